@@ -1,0 +1,35 @@
+# make run: set up, build, generate the data and start the game (ARGS="/ne" for a window).
+# make test: set up, build and run every test (SANITIZE=1 builds with ASan and UBSan).
+BUILD ?= build
+SANITIZE ?= 0
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+ifeq ($(SANITIZE),1)
+BUILD := $(BUILD)-sanitize
+CMAKE_FLAGS += -DORB99_SANITIZE=ON
+endif
+
+.PHONY: all setup configure build run test clean
+
+all: build
+
+setup:
+	@scripts/setup.sh
+
+$(BUILD)/build.ninja: | setup
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: setup configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/orb99 $(ARGS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-sanitize

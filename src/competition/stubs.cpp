@@ -1,0 +1,7 @@
+#include "competition/stubs.h"
+
+namespace orb::competition {
+
+void use_builtin_teams() {}
+
+} // namespace orb::competition

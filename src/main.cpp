@@ -1,0 +1,20 @@
+// The process entry: picks the host backend, then hands the command line to the start-up.
+#include <string>
+
+#include "app/startup.h"
+#include "host/backend.h"
+#include "host/process.h"
+#include "host/sdl/sdl_backend.h"
+
+int main(int argc, char** argv) {
+    if (!host::headless_requested())
+        host::install_backend(host::make_sdl_backend());
+    std::string command_line;
+    for (int index = 1; index < argc; ++index) {
+        if (index > 1)
+            command_line += ' ';
+        command_line += argv[index];
+    }
+    const int show_default = 10;
+    orb::app::WinMain(1, host::executable_path().c_str(), command_line.c_str(), show_default);
+}

@@ -1,0 +1,11 @@
+// The intro-movie player, until the library's movie playback is built.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace orb::win {
+
+void play_movie(const std::string& path, const char* second_path, uint32_t software, int a, int b);
+
+} // namespace orb::win

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "app/heap.h"
+#include "app/startup.h"
+#include "host/clock.h"
+#include "host/paths.h"
+#include "host/process.h"
+#include "match/stubs.h"
+#include "platform/stubs.h"
+#include "presentation/stubs.h"
+#include "support/support.h"
+
+using namespace orb::app;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(CommandLine, SwitchesAsATable) {
+    struct Case {
+        const char* line;
+        int result;
+        uint8_t exclusive;
+        uint8_t flip;
+        uint32_t movie;
+        uint32_t movie_in_software;
+        uint32_t debug;
+        uint32_t software;
+    } cases[] = {
+        {"", 1, 1, 1, 1, 0, 0, 0},
+        {"/nm /ne", 1, 0, 1, 0, 0, 0, 0},
+        {"-nf", 1, 1, 0, 1, 0, 0, 0},
+        {"/ne -nf", 1, 0, 0, 1, 0, 0, 0},
+        // The first "/" is found before any "-": the "-nm" before it is skipped.
+        {"-nm /ne", 1, 0, 1, 1, 0, 0, 0},
+        {"/xyz /nm", 0, 1, 1, 1, 0, 0, 0},
+        {"/Nm", 1, 1, 1, 0, 0, 0, 0},
+        {"/nomoviex", 0, 1, 1, 1, 0, 0, 0},
+        {"/NONEXCLUSIVE /noflip /DEBUG /mis /sw", 1, 0, 0, 1, 1, 1, 1},
+        {"/sw /hw", 1, 1, 1, 1, 0, 0, 0},
+        {"/", 0, 1, 1, 1, 0, 0, 0},
+        {"/d", 1, 1, 1, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        reset_startup_state();
+        switches.exclusive_mode = 7; // the parse sets both display switches again
+        switches.flip_pages = 7;
+        EXPECT_EQ(parse_command_line(c.line), c.result) << c.line;
+        EXPECT_EQ(switches.exclusive_mode, c.exclusive) << c.line;
+        EXPECT_EQ(switches.flip_pages, c.flip) << c.line;
+        EXPECT_EQ(switches.movie_enabled, c.movie) << c.line;
+        EXPECT_EQ(switches.movie_in_software, c.movie_in_software) << c.line;
+        EXPECT_EQ(switches.debug_mode, c.debug) << c.line;
+        EXPECT_EQ(switches.software_display_requested, c.software) << c.line;
+    }
+    reset_startup_state();
+    const std::string long_word = "/" + std::string(400, 'N');
+    EXPECT_EQ(parse_command_line(long_word.c_str()), 0);
+}
+
+TEST(CommandLine, ResetDeletesTheDeviceChoice) {
+    orbtest::TempDir config;
+    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const std::string device_file = host::user_file_path(DEVICE_CONFIG_FILE);
+    orbtest::TempDir scratch;
+    std::filesystem::copy_file(scratch.write("d", "device"), device_file);
+    EXPECT_EQ(parse_command_line("/rs"), 1);
+    EXPECT_FALSE(std::filesystem::exists(device_file));
+    EXPECT_EQ(parse_command_line("/RESET /ne"), 1); // no file: nothing happens, the parse goes on
+    EXPECT_EQ(switches.exclusive_mode, 0);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Startup, DescribeApplicationFillsTheDescription) {
+    reset_startup_state();
+    switches.window_keys_enabled = 0;
+    AppDescription description;
+    EXPECT_EQ(describe_application(&description), 1);
+    EXPECT_STREQ(description.class_name, "The Tallow Forge Ltd");
+    EXPECT_STREQ(description.title, "ORB 99");
+    EXPECT_EQ(description.icon_id, 101);
+    EXPECT_EQ(switches.window_keys_enabled, 1u);
+}
+
+TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
+    reset_tracked_heap();
+    orb::match::sprite_scaling_buffer = allocate_memory(307200, "Sprite scaling buffer");
+    orb::match::arrow_alpha_table = allocate_memory(256, "arrow_alpha_table");
+    switches.window_keys_enabled = 0;
+    free_match_resources();
+    EXPECT_EQ(tracked_block_count(), 0u);
+    EXPECT_EQ(orb::match::sprite_scaling_buffer, nullptr);
+    EXPECT_EQ(switches.window_keys_enabled, 1u);
+    // A second teardown finds nothing to free and is no error.
+    free_match_resources();
+}
+
+TEST(Startup, UncalledRoutines) {
+    reset_match_defaults();
+    EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
+    for (int entry = 0; entry < 16; ++entry)
+        EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
+    EXPECT_EQ(orb::platform::controller_side(orb::platform::keyboard_controller_index()), -1);
+    EXPECT_EQ(orb::platform::controller_side(0), 0);
+
+    orb::presentation::commentary_enabled = 1;
+    check_physical_memory();
+    EXPECT_EQ(orb::presentation::commentary_enabled, 0u);
+
+    host::advance_clock(1234);
+    restart_frame_clock();
+    EXPECT_EQ(orb::match::match_frame_timer().now, host::clock_ms());
+
+    EXPECT_EQ(typical_install_present(), 0); // no CD drive is mapped
+    EXPECT_EQ(run_post_install_program(), 0); // no such program
+}
+
+TEST(Startup, CoordinateMaps) {
+    struct Case {
+        MapPoint (*map)(int32_t, int32_t);
+        int32_t a, b, x, y;
+    } cases[] = {
+        {map_point_16, 160, 32, 1552, 469},
+        {map_point_16, -33, -31, 1544, 473},                 // divisions truncate toward zero
+        {map_point_16, 0x8000, 0, 1544 - 2048, 472 + 512}, // a - b as a signed 16-bit value
+        {map_point_16_half, 320, 64, 1552, 469},
+        {map_point_32, 0x8000, 0, 1544 + 2048, 472 - 512},
+        {map_point_32_half, 320, 64, 1552, 469},
+        {map_point_32, INT32_MIN, 1, 1544 + (INT32_MAX / 16), 472 - (INT32_MIN + 1) / 64},
+    };
+    for (const Case& c : cases) {
+        const MapPoint point = c.map(c.a, c.b);
+        EXPECT_EQ(point.x, c.x) << c.a << "," << c.b;
+        EXPECT_EQ(point.y, c.y) << c.a << "," << c.b;
+    }
+}
+
+// The whole program on the headless host: its stages run in order and it exits 0.
+TEST(Program, RunsItsStagesInOrderAndExitsZero) {
+    orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             {{"ORB99_HOST", "headless"},
+                                              {"ORB99_TRACE", trace},
+                                              {"XDG_RUNTIME_DIR", scratch.path()},
+                                              {"XDG_CONFIG_HOME", scratch.path()},
+                                              {"XDG_DATA_HOME", scratch.path()}});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> expected = {
+        "single_instance_check", "describe_application", "parse_command_line", "set_screen_format",
+        "create_main_window", "initialise_windows", "initialise_game", "initialise_directsound",
+        "init_frame_timer", "initialise_mouse", "initialise_input", "build_sin_cos_tables",
+        "build_field_tables", "load_gen_sprites", "load_player_model", "load_player_anims",
+        "build_action_anim_tables", "run_front_end", "shutdown_game", "shutdown_platform", "exit"};
+    EXPECT_EQ(lines_of(orbtest::read_file(trace)), expected);
+
+    // With the movie on, the movie plays before the screen is set up and the exit program is started.
+    std::filesystem::remove(trace);
+    const auto with_movie = orbtest::run_process(orbtest::built_program("orb99"), {},
+                                                 {{"ORB99_HOST", "headless"},
+                                                  {"ORB99_TRACE", trace},
+                                                  {"XDG_RUNTIME_DIR", scratch.path()},
+                                                  {"XDG_CONFIG_HOME", scratch.path()},
+                                                  {"XDG_DATA_HOME", scratch.path()}});
+    EXPECT_EQ(with_movie.exit_code, 0) << with_movie.err;
+    const auto stages = lines_of(orbtest::read_file(trace));
+    ASSERT_GE(stages.size(), 5u);
+    EXPECT_EQ(stages[3], "play_movie");
+    EXPECT_EQ(stages[4], "set_screen_format");
+    EXPECT_EQ(stages[stages.size() - 3], "start_exit_program");
+}
+
+TEST(Program, SecondCopyClosesItselfDown) {
+    orbtest::TempDir scratch;
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+    ASSERT_TRUE(host::claim_instance(APP_CLASS_NAME, APP_TITLE)); // this process is the first copy
+    const auto second = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             {{"ORB99_HOST", "headless"},
+                                              {"XDG_RUNTIME_DIR", scratch.path()},
+                                              {"XDG_CONFIG_HOME", scratch.path()}});
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, std::string("[ORB 99] ") + ALREADY_RUNNING_TEXT);
+
+    // Once the first copy is gone, a new one starts.
+    host::release_instance();
+    const auto third = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                            {{"ORB99_HOST", "headless"},
+                                             {"XDG_RUNTIME_DIR", scratch.path()},
+                                             {"XDG_CONFIG_HOME", scratch.path()}});
+    EXPECT_EQ(third.exit_code, 0) << third.err;
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace

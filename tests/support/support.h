@@ -1,0 +1,40 @@
+// Shared helpers of the test executables.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orbtest {
+
+// A fresh directory under the system's temporary folder, removed with its contents at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return dir; }
+    // Writes a file (directories created) and returns its full path.
+    std::string write(const std::string& relative, const std::string& contents) const;
+
+private:
+    std::string dir;
+};
+
+struct ProcessResult {
+    int exit_code = -1; // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end with extra environment variables and returns its exit code and output.
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::map<std::string, std::string>& environment = {});
+
+// Path of an executable built next to the game (the game itself, the probes).
+std::string built_program(const std::string& name);
+
+std::string read_file(const std::string& path);
+
+} // namespace orbtest

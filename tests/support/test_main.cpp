@@ -1,0 +1,21 @@
+// Every test runs on the headless host with a virtual clock, and fatal errors become exceptions.
+#include <gtest/gtest.h>
+
+#include "app/fatal.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/headless/headless_backend.h"
+
+namespace {
+
+[[noreturn]] void throw_fatal(const orb::app::FatalError& error) { throw error; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    host::install_backend(std::make_unique<host::HeadlessBackend>());
+    host::use_virtual_clock(0);
+    orb::app::set_fatal_hook(throw_fatal);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,66 @@
+#include "assetgen/assetgen.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "host/paths.h"
+
+namespace assetgen {
+
+const std::vector<Family>& families() {
+    // Families are added here as the game's data formats are built.
+    static const std::vector<Family> all = {};
+    return all;
+}
+
+bool write_file(const std::string& root, const std::string& relative, const std::vector<unsigned char>& bytes) {
+    const std::string path = root + "/" + relative;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && !host::make_directories(path.substr(0, slash))) {
+        std::fprintf(stderr, "assetgen: cannot create the folder for %s\n", path.c_str());
+        return false;
+    }
+    // Written beside the target and renamed, so an interrupted run never leaves half a file.
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "assetgen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int run(const std::string& root, const std::vector<std::string>& only) {
+    if (!host::make_directories(root)) {
+        std::fprintf(stderr, "assetgen: cannot create %s\n", root.c_str());
+        return 1;
+    }
+    int written = 0;
+    for (const Family& family : families()) {
+        bool wanted = only.empty();
+        for (const std::string& name : only)
+            wanted = wanted || name == family.name;
+        if (!wanted)
+            continue;
+        const auto start = std::chrono::steady_clock::now();
+        if (!family.write(root)) {
+            std::fprintf(stderr, "assetgen: family %s failed\n", family.name);
+            return 1;
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::printf("assetgen: %-10s %5lld ms\n", family.name, static_cast<long long>(elapsed.count()));
+        ++written;
+    }
+    std::printf("assetgen: %d data families written to %s\n", written, root.c_str());
+    return 0;
+}
+
+} // namespace assetgen
