@@ -109,14 +109,21 @@ std::string format_fatal_detail(FatalCode code, uint32_t sub_code, const char* t
     return message;
 }
 
-void fatal_error(FatalCode code) { end_with(FatalError(code, 0, {}, fatal_text(code))); }
-
-void fatal_error_detail(FatalCode code, uint32_t sub_code, const char* tag, uint32_t flags) {
-    end_with(FatalError(code, sub_code, tag != nullptr ? tag : "", format_fatal_detail(code, sub_code, tag, flags)));
+void fatal_error(FatalCode code) {
+    end_with(FatalError(code, 0, {}, fatal_text(code)));
 }
 
-void set_fatal_hook(FatalHook hook) { fatal_state.hook = hook; }
+void fatal_error_detail(FatalCode code, uint32_t sub_code, const char* tag, uint32_t flags) {
+    end_with(FatalError(code, sub_code, tag != nullptr ? tag : "",
+                        format_fatal_detail(code, sub_code, tag, flags)));
+}
 
-void set_exit_hook(ExitHook hook) { fatal_state.exit_hook = hook; }
+void set_fatal_hook(FatalHook hook) {
+    fatal_state.hook = hook;
+}
+
+void set_exit_hook(ExitHook hook) {
+    fatal_state.exit_hook = hook;
+}
 
 } // namespace orb::app

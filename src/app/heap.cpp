@@ -109,8 +109,8 @@ void free_memory(void* address) {
 void* resize_memory(void* address, size_t new_size) {
     const uint32_t index = find_entry(address);
     if (index == table.count)
-        fatal_error_detail(236, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)), "Buffer not found",
-                           index);
+        fatal_error_detail(236, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)),
+                           "Buffer not found", index);
     TrackedEntry& entry = entry_at(index);
     void* moved = new_size == 0 ? nullptr : std::realloc(address, new_size);
     if (moved == nullptr)
@@ -165,9 +165,13 @@ void release_tracked_table() {
     table.current = &table.first_link;
 }
 
-uint32_t tracked_block_count() { return table.count; }
+uint32_t tracked_block_count() {
+    return table.count;
+}
 
-size_t tracked_total_size() { return table.total; }
+size_t tracked_total_size() {
+    return table.total;
+}
 
 uint32_t tracked_link_count() {
     uint32_t links = 1;
@@ -176,7 +180,9 @@ uint32_t tracked_link_count() {
     return links;
 }
 
-void* tracked_block_at(uint32_t index) { return index < table.count ? entry_at(index).address : nullptr; }
+void* tracked_block_at(uint32_t index) {
+    return index < table.count ? entry_at(index).address : nullptr;
+}
 
 void fail_system_allocations(int count, int after) {
     table.failures_pending = count;

@@ -90,7 +90,8 @@ void WinMain(platform::InstanceHandle instance, const char* module_path, const c
         copy_field(app_description.module_name, path.c_str() + slash + 1);
     else
         copy_field(app_description.module_name, path.c_str());
-    copy_field(app_description.module_directory, slash == std::string::npos ? "" : path.substr(0, slash).c_str());
+    copy_field(app_description.module_directory,
+               slash == std::string::npos ? "" : path.substr(0, slash).c_str());
     copy_field(app_description.command_line, command_line);
     app_description.instance = instance;
 
@@ -101,7 +102,8 @@ void WinMain(platform::InstanceHandle instance, const char* module_path, const c
 
     if (switches.movie_enabled != 0) {
         host::trace("play_movie");
-        win::play_movie(platform::resolve_data_path("fmv\\orb99.mad"), nullptr, switches.movie_in_software, 0, 0);
+        win::play_movie(platform::resolve_data_path("fmv\\orb99.mad"), nullptr, switches.movie_in_software, 0,
+                        0);
     }
     host::trace("set_screen_format");
     gfx2d::set_screen_format(0, 0);
@@ -156,7 +158,8 @@ int parse_command_line(const char* text) {
         if (marker == std::string::npos)
             return 1;
         const size_t blank = line.find(' ', marker + 1);
-        std::string word = line.substr(marker + 1, blank == std::string::npos ? std::string::npos : blank - marker - 1);
+        std::string word =
+            line.substr(marker + 1, blank == std::string::npos ? std::string::npos : blank - marker - 1);
         if (word.size() > 255)
             word.resize(255);
         for (char& c : word)
@@ -215,11 +218,15 @@ int shutdown_game(AppDescription* /*description*/) {
     return 1;
 }
 
-int close_game(AppDescription* /*description*/) { return 1; }
+int close_game(AppDescription* /*description*/) {
+    return 1;
+}
 
 void pre_display_hook() {}
 
-int ready_stage(AppDescription* /*description*/) { return 1; }
+int ready_stage(AppDescription* /*description*/) {
+    return 1;
+}
 
 void shutdown_platform() {
     host::trace("shutdown_platform");

@@ -43,8 +43,8 @@ inline constexpr const char* ALREADY_RUNNING_TEXT =
 inline constexpr const char* DEVICE_CONFIG_FILE = "devconfig.dat";
 
 // The process entry: never returns. `module_path` is the program file's full path.
-[[noreturn]] void WinMain(platform::InstanceHandle instance, const char* module_path, const char* command_line,
-                          int show_command);
+[[noreturn]] void WinMain(platform::InstanceHandle instance, const char* module_path,
+                          const char* command_line, int show_command);
 
 int describe_application(AppDescription* description);
 int parse_command_line(const char* text);

@@ -16,7 +16,9 @@ Backend& backend() {
     return *installed_backend;
 }
 
-void install_backend(std::unique_ptr<Backend> backend) { installed_backend = std::move(backend); }
+void install_backend(std::unique_ptr<Backend> backend) {
+    installed_backend = std::move(backend);
+}
 
 bool headless_requested() {
     const char* value = std::getenv("ORB99_HOST");

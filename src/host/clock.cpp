@@ -27,9 +27,13 @@ void use_virtual_clock(uint32_t start_ms) {
     clock_state.is_virtual.store(true, std::memory_order_release);
 }
 
-void use_real_clock() { clock_state.is_virtual.store(false, std::memory_order_release); }
+void use_real_clock() {
+    clock_state.is_virtual.store(false, std::memory_order_release);
+}
 
-bool clock_is_virtual() { return clock_state.is_virtual.load(std::memory_order_acquire); }
+bool clock_is_virtual() {
+    return clock_state.is_virtual.load(std::memory_order_acquire);
+}
 
 void advance_clock(uint32_t ms) {
     if (clock_is_virtual())

@@ -63,7 +63,9 @@ std::string install_dir() {
     return path_state.install_directory;
 }
 
-void set_install_dir(std::string directory) { path_state.install_directory = std::move(directory); }
+void set_install_dir(std::string directory) {
+    path_state.install_directory = std::move(directory);
+}
 
 void set_drive_root(char letter, std::string root) {
     const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
@@ -115,11 +117,17 @@ std::string resolve_path(std::string_view game_name) {
     return result.empty() ? std::string("/") : result;
 }
 
-std::string config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+std::string config_dir() {
+    return xdg_dir("XDG_CONFIG_HOME", ".config");
+}
 
-std::string user_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+std::string user_data_dir() {
+    return xdg_dir("XDG_DATA_HOME", ".local/share");
+}
 
-std::string user_file_path(std::string_view name) { return config_dir() + "/" + std::string(name); }
+std::string user_file_path(std::string_view name) {
+    return config_dir() + "/" + std::string(name);
+}
 
 bool make_directories(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -129,6 +137,8 @@ bool make_directories(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void reset_paths() { path_state = PathState{}; }
+void reset_paths() {
+    path_state = PathState{};
+}
 
 } // namespace host

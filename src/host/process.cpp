@@ -136,7 +136,9 @@ void debug_output(const std::string& text) {
     std::fprintf(stderr, "%s%s", text.c_str(), (!text.empty() && text.back() == '\n') ? "" : "\n");
 }
 
-std::string last_error_text() { return std::strerror(errno); }
+std::string last_error_text() {
+    return std::strerror(errno);
+}
 
 int initialise_com() {
     if (process_state.com_failure_pending) {
@@ -148,7 +150,9 @@ int initialise_com() {
 
 void uninitialise_com() {}
 
-void fail_next_com_initialise() { process_state.com_failure_pending = true; }
+void fail_next_com_initialise() {
+    process_state.com_failure_pending = true;
+}
 
 } // namespace host
 

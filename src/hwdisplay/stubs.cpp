@@ -12,14 +12,20 @@ struct HwStubState {
 HwStubState hw_state;
 } // namespace
 
-void set_compressed_textures(int on) { hw_state.compressed = on; }
-int compressed_textures() { return hw_state.compressed; }
+void set_compressed_textures(int on) {
+    hw_state.compressed = on;
+}
+int compressed_textures() {
+    return hw_state.compressed;
+}
 void load_hw_models() {}
 void free_hw_models() {}
 void free_match_scene() {}
 void destroy_all_texture_anims() {}
 void free_texture_anim_textures() {}
-void set_hw_idle_callback(IdleCallback callback) { hw_state.idle = callback; }
+void set_hw_idle_callback(IdleCallback callback) {
+    hw_state.idle = callback;
+}
 
 void destroy_main_window_and_exit() {
     if (hw_state.idle != nullptr)
@@ -29,7 +35,11 @@ void destroy_main_window_and_exit() {
 
 void setup_hw_display(int, int, int, int) {}
 void allow_bilinear_filter(int) {}
-uint32_t get_hw_window() { return 0; }
-void set_hw_display_callback(DisplayCallback callback) { hw_state.display = callback; }
+uint32_t get_hw_window() {
+    return 0;
+}
+void set_hw_display_callback(DisplayCallback callback) {
+    hw_state.display = callback;
+}
 
 } // namespace orb::hwdisplay

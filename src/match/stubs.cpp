@@ -18,7 +18,9 @@ void clear_match_state_block() {
 void seed_random() {}
 void match_update(int32_t) {}
 void build_field_tables() {}
-platform::FrameTimer& match_frame_timer() { return frame_timer; }
+platform::FrameTimer& match_frame_timer() {
+    return frame_timer;
+}
 void free_marker_textures() {}
 void free_hardware_textures() {}
 void reset_interchange() {}

@@ -27,9 +27,13 @@ int create_main_window(WindowHandle* out_window, InstanceHandle /*instance*/) {
     return 1;
 }
 
-int initialise_windows(WindowHandle, InstanceHandle, int, int, int) { return 1; }
+int initialise_windows(WindowHandle, InstanceHandle, int, int, int) {
+    return 1;
+}
 void release_display_objects() {}
-int game_message_hook(uint32_t, uint32_t, uintptr_t, intptr_t) { return 1; }
+int game_message_hook(uint32_t, uint32_t, uintptr_t, intptr_t) {
+    return 1;
+}
 void process_messages() {}
 void disable_screen_saver() {}
 void initialise_directsound() {}
@@ -47,16 +51,22 @@ int controller_side(int index) {
     return (index >= 0 && index < CONTROLLER_COUNT) ? stub_state.controller_sides[index] : 0;
 }
 
-int keyboard_controller_index() { return 1; }
+int keyboard_controller_index() {
+    return 1;
+}
 
 int file_exists(const std::string& name) {
     std::ifstream file(host::resolve_path(name), std::ios::binary);
     return file.is_open() ? 1 : 0;
 }
 
-std::string cd_path(const std::string& name) { return "?:\\ORB99\\" + name.substr(0, 246); }
+std::string cd_path(const std::string& name) {
+    return "?:\\ORB99\\" + name.substr(0, 246);
+}
 
-std::string resolve_data_path(const std::string& name) { return file_exists(name) ? name : cd_path(name); }
+std::string resolve_data_path(const std::string& name) {
+    return file_exists(name) ? name : cd_path(name);
+}
 
 void clear_cd_playing() {}
 

@@ -63,6 +63,7 @@ struct FrameTimer {
     TickCallback callback;
     int32_t speed;
 };
-void init_frame_timer(int32_t rate, int32_t fixed_step, FrameTimer* timer, TickCallback callback, int32_t unused);
+void init_frame_timer(int32_t rate, int32_t fixed_step, FrameTimer* timer, TickCallback callback,
+                      int32_t unused);
 
 } // namespace orb::platform

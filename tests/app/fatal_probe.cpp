@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     const int code = std::atoi(argv[1]);
     if (argc >= 4)
-        orb::app::fatal_error_detail(code, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)), argv[3], 0);
+        orb::app::fatal_error_detail(code, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)), argv[3],
+                                     0);
     orb::app::fatal_error(code);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "app/heap.h"
@@ -17,6 +18,18 @@
 using namespace orb::app;
 
 namespace {
+
+// The environment of a headless run whose lock, settings and user files stay inside `scratch`.
+std::map<std::string, std::string> headless_run(const orbtest::TempDir& scratch,
+                                                const std::string& trace = "") {
+    std::map<std::string, std::string> environment = {{"ORB99_HOST", "headless"},
+                                                      {"XDG_RUNTIME_DIR", scratch.path()},
+                                                      {"XDG_CONFIG_HOME", scratch.path()},
+                                                      {"XDG_DATA_HOME", scratch.path()}};
+    if (!trace.empty())
+        environment["ORB99_TRACE"] = trace;
+    return environment;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -121,7 +134,7 @@ TEST(Startup, UncalledRoutines) {
     restart_frame_clock();
     EXPECT_EQ(orb::match::match_frame_timer().now, host::clock_ms());
 
-    EXPECT_EQ(typical_install_present(), 0); // no CD drive is mapped
+    EXPECT_EQ(typical_install_present(), 0);  // no CD drive is mapped
     EXPECT_EQ(run_post_install_program(), 0); // no such program
 }
 
@@ -131,7 +144,7 @@ TEST(Startup, CoordinateMaps) {
         int32_t a, b, x, y;
     } cases[] = {
         {map_point_16, 160, 32, 1552, 469},
-        {map_point_16, -33, -31, 1544, 473},                 // divisions truncate toward zero
+        {map_point_16, -33, -31, 1544, 473},               // divisions truncate toward zero
         {map_point_16, 0x8000, 0, 1544 - 2048, 472 + 512}, // a - b as a signed 16-bit value
         {map_point_16_half, 320, 64, 1552, 469},
         {map_point_32, 0x8000, 0, 1544 + 2048, 472 - 512},
@@ -149,29 +162,23 @@ TEST(Startup, CoordinateMaps) {
 TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     orbtest::TempDir scratch;
     const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             {{"ORB99_HOST", "headless"},
-                                              {"ORB99_TRACE", trace},
-                                              {"XDG_RUNTIME_DIR", scratch.path()},
-                                              {"XDG_CONFIG_HOME", scratch.path()},
-                                              {"XDG_DATA_HOME", scratch.path()}});
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, headless_run(scratch, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> expected = {
-        "single_instance_check", "describe_application", "parse_command_line", "set_screen_format",
-        "create_main_window", "initialise_windows", "initialise_game", "initialise_directsound",
-        "init_frame_timer", "initialise_mouse", "initialise_input", "build_sin_cos_tables",
-        "build_field_tables", "load_gen_sprites", "load_player_model", "load_player_anims",
-        "build_action_anim_tables", "run_front_end", "shutdown_game", "shutdown_platform", "exit"};
+        "single_instance_check", "describe_application",     "parse_command_line",
+        "set_screen_format",     "create_main_window",       "initialise_windows",
+        "initialise_game",       "initialise_directsound",   "init_frame_timer",
+        "initialise_mouse",      "initialise_input",         "build_sin_cos_tables",
+        "build_field_tables",    "load_gen_sprites",         "load_player_model",
+        "load_player_anims",     "build_action_anim_tables", "run_front_end",
+        "shutdown_game",         "shutdown_platform",        "exit"};
     EXPECT_EQ(lines_of(orbtest::read_file(trace)), expected);
 
     // With the movie on, the movie plays before the screen is set up and the exit program is started.
     std::filesystem::remove(trace);
-    const auto with_movie = orbtest::run_process(orbtest::built_program("orb99"), {},
-                                                 {{"ORB99_HOST", "headless"},
-                                                  {"ORB99_TRACE", trace},
-                                                  {"XDG_RUNTIME_DIR", scratch.path()},
-                                                  {"XDG_CONFIG_HOME", scratch.path()},
-                                                  {"XDG_DATA_HOME", scratch.path()}});
+    const auto with_movie =
+        orbtest::run_process(orbtest::built_program("orb99"), {}, headless_run(scratch, trace));
     EXPECT_EQ(with_movie.exit_code, 0) << with_movie.err;
     const auto stages = lines_of(orbtest::read_file(trace));
     ASSERT_GE(stages.size(), 5u);
@@ -184,19 +191,13 @@ TEST(Program, SecondCopyClosesItselfDown) {
     orbtest::TempDir scratch;
     setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
     ASSERT_TRUE(host::claim_instance(APP_CLASS_NAME, APP_TITLE)); // this process is the first copy
-    const auto second = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             {{"ORB99_HOST", "headless"},
-                                              {"XDG_RUNTIME_DIR", scratch.path()},
-                                              {"XDG_CONFIG_HOME", scratch.path()}});
+    const auto second = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, headless_run(scratch));
     EXPECT_EQ(second.exit_code, 1);
     EXPECT_EQ(second.err, std::string("[ORB 99] ") + ALREADY_RUNNING_TEXT);
 
     // Once the first copy is gone, a new one starts.
     host::release_instance();
-    const auto third = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                            {{"ORB99_HOST", "headless"},
-                                             {"XDG_RUNTIME_DIR", scratch.path()},
-                                             {"XDG_CONFIG_HOME", scratch.path()}});
+    const auto third = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, headless_run(scratch));
     EXPECT_EQ(third.exit_code, 0) << third.err;
     unsetenv("XDG_RUNTIME_DIR");
 }

@@ -19,7 +19,8 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     std::filesystem::remove_all(dir, ignored);
 }
 
@@ -65,6 +66,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     return result;
 }
 
-std::string built_program(const std::string& name) { return std::string(ORB99_TEST_BIN_DIR) + "/" + name; }
+std::string built_program(const std::string& name) {
+    return std::string(ORB99_TEST_BIN_DIR) + "/" + name;
+}
 
 } // namespace orbtest

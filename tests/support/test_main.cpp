@@ -8,7 +8,9 @@
 
 namespace {
 
-[[noreturn]] void throw_fatal(const orb::app::FatalError& error) { throw error; }
+[[noreturn]] void throw_fatal(const orb::app::FatalError& error) {
+    throw error;
+}
 
 } // namespace
 

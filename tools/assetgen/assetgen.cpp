@@ -14,7 +14,8 @@ const std::vector<Family>& families() {
     return all;
 }
 
-bool write_file(const std::string& root, const std::string& relative, const std::vector<unsigned char>& bytes) {
+bool write_file(const std::string& root, const std::string& relative,
+                const std::vector<unsigned char>& bytes) {
     const std::string path = root + "/" + relative;
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && !host::make_directories(path.substr(0, slash))) {
@@ -55,7 +56,8 @@ int run(const std::string& root, const std::vector<std::string>& only) {
             std::fprintf(stderr, "assetgen: family %s failed\n", family.name);
             return 1;
         }
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::printf("assetgen: %-10s %5lld ms\n", family.name, static_cast<long long>(elapsed.count()));
         ++written;
     }

@@ -18,7 +18,8 @@ struct Family {
 const std::vector<Family>& families();
 
 // Writes `bytes` to `root`/`relative` (with '/' separators), creating directories; false on failure.
-bool write_file(const std::string& root, const std::string& relative, const std::vector<unsigned char>& bytes);
+bool write_file(const std::string& root, const std::string& relative,
+                const std::vector<unsigned char>& bytes);
 
 // Runs the families named in `only` (all when empty); returns the process exit code.
 int run(const std::string& root, const std::vector<std::string>& only);

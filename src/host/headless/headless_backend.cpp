@@ -25,6 +25,8 @@ void HeadlessBackend::script_message_box_answers(std::vector<int> answers) {
     scripted_answers.assign(answers.begin(), answers.end());
 }
 
-HeadlessBackend* headless_backend() { return dynamic_cast<HeadlessBackend*>(&backend()); }
+HeadlessBackend* headless_backend() {
+    return dynamic_cast<HeadlessBackend*>(&backend());
+}
 
 } // namespace host
