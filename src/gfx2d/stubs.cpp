@@ -3,7 +3,6 @@
 namespace orb::gfx2d {
 
 void set_screen_format(int, int) {}
-void build_sin_cos_tables() {}
 void free_all_fonts() {}
 void enable_sprites() {}
 void enable_text_sprites() {}

@@ -4,7 +4,6 @@
 namespace orb::gfx2d {
 
 void set_screen_format(int format, int mode);
-void build_sin_cos_tables();
 void free_all_fonts();
 void enable_sprites();
 void enable_text_sprites();

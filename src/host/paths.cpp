@@ -14,7 +14,7 @@ namespace {
 
 struct PathState {
     std::string install_directory;
-    std::array<std::string, 26> drive_roots;
+    std::array<std::string, 27> drive_roots; // A to Z, then '?'
 };
 PathState path_state;
 
@@ -55,6 +55,15 @@ std::string xdg_dir(const char* variable, const char* fallback_under_home) {
     return dir;
 }
 
+constexpr int CD_DRIVE_INDEX = 26;
+
+int drive_index(char letter) {
+    if (letter == '?')
+        return CD_DRIVE_INDEX;
+    const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+    return index >= 0 && index < 26 ? index : -1;
+}
+
 } // namespace
 
 std::string install_dir() {
@@ -68,18 +77,25 @@ void set_install_dir(std::string directory) {
 }
 
 void set_drive_root(char letter, std::string root) {
-    const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
-    if (index >= 0 && index < 26)
+    const int index = drive_index(letter);
+    if (index >= 0)
         path_state.drive_roots[static_cast<size_t>(index)] = std::move(root);
 }
 
 std::string drive_root(char letter) {
-    const int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
-    if (index < 0 || index >= 26)
+    const int index = drive_index(letter);
+    if (index < 0)
         return {};
-    if (index == 'C' - 'A' && path_state.drive_roots[2].empty())
+    const std::string& root = path_state.drive_roots[static_cast<size_t>(index)];
+    if (!root.empty())
+        return root;
+    if (index == 'C' - 'A')
         return user_data_dir();
-    return path_state.drive_roots[static_cast<size_t>(index)];
+    if (index == CD_DRIVE_INDEX) {
+        const char* cd_root = std::getenv("ORB99_CD_ROOT");
+        return cd_root != nullptr ? std::string(cd_root) : std::string();
+    }
+    return {};
 }
 
 std::string resolve_path(std::string_view game_name) {

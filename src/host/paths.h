@@ -15,6 +15,8 @@ void set_install_dir(std::string directory);
 
 // A drive letter ("C:\...") maps to a root directory. Drive C is the user's data folder; other letters
 // map to nothing unless set, and a name on an unmapped drive resolves to "" (which opens nothing).
+// Drive '?' names the data CD the game falls back to: a second data root, taken from ORB99_CD_ROOT
+// when not set here.
 void set_drive_root(char letter, std::string root);
 std::string drive_root(char letter);
 

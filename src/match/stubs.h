@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/stubs.h"
+#include "platform/timer.h"
 
 namespace orb::match {
 

@@ -1,8 +1,5 @@
 #include "platform/stubs.h"
 
-#include <fstream>
-
-#include "host/paths.h"
 #include "host/process.h"
 
 namespace orb::platform {
@@ -55,28 +52,6 @@ int keyboard_controller_index() {
     return 1;
 }
 
-int file_exists(const std::string& name) {
-    std::ifstream file(host::resolve_path(name), std::ios::binary);
-    return file.is_open() ? 1 : 0;
-}
-
-std::string cd_path(const std::string& name) {
-    return "?:\\ORB99\\" + name.substr(0, 246);
-}
-
-std::string resolve_data_path(const std::string& name) {
-    return file_exists(name) ? name : cd_path(name);
-}
-
 void clear_cd_playing() {}
-
-void init_frame_timer(int32_t rate, int32_t fixed_step, FrameTimer* timer, TickCallback callback, int32_t) {
-    *timer = FrameTimer{};
-    timer->rate = rate;
-    timer->period = rate > 0 ? (2000 / rate + 1) / 2 : 1;
-    timer->fixed_step = fixed_step;
-    timer->callback = callback;
-    timer->speed = 100;
-}
 
 } // namespace orb::platform

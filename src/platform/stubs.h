@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace orb::platform {
 
@@ -37,33 +36,7 @@ void set_controller_side(int index, int side);
 int controller_side(int index);
 int keyboard_controller_index();
 
-// Files and the data path.
-std::string resolve_data_path(const std::string& name);
-std::string cd_path(const std::string& name);
-int file_exists(const std::string& name);
-
 // CD audio.
 void clear_cd_playing();
-
-// The frame timer: 14 words that other modules read and write directly.
-using TickCallback = void (*)(int32_t tick_number);
-struct FrameTimer {
-    uint32_t now;
-    uint32_t last;
-    int32_t ticks;
-    int32_t total;
-    int32_t remainder;
-    int32_t reserved;
-    int32_t period;
-    int32_t rate;
-    int32_t tick_number;
-    int32_t fixed_step;
-    int32_t owner_word;
-    int32_t restart;
-    TickCallback callback;
-    int32_t speed;
-};
-void init_frame_timer(int32_t rate, int32_t fixed_step, FrameTimer* timer, TickCallback callback,
-                      int32_t unused);
 
 } // namespace orb::platform

@@ -36,6 +36,17 @@ TEST_F(Paths, DriveLettersMapToRoots) {
     EXPECT_EQ(host::resolve_path("D:\\ORB99\\X.DAT"), file);
 }
 
+TEST_F(Paths, CdDriveIsAnOptionalSecondRoot) {
+    orbtest::TempDir cd;
+    const std::string file = cd.write("Orb99/Front_En/x.dat", "x");
+    setenv("ORB99_CD_ROOT", cd.path().c_str(), 1);
+    EXPECT_EQ(host::resolve_path("?:\\ORB99\\front_en\\X.DAT"), file);
+    unsetenv("ORB99_CD_ROOT");
+    EXPECT_EQ(host::resolve_path("?:\\ORB99\\front_en\\X.DAT"), "");
+    host::set_drive_root('?', cd.path());
+    EXPECT_EQ(host::resolve_path("?:\\ORB99\\front_en\\X.DAT"), file);
+}
+
 TEST_F(Paths, UserDirectoriesFollowXdg) {
     orbtest::TempDir home;
     setenv("XDG_CONFIG_HOME", home.path().c_str(), 1);
