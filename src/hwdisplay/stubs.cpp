@@ -41,5 +41,9 @@ uint32_t get_hw_window() {
 void set_hw_display_callback(DisplayCallback callback) {
     hw_state.display = callback;
 }
+void setup_hw_camera_view(float) {}
+int view_transition_active() {
+    return 0;
+}
 
 } // namespace orb::hwdisplay

@@ -22,5 +22,9 @@ void setup_hw_display(int mode, int a, int b, int windowed);
 void allow_bilinear_filter(int on);
 uint32_t get_hw_window();
 void set_hw_display_callback(DisplayCallback callback);
+// Sets the hardware camera's projection for an aspect ratio.
+void setup_hw_camera_view(float aspect);
+// 1 while a viewport transition runs.
+int view_transition_active();
 
 } // namespace orb::hwdisplay

@@ -16,6 +16,7 @@ constexpr const char* APP_TITLE = "ORB 99";
 } // namespace
 
 uint32_t input_record_mode = 0;
+uint8_t key_state_table[256] = {};
 
 int create_main_window(WindowHandle* out_window, InstanceHandle /*instance*/) {
     if (host::instance_running(APP_CLASS, APP_TITLE) || !host::claim_instance(APP_CLASS, APP_TITLE))
@@ -51,6 +52,7 @@ int controller_side(int index) {
 int keyboard_controller_index() {
     return 1;
 }
+void update_controller_hold_counts() {}
 
 void clear_cd_playing() {}
 

@@ -35,6 +35,10 @@ inline constexpr int CONTROLLER_COUNT = 30;
 void set_controller_side(int index, int side);
 int controller_side(int index);
 int keyboard_controller_index();
+// 256 entries by keyboard scan code, non-zero while the key is held.
+extern uint8_t key_state_table[256];
+// Counts, for every active controller record, how long each direction and button has been held.
+void update_controller_hold_counts();
 
 // CD audio.
 void clear_cd_playing();

@@ -1,5 +1,7 @@
-// Player services the start-up and shutdown call, until the players subsystem is built.
+// Player services the start-up, shutdown and the match tick call, until the players subsystem is built.
 #pragma once
+
+#include <cstdint>
 
 namespace orb::players {
 
@@ -8,5 +10,20 @@ void load_player_anims();
 void build_action_anim_tables();
 void free_player_model();
 void free_player_anims();
+
+// Steps of the match tick.
+void update_players_motion();
+void update_officials_motion();
+void update_shot_chances();
+void set_wanted_speeds();
+void run_player_ai();
+void repick_controlled_players();
+void update_player_decisions();
+void update_heading_to_targets();
+
+// Timers the match counts down every tick: the player AI's delay and the human toss call's (which the
+// hardware arrow marker also reads).
+extern int32_t player_ai_delay_timer;
+extern int32_t toss_call_timer;
 
 } // namespace orb::players

@@ -1,6 +1,7 @@
 #include "presentation/stubs.h"
 
 #include "platform/stubs.h"
+#include "presentation/commentary_queue.h"
 
 namespace orb::presentation {
 namespace {
@@ -29,5 +30,25 @@ void free_match_fonts() {}
 void stop_cd_music() {
     platform::clear_cd_playing();
 }
+
+uint32_t replay_playing = 0;
+void fade_for_phase_change() {}
+void fade_in_after_phase_change() {}
+void step_replay() {}
+void record_replay_frame(int32_t) {}
+void enter_replay() {}
+void update_camera() {}
+void update_demo_camera() {}
+void select_camera_from_keys() {}
+void update_commentary() {}
+void update_delayed_sfx() {}
+void update_crowd_noise(int32_t) {}
+void update_phase_crowd_hooks() {}
+void hold_frame_loop() {}
+void start_quit_transition(int32_t, int32_t, int32_t) {}
+void silence_commentary() {
+    clear_pending_commentary();
+}
+void play_commentary(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 } // namespace orb::presentation

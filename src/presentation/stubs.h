@@ -21,4 +21,24 @@ void stop_cd_music();
 extern uint32_t commentary_enabled;
 uint32_t replay_buffer_size();
 
+// The match tick's calls into the presentation.
+extern uint32_t replay_playing; // replay playback replaces the tick while set
+void fade_for_phase_change();
+void fade_in_after_phase_change();
+void step_replay();
+void record_replay_frame(int32_t tick_number);
+void enter_replay();
+void update_camera();
+void update_demo_camera();
+void select_camera_from_keys();
+void update_commentary();
+void update_delayed_sfx();
+void update_crowd_noise(int32_t event);
+void update_phase_crowd_hooks();
+void hold_frame_loop();
+void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t value);
+void silence_commentary();
+void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
+                     int32_t urgency);
+
 } // namespace orb::presentation

@@ -1,0 +1,115 @@
+#include "match/records.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "match/stubs.h"
+
+namespace orb::match {
+namespace {
+
+constexpr PlayerRef FIRST_OFFICIAL_REF = 1 + MAX_ACTIVE_PLAYERS;
+
+static_assert(std::is_trivially_copyable_v<MatchState>, "the block is zeroed and copied as bytes");
+
+} // namespace
+
+MatchState match_state;
+
+void clear_match_state_block() {
+    std::memset(static_cast<void*>(&match_state), 0, sizeof match_state);
+}
+
+platform::FrameTimer& match_frame_timer() {
+    return match_state.frame_timer;
+}
+
+PlayerRef player_ref(int team, int slot) {
+    if (team < 0 || team >= TEAM_COUNT || slot < 0 || slot >= TEAM_SLOTS)
+        return NO_PLAYER;
+    return static_cast<PlayerRef>(1 + team * TEAM_SLOTS + slot);
+}
+
+PlayerRef official_ref(int index) {
+    if (index < 0 || index >= OFFICIAL_COUNT)
+        return NO_PLAYER;
+    return FIRST_OFFICIAL_REF + static_cast<PlayerRef>(index);
+}
+
+MatchPlayer* player_at(PlayerRef ref) {
+    if (ref == NO_PLAYER)
+        return nullptr;
+    if (ref < FIRST_OFFICIAL_REF) {
+        const uint32_t index = ref - 1;
+        return &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
+    }
+    if (ref < FIRST_OFFICIAL_REF + OFFICIAL_COUNT)
+        return &match_state.officials[ref - FIRST_OFFICIAL_REF].player;
+    return nullptr;
+}
+
+PlayerRef ref_of(const MatchPlayer& player) {
+    for (int team = 0; team < TEAM_COUNT; ++team) {
+        const PlayerSlot* slots = match_state.teams[team].players;
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+            if (&slots[slot].player == &player)
+                return player_ref(team, slot);
+    }
+    for (int index = 0; index < OFFICIAL_COUNT; ++index)
+        if (&match_state.officials[index].player == &player)
+            return official_ref(index);
+    return NO_PLAYER;
+}
+
+TeamRef team_ref(int team) {
+    return team >= 0 && team < TEAM_COUNT ? static_cast<TeamRef>(team + 1) : NO_TEAM;
+}
+
+MatchTeam* team_at(TeamRef ref) {
+    return ref >= 1 && ref <= static_cast<TeamRef>(TEAM_COUNT) ? &match_state.teams[ref - 1] : nullptr;
+}
+
+MatchPlayer& team_player(int team, int slot) {
+    return match_state.teams[team].players[slot].player;
+}
+
+MatchPlayer& official(int index) {
+    return match_state.officials[index].player;
+}
+
+bool is_official(const MatchPlayer& player) {
+    return (player.position & OFFICIAL_POSITION_BASE) != 0;
+}
+
+void refresh_player_sides() {
+    const int used = match_state.globals.player_count_per_team;
+    for (MatchTeam& team : match_state.teams)
+        for (int slot = 0; slot < used && slot < TEAM_SLOTS; ++slot)
+            team.players[slot].player.side = team.team_side;
+    load_formation_positions();
+}
+
+void clear_player_links() {
+    for (MatchTeam& team : match_state.teams) {
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& player = team.players[slot].player;
+            player.busy = 0;
+            player.byte_220 = 0;
+            player.fight_action = 0;
+            for (int16_t& word : player.fight_words)
+                word = 0;
+            if (player.fight_opponent != NO_PLAYER) {
+                // A handle that names no player of the match is dropped without touching the table.
+                const MatchPlayer* opponent = player_at(player.fight_opponent);
+                if (opponent != nullptr && player.position < TEAM_SLOTS && opponent->position < TEAM_SLOTS)
+                    team.relation[player.position][opponent->position] = 0;
+                player.fight_opponent = NO_PLAYER;
+            }
+        }
+    }
+    match_state.globals.scuffle_count = 0;
+    match_state.globals.fighters[0] = NO_PLAYER;
+    match_state.globals.fighters[1] = NO_PLAYER;
+}
+
+} // namespace orb::match

@@ -1,0 +1,472 @@
+// The match as records: two teams of 24 player slots, five officials, the ball, the clock and the
+// match-wide values, all in one block that is zeroed whole before a match.
+//
+// References between records are handles, not pointers, so that a record keeps its documented size and
+// a copy of it stays valid: 0 is always "none", so a zeroed block holds no references.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "match/maths.h"
+#include "platform/timer.h"
+
+namespace orb::match {
+
+inline constexpr int TEAM_COUNT = 2;
+inline constexpr int TEAM_SLOTS = 24;
+inline constexpr int FIELD_POSITIONS = 18;
+inline constexpr int OFFICIAL_COUNT = 5;
+inline constexpr int MAX_ACTIVE_PLAYERS = TEAM_COUNT * TEAM_SLOTS;
+// Officials' positions are 64 + their index: bit 6 marks an official.
+inline constexpr uint8_t OFFICIAL_POSITION_BASE = 64;
+inline constexpr int ORDER_QUEUE_LENGTH = 12;
+
+// Handles. PlayerRef (maths.h): 1 + team × 24 + slot for players, 49 + index for officials.
+using TeamRef = uint32_t;       // 1 + team index
+using ControllerRef = uint32_t; // 1 + controller record index
+using DbRecordRef = uint32_t;   // a database record of the competition code
+using DataRef = uint32_t;       // a table or animation owned by another module
+inline constexpr PlayerRef NO_PLAYER = 0;
+inline constexpr TeamRef NO_TEAM = 0;
+
+// Match flags word bits.
+inline constexpr uint32_t MATCH_FLAG_LEAVE_ABANDON = 0x40;
+inline constexpr uint32_t MATCH_FLAG_LEAVE_MENU = 0x80;
+inline constexpr uint32_t MATCH_FLAG_CLOCK_STOPPED = 0x10;
+inline constexpr uint32_t MATCH_FLAG_FORCE_COUNT_DOWN = 0x800;
+inline constexpr uint32_t MATCH_FLAG_COUNT_UP = 0x1000;
+inline constexpr uint32_t MATCH_FLAG_END_LOOP = 0x4000;
+inline constexpr uint32_t MATCH_FLAG_CLOCK_HELD = 0x8000;
+
+// Bytes of a player record and of the ball that a replay saves and restores.
+inline constexpr size_t MATCH_PLAYER_BYTES = 928;
+inline constexpr size_t MATCH_BALL_BYTES = 4080;
+
+// Every record here is checksummed and copied as bytes: no implicit padding may hide in it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wpadded"
+
+struct PlayerOrder {
+    uint16_t code;
+    uint16_t pad_02;
+    uint32_t argument; // a PlayerRef when the order names a player
+    uint16_t extra;
+    int16_t x;
+    int16_t y;
+    int16_t priority;
+};
+static_assert(sizeof(PlayerOrder) == 16);
+
+struct MatchPlayer {
+    uint8_t position;
+    int8_t team_index;
+    uint8_t guernsey;
+    uint8_t pad_003;
+    TeamRef team;
+    uint8_t side;
+    uint8_t pad_009[3];
+    uint32_t turn_word;
+    uint32_t off_field;
+    uint32_t arrived;
+    int32_t cannot_take_ball;
+    int32_t ball_claim;
+    uint32_t paired;
+    uint32_t kick_to_space;
+    uint32_t word_028;
+    uint32_t leaving;
+    ControllerRef controller;
+    DbRecordRef record;
+    int16_t word_038;
+    int16_t to_target_x;
+    int16_t to_target_y;
+    int16_t move_speed;
+    int16_t desired_vel_x;
+    int16_t desired_vel_y;
+    uint16_t steering_words[2];
+    uint16_t flags;
+    uint16_t flags2;
+    int16_t x;
+    int16_t y;
+    int16_t z;
+    uint16_t x_frac;
+    uint16_t y_frac;
+    uint16_t z_frac;
+    int16_t vel_x;
+    int16_t vel_y;
+    int16_t vel_z;
+    uint16_t vel_x_frac;
+    uint16_t vel_y_frac;
+    uint16_t vel_z_frac;
+    int16_t grid_column;
+    int16_t grid_row;
+    uint16_t facing;
+    uint16_t pad_06a;
+    int32_t run_speed; // 16.16; its integer half is the player's speed
+    uint16_t ai_state;
+    uint16_t previous_ai_state;
+    uint32_t target_player; // the order's argument
+    uint16_t target_facing;
+    int16_t target_x;
+    int16_t target_y;
+    int16_t order_priority;
+    uint32_t anim_index;
+    uint32_t overlay_anim;
+    uint32_t word_088;
+    uint32_t next_anim;
+    uint32_t next_overlay_anim;
+    uint32_t alt_next_anim;
+    uint32_t word_098;
+    uint32_t anim_scratch;
+    uint8_t official_state;
+    uint8_t official_step;
+    uint16_t pad_0a2;
+    PlayerOrder orders[ORDER_QUEUE_LENGTH];
+    int32_t anim_frame;
+    DataRef overlay_paf;
+    int32_t overlay_frame;
+    int32_t anim_rate;
+    int32_t overlay_rate;
+    double anim_speed;
+    uint16_t leap_flags;
+    uint8_t anim_flags;
+    uint8_t overlay_flags;
+    int32_t morale;
+    int32_t arrival_radius;
+    uint16_t steer_facing;
+    uint16_t top_speed;
+    uint16_t speed_percent;
+    uint8_t rating_byte;
+    uint8_t pad_193;
+    uint16_t run_flag;
+    uint16_t word_196;
+    uint8_t kick_action;
+    uint8_t pad_199;
+    uint16_t state9_countdown;
+    uint16_t ball_distance;
+    uint16_t aim_distance;
+    int8_t order_count;
+    uint8_t pad_1a1;
+    int16_t kick_target_x;
+    int16_t kick_target_y;
+    int16_t kick_kind;
+    uint16_t ai_timer;
+    int16_t word_1aa;
+    PlayerRef kick_receiver;
+    int16_t aim_x;
+    int16_t aim_y;
+    uint32_t move_mode;
+    uint32_t leap_planned;
+    PlayerRef leap_partner;
+    int32_t leap_vel_x;
+    int32_t leap_vel_z;
+    int32_t leap_vel_y;
+    int16_t leap_contact_dx;
+    int16_t leap_contact_z;
+    int16_t leap_contact_dy;
+    int16_t leap_kind;
+    uint8_t leap_heading;
+    uint8_t pad_1d5[3];
+    int32_t leap_ticks[2];
+    int32_t spoil_timer;
+    int32_t leap_target_x;
+    int32_t leap_target_y;
+    // Match statistics.
+    uint8_t goals;
+    uint8_t behinds;
+    uint8_t marks;
+    uint8_t uncontested_possessions;
+    uint8_t contested_possessions;
+    uint8_t stat_counts_a[2];
+    uint8_t tackles_made;
+    uint8_t stat_counts_b[3];
+    uint8_t free_kicks;
+    int32_t hold_state;
+    PlayerRef hold_partner;
+    int16_t hold_anim;
+    uint8_t injury_loops;
+    uint8_t pad_203;
+    uint32_t steering_wait;
+    int32_t detouring;
+    uint32_t word_20c;
+    int16_t saved_target_x;
+    int16_t saved_target_y;
+    int32_t detour_x;
+    int32_t detour_y;
+    uint32_t busy;
+    uint8_t byte_220; // cleared with `busy`
+    uint8_t pad_221;
+    uint16_t fight_action;
+    int16_t fight_words[4]; // cleared with `fight_action`; `stamina` is one of them
+    PlayerRef fight_opponent;
+    uint16_t aggression_count;
+    uint16_t word_232;
+    uint32_t marking_word;
+    PlayerRef marking;
+    uint32_t injured;
+    int16_t mark_x;
+    int16_t mark_y;
+    uint16_t mark_distance;
+    uint8_t lineup_byte;
+    uint8_t position_role;
+    uint8_t restart_role;
+    uint8_t restart_index;
+    uint16_t pad_24a;
+    int32_t possession_ticks;
+    uint16_t ball_bearing;
+    int16_t tail_word;
+    int32_t tail_long;
+    // Room for the fields the owning modules settle, so the record keeps its documented size.
+    uint8_t spare[328];
+};
+static_assert(sizeof(MatchPlayer) == MATCH_PLAYER_BYTES);
+static_assert(offsetof(MatchPlayer, orders) == 0xa4);
+static_assert(offsetof(MatchPlayer, anim_speed) % 8 == 0);
+
+// One channel of the skeletal sampling state.
+struct AnimSlot {
+    int32_t anim; // -1 = empty
+    int32_t time;
+    uint32_t flags;
+    int32_t rotation_cursors[16];
+    int32_t position_cursors[16];
+};
+
+struct AnimSlots {
+    int32_t blend_index;
+    int32_t root_x;
+    int32_t root_height;
+    int32_t root_y;
+    int32_t root_heading;
+    AnimSlot main;
+    AnimSlot overlay;
+};
+
+// A team's player slot, and an official's: the record followed by its animation state.
+struct PlayerSlot {
+    MatchPlayer player;
+    AnimSlots anim;
+    uint32_t pad_tail;
+};
+
+struct SetPlayPlan {
+    int8_t number;
+    uint8_t pad_01[3];
+    uint32_t ready;
+    int32_t turn;
+    int32_t turn_time;
+    int8_t pattern;
+    uint8_t pad_11[3];
+    uint32_t launched;
+    uint8_t entries[8][16];
+    int32_t toggle_x;
+    int32_t toggle_y;
+    uint32_t toggle_flag;
+    int32_t wheel_x;
+    int32_t wheel_y;
+    int32_t wheel_index;
+    int32_t wheel_target;
+    int32_t wheel_mode;
+};
+
+struct MatchTeam {
+    uint8_t index;
+    uint8_t controller_count;
+    uint16_t pad_002;
+    TeamRef opponent;
+    DbRecordRef db_team;
+    DbRecordRef db_team_captains; // the same record; captain numbers go back into it
+    PlayerSlot players[TEAM_SLOTS];
+    uint8_t swap_count;
+    uint8_t swap_pairs[4][8];
+    // relation[i][j]: this team's player i against the opposing player j.
+    uint8_t relation[TEAM_SLOTS][TEAM_SLOTS];
+    uint8_t team_side;
+    uint16_t pad_side;
+    int16_t score;
+    int16_t goals;
+    int16_t behinds;
+    int16_t free_kicks;
+    uint8_t ball_up_count;
+    uint8_t sheet_bytes[2];
+    uint8_t decision_count;
+    uint8_t time_wasting_count;
+    uint8_t pad_count[3];
+    int32_t kick_deadline;
+    int32_t team_possession_ticks;
+    int32_t team_territory_ticks;
+    int8_t order_quotas[8];
+    uint8_t injured_count;
+    uint8_t sheet_loaded;
+    uint8_t team_auto_byte;
+    uint8_t sheet_options[2];
+    uint8_t pad_options[3];
+    uint32_t sheet_value_a;
+    PlayerRef captain;
+    PlayerRef second_captain;
+    SetPlayPlan plan;
+    uint8_t toss_side_choice;
+    uint8_t toss_call;
+    uint16_t pad_toss;
+    int32_t set_play_points[6];
+    DataRef formation_points;
+    uint8_t role_numbers[5];
+    uint8_t counter;
+    uint16_t pad_roles;
+    uint32_t team_pickup_flag;
+    uint32_t sheet_value_b;
+    uint32_t plan_anim;
+    uint32_t sheet_value_c;
+    uint32_t pad_tail;
+};
+
+struct MatchBall {
+    uint16_t flags;
+    uint16_t pad_02;
+    int32_t x;
+    int32_t y;
+    int32_t z;
+    int32_t vx;
+    int32_t vy;
+    int32_t vz;
+    int32_t gravity;
+    int16_t heading;
+    int8_t spin_frame;
+    int8_t spin_period;
+    int8_t spin_countdown;
+    int8_t spin_step;
+    uint16_t pad_26;
+    int32_t rot_rate[3];
+    int32_t rot_angle[3];
+    int8_t bounce_count;
+    int8_t bounce_frame;
+    uint16_t state;
+    int16_t landing_x;
+    int16_t landing_y;
+    int16_t origin_x;
+    int16_t origin_y;
+    int16_t kick_type;
+    int16_t prev_x;
+    int16_t prev_y;
+    int16_t prev_z;
+    // The presentation's model instance and render transform; copied with the ball, never read by it.
+    uint8_t display_block[3996];
+};
+static_assert(sizeof(MatchBall) == MATCH_BALL_BYTES);
+
+struct BallRoles {
+    PlayerRef ball_carrier;
+    PlayerRef set_kicker;
+    PlayerRef man_on_mark;
+    PlayerRef ball_designated_player;
+    PlayerRef previous_carrier;
+    PlayerRef last_kicker;
+    PlayerRef goal_scorer;
+    PlayerRef ball_official;
+};
+
+struct MatchClock {
+    uint32_t flags;
+    int32_t clock; // ticks of the quarter
+    int32_t clock_limit;
+    // Ticks the frame timer ran for the last display frame (1 to 15); the simulation steps by 1 regardless.
+    uint16_t tick_length;
+    uint16_t pad_0e;
+};
+
+// The per-tick sorted player lists with their keys, nearest to the ball first in `player_array`.
+struct PlayerLists {
+    PlayerRef player_array[MAX_ACTIVE_PLAYERS];
+    int32_t ball_keys[MAX_ACTIVE_PLAYERS];
+    PlayerRef by_aim[MAX_ACTIVE_PLAYERS];
+    int32_t aim_keys[MAX_ACTIVE_PLAYERS];
+    PlayerRef by_x[MAX_ACTIVE_PLAYERS];
+    int16_t x_keys[MAX_ACTIVE_PLAYERS];
+    PlayerRef by_y[MAX_ACTIVE_PLAYERS];
+    int16_t y_keys[MAX_ACTIVE_PLAYERS];
+    int8_t player_array_count;
+    uint8_t pad_count[3];
+};
+
+// The live match options the settings write.
+struct MatchOptions {
+    uint32_t quarter_length;
+    uint8_t weather_selection;
+    uint8_t push_in_back_infringements;
+    uint16_t pad_06;
+    uint32_t turbo_mode;
+};
+
+// Match-wide values of the tick.
+struct MatchGlobals {
+    uint32_t ball_up_released;
+    uint32_t time_on;
+    int32_t quarter_ticks;
+    int32_t crowd_ticks;
+    int32_t commentary_ticks;
+    int32_t total_time_ticks;
+    uint32_t leave_pending;
+    uint32_t score_caption_requested;
+    uint8_t match_exit_code;
+    uint8_t pad_21[3];
+    // The hardware path's exit code and its second word.
+    int32_t hw_exit_code[2];
+    uint32_t scuffle_count;
+    PlayerRef fighters[2];
+    int32_t player_count_per_team;
+    int32_t player_count_total;
+};
+
+struct MatchState {
+    MatchTeam teams[TEAM_COUNT];
+    PlayerSlot officials[OFFICIAL_COUNT];
+    MatchBall ball;
+    BallRoles roles;
+    MatchClock clock;
+    PlayerLists lists;
+    MatchGlobals globals;
+    MatchOptions options;
+    MatchRandom random;
+    uint8_t phase;
+    uint8_t previous_phase;
+    uint16_t pad_phase;
+    uint32_t pad_timer;
+    // Last: it holds a code address, which is no part of the match's state.
+    platform::FrameTimer frame_timer;
+};
+
+#pragma GCC diagnostic pop
+
+// The block. Zeroed whole at start-up; tests and tools may fill it directly.
+extern MatchState match_state;
+
+void clear_match_state_block();
+platform::FrameTimer& match_frame_timer();
+
+// Handles.
+PlayerRef player_ref(int team, int slot);
+PlayerRef official_ref(int index);
+// The record a handle names, or null for none or a handle out of range.
+MatchPlayer* player_at(PlayerRef ref);
+// The handle of a record of the block (0 for any other address).
+PlayerRef ref_of(const MatchPlayer& player);
+TeamRef team_ref(int team);
+MatchTeam* team_at(TeamRef ref);
+MatchPlayer& team_player(int team, int slot);
+MatchPlayer& official(int index);
+bool is_official(const MatchPlayer& player);
+// Speed in whole units per tick: the integer half of `run_speed`.
+inline uint16_t player_speed(const MatchPlayer& player) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(player.run_speed) >> 16);
+}
+inline void set_player_speed(MatchPlayer& player, uint16_t speed) {
+    player.run_speed = static_cast<int32_t>((static_cast<uint32_t>(speed) << 16) |
+                                            (static_cast<uint32_t>(player.run_speed) & 0xFFFFu));
+}
+
+// Copies each team's side into its used slots, then reloads the formation positions.
+void refresh_player_sides();
+// Drops the field players' set tasks and fights, and the match's scuffle.
+void clear_player_links();
+
+} // namespace orb::match

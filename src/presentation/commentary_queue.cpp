@@ -1,0 +1,30 @@
+#include "presentation/commentary_queue.h"
+
+#include "presentation/stubs.h"
+
+namespace orb::presentation {
+
+CommentaryQueueState commentary_queue{{NO_COMMENTARY, -1, -1, -1, -1, 0}};
+
+void reset_commentary_queue() {
+    clear_pending_commentary();
+}
+
+void queue_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
+                      int32_t urgency) {
+    commentary_queue.pending = CommentaryEvent{event, team_a, player_a, team_b, player_b, urgency};
+}
+
+void flush_pending_commentary() {
+    const CommentaryEvent event = commentary_queue.pending;
+    clear_pending_commentary();
+    if (event.event != NO_COMMENTARY)
+        play_commentary(event.event, event.team_a, event.player_a, event.team_b, event.player_b,
+                        event.urgency);
+}
+
+void clear_pending_commentary() {
+    commentary_queue.pending = CommentaryEvent{NO_COMMENTARY, -1, -1, -1, -1, 0};
+}
+
+} // namespace orb::presentation

@@ -1,0 +1,33 @@
+// The one-slot queue of commentary waiting to be spoken, which the match's rules read back.
+#pragma once
+
+#include <cstdint>
+
+namespace orb::presentation {
+
+inline constexpr int32_t NO_COMMENTARY = -1;
+
+// A phrase-group event with its two players (team and number, -1 for none) and its urgency.
+struct CommentaryEvent {
+    int32_t event;
+    int32_t team_a;
+    int32_t player_a;
+    int32_t team_b;
+    int32_t player_b;
+    int32_t urgency;
+};
+
+struct CommentaryQueueState {
+    CommentaryEvent pending; // event NO_COMMENTARY when empty
+};
+extern CommentaryQueueState commentary_queue;
+
+void reset_commentary_queue();
+// Stores one event, replacing one not yet spoken.
+void queue_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
+                      int32_t urgency);
+// Speaks the queued event, if any, and empties the queue.
+void flush_pending_commentary();
+void clear_pending_commentary();
+
+} // namespace orb::presentation

@@ -1,0 +1,61 @@
+// The heads-up display's state that the match reads back: the caption banner, the kick-power meter,
+// the overlay-sprite counter and the radar switch. Drawing them comes later.
+#pragma once
+
+#include <cstdint>
+
+namespace orb::presentation {
+
+inline constexpr int MESSAGE_LINE_COUNT = 8;
+inline constexpr int MESSAGE_LINE_CHARS = 64;
+
+struct MessageLine {
+    char text[MESSAGE_LINE_CHARS + 1];
+    int32_t x;
+    int32_t y;
+};
+
+// kind: 0 none, 1 timed caption, 2 held caption. stage: 0 off, 1 sliding in, 2 holding, 3 sliding out.
+struct CaptionState {
+    int32_t kind;
+    int32_t stage;
+    int32_t offset; // pixels; 80 is fully off screen
+    int32_t duration;
+    int32_t hold_timer; // the match counts it down by 256 a tick
+};
+
+// mode: 0 idle, 1 rising, -2 falling.
+struct KickMeter {
+    uint32_t on;
+    int32_t mode;
+    int32_t value;
+    int32_t maximum;
+    int32_t stored_power;
+    int32_t aim_distance;
+    int32_t aim_direction;
+    int32_t direction_error;
+};
+
+struct HudState {
+    uint32_t overlay_sprite_count;
+    CaptionState caption;
+    MessageLine message_lines[MESSAGE_LINE_COUNT];
+    KickMeter kick_meter;
+    // Set when a match is left with the meter up, so the teardown puts it away.
+    uint32_t kick_meter_shown;
+};
+extern HudState hud_state;
+// The radar setting: non-zero shows the radar. A setting, so resetting the HUD keeps it.
+extern uint32_t is_alpha_radar_visible;
+
+void reset_hud_state();
+
+// Start a caption of `ticks` unless one is active; 1 when started, 0 when refused.
+int start_caption(int32_t ticks);
+int start_caption_held(int32_t ticks);
+void clear_caption();
+
+// A hook of the tick that does nothing.
+void empty_hud_hook();
+
+} // namespace orb::presentation

@@ -1,0 +1,18 @@
+// The fade between match phases, as far as the match reads it: while the target is not -1 a fade runs,
+// and the match places far players near their targets and runs everyone at 400 %.
+#pragma once
+
+#include <cstdint>
+
+namespace orb::presentation {
+
+inline constexpr int32_t NO_FADE = -1;
+
+struct PhaseFadeState {
+    int32_t fade_target;
+};
+extern PhaseFadeState phase_fade;
+
+void reset_phase_fade();
+
+} // namespace orb::presentation
