@@ -1,0 +1,103 @@
+// A match laid out in the records the way the match set-up leaves it, for the tests and the match-run
+// probe: two teams with their sides, used slots and officials, the ball and a running clock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "app/startup.h"
+#include "competition/stubs.h"
+#include "gfx2d/stubs.h"
+#include "match/maths.h"
+#include "match/records.h"
+#include "match/tick.h"
+#include "platform/stubs.h"
+#include "players/stubs.h"
+#include "presentation/commentary_queue.h"
+#include "presentation/hud.h"
+#include "presentation/phase_fade.h"
+#include "presentation/stubs.h"
+
+namespace orbtest {
+
+// Everything the tick reads back from other modules, put back to the state of a fresh run.
+inline void reset_match_world() {
+    using namespace orb;
+    match::clear_match_state_block();
+    match::seed_random();
+    match::reset_tick_state();
+    presentation::reset_hud_state();
+    presentation::reset_commentary_queue();
+    presentation::reset_phase_fade();
+    presentation::replay_playing = 0;
+    presentation::is_alpha_radar_visible = 1;
+    std::memset(platform::key_state_table, 0, sizeof platform::key_state_table);
+    players::player_ai_delay_timer = 0;
+    players::toss_call_timer = 0;
+    competition::game_type = 1;
+    app::switches.hardware_mode = 0;
+    gfx2d::build_sin_cos_tables();
+    platform::init_frame_timer(62, 0, &match::match_frame_timer(), match::match_update, 0);
+}
+
+// Two teams of 18 + `bench` players, team 0 on side 2, and the five officials; the clock runs down from
+// `clock` with the ball bounced, in open play.
+inline void set_up_match(int bench = 4, int32_t clock = 14880) {
+    using namespace orb::match;
+    MatchGlobals& globals = match_state.globals;
+    globals.player_count_per_team = FIELD_POSITIONS + bench;
+    globals.player_count_total = 2 * globals.player_count_per_team;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        team.index = static_cast<uint8_t>(t);
+        team.opponent = team_ref(1 - t);
+        team.team_side = t == 0 ? 2 : 1;
+        for (int slot = 0; slot < globals.player_count_per_team; ++slot) {
+            MatchPlayer& player = team.players[slot].player;
+            player.position = static_cast<uint8_t>(slot);
+            player.team_index = static_cast<int8_t>(t);
+            player.guernsey = static_cast<uint8_t>(slot + 1);
+            player.team = team_ref(t);
+            player.side = team.team_side;
+            player.off_field = slot >= FIELD_POSITIONS ? 1 : 0;
+        }
+    }
+    int8_t listed = 0;
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < globals.player_count_per_team; ++slot)
+            match_state.lists.player_array[listed++] = player_ref(t, slot);
+    match_state.lists.player_array_count = listed;
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        MatchPlayer& umpire = official(i);
+        umpire.position = static_cast<uint8_t>(OFFICIAL_POSITION_BASE + i);
+        umpire.team_index = -1;
+    }
+    match_state.ball.flags = 1;
+    match_state.ball.gravity = 42824;
+    match_state.clock.clock = clock;
+    match_state.clock.clock_limit = clock;
+    match_state.clock.tick_length = 1;
+    globals.ball_up_released = 1;
+    match_state.phase = 1;
+}
+
+// FNV-1a over the match block, up to the frame timer (which holds a code address), and the timer's rates.
+inline uint64_t match_checksum() {
+    using namespace orb::match;
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= bytes[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(&match_state, offsetof(MatchState, frame_timer));
+    const orb::platform::FrameTimer& timer = match_frame_timer();
+    const int32_t rates[] = {timer.rate, timer.period, timer.speed};
+    mix(rates, sizeof rates);
+    return hash;
+}
+
+} // namespace orbtest
