@@ -8,11 +8,12 @@
 
 #include "app/startup.h"
 #include "competition/stubs.h"
-#include "gfx2d/stubs.h"
+#include "gfx2d/trig.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "match/tick.h"
 #include "platform/stubs.h"
+#include "platform/timer.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"

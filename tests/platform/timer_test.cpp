@@ -4,7 +4,8 @@
 
 #include "app/heap.h"
 #include "host/clock.h"
-#include "match/stubs.h"
+#include "match/records.h"
+#include "match/tick.h"
 #include "platform/timer.h"
 
 using namespace orb::platform;
