@@ -17,6 +17,7 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
+#include "match/field.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "match/stubs.h"

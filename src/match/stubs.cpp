@@ -12,7 +12,6 @@ void* arrow_alpha_table = nullptr;
 uint8_t match_order_table[16] = {};
 uint8_t team_option_bytes[2][4] = {};
 
-void build_field_tables() {}
 void free_marker_textures() {}
 void free_hardware_textures() {}
 void reset_interchange() {}

@@ -8,8 +8,6 @@
 
 namespace orb::match {
 
-void build_field_tables();
-
 extern uint32_t match_paused;
 // Tracked buffers of the match set-up, freed by the teardown.
 extern void* sprite_scaling_buffer;
