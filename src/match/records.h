@@ -415,6 +415,84 @@ struct MatchGlobals {
     PlayerRef fighters[2];
     int32_t player_count_per_team;
     int32_t player_count_total;
+    uint32_t time_up;
+    int32_t stoppage_countdown;
+};
+
+// A team's offset for one field position, which the team AI adds to some target spots; refilled at
+// random when its countdown runs out.
+struct JitterRecord {
+    int32_t dx;
+    int32_t dy;
+    int32_t countdown;
+};
+
+// What the AI tick keeps beside the sorted lists.
+struct AiBookkeeping {
+    JitterRecord jitter[TEAM_COUNT][FIELD_POSITIONS];
+    int32_t jitter_radius;
+    // Where the carrier was when last seen outside open play.
+    int16_t carrier_spot_x;
+    int16_t carrier_spot_y;
+    // Ticks before live play resumes after a restart.
+    int16_t restart_delay;
+    uint16_t pad_0e;
+    // Each team's two set-shot choice words.
+    uint32_t set_shot_choice[TEAM_COUNT][2];
+};
+
+// The mark point of the current set kick.
+struct MarkPoint {
+    int16_t x;
+    int16_t y;
+    uint32_t extra;
+    uint8_t side_awarded;
+    uint8_t side_penalised;
+    uint8_t award_kind;
+    uint8_t pending_decision;
+    PlayerRef offender;
+};
+
+// A team's 24 formation spots, (x, y) for the side it attacks.
+struct FormationTable {
+    int32_t points[TEAM_SLOTS][2];
+};
+
+// What the set-up chose and fixed for the match.
+struct MatchConditions {
+    uint8_t ground_choice;      // 0..6
+    uint8_t time_of_day_choice; // 0..2
+    uint8_t weather_choice;     // 0..3, the state of the ground
+    uint8_t marker_byte;
+    // Where the players come onto the ground, and the point the out-of-bounds check measures from.
+    int32_t race_point_x;
+    int32_t race_point_y;
+    int32_t boundary_point_x;
+    int32_t boundary_point_y;
+    // The ball's constants for the ground's state.
+    float ball_restitution;
+    int32_t ball_rest_threshold;
+    float ground_friction;
+    int32_t ball_constant_4;
+    // A steady push on the ball: heading and strength survive a new match, the components follow them.
+    int32_t wind_heading;
+    int32_t wind_strength;
+    int32_t wind_x;
+    int32_t wind_y;
+    uint32_t finals_flag;
+    uint32_t period_start;
+    int32_t quarter_display_ticks;
+    // Settings copied for the players and human control.
+    uint32_t human_control;
+    uint32_t match_mode;
+    uint8_t condition_bytes[2];
+    uint16_t pad_4a;
+    int32_t control_value;
+    int32_t player_ai_percentage;
+    int32_t replay_control;
+    uint32_t display_flags[2];
+    uint32_t random_table[192];
+    FormationTable formations[TEAM_COUNT];
 };
 
 struct MatchState {
@@ -427,10 +505,12 @@ struct MatchState {
     MatchGlobals globals;
     MatchOptions options;
     MatchRandom random;
+    MarkPoint mark;
+    AiBookkeeping bookkeeping;
+    MatchConditions conditions;
     uint8_t phase;
     uint8_t previous_phase;
     uint16_t pad_phase;
-    uint32_t pad_timer;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

@@ -1,6 +1,7 @@
 #include "match/stubs.h"
 
 #include "hwdisplay/stubs.h"
+#include "match/grids.h"
 #include "platform/stubs.h"
 #include "presentation/hud.h"
 
@@ -20,9 +21,10 @@ void ball_update(MatchBall&, int32_t) {}
 void update_ball_events() {}
 void update_ball_out_flags() {}
 void update_ball_holders() {}
-void update_ball_bearings() {}
-void save_previous_ai_states() {}
-void run_ai_tick() {}
+void run_ai_tick() {
+    build_pitch_grids();
+    update_player_distances();
+}
 void update_interchange() {}
 void update_officials() {}
 void run_umpire_rules() {}

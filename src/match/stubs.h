@@ -26,8 +26,7 @@ void ball_update(MatchBall& ball, int32_t mode);
 void update_ball_events();
 void update_ball_out_flags();
 void update_ball_holders();
-void update_ball_bearings();
-void save_previous_ai_states();
+// The AI tick: for now only the pitch grids and the player bookkeeping.
 void run_ai_tick();
 void update_interchange();
 void update_officials();

@@ -4,6 +4,7 @@
 #include "competition/stubs.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/stubs.h"
+#include "match/grids.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "platform/stubs.h"
