@@ -20,6 +20,7 @@
 #include "match/field.h"
 #include "match/maths.h"
 #include "match/records.h"
+#include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
 #include "matchdisplay/stubs.h"

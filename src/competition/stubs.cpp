@@ -10,6 +10,7 @@ uint8_t game_type = 0;
 int32_t competition_round = 0;
 DatabaseStore database_store;
 TeamDatabase builtin_team_database;
+TeamDatabase* team_database = &builtin_team_database;
 MatchSettings match_settings;
 
 void use_builtin_teams() {}
@@ -41,6 +42,10 @@ PlayerRecord* player_record(RecordRef ref) {
 
 TeamRecord* team_record(RecordRef ref) {
     return ref >= 1 && ref <= static_cast<RecordRef>(CLUB_LIMIT) ? &database_store.teams[ref - 1] : nullptr;
+}
+
+const char* club_folder(int) {
+    return "";
 }
 
 void reset_match_settings() {

@@ -33,6 +33,7 @@ struct PlayerRecord {
 int16_t rating_word(const PlayerRecord& record, int word);
 void set_rating_word(PlayerRecord& record, int word, int16_t value);
 inline constexpr int RATING_SPEED = 16;
+inline constexpr int RATING_HEIGHT = 26;
 inline constexpr int RECORD_RATING_BYTE = 58;
 
 // A club: its database index (also its name's word id), the captain numbers the match writes back,
@@ -58,6 +59,10 @@ struct DatabaseStore {
 };
 extern DatabaseStore database_store;
 extern TeamDatabase builtin_team_database;
+// The table the match set-up picks its two clubs from.
+extern TeamDatabase* team_database;
+// A club's folder of team pictures and textures, ending in a backslash ("" until the data set names them).
+const char* club_folder(int index);
 void reset_database_store();
 // The record a reference names, or null for none or a reference out of range.
 PlayerRecord* player_record(RecordRef ref);

@@ -6,6 +6,13 @@ void set_screen_format(int, int) {}
 void free_all_fonts() {}
 void enable_sprites() {}
 void enable_text_sprites() {}
+void init_draw_lists() {}
+uint8_t* decode_lbm(const uint8_t*, uint32_t, uint8_t*, int32_t* width, int32_t* height) {
+    *width = 0;
+    *height = 0;
+    return nullptr;
+}
+void make_tint_table(const uint8_t*, uint8_t*, uint32_t) {}
 void fade_palette(int32_t, int32_t, const uint8_t*, int32_t) {}
 
 } // namespace orb::gfx2d

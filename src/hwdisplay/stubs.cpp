@@ -46,4 +46,30 @@ int view_transition_active() {
     return 0;
 }
 
+uint32_t current_ground_texture = 0;
+void choose_stadium_textures() {}
+void load_sky_and_pitch() {}
+void load_stadium() {}
+void set_default_render_states() {}
+void set_sprite_option(int) {}
+void release_sprite_set_textures(int) {}
+void release_texture(uint32_t) {}
+void add_texture_reference(uint32_t) {}
+void get_sprite_set_frames(int, int* count, const uint32_t** textures) {
+    *count = 0;
+    *textures = nullptr;
+}
+void create_player_model_instance(uint32_t, int, int, const char*, const char* const*, int) {}
+void restart_texture_anim(int, int, int, int) {}
+void draw_texture_anims() {}
+int get_texture_anim_flag() {
+    return 1;
+}
+void destroy_texture_anim(int, int) {}
+void hw_begin_scene() {}
+void hw_end_scene() {}
+void prime_match_frame() {}
+void flip_hw_frame() {}
+void reset_phase_object() {}
+
 } // namespace orb::hwdisplay

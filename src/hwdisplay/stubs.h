@@ -27,4 +27,30 @@ void setup_hw_camera_view(float aspect);
 // 1 while a viewport transition runs.
 int view_transition_active();
 
+// The match set-up's calls on the hardware display.
+// Builds the stadium, pitch and sky texture folders from the ground, time of day and weather.
+void choose_stadium_textures();
+void load_sky_and_pitch();
+void load_stadium();
+void set_default_render_states();
+void set_sprite_option(int option);
+void release_sprite_set_textures(int sprite_set);
+void release_texture(uint32_t texture);
+void add_texture_reference(uint32_t texture);
+// The texture of the ground in use (0 when none).
+extern uint32_t current_ground_texture;
+void get_sprite_set_frames(int sprite_set, int* count, const uint32_t** textures);
+void create_player_model_instance(uint32_t instance, int variant, int model, const char* folder,
+                                  const char* const* texture_names, int count);
+void restart_texture_anim(int anim, int a, int b, int c);
+void draw_texture_anims();
+// Non-zero once the texture animation has reached its end.
+int get_texture_anim_flag();
+void destroy_texture_anim(int anim, int a);
+void hw_begin_scene();
+void hw_end_scene();
+void prime_match_frame();
+void flip_hw_frame();
+void reset_phase_object();
+
 } // namespace orb::hwdisplay

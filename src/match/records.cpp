@@ -3,7 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "match/stubs.h"
+#include "match/setup.h"
 
 namespace orb::match {
 namespace {

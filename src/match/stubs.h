@@ -8,17 +8,10 @@
 
 namespace orb::match {
 
-extern uint32_t match_paused;
-// Tracked buffers of the match set-up, freed by the teardown.
-extern void* sprite_scaling_buffer;
-extern void* arrow_alpha_table;
-
-void free_marker_textures();
 void free_hardware_textures();
 void reset_interchange();
 
-// The 16-entry order table (entries numbered 1 to 16) and each team's four option bytes.
-extern uint8_t match_order_table[16];
+// Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];
 
 // Steps of the match tick.
@@ -35,6 +28,12 @@ void run_umpire_rules();
 void update_score_caption(int32_t force);
 // 1 when the user leaves the match: Escape outside the quarter breaks (demo controllers come later).
 int should_leave_match();
-void load_formation_positions();
+
+// Places the five officials on their start points.
+void init_officials();
+// Moves the match into a phase (entry actions come later).
+void set_match_phase(uint8_t phase);
+// Queues an interchange of a field player and a bench player; 1 when queued.
+int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player);
 
 } // namespace orb::match

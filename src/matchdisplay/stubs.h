@@ -19,4 +19,21 @@ extern uint32_t d3d_viewport;
 extern uint32_t view_ready;
 void release_d3d_viewport();
 
+// The match set-up's loads.
+void load_grass_textures();
+void load_pitch_logos();
+// Picks the sky picture by the weather.
+void select_sky_texture();
+// Both teams' software sprite sets.
+void load_team_sprites();
+// Sets the software match display up with a sprite set, on the screen surface, with a palette work area.
+void init_sw_display(const char* sprite_set, uint32_t surface, uint8_t* palette_work);
+// Loads the shadow picture and stores its pixels and size.
+void load_shadow_texture(const char* name, void** pixels, uint32_t* size);
+extern uint32_t shadow_texture_size;
+void setup_d3d_view(uint32_t surface);
+void begin_mesh_render_states();
+// Non-zero when the ground's meshes loaded.
+int load_display_meshes(uint32_t* stadium, uint32_t* posts, uint32_t* sky);
+
 } // namespace orb::matchdisplay

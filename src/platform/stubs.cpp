@@ -53,6 +53,7 @@ int keyboard_controller_index() {
     return 1;
 }
 void update_controller_hold_counts() {}
+void clear_controller_records() {}
 
 void clear_cd_playing() {}
 

@@ -35,6 +35,8 @@ inline constexpr int CONTROLLER_COUNT = 30;
 void set_controller_side(int index, int side);
 int controller_side(int index);
 int keyboard_controller_index();
+// Clears every controller record (their team choices stay).
+void clear_controller_records();
 // 256 entries by keyboard scan code, non-zero while the key is held.
 extern uint8_t key_state_table[256];
 // Counts, for every active controller record, how long each direction and button has been held.

@@ -20,4 +20,16 @@ void repick_controlled_players() {}
 void update_player_decisions() {}
 void update_heading_to_targets() {}
 
+uint32_t choose_marking_opponent(uint32_t) {
+    return 0;
+}
+void centre_bounce_point(int, int32_t& x, int32_t& y) {
+    x = 0;
+    y = 0;
+}
+void marking_offset(int, int, int32_t& x, int32_t& y) {
+    x = 0;
+    y = 0;
+}
+
 } // namespace orb::players

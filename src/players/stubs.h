@@ -26,4 +26,11 @@ void update_heading_to_targets();
 extern int32_t player_ai_delay_timer;
 extern int32_t toss_call_timer;
 
+// The marking code: the opponent a man-marker takes (a player handle, 0 for none).
+uint32_t choose_marking_opponent(uint32_t player);
+// Point k (0..3) of the centre-bounce set-up the team AI chose, for side 2.
+void centre_bounce_point(int k, int32_t& x, int32_t& y);
+// A team's marking offset for a player number: where he stands off the player he marks, for side 2.
+void marking_offset(int team, int number, int32_t& x, int32_t& y);
+
 } // namespace orb::players

@@ -42,6 +42,17 @@ void clear_caption() {
     empty_line(hud_state.message_lines[1]);
 }
 
+void show_score_panel() {
+    hud_state.score_panel.offset = -80;
+    hud_state.score_panel.show = 1;
+    hud_state.score_panel.stage = 1;
+}
+
+void stop_kick_power() {
+    hud_state.kick_meter.on = 0;
+    hud_state.kick_meter.mode = 0;
+}
+
 void empty_hud_hook() {}
 
 } // namespace orb::presentation

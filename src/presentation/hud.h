@@ -36,6 +36,14 @@ struct KickMeter {
     int32_t direction_error;
 };
 
+// The sliding score panel. stage: 0 hidden, 1 sliding in, 2 shown, 3 sliding out; offset -80 is hidden.
+struct ScorePanel {
+    int32_t stage;
+    int16_t offset;
+    uint16_t pad_06;
+    uint32_t show;
+};
+
 struct HudState {
     uint32_t overlay_sprite_count;
     CaptionState caption;
@@ -43,6 +51,7 @@ struct HudState {
     KickMeter kick_meter;
     // Set when a match is left with the meter up, so the teardown puts it away.
     uint32_t kick_meter_shown;
+    ScorePanel score_panel;
 };
 extern HudState hud_state;
 // The radar setting: non-zero shows the radar. A setting, so resetting the HUD keeps it.
@@ -54,6 +63,11 @@ void reset_hud_state();
 int start_caption(int32_t ticks);
 int start_caption_held(int32_t ticks);
 void clear_caption();
+
+// Starts the score panel sliding in from hidden.
+void show_score_panel();
+// Closes both stages of the kick-power meter.
+void stop_kick_power();
 
 // A hook of the tick that does nothing.
 void empty_hud_hook();

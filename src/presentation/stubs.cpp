@@ -9,6 +9,11 @@ uint32_t replay_size = 0;
 }
 
 uint32_t commentary_enabled = 1;
+uint32_t sfx_enabled = 1;
+uint32_t crowd_enabled = 1;
+int8_t match_start_kind = 0;
+int32_t camera_type = 1;
+uint8_t match_palette[768] = {};
 
 void load_gen_sprites() {}
 void free_replay_buffer() {
@@ -49,6 +54,19 @@ void start_quit_transition(int32_t, int32_t, int32_t) {}
 void silence_commentary() {
     clear_pending_commentary();
 }
+void reset_commentary_state() {}
+void allow_commentary() {}
+void init_cameras() {}
+void clear_replay_buffer() {}
+void reset_player_poses() {}
+void load_panels() {}
+void load_power_bars() {}
+void load_match_fonts() {}
+void load_crowd_sounds() {}
+void load_commentary() {}
+void load_sfx() {}
+void setup_match_display(const char*) {}
+
 void play_commentary(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 } // namespace orb::presentation

@@ -17,8 +17,16 @@ void free_panels();
 void free_match_fonts();
 void stop_cd_music();
 
-// Commentary on/off.
+// The sound switches: commentary, effects and crowd on or off.
 extern uint32_t commentary_enabled;
+extern uint32_t sfx_enabled;
+extern uint32_t crowd_enabled;
+// The start kind the next match set-up is handed: 0 a new match, 3 back from the in-match menu.
+extern int8_t match_start_kind;
+// The camera type in use (1..9).
+extern int32_t camera_type;
+// The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
+extern uint8_t match_palette[768];
 uint32_t replay_buffer_size();
 
 // The match tick's calls into the presentation.
@@ -38,6 +46,21 @@ void update_phase_crowd_hooks();
 void hold_frame_loop();
 void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t value);
 void silence_commentary();
+// The match set-up's calls.
+void reset_commentary_state();
+void allow_commentary();
+void init_cameras();
+void clear_replay_buffer();
+void reset_player_poses();
+void load_panels();
+void load_power_bars();
+void load_match_fonts();
+void load_crowd_sounds();
+void load_commentary();
+void load_sfx();
+// Loads the match palette from a picture and prepares the display.
+void setup_match_display(const char* palette_name);
+
 void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
                      int32_t urgency);
 

@@ -10,6 +10,7 @@
 #include "host/clock.h"
 #include "host/paths.h"
 #include "host/process.h"
+#include "match/setup.h"
 #include "match/stubs.h"
 #include "platform/stubs.h"
 #include "presentation/stubs.h"

@@ -1,0 +1,955 @@
+#include "match/setup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/heap.h"
+#include "app/startup.h"
+#include "competition/stubs.h"
+#include "gfx2d/stubs.h"
+#include "host/process.h"
+#include "hwdisplay/stubs.h"
+#include "match/field.h"
+#include "match/grids.h"
+#include "match/records.h"
+#include "match/stubs.h"
+#include "matchdisplay/stubs.h"
+#include "platform/files.h"
+#include "platform/stubs.h"
+#include "players/stubs.h"
+#include "presentation/hud.h"
+#include "presentation/stubs.h"
+
+namespace orb::match {
+namespace {
+
+constexpr int QUEUE_POINTS = TEAM_SLOTS;
+constexpr int32_t QUEUE_STEP = 256;
+constexpr uint8_t NO_ROLE = 255;
+constexpr uint32_t CLOCK_KEEP_BITS = 0x6300;
+constexpr uint32_t CLOCK_FIRST_QUARTER = 0x1;
+constexpr uint32_t CLOCK_LIVE = 0x20;
+constexpr uint8_t PHASE_CENTRE_BOUNCE = 10;
+constexpr uint8_t PHASE_MATCH_START = 19;
+constexpr uint8_t GAME_TYPE_TRAINING = 7;
+constexpr int MARKER_SIZE = 64;
+constexpr size_t MARKER_BYTES = MARKER_SIZE * MARKER_SIZE;
+constexpr size_t SPRITE_SCALING_BYTES = 640 * 480;
+constexpr size_t ARROW_ALPHA_BYTES = 1024;
+
+constexpr const char* CIRCLE_FILES[CIRCLE_TEXTURES] = {
+    "game_gfx\\software\\redx.lbm", "game_gfx\\software\\yello.lbm", "game_gfx\\software\\yellox.lbm",
+    "game_gfx\\software\\blue.lbm", "game_gfx\\software\\silv.lbm",  "game_gfx\\software\\orange.lbm",
+    "game_gfx\\software\\black.lbm"};
+constexpr const char* TARGET_FILE = "game_gfx\\software\\target2.lbm";
+constexpr const char* SHADOW_FILE = "game_gfx\\software\\shadow2.lbm";
+constexpr const char* SPRITE_SET_FILE = "sw team gfx\\orb.spr";
+constexpr const char* PALETTE_FILES[4] = {"palette\\PAL_orb.lbm", "palette\\PAL_orb_d.lbm",
+                                          "palette\\PAL_orb_s.lbm", "palette\\PAL_orb_w.lbm"};
+constexpr uint32_t ARROW_TINTS[4] = {0x00000001, 0x10000080, 0x00001040, 0x10000080};
+constexpr uint8_t ORDER_TABLE[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
+
+struct WeatherConstants {
+    float restitution;
+    int32_t rest_threshold;
+    float friction;
+    int32_t morale;
+};
+constexpr WeatherConstants WEATHER[4] = {
+    {0.6f, 8, 0.6f, 40}, {0.43f, 8, 0.65f, 75}, {0.38f, 10, 0.75f, 100}, {0.5f, 8, 0.7f, 20}};
+
+// The stretch of the match state a fresh match keeps.
+struct PreservedState {
+    MatchClock clock;
+    MatchOptions options;
+    MatchRandom random;
+    int32_t wind_heading;
+    int32_t wind_strength;
+    platform::FrameTimer frame_timer;
+};
+
+void trace_step(const char* step) {
+    host::trace(step);
+}
+void trace_step(const std::string& step) {
+    host::trace(step.c_str());
+}
+
+uint32_t uniform_choice(uint32_t n) {
+    return (lfsr_random() & 0xFFFF) % n;
+}
+
+int used_slots() {
+    return std::clamp(match_state.globals.player_count_per_team, 0, TEAM_SLOTS);
+}
+
+competition::TeamSheet& sheet_of(int team) {
+    return competition::match_settings.sheets[team];
+}
+
+// A sheet value scaled to field units; whatever a saved file holds, the result stays a field position.
+int32_t percent_of(float percent, int32_t extent) {
+    const double value = static_cast<double>(percent) * extent / 100.0;
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int32_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
+}
+
+competition::TeamRecord* club_of(const MatchTeam& team) {
+    return competition::team_record(team.db_team);
+}
+
+// The slot on the field whose position is a designated role, or null when the role names none.
+MatchPlayer* role_player(int team, int role) {
+    const uint8_t position = match_state.teams[team].role_numbers[role];
+    return position < FIELD_POSITIONS ? &team_player(team, position) : nullptr;
+}
+
+void bind_record(MatchPlayer& player, const MatchTeam& team, int32_t squad_number) {
+    const competition::TeamRecord* club = club_of(team);
+    // Sheets come from files the user saved: a number that names no squad member binds nobody.
+    if (club == nullptr || squad_number < 0 || squad_number >= competition::SQUAD_SIZE)
+        return;
+    player.guernsey = static_cast<uint8_t>(squad_number);
+    player.record = club->squad[squad_number];
+    if (const competition::PlayerRecord* record = competition::player_record(player.record)) {
+        player.top_speed =
+            static_cast<uint16_t>(competition::rating_word(*record, competition::RATING_SPEED));
+        player.rating_byte = record->bytes[competition::RECORD_RATING_BYTE];
+    }
+}
+
+void copy_lineup_bytes(MatchPlayer& player, const competition::SheetEntry& entry) {
+    player.lineup_byte = static_cast<uint8_t>(entry.lineup_byte);
+    player.position_role = static_cast<uint8_t>(entry.position_role);
+}
+
+bool is_bench_number(const competition::TeamSheet& sheet, int32_t number) {
+    return std::find(std::begin(sheet.bench), std::end(sheet.bench), number) != std::end(sheet.bench);
+}
+
+// Changes made on the line-up screen while the match was left become interchanges.
+void queue_bench_swaps(int t) {
+    MatchTeam& team = match_state.teams[t];
+    const competition::TeamSheet& sheet = sheet_of(t);
+    MatchPlayer* leaving[FIELD_POSITIONS];
+    MatchPlayer* coming[BENCH_LIMIT];
+    int leaving_count = 0;
+    int coming_count = 0;
+    // Only bound slots, and only the bench slots in use: an empty slot holds nobody to swap.
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        MatchPlayer& player = team.players[slot].player;
+        if (player.record != 0 && is_bench_number(sheet, player.guernsey))
+            leaving[leaving_count++] = &player;
+    }
+    for (int slot = FIELD_POSITIONS; slot < used_slots(); ++slot) {
+        MatchPlayer& player = team.players[slot].player;
+        if (player.record != 0 && !is_bench_number(sheet, player.guernsey))
+            coming[coming_count++] = &player;
+    }
+    for (int i = 0; i < leaving_count && i < coming_count; ++i)
+        queue_swap(*leaving[i], *coming[i]);
+    for (int slot = 0; slot < used_slots(); ++slot) {
+        MatchPlayer& player = team.players[slot].player;
+        for (const competition::SheetEntry& entry : sheet.lineup) {
+            if (entry.squad_number == player.guernsey) {
+                copy_lineup_bytes(player, entry);
+                break;
+            }
+        }
+    }
+}
+
+void bind_fresh_squads();
+
+void start_new_match(bool clear_replay) {
+    clear_match_state();
+    trace_step("reset_commentary_state");
+    presentation::reset_commentary_state();
+    choose_time_and_ground();
+    apply_match_settings();
+    init_match_teams();
+    load_team_sheets();
+    clear_player_slots();
+    // The slots were just emptied, so the squads are bound afresh whatever the pending start kind: the
+    // bench swaps of a resumed match have nothing to swap here.
+    bind_fresh_squads();
+    load_formation_positions();
+    clear_controllers();
+    assign_controllers_to_teams();
+    clear_controller_links();
+    init_officials();
+    reset_ball_at(0, 0, 0);
+    match_state.mark = MarkPoint{};
+    match_state.globals.time_up = 0;
+    reset_hud_flags();
+    reset_quarter_clock();
+    clear_captions();
+    reset_player_states();
+    trace_step("init_cameras");
+    presentation::init_cameras();
+    stop_kick_meter();
+    place_players_at_start(0);
+    place_players_at_start(1);
+    clear_player_links();
+    init_morale();
+    if (clear_replay) {
+        trace_step("clear_replay_buffer");
+        presentation::clear_replay_buffer();
+    }
+    uint32_t& flags = match_state.clock.flags;
+    flags = (flags & 0xFFFF0000u) | (flags & CLOCK_KEEP_BITS) | CLOCK_FIRST_QUARTER;
+    set_finals_flag();
+    build_player_lists();
+    set_match_phase(PHASE_MATCH_START);
+    match_state.conditions.period_start = 1;
+    trace_step("choose_stadium_textures");
+    hwdisplay::choose_stadium_textures();
+}
+
+// The quarter change, with or without the controllers assigned afresh.
+void change_ends_for(bool reassign_controllers) {
+    for (MatchTeam& team : match_state.teams)
+        team.team_side = team.team_side == 1 ? 2 : 1;
+    for (MatchTeam& team : match_state.teams)
+        for (int slot = 0; slot < used_slots(); ++slot)
+            team.players[slot].player.side = team.team_side;
+    load_formation_positions();
+    apply_match_settings();
+    load_team_sheets();
+    bind_squad_players();
+    load_formation_positions();
+    clear_controller_links();
+    if (reassign_controllers) {
+        clear_controllers();
+        assign_controllers_to_teams();
+    }
+    init_officials();
+    reset_ball_at(0, 0, 0);
+    reset_hud_flags();
+    match_state.mark = MarkPoint{};
+    match_state.globals.time_up = 0;
+    // The clock waits for the ball to be bounced again.
+    match_state.globals.ball_up_released = 0;
+    reset_quarter_clock();
+    clear_captions();
+    if (reassign_controllers) {
+        pair_designated_opponents();
+        place_players_for_bounce(0);
+        place_players_for_bounce(1);
+    } else {
+        reset_player_states();
+    }
+    trace_step("init_cameras");
+    presentation::init_cameras();
+    stop_kick_meter();
+    clear_player_links();
+    set_finals_flag();
+    match_state.conditions.period_start = 1;
+    match_state.globals.stoppage_countdown = 0;
+    presentation::camera_type = 7;
+    if (!reassign_controllers) {
+        trace_step("allow_commentary");
+        presentation::allow_commentary();
+    }
+    build_player_lists();
+    set_match_phase(PHASE_CENTRE_BOUNCE);
+}
+
+void reload_sheets() {
+    apply_match_settings();
+    load_team_sheet(0);
+    load_team_sheet(1);
+    bind_squad_players();
+    load_formation_positions();
+    clear_controller_links();
+    clear_captions();
+    stop_kick_meter();
+    match_state.globals.score_caption_requested = 0;
+}
+
+void pump() {
+    trace_step("process_messages");
+    platform::process_messages();
+}
+
+// A tracked block for one of the set-up's references, releasing what it held from a match that was
+// never torn down.
+void* fresh_block(void*& reference, size_t size, const char* tag) {
+    if (reference != nullptr)
+        app::free_memory(reference);
+    reference = app::allocate_memory(size, tag);
+    std::memset(reference, 0, size);
+    return reference;
+}
+
+void release_block(void*& reference) {
+    if (reference != nullptr)
+        app::free_memory(reference);
+    reference = nullptr;
+}
+
+// A 64 x 64 marker picture copied row by row into its block; a picture smaller than that leaves the
+// rows it lacks empty.
+void load_marker_texture(const char* name, void*& block, const char* tag) {
+    trace_step(std::string("load_file ") + name);
+    uint32_t size = 0;
+    void* file = platform::load_file(name, &size);
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* pixels = gfx2d::decode_lbm(static_cast<const uint8_t*>(file), size, nullptr, &width, &height);
+    app::free_memory(file);
+    auto* out = static_cast<uint8_t*>(fresh_block(block, MARKER_BYTES, tag));
+    if (pixels != nullptr) {
+        const int rows = std::min(height, MARKER_SIZE);
+        const int columns = std::min(width, MARKER_SIZE);
+        for (int row = 0; row < rows; ++row)
+            std::memcpy(out + row * MARKER_SIZE, pixels + static_cast<size_t>(row) * width, columns);
+        app::free_memory(pixels);
+    }
+}
+
+void load_software_display() {
+    trace_step("allocate Sprite scaling buffer");
+    fresh_block(sprite_scaling_buffer, SPRITE_SCALING_BYTES, "Sprite scaling buffer");
+    trace_step("load_grass_textures");
+    matchdisplay::load_grass_textures();
+    trace_step("load_pitch_logos");
+    matchdisplay::load_pitch_logos();
+    pump();
+    trace_step("select_sky_texture");
+    matchdisplay::select_sky_texture();
+    trace_step(std::string("init_sw_display ") + SPRITE_SET_FILE);
+    matchdisplay::init_sw_display(SPRITE_SET_FILE, 0, presentation::match_palette);
+    pump();
+    trace_step("init_draw_lists");
+    gfx2d::init_draw_lists();
+    pump();
+    trace_step("load_panels");
+    presentation::load_panels();
+    pump();
+    trace_step("load_team_sprites");
+    matchdisplay::load_team_sprites();
+    pump();
+    trace_step("load_power_bars");
+    presentation::load_power_bars();
+    const char* palette = PALETTE_FILES[match_state.conditions.weather_choice & 3];
+    trace_step(std::string("setup_match_display ") + palette);
+    presentation::setup_match_display(palette);
+    trace_step(std::string("load_shadow_texture ") + SHADOW_FILE);
+    matchdisplay::load_shadow_texture(SHADOW_FILE, &matchdisplay::shadow_texture,
+                                      &matchdisplay::shadow_texture_size);
+    trace_step("allocate arrow_alpha_table");
+    auto* tints =
+        static_cast<uint8_t*>(fresh_block(arrow_alpha_table, ARROW_ALPHA_BYTES, "arrow_alpha_table"));
+    for (int row = 0; row < 4; ++row)
+        gfx2d::make_tint_table(presentation::match_palette, tints + row * 256, ARROW_TINTS[row]);
+    for (int i = 0; i < CIRCLE_TEXTURES; ++i)
+        load_marker_texture(CIRCLE_FILES[i], circle_textures[i], "circle texture");
+    // The target too is kept as a 64 x 64 block, whatever size the picture has.
+    load_marker_texture(TARGET_FILE, target_texture, "target texture");
+    for (int i = 0; i < 8; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "game_gfx\\software\\kick%04d.lbm", i + 1);
+        load_marker_texture(name, arrow_textures[i], "arrow texture");
+    }
+    for (int i = 0; i < 8; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "game_gfx\\software\\pass%d.lbm", i);
+        load_marker_texture(name, arrow_textures[8 + i], "arrow texture");
+    }
+    fresh_block(arrow_textures[16], MARKER_BYTES, "arrow texture");
+    pump();
+    trace_step("setup_d3d_view");
+    matchdisplay::setup_d3d_view(0);
+    trace_step("begin_mesh_render_states");
+    matchdisplay::begin_mesh_render_states();
+    pump();
+    uint32_t meshes[3] = {};
+    trace_step("load_display_meshes");
+    if (matchdisplay::load_display_meshes(&meshes[0], &meshes[1], &meshes[2]) != 0)
+        pump();
+}
+
+void load_hw_team_models();
+
+void load_hardware_display() {
+    trace_step("load_panels");
+    presentation::load_panels();
+    trace_step("set_default_render_states");
+    hwdisplay::set_default_render_states();
+    trace_step("set_sprite_option");
+    hwdisplay::set_sprite_option(1);
+    trace_step("load_sky_and_pitch");
+    hwdisplay::load_sky_and_pitch();
+    trace_step("release_sprite_set_textures");
+    hwdisplay::release_sprite_set_textures(0);
+    trace_step("release_texture");
+    hwdisplay::release_texture(hwdisplay::current_ground_texture);
+    trace_step("load_stadium");
+    hwdisplay::load_stadium();
+    load_hw_team_models();
+}
+
+void run_hw_intro() {
+    trace_step("restart_texture_anim");
+    hwdisplay::restart_texture_anim(-1, 0, 1, 12);
+    do {
+        hwdisplay::hw_begin_scene();
+        hwdisplay::prime_match_frame();
+        hwdisplay::draw_texture_anims();
+        hwdisplay::hw_end_scene();
+        hwdisplay::flip_hw_frame();
+    } while (hwdisplay::get_texture_anim_flag() == 0);
+    hwdisplay::destroy_texture_anim(-1, 0);
+}
+
+void load_hw_team_models() {
+    trace_step("load_hw_team_models");
+    const uint8_t time_of_day = match_state.conditions.time_of_day_choice;
+    static const char* const official_names[] = {"STUBBLE", "CREWCUT", "YELLOW"};
+    for (int i = 0; i < OFFICIAL_COUNT; ++i)
+        for (int level = 0; level < 3; ++level)
+            hwdisplay::create_player_model_instance(official_ref(i), level, 0, "", official_names,
+                                                    time_of_day == 0 ? 3 : 2);
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const competition::TeamRecord* club = club_of(match_state.teams[t]);
+        char folder[160];
+        hw_team_texture_folder(t, competition::club_folder(club != nullptr ? club->index : 0),
+                               competition::game_type, folder, sizeof folder);
+        for (int slot = 0; slot < used_slots(); ++slot) {
+            const MatchPlayer& player = team_player(t, slot);
+            static const competition::PlayerRecord no_record{};
+            const competition::PlayerRecord* found = competition::player_record(player.record);
+            const competition::PlayerRecord& record = found != nullptr ? *found : no_record;
+            char names[6][HW_NAME_LENGTH];
+            const int count = hw_player_texture_names(record.bytes, player.guernsey, time_of_day, names);
+            const char* list[6];
+            for (int i = 0; i < count; ++i)
+                list[i] = names[i];
+            // The body by the height rating.
+            const int32_t height = competition::rating_word(record, competition::RATING_HEIGHT) * 100 / 256;
+            const int variant = height < 170 ? 0 : height < 190 ? 1 : 2;
+            for (int level = 0; level < 3; ++level)
+                hwdisplay::create_player_model_instance(player_ref(t, slot), level, variant, folder, list,
+                                                        count);
+        }
+    }
+}
+
+} // namespace
+
+uint32_t match_paused = 0;
+void* sprite_scaling_buffer = nullptr;
+void* arrow_alpha_table = nullptr;
+void* circle_textures[CIRCLE_TEXTURES] = {};
+void* target_texture = nullptr;
+void* arrow_textures[ARROW_TEXTURES] = {};
+uint8_t match_order_table[16] = {};
+
+void free_marker_textures() {
+    for (void*& block : circle_textures)
+        release_block(block);
+    release_block(target_texture);
+    for (void*& block : arrow_textures)
+        release_block(block);
+}
+
+void clear_match_state() {
+    const PreservedState kept{match_state.clock,
+                              match_state.options,
+                              match_state.random,
+                              match_state.conditions.wind_heading,
+                              match_state.conditions.wind_strength,
+                              match_state.frame_timer};
+    clear_match_state_block();
+    match_state.clock = kept.clock;
+    match_state.options = kept.options;
+    match_state.random = kept.random;
+    match_state.frame_timer = kept.frame_timer;
+    MatchConditions& conditions = match_state.conditions;
+    conditions.wind_heading = kept.wind_heading;
+    conditions.wind_strength = kept.wind_strength;
+    // The prediction of the ball draws the same numbers as the ball from here on.
+    match_state.random.ball = match_state.random.main;
+
+    const int bench = std::clamp<int>(competition::match_settings.bench_size, 0, BENCH_LIMIT);
+    match_state.globals.player_count_per_team = FIELD_POSITIONS + bench;
+    match_state.globals.player_count_total = 2 * (FIELD_POSITIONS + bench);
+    competition::team_database = &competition::builtin_team_database;
+    for (uint32_t& entry : conditions.random_table)
+        entry = (lfsr_random() & 15) * 64;
+    std::memcpy(match_order_table, ORDER_TABLE, sizeof ORDER_TABLE);
+    const auto heading = static_cast<uint8_t>(conditions.wind_heading);
+    conditions.wind_x = sin_mul(heading, conditions.wind_strength);
+    conditions.wind_y = cos_mul(heading, conditions.wind_strength);
+    conditions.ground_friction = 0.6f;
+    conditions.ball_constant_4 = 4;
+    conditions.replay_control = -1;
+    conditions.marker_byte = 255;
+    conditions.display_flags[0] = 1;
+    conditions.display_flags[1] = 1;
+    match_state.bookkeeping.jitter_radius = JITTER_RADIUS;
+}
+
+void choose_time_and_ground() {
+    MatchConditions& conditions = match_state.conditions;
+    const competition::MatchSettings& settings = competition::match_settings;
+    conditions.time_of_day_choice =
+        static_cast<uint8_t>(settings.time_of_day < 3 ? settings.time_of_day : uniform_choice(3));
+    conditions.ground_choice =
+        static_cast<uint8_t>(settings.ground < 7 ? settings.ground : uniform_choice(7));
+}
+
+void apply_match_settings() {
+    MatchConditions& conditions = match_state.conditions;
+    const competition::MatchSettings& settings = competition::match_settings;
+    conditions.human_control = settings.human_control;
+    presentation::commentary_enabled = settings.commentary;
+    conditions.quarter_display_ticks = static_cast<int32_t>(settings.quarter_length) * TICKS_PER_MINUTE;
+    conditions.match_mode = settings.match_mode == 0 ? 1 : settings.match_mode;
+    if (settings.match_mode == 1)
+        competition::game_type = GAME_TYPE_TRAINING;
+    conditions.condition_bytes[0] = settings.conditions[0];
+    conditions.condition_bytes[1] = settings.conditions[1];
+    conditions.control_value = (settings.control_setting + 2) * 50;
+    conditions.player_ai_percentage =
+        settings.player_ai_percentage >= 0 && settings.player_ai_percentage <= 100
+            ? settings.player_ai_percentage
+            : 0;
+    conditions.boundary_point_x = 0;
+    conditions.boundary_point_y = 16896;
+    switch (conditions.ground_choice) {
+    case 0:
+        conditions.race_point_x = 25600;
+        conditions.race_point_y = 512;
+        break;
+    case 2:
+        conditions.race_point_x = -21248;
+        conditions.race_point_y = 16896;
+        break;
+    default:
+        conditions.race_point_x = 0;
+        conditions.race_point_y = -16896;
+        break;
+    }
+    conditions.weather_choice =
+        static_cast<uint8_t>(settings.weather < 4 ? settings.weather : uniform_choice(4));
+    const WeatherConstants& weather = WEATHER[conditions.weather_choice];
+    conditions.ball_restitution = weather.restitution;
+    conditions.ball_rest_threshold = weather.rest_threshold;
+    conditions.ground_friction = weather.friction;
+    conditions.ball_constant_4 = 4;
+    const uint32_t turbo = match_state.options.turbo_mode;
+    if (turbo < 4)
+        match_state.frame_timer.speed = static_cast<int32_t>(50 * (turbo + 2));
+}
+
+void init_match_teams() {
+    const competition::TeamDatabase* database = competition::team_database;
+    const int8_t picks[TEAM_COUNT] = {competition::match_settings.home_team,
+                                      competition::match_settings.away_team};
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        std::memset(static_cast<void*>(&team), 0, sizeof team);
+        team.index = static_cast<uint8_t>(t);
+        team.team_side = t == 0 ? 2 : 1;
+        team.opponent = team_ref(1 - t);
+        const int pick = picks[t];
+        if (database != nullptr && pick >= 0 && pick < database->count && pick < competition::CLUB_LIMIT)
+            team.db_team = team.db_team_captains = database->teams[pick];
+        team.formation_points = static_cast<DataRef>(t + 1);
+    }
+}
+
+void load_team_sheet(int t) {
+    MatchTeam& team = match_state.teams[t];
+    const competition::TeamSheet& sheet = sheet_of(t);
+    competition::TeamRecord* club = club_of(team);
+    // Captain numbers index the slots: a number out of range from a saved sheet names nobody.
+    if (sheet.captain >= 0 && sheet.captain < used_slots()) {
+        team.captain = player_ref(t, sheet.captain);
+        if (club != nullptr)
+            club->captain = static_cast<uint8_t>(sheet.captain);
+    }
+    if (sheet.vice_captain_in_use != -1 && sheet.vice_captain >= 0 && sheet.vice_captain < used_slots()) {
+        team.second_captain = player_ref(t, sheet.vice_captain);
+        if (club != nullptr)
+            club->vice_captain = static_cast<uint8_t>(sheet.vice_captain);
+    }
+    for (int role = 0; role < 4; ++role) {
+        const int32_t position = sheet.role_numbers[role];
+        team.role_numbers[role] =
+            position >= 0 && position < FIELD_POSITIONS ? static_cast<uint8_t>(position) : NO_ROLE;
+    }
+    team.role_numbers[4] = sheet.fifth_role >= 0 && sheet.fifth_role < FIELD_POSITIONS
+                               ? static_cast<uint8_t>(sheet.fifth_role)
+                               : NO_ROLE;
+    for (int i = 0; i < 6; ++i) {
+        const int32_t value =
+            percent_of(sheet.set_play_percent[i], i % 2 == 0 ? FIELD_HALF_LENGTH : FIELD_HALF_WIDTH);
+        team.set_play_points[i] = team.team_side == 2 ? -value : value;
+    }
+    team.team_auto_byte = static_cast<uint8_t>(sheet.options[0]);
+    team.sheet_options[0] = static_cast<uint8_t>(sheet.options[1]);
+    team.sheet_options[1] = static_cast<uint8_t>(sheet.options[2]);
+    team.sheet_value_a = static_cast<uint32_t>(sheet.options[3]);
+    team.sheet_value_b = static_cast<uint32_t>(sheet.options[4]);
+    team.plan_anim = static_cast<uint32_t>(sheet.options[5]);
+    team.sheet_value_c = static_cast<uint32_t>(sheet.option_476);
+    team.sheet_loaded = 1;
+    team.sheet_bytes[0] = 3;
+    team.counter = 3;
+}
+
+void load_team_sheets() {
+    load_team_sheet(0);
+    load_team_sheet(1);
+}
+
+void clear_player_slots() {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        for (int slot = 0; slot < used_slots(); ++slot) {
+            PlayerSlot& entry = team.players[slot];
+            std::memset(static_cast<void*>(&entry), 0, sizeof entry);
+            entry.player.position = static_cast<uint8_t>(slot);
+            entry.player.team_index = static_cast<int8_t>(t);
+            entry.player.team = team_ref(t);
+            entry.player.side = team.team_side;
+        }
+    }
+}
+
+namespace {
+
+void bind_fresh_squads() {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        const competition::TeamSheet& sheet = sheet_of(t);
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& player = team.players[slot].player;
+            bind_record(player, team, sheet.lineup[slot].squad_number);
+            copy_lineup_bytes(player, sheet.lineup[slot]);
+        }
+        for (int slot = FIELD_POSITIONS; slot < used_slots(); ++slot)
+            bind_record(team.players[slot].player, team, sheet.bench[slot - FIELD_POSITIONS]);
+    }
+}
+
+} // namespace
+
+void bind_squad_players() {
+    if (presentation::match_start_kind == 0) {
+        bind_fresh_squads();
+        return;
+    }
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        queue_bench_swaps(t);
+}
+
+void load_formation_positions() {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const MatchTeam& team = match_state.teams[t];
+        const competition::TeamSheet& sheet = sheet_of(t);
+        FormationTable& table = match_state.conditions.formations[t];
+        for (int position = 0; position < FIELD_POSITIONS; ++position) {
+            int32_t x = percent_of(sheet.lineup[position].formation_x, FIELD_HALF_LENGTH);
+            int32_t y = percent_of(sheet.lineup[position].formation_y, FIELD_HALF_WIDTH);
+            if (team.team_side == 2) {
+                x = -x;
+                y = -y;
+            }
+            table.points[position][0] = x;
+            table.points[position][1] = y;
+        }
+    }
+}
+
+void clear_controllers() {
+    for (MatchTeam& team : match_state.teams)
+        team.controller_count = 0;
+    platform::clear_controller_records();
+}
+
+void assign_controllers_to_teams() {
+    for (int controller = 0; controller < platform::CONTROLLER_COUNT; ++controller) {
+        const int side = platform::controller_side(controller);
+        if (side == -1)
+            competition::assign_player_to_team(match_state.teams[0], controller);
+        else if (side == 1)
+            competition::assign_player_to_team(match_state.teams[1], controller);
+    }
+}
+
+void clear_controller_links() {
+    for (MatchTeam& team : match_state.teams)
+        for (PlayerSlot& slot : team.players)
+            slot.player.controller = 0;
+}
+
+void reset_ball_at(int32_t x, int32_t y, int32_t z) {
+    BallRoles& roles = match_state.roles;
+    roles.previous_carrier = roles.ball_carrier != NO_PLAYER ? roles.ball_carrier : roles.ball_official;
+    roles.ball_carrier = NO_PLAYER;
+    roles.ball_official = NO_PLAYER;
+    MatchBall& ball = match_state.ball;
+    ball.x = static_cast<int32_t>(static_cast<uint32_t>(x) << 16);
+    ball.y = static_cast<int32_t>(static_cast<uint32_t>(y) << 16);
+    ball.z = static_cast<int32_t>(static_cast<uint32_t>(z) << 16);
+    ball.vx = ball.vy = ball.vz = 0;
+    ball.flags = 1;
+    ball.state = 2;
+    ball.gravity = 42824;
+    ball.bounce_count = 0;
+    ball.bounce_frame = 0;
+    ball.spin_step = -1;
+}
+
+void reset_hud_flags() {
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_LIVE) | MATCH_FLAG_CLOCK_STOPPED;
+    presentation::show_score_panel();
+    match_state.globals.time_on = 0;
+}
+
+void clear_captions() {
+    presentation::clear_caption();
+}
+
+void stop_kick_meter() {
+    presentation::stop_kick_power();
+}
+
+void reset_quarter_clock() {
+    const int32_t quarter =
+        static_cast<int32_t>(competition::match_settings.quarter_length) * TICKS_PER_MINUTE;
+    match_state.globals.quarter_ticks = 0;
+    match_state.clock.clock = quarter;
+    match_state.clock.clock_limit = quarter;
+}
+
+void place_players_at_start(int t) {
+    const MatchTeam& team = match_state.teams[t];
+    const uint8_t ground = match_state.conditions.ground_choice;
+    for (int slot = 0; slot < used_slots() && slot < QUEUE_POINTS; ++slot) {
+        const int32_t step = slot * QUEUE_STEP;
+        int32_t x;
+        int32_t y;
+        if (ground == 0) {
+            x = 25600 - step;
+            y = -256;
+        } else if (ground == 2) {
+            x = -21248 + step;
+            y = 16896 - step;
+        } else {
+            x = -256;
+            y = -9216 - step;
+        }
+        // The second line queues beside the first.
+        if (team.team_side != 2) {
+            if (ground == 0)
+                y -= 512;
+            else
+                x += 512;
+        }
+        MatchPlayer& player = team_player(t, slot);
+        player.x = static_cast<int16_t>(x);
+        player.y = static_cast<int16_t>(y);
+    }
+}
+
+void place_players_for_bounce(int t) {
+    const MatchTeam& team = match_state.teams[t];
+    const bool side_2 = team.team_side == 2;
+    const FormationTable& formation = match_state.conditions.formations[t];
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        MatchPlayer& player = team_player(t, slot);
+        int32_t x = formation.points[slot][0];
+        int32_t y = formation.points[slot][1];
+        if (slot == team.role_numbers[0]) {
+            x = side_2 ? -2048 : 2048;
+            y = 0;
+        }
+        for (int k = 1; k <= 3; ++k) {
+            if (slot != team.role_numbers[k])
+                continue;
+            if (t == 0) {
+                players::centre_bounce_point(k, x, y);
+                if (!side_2) {
+                    x = -x;
+                    y = -y;
+                }
+            } else if (const MatchPlayer* opponent = player_at(player.marking)) {
+                int32_t dx = 0;
+                int32_t dy = 0;
+                players::marking_offset(t, slot, dx, dy);
+                x = side_2 ? opponent->x + dx : opponent->x - dx;
+                y = side_2 ? opponent->y + dy : opponent->y - dy;
+            }
+        }
+        player.x = static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX));
+        player.y = static_cast<int16_t>(std::clamp<int32_t>(y, INT16_MIN, INT16_MAX));
+    }
+}
+
+void pair_designated_opponents() {
+    for (int k = 1; k <= 3; ++k) {
+        MatchPlayer* home = role_player(0, k);
+        MatchPlayer* away = role_player(1, k);
+        if (home == nullptr || away == nullptr)
+            continue;
+        home->marking = ref_of(*away);
+        away->marking = ref_of(*home);
+        home->paired = away->paired = 1;
+        home->marking_word = away->marking_word = 0;
+    }
+}
+
+void reset_player_states() {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& player = team_player(t, slot);
+            player.marking = NO_PLAYER;
+            if (player.position_role == 9) {
+                player.paired = 1;
+                player.marking_word = 0;
+                player.marking = players::choose_marking_opponent(player_ref(t, slot));
+            } else {
+                player.paired = 0;
+            }
+        }
+    }
+}
+
+void init_morale() {
+    const int32_t weather = WEATHER[match_state.conditions.weather_choice & 3].morale;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        const int32_t base = t == 0 ? 40 : 60;
+        const auto morale = static_cast<int32_t>(0.4 * (2 * base + 0.5 * weather));
+        for (int slot = 0; slot < used_slots(); ++slot) {
+            team.players[slot].player.morale = morale;
+            std::memset(team.relation[slot], 0, sizeof team.relation[slot]);
+        }
+    }
+}
+
+void set_finals_flag() {
+    const uint8_t type = competition::game_type;
+    match_state.conditions.finals_flag =
+        (type == 5 || type == 6) && competition::competition_round != 5 ? 1 : 0;
+}
+
+void load_match_resources(int kind) {
+    if (app::switches.hardware_mode == 0)
+        load_software_display();
+    else
+        load_hardware_display();
+    trace_step("load_match_fonts");
+    presentation::load_match_fonts();
+    const bool paused = match_paused != 0;
+    if (!paused) {
+        if (presentation::crowd_enabled != 0) {
+            trace_step("load_crowd_sounds");
+            presentation::load_crowd_sounds();
+        }
+        if (competition::game_type != GAME_TYPE_TRAINING && presentation::commentary_enabled != 0) {
+            trace_step("load_commentary");
+            presentation::load_commentary();
+        }
+        if (presentation::sfx_enabled != 0) {
+            trace_step("load_sfx");
+            presentation::load_sfx();
+        }
+        trace_step("update_crowd_noise 3");
+        presentation::update_crowd_noise(3);
+    }
+    if (kind == START_NEW_MATCH) {
+        trace_step("reset_player_poses");
+        presentation::reset_player_poses();
+        if (!paused) {
+            trace_step("update_crowd_noise 0");
+            presentation::update_crowd_noise(0);
+        }
+    }
+    if (app::switches.hardware_mode != 0) {
+        if (!paused)
+            run_hw_intro();
+        int count = 0;
+        const uint32_t* textures = nullptr;
+        hwdisplay::get_sprite_set_frames(0, &count, &textures);
+        for (int i = 0; i < count && textures != nullptr; ++i)
+            hwdisplay::add_texture_reference(textures[i]);
+        if (match_state.phase == 20 || match_state.phase == 22) {
+            trace_step("reset_phase_object");
+            hwdisplay::reset_phase_object();
+        }
+    }
+}
+
+void start_match(int kind) {
+    switch (kind) {
+    case START_NEW_MATCH:
+        start_new_match(true);
+        break;
+    case START_NEXT_QUARTER:
+        change_ends();
+        break;
+    case START_NEXT_QUARTER_CONTROLS:
+        change_ends_and_controls();
+        break;
+    case START_SHEETS_RELOADED:
+        reload_sheets();
+        break;
+    case START_RESTART_PAUSED:
+        match_paused = 1;
+        restart_match(0);
+        break;
+    default:
+        return;
+    }
+    load_match_resources(kind);
+}
+
+void restart_match(int clear_replay) {
+    start_new_match(clear_replay != 0);
+}
+
+void change_ends() {
+    change_ends_for(false);
+}
+
+void change_ends_and_controls() {
+    change_ends_for(true);
+}
+
+int hw_player_texture_names(const uint8_t* record_bytes, uint8_t guernsey, uint8_t time_of_day,
+                            char names[6][HW_NAME_LENGTH]) {
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        // Each name is 20 bytes of the record, not always ended.
+        const char* text = reinterpret_cast<const char*>(record_bytes + 69 + 20 * i);
+        const size_t length = strnlen(text, 20);
+        std::memcpy(names[count], text, length);
+        names[count++][length] = '\0';
+    }
+    if (guernsey < 10) {
+        std::snprintf(names[count++], HW_NAME_LENGTH, "%d", guernsey);
+    } else {
+        std::snprintf(names[count++], HW_NAME_LENGTH, "L%d", guernsey / 10);
+        std::snprintf(names[count++], HW_NAME_LENGTH, "R%d", guernsey % 10);
+    }
+    if (time_of_day == 0)
+        std::snprintf(names[count++], HW_NAME_LENGTH, "YELLOW");
+    return count;
+}
+
+void hw_team_texture_folder(int team, const char* club_folder, uint8_t game_type, char* folder, int size) {
+    std::snprintf(folder, static_cast<size_t>(size), "3d display\\team_textures\\%s%s\\%s\\", club_folder,
+                  game_type == 4 ? "qcup" : "prcup", team == 0 ? "home" : "away");
+}
+
+} // namespace orb::match

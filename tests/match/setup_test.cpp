@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/heap.h"
+#include "match/field.h"
+#include "match/grids.h"
+#include "match/setup.h"
+#include "squad_fixture.h"
+
+using namespace orb::match;
+namespace competition = orb::competition;
+namespace presentation = orb::presentation;
+
+namespace {
+
+class MatchSetup : public testing::Test {
+protected:
+    MatchSetup() { build_field_tables(); }
+
+    orbtest::SetupWorld world;
+    competition::MatchSettings& settings = competition::match_settings;
+};
+
+std::vector<std::string> software_loads() {
+    std::vector<std::string> steps = {"allocate Sprite scaling buffer",
+                                      "load_grass_textures",
+                                      "load_pitch_logos",
+                                      "process_messages",
+                                      "select_sky_texture",
+                                      "init_sw_display sw team gfx\\orb.spr",
+                                      "process_messages",
+                                      "init_draw_lists",
+                                      "process_messages",
+                                      "load_panels",
+                                      "process_messages",
+                                      "load_team_sprites",
+                                      "process_messages",
+                                      "load_power_bars",
+                                      "setup_match_display palette\\PAL_orb_w.lbm",
+                                      "load_shadow_texture game_gfx\\software\\shadow2.lbm",
+                                      "allocate arrow_alpha_table"};
+    for (const char* name : {"redx", "yello", "yellox", "blue", "silv", "orange", "black", "target2"})
+        steps.push_back(std::string("load_file game_gfx\\software\\") + name + ".lbm");
+    for (int i = 1; i <= 8; ++i)
+        steps.push_back("load_file game_gfx\\software\\kick000" + std::to_string(i) + ".lbm");
+    for (int i = 0; i < 8; ++i)
+        steps.push_back("load_file game_gfx\\software\\pass" + std::to_string(i) + ".lbm");
+    for (const char* step : {"process_messages", "setup_d3d_view", "begin_mesh_render_states",
+                             "process_messages", "load_display_meshes"})
+        steps.push_back(step);
+    return steps;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
+    settings.ground = 7;
+    settings.time_of_day = 3;
+    settings.weather = 4;
+    match_state.random.main = 0x1234567;
+    uint32_t state = match_state.random.main;
+    start_match(START_NEW_MATCH);
+
+    for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
+        state = step_random_state(state);
+        EXPECT_EQ(match_state.conditions.random_table[i], (state & 15) * 64) << i;
+    }
+    state = step_random_state(state);
+    EXPECT_EQ(match_state.conditions.time_of_day_choice, (state & 0xFFFF) % 3);
+    state = step_random_state(state);
+    EXPECT_EQ(match_state.conditions.ground_choice, (state & 0xFFFF) % 7);
+    state = step_random_state(state);
+    EXPECT_EQ(match_state.conditions.weather_choice, (state & 0xFFFF) % 4);
+    EXPECT_EQ(match_state.random.main, state);
+    // The ball's stream starts the match where the main stream stood.
+    EXPECT_EQ(match_state.random.ball, 0x1234567u);
+
+    // Fixed settings draw nothing beyond the table.
+    settings.ground = 2;
+    settings.time_of_day = 1;
+    settings.weather = 0;
+    uint32_t fixed = match_state.random.main;
+    start_match(START_NEW_MATCH);
+    for (int i = 0; i < RANDOM_TABLE_SIZE; ++i)
+        fixed = step_random_state(fixed);
+    EXPECT_EQ(match_state.random.main, fixed);
+    EXPECT_EQ(match_state.conditions.ground_choice, 2);
+    EXPECT_EQ(match_state.conditions.time_of_day_choice, 1);
+    EXPECT_EQ(match_state.conditions.weather_choice, 0);
+}
+
+TEST_F(MatchSetup, WeatherSetsTheBallConstantsAndMorale) {
+    struct Case {
+        uint8_t weather;
+        float restitution;
+        int32_t threshold;
+        float friction;
+        int32_t home_morale, away_morale;
+    };
+    const Case cases[] = {
+        {0, 0.6f, 8, 0.6f, 40, 56},
+        {1, 0.43f, 8, 0.65f, 47, 63},
+        {2, 0.38f, 10, 0.75f, 52, 68},
+        {3, 0.5f, 8, 0.7f, 36, 52},
+    };
+    for (const Case& c : cases) {
+        settings.weather = c.weather;
+        start_match(START_NEW_MATCH);
+        const MatchConditions& conditions = match_state.conditions;
+        EXPECT_EQ(conditions.weather_choice, c.weather);
+        EXPECT_EQ(conditions.ball_restitution, c.restitution);
+        EXPECT_EQ(conditions.ball_rest_threshold, c.threshold);
+        EXPECT_EQ(conditions.ground_friction, c.friction);
+        EXPECT_EQ(conditions.ball_constant_4, 4);
+        for (int slot = 0; slot < 22; ++slot) {
+            EXPECT_EQ(team_player(0, slot).morale, c.home_morale);
+            EXPECT_EQ(team_player(1, slot).morale, c.away_morale);
+        }
+    }
+}
+
+TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
+    settings.quarter_length = 5;
+    start_match(START_NEW_MATCH);
+
+    EXPECT_EQ(match_state.phase, 19);
+    EXPECT_EQ(match_state.conditions.period_start, 1u);
+    EXPECT_EQ(match_state.clock.clock, 5 * 3720);
+    EXPECT_EQ(match_state.clock.flags & 0xFFFF, 1u);
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const MatchTeam& team = match_state.teams[t];
+        EXPECT_EQ(team.index, t);
+        EXPECT_EQ(team.team_side, t == 0 ? 2 : 1);
+        EXPECT_EQ(team_at(team.opponent), &match_state.teams[1 - t]);
+        EXPECT_EQ(competition::team_record(team.db_team)->index,
+                  t == 0 ? orbtest::HOME_CLUB_INDEX : orbtest::AWAY_CLUB_INDEX);
+        for (int slot = 0; slot < 22; ++slot) {
+            const MatchPlayer& p = team_player(t, slot);
+            const int32_t number = slot < FIELD_POSITIONS
+                                       ? (t == 0 ? slot + 2 : 41 - slot)
+                                       : competition::match_settings.sheets[t].bench[slot - 18];
+            EXPECT_EQ(p.position, slot);
+            EXPECT_EQ(p.team_index, t);
+            EXPECT_EQ(team_at(p.team), &team);
+            EXPECT_EQ(p.side, team.team_side);
+            EXPECT_EQ(p.guernsey, number) << t << "/" << slot;
+            EXPECT_EQ(p.record, static_cast<uint32_t>(t * competition::SQUAD_SIZE + number + 1));
+            EXPECT_EQ(p.top_speed, orbtest::squad_speed(t, number));
+            EXPECT_EQ(p.rating_byte, 10 * t + number);
+            if (slot < FIELD_POSITIONS) {
+                EXPECT_EQ(p.lineup_byte, 20 + slot);
+                EXPECT_EQ(p.position_role, slot == 9 ? 9 : 30 + slot);
+            }
+            // The man-marker is paired (his opponent comes from the marking code).
+            EXPECT_EQ(p.paired, slot == 9 ? 1u : 0u);
+        }
+        EXPECT_EQ(team.captain, player_ref(t, 3));
+        EXPECT_EQ(team.second_captain, player_ref(t, 5));
+        EXPECT_EQ(competition::team_record(team.db_team)->captain, 3);
+        EXPECT_EQ(team.role_numbers[0], 4);
+        EXPECT_EQ(team.role_numbers[3], 7);
+        EXPECT_EQ(team.role_numbers[4], 8);
+        EXPECT_EQ(team.team_auto_byte, 60 + 10 * t);
+        EXPECT_EQ(team.sheet_value_c, 77u + t);
+        EXPECT_EQ(team.sheet_loaded, 1);
+        EXPECT_EQ(team.counter, 3);
+        // Set-play spots in field units, negated for the team on side 2.
+        const int32_t sign = team.team_side == 2 ? -1 : 1;
+        const int32_t spots[6] = {12288, -4096, 3072, 1638, -24576, 82};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(team.set_play_points[i], sign * spots[i]) << i;
+        // Formation spots likewise: position 1 is (-35 %, 0 %), position 2 (-30 %, 25 %).
+        const FormationTable& formation = match_state.conditions.formations[t];
+        EXPECT_EQ(formation.points[1][0], sign * -8602);
+        EXPECT_EQ(formation.points[1][1], 0);
+        EXPECT_EQ(formation.points[2][0], sign * -7373);
+        EXPECT_EQ(formation.points[2][1], sign * 4096);
+    }
+    EXPECT_EQ(match_order_table[0], 5);
+    EXPECT_EQ(match_order_table[15], 2);
+    for (int i = 0; i < OFFICIAL_COUNT; ++i)
+        EXPECT_EQ(official(i).position, 64 + i);
+    EXPECT_EQ(match_state.ball.flags, 1);
+    EXPECT_EQ(match_state.ball.state, 2);
+    EXPECT_EQ(match_state.ball.gravity, 42824);
+}
+
+TEST_F(MatchSetup, PlayersQueueFromTheRaceOfTheGround) {
+    struct Case {
+        uint8_t ground;
+        int16_t first_x, first_y, last_x, last_y; // side 2's line, slots 0 and 23
+        int16_t beside_x, beside_y;               // the other line's shift
+    };
+    const Case cases[] = {
+        {0, 25600, -256, 19712, -256, 0, -512},
+        {2, -21248, 16896, -15360, 11008, 512, 0},
+        {5, -256, -9216, -256, -15104, 512, 0},
+    };
+    settings.bench_size = 6;
+    for (const Case& c : cases) {
+        settings.ground = c.ground;
+        start_match(START_NEW_MATCH);
+        EXPECT_EQ(team_player(0, 0).x, c.first_x) << int{c.ground};
+        EXPECT_EQ(team_player(0, 0).y, c.first_y) << int{c.ground};
+        EXPECT_EQ(team_player(0, 23).x, c.last_x) << int{c.ground};
+        EXPECT_EQ(team_player(0, 23).y, c.last_y) << int{c.ground};
+        EXPECT_EQ(team_player(1, 23).x, c.last_x + c.beside_x) << int{c.ground};
+        EXPECT_EQ(team_player(1, 23).y, c.last_y + c.beside_y) << int{c.ground};
+    }
+    EXPECT_EQ(match_state.conditions.race_point_x, 0);
+    EXPECT_EQ(match_state.conditions.race_point_y, -16896);
+}
+
+TEST_F(MatchSetup, BenchSizeSetsTheSlotsInUseAndTheLists) {
+    for (uint8_t bench = 0; bench <= 6; ++bench) {
+        settings.bench_size = bench;
+        start_match(START_NEW_MATCH);
+        const int used = 18 + bench;
+        EXPECT_EQ(match_state.globals.player_count_per_team, used);
+        EXPECT_EQ(match_state.globals.player_count_total, 2 * used);
+        const PlayerLists& lists = match_state.lists;
+        ASSERT_EQ(lists.player_array_count, 2 * used);
+        for (int i = 0; i < 2 * used; ++i) {
+            const PlayerRef ref = player_ref(i / used, i % used);
+            EXPECT_EQ(lists.player_array[i], ref);
+            EXPECT_EQ(lists.by_aim[i], ref);
+            EXPECT_EQ(lists.by_x[i], ref);
+            EXPECT_EQ(lists.by_y[i], ref);
+            EXPECT_EQ(lists.x_keys[i], player_at(ref)->x);
+            EXPECT_EQ(lists.y_keys[i], player_at(ref)->y);
+        }
+        // Slots past the bench stay empty.
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = used; slot < TEAM_SLOTS; ++slot)
+                EXPECT_EQ(team_player(t, slot).record, 0u) << int{bench} << " " << slot;
+    }
+    // A bench size past six is held to six.
+    settings.bench_size = 9;
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(match_state.globals.player_count_per_team, 24);
+
+    // The first bookkeeping tick sorts the lists by their keys.
+    settings.bench_size = 2;
+    start_match(START_NEW_MATCH);
+    update_player_distances();
+    const PlayerLists& lists = match_state.lists;
+    for (int i = 1; i < lists.player_array_count; ++i) {
+        EXPECT_LE(lists.ball_keys[i - 1], lists.ball_keys[i]);
+        EXPECT_LE(lists.x_keys[i - 1], lists.x_keys[i]);
+        EXPECT_LE(lists.y_keys[i - 1], lists.y_keys[i]);
+    }
+}
+
+TEST_F(MatchSetup, NewMatchLoadsItsResourcesInOrder) {
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(
+        world.steps(),
+        joined({{"reset_commentary_state", "init_cameras", "clear_replay_buffer", "choose_stadium_textures"},
+                software_loads(),
+                {"load_match_fonts", "load_crowd_sounds", "load_commentary", "load_sfx",
+                 "update_crowd_noise 3", "reset_player_poses", "update_crowd_noise 0"}}));
+    // Every block is held once.
+    EXPECT_NE(sprite_scaling_buffer, nullptr);
+    EXPECT_NE(arrow_alpha_table, nullptr);
+    for (void* block : circle_textures)
+        EXPECT_NE(block, nullptr);
+    for (void* block : arrow_textures)
+        EXPECT_NE(block, nullptr);
+    EXPECT_NE(target_texture, nullptr);
+
+    // Sounds that are switched off, and commentary in training, are not loaded.
+    presentation::crowd_enabled = 0;
+    presentation::sfx_enabled = 0;
+    settings.match_mode = 1;
+    settings.weather = 0;
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(orb::competition::game_type, 7);
+    std::vector<std::string> loads = software_loads();
+    loads[14] = "setup_match_display palette\\PAL_orb.lbm";
+    EXPECT_EQ(
+        world.steps(),
+        joined({{"reset_commentary_state", "init_cameras", "clear_replay_buffer", "choose_stadium_textures"},
+                loads,
+                {"load_match_fonts", "update_crowd_noise 3", "reset_player_poses", "update_crowd_noise 0"}}));
+}
+
+TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
+    const uint32_t before = orb::app::tracked_block_count();
+    start_match(START_NEW_MATCH);
+    const uint32_t held = orb::app::tracked_block_count();
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES);
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(orb::app::tracked_block_count(), held);
+    orb::app::free_match_resources();
+    EXPECT_EQ(orb::app::tracked_block_count(), before);
+}
+
+TEST_F(MatchSetup, NextQuarterSwapsEndsAndCentresTheBounce) {
+    settings.bench_size = 2;
+    start_match(START_NEW_MATCH);
+    world.steps();
+    match_state.teams[0].score = 12;
+    match_state.globals.ball_up_released = 1;
+    match_state.globals.stoppage_countdown = 9;
+    const uint8_t ground = match_state.conditions.ground_choice;
+
+    start_match(START_NEXT_QUARTER);
+    EXPECT_EQ(match_state.phase, 10);
+    EXPECT_EQ(match_state.teams[0].team_side, 1);
+    EXPECT_EQ(match_state.teams[1].team_side, 2);
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < 20; ++slot)
+            EXPECT_EQ(team_player(t, slot).side, match_state.teams[t].team_side);
+    EXPECT_EQ(match_state.teams[0].score, 12);
+    EXPECT_EQ(match_state.conditions.ground_choice, ground);
+    EXPECT_EQ(match_state.clock.flags & 0x30, 0x10u);
+    EXPECT_EQ(match_state.globals.ball_up_released, 0u);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+    EXPECT_EQ(presentation::camera_type, 7);
+    EXPECT_EQ(presentation::hud_state.score_panel.offset, -80);
+    EXPECT_EQ(presentation::hud_state.score_panel.show, 1u);
+    // The formation now faces the other way.
+    EXPECT_EQ(match_state.conditions.formations[0].points[1][0], -8602);
+    EXPECT_EQ(world.steps(), joined({{"init_cameras", "allow_commentary"},
+                                     software_loads(),
+                                     {"load_match_fonts", "load_crowd_sounds", "load_commentary", "load_sfx",
+                                      "update_crowd_noise 3"}}));
+}
+
+TEST_F(MatchSetup, NextQuarterWithControlsPairsTheDesignatedPlayersForTheBounce) {
+    orb::platform::set_controller_side(3, -1);
+    orb::platform::set_controller_side(7, 1);
+    orb::platform::set_controller_side(8, 1);
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(match_state.teams[0].controller_count, 1);
+    EXPECT_EQ(match_state.teams[1].controller_count, 2);
+    match_state.teams[0].controller_count = 0;
+
+    start_match(START_NEXT_QUARTER_CONTROLS);
+    EXPECT_EQ(match_state.phase, 10);
+    EXPECT_EQ(match_state.teams[0].controller_count, 1);
+    EXPECT_EQ(match_state.teams[1].controller_count, 2);
+    for (int k = 1; k <= 3; ++k) {
+        const MatchPlayer& home = team_player(0, 4 + k);
+        const MatchPlayer& away = team_player(1, 4 + k);
+        EXPECT_EQ(home.marking, player_ref(1, 4 + k));
+        EXPECT_EQ(away.marking, player_ref(0, 4 + k));
+        EXPECT_EQ(home.paired, 1u);
+        EXPECT_EQ(away.paired, 1u);
+        // Team 1 stands on its direct opponent (the offsets come with the team AI).
+        EXPECT_EQ(away.x, home.x);
+        EXPECT_EQ(away.y, home.y);
+    }
+    // The rucks face up either side of the centre; the rest stand on their formation spots.
+    EXPECT_EQ(team_player(0, 4).x, 2048);
+    EXPECT_EQ(team_player(1, 4).x, -2048);
+    EXPECT_EQ(team_player(1, 4).y, 0);
+    EXPECT_EQ(team_player(0, 1).x, match_state.conditions.formations[0].points[1][0]);
+    EXPECT_EQ(team_player(1, 2).y, match_state.conditions.formations[1].points[2][1]);
+    const std::vector<std::string> steps = world.steps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "allow_commentary"), 0);
+}
+
+TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
+    start_match(START_NEW_MATCH);
+    match_state.phase = 1;
+    match_state.clock.clock = 777;
+    match_state.teams[1].score = 31;
+    team_player(0, 6).x = 1234;
+    // On the line-up screen: field player number 4 (position 2) goes to the bench for number 20.
+    competition::TeamSheet& sheet = competition::match_settings.sheets[0];
+    sheet.bench[0] = 4;
+    sheet.lineup[2].squad_number = 20;
+    sheet.lineup[2].lineup_byte = 99;
+    match_state.globals.score_caption_requested = 1;
+    presentation::match_start_kind = 3;
+
+    start_match(START_SHEETS_RELOADED);
+    EXPECT_EQ(match_state.phase, 1);
+    EXPECT_EQ(match_state.clock.clock, 777);
+    EXPECT_EQ(match_state.teams[1].score, 31);
+    EXPECT_EQ(team_player(0, 6).x, 1234);
+    EXPECT_EQ(match_state.globals.score_caption_requested, 0u);
+    const MatchTeam& team = match_state.teams[0];
+    ASSERT_EQ(team.swap_count, 1);
+    EXPECT_EQ(team.swap_pairs[0][0], 18); // on: the bench slot of number 20
+    EXPECT_EQ(team.swap_pairs[0][1], 2);  // off: position 2
+    EXPECT_EQ(match_state.teams[1].swap_count, 0);
+    // Line-up bytes follow the squad number: number 20 on the bench takes position 2's.
+    EXPECT_EQ(team_player(0, 18).lineup_byte, 99);
+}
+
+TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {
+    presentation::match_start_kind = 4;
+    start_match(START_RESTART_PAUSED);
+    EXPECT_EQ(match_paused, 1u);
+    EXPECT_EQ(match_state.phase, 19);
+    // A fresh binding, whatever kind is pending.
+    EXPECT_EQ(team_player(0, 0).guernsey, 2);
+    EXPECT_NE(team_player(1, 17).record, 0u);
+    EXPECT_EQ(world.steps(), joined({{"reset_commentary_state", "init_cameras", "choose_stadium_textures"},
+                                     software_loads(),
+                                     {"load_match_fonts"}}));
+}
+
+TEST_F(MatchSetup, HardwareDisplayLoadsItsSceneAndModels) {
+    orb::app::switches.hardware_mode = 1;
+    start_match(START_NEW_MATCH);
+    orb::app::switches.hardware_mode = 0;
+    EXPECT_EQ(world.steps(), joined({{"reset_commentary_state",
+                                      "init_cameras",
+                                      "clear_replay_buffer",
+                                      "choose_stadium_textures",
+                                      "load_panels",
+                                      "set_default_render_states",
+                                      "set_sprite_option",
+                                      "load_sky_and_pitch",
+                                      "release_sprite_set_textures",
+                                      "release_texture",
+                                      "load_stadium",
+                                      "load_hw_team_models",
+                                      "load_match_fonts",
+                                      "load_crowd_sounds",
+                                      "load_commentary",
+                                      "load_sfx",
+                                      "update_crowd_noise 3",
+                                      "reset_player_poses",
+                                      "update_crowd_noise 0",
+                                      "restart_texture_anim"}}));
+
+    competition::PlayerRecord record{};
+    std::memcpy(record.bytes + 69, "FACE_A", 6);
+    std::memcpy(record.bytes + 89, "BODY_B", 6);
+    std::memset(record.bytes + 109, 'Z', 20); // a name filling its 20 bytes
+    char names[6][HW_NAME_LENGTH];
+    ASSERT_EQ(hw_player_texture_names(record.bytes, 7, 1, names), 4);
+    EXPECT_STREQ(names[0], "FACE_A");
+    EXPECT_STREQ(names[1], "BODY_B");
+    EXPECT_STREQ(names[2], "ZZZZZZZZZZZZZZZZZZZZ");
+    EXPECT_STREQ(names[3], "7");
+    ASSERT_EQ(hw_player_texture_names(record.bytes, 34, 0, names), 6);
+    EXPECT_STREQ(names[3], "L3");
+    EXPECT_STREQ(names[4], "R4");
+    EXPECT_STREQ(names[5], "YELLOW");
+    char folder[128];
+    hw_team_texture_folder(0, "club07\\", 4, folder, sizeof folder);
+    EXPECT_STREQ(folder, "3d display\\team_textures\\club07\\qcup\\home\\");
+    hw_team_texture_folder(1, "club07\\", 3, folder, sizeof folder);
+    EXPECT_STREQ(folder, "3d display\\team_textures\\club07\\prcup\\away\\");
+}
+
+TEST_F(MatchSetup, NumbersOutOfRangeOnASavedSheetAreIgnored) {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        competition::TeamSheet& sheet = competition::match_settings.sheets[t];
+        sheet.captain = 24;
+        sheet.vice_captain = -7;
+        sheet.lineup[0].squad_number = 42;
+        sheet.lineup[1].squad_number = -1;
+        sheet.bench[0] = 1000;
+        sheet.role_numbers[1] = 18;
+        sheet.fifth_role = -2;
+        sheet.set_play_percent[0] = std::numeric_limits<float>::quiet_NaN();
+        sheet.lineup[3].formation_x = 1e30f;
+    }
+    competition::match_settings.sheets[1].vice_captain = 2;
+    competition::match_settings.sheets[1].vice_captain_in_use = -1;
+    competition::match_settings.home_team = 5; // no such club
+    start_match(START_NEW_MATCH);
+    start_match(START_NEXT_QUARTER_CONTROLS);
+
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const MatchTeam& team = match_state.teams[t];
+        EXPECT_EQ(team.captain, NO_PLAYER);
+        EXPECT_EQ(team.second_captain, NO_PLAYER);
+        EXPECT_EQ(team.role_numbers[1], 255);
+        EXPECT_EQ(team.role_numbers[4], 255);
+        EXPECT_EQ(team.set_play_points[0], 0);
+        EXPECT_EQ(team_player(t, 0).record, 0u);
+        EXPECT_EQ(team_player(t, 1).record, 0u);
+        EXPECT_EQ(team_player(t, 18).record, 0u);
+        EXPECT_LE(std::abs(match_state.conditions.formations[t].points[3][0]), 32767);
+    }
+    // The home club is missing: nobody of team 0 is bound, team 1 is.
+    EXPECT_EQ(match_state.teams[0].db_team, 0u);
+    EXPECT_EQ(team_player(0, 5).record, 0u);
+    EXPECT_NE(team_player(1, 5).record, 0u);
+}
+
+TEST_F(MatchSetup, FinalsFlagFollowsTheGameTypeAndRound) {
+    struct Case {
+        uint8_t game_type;
+        int32_t round;
+        uint32_t flag;
+    };
+    const Case cases[] = {{5, 1, 1}, {6, 4, 1}, {6, 5, 0}, {3, 1, 0}, {7, 1, 0}};
+    for (const Case& c : cases) {
+        competition::game_type = c.game_type;
+        competition::competition_round = c.round;
+        start_match(START_NEW_MATCH);
+        EXPECT_EQ(match_state.conditions.finals_flag, c.flag) << int{c.game_type} << " " << c.round;
+    }
+    competition::competition_round = 0;
+}
+
+} // namespace
