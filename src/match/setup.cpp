@@ -163,7 +163,19 @@ void queue_bench_swaps(int t) {
     }
 }
 
-void bind_fresh_squads();
+void bind_fresh_squads() {
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        MatchTeam& team = match_state.teams[t];
+        const competition::TeamSheet& sheet = sheet_of(t);
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& player = team.players[slot].player;
+            bind_record(player, team, sheet.lineup[slot].squad_number);
+            copy_lineup_bytes(player, sheet.lineup[slot]);
+        }
+        for (int slot = FIELD_POSITIONS; slot < used_slots(); ++slot)
+            bind_record(team.players[slot].player, team, sheet.bench[slot - FIELD_POSITIONS]);
+    }
+}
 
 void start_new_match(bool clear_replay) {
     clear_match_state();
@@ -623,24 +635,6 @@ void clear_player_slots() {
         }
     }
 }
-
-namespace {
-
-void bind_fresh_squads() {
-    for (int t = 0; t < TEAM_COUNT; ++t) {
-        MatchTeam& team = match_state.teams[t];
-        const competition::TeamSheet& sheet = sheet_of(t);
-        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
-            MatchPlayer& player = team.players[slot].player;
-            bind_record(player, team, sheet.lineup[slot].squad_number);
-            copy_lineup_bytes(player, sheet.lineup[slot]);
-        }
-        for (int slot = FIELD_POSITIONS; slot < used_slots(); ++slot)
-            bind_record(team.players[slot].player, team, sheet.bench[slot - FIELD_POSITIONS]);
-    }
-}
-
-} // namespace
 
 void bind_squad_players() {
     if (presentation::match_start_kind == 0) {
