@@ -513,3 +513,34 @@ TEST_F(MatchSetup, FinalsFlagFollowsTheGameTypeAndRound) {
 }
 
 } // namespace
+
+namespace {
+
+uint64_t set_up_and_run(int ticks) {
+    orbtest::SetupWorld world;
+    build_field_tables();
+    competition::match_settings.ground = 7;
+    competition::match_settings.time_of_day = 3;
+    competition::match_settings.weather = 4;
+    match_state.random.main = 99;
+    start_match(START_NEW_MATCH);
+    match_state.ball.x = 3000 << 16;
+    for (int tick = 0; tick < ticks; ++tick)
+        match_update(tick);
+    const PlayerLists& lists = match_state.lists;
+    for (int i = 1; i < lists.player_array_count; ++i) {
+        EXPECT_LE(lists.ball_keys[i - 1], lists.ball_keys[i]);
+        EXPECT_LE(lists.x_keys[i - 1], lists.x_keys[i]);
+        EXPECT_LE(lists.y_keys[i - 1], lists.y_keys[i]);
+    }
+    EXPECT_EQ(lists.ball_keys[0], player_at(lists.player_array[0])->ball_distance);
+    return orbtest::match_checksum();
+}
+
+TEST(MatchSetupRun, ASetUpMatchTicksWithItsListsSortedAndTheSameEveryRun) {
+    const uint64_t first = set_up_and_run(40);
+    EXPECT_EQ(set_up_and_run(40), first);
+    EXPECT_NE(set_up_and_run(41), first);
+}
+
+} // namespace
