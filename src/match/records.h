@@ -436,7 +436,7 @@ struct AiBookkeeping {
     int16_t carrier_spot_y;
     // Ticks before live play resumes after a restart.
     int16_t restart_delay;
-    uint16_t pad_0e;
+    uint16_t pad_restart;
     // Each team's two set-shot choice words.
     uint32_t set_shot_choice[TEAM_COUNT][2];
 };

@@ -115,7 +115,9 @@ TEST_F(MatchSetup, WeatherSetsTheBallConstantsAndMorale) {
     };
     for (const Case& c : cases) {
         settings.weather = c.weather;
+        match_state.options.turbo_mode = c.weather; // game speeds 0..3 run at 100..250 %
         start_match(START_NEW_MATCH);
+        EXPECT_EQ(match_frame_timer().speed, 50 * (c.weather + 2));
         const MatchConditions& conditions = match_state.conditions;
         EXPECT_EQ(conditions.weather_choice, c.weather);
         EXPECT_EQ(conditions.ball_restitution, c.restitution);
