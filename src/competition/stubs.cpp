@@ -15,6 +15,21 @@ MatchSettings match_settings;
 
 void use_builtin_teams() {}
 
+PickupAttributes pickup_attributes{128, 700, 100};
+
+void reset_pickup_attributes() {
+    pickup_attributes = PickupAttributes{128, 700, 100};
+}
+int32_t player_handling(RecordRef) {
+    return pickup_attributes.handling;
+}
+int32_t player_reach(RecordRef) {
+    return pickup_attributes.reach;
+}
+int32_t team_handling_factor(RecordRef) {
+    return pickup_attributes.handling_factor;
+}
+
 int16_t rating_word(const PlayerRecord& record, int word) {
     if (word < 0 || word * 2 + 1 >= PLAYER_RECORD_BYTES)
         return 0;

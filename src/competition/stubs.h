@@ -121,4 +121,18 @@ void reset_match_settings();
 // Binds a controller record to the team's selectable players.
 void assign_player_to_team(match::MatchTeam& team, int controller);
 
+// What a pick-up reads of the database until its records name them: a player's handling and reach (the
+// height he gathers a loose ball below is five sixths of it), and a club's handling factor in percent.
+// One value for everybody; tests set them.
+struct PickupAttributes {
+    int32_t handling;
+    int32_t reach;
+    int32_t handling_factor;
+};
+extern PickupAttributes pickup_attributes;
+void reset_pickup_attributes();
+int32_t player_handling(RecordRef player);
+int32_t player_reach(RecordRef player);
+int32_t team_handling_factor(RecordRef team);
+
 } // namespace orb::competition

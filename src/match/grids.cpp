@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "competition/stubs.h"
+#include "match/ball.h"
 #include "match/records.h"
 
 namespace orb::match {
@@ -15,7 +16,6 @@ namespace {
 constexpr uint16_t FLAG_FLAGGED = 0x400;
 constexpr uint16_t FLAG_BUSY_MASK = 0x900;
 constexpr uint16_t FLAG2_LEFT_OUT = 0x800;
-constexpr uint16_t BALL_MOVING = 0x20;
 constexpr int JITTER_PLACES = 36;
 constexpr uint32_t ANIM_PICKUP_FIRST = 239; // L_pickup1a, L_pickup1b, L_pickup2
 constexpr uint32_t ANIM_PICKUP_LAST = 241;

@@ -453,6 +453,12 @@ struct MarkPoint {
     PlayerRef offender;
 };
 
+// Each side's clean pick-ups and fumbles, indexed by side - 1.
+struct PickupCounts {
+    int32_t clean[2];
+    int32_t fumbles[2];
+};
+
 // A team's 24 formation spots, (x, y) for the side it attacks.
 struct FormationTable {
     int32_t points[TEAM_SLOTS][2];
@@ -507,6 +513,7 @@ struct MatchState {
     MatchRandom random;
     MarkPoint mark;
     AiBookkeeping bookkeeping;
+    PickupCounts pickups;
     MatchConditions conditions;
     uint8_t phase;
     uint8_t previous_phase;

@@ -701,6 +701,8 @@ void reset_ball_at(int32_t x, int32_t y, int32_t z) {
     ball.bounce_count = 0;
     ball.bounce_frame = 0;
     ball.spin_step = -1;
+    ball.rot_rate[0] = 1024;
+    ball.rot_rate[2] = 512;
 }
 
 void reset_hud_flags() {

@@ -1,6 +1,8 @@
 #include "match/stubs.h"
 
 #include "hwdisplay/stubs.h"
+#include "match/ball.h"
+#include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "platform/stubs.h"
@@ -13,10 +15,6 @@ uint8_t team_option_bytes[2][4] = {};
 void free_hardware_textures() {}
 void reset_interchange() {}
 
-void ball_update(MatchBall&, int32_t) {}
-void update_ball_events() {}
-void update_ball_out_flags() {}
-void update_ball_holders() {}
 void run_ai_tick() {
     build_pitch_grids();
     update_player_distances();
@@ -87,6 +85,50 @@ int should_leave_match() {
         return 0;
     const uint8_t phase = match_state.phase;
     return phase == 16 || phase == 17 || phase == 21 ? 0 : 1;
+}
+
+PhaseFlags phase_flags{};
+
+void reset_phase_flags() {
+    phase_flags = PhaseFlags{};
+}
+
+void set_ball_carrier(MatchPlayer* player) {
+    BallRoles& roles = match_state.roles;
+    MatchBall& ball = match_state.ball;
+    if (roles.ball_carrier != NO_PLAYER)
+        roles.previous_carrier = roles.ball_carrier;
+    if (player == nullptr) {
+        roles.ball_carrier = NO_PLAYER;
+        roles.ball_official = NO_PLAYER;
+        ball.state |= BALL_MOVING;
+        ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_HELD) | BALL_FLAG_ACTIVE);
+        if (phase_flags.ball_kicked != 0)
+            flight_time(ball);
+        return;
+    }
+    if (is_official(*player)) {
+        roles.ball_official = ref_of(*player);
+        roles.ball_carrier = NO_PLAYER;
+    } else {
+        roles.ball_carrier = ref_of(*player);
+        roles.ball_official = NO_PLAYER;
+        ball.bounce_count = 0;
+    }
+    ball.state &= 0x381C;
+    ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_ACTIVE) | BALL_FLAG_HELD);
+    ball.vx = ball.vy = ball.vz = 0;
+    ball.x = static_cast<int32_t>(static_cast<uint32_t>(player->x) << 16);
+    ball.y = static_cast<int32_t>(static_cast<uint32_t>(player->y) << 16);
+    ball.z = static_cast<int32_t>(static_cast<uint32_t>(player->z) << 16);
+}
+
+void block_ball_for_players() {
+    const int used = match_state.globals.player_count_per_team;
+    for (MatchTeam& team : match_state.teams)
+        for (int slot = 0; slot < used && slot < TEAM_SLOTS; ++slot)
+            if (team.players[slot].player.off_field == 0)
+                team.players[slot].player.cannot_take_ball = 1;
 }
 
 } // namespace orb::match

@@ -15,10 +15,6 @@ void reset_interchange();
 extern uint8_t team_option_bytes[2][4];
 
 // Steps of the match tick.
-void ball_update(MatchBall& ball, int32_t mode);
-void update_ball_events();
-void update_ball_out_flags();
-void update_ball_holders();
 // The AI tick: for now only the pitch grids and the player bookkeeping.
 void run_ai_tick();
 void update_interchange();
@@ -35,5 +31,23 @@ void init_officials();
 void set_match_phase(uint8_t phase);
 // Queues an interchange of a field player and a bench player; 1 when queued.
 int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player);
+
+// Hands the ball to a player or an official, or releases it (null). For now only the roles and the ball's
+// held and free state follow; the possession rules come later.
+void set_ball_carrier(MatchPlayer* player);
+// Every player on the field gets cannot_take_ball.
+void block_ball_for_players();
+
+// What the phase code will keep that the ball reads.
+struct PhaseFlags {
+    PlayerRef designated_player; // the current phase's, set with the phase
+    uint32_t bounces_before_open_play;
+    uint32_t stoppage_flag; // phases 6 and 36: the ball may be picked up
+    uint32_t ball_kicked;   // set at a kick; the hand-over tests it
+    uint16_t status_code;
+    uint16_t pad_status;
+};
+extern PhaseFlags phase_flags;
+void reset_phase_flags();
 
 } // namespace orb::match

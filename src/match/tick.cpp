@@ -4,6 +4,8 @@
 #include "competition/stubs.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/stubs.h"
+#include "match/ball.h"
+#include "match/ball_flight.h"
 #include "match/grids.h"
 #include "match/records.h"
 #include "match/stubs.h"
@@ -201,7 +203,7 @@ void update_match_timers() {
         add_wrapping(carrier->possession_ticks, 1);
         if (MatchTeam* team = team_at(carrier->team))
             add_wrapping(team->team_possession_ticks, 1);
-    } else if ((match_state.ball.state & 0x80) != 0) {
+    } else if ((match_state.ball.state & BALL_LONG_KICK) != 0) {
         const MatchPlayer* previous = player_at(match_state.roles.previous_carrier);
         if (previous != nullptr)
             if (MatchTeam* team = team_at(previous->team))

@@ -1,5 +1,7 @@
 #include "players/stubs.h"
 
+#include "match/records.h"
+
 namespace orb::players {
 
 int32_t player_ai_delay_timer = 0;
@@ -30,6 +32,54 @@ void centre_bounce_point(int, int32_t& x, int32_t& y) {
 void marking_offset(int, int, int32_t& x, int32_t& y) {
     x = 0;
     y = 0;
+}
+
+uint32_t last_pickup_player = 0;
+HandPoint umpire_hand_point{0, 0, 0};
+
+void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed) {
+    player.anim_index = anim;
+    player.anim_frame = static_cast<int32_t>(static_cast<uint32_t>(frame) << 16);
+    player.anim_speed = speed;
+}
+
+int is_free_to_act_anim(uint32_t anim) {
+    if (anim >= 194 && anim <= 218)
+        return 1;
+    switch (anim) {
+    case 121:
+    case 122:
+    case 123:
+    case 176:
+    case 0:
+    case 5:
+    case 82:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int is_pickup_anim(uint32_t anim) {
+    return anim >= 239 && anim <= 241 ? 1 : 0;
+}
+
+void flag_players_by_ball_speed() {}
+void clear_ball_option_slots() {}
+void plan_player_intercepts(match::MatchPlayer&) {}
+void ai_contest_ball(match::MatchPlayer&) {}
+void plan_ball_contact(match::MatchPlayer&) {}
+void start_best_option_d(match::MatchPlayer&) {}
+
+void pickup_hand_offset(const match::MatchPlayer&, int16_t offset[3]) {
+    offset[0] = offset[1] = offset[2] = 0;
+}
+
+int anim_has_contact_data(uint32_t) {
+    return 0;
+}
+void get_anim_point_position(int32_t out[3], uint32_t, int32_t, int, int32_t) {
+    out[0] = out[1] = out[2] = 0;
 }
 
 } // namespace orb::players

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+namespace orb::match {
+struct MatchPlayer;
+}
+
 namespace orb::players {
 
 void load_player_model();
@@ -32,5 +36,36 @@ uint32_t choose_marking_opponent(uint32_t player);
 void centre_bounce_point(int k, int32_t& x, int32_t& y);
 // A team's marking offset for a player number: where he stands off the player he marks, for side 2.
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
+
+// What the ball asks of the players until they are built.
+// Starts an animation on the main channel at a whole frame and a speed (only the record fields for now).
+void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed);
+// Idles, standing turns and the few other animations a player can leave at once.
+int is_free_to_act_anim(uint32_t anim);
+int is_pickup_anim(uint32_t anim);
+// Marks the players too slow for the ball's new speed (nothing yet).
+void flag_players_by_ball_speed();
+// Empties the team AI's ball-option slots of every player and official (nothing yet).
+void clear_ball_option_slots();
+// A loose-ball candidate's planners, and an official's contest of the ball (nothing yet).
+void plan_player_intercepts(match::MatchPlayer& player);
+void ai_contest_ball(match::MatchPlayer& official);
+void plan_ball_contact(match::MatchPlayer& official);
+void start_best_option_d(match::MatchPlayer& official);
+// The player the last pick-up frame event recorded (a player handle, 0 for none).
+extern uint32_t last_pickup_player;
+// Where a player's hands are for a pick-up, from his position (x, y, height): none yet.
+void pickup_hand_offset(const match::MatchPlayer& player, int16_t offset[3]);
+// The skeleton sampler: whether an animation carries ball-contact data, and a bone's point at a key time
+// and heading in 16.16 field units (x, height, y). No animations are loaded yet, so none carries it.
+int anim_has_contact_data(uint32_t anim);
+void get_anim_point_position(int32_t out[3], uint32_t anim, int32_t time, int bone, int32_t heading);
+// The field umpire's hand, in centimetres (x, y, height), as his animation last left it.
+struct HandPoint {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+};
+extern HandPoint umpire_hand_point;
 
 } // namespace orb::players

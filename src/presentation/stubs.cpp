@@ -67,6 +67,26 @@ void load_commentary() {}
 void load_sfx() {}
 void setup_match_display(const char*) {}
 
-void play_commentary(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
+uint32_t kick_off_target = 0;
+CallLog call_log{};
+
+void reset_call_log() {
+    call_log = CallLog{};
+}
+
+void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
+                     int32_t urgency) {
+    ++call_log.commentary_calls;
+    const int32_t call[6] = {event, team_a, player_a, team_b, player_b, urgency};
+    for (int i = 0; i < 6; ++i)
+        call_log.last_commentary[i] = call[i];
+}
+
+void play_sfx(int32_t index, int32_t rate, int32_t volume) {
+    ++call_log.sfx_calls;
+    call_log.last_sfx[0] = index;
+    call_log.last_sfx[1] = rate;
+    call_log.last_sfx[2] = volume;
+}
 
 } // namespace orb::presentation

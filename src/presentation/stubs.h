@@ -63,5 +63,19 @@ void setup_match_display(const char* palette_name);
 
 void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
                      int32_t urgency);
+// Match sound effect `index` (0..46) at a playback rate (0: the sample's own) and a volume (0..127).
+void play_sfx(int32_t index, int32_t rate, int32_t volume);
+// Raised when an aimed kick goes astray at the top of its flight; the commentary reads it.
+extern uint32_t kick_off_target;
+
+// What the match asked of the sounds and the commentary, kept until they are built so tests can see it.
+struct CallLog {
+    uint32_t sfx_calls;
+    int32_t last_sfx[3]; // index, rate, volume
+    uint32_t commentary_calls;
+    int32_t last_commentary[6];
+};
+extern CallLog call_log;
+void reset_call_log();
 
 } // namespace orb::presentation

@@ -9,8 +9,10 @@
 #include "app/startup.h"
 #include "competition/stubs.h"
 #include "gfx2d/trig.h"
+#include "match/ball_flight.h"
 #include "match/maths.h"
 #include "match/records.h"
+#include "match/stubs.h"
 #include "match/tick.h"
 #include "platform/stubs.h"
 #include "platform/timer.h"
@@ -36,6 +38,13 @@ inline void reset_match_world() {
     std::memset(platform::key_state_table, 0, sizeof platform::key_state_table);
     players::player_ai_delay_timer = 0;
     players::toss_call_timer = 0;
+    players::last_pickup_player = 0;
+    players::umpire_hand_point = players::HandPoint{0, 0, 0};
+    presentation::reset_call_log();
+    presentation::kick_off_target = 0;
+    match::reset_phase_flags();
+    match::reset_ball_flight();
+    competition::reset_pickup_attributes();
     competition::game_type = 1;
     app::switches.hardware_mode = 0;
     gfx2d::build_sin_cos_tables();

@@ -195,6 +195,8 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
     EXPECT_EQ(match_state.ball.flags, 1);
     EXPECT_EQ(match_state.ball.state, 2);
     EXPECT_EQ(match_state.ball.gravity, 42824);
+    EXPECT_EQ(match_state.ball.rot_rate[0], 1024);
+    EXPECT_EQ(match_state.ball.rot_rate[2], 512);
 }
 
 TEST_F(MatchSetup, PlayersQueueFromTheRaceOfTheGround) {

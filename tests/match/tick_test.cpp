@@ -124,6 +124,7 @@ TEST_F(MatchTick, PossessionAndTerritory) {
         match_state.roles.previous_carrier = c.previous;
         match_state.ball.state = c.ball_state;
         match_state.ball.x = c.ball_x;
+        match_state.ball.z = 3000 * UNIT; // out of everybody's reach
         run(3);
         const MatchPlayer* carrier = player_at(c.carrier);
         EXPECT_EQ(carrier != nullptr ? carrier->possession_ticks : 0, c.carrier_ticks) << c.name;
