@@ -126,4 +126,8 @@ void set_exit_hook(ExitHook hook) {
     fatal_state.exit_hook = hook;
 }
 
+ExitHook exit_hook() {
+    return fatal_state.exit_hook;
+}
+
 } // namespace orb::app

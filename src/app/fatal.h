@@ -39,5 +39,6 @@ void set_fatal_hook(FatalHook hook);
 // Called before the message box when installed (the pump's exit hook).
 using ExitHook = void (*)();
 void set_exit_hook(ExitHook hook);
+ExitHook exit_hook();
 
 } // namespace orb::app

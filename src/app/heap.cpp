@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/fatal.h"
-#include "platform/stubs.h"
+#include "platform/pump.h"
 
 namespace orb::app {
 namespace {

@@ -10,6 +10,7 @@
 #include "app/heap.h"
 #include "competition/stubs.h"
 #include "frontend/stubs.h"
+#include "gfx2d/screen.h"
 #include "gfx2d/stubs.h"
 #include "gfx2d/trig.h"
 #include "host/backend.h"
@@ -23,8 +24,11 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "platform/timer.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
@@ -182,6 +186,7 @@ int parse_command_line(const char* text) {
 
 int initialise_game(AppDescription* description) {
     host::trace("initialise_game");
+    host::show_cursor(false);
     host::trace("initialise_directsound");
     platform::initialise_directsound();
     platform::input_record_mode = 0;
@@ -248,11 +253,11 @@ void shutdown_platform() {
     if (switches.hardware_mode != 0)
         hwdisplay::destroy_main_window_and_exit();
     platform::release_display_objects();
-    if (matchdisplay::d3d_viewport != 0) {
-        matchdisplay::release_d3d_viewport();
-        matchdisplay::d3d_viewport = 0;
+    if (matchdisplay::mesh_display.viewport != nullptr) {
+        matchdisplay::mesh_display.viewport->release();
+        matchdisplay::mesh_display.viewport = nullptr;
     }
-    matchdisplay::view_ready = 0;
+    matchdisplay::mesh_display.view_ready = 0;
 }
 
 void start_exit_program() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/stubs.h"
+#include "platform/window.h"
 
 namespace orb::app {
 

@@ -2,7 +2,6 @@
 
 namespace orb::gfx2d {
 
-void set_screen_format(int, int) {}
 void free_all_fonts() {}
 void enable_sprites() {}
 void enable_text_sprites() {}
@@ -14,5 +13,6 @@ uint8_t* decode_lbm(const uint8_t*, uint32_t, uint8_t*, int32_t* width, int32_t*
 }
 void make_tint_table(const uint8_t*, uint8_t*, uint32_t) {}
 void fade_palette(int32_t, int32_t, const uint8_t*, int32_t) {}
+void reset_draw_lists() {}
 
 } // namespace orb::gfx2d

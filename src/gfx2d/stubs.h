@@ -5,7 +5,6 @@
 
 namespace orb::gfx2d {
 
-void set_screen_format(int format, int mode);
 void free_all_fonts();
 void enable_sprites();
 void enable_text_sprites();
@@ -19,5 +18,7 @@ uint8_t* decode_lbm(const uint8_t* data, uint32_t size, uint8_t* palette, int32_
 void make_tint_table(const uint8_t* palette, uint8_t* table, uint32_t colour);
 // Fades the current palette to black (no palette given) or toward `palette`, step/256 at a time.
 void fade_palette(int32_t unused_a, int32_t unused_b, const uint8_t* palette, int32_t step);
+// The three draw-list sets start empty.
+void reset_draw_lists();
 
 } // namespace orb::gfx2d

@@ -3,8 +3,10 @@
 // install the headless one. Later services extend this interface with their own hooks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -19,6 +21,24 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
+// A picture for the screen: the shown page, or the part of the desktop under the window's client area.
+struct Frame {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> indices; // palette indices, when the shown surface is palette-indexed
+    std::vector<uint32_t> rgb;    // 0x00RRGGBB, always
+};
+
+// How a window appears: full screen (the page scaled over the whole desktop) or in a frame of its own.
+struct WindowSetup {
+    uint32_t handle = 0;
+    std::string title;
+    uint32_t client_width = 0;
+    uint32_t client_height = 0;
+    bool fullscreen = false;
+    bool resizable = false;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -27,6 +47,25 @@ public:
     virtual int message_box(const std::string& title, const std::string& text, unsigned flags) = 0;
     // Called once just before the process ends.
     virtual void shutdown() {}
+
+    // The display: windows come and go, are shown or hidden and switch to full screen; present puts a
+    // picture on the screen (the backend scales it to the window).
+    virtual void open_window(const WindowSetup& /*setup*/) {}
+    virtual void show_window(uint32_t /*handle*/, bool /*visible*/) {}
+    virtual void set_fullscreen(uint32_t /*handle*/, bool /*on*/) {}
+    virtual void close_window(uint32_t /*handle*/) {}
+    virtual void present(const Frame& /*frame*/) {}
+    // The desktop's size and depth; the windowed display draws into a surface of that format.
+    virtual uint32_t desktop_width() const { return 1024; }
+    virtual uint32_t desktop_height() const { return 768; }
+    virtual uint32_t desktop_bits_per_pixel() const { return 32; }
+
+    // Events: poll reports what has happened through the inject_ calls of window.h; wait blocks until
+    // at least one event has been reported.
+    virtual void poll_events() {}
+    virtual void wait_events() {}
+    virtual void show_cursor(bool /*visible*/) {}
+    virtual void set_screen_saver(bool /*enabled*/) {}
 };
 
 // The installed backend; a headless one is installed on first use when none was.

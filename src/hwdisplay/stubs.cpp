@@ -71,5 +71,20 @@ void hw_end_scene() {}
 void prime_match_frame() {}
 void flip_hw_frame() {}
 void reset_phase_object() {}
+void clear_hw_screen() {}
+void restore_hw_surfaces() {}
+void restore_hw_textures() {}
+uint32_t get_viewport_width() {
+    return 0;
+}
+uint32_t get_viewport_height() {
+    return 0;
+}
+uint32_t get_hw_screen_width() {
+    return 0;
+}
+uint32_t get_hw_screen_height() {
+    return 0;
+}
 
 } // namespace orb::hwdisplay

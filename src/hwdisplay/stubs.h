@@ -52,5 +52,14 @@ void hw_end_scene();
 void prime_match_frame();
 void flip_hw_frame();
 void reset_phase_object();
+// The hardware path's page presentation, and its surfaces and textures restored after a stop.
+void clear_hw_screen();
+void restore_hw_surfaces();
+void restore_hw_textures();
+// Sizes of the hardware camera's viewport and of the hardware display (0 before its set-up).
+uint32_t get_viewport_width();
+uint32_t get_viewport_height();
+uint32_t get_hw_screen_width();
+uint32_t get_hw_screen_height();
 
 } // namespace orb::hwdisplay

@@ -16,8 +16,11 @@
 #include "match/grids.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/pump.h"
 #include "platform/stubs.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
@@ -376,7 +379,7 @@ void load_software_display() {
     fresh_block(arrow_textures[16], MARKER_BYTES, "arrow texture");
     pump();
     trace_step("setup_d3d_view");
-    matchdisplay::setup_d3d_view(0);
+    platform::setup_d3d_view(0);
     trace_step("begin_mesh_render_states");
     matchdisplay::begin_mesh_render_states();
     pump();

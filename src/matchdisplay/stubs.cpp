@@ -5,13 +5,10 @@ namespace orb::matchdisplay {
 void* grass_texture_buffers[2] = {nullptr, nullptr};
 void* shadow_texture = nullptr;
 void* shadow_alpha_table = nullptr;
-uint32_t d3d_viewport = 0;
-uint32_t view_ready = 0;
 
 void free_display_meshes() {}
 void free_sw_display() {}
 void free_pitch_logos() {}
-void release_d3d_viewport() {}
 
 uint32_t shadow_texture_size = 0;
 void load_grass_textures() {}
@@ -20,8 +17,6 @@ void select_sky_texture() {}
 void load_team_sprites() {}
 void init_sw_display(const char*, uint32_t, uint8_t*) {}
 void load_shadow_texture(const char*, void**, uint32_t*) {}
-void setup_d3d_view(uint32_t) {}
-void begin_mesh_render_states() {}
 int load_display_meshes(uint32_t*, uint32_t*, uint32_t*) {
     return 0;
 }

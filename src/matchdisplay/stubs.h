@@ -14,11 +14,6 @@ extern void* grass_texture_buffers[2];
 extern void* shadow_texture;
 extern void* shadow_alpha_table;
 
-// The mesh viewport of the display set-up (0 when none) and the view-ready flag.
-extern uint32_t d3d_viewport;
-extern uint32_t view_ready;
-void release_d3d_viewport();
-
 // The match set-up's loads.
 void load_grass_textures();
 void load_pitch_logos();
@@ -31,8 +26,6 @@ void init_sw_display(const char* sprite_set, uint32_t surface, uint8_t* palette_
 // Loads the shadow picture and stores its pixels and size.
 void load_shadow_texture(const char* name, void** pixels, uint32_t* size);
 extern uint32_t shadow_texture_size;
-void setup_d3d_view(uint32_t surface);
-void begin_mesh_render_states();
 // Non-zero when the ground's meshes loaded.
 int load_display_meshes(uint32_t* stadium, uint32_t* posts, uint32_t* sky);
 

@@ -10,30 +10,11 @@ struct PlatformStubState {
 };
 PlatformStubState stub_state;
 
-constexpr const char* APP_CLASS = "The Tallow Forge Ltd";
-constexpr const char* APP_TITLE = "ORB 99";
-
 } // namespace
 
 uint32_t input_record_mode = 0;
-uint8_t key_state_table[256] = {};
+uint8_t cd_playing = 0;
 
-int create_main_window(WindowHandle* out_window, InstanceHandle /*instance*/) {
-    if (host::instance_running(APP_CLASS, APP_TITLE) || !host::claim_instance(APP_CLASS, APP_TITLE))
-        return 0;
-    *out_window = 1;
-    return 1;
-}
-
-int initialise_windows(WindowHandle, InstanceHandle, int, int, int) {
-    return 1;
-}
-void release_display_objects() {}
-int game_message_hook(uint32_t, uint32_t, uintptr_t, intptr_t) {
-    return 1;
-}
-void process_messages() {}
-void disable_screen_saver() {}
 void initialise_directsound() {}
 void release_directsound() {}
 void initialise_mouse(const void*) {}
@@ -55,6 +36,10 @@ int keyboard_controller_index() {
 void update_controller_hold_counts() {}
 void clear_controller_records() {}
 
-void clear_cd_playing() {}
+void clear_cd_playing() {
+    cd_playing = 0;
+}
+void pause_cd_audio() {}
+void resume_cd_audio() {}
 
 } // namespace orb::platform

@@ -4,22 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/window.h"
+
 namespace orb::platform {
-
-// Window handles are small numbers handed out by the host; 0 is none.
-using WindowHandle = uint32_t;
-using InstanceHandle = uint32_t;
-
-// Main window and display.
-int create_main_window(WindowHandle* out_window, InstanceHandle instance);
-int initialise_windows(WindowHandle window, InstanceHandle instance, int show_command, int a, int b);
-void release_display_objects();
-// Returns 0 when it consumed the message, non-zero to pass it on.
-int game_message_hook(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam);
-
-// Message pump.
-void process_messages();
-void disable_screen_saver();
 
 // Sound samples.
 void initialise_directsound();
@@ -37,12 +24,13 @@ int controller_side(int index);
 int keyboard_controller_index();
 // Clears every controller record (their team choices stay).
 void clear_controller_records();
-// 256 entries by keyboard scan code, non-zero while the key is held.
-extern uint8_t key_state_table[256];
 // Counts, for every active controller record, how long each direction and button has been held.
 void update_controller_hold_counts();
 
-// CD audio.
+// CD audio: in use and may be resumed; the pump pauses it while the game is held.
+extern uint8_t cd_playing;
 void clear_cd_playing();
+void pause_cd_audio();
+void resume_cd_audio();
 
 } // namespace orb::platform

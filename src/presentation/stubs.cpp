@@ -89,4 +89,6 @@ void play_sfx(int32_t index, int32_t rate, int32_t volume) {
     call_log.last_sfx[2] = volume;
 }
 
+void empty_match_hook() {}
+
 } // namespace orb::presentation

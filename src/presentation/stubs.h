@@ -16,6 +16,8 @@ void free_sfx();
 void free_panels();
 void free_match_fonts();
 void stop_cd_music();
+// Runs when a CD track has finished; does nothing.
+void empty_match_hook();
 
 // The sound switches: commentary, effects and crowd on or off.
 extern uint32_t commentary_enabled;

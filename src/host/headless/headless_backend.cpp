@@ -1,5 +1,10 @@
 #include "host/headless/headless_backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/clock.h"
+
 namespace host {
 
 int HeadlessBackend::message_box(const std::string& title, const std::string& text, unsigned flags) {
@@ -23,6 +28,78 @@ int HeadlessBackend::message_box(const std::string& title, const std::string& te
 
 void HeadlessBackend::script_message_box_answers(std::vector<int> answers) {
     scripted_answers.assign(answers.begin(), answers.end());
+}
+
+void HeadlessBackend::open_window(const WindowSetup& setup) {
+    HeadlessWindow& window = windows[setup.handle];
+    window.setup = setup;
+    window.fullscreen = setup.fullscreen;
+    window.open = true;
+}
+
+void HeadlessBackend::show_window(uint32_t handle, bool visible) {
+    auto found = windows.find(handle);
+    if (found != windows.end())
+        found->second.visible = visible;
+}
+
+void HeadlessBackend::set_fullscreen(uint32_t handle, bool on) {
+    auto found = windows.find(handle);
+    if (found != windows.end())
+        found->second.fullscreen = on;
+}
+
+void HeadlessBackend::close_window(uint32_t handle) {
+    auto found = windows.find(handle);
+    if (found != windows.end())
+        found->second.open = false;
+}
+
+void HeadlessBackend::present(const Frame& frame) {
+    last_frame = frame;
+    ++presents;
+}
+
+const HeadlessWindow* HeadlessBackend::window(uint32_t handle) const {
+    const auto found = windows.find(handle);
+    return found != windows.end() ? &found->second : nullptr;
+}
+
+void HeadlessBackend::script_event(uint32_t delay_ms, std::function<void()> action) {
+    const uint32_t due = clock_ms() + delay_ms;
+    auto at = script.begin();
+    while (at != script.end() && static_cast<int32_t>(at->due - due) <= 0)
+        ++at;
+    script.insert(at, {due, std::move(action)});
+}
+
+void HeadlessBackend::poll_events() {
+    while (!script.empty() && static_cast<int32_t>(clock_ms() - script.front().due) >= 0) {
+        const std::function<void()> action = std::move(script.front().action);
+        script.pop_front();
+        action();
+    }
+}
+
+void HeadlessBackend::wait_events() {
+    if (script.empty()) {
+        std::fprintf(stderr, "headless host: waiting for an event that no script will send\n");
+        std::fflush(stderr);
+        std::abort();
+    }
+    const int32_t ahead = static_cast<int32_t>(script.front().due - clock_ms());
+    if (ahead > 0)
+        sleep_ms(static_cast<uint32_t>(ahead));
+    poll_events();
+}
+
+void HeadlessBackend::reset_screen() {
+    windows.clear();
+    last_frame = Frame{};
+    presents = 0;
+    cursor_visible = true;
+    screen_saver_enabled = true;
+    script.clear();
 }
 
 HeadlessBackend* headless_backend() {

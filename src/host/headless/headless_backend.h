@@ -1,7 +1,11 @@
-// The headless backend: nothing is shown. Message boxes are recorded and answered from a script.
+// The headless backend: nothing is shown. Message boxes are recorded and answered from a script, every
+// presented picture is kept as the capture tests read, and what the user does comes from a script of
+// events on the host clock.
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,14 @@ struct RecordedMessageBox {
     int answer = 0;
 };
 
+// A window as the headless screen keeps it.
+struct HeadlessWindow {
+    WindowSetup setup;
+    bool visible = false;
+    bool fullscreen = false;
+    bool open = false;
+};
+
 class HeadlessBackend : public Backend {
 public:
     const char* name() const override { return "headless"; }
@@ -26,9 +38,44 @@ public:
     const std::vector<RecordedMessageBox>& message_boxes() const { return recorded_boxes; }
     void clear_message_boxes() { recorded_boxes.clear(); }
 
+    void open_window(const WindowSetup& setup) override;
+    void show_window(uint32_t handle, bool visible) override;
+    void set_fullscreen(uint32_t handle, bool on) override;
+    void close_window(uint32_t handle) override;
+    void present(const Frame& frame) override;
+    void poll_events() override;
+    void wait_events() override;
+    void show_cursor(bool visible) override { cursor_visible = visible; }
+    void set_screen_saver(bool enabled) override { screen_saver_enabled = enabled; }
+
+    // The last picture presented and how many there have been.
+    const Frame& capture() const { return last_frame; }
+    uint64_t present_count() const { return presents; }
+    const HeadlessWindow* window(uint32_t handle) const;
+    bool cursor_shown() const { return cursor_visible; }
+    bool screen_saver_allowed() const { return screen_saver_enabled; }
+
+    // Runs `action` (typically inject_ calls) once the host clock has moved `delay_ms` past now. A wait
+    // for events with nothing due moves a virtual clock to the next one; waiting with nothing scripted
+    // would never end and stops the process instead.
+    void script_event(uint32_t delay_ms, std::function<void()> action);
+    size_t scripted_events() const { return script.size(); }
+    // Forgets windows, the capture and the script.
+    void reset_screen();
+
 private:
+    struct ScriptedEvent {
+        uint32_t due = 0;
+        std::function<void()> action;
+    };
     std::deque<int> scripted_answers;
     std::vector<RecordedMessageBox> recorded_boxes;
+    std::map<uint32_t, HeadlessWindow> windows;
+    Frame last_frame;
+    uint64_t presents = 0;
+    bool cursor_visible = true;
+    bool screen_saver_enabled = true;
+    std::deque<ScriptedEvent> script;
 };
 
 // The installed backend as the headless one, or null when another backend is installed.

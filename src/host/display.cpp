@@ -1,0 +1,832 @@
+#include "host/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/mesh.h"
+
+namespace host {
+namespace {
+
+struct DisplayHostState {
+    std::vector<DisplayObject*> live;
+    std::vector<Display*> displays;
+    DisplayOptions options;
+    bool failure_pending[static_cast<size_t>(DisplayCall::Count)] = {};
+    HResult failure_result[static_cast<size_t>(DisplayCall::Count)] = {};
+    Frame frame;
+};
+
+std::vector<DisplayMode> default_modes();
+
+// Lives for the whole process: objects may outlive any static destructor order.
+DisplayHostState& host_state() {
+    static DisplayHostState* state = [] {
+        auto* made = new DisplayHostState{};
+        made->options.modes = default_modes();
+        return made;
+    }();
+    return *state;
+}
+
+std::vector<DisplayMode> default_modes() {
+    std::vector<DisplayMode> modes;
+    for (const DisplayMode size : {DisplayMode{640, 480, 0}, DisplayMode{800, 600, 0},
+                                   DisplayMode{1024, 768, 0}, DisplayMode{1280, 1024, 0}})
+        for (uint32_t bits : {8u, 16u, 32u})
+            modes.push_back({size.width, size.height, bits});
+    return modes;
+}
+
+PixelFormat format_for_bits(uint32_t bits) {
+    PixelFormat format;
+    format.bit_count = bits;
+    switch (bits) {
+    case 8:
+        format.flags = DDPF_PALETTEINDEXED8 | DDPF_RGB;
+        break;
+    case 16:
+        format.flags = DDPF_RGB;
+        format.red_mask = 0xF800;
+        format.green_mask = 0x7E0;
+        format.blue_mask = 0x1F;
+        break;
+    default:
+        format.flags = DDPF_RGB;
+        format.red_mask = 0xFF0000;
+        format.green_mask = 0xFF00;
+        format.blue_mask = 0xFF;
+        break;
+    }
+    return format;
+}
+
+bool palette_indexed(const PixelFormat& format) {
+    return (format.flags & (DDPF_PALETTEINDEXED8 | DDPF_PALETTEINDEXED4)) != 0;
+}
+
+uint32_t bytes_per_pixel(const PixelFormat& format) {
+    return std::max<uint32_t>(1, (format.bit_count + 7) / 8);
+}
+
+// Value of a channel mask's field scaled to 8 bits.
+uint32_t extract_channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const uint32_t field_max = mask >> shift;
+    return ((pixel & mask) >> shift) * 255u / field_max;
+}
+
+uint32_t insert_channel(uint32_t value, uint32_t mask) {
+    if (mask == 0)
+        return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const uint32_t field_max = mask >> shift;
+    return ((value * field_max + 127) / 255) << shift;
+}
+
+uint32_t read_pixel(const uint8_t* at, uint32_t bytes) {
+    uint32_t pixel = 0;
+    for (uint32_t b = 0; b < bytes; ++b)
+        pixel |= static_cast<uint32_t>(at[b]) << (8 * b);
+    return pixel;
+}
+
+void write_pixel(uint8_t* at, uint32_t bytes, uint32_t pixel) {
+    for (uint32_t b = 0; b < bytes; ++b)
+        at[b] = static_cast<uint8_t>(pixel >> (8 * b));
+}
+
+uint32_t entry_rgb(const PaletteEntry& entry) {
+    return (static_cast<uint32_t>(entry.red) << 16) | (static_cast<uint32_t>(entry.green) << 8) | entry.blue;
+}
+
+// The colour of a pixel as 0x00RRGGBB; palette-indexed pixels go through `palette` (black without one).
+uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const Palette* palette) {
+    if (palette_indexed(format))
+        return palette != nullptr ? entry_rgb(palette->entries()[pixel & 0xFF]) : 0;
+    return (extract_channel(pixel, format.red_mask) << 16) |
+           (extract_channel(pixel, format.green_mask) << 8) | extract_channel(pixel, format.blue_mask);
+}
+
+uint32_t rgb_pixel(uint32_t rgb, const PixelFormat& format) {
+    return insert_channel((rgb >> 16) & 0xFF, format.red_mask) |
+           insert_channel((rgb >> 8) & 0xFF, format.green_mask) |
+           insert_channel(rgb & 0xFF, format.blue_mask);
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+bool empty(const Rect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The area of the screen a clipper lets through: its window's client area, in screen co-ordinates.
+bool clip_area(const Clipper* clipper, Rect* area) {
+    WindowHandle window = 0;
+    if (clipper == nullptr || clipper->get_window(&window) != DD_OK || window == 0)
+        return false;
+    Rect client;
+    if (!get_client_rect(window, &client))
+        return false;
+    Point origin;
+    client_to_screen(window, &origin);
+    *area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    return true;
+}
+
+} // namespace
+
+// ---- objects ----
+
+DisplayObject::DisplayObject() {
+    host_state().live.push_back(this);
+}
+
+DisplayObject::~DisplayObject() {
+    auto& live = host_state().live;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+uint32_t DisplayObject::add_ref() {
+    return ++references;
+}
+
+uint32_t DisplayObject::release() {
+    if (references == 0)
+        return 0;
+    const uint32_t left = --references;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+Palette::Palette(Display* owner) : owner(owner) {
+    owner->add_ref();
+}
+
+Palette::~Palette() {
+    owner->release();
+}
+
+HResult Palette::get_entries(uint32_t /*flags*/, uint32_t first, uint32_t count,
+                             PaletteEntry* entries) const {
+    if (entries == nullptr || first > 256 || count > 256 - first)
+        return DDERR_INVALIDPARAMS;
+    std::memcpy(entries, table + first, count * sizeof(PaletteEntry));
+    return DD_OK;
+}
+
+HResult Palette::set_entries(uint32_t /*flags*/, uint32_t first, uint32_t count,
+                             const PaletteEntry* entries) {
+    if (entries == nullptr || first > 256 || count > 256 - first)
+        return DDERR_INVALIDPARAMS;
+    std::memcpy(table + first, entries, count * sizeof(PaletteEntry));
+    // The colours of the page on screen change at once.
+    if (owner->primary != nullptr && owner->primary->palette() == this)
+        owner->present();
+    return DD_OK;
+}
+
+HResult Clipper::set_window(uint32_t /*flags*/, WindowHandle handle) {
+    window = handle;
+    return DD_OK;
+}
+
+HResult Clipper::get_window(WindowHandle* out) const {
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = window;
+    return DD_OK;
+}
+
+Surface::Surface(Display* owner, const SurfaceDesc& description) : owner(owner), desc(description) {
+    owner->add_ref();
+    desc.size = SURFACE_DESC_SIZE;
+    desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+    const uint32_t packed = desc.width * bytes_per_pixel(desc.pixel_format);
+    const int32_t chain_pitch = host_state().options.flip_chain_pitch;
+    desc.pitch = static_cast<int32_t>(packed);
+    if ((desc.caps & DDSCAPS_FLIP) != 0 && chain_pitch > 0 && static_cast<uint32_t>(chain_pitch) >= packed)
+        desc.pitch = chain_pitch;
+    memory.assign(static_cast<size_t>(desc.pitch) * desc.height, 0);
+}
+
+Surface::~Surface() {
+    if (attached_palette != nullptr)
+        attached_palette->release();
+    if (attached_clipper != nullptr)
+        attached_clipper->release();
+    if (back_buffer != nullptr) {
+        back_buffer->chain_front = nullptr;
+        back_buffer->release();
+    }
+    if (owner->primary == this)
+        owner->primary = nullptr;
+    owner->release();
+}
+
+bool Surface::visible() const {
+    return owner->primary == this;
+}
+
+void Surface::lose_chain() {
+    lost = true;
+    if (back_buffer != nullptr)
+        back_buffer->lost = true;
+}
+
+void Surface::make_lost() {
+    lose_chain();
+}
+
+HResult Surface::lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) {
+    if (out == nullptr || out->size != SURFACE_DESC_SIZE)
+        return DDERR_INVALIDPARAMS;
+    if (lost)
+        return DDERR_SURFACELOST;
+    if (busy_locks > 0) {
+        if ((flags & DDLOCK_WAIT) == 0) {
+            --busy_locks;
+            return DDERR_WASSTILLDRAWING;
+        }
+        busy_locks = 0; // waited until the blitter was done
+    }
+    size_t offset = 0;
+    if (rect != nullptr) {
+        if (rect->left < 0 || rect->top < 0 || rect->right > static_cast<int32_t>(desc.width) ||
+            rect->bottom > static_cast<int32_t>(desc.height) || empty(*rect))
+            return DDERR_INVALIDRECT;
+        offset =
+            static_cast<size_t>(rect->top) * desc.pitch + rect->left * bytes_per_pixel(desc.pixel_format);
+    }
+    *out = desc;
+    out->flags |= DDSD_LPSURFACE;
+    out->surface = memory.data() + offset;
+    ++lock_count;
+    return DD_OK;
+}
+
+HResult Surface::unlock(void* /*address*/) {
+    if (lock_count == 0)
+        return DDERR_NOTLOCKED;
+    --lock_count;
+    if (lock_count == 0 && visible())
+        owner->present();
+    return DD_OK;
+}
+
+HResult Surface::get_surface_desc(SurfaceDesc* out) const {
+    if (out == nullptr || out->size != SURFACE_DESC_SIZE)
+        return DDERR_INVALIDPARAMS;
+    *out = desc;
+    return DD_OK;
+}
+
+HResult Surface::get_attached_surface(uint32_t caps, Surface** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::GetAttachedSurface, &failure))
+        return failure;
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (back_buffer == nullptr || (back_buffer->desc.caps & caps) != caps)
+        return DDERR_NOTFOUND;
+    back_buffer->add_ref();
+    *out = back_buffer;
+    return DD_OK;
+}
+
+HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
+    if (back_buffer == nullptr)
+        return DDERR_NOTFLIPPABLE;
+    if (lost || back_buffer->lost)
+        return DDERR_SURFACELOST;
+    if (lock_count > 0 || back_buffer->lock_count > 0)
+        return DDERR_SURFACEBUSY;
+    memory.swap(back_buffer->memory);
+    if (visible())
+        owner->present();
+    return DD_OK;
+}
+
+HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t /*flags*/) {
+    if (source == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (lost || source->lost)
+        return DDERR_SURFACELOST;
+    if (desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
+        return DDERR_INVALIDPIXELFORMAT;
+    const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
+    const Rect source_whole{0, 0, static_cast<int32_t>(source->desc.width),
+                            static_cast<int32_t>(source->desc.height)};
+    const Rect to = dest_rect != nullptr ? *dest_rect : whole;
+    const Rect from = source_rect != nullptr ? *source_rect : source_whole;
+    if (empty(to) || empty(from) || empty(intersect(from, source_whole)) || from.left < 0 || from.top < 0 ||
+        from.right > source_whole.right || from.bottom > source_whole.bottom)
+        return DDERR_INVALIDRECT;
+    Rect area = intersect(to, whole);
+    Rect window_area;
+    if (clip_area(attached_clipper, &window_area))
+        area = intersect(area, window_area);
+    else if (to.left < 0 || to.top < 0 || to.right > whole.right || to.bottom > whole.bottom)
+        return DDERR_INVALIDRECT;
+    const uint32_t bytes = bytes_per_pixel(desc.pixel_format);
+    const int64_t to_width = to.right - to.left;
+    const int64_t to_height = to.bottom - to.top;
+    const int64_t from_width = from.right - from.left;
+    const int64_t from_height = from.bottom - from.top;
+    std::vector<uint8_t> copy; // a surface copied onto itself reads from a snapshot
+    const uint8_t* source_memory = source->memory.data();
+    if (source == this) {
+        copy = memory;
+        source_memory = copy.data();
+    }
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        const int64_t sy = from.top + (y - to.top) * from_height / to_height;
+        uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
+        const uint8_t* source_row = source_memory + static_cast<size_t>(sy) * source->desc.pitch;
+        if (from_width == to_width) {
+            const int64_t sx = from.left + (area.left - to.left);
+            std::memcpy(row + area.left * bytes, source_row + sx * bytes,
+                        static_cast<size_t>(area.right - area.left) * bytes);
+            continue;
+        }
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const int64_t sx = from.left + (x - to.left) * from_width / to_width;
+            std::memcpy(row + x * bytes, source_row + sx * bytes, bytes);
+        }
+    }
+    if (visible())
+        owner->present();
+    return DD_OK;
+}
+
+HResult Surface::is_lost() const {
+    return lost ? DDERR_SURFACELOST : DD_OK;
+}
+
+HResult Surface::restore() {
+    Surface* front = chain_front != nullptr ? chain_front : this;
+    for (Surface* page : {front, front->back_buffer}) {
+        if (page == nullptr || !page->lost)
+            continue;
+        // What the pages held is gone; the game redraws.
+        std::fill(page->memory.begin(), page->memory.end(), 0);
+        page->lost = false;
+    }
+    return DD_OK;
+}
+
+HResult Surface::set_palette(Palette* palette) {
+    HResult failure;
+    if (take_failure(DisplayCall::SetPalette, &failure))
+        return failure;
+    if (palette != nullptr && !palette_indexed(desc.pixel_format))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (palette != nullptr)
+        palette->add_ref();
+    if (attached_palette != nullptr)
+        attached_palette->release();
+    attached_palette = palette;
+    if (visible())
+        owner->present();
+    return DD_OK;
+}
+
+HResult Surface::get_palette(Palette** out) {
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (attached_palette == nullptr)
+        return DDERR_NOPALETTEATTACHED;
+    attached_palette->add_ref();
+    *out = attached_palette;
+    return DD_OK;
+}
+
+HResult Surface::set_clipper(Clipper* clipper) {
+    if (clipper != nullptr)
+        clipper->add_ref();
+    if (attached_clipper != nullptr)
+        attached_clipper->release();
+    attached_clipper = clipper;
+    return DD_OK;
+}
+
+HResult Surface::get_dc(DeviceContext* dc) {
+    if (dc == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (lost)
+        return DDERR_SURFACELOST;
+    ++lock_count;
+    dc->surface = this;
+    return DD_OK;
+}
+
+HResult Surface::release_dc(DeviceContext dc) {
+    if (dc.surface != this || lock_count == 0)
+        return DDERR_NOTLOCKED;
+    --lock_count;
+    return DD_OK;
+}
+
+bool bit_blt(DeviceContext dest, int x, int y, int width, int height, DeviceContext source, int source_x,
+             int source_y, uint32_t operation) {
+    Surface* to = dest.surface;
+    Surface* from = source.surface;
+    if (to == nullptr || from == nullptr || operation != SRCCOPY || width <= 0 || height <= 0)
+        return false;
+    Rect area{x, y, x + width, y + height};
+    area =
+        intersect(area, {0, 0, static_cast<int32_t>(to->desc.width), static_cast<int32_t>(to->desc.height)});
+    Rect window_area;
+    if (clip_area(to->attached_clipper, &window_area))
+        area = intersect(area, window_area);
+    // Keep the source inside its surface too.
+    area = intersect(area, {x - source_x, y - source_y, x - source_x + static_cast<int32_t>(from->desc.width),
+                            y - source_y + static_cast<int32_t>(from->desc.height)});
+    if (empty(area))
+        return true;
+    const PixelFormat& to_format = to->desc.pixel_format;
+    const PixelFormat& from_format = from->desc.pixel_format;
+    const uint32_t to_bytes = bytes_per_pixel(to_format);
+    const uint32_t from_bytes = bytes_per_pixel(from_format);
+    const bool same = to_format.bit_count == from_format.bit_count &&
+                      palette_indexed(to_format) == palette_indexed(from_format);
+    for (int32_t row = area.top; row < area.bottom; ++row) {
+        uint8_t* out = to->memory.data() + static_cast<size_t>(row) * to->desc.pitch;
+        const uint8_t* in = from->memory.data() + static_cast<size_t>(row - y + source_y) * from->desc.pitch;
+        for (int32_t column = area.left; column < area.right; ++column) {
+            const uint8_t* pixel = in + static_cast<size_t>(column - x + source_x) * from_bytes;
+            if (same) {
+                std::memcpy(out + static_cast<size_t>(column) * to_bytes, pixel, to_bytes);
+                continue;
+            }
+            const uint32_t rgb =
+                pixel_rgb(read_pixel(pixel, from_bytes), from_format, from->attached_palette);
+            write_pixel(out + static_cast<size_t>(column) * to_bytes, to_bytes, rgb_pixel(rgb, to_format));
+        }
+    }
+    if (to->visible())
+        to->owner->present();
+    return true;
+}
+
+namespace {
+
+uint32_t rgb_to_colorref(uint32_t rgb) {
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+uint8_t nearest_entry(const Palette* palette, uint32_t rgb) {
+    if (palette == nullptr)
+        return 0;
+    uint32_t best = UINT32_MAX;
+    uint8_t result = 0;
+    for (int i = 0; i < 256; ++i) {
+        const PaletteEntry& entry = palette->entries()[i];
+        const int dr = static_cast<int>(entry.red) - static_cast<int>((rgb >> 16) & 0xFF);
+        const int dg = static_cast<int>(entry.green) - static_cast<int>((rgb >> 8) & 0xFF);
+        const int db = static_cast<int>(entry.blue) - static_cast<int>(rgb & 0xFF);
+        const auto distance = static_cast<uint32_t>(dr * dr + dg * dg + db * db);
+        if (distance < best) {
+            best = distance;
+            result = static_cast<uint8_t>(i);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t get_pixel(DeviceContext dc, int x, int y) {
+    const Surface* surface = dc.surface;
+    if (surface == nullptr || x < 0 || y < 0 || x >= static_cast<int>(surface->desc.width) ||
+        y >= static_cast<int>(surface->desc.height))
+        return CLR_INVALID;
+    const PixelFormat& format = surface->desc.pixel_format;
+    const uint32_t bytes = bytes_per_pixel(format);
+    const uint8_t* at = surface->memory.data() + static_cast<size_t>(y) * surface->desc.pitch + x * bytes;
+    return rgb_to_colorref(pixel_rgb(read_pixel(at, bytes), format, surface->attached_palette));
+}
+
+uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour) {
+    Surface* surface = dc.surface;
+    if (surface == nullptr || x < 0 || y < 0 || x >= static_cast<int>(surface->desc.width) ||
+        y >= static_cast<int>(surface->desc.height))
+        return CLR_INVALID;
+    const PixelFormat& format = surface->desc.pixel_format;
+    const uint32_t bytes = bytes_per_pixel(format);
+    uint8_t* at = surface->memory.data() + static_cast<size_t>(y) * surface->desc.pitch + x * bytes;
+    const uint32_t rgb = rgb_to_colorref(colour); // the same swap turns it back
+    const uint32_t pixel =
+        palette_indexed(format) ? nearest_entry(surface->attached_palette, rgb) : rgb_pixel(rgb, format);
+    write_pixel(at, bytes, pixel);
+    return rgb_to_colorref(pixel_rgb(pixel, format, surface->attached_palette));
+}
+
+// ---- the display object ----
+
+Display::Display() {
+    host_state().displays.push_back(this);
+}
+
+Display::~Display() {
+    auto& displays = host_state().displays;
+    displays.erase(std::remove(displays.begin(), displays.end(), this), displays.end());
+    backend().set_fullscreen(cooperative_window, false);
+}
+
+HResult create_display(Display** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::CreateDisplay, &failure))
+        return failure;
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = new Display();
+    return DD_OK;
+}
+
+PixelFormat Display::current_format() const {
+    return format_for_bits(mode_set ? mode_bits : backend().desktop_bits_per_pixel());
+}
+
+HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
+    HResult failure;
+    if (take_failure(DisplayCall::SetCooperativeLevel, &failure))
+        return failure;
+    const bool exclusive = (flags & DDSCL_EXCLUSIVE) != 0;
+    if (exclusive != ((flags & DDSCL_FULLSCREEN) != 0) || (exclusive && !is_window(window)) ||
+        (!exclusive && (flags & DDSCL_NORMAL) == 0))
+        return DDERR_INVALIDPARAMS;
+    if (!exclusive && exclusive_level)
+        restore_display_mode();
+    cooperative_window = window;
+    exclusive_level = exclusive;
+    backend().set_fullscreen(window, exclusive);
+    return DD_OK;
+}
+
+HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel) {
+    HResult failure;
+    if (take_failure(DisplayCall::SetDisplayMode, &failure))
+        return failure;
+    if (!exclusive_level)
+        return DDERR_NOEXCLUSIVEMODE;
+    const auto& modes = host_state().options.modes;
+    const bool offered = std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& mode) {
+        return mode.width == width && mode.height == height && mode.bits_per_pixel == bits_per_pixel;
+    });
+    if (!offered)
+        return DDERR_INVALIDMODE;
+    mode_set = true;
+    mode_width = width;
+    mode_height = height;
+    mode_bits = bits_per_pixel;
+    // A primary made for another mode does not survive the change.
+    if (primary != nullptr)
+        primary->lose_chain();
+    return DD_OK;
+}
+
+HResult Display::restore_display_mode() {
+    mode_set = false;
+    return DD_OK;
+}
+
+HResult Display::get_display_mode(SurfaceDesc* out) const {
+    if (out == nullptr || out->size != SURFACE_DESC_SIZE)
+        return DDERR_INVALIDPARAMS;
+    *out = SurfaceDesc{};
+    out->size = SURFACE_DESC_SIZE;
+    out->flags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+    out->width = mode_set ? mode_width : backend().desktop_width();
+    out->height = mode_set ? mode_height : backend().desktop_height();
+    out->pixel_format = current_format();
+    out->pitch = static_cast<int32_t>(out->width * bytes_per_pixel(out->pixel_format));
+    return DD_OK;
+}
+
+HResult Display::enum_display_modes(uint32_t /*flags*/, const SurfaceDesc* /*filter*/, void* context,
+                                    ModeCallback callback) {
+    if (callback == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const std::vector<DisplayMode> modes = host_state().options.modes;
+    for (const DisplayMode& mode : modes) {
+        SurfaceDesc desc;
+        desc.size = SURFACE_DESC_SIZE;
+        desc.flags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+        desc.width = mode.width;
+        desc.height = mode.height;
+        desc.pixel_format = format_for_bits(mode.bits_per_pixel);
+        desc.pitch = static_cast<int32_t>(mode.width * bytes_per_pixel(desc.pixel_format));
+        if (callback(desc, context) == DDENUMRET_CANCEL)
+            break;
+    }
+    return DD_OK;
+}
+
+HResult Display::create_surface(const SurfaceDesc* request, Surface** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::CreateSurface, &failure))
+        return failure;
+    if (request == nullptr || out == nullptr || request->size != SURFACE_DESC_SIZE ||
+        (request->flags & DDSD_CAPS) == 0)
+        return DDERR_INVALIDPARAMS;
+    SurfaceDesc desc;
+    desc.caps = request->caps;
+    const bool is_primary = (desc.caps & DDSCAPS_PRIMARYSURFACE) != 0;
+    const bool chain = (desc.caps & DDSCAPS_FLIP) != 0;
+    if (chain && ((desc.caps & DDSCAPS_COMPLEX) == 0 || (request->flags & DDSD_BACKBUFFERCOUNT) == 0 ||
+                  request->back_buffer_count != 1))
+        return DDERR_INVALIDPARAMS;
+    if (is_primary) {
+        if (primary != nullptr)
+            return DDERR_PRIMARYSURFACEALREADYEXISTS;
+        if (chain && !exclusive_level)
+            return DDERR_NOEXCLUSIVEMODE;
+        desc.width = mode_set ? mode_width : backend().desktop_width();
+        desc.height = mode_set ? mode_height : backend().desktop_height();
+        desc.pixel_format = current_format();
+    } else {
+        if ((request->flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) ||
+            request->width == 0 || request->height == 0 || request->width > 16384 || request->height > 16384)
+            return DDERR_INVALIDPARAMS;
+        desc.width = request->width;
+        desc.height = request->height;
+        desc.pixel_format = current_format();
+        if ((request->flags & DDSD_PIXELFORMAT) != 0) {
+            const uint32_t bits = request->pixel_format.bit_count;
+            if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+                return DDERR_INVALIDPIXELFORMAT;
+            desc.pixel_format = request->pixel_format;
+            desc.pixel_format.size = PIXEL_FORMAT_SIZE;
+        }
+    }
+    if ((desc.caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) == 0)
+        desc.caps |= DDSCAPS_SYSTEMMEMORY;
+    SurfaceDesc front_desc = desc;
+    if (chain)
+        front_desc.caps |= DDSCAPS_FRONTBUFFER;
+    auto* front = new Surface(this, front_desc);
+    if (chain) {
+        SurfaceDesc back_desc = desc;
+        back_desc.caps = (desc.caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER;
+        auto* back = new Surface(this, back_desc);
+        front->back_buffer = back;
+        back->chain_front = front;
+    }
+    if (is_primary)
+        primary = front;
+    *out = front;
+    return DD_OK;
+}
+
+HResult Display::create_palette(uint32_t caps, const PaletteEntry* entries, Palette** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::CreatePalette, &failure))
+        return failure;
+    if (out == nullptr || entries == nullptr || (caps & DDPCAPS_8BIT) == 0)
+        return DDERR_INVALIDPARAMS;
+    auto* palette = new Palette(this);
+    std::memcpy(palette->table, entries, sizeof palette->table);
+    *out = palette;
+    return DD_OK;
+}
+
+HResult Display::create_clipper(uint32_t /*flags*/, Clipper** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::CreateClipper, &failure))
+        return failure;
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = new Clipper();
+    return DD_OK;
+}
+
+HResult Display::wait_for_vertical_blank(uint32_t flags) {
+    // Blanks begin 60 times a second on the host clock and last one millisecond.
+    const uint64_t now = clock_ms();
+    const uint64_t frame = now * 60 / 1000 + 1;
+    uint64_t target = (frame * 1000 + 59) / 60;
+    if ((flags & DDWAITVB_BLOCKEND) != 0)
+        target += 1;
+    sleep_ms(static_cast<uint32_t>(target - now));
+    return DD_OK;
+}
+
+HResult Display::query_mesh_system(MeshSystem** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::QueryMeshSystem, &failure))
+        return failure;
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = make_mesh_system(this);
+    return DD_OK;
+}
+
+void Display::present() {
+    if (primary == nullptr || primary->lost)
+        return;
+    const Surface& shown = *primary;
+    Rect area{0, 0, static_cast<int32_t>(shown.desc.width), static_cast<int32_t>(shown.desc.height)};
+    if (!(exclusive_level && mode_set)) {
+        // The desktop: only the window's client area is ours to show.
+        Rect client;
+        if (!get_client_rect(cooperative_window, &client) || is_iconic(cooperative_window))
+            return;
+        Point origin;
+        client_to_screen(cooperative_window, &origin);
+        area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    }
+    Frame& frame = host_state().frame;
+    frame.width = static_cast<uint32_t>(area.right - area.left);
+    frame.height = static_cast<uint32_t>(area.bottom - area.top);
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    const PixelFormat& format = shown.desc.pixel_format;
+    const bool indexed = palette_indexed(format);
+    frame.rgb.assign(count, 0);
+    frame.indices.assign(indexed ? count : 0, 0);
+    const uint32_t bytes = bytes_per_pixel(format);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        if (y < 0 || y >= static_cast<int32_t>(shown.desc.height))
+            continue;
+        const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch;
+        const size_t out_row = static_cast<size_t>(y - area.top) * frame.width;
+        for (int32_t x = std::max(area.left, 0); x < std::min<int32_t>(area.right, shown.desc.width); ++x) {
+            const uint32_t pixel = read_pixel(row + static_cast<size_t>(x) * bytes, bytes);
+            const size_t at = out_row + static_cast<size_t>(x - area.left);
+            frame.rgb[at] = pixel_rgb(pixel, format, shown.attached_palette);
+            if (indexed)
+                frame.indices[at] = static_cast<uint8_t>(pixel);
+        }
+    }
+    backend().present(frame);
+}
+
+void Display::activation_changed(WindowHandle window, bool active) {
+    if (active || !exclusive_level || window != cooperative_window)
+        return;
+    // The desktop takes the screen back: the pages on it and whatever lay in video memory are gone.
+    for (DisplayObject* object : host_state().live) {
+        auto* surface = dynamic_cast<Surface*>(object);
+        if (surface != nullptr && surface->owner == this &&
+            (surface == primary || (surface->desc.caps & DDSCAPS_VIDEOMEMORY) != 0))
+            surface->lose_chain();
+    }
+}
+
+// ---- options, failures, bookkeeping ----
+
+DisplayOptions& display_options() {
+    return host_state().options;
+}
+
+void fail_next_call(DisplayCall call, HResult result) {
+    const auto index = static_cast<size_t>(call);
+    host_state().failure_pending[index] = true;
+    host_state().failure_result[index] = result;
+}
+
+bool take_failure(DisplayCall call, HResult* result) {
+    const auto index = static_cast<size_t>(call);
+    if (!host_state().failure_pending[index])
+        return false;
+    host_state().failure_pending[index] = false;
+    *result = host_state().failure_result[index];
+    return true;
+}
+
+size_t live_display_objects() {
+    return host_state().live.size();
+}
+
+void reset_display_host() {
+    DisplayHostState& state = host_state();
+    state.options = DisplayOptions{};
+    state.options.modes = default_modes();
+    for (bool& pending : state.failure_pending)
+        pending = false;
+    mesh_drivers() = default_mesh_drivers();
+}
+
+namespace detail {
+
+void display_activation_changed(WindowHandle window, bool active) {
+    const std::vector<Display*> displays = host_state().displays;
+    for (Display* display : displays)
+        display->activation_changed(window, active);
+}
+
+} // namespace detail
+
+} // namespace host

@@ -1,0 +1,341 @@
+// The display: a display object bound to a window at a cooperative level, a list of display modes,
+// surfaces in memory that stays where it is (a flip chain of two pages, a primary surface, off-screen
+// surfaces of any of the game's pixel formats), 256-entry palettes, clippers and a vertical blank paced
+// by the host clock. Flag values and result codes are the ones the game's display code tests.
+//
+// Objects are reference counted: each create or get_attached_surface hands out one reference, release
+// gives it back and the object goes at zero. What is visible (the flipped page in exclusive mode, the
+// desktop under the window otherwise) is handed to the backend as a Frame whenever it changes: a flip, a
+// copy into it, or a palette change, which shows at once without a flip.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/window.h"
+
+namespace host {
+
+using HResult = int32_t;
+constexpr HResult hresult(uint32_t value) {
+    return static_cast<HResult>(value);
+}
+
+inline constexpr HResult DD_OK = 0;
+inline constexpr HResult DDERR_GENERIC = hresult(0x80004005);
+inline constexpr HResult DDERR_UNSUPPORTED = hresult(0x80004001);
+inline constexpr HResult DDERR_INVALIDPARAMS = hresult(0x80070057);
+inline constexpr HResult DDERR_OUTOFMEMORY = hresult(0x8007000E);
+inline constexpr HResult DDERR_INVALIDMODE = hresult(0x88760082);
+inline constexpr HResult DDERR_NOPALETTEATTACHED = hresult(0x887600EF);
+inline constexpr HResult DDERR_INVALIDPIXELFORMAT = hresult(0x88760091);
+inline constexpr HResult DDERR_INVALIDRECT = hresult(0x88760096);
+inline constexpr HResult DDERR_NOEXCLUSIVEMODE = hresult(0x887600E1);
+inline constexpr HResult DDERR_NOTFLIPPABLE = hresult(0x887600E6);
+inline constexpr HResult DDERR_NOTFOUND = hresult(0x887600FF);
+inline constexpr HResult DDERR_PRIMARYSURFACEALREADYEXISTS = hresult(0x88760234);
+inline constexpr HResult DDERR_NOTLOCKED = hresult(0x88760248);
+inline constexpr HResult DDERR_SURFACEBUSY = hresult(0x887601AE);
+inline constexpr HResult DDERR_SURFACELOST = hresult(0x887601C2);
+inline constexpr HResult DDERR_WASSTILLDRAWING = hresult(0x8876021C);
+
+// Surface description flags.
+inline constexpr uint32_t DDSD_CAPS = 0x1;
+inline constexpr uint32_t DDSD_HEIGHT = 0x2;
+inline constexpr uint32_t DDSD_WIDTH = 0x4;
+inline constexpr uint32_t DDSD_PITCH = 0x8;
+inline constexpr uint32_t DDSD_BACKBUFFERCOUNT = 0x20;
+inline constexpr uint32_t DDSD_LPSURFACE = 0x800;
+inline constexpr uint32_t DDSD_PIXELFORMAT = 0x1000;
+
+// Surface capabilities.
+inline constexpr uint32_t DDSCAPS_BACKBUFFER = 0x4;
+inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
+inline constexpr uint32_t DDSCAPS_FLIP = 0x10;
+inline constexpr uint32_t DDSCAPS_FRONTBUFFER = 0x20;
+inline constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x40;
+inline constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x200;
+inline constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800;
+inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
+inline constexpr uint32_t DDSCAPS_3DDEVICE = 0x2000;
+inline constexpr uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
+
+// Pixel format flags.
+inline constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+inline constexpr uint32_t DDPF_FOURCC = 0x4;
+inline constexpr uint32_t DDPF_PALETTEINDEXED4 = 0x8;
+inline constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
+inline constexpr uint32_t DDPF_RGB = 0x40;
+
+// Cooperative levels.
+inline constexpr uint32_t DDSCL_FULLSCREEN = 0x1;
+inline constexpr uint32_t DDSCL_NORMAL = 0x8;
+inline constexpr uint32_t DDSCL_EXCLUSIVE = 0x10;
+
+// Palette capabilities.
+inline constexpr uint32_t DDPCAPS_8BIT = 0x4;
+inline constexpr uint32_t DDPCAPS_ALLOW256 = 0x40;
+
+// Waits and locks.
+inline constexpr uint32_t DDFLIP_WAIT = 0x1;
+inline constexpr uint32_t DDBLT_WAIT = 0x1000000;
+inline constexpr uint32_t DDLOCK_WAIT = 0x1;
+inline constexpr uint32_t DDWAITVB_BLOCKBEGIN = 0x1;
+inline constexpr uint32_t DDWAITVB_BLOCKEND = 0x4;
+
+// Bit depths as a mask.
+inline constexpr uint32_t DDBD_1 = 0x4000;
+inline constexpr uint32_t DDBD_2 = 0x2000;
+inline constexpr uint32_t DDBD_4 = 0x1000;
+inline constexpr uint32_t DDBD_8 = 0x800;
+inline constexpr uint32_t DDBD_16 = 0x400;
+inline constexpr uint32_t DDBD_24 = 0x200;
+inline constexpr uint32_t DDBD_32 = 0x100;
+
+// Mode enumeration answers.
+inline constexpr HResult DDENUMRET_CANCEL = 0;
+inline constexpr HResult DDENUMRET_OK = 1;
+
+// GDI raster operation for bit_blt.
+inline constexpr uint32_t SRCCOPY = 0x00CC0020;
+
+inline constexpr uint32_t SURFACE_DESC_SIZE = 108;
+inline constexpr uint32_t PIXEL_FORMAT_SIZE = 32;
+
+struct PixelFormat {
+    uint32_t size = PIXEL_FORMAT_SIZE;
+    uint32_t flags = 0;
+    uint32_t four_cc = 0;
+    uint32_t bit_count = 0;
+    uint32_t red_mask = 0;
+    uint32_t green_mask = 0;
+    uint32_t blue_mask = 0;
+    uint32_t alpha_mask = 0;
+};
+
+// A surface description: callers set size to SURFACE_DESC_SIZE before handing it over.
+struct SurfaceDesc {
+    uint32_t size = 0;
+    uint32_t flags = 0;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    int32_t pitch = 0;
+    uint32_t back_buffer_count = 0;
+    void* surface = nullptr;
+    PixelFormat pixel_format;
+    uint32_t caps = 0;
+};
+
+struct PaletteEntry {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+    uint8_t flags = 0;
+};
+
+class Display;
+class MeshSystem;
+class Surface;
+
+class DisplayObject {
+public:
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+    uint32_t add_ref();
+    uint32_t release();
+    uint32_t reference_count() const { return references; }
+
+protected:
+    DisplayObject();
+    virtual ~DisplayObject();
+
+private:
+    uint32_t references = 1;
+};
+
+class Palette : public DisplayObject {
+public:
+    HResult get_entries(uint32_t flags, uint32_t first, uint32_t count, PaletteEntry* entries) const;
+    HResult set_entries(uint32_t flags, uint32_t first, uint32_t count, const PaletteEntry* entries);
+    const PaletteEntry* entries() const { return table; }
+
+private:
+    friend class Display;
+    explicit Palette(Display* owner);
+    ~Palette() override;
+    Display* owner;
+    PaletteEntry table[256] = {};
+};
+
+class Clipper : public DisplayObject {
+public:
+    HResult set_window(uint32_t flags, WindowHandle window);
+    HResult get_window(WindowHandle* window) const;
+
+private:
+    friend class Display;
+    Clipper() = default;
+    WindowHandle window = 0;
+};
+
+// A GDI device context on a surface, as get_dc hands it out.
+struct DeviceContext {
+    Surface* surface = nullptr;
+};
+
+class Surface : public DisplayObject {
+public:
+    HResult lock(const Rect* rect, SurfaceDesc* desc, uint32_t flags);
+    HResult unlock(void* address);
+    HResult get_surface_desc(SurfaceDesc* desc) const;
+    HResult get_attached_surface(uint32_t caps, Surface** out);
+    HResult flip(Surface* target, uint32_t flags);
+    // A null rectangle is the whole surface; sizes that differ are scaled, nearest pixel.
+    HResult blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t flags);
+    HResult is_lost() const;
+    HResult restore();
+    HResult set_palette(Palette* palette);
+    HResult get_palette(Palette** palette);
+    HResult set_clipper(Clipper* clipper);
+    HResult get_dc(DeviceContext* dc);
+    HResult release_dc(DeviceContext dc);
+
+    // Tests: the surface loses its memory as it does when another program takes the display, or is
+    // busy for the next `count` locks that do not wait.
+    void make_lost();
+    void make_busy(uint32_t count) { busy_locks = count; }
+
+    uint32_t width() const { return desc.width; }
+    uint32_t height() const { return desc.height; }
+    uint32_t caps() const { return desc.caps; }
+    const PixelFormat& pixel_format() const { return desc.pixel_format; }
+    int32_t pitch() const { return desc.pitch; }
+    const uint8_t* pixels() const { return memory.data(); }
+    Palette* palette() const { return attached_palette; }
+    bool locked() const { return lock_count > 0; }
+
+private:
+    friend class Display;
+    friend bool bit_blt(DeviceContext, int, int, int, int, DeviceContext, int, int, uint32_t);
+    friend uint32_t get_pixel(DeviceContext, int, int);
+    friend uint32_t set_pixel(DeviceContext, int, int, uint32_t);
+    Surface(Display* owner, const SurfaceDesc& description);
+    ~Surface() override;
+    void lose_chain();
+    bool visible() const;
+
+    Display* owner;
+    SurfaceDesc desc;
+    std::vector<uint8_t> memory;
+    Palette* attached_palette = nullptr;
+    Clipper* attached_clipper = nullptr;
+    Surface* back_buffer = nullptr; // the chain's next page, held by the front
+    Surface* chain_front = nullptr; // for a back buffer: its front
+    uint32_t lock_count = 0;
+    uint32_t busy_locks = 0;
+    bool lost = false;
+};
+
+// Copies between device contexts, converting palette indices through the source's palette when the
+// destination is not palette-indexed; a clipper on the destination limits it to its window.
+bool bit_blt(DeviceContext dest, int x, int y, int width, int height, DeviceContext source, int source_x,
+             int source_y, uint32_t operation);
+
+// GDI pixel access on a device context, colours as 0x00BBGGRR. Setting a pixel of a palette-indexed
+// surface takes the nearest colour of its palette; both answer CLR_INVALID outside the surface.
+inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFF;
+uint32_t get_pixel(DeviceContext dc, int x, int y);
+uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour);
+
+class Display : public DisplayObject {
+public:
+    using ModeCallback = HResult (*)(const SurfaceDesc& mode, void* context);
+
+    HResult set_cooperative_level(WindowHandle window, uint32_t flags);
+    HResult set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel);
+    HResult restore_display_mode();
+    HResult get_display_mode(SurfaceDesc* desc) const;
+    HResult enum_display_modes(uint32_t flags, const SurfaceDesc* filter, void* context,
+                               ModeCallback callback);
+    HResult create_surface(const SurfaceDesc* desc, Surface** out);
+    HResult create_palette(uint32_t caps, const PaletteEntry* entries, Palette** out);
+    HResult create_clipper(uint32_t flags, Clipper** out);
+    HResult wait_for_vertical_blank(uint32_t flags);
+    // The mesh interface of this display (a new reference).
+    HResult query_mesh_system(MeshSystem** out);
+    bool is_primary_display() const { return true; }
+
+    bool exclusive() const { return exclusive_level; }
+    WindowHandle window() const { return cooperative_window; }
+    // Puts what is visible on the screen.
+    void present();
+    // An exclusive display loses its visible pages when its window is deactivated.
+    void activation_changed(WindowHandle window, bool active);
+
+private:
+    friend class Palette;
+    friend class Surface;
+    friend HResult create_display(Display** out);
+    Display();
+    ~Display() override;
+    PixelFormat current_format() const;
+
+    WindowHandle cooperative_window = 0;
+    bool exclusive_level = false;
+    bool mode_set = false;
+    uint32_t mode_width = 0;
+    uint32_t mode_height = 0;
+    uint32_t mode_bits = 0;
+    Surface* primary = nullptr;
+};
+
+// Creates the display object of the default display.
+HResult create_display(Display** out);
+
+// The display's make-up: the desktop (from the backend), the modes it offers and how the flip chain's
+// rows are laid out. Tests change it before the display object is made.
+struct DisplayMode {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bits_per_pixel;
+};
+struct DisplayOptions {
+    std::vector<DisplayMode> modes;
+    // Bytes per row of the flip chain's pages; 0 packs the rows.
+    int32_t flip_chain_pitch = 0;
+};
+DisplayOptions& display_options();
+
+// Calls that tests make fail once with the given result.
+enum class DisplayCall {
+    CreateDisplay,
+    SetCooperativeLevel,
+    SetDisplayMode,
+    CreateSurface,
+    GetAttachedSurface,
+    CreateClipper,
+    CreatePalette,
+    SetPalette,
+    QueryMeshSystem,
+    CreateDevice,
+    CreateViewport,
+    AddViewport,
+    SetViewport,
+    Count
+};
+void fail_next_call(DisplayCall call, HResult result = DDERR_GENERIC);
+// True (and forgotten) when a failure is pending for the call.
+bool take_failure(DisplayCall call, HResult* result);
+
+// How many display and mesh objects are alive, for tests that check that everything was released.
+size_t live_display_objects();
+
+// Resets options and pending failures; objects still alive stay alive.
+void reset_display_host();
+
+namespace detail {
+// The window module reports activation: an exclusive display loses its surfaces when its window does.
+void display_activation_changed(WindowHandle window, bool active);
+} // namespace detail
+
+} // namespace host

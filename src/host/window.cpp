@@ -1,0 +1,643 @@
+#include "host/window.h"
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/display.h"
+
+namespace host {
+namespace {
+
+// A sizeable captioned window's frame and caption.
+constexpr int FRAME_SIZE = 4;
+constexpr int CAPTION_HEIGHT = 19;
+
+struct WindowRecord {
+    WindowHandle handle = 0;
+    bool alive = false;
+    std::string class_name;
+    std::string title;
+    uint32_t style = 0;
+    uint32_t ex_style = 0;
+    WindowProcedure procedure = nullptr;
+    Rect rect; // screen co-ordinates
+    bool visible = false;
+    bool iconic = false;
+    bool update_pending = false;
+    bool erase_pending = false;
+    Rect update;
+};
+
+struct WindowSystemState {
+    std::vector<WindowClass> classes;
+    std::vector<WindowRecord> windows; // handle = index + 1, never reused
+    std::deque<Message> queue;
+    bool quit_posted = false;
+    int quit_code = 0;
+    WindowHandle foreground = 0;
+    int cursor_count = 0;
+    bool keys_down[256] = {};
+    bool other_key_since_alt = false;
+    uint32_t screen_saver_active = 1;
+    uint32_t low_power_active = 1;
+    uint32_t power_off_active = 1;
+};
+WindowSystemState window_system;
+
+WindowRecord* record_of(WindowHandle window) {
+    if (window == 0 || window > window_system.windows.size())
+        return nullptr;
+    WindowRecord& record = window_system.windows[window - 1];
+    return record.alive ? &record : nullptr;
+}
+
+bool has_frame(uint32_t style) {
+    return (style & WS_THICKFRAME) != 0;
+}
+bool has_caption(uint32_t style) {
+    return (style & WS_CAPTION) == WS_CAPTION;
+}
+
+Point client_origin(const WindowRecord& record) {
+    Point origin{record.rect.left, record.rect.top};
+    if (has_frame(record.style)) {
+        origin.x += FRAME_SIZE;
+        origin.y += FRAME_SIZE;
+    }
+    if (has_caption(record.style))
+        origin.y += CAPTION_HEIGHT;
+    return origin;
+}
+
+Rect client_rect_of(const WindowRecord& record) {
+    Rect adjusted{0, 0, 0, 0};
+    adjust_window_rect_ex(&adjusted, record.style, false, record.ex_style);
+    const int32_t width = (record.rect.right - record.rect.left) - (adjusted.right - adjusted.left);
+    const int32_t height = (record.rect.bottom - record.rect.top) - (adjusted.bottom - adjusted.top);
+    return {0, 0, std::max(width, 0), std::max(height, 0)};
+}
+
+// The window that the desktop's input goes to: the first one still open.
+WindowHandle system_window() {
+    for (const WindowRecord& record : window_system.windows)
+        if (record.alive)
+            return record.handle;
+    return 0;
+}
+
+bool matches(const Message& message, WindowHandle window, uint32_t first, uint32_t last) {
+    if (window != 0 && message.window != window)
+        return false;
+    if (first == 0 && last == 0)
+        return true;
+    return message.message >= first && message.message <= last;
+}
+
+uintptr_t activate_word(uintptr_t state, bool iconic) {
+    return state | (iconic ? (uintptr_t{1} << 16) : 0);
+}
+
+void activate(WindowRecord& record) {
+    const WindowHandle window = record.handle;
+    window_system.foreground = window;
+    send_message(window, WM_ACTIVATEAPP, 1, 0);
+    if (WindowRecord* still = record_of(window))
+        send_message(window, WM_ACTIVATE, activate_word(WA_ACTIVE, still->iconic), 0);
+    detail::display_activation_changed(window, true);
+}
+
+void deactivate(WindowHandle window) {
+    if (window_system.foreground == window)
+        window_system.foreground = 0;
+    if (WindowRecord* record = record_of(window))
+        send_message(window, WM_ACTIVATE, activate_word(WA_INACTIVE, record->iconic), 0);
+    if (record_of(window) != nullptr)
+        send_message(window, WM_ACTIVATEAPP, 0, 0);
+    detail::display_activation_changed(window, false);
+}
+
+void minimise(WindowRecord& record) {
+    if (record.iconic)
+        return;
+    const WindowHandle window = record.handle;
+    record.iconic = true;
+    deactivate(window);
+    post_message(window, WM_SIZE, SIZE_MINIMIZED, 0);
+}
+
+void restore(WindowRecord& record) {
+    const WindowHandle window = record.handle;
+    const bool was_iconic = record.iconic;
+    record.iconic = false;
+    record.visible = true;
+    if (was_iconic) {
+        const Rect client = client_rect_of(record);
+        post_message(window, WM_SIZE, SIZE_RESTORED, (client.bottom << 16) | (client.right & 0xFFFF));
+    }
+    if (WindowRecord* still = record_of(window))
+        activate(*still);
+    invalidate_rect(window, nullptr, true);
+}
+
+intptr_t mouse_lparam(int x, int y) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
+                                 static_cast<uint32_t>(x & 0xFFFF));
+}
+
+uintptr_t mouse_key_state() {
+    uintptr_t state = 0;
+    if (window_system.keys_down[1])
+        state |= MK_LBUTTON;
+    if (window_system.keys_down[2])
+        state |= MK_RBUTTON;
+    if (window_system.keys_down[4])
+        state |= MK_MBUTTON;
+    return state;
+}
+
+void update_screen_saver() {
+    backend().set_screen_saver(window_system.screen_saver_active != 0 ||
+                               window_system.low_power_active != 0 || window_system.power_off_active != 0);
+}
+
+} // namespace
+
+bool register_class(const WindowClass& window_class) {
+    for (const WindowClass& known : window_system.classes)
+        if (known.class_name == window_class.class_name)
+            return false;
+    window_system.classes.push_back(window_class);
+    return true;
+}
+
+WindowHandle create_window(uint32_t ex_style, const std::string& class_name, const std::string& title,
+                           uint32_t style, int x, int y, int width, int height, uint32_t /*instance*/) {
+    const WindowClass* window_class = nullptr;
+    for (const WindowClass& known : window_system.classes)
+        if (known.class_name == class_name)
+            window_class = &known;
+    if (window_class == nullptr || window_class->procedure == nullptr || width < 0 || height < 0)
+        return 0;
+    WindowRecord record;
+    record.handle = static_cast<WindowHandle>(window_system.windows.size() + 1);
+    record.alive = true;
+    record.class_name = class_name;
+    record.title = title;
+    record.style = style;
+    record.ex_style = ex_style;
+    record.procedure = window_class->procedure;
+    record.rect = {x, y, x + width, y + height};
+    window_system.windows.push_back(record);
+    const WindowHandle window = record.handle;
+
+    const Rect client = client_rect_of(record);
+    WindowSetup setup;
+    setup.handle = window;
+    setup.title = title;
+    setup.client_width = static_cast<uint32_t>(client.right);
+    setup.client_height = static_cast<uint32_t>(client.bottom);
+    setup.fullscreen = (style & WS_POPUP) != 0 && !has_caption(style);
+    setup.resizable = has_frame(style);
+    backend().open_window(setup);
+
+    send_message(window, WM_CREATE, 0, 0);
+    if (record_of(window) == nullptr)
+        return 0;
+    if ((style & WS_VISIBLE) != 0)
+        show_window(window, SW_SHOW);
+    return window;
+}
+
+bool destroy_window(WindowHandle window) {
+    if (record_of(window) == nullptr)
+        return false;
+    send_message(window, WM_DESTROY, 0, 0);
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return true;
+    record->alive = false;
+    if (window_system.foreground == window)
+        window_system.foreground = 0;
+    auto& queue = window_system.queue;
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [&](const Message& m) { return m.window == window; }),
+        queue.end());
+    backend().close_window(window);
+    return true;
+}
+
+WindowHandle find_window(const std::string& class_name, const std::string& title) {
+    for (const WindowRecord& record : window_system.windows)
+        if (record.alive && record.class_name == class_name && record.title == title)
+            return record.handle;
+    return 0;
+}
+
+bool is_window(WindowHandle window) {
+    return record_of(window) != nullptr;
+}
+
+bool show_window(WindowHandle window, int command) {
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const bool was_visible = record->visible;
+    switch (command) {
+    case SW_HIDE:
+        record->visible = false;
+        backend().show_window(window, false);
+        if (window_system.foreground == window)
+            deactivate(window);
+        break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+        record->visible = true;
+        backend().show_window(window, true);
+        minimise(*record);
+        break;
+    default:
+        if (!record->visible || record->iconic) {
+            record->visible = true;
+            backend().show_window(window, true);
+            restore(*record);
+        }
+        break;
+    }
+    return was_visible;
+}
+
+bool update_window(WindowHandle window) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    if (record->update_pending && record->visible)
+        send_message(window, WM_PAINT, 0, 0);
+    return true;
+}
+
+bool is_iconic(WindowHandle window) {
+    const WindowRecord* record = record_of(window);
+    return record != nullptr && record->iconic;
+}
+
+WindowHandle get_foreground_window() {
+    return record_of(window_system.foreground) ? window_system.foreground : 0;
+}
+
+bool get_client_rect(WindowHandle window, Rect* rect) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    *rect = client_rect_of(*record);
+    return true;
+}
+
+bool get_window_rect(WindowHandle window, Rect* rect) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    *rect = record->rect;
+    return true;
+}
+
+bool client_to_screen(WindowHandle window, Point* point) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const Point origin = client_origin(*record);
+    point->x += origin.x;
+    point->y += origin.y;
+    return true;
+}
+
+bool screen_to_client(WindowHandle window, Point* point) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const Point origin = client_origin(*record);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return true;
+}
+
+bool adjust_window_rect_ex(Rect* rect, uint32_t style, bool /*menu*/, uint32_t /*ex_style*/) {
+    if (has_frame(style)) {
+        rect->left -= FRAME_SIZE;
+        rect->top -= FRAME_SIZE;
+        rect->right += FRAME_SIZE;
+        rect->bottom += FRAME_SIZE;
+    }
+    if (has_caption(style))
+        rect->top -= CAPTION_HEIGHT;
+    return true;
+}
+
+int get_system_metrics(int index) {
+    switch (index) {
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return FRAME_SIZE;
+    case SM_CYCAPTION:
+        return CAPTION_HEIGHT;
+    default:
+        return 0;
+    }
+}
+
+bool invalidate_rect(WindowHandle window, const Rect* rect, bool erase) {
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const Rect client = client_rect_of(*record);
+    Rect area = rect != nullptr ? *rect : client;
+    area.left = std::max(area.left, client.left);
+    area.top = std::max(area.top, client.top);
+    area.right = std::min(area.right, client.right);
+    area.bottom = std::min(area.bottom, client.bottom);
+    if (area.right <= area.left || area.bottom <= area.top)
+        return true;
+    if (record->update_pending) {
+        record->update.left = std::min(record->update.left, area.left);
+        record->update.top = std::min(record->update.top, area.top);
+        record->update.right = std::max(record->update.right, area.right);
+        record->update.bottom = std::max(record->update.bottom, area.bottom);
+    } else {
+        record->update = area;
+    }
+    record->update_pending = true;
+    record->erase_pending = record->erase_pending || erase;
+    return true;
+}
+
+bool begin_paint(WindowHandle window, PaintInfo* paint) {
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const bool erase = record->erase_pending;
+    paint->paint = record->update_pending ? record->update : Rect{};
+    record->update_pending = false;
+    record->erase_pending = false;
+    paint->erase = erase && send_message(window, WM_ERASEBKGND, 0, 0) == 0;
+    return true;
+}
+
+bool end_paint(WindowHandle window, const PaintInfo* /*paint*/) {
+    return record_of(window) != nullptr;
+}
+
+intptr_t send_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return 0;
+    return record->procedure(window, message, wparam, lparam);
+}
+
+bool post_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (window != 0 && record_of(window) == nullptr)
+        return false;
+    window_system.queue.push_back({window, message, wparam, lparam, clock_ms()});
+    return true;
+}
+
+void post_quit_message(int exit_code) {
+    window_system.quit_posted = true;
+    window_system.quit_code = exit_code;
+}
+
+bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
+    backend().poll_events();
+    auto& queue = window_system.queue;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (!matches(*it, window, first, last))
+            continue;
+        *message = *it;
+        if ((remove & PM_REMOVE) != 0)
+            queue.erase(it);
+        return true;
+    }
+    if (window_system.quit_posted && window == 0 &&
+        ((first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last))) {
+        *message = {0, WM_QUIT, static_cast<uintptr_t>(window_system.quit_code), 0, clock_ms()};
+        if ((remove & PM_REMOVE) != 0)
+            window_system.quit_posted = false;
+        return true;
+    }
+    // A window with something to repaint gets WM_PAINT when nothing else is waiting; painting it removes it.
+    for (const WindowRecord& record : window_system.windows) {
+        if (!record.alive || !record.update_pending || !record.visible || record.iconic)
+            continue;
+        const Message paint{record.handle, WM_PAINT, 0, 0, clock_ms()};
+        if (!matches(paint, window, first, last))
+            continue;
+        *message = paint;
+        return true;
+    }
+    return false;
+}
+
+int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last) {
+    while (!peek_message(message, window, first, last, PM_REMOVE))
+        wait_message();
+    return message->message == WM_QUIT ? 0 : 1;
+}
+
+bool wait_message() {
+    Message pending;
+    while (!peek_message(&pending, 0, 0, 0, PM_NOREMOVE))
+        backend().wait_events();
+    return true;
+}
+
+intptr_t dispatch_message(const Message* message) {
+    if (message->message == WM_PAINT) {
+        // A procedure that does not paint would be asked forever: whatever it did, the update is done.
+        const intptr_t result = send_message(message->window, WM_PAINT, message->wparam, message->lparam);
+        if (WindowRecord* record = record_of(message->window))
+            record->update_pending = false;
+        return result;
+    }
+    return send_message(message->window, message->message, message->wparam, message->lparam);
+}
+
+intptr_t def_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return 0;
+    switch (message) {
+    case WM_CLOSE:
+        destroy_window(window);
+        return 0;
+    case WM_PAINT: {
+        PaintInfo paint;
+        begin_paint(window, &paint);
+        end_paint(window, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SYSKEYDOWN:
+        if (wparam == VK_F4 && (static_cast<uint32_t>(lparam) & KEY_CONTEXT_BIT) != 0)
+            send_message(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP:
+        if (wparam == VK_F10 || (wparam == VK_MENU && !window_system.other_key_since_alt))
+            send_message(window, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wparam & 0xFFF0) {
+        case SC_CLOSE:
+            send_message(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            minimise(*record);
+            break;
+        case SC_RESTORE:
+            restore(*record);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int show_cursor(bool show) {
+    window_system.cursor_count += show ? 1 : -1;
+    backend().show_cursor(window_system.cursor_count >= 0);
+    return window_system.cursor_count;
+}
+
+bool system_parameters_info(uint32_t action, uint32_t parameter, void* value, uint32_t /*flags*/) {
+    uint32_t* setting = nullptr;
+    bool read = false;
+    switch (action) {
+    case SPI_GETSCREENSAVEACTIVE:
+        read = true;
+        [[fallthrough]];
+    case SPI_SETSCREENSAVEACTIVE:
+        setting = &window_system.screen_saver_active;
+        break;
+    case SPI_GETLOWPOWERACTIVE:
+        read = true;
+        [[fallthrough]];
+    case SPI_SETLOWPOWERACTIVE:
+        setting = &window_system.low_power_active;
+        break;
+    case SPI_GETPOWEROFFACTIVE:
+        read = true;
+        [[fallthrough]];
+    case SPI_SETPOWEROFFACTIVE:
+        setting = &window_system.power_off_active;
+        break;
+    default:
+        return false;
+    }
+    if (read) {
+        if (value == nullptr)
+            return false;
+        *static_cast<uint32_t*>(value) = *setting;
+        return true;
+    }
+    *setting = parameter != 0 ? 1 : 0;
+    update_screen_saver();
+    return true;
+}
+
+void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down) {
+    const WindowHandle window = system_window();
+    bool& held = window_system.keys_down[virtual_key];
+    const bool was_down = held;
+    const bool alt_down = window_system.keys_down[VK_MENU];
+    const bool ctrl_down = window_system.keys_down[VK_CONTROL];
+    held = down;
+    if (virtual_key == VK_MENU && down && !was_down)
+        window_system.other_key_since_alt = false;
+    else if (virtual_key != VK_MENU && down)
+        window_system.other_key_since_alt = true;
+    if (window == 0)
+        return;
+    // Alt makes every key a system key, unless Ctrl is held with it; F10 always is one.
+    const bool system = (alt_down && !ctrl_down) || virtual_key == VK_MENU || virtual_key == VK_F10;
+    uint32_t lparam = 1u | (static_cast<uint32_t>(scan_code) << 16);
+    if (extended)
+        lparam |= KEY_EXTENDED_BIT;
+    if (alt_down || (virtual_key == VK_MENU && down))
+        lparam |= KEY_CONTEXT_BIT;
+    if (was_down || !down)
+        lparam |= KEY_PREVIOUS_BIT;
+    if (!down)
+        lparam |= KEY_TRANSITION_BIT;
+    const uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    post_message(window, message, virtual_key, static_cast<intptr_t>(lparam));
+}
+
+void inject_mouse_move(int x, int y) {
+    if (const WindowHandle window = system_window())
+        post_message(window, WM_MOUSEMOVE, mouse_key_state(), mouse_lparam(x, y));
+}
+
+void inject_mouse_button(int button, bool down) {
+    static constexpr uint32_t downs[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr uint32_t ups[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    static constexpr int key_index[] = {1, 2, 4};
+    if (button < 0 || button > 2)
+        return;
+    window_system.keys_down[key_index[button]] = down;
+    if (const WindowHandle window = system_window())
+        post_message(window, down ? downs[button] : ups[button], mouse_key_state(), 0);
+}
+
+void inject_frame_mouse_move(int screen_x, int screen_y) {
+    if (const WindowHandle window = system_window())
+        post_message(window, WM_NCMOUSEMOVE, 0, mouse_lparam(screen_x, screen_y));
+}
+
+void inject_activation(bool active) {
+    const WindowHandle window = system_window();
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return;
+    if (active) {
+        if (window_system.foreground != window && record->visible)
+            activate(*record);
+    } else if (window_system.foreground == window) {
+        deactivate(window);
+    }
+}
+
+void inject_minimise() {
+    if (WindowRecord* record = record_of(system_window()))
+        minimise(*record);
+}
+
+void inject_restore() {
+    if (WindowRecord* record = record_of(system_window()))
+        restore(*record);
+}
+
+void inject_expose() {
+    invalidate_rect(system_window(), nullptr, true);
+}
+
+void inject_close() {
+    if (const WindowHandle window = system_window())
+        send_message(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void inject_quit() {
+    post_quit_message(0);
+}
+
+void reset_windows() {
+    for (const WindowRecord& record : window_system.windows)
+        if (record.alive)
+            backend().close_window(record.handle);
+    window_system = WindowSystemState{};
+}
+
+} // namespace host
