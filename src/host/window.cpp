@@ -581,7 +581,7 @@ void inject_mouse_move(int x, int y) {
         post_message(window, WM_MOUSEMOVE, mouse_key_state(), mouse_lparam(x, y));
 }
 
-void inject_mouse_button(int button, bool down) {
+void inject_mouse_button(int button, bool down, int x, int y) {
     static constexpr uint32_t downs[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr uint32_t ups[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr int key_index[] = {1, 2, 4};
@@ -589,7 +589,7 @@ void inject_mouse_button(int button, bool down) {
         return;
     window_system.keys_down[key_index[button]] = down;
     if (const WindowHandle window = system_window())
-        post_message(window, down ? downs[button] : ups[button], mouse_key_state(), 0);
+        post_message(window, down ? downs[button] : ups[button], mouse_key_state(), mouse_lparam(x, y));
 }
 
 void inject_frame_mouse_move(int screen_x, int screen_y) {

@@ -200,7 +200,7 @@ bool system_parameters_info(uint32_t action, uint32_t parameter, void* value, ui
 void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down);
 // Mouse position in client co-ordinates; buttons 0 left, 1 right, 2 middle.
 void inject_mouse_move(int x, int y);
-void inject_mouse_button(int button, bool down);
+void inject_mouse_button(int button, bool down, int x, int y);
 // The pointer crossed the window's frame.
 void inject_frame_mouse_move(int screen_x, int screen_y);
 void inject_activation(bool active);

@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "host/sdl/keymap.h"
+#include "host/window.h"
+
 namespace host {
 namespace {
 
@@ -10,6 +16,12 @@ public:
     SdlBackend() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         video_ready = SDL_Init(SDL_INIT_VIDEO) == 0;
+        SDL_DisplayMode mode;
+        if (video_ready && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            desktop_w = static_cast<uint32_t>(mode.w);
+            desktop_h = static_cast<uint32_t>(mode.h);
+            desktop_bits = SDL_BYTESPERPIXEL(mode.format) >= 4 ? 32 : SDL_BITSPERPIXEL(mode.format);
+        }
     }
 
     const char* name() const override { return "sdl"; }
@@ -31,6 +43,7 @@ public:
         }
         SDL_MessageBoxData data = {};
         data.flags = (flags & MB_ICONHAND) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        data.window = window;
         data.title = title.c_str();
         data.message = text.c_str();
         data.numbuttons = count;
@@ -42,10 +55,280 @@ public:
         return answer;
     }
 
-    void shutdown() override { SDL_Quit(); }
+    void shutdown() override {
+        destroy_window();
+        SDL_Quit();
+    }
+
+    void open_window(const WindowSetup& setup) override {
+        if (!video_ready || window != nullptr)
+            return;
+        handle = setup.handle;
+        frame_w = std::max<uint32_t>(setup.client_width, 1);
+        frame_h = std::max<uint32_t>(setup.client_height, 1);
+        fullscreen = setup.fullscreen;
+        SDL_Rect bounds{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(frame_w),
+                        static_cast<int>(frame_h)};
+        Uint32 flags = SDL_WINDOW_HIDDEN | (setup.resizable ? SDL_WINDOW_RESIZABLE : 0);
+        // Full screen covers the whole display from the start, also where no window manager honours
+        // the full-screen request.
+        if (fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        window = SDL_CreateWindow(setup.title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, flags);
+        if (window == nullptr)
+            return;
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer == nullptr)
+            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+
+    void show_window(uint32_t which, bool visible) override {
+        if (window == nullptr || which != handle)
+            return;
+        if (visible) {
+            SDL_ShowWindow(window);
+            redraw();
+        } else
+            SDL_HideWindow(window);
+    }
+
+    void set_fullscreen(uint32_t which, bool on) override {
+        if (window == nullptr || which != handle || on == fullscreen)
+            return;
+        fullscreen = on;
+        apply_fullscreen(on);
+        redraw();
+    }
+
+    void close_window(uint32_t which) override {
+        if (which == handle)
+            destroy_window();
+    }
+
+    void present(const Frame& frame) override {
+        if (renderer == nullptr || frame.width == 0 || frame.height == 0)
+            return;
+        if (texture == nullptr || frame.width != frame_w || frame.height != frame_h) {
+            if (texture != nullptr)
+                SDL_DestroyTexture(texture);
+            frame_w = frame.width;
+            frame_h = frame.height;
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        static_cast<int>(frame_w), static_cast<int>(frame_h));
+            if (texture == nullptr)
+                return;
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        }
+        SDL_UpdateTexture(texture, nullptr, frame.rgb.data(), static_cast<int>(frame_w * sizeof(uint32_t)));
+        has_frame = true;
+        redraw();
+    }
+
+    uint32_t desktop_width() const override { return desktop_w; }
+    uint32_t desktop_height() const override { return desktop_h; }
+    uint32_t desktop_bits_per_pixel() const override { return desktop_bits; }
+
+    void poll_events() override {
+        if (!video_ready)
+            return;
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            translate(event);
+    }
+
+    void wait_events() override {
+        if (!video_ready) {
+            SDL_Delay(10);
+            return;
+        }
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100))
+            translate(event);
+        poll_events();
+    }
+
+    void show_cursor(bool visible) override {
+        if (video_ready)
+            SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void set_screen_saver(bool enabled) override {
+        if (!video_ready)
+            return;
+        if (enabled)
+            SDL_EnableScreenSaver();
+        else
+            SDL_DisableScreenSaver();
+    }
 
 private:
+    void apply_fullscreen(bool on) {
+        if (on) {
+            // Cover the whole display even where no window manager honours the full-screen request.
+            SDL_Rect bounds;
+            const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+            if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+                SDL_SetWindowBordered(window, SDL_FALSE);
+                SDL_SetWindowPosition(window, bounds.x, bounds.y);
+                SDL_SetWindowSize(window, bounds.w, bounds.h);
+            }
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_SetWindowFullscreen(window, 0);
+            SDL_SetWindowBordered(window, SDL_TRUE);
+            SDL_SetWindowResizable(window, SDL_TRUE);
+            SDL_SetWindowSize(window, static_cast<int>(frame_w), static_cast<int>(frame_h));
+            SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+
+    // Where the page goes in the window's drawable: whole-number scales where the page fits, a
+    // smaller one where it does not, centred with black borders.
+    SDL_Rect page_rect() const {
+        int out_w = 0;
+        int out_h = 0;
+        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        double scale = std::min(static_cast<double>(out_w) / frame_w, static_cast<double>(out_h) / frame_h);
+        if (scale >= 1.0)
+            scale = std::floor(scale);
+        const int w = static_cast<int>(frame_w * scale);
+        const int h = static_cast<int>(frame_h * scale);
+        return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+    }
+
+    void redraw() {
+        if (renderer == nullptr)
+            return;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        if (has_frame && texture != nullptr) {
+            const SDL_Rect rect = page_rect();
+            SDL_RenderCopy(renderer, texture, nullptr, &rect);
+        }
+        SDL_RenderPresent(renderer);
+    }
+
+    // Window co-ordinates to the page's pixels.
+    void to_page(int x, int y, int* page_x, int* page_y) const {
+        int window_w = 1;
+        int window_h = 1;
+        int out_w = 1;
+        int out_h = 1;
+        SDL_GetWindowSize(window, &window_w, &window_h);
+        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        const SDL_Rect rect = page_rect();
+        const double px = static_cast<double>(x) * out_w / std::max(window_w, 1);
+        const double py = static_cast<double>(y) * out_h / std::max(window_h, 1);
+        *page_x = static_cast<int>(std::floor((px - rect.x) * frame_w / std::max(rect.w, 1)));
+        *page_y = static_cast<int>(std::floor((py - rect.y) * frame_h / std::max(rect.h, 1)));
+    }
+
+    void translate(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            inject_quit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const KeyCode key = key_code_for(event.key.keysym.scancode);
+            if (key.virtual_key != 0)
+                inject_key(key.scan_code, key.extended, key.virtual_key, event.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            int x = 0;
+            int y = 0;
+            to_page(event.motion.x, event.motion.y, &x, &y);
+            inject_mouse_move(x, y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int button = event.button.button == SDL_BUTTON_LEFT     ? 0
+                               : event.button.button == SDL_BUTTON_RIGHT  ? 1
+                               : event.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                                          : -1;
+            int x = 0;
+            int y = 0;
+            to_page(event.button.x, event.button.y, &x, &y);
+            if (button >= 0)
+                inject_mouse_button(button, event.type == SDL_MOUSEBUTTONDOWN, x, y);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            translate_window_event(event.window);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void translate_window_event(const SDL_WindowEvent& event) {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            inject_activation(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            inject_activation(false);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            inject_minimise();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            inject_restore();
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            inject_expose();
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redraw();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (!fullscreen) {
+                // Leaving the client area crosses the frame.
+                int x = 0;
+                int y = 0;
+                SDL_GetGlobalMouseState(&x, &y);
+                inject_frame_mouse_move(x, y);
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            inject_close();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void destroy_window() {
+        if (texture != nullptr)
+            SDL_DestroyTexture(texture);
+        if (renderer != nullptr)
+            SDL_DestroyRenderer(renderer);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        texture = nullptr;
+        renderer = nullptr;
+        window = nullptr;
+        handle = 0;
+        has_frame = false;
+    }
+
     bool video_ready = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    uint32_t handle = 0;
+    uint32_t frame_w = 640;
+    uint32_t frame_h = 480;
+    bool fullscreen = false;
+    bool has_frame = false;
+    uint32_t desktop_w = 1024;
+    uint32_t desktop_h = 768;
+    uint32_t desktop_bits = 32;
 };
 
 } // namespace

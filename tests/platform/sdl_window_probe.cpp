@@ -1,0 +1,52 @@
+// sdl_window_probe [/ne]: opens the real window through the game's own set-up, draws four coloured
+// quarters through the row tables, flips, prints "ready" and keeps the window up (pumping messages)
+// until it is ended or 30 seconds have passed.
+#include <cstdio>
+#include <cstring>
+
+#include "app/startup.h"
+#include "gfx2d/screen.h"
+#include "host/clock.h"
+#include "host/process.h"
+#include "host/sdl/sdl_backend.h"
+#include "platform/display.h"
+#include "platform/pump.h"
+
+using namespace orb;
+
+int main(int argc, char** argv) {
+    host::install_backend(host::make_sdl_backend());
+    const char* switches = argc > 1 && std::strcmp(argv[1], "/ne") == 0 ? "/nm /ne" : "/nm";
+    app::parse_command_line(switches);
+    app::describe_application(&app::app_description);
+    gfx2d::set_screen_format(0, 0);
+    if (platform::create_main_window(&app::app_description.window, 1) == 0 ||
+        platform::initialise_windows(app::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
+        std::fprintf(stderr, "set-up failed\n");
+        return 2;
+    }
+    const host::PaletteEntry colours[] = {
+        {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+    for (int index = 0; index < 5; ++index) {
+        platform::display_state.palette_entries[index].red = colours[index].red;
+        platform::display_state.palette_entries[index].green = colours[index].green;
+        platform::display_state.palette_entries[index].blue = colours[index].blue;
+    }
+    platform::set_ddpal();
+    uint8_t* page = platform::lock_surface(0);
+    for (uint32_t y = 0; y < 480; ++y) {
+        uint8_t* row = page + gfx2d::screen_info.pitch_row_table[y];
+        for (uint32_t x = 0; x < 640; ++x)
+            row[x] = static_cast<uint8_t>((y < 240 ? 1 : 3) + (x < 320 ? 0 : 1));
+    }
+    platform::unlock_surface(0, page);
+    platform::flip_screen();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const uint32_t start = host::clock_ms();
+    while (host::clock_ms() - start < 30000) {
+        platform::process_messages();
+        host::sleep_ms(20);
+    }
+    host::exit_process(0);
+}
