@@ -163,16 +163,16 @@ int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int sho
             display.primary_surface->set_clipper(display.clipper) != host::DD_OK)
             return abandon_set_up();
     }
-    if (matchdisplay::make_display_palette(display.front_surface, &display.palette_object) == 0)
+    // Every picture of the game is palette-indexed: a page that is not (no 8-bit mode) cannot show it.
+    if (matchdisplay::make_display_palette(display.front_surface, &display.palette_object) == 0 ||
+        display.palette_object == nullptr)
         return abandon_set_up();
-    if (display.palette_object != nullptr) {
-        if (display.back_surface->set_palette(display.palette_object) != host::DD_OK)
-            return abandon_set_up();
-        // Exclusive without page flips shows the pair through the primary surface, in these colours.
-        if (exclusive && display.primary_surface != nullptr &&
-            display.primary_surface->set_palette(display.palette_object) != host::DD_OK)
-            return abandon_set_up();
-    }
+    if (display.back_surface->set_palette(display.palette_object) != host::DD_OK)
+        return abandon_set_up();
+    // Exclusive without page flips shows the pair through the primary surface, in these colours.
+    if (exclusive && display.primary_surface != nullptr &&
+        display.primary_surface->set_palette(display.palette_object) != host::DD_OK)
+        return abandon_set_up();
     if (setup_d3d_view(0) == 0)
         return abandon_set_up();
     display.target_surface = display.back_surface;

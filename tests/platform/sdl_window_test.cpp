@@ -179,8 +179,8 @@ protected:
         EXPECT_EQ(probe.read_line(20000), "ready");
         usleep(300 * 1000); // let the server draw what the window presented
         const std::string file = scratch.path() + "/shot.ppm";
-        const auto result =
-            orbtest::run_process(import, {"-display", ":" + display, "-window", "root", "-depth", "8", "ppm:" + file});
+        const auto result = orbtest::run_process(
+            import, {"-display", ":" + display, "-window", "root", "-depth", "8", "ppm:" + file});
         EXPECT_EQ(result.exit_code, 0) << result.err;
         if (!read_ppm(file, &shot))
             ADD_FAILURE() << "no screenshot";
