@@ -440,13 +440,14 @@ bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_
 
 int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last) {
     while (!peek_message(message, window, first, last, PM_REMOVE))
-        wait_message();
+        backend().wait_events();
     return message->message == WM_QUIT ? 0 : 1;
 }
 
 bool wait_message() {
+    // Returns once something has happened: a message queued, or one sent straight to a window.
     Message pending;
-    while (!peek_message(&pending, 0, 0, 0, PM_NOREMOVE))
+    if (!peek_message(&pending, 0, 0, 0, PM_NOREMOVE))
         backend().wait_events();
     return true;
 }

@@ -185,7 +185,7 @@ void post_quit_message(int exit_code);
 bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
 // 0 for WM_QUIT, else 1; waits for a message when none is pending.
 int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last);
-// Waits until a message is pending.
+// Waits until something happens: a message is pending or one was sent to a window.
 bool wait_message();
 intptr_t dispatch_message(const Message* message);
 intptr_t def_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
