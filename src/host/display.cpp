@@ -543,7 +543,6 @@ Display::Display() {
 Display::~Display() {
     auto& displays = host_state().displays;
     displays.erase(std::remove(displays.begin(), displays.end(), this), displays.end());
-    backend().set_fullscreen(cooperative_window, false);
 }
 
 HResult create_display(Display** out) {
