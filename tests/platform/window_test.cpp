@@ -79,13 +79,13 @@ TEST_F(DisplayTest, KeyMessagesReachTheKeyTable) {
         pump();
         int recorded = -1;
         for (int entry = 0; entry < 256; ++entry)
-            if (window_state.key_state_table[entry] != 0) {
+            if (platform::key_state_table[entry] != 0) {
                 EXPECT_EQ(recorded, -1) << "second entry " << entry;
                 recorded = entry;
             }
         EXPECT_EQ(recorded, c.entry);
         if (recorded >= 0) {
-            EXPECT_EQ(window_state.key_state_table[recorded], 128);
+            EXPECT_EQ(platform::key_state_table[recorded], 128);
         }
     }
     // Auto-repeat keeps the key down; during a match nothing is recorded.
@@ -93,34 +93,34 @@ TEST_F(DisplayTest, KeyMessagesReachTheKeyTable) {
     host::inject_key(72, true, 0x26, true);
     host::inject_key(72, true, 0x26, true);
     pump();
-    EXPECT_EQ(window_state.key_state_table[200], 128);
+    EXPECT_EQ(platform::key_state_table[200], 128);
     host::inject_key(72, true, 0x26, false);
     app::switches.window_keys_enabled = 0;
     platform::reset_window_state();
     host::inject_key(30, false, 'A', true);
     pump();
-    EXPECT_EQ(window_state.key_state_table[30], 0);
+    EXPECT_EQ(platform::key_state_table[30], 0);
 }
 
 TEST_F(DisplayTest, AltAndF10AreKeysNotTheWindowMenu) {
     ASSERT_EQ(bring_up("/nm"), 1);
     host::inject_key(56, false, host::VK_MENU, true);
     pump();
-    EXPECT_EQ(window_state.key_state_table[56], 128);
+    EXPECT_EQ(platform::key_state_table[56], 128);
     // Alt+F4 does not close the window: the system key never reaches the default procedure.
     host::inject_key(62, false, host::VK_F4, true);
     pump();
     host::inject_key(62, false, host::VK_F4, false);
     host::inject_key(56, false, host::VK_MENU, false);
     pump();
-    EXPECT_EQ(window_state.key_state_table[56], 0);
+    EXPECT_EQ(platform::key_state_table[56], 0);
     EXPECT_TRUE(host::is_window(window()));
     host::inject_key(68, false, host::VK_F10, true);
     pump();
-    EXPECT_EQ(window_state.key_state_table[68], 128);
+    EXPECT_EQ(platform::key_state_table[68], 128);
     host::inject_key(68, false, host::VK_F10, false);
     pump();
-    EXPECT_EQ(window_state.key_state_table[68], 0);
+    EXPECT_EQ(platform::key_state_table[68], 0);
     EXPECT_TRUE(host::is_window(window()));
     EXPECT_FALSE(frontend::quit_requested());
     // The keyboard's window-menu command is swallowed.
