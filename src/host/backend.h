@@ -39,6 +39,13 @@ struct WindowSetup {
     bool resizable = false;
 };
 
+// Fills `bytes` bytes of mixed sound in the format the output was opened with; called on the backend's
+// audio thread.
+using AudioPull = void (*)(uint8_t* out, uint32_t bytes);
+// How the sound device's output runs: played by the backend, which pulls the mix from its audio thread;
+// a null output whose play position follows the clock (headless); or no audio device at all.
+enum class AudioOutput { device, paced_by_clock, unavailable };
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -66,6 +73,13 @@ public:
     virtual void wait_events() {}
     virtual void show_cursor(bool /*visible*/) {}
     virtual void set_screen_saver(bool /*enabled*/) {}
+
+    // Opens (or reopens with a new format) the sound output; close waits for a running pull to return.
+    virtual AudioOutput open_audio(uint32_t /*rate*/, uint16_t /*channels*/, uint16_t /*bits*/,
+                                   AudioPull /*pull*/) {
+        return AudioOutput::paced_by_clock;
+    }
+    virtual void close_audio() {}
 };
 
 // The installed backend; a headless one is installed on first use when none was.

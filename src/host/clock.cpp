@@ -10,8 +10,18 @@ namespace {
 struct ClockState {
     std::atomic<bool> is_virtual{false};
     std::atomic<uint32_t> virtual_ms{0};
+    std::atomic<ClockHook> hook{nullptr};
 };
 ClockState clock_state;
+// Set while the hook runs on this thread: a callback that sleeps must not run the hook again.
+thread_local bool inside_clock_hook = false;
+
+uint32_t run_clock_hook(ClockHook hook) {
+    inside_clock_hook = true;
+    const uint32_t until_next = hook(clock_state.virtual_ms.load(std::memory_order_acquire));
+    inside_clock_hook = false;
+    return until_next;
+}
 
 } // namespace
 
@@ -36,8 +46,26 @@ bool clock_is_virtual() {
 }
 
 void advance_clock(uint32_t ms) {
-    if (clock_is_virtual())
+    if (!clock_is_virtual())
+        return;
+    const ClockHook hook = inside_clock_hook ? nullptr : clock_state.hook.load(std::memory_order_acquire);
+    if (hook == nullptr) {
         clock_state.virtual_ms.fetch_add(ms, std::memory_order_acq_rel);
+        return;
+    }
+    uint32_t remaining = ms;
+    for (;;) {
+        const uint32_t until_next = run_clock_hook(hook);
+        if (remaining == 0)
+            break;
+        const uint32_t step = (until_next == 0 || until_next > remaining) ? remaining : until_next;
+        clock_state.virtual_ms.fetch_add(step, std::memory_order_acq_rel);
+        remaining -= step;
+    }
+}
+
+void set_clock_hook(ClockHook hook) {
+    clock_state.hook.store(hook, std::memory_order_release);
 }
 
 void sleep_ms(uint32_t ms) {

@@ -21,4 +21,10 @@ void advance_clock(uint32_t ms);
 // Waits `ms` milliseconds of clock time: a real sleep, or an advance of the virtual clock.
 void sleep_ms(uint32_t ms);
 
+// The multimedia timers keep time on the virtual clock through this hook: it runs what is due at `now`
+// and returns the milliseconds until the next due time (0 when nothing waits). advance_clock stops at
+// each such time on its way, so every callback sees the time it was due at. Null removes the hook.
+using ClockHook = uint32_t (*)(uint32_t now);
+void set_clock_hook(ClockHook hook);
+
 } // namespace host

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/sdl/keymap.h"
+#include "host/sdl/sdl_audio.h"
 #include "host/window.h"
 
 namespace host {
@@ -57,6 +58,7 @@ public:
 
     void shutdown() override {
         destroy_window();
+        sdl_close_audio();
         SDL_Quit();
     }
 
@@ -161,6 +163,11 @@ public:
         else
             SDL_DisableScreenSaver();
     }
+
+    AudioOutput open_audio(uint32_t rate, uint16_t channels, uint16_t bits, AudioPull pull) override {
+        return sdl_open_audio(rate, channels, bits, pull);
+    }
+    void close_audio() override { sdl_close_audio(); }
 
 private:
     void apply_fullscreen(bool on) {

@@ -1,0 +1,606 @@
+#include "host/sound_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/mixer.h"
+
+namespace host {
+namespace {
+
+struct Buffer {
+    bool primary = false;
+    uint32_t flags = 0;
+    uint32_t bytes = 0;
+    uint32_t original_frequency = 0;
+    Voice voice;
+    // Writes go to a staging copy and reach the data at unlock, so the mixer never reads bytes while
+    // another thread writes them.
+    bool locked = false;
+    std::vector<uint8_t> staging;
+    uint32_t lock_offset = 0;
+    uint32_t lock_bytes1 = 0;
+    uint32_t lock_bytes2 = 0;
+};
+
+struct Fault {
+    int32_t result = SOUND_OK;
+    int count = 0;
+};
+
+struct DeviceState {
+    std::mutex mutex;
+    SoundDevice device = 0;
+    uint32_t next_handle = 1;
+    uint32_t level = 0;
+    std::map<SoundBuffer, std::unique_ptr<Buffer>> buffers;
+    Mixer mixer;
+    WaveFormat output = pcm_format(22050, 2, 8);
+    AudioOutput output_kind = AudioOutput::unavailable;
+    // The clock-paced output: the clock time mixed up to and the thousandths of a frame carried over.
+    uint32_t paced_ms = 0;
+    uint64_t paced_carry = 0;
+    bool capturing = false;
+    std::vector<uint8_t> captured;
+    std::map<SoundCall, Fault> faults;
+};
+
+// Never destroyed: the backend's audio thread may pull while the process ends.
+DeviceState& state() {
+    static auto* instance = new DeviceState;
+    return *instance;
+}
+
+int32_t take_fault(DeviceState& s, SoundCall call) {
+    auto found = s.faults.find(call);
+    if (found == s.faults.end() || found->second.count <= 0)
+        return SOUND_OK;
+    --found->second.count;
+    return found->second.result;
+}
+
+PcmFormat pcm_of(const WaveFormat& format) {
+    return {format.samples_per_sec, format.channels, format.bits_per_sample};
+}
+
+uint8_t silence_of(uint16_t bits) {
+    return bits == 8 ? 0x80 : 0;
+}
+
+// Brings the clock-paced output up to the clock: mixes (or, when nobody listens, just moves the voices
+// over) the frames that have played since the last call.
+void catch_up(DeviceState& s) {
+    if (s.device == 0 || s.output_kind != AudioOutput::paced_by_clock)
+        return;
+    const uint32_t now = clock_ms();
+    const int32_t elapsed = static_cast<int32_t>(now - s.paced_ms);
+    s.paced_ms = now;
+    if (elapsed <= 0)
+        return; // a clock set back starts the count afresh
+    const uint64_t units = uint64_t(elapsed) * s.output.samples_per_sec + s.paced_carry;
+    uint64_t frames = units / 1000;
+    s.paced_carry = units % 1000;
+    const uint32_t frame_bytes = s.mixer.output_format().block_align();
+    while (frames > 0) {
+        const uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(frames, 1u << 20));
+        if (s.capturing) {
+            const size_t old = s.captured.size();
+            s.captured.resize(old + size_t{step} * frame_bytes);
+            s.mixer.mix(s.captured.data() + old, step);
+        } else {
+            s.mixer.advance(step);
+        }
+        frames -= step;
+    }
+}
+
+void pull_mix(uint8_t* out, uint32_t bytes) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    const uint32_t frame_bytes = s.mixer.output_format().block_align();
+    const uint32_t frames = s.device != 0 && frame_bytes != 0 ? bytes / frame_bytes : 0;
+    if (frames > 0)
+        s.mixer.mix(out, frames);
+    std::memset(out + size_t{frames} * frame_bytes, silence_of(s.output.bits_per_sample),
+                bytes - size_t{frames} * frame_bytes);
+}
+
+Buffer* find_buffer(DeviceState& s, SoundBuffer handle) {
+    auto found = s.buffers.find(handle);
+    return found == s.buffers.end() ? nullptr : found->second.get();
+}
+
+// Looks the buffer up and brings the output up to date: every call sees the play position of now.
+Buffer* enter(DeviceState& s, SoundBuffer handle) {
+    catch_up(s);
+    return find_buffer(s, handle);
+}
+
+int32_t check_format(const WaveFormat& format) {
+    if (format.format_tag != WAVE_FORMAT_PCM || format.channels < 1 || format.channels > 2 ||
+        (format.bits_per_sample != 8 && format.bits_per_sample != 16) ||
+        format.samples_per_sec < FREQUENCY_MIN || format.samples_per_sec > FREQUENCY_MAX)
+        return SOUND_ERR_BAD_FORMAT;
+    const uint32_t block_align = uint32_t{format.channels} * format.bits_per_sample / 8;
+    if (format.block_align != block_align || format.avg_bytes_per_sec != block_align * format.samples_per_sec)
+        return SOUND_ERR_INVALID_PARAM;
+    return SOUND_OK;
+}
+
+uint32_t new_handle(DeviceState& s) {
+    uint32_t handle = s.next_handle++;
+    if (handle == 0)
+        handle = s.next_handle++;
+    return handle;
+}
+
+void open_output(DeviceState& s, std::unique_lock<std::mutex>& lock) {
+    const WaveFormat format = s.output;
+    lock.unlock();
+    const AudioOutput kind =
+        backend().open_audio(format.samples_per_sec, format.channels, format.bits_per_sample, pull_mix);
+    lock.lock();
+    s.output_kind = kind;
+    s.paced_ms = clock_ms();
+    s.paced_carry = 0;
+}
+
+} // namespace
+
+WaveFormat pcm_format(uint32_t rate, uint16_t channels, uint16_t bits) {
+    WaveFormat format;
+    format.format_tag = WAVE_FORMAT_PCM;
+    format.channels = channels;
+    format.samples_per_sec = rate;
+    format.bits_per_sample = bits;
+    format.block_align = static_cast<uint16_t>(channels * bits / 8);
+    format.avg_bytes_per_sec = rate * format.block_align;
+    format.extra_size = 0;
+    return format;
+}
+
+int32_t sound_create(SoundDevice* out_device) {
+    DeviceState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (out_device == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    *out_device = 0;
+    if (const int32_t fault = take_fault(s, SoundCall::create); fault != SOUND_OK)
+        return fault;
+    if (s.device != 0)
+        return SOUND_ERR_ALLOCATED;
+    const SoundDevice device = new_handle(s);
+    s.device = device;
+    s.level = 0;
+    s.output = pcm_format(22050, 2, 8);
+    s.mixer.set_output(pcm_of(s.output));
+    open_output(s, lock);
+    if (s.output_kind == AudioOutput::unavailable) {
+        s.device = 0;
+        return SOUND_ERR_NO_DRIVER;
+    }
+    *out_device = device;
+    return SOUND_OK;
+}
+
+int32_t sound_set_cooperative_level(SoundDevice device, uint32_t window, uint32_t level) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (device == 0 || device != s.device || window == 0 || level < SOUND_LEVEL_NORMAL ||
+        level > SOUND_LEVEL_WRITE_PRIMARY)
+        return SOUND_ERR_INVALID_PARAM;
+    if (const int32_t fault = take_fault(s, SoundCall::cooperative_level); fault != SOUND_OK)
+        return fault;
+    s.level = level;
+    return SOUND_OK;
+}
+
+int32_t sound_create_buffer(SoundDevice device, const SoundBufferDesc& desc, SoundBuffer* out_buffer) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    if (out_buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    *out_buffer = 0;
+    if (device == 0 || device != s.device || desc.size != SOUND_BUFFER_DESC_SIZE)
+        return SOUND_ERR_INVALID_PARAM;
+    if (const int32_t fault = take_fault(s, SoundCall::create_buffer); fault != SOUND_OK)
+        return fault;
+    auto buffer = std::make_unique<Buffer>();
+    buffer->flags = desc.flags;
+    if (desc.flags & BUFFER_PRIMARY) {
+        if (desc.buffer_bytes != 0 || desc.format != nullptr)
+            return SOUND_ERR_INVALID_PARAM;
+        buffer->primary = true;
+    } else {
+        if (desc.format == nullptr || desc.buffer_bytes < BUFFER_BYTES_MIN ||
+            desc.buffer_bytes > BUFFER_BYTES_MAX)
+            return SOUND_ERR_INVALID_PARAM;
+        if (const int32_t bad = check_format(*desc.format); bad != SOUND_OK)
+            return bad;
+        Voice& voice = buffer->voice;
+        voice.format = pcm_of(*desc.format);
+        try {
+            voice.data = std::make_shared<std::vector<uint8_t>>(desc.buffer_bytes,
+                                                                silence_of(desc.format->bits_per_sample));
+        } catch (const std::bad_alloc&) {
+            return SOUND_ERR_OUT_OF_MEMORY;
+        }
+        buffer->bytes = desc.buffer_bytes;
+        voice.frames = desc.buffer_bytes / voice.format.block_align();
+        voice.frequency = desc.format->samples_per_sec;
+        buffer->original_frequency = voice.frequency;
+        update_voice_gain(voice);
+    }
+    const SoundBuffer handle = new_handle(s);
+    if (!buffer->primary)
+        s.mixer.add(&buffer->voice);
+    s.buffers[handle] = std::move(buffer);
+    *out_buffer = handle;
+    return SOUND_OK;
+}
+
+int32_t sound_duplicate_buffer(SoundDevice device, SoundBuffer original, SoundBuffer* out_buffer) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (out_buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    *out_buffer = 0;
+    Buffer* source = enter(s, original);
+    if (device == 0 || device != s.device || source == nullptr || source->primary)
+        return SOUND_ERR_INVALID_PARAM;
+    if (const int32_t fault = take_fault(s, SoundCall::duplicate); fault != SOUND_OK)
+        return fault;
+    auto buffer = std::make_unique<Buffer>();
+    buffer->flags = source->flags;
+    buffer->bytes = source->bytes;
+    buffer->original_frequency = source->original_frequency;
+    buffer->voice = source->voice;
+    buffer->voice.position = 0;
+    buffer->voice.playing = false;
+    buffer->voice.looping = false;
+    const SoundBuffer handle = new_handle(s);
+    s.mixer.add(&buffer->voice);
+    s.buffers[handle] = std::move(buffer);
+    *out_buffer = handle;
+    return SOUND_OK;
+}
+
+uint32_t sound_release(SoundDevice device) {
+    DeviceState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (device == 0 || device != s.device)
+        return 0;
+    catch_up(s);
+    for (auto& [handle, buffer] : s.buffers)
+        s.mixer.remove(&buffer->voice);
+    s.buffers.clear();
+    s.device = 0;
+    const AudioOutput kind = s.output_kind;
+    s.output_kind = AudioOutput::unavailable;
+    if (kind == AudioOutput::device) {
+        lock.unlock();
+        backend().close_audio();
+    }
+    return 0;
+}
+
+int32_t buffer_set_format(SoundBuffer handle, const WaveFormat& format) {
+    DeviceState& s = state();
+    std::unique_lock lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (!buffer->primary)
+        return SOUND_ERR_INVALID_CALL;
+    if (s.level < SOUND_LEVEL_PRIORITY)
+        return SOUND_ERR_PRIORITY_NEEDED;
+    if (const int32_t fault = take_fault(s, SoundCall::set_format); fault != SOUND_OK)
+        return fault;
+    if (const int32_t bad = check_format(format); bad != SOUND_OK)
+        return bad;
+    s.output = format;
+    s.mixer.set_output(pcm_of(format));
+    if (s.output_kind == AudioOutput::device) {
+        lock.unlock();
+        backend().close_audio();
+        lock.lock();
+        open_output(s, lock);
+        if (s.output_kind == AudioOutput::unavailable)
+            return SOUND_ERR_NO_DRIVER;
+    } else {
+        s.paced_carry = 0;
+    }
+    return SOUND_OK;
+}
+
+int32_t buffer_get_status(SoundBuffer handle, uint32_t* out_status) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || out_status == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    *out_status = 0;
+    if (const int32_t fault = take_fault(s, SoundCall::get_status); fault != SOUND_OK)
+        return fault;
+    if (buffer->voice.playing)
+        *out_status = STATUS_PLAYING | (buffer->voice.looping ? STATUS_LOOPING : 0);
+    return SOUND_OK;
+}
+
+int32_t buffer_lock(SoundBuffer handle, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
+                    void** part2, uint32_t* bytes2, uint32_t flags) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || part1 == nullptr || bytes1 == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    *part1 = nullptr;
+    *bytes1 = 0;
+    if (part2 != nullptr)
+        *part2 = nullptr;
+    if (bytes2 != nullptr)
+        *bytes2 = 0;
+    if (buffer->primary)
+        return SOUND_ERR_PRIORITY_NEEDED;
+    if (buffer->locked)
+        return SOUND_ERR_INVALID_CALL;
+    if (const int32_t fault = take_fault(s, SoundCall::lock); fault != SOUND_OK)
+        return fault;
+    if (flags & LOCK_FROM_WRITE_CURSOR)
+        offset = static_cast<uint32_t>(buffer->voice.position >> 32) * buffer->voice.format.block_align();
+    if (flags & LOCK_ENTIRE_BUFFER)
+        bytes = buffer->bytes;
+    if (offset >= buffer->bytes || bytes == 0 || bytes > buffer->bytes)
+        return SOUND_ERR_INVALID_PARAM;
+    const uint32_t first = std::min(bytes, buffer->bytes - offset);
+    const uint32_t second = bytes - first;
+    if (second > 0 && (part2 == nullptr || bytes2 == nullptr))
+        return SOUND_ERR_INVALID_PARAM;
+    const std::vector<uint8_t>& data = *buffer->voice.data;
+    buffer->staging.assign(data.begin() + offset, data.begin() + offset + first);
+    buffer->staging.insert(buffer->staging.end(), data.begin(), data.begin() + second);
+    buffer->locked = true;
+    buffer->lock_offset = offset;
+    buffer->lock_bytes1 = first;
+    buffer->lock_bytes2 = second;
+    *part1 = buffer->staging.data();
+    *bytes1 = first;
+    if (second > 0) {
+        *part2 = buffer->staging.data() + first;
+        *bytes2 = second;
+    }
+    return SOUND_OK;
+}
+
+int32_t buffer_unlock(SoundBuffer handle, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || !buffer->locked)
+        return SOUND_ERR_INVALID_PARAM;
+    if (const int32_t fault = take_fault(s, SoundCall::unlock); fault != SOUND_OK)
+        return fault;
+    uint8_t* staged = buffer->staging.data();
+    if (part1 != staged || bytes1 > buffer->lock_bytes1 ||
+        (part2 != nullptr && (part2 != staged + buffer->lock_bytes1 || bytes2 > buffer->lock_bytes2)))
+        return SOUND_ERR_INVALID_PARAM;
+    std::vector<uint8_t>& data = *buffer->voice.data;
+    std::memcpy(data.data() + buffer->lock_offset, staged, bytes1);
+    if (part2 != nullptr)
+        std::memcpy(data.data(), staged + buffer->lock_bytes1, bytes2);
+    buffer->locked = false;
+    buffer->staging.clear();
+    buffer->staging.shrink_to_fit();
+    return SOUND_OK;
+}
+
+int32_t buffer_play(SoundBuffer handle, uint32_t reserved, uint32_t /*priority*/, uint32_t flags) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || reserved != 0)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary)
+        return SOUND_OK;
+    buffer->voice.playing = true;
+    buffer->voice.looping = (flags & PLAY_LOOPING) != 0;
+    return SOUND_OK;
+}
+
+int32_t buffer_stop(SoundBuffer handle) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.playing = false;
+    return SOUND_OK;
+}
+
+int32_t buffer_get_current_position(SoundBuffer handle, uint32_t* out_play, uint32_t* out_write) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || buffer->primary)
+        return buffer == nullptr ? SOUND_ERR_INVALID_PARAM : SOUND_ERR_INVALID_CALL;
+    // The mixer reads from the play cursor on, so the first byte safe to write is the same one.
+    const uint32_t play =
+        static_cast<uint32_t>(buffer->voice.position >> 32) * buffer->voice.format.block_align();
+    if (out_play != nullptr)
+        *out_play = play;
+    if (out_write != nullptr)
+        *out_write = play;
+    return SOUND_OK;
+}
+
+int32_t buffer_set_current_position(SoundBuffer handle, uint32_t offset) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || buffer->primary || offset >= buffer->bytes)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.position = uint64_t{offset / buffer->voice.format.block_align()} << 32;
+    return SOUND_OK;
+}
+
+int32_t buffer_set_frequency(SoundBuffer handle, uint32_t frequency) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_FREQUENCY))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    if (frequency == FREQUENCY_ORIGINAL)
+        frequency = buffer->original_frequency;
+    if (frequency < FREQUENCY_MIN || frequency > FREQUENCY_MAX)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.frequency = frequency;
+    return SOUND_OK;
+}
+
+int32_t buffer_get_frequency(SoundBuffer handle, uint32_t* out_frequency) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || out_frequency == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_FREQUENCY))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    *out_frequency = buffer->voice.frequency;
+    return SOUND_OK;
+}
+
+int32_t buffer_set_volume(SoundBuffer handle, int32_t volume) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_VOLUME))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    if (volume < VOLUME_MIN || volume > VOLUME_MAX)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.volume = volume;
+    update_voice_gain(buffer->voice);
+    return SOUND_OK;
+}
+
+int32_t buffer_get_volume(SoundBuffer handle, int32_t* out_volume) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || out_volume == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_VOLUME))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    *out_volume = buffer->voice.volume;
+    return SOUND_OK;
+}
+
+int32_t buffer_set_pan(SoundBuffer handle, int32_t pan) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_PAN))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    if (pan < PAN_LEFT || pan > PAN_RIGHT)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.pan = pan;
+    update_voice_gain(buffer->voice);
+    return SOUND_OK;
+}
+
+int32_t buffer_get_pan(SoundBuffer handle, int32_t* out_pan) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr || out_pan == nullptr)
+        return SOUND_ERR_INVALID_PARAM;
+    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_PAN))
+        return SOUND_ERR_CONTROL_UNAVAILABLE;
+    *out_pan = buffer->voice.pan;
+    return SOUND_OK;
+}
+
+uint32_t buffer_release(SoundBuffer handle) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    Buffer* buffer = enter(s, handle);
+    if (buffer == nullptr)
+        return 0;
+    s.mixer.remove(&buffer->voice);
+    s.buffers.erase(handle);
+    return 0;
+}
+
+uint32_t live_sound_buffers() {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    return static_cast<uint32_t>(std::count_if(s.buffers.begin(), s.buffers.end(),
+                                               [](const auto& entry) { return !entry.second->primary; }));
+}
+
+bool buffers_share_data(SoundBuffer a, SoundBuffer b) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    const Buffer* first = find_buffer(s, a);
+    const Buffer* second = find_buffer(s, b);
+    return first != nullptr && second != nullptr && first->voice.data &&
+           first->voice.data == second->voice.data;
+}
+
+WaveFormat sound_output_format() {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.output;
+}
+
+void capture_sound_output(bool on) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    s.capturing = on;
+}
+
+std::vector<uint8_t> take_sound_output() {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    std::vector<uint8_t> taken;
+    taken.swap(s.captured);
+    return taken;
+}
+
+void fail_sound_call(SoundCall call, int32_t result, int count) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.faults[call] = {result, count};
+}
+
+void reset_sound_device() {
+    SoundDevice device = 0;
+    {
+        DeviceState& s = state();
+        std::lock_guard lock(s.mutex);
+        device = s.device;
+    }
+    if (device != 0)
+        sound_release(device);
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.faults.clear();
+    s.capturing = false;
+    s.captured.clear();
+}
+
+} // namespace host
