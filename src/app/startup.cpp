@@ -29,6 +29,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/pump.h"
+#include "platform/sound.h"
 #include "platform/timer.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"

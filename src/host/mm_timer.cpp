@@ -136,7 +136,9 @@ uint32_t fire_due_timers(uint32_t now) {
         if (due_by(timer->due, now))
             timer->due = now + timer->delay;
         timer->changed.notify_all();
-        timer->changed.wait(lock, [&] { return timer->fired != before || timer->killed; });
+        // A callback that kills its own timer is still waited for: it may go on working after the kill.
+        timer->changed.wait(lock,
+                            [&] { return timer->fired != before || (timer->killed && !timer->running); });
     }
     uint32_t until_next = 0;
     for (auto& timer : snapshot()) {

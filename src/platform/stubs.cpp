@@ -15,8 +15,6 @@ PlatformStubState stub_state;
 uint32_t input_record_mode = 0;
 uint8_t cd_playing = 0;
 
-void initialise_directsound() {}
-void release_directsound() {}
 void initialise_mouse(const void*) {}
 void initialise_input(InstanceHandle, WindowHandle) {}
 void shutdown_input() {}

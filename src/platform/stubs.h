@@ -8,10 +8,6 @@
 
 namespace orb::platform {
 
-// Sound samples.
-void initialise_directsound();
-void release_directsound();
-
 // Input devices, controllers and recording.
 extern uint32_t input_record_mode;
 void initialise_mouse(const void* cursor_sprite);
