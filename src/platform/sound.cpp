@@ -9,6 +9,7 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "host/clock.h"
+#include "platform/binary_io.h"
 #include "platform/wavfile.h"
 #include "platform/wavstream.h"
 
@@ -299,7 +300,7 @@ int initialise_directsound() {
 void release_directsound() {
     // The stream's timer must not refill a buffer of a released object.
     close_wav_stream();
-    if (sound_available != 1 || sound.device == 0)
+    if (sound.device == 0)
         return;
     for (SampleSlot& slot : sound.slots)
         free_slot(slot);
@@ -544,15 +545,13 @@ void encode_adpcm(uint8_t* output, const int16_t* samples, int32_t count) {
 }
 
 std::vector<uint8_t> make_sample_record(uint16_t rate, uint8_t flags, const std::vector<uint8_t>& data) {
-    const auto length = static_cast<uint32_t>(data.size());
-    std::vector<uint8_t> record(SAMPLE_RECORD_HEADER_BYTES + data.size());
-    for (int byte = 0; byte < 4; ++byte)
-        record[byte] = static_cast<uint8_t>((length >> (8 * byte)) & 0xFF);
-    record[4] = static_cast<uint8_t>(rate & 0xFF);
-    record[5] = static_cast<uint8_t>(rate >> 8);
-    record[6] = flags;
-    std::copy(data.begin(), data.end(), record.begin() + SAMPLE_RECORD_HEADER_BYTES);
-    return record;
+    ByteWriter record;
+    record.u32(static_cast<uint32_t>(data.size()));
+    record.u16(rate);
+    record.u8(flags);
+    record.u8(0);
+    record.bytes(data);
+    return record.take();
 }
 
 std::vector<uint8_t> make_adpcm_sample_record(uint16_t rate, const std::vector<int16_t>& samples) {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "host/paths.h"
+#include "platform/binary_io.h"
 
 namespace orb::platform {
 namespace {
@@ -12,22 +13,6 @@ namespace {
 constexpr uint32_t READ_BUFFER_BYTES = 8192;
 constexpr uint32_t RIFF_ID = four_cc("RIFF");
 constexpr uint32_t LIST_ID = four_cc("LIST");
-
-uint16_t get_u16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-uint32_t get_u32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void put_u16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void put_u32(std::vector<uint8_t>& out, uint32_t value) {
-    put_u16(out, static_cast<uint16_t>(value & 0xFFFF));
-    put_u16(out, static_cast<uint16_t>(value >> 16));
-}
 
 } // namespace
 
@@ -94,15 +79,16 @@ int RiffFile::descend(ChunkInfo& chunk, const ChunkInfo* parent, uint32_t flags)
         uint8_t header[8];
         if (read(header, 8) != 8)
             return RIFF_ERR_CHUNK_NOT_FOUND;
+        ByteReader fields(header, sizeof header);
         ChunkInfo found;
-        found.id = get_u32(header);
-        found.size = get_u32(header + 4);
+        found.id = fields.u32();
+        found.size = fields.u32();
         found.data_offset = file_position;
         if (found.id == RIFF_ID || found.id == LIST_ID) {
             uint8_t form[4];
             if (read(form, 4) != 4)
                 return RIFF_ERR_CHUNK_NOT_FOUND;
-            found.form_type = get_u32(form);
+            found.form_type = ByteReader(form, sizeof form).u32();
         }
         if (!(flags & RIFF_FIND_CHUNK) || found.id == wanted) {
             chunk = found;
@@ -145,13 +131,14 @@ int open_wav_file(const std::string& name, std::unique_ptr<RiffFile>& file,
     uint8_t head[16];
     if (opened->read(head, 16) != 16)
         return WAV_ERR_FORMAT_SHORT;
-    const uint16_t tag = get_u16(head);
+    ByteReader fields(head, sizeof head);
+    const uint16_t tag = fields.u16();
     uint16_t extra_count = 0;
     if (tag != host::WAVE_FORMAT_PCM) {
         uint8_t count[2];
         if (opened->read(count, 2) != 2)
             return WAV_ERR_FORMAT_SHORT;
-        extra_count = get_u16(count);
+        extra_count = ByteReader(count, sizeof count).u16();
     }
     std::unique_ptr<WaveFormatBlock> block;
     try {
@@ -162,11 +149,11 @@ int open_wav_file(const std::string& name, std::unique_ptr<RiffFile>& file,
     }
     host::WaveFormat& wave = block->format;
     wave.format_tag = tag;
-    wave.channels = get_u16(head + 2);
-    wave.samples_per_sec = get_u32(head + 4);
-    wave.avg_bytes_per_sec = get_u32(head + 8);
-    wave.block_align = get_u16(head + 12);
-    wave.bits_per_sample = get_u16(head + 14);
+    wave.channels = fields.u16();
+    wave.samples_per_sec = fields.u32();
+    wave.avg_bytes_per_sec = fields.u32();
+    wave.block_align = fields.u16();
+    wave.bits_per_sample = fields.u16();
     wave.extra_size = extra_count;
     if (opened->read(block->extra.data(), extra_count) != extra_count)
         return WAV_ERR_NOT_WAVE;
@@ -238,31 +225,28 @@ std::vector<uint8_t> make_wav_file(const host::WaveFormat& format, const std::ve
     const uint32_t fmt_size = pcm ? 16 : 18 + static_cast<uint32_t>(extra.size());
     const uint32_t data_size = static_cast<uint32_t>(data.size());
     const uint32_t riff_size = 4 + 8 + fmt_size + (fmt_size & 1) + 8 + data_size + (data_size & 1);
-    std::vector<uint8_t> out;
-    out.reserve(riff_size + 8);
-    put_u32(out, RIFF_ID);
-    put_u32(out, riff_size);
-    put_u32(out, four_cc("WAVE"));
-    put_u32(out, four_cc("fmt "));
-    put_u32(out, fmt_size);
-    put_u16(out, format.format_tag);
-    put_u16(out, format.channels);
-    put_u32(out, format.samples_per_sec);
-    put_u32(out, format.avg_bytes_per_sec);
-    put_u16(out, format.block_align);
-    put_u16(out, format.bits_per_sample);
+    ByteWriter out;
+    out.u32(RIFF_ID);
+    out.u32(riff_size);
+    out.u32(four_cc("WAVE"));
+    out.u32(four_cc("fmt "));
+    out.u32(fmt_size);
+    out.u16(format.format_tag);
+    out.u16(format.channels);
+    out.u32(format.samples_per_sec);
+    out.u32(format.avg_bytes_per_sec);
+    out.u16(format.block_align);
+    out.u16(format.bits_per_sample);
     if (!pcm) {
-        put_u16(out, static_cast<uint16_t>(extra.size()));
-        out.insert(out.end(), extra.begin(), extra.end());
-        if (fmt_size & 1)
-            out.push_back(0);
+        out.u16(static_cast<uint16_t>(extra.size()));
+        out.bytes(extra);
+        out.zeros(fmt_size & 1);
     }
-    put_u32(out, four_cc("data"));
-    put_u32(out, data_size);
-    out.insert(out.end(), data.begin(), data.end());
-    if (data_size & 1)
-        out.push_back(0);
-    return out;
+    out.u32(four_cc("data"));
+    out.u32(data_size);
+    out.bytes(data);
+    out.zeros(data_size & 1);
+    return out.take();
 }
 
 } // namespace orb::platform
