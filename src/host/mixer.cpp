@@ -77,8 +77,11 @@ void mix_any(Voice& voice, uint64_t step, int32_t* left, int32_t* right, uint32_
                : mix_voice<16, 1>(voice, step, left, right, frames);
 }
 
-bool can_play(const Voice& voice) {
-    return voice.playing && voice.frames > 0 && voice.data;
+// A voice with no whole frame has nothing to play and stops at once.
+bool can_play(Voice& voice) {
+    if (voice.playing && (voice.frames == 0 || !voice.data))
+        voice.playing = false;
+    return voice.playing;
 }
 
 } // namespace
@@ -109,11 +112,8 @@ void Mixer::mix(uint8_t* out, uint32_t frames) {
         std::fill_n(left.begin(), block, 0);
         std::fill_n(right.begin(), block, 0);
         for (Voice* voice : voices) {
-            if (!can_play(*voice)) {
-                voice->playing = voice->playing && voice->frames > 0;
-                continue;
-            }
-            mix_any(*voice, voice_step(*voice, output.rate), left.data(), right.data(), block);
+            if (can_play(*voice))
+                mix_any(*voice, voice_step(*voice, output.rate), left.data(), right.data(), block);
         }
         for (uint32_t i = 0; i < block; ++i) {
             int32_t values[2] = {left[i], right[i]};
@@ -136,10 +136,8 @@ void Mixer::mix(uint8_t* out, uint32_t frames) {
 
 void Mixer::advance(uint32_t frames) {
     for (Voice* voice : voices) {
-        if (!can_play(*voice)) {
-            voice->playing = voice->playing && voice->frames > 0;
+        if (!can_play(*voice))
             continue;
-        }
         const unsigned __int128 end = static_cast<unsigned __int128>(voice->frames) << 32;
         const unsigned __int128 moved =
             static_cast<unsigned __int128>(voice_step(*voice, output.rate)) * frames + voice->position;
