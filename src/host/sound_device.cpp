@@ -10,6 +10,7 @@
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/mixer.h"
+#include "host/window.h"
 
 namespace host {
 namespace {
@@ -192,7 +193,7 @@ int32_t sound_create(SoundDevice* out_device) {
 int32_t sound_set_cooperative_level(SoundDevice device, uint32_t window, uint32_t level) {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
-    if (device == 0 || device != s.device || window == 0 || level < SOUND_LEVEL_NORMAL ||
+    if (device == 0 || device != s.device || !is_window(window) || level < SOUND_LEVEL_NORMAL ||
         level > SOUND_LEVEL_WRITE_PRIMARY)
         return SOUND_ERR_INVALID_PARAM;
     if (const int32_t fault = take_fault(s, SoundCall::cooperative_level); fault != SOUND_OK)

@@ -84,6 +84,7 @@ struct SoundBufferDesc {
 
 // The sound object. SOUND_ERR_ALLOCATED while one exists, SOUND_ERR_NO_DRIVER without an audio device.
 int32_t sound_create(SoundDevice* out_device);
+// The window must exist.
 int32_t sound_set_cooperative_level(SoundDevice device, uint32_t window, uint32_t level);
 int32_t sound_create_buffer(SoundDevice device, const SoundBufferDesc& desc, SoundBuffer* out_buffer);
 int32_t sound_duplicate_buffer(SoundDevice device, SoundBuffer original, SoundBuffer* out_buffer);

@@ -6,6 +6,7 @@
 
 #include "host/clock.h"
 #include "host/sound_device.h"
+#include "host/window.h"
 
 namespace {
 
@@ -16,13 +17,20 @@ protected:
     void SetUp() override {
         host::reset_sound_device();
         host::use_virtual_clock(1000);
+        host::reset_windows();
+        host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
+        window = host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
     }
-    void TearDown() override { host::reset_sound_device(); }
+    void TearDown() override {
+        host::reset_sound_device();
+        host::reset_windows();
+    }
 
     // A device whose mix format is `rate` Hz, 16-bit, `channels`.
     void open(uint16_t channels = 1, uint32_t rate = 22050) {
         ASSERT_EQ(host::sound_create(&device), host::SOUND_OK);
-        ASSERT_EQ(host::sound_set_cooperative_level(device, 1, host::SOUND_LEVEL_EXCLUSIVE), host::SOUND_OK);
+        ASSERT_EQ(host::sound_set_cooperative_level(device, window, host::SOUND_LEVEL_EXCLUSIVE),
+                  host::SOUND_OK);
         host::SoundBufferDesc desc{host::SOUND_BUFFER_DESC_SIZE, host::BUFFER_PRIMARY, 0, nullptr};
         ASSERT_EQ(host::sound_create_buffer(device, desc, &primary), host::SOUND_OK);
         ASSERT_EQ(host::buffer_set_format(primary, host::pcm_format(rate, channels, 16)), host::SOUND_OK);
@@ -48,6 +56,7 @@ protected:
         ASSERT_EQ(host::buffer_unlock(buffer, part, size, nullptr, 0), host::SOUND_OK);
     }
 
+    host::WindowHandle window = 0;
     host::SoundDevice device = 0;
     host::SoundBuffer primary = 0;
 };
@@ -69,12 +78,13 @@ TEST_F(SoundDevice, ObjectLevelAndPrimaryFormat) {
     open();
     host::SoundDevice second = 0;
     EXPECT_EQ(host::sound_create(&second), host::SOUND_ERR_ALLOCATED);
-    EXPECT_EQ(host::sound_set_cooperative_level(device, 0, host::SOUND_LEVEL_EXCLUSIVE),
-              host::SOUND_ERR_INVALID_PARAM);
-    ASSERT_EQ(host::sound_set_cooperative_level(device, 1, host::SOUND_LEVEL_NORMAL), host::SOUND_OK);
+    for (const host::WindowHandle none : {host::WindowHandle{0}, window + 1})
+        EXPECT_EQ(host::sound_set_cooperative_level(device, none, host::SOUND_LEVEL_EXCLUSIVE),
+                  host::SOUND_ERR_INVALID_PARAM);
+    ASSERT_EQ(host::sound_set_cooperative_level(device, window, host::SOUND_LEVEL_NORMAL), host::SOUND_OK);
     EXPECT_EQ(host::buffer_set_format(primary, host::pcm_format(44100, 2, 16)),
               host::SOUND_ERR_PRIORITY_NEEDED);
-    ASSERT_EQ(host::sound_set_cooperative_level(device, 1, host::SOUND_LEVEL_PRIORITY), host::SOUND_OK);
+    ASSERT_EQ(host::sound_set_cooperative_level(device, window, host::SOUND_LEVEL_PRIORITY), host::SOUND_OK);
     EXPECT_EQ(host::buffer_set_format(primary, host::pcm_format(44100, 3, 16)), host::SOUND_ERR_BAD_FORMAT);
     EXPECT_EQ(host::sound_output_format().samples_per_sec, 22050u);
     EXPECT_EQ(host::sound_output_format().channels, 1u);

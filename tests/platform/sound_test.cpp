@@ -11,6 +11,7 @@
 #include "host/clock.h"
 #include "host/mm_timer.h"
 #include "host/sound_device.h"
+#include "host/window.h"
 #include "platform/sound.h"
 #include "platform/wavfile.h"
 #include "support/support.h"
@@ -26,12 +27,17 @@ protected:
         host::reset_sound_device();
         host::reset_timers();
         host::use_virtual_clock(10000);
-        orb::app::app_description.window = 1;
+        host::reset_windows();
+        host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
+        orb::app::app_description.window =
+            host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
         ASSERT_EQ(initialise_directsound(), 0);
     }
     void TearDown() override {
         reset_sound_state();
         host::reset_sound_device();
+        host::reset_windows();
+        orb::app::app_description.window = 0;
     }
 };
 
