@@ -10,8 +10,10 @@
 #include "app/startup.h"
 #include "host/clock.h"
 #include "host/mm_timer.h"
+#include "host/paths.h"
 #include "host/sound_device.h"
 #include "host/window.h"
+#include "platform/files.h"
 #include "platform/sound.h"
 #include "platform/wavfile.h"
 #include "support/support.h"
@@ -237,7 +239,7 @@ TEST_F(SoundSlots, BadRecordsAndWavFilesAreFatal) {
     EXPECT_EQ(tag, "install_sample");
 
     orbtest::TempDir dir;
-    const std::string good = dir.write("Good.wav", [] {
+    const std::string good = dir.write("orb99_sfx/Good.wav", [] {
         const auto bytes = make_wav_file(host::pcm_format(11025, 1, 8), std::vector<uint8_t>(1000, 0x80));
         return std::string(bytes.begin(), bytes.end());
     }());
@@ -253,8 +255,12 @@ TEST_F(SoundSlots, BadRecordsAndWavFilesAreFatal) {
     EXPECT_EQ(fatal_code([&] { load_sample(empty_data, -1, 0); }, &tag), 216);
     EXPECT_EQ(tag, "load_sample");
 
-    const SampleListEntry list[] = {{good.c_str(), 7, 2}, {good.c_str(), -1, 1}};
+    // Game names: backslashes, any case, relative to the install directory, through the data path.
+    host::set_install_dir(dir.path());
+    const SampleListEntry list[] = {{"ORB99_SFX\\GOOD.WAV", 7, 2},
+                                    {resolve_data_path("orb99_sfx\\good.wav"), -1, 1}};
     load_sample_list(list, 2);
+    host::reset_paths();
     EXPECT_NE(sample_slot(7).voices[0], 0u);
     EXPECT_EQ(sample_slot(7).group, 2u);
     EXPECT_NE(sample_slot(0).voices[0], 0u);
