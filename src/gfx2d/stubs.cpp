@@ -11,8 +11,6 @@ uint8_t* decode_lbm(const uint8_t*, uint32_t, uint8_t*, int32_t* width, int32_t*
     *height = 0;
     return nullptr;
 }
-void make_tint_table(const uint8_t*, uint8_t*, uint32_t) {}
-void fade_palette(int32_t, int32_t, const uint8_t*, int32_t) {}
 void reset_draw_lists() {}
 
 } // namespace orb::gfx2d

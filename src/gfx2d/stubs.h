@@ -13,11 +13,6 @@ void init_draw_lists();
 // Decodes an IFF ILBM picture into a new tracked buffer of width x height bytes, its colours into
 // `palette` (6-bit entries) when given; null with a size of 0 when it cannot.
 uint8_t* decode_lbm(const uint8_t* data, uint32_t size, uint8_t* palette, int32_t* width, int32_t* height);
-// Fills a 256-byte table with the nearest palette entry to each entry blended toward a colour word
-// (R << 24 | G << 16 | B << 8 | alpha).
-void make_tint_table(const uint8_t* palette, uint8_t* table, uint32_t colour);
-// Fades the current palette to black (no palette given) or toward `palette`, step/256 at a time.
-void fade_palette(int32_t unused_a, int32_t unused_b, const uint8_t* palette, int32_t step);
 // The three draw-list sets start empty.
 void reset_draw_lists();
 

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "competition/stubs.h"
+#include "gfx2d/palette.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/stubs.h"
 #include "match/ball.h"
