@@ -10,6 +10,7 @@
 #include "app/heap.h"
 #include "competition/stubs.h"
 #include "frontend/stubs.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/stubs.h"
 #include "gfx2d/trig.h"

@@ -1,6 +1,7 @@
 #include "gfx2d/screen.h"
 
 #include "app/fatal.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/stubs.h"
 
 namespace orb::gfx2d {

@@ -8,6 +8,8 @@ struct HwStubState {
     int compressed = 0;
     IdleCallback idle = nullptr;
     DisplayCallback display = nullptr;
+    int sprite_option = 1;
+    int camera_depth = 0;
 };
 HwStubState hw_state;
 } // namespace
@@ -51,7 +53,27 @@ void choose_stadium_textures() {}
 void load_sky_and_pitch() {}
 void load_stadium() {}
 void set_default_render_states() {}
-void set_sprite_option(int) {}
+void set_sprite_option(int option) {
+    hw_state.sprite_option = option;
+}
+int get_sprite_option() {
+    return hw_state.sprite_option;
+}
+
+void push_hw_camera() {
+    ++hw_state.camera_depth;
+}
+void pop_hw_camera() {
+    if (hw_state.camera_depth > 0)
+        --hw_state.camera_depth;
+}
+uint32_t get_hw_text_flag() {
+    return 1;
+}
+void draw_hw_text_list() {}
+int hw_camera_depth() {
+    return hw_state.camera_depth;
+}
 void release_sprite_set_textures(int) {}
 void release_texture(uint32_t) {}
 void add_texture_reference(uint32_t) {}

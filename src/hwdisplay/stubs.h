@@ -34,6 +34,8 @@ void load_sky_and_pitch();
 void load_stadium();
 void set_default_render_states();
 void set_sprite_option(int option);
+// The option the sprite draw lists' hardware flush reads: 1 from start-up.
+int get_sprite_option();
 void release_sprite_set_textures(int sprite_set);
 void release_texture(uint32_t texture);
 void add_texture_reference(uint32_t texture);
@@ -61,5 +63,14 @@ uint32_t get_viewport_width();
 uint32_t get_viewport_height();
 uint32_t get_hw_screen_width();
 uint32_t get_hw_screen_height();
+
+// The hardware flush of the sprite draw lists: the screen-space camera (pushes nest), the text flag
+// (1 from start-up) and the strings queued for the hardware fonts.
+void push_hw_camera();
+void pop_hw_camera();
+uint32_t get_hw_text_flag();
+void draw_hw_text_list();
+// Nesting of push_hw_camera, for tests.
+int hw_camera_depth();
 
 } // namespace orb::hwdisplay

@@ -9,6 +9,7 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/stubs.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/stubs.h"
 #include "host/process.h"
