@@ -40,12 +40,12 @@ template <typename List> void rotate(List& list) {
     list.current = {emptied, 0};
 }
 
-// Fills the slot at the cursor; filling the last slot of a buffer reaches the end marker and is fatal.
+// The slot at the cursor. A buffer's last slot stands for its end marker: the add that would fill it is
+// fatal, and is caught before anything is written.
 template <typename List> auto& append(List& list, int32_t slots, app::FatalCode overflow) {
-    auto& entry = list.buffers[list.current.buffer][list.current.count];
-    if (++list.current.count >= slots)
+    if (list.current.count + 1 >= slots)
         app::fatal_error(overflow);
-    return entry;
+    return list.buffers[list.current.buffer][list.current.count++];
 }
 
 DrawListEntry& append_sprite(uint32_t flags) {
@@ -336,16 +336,15 @@ namespace {
 
 void append_text_block(FixedList<TextBlockEntry, TEXT_BLOCK_SLOTS>& list, host::Surface* surface, int32_t x,
                        int32_t y, uint32_t width, uint32_t height, uint32_t kind, uint32_t clip) {
-    TextBlockEntry& entry = list.entries[list.count];
-    entry = TextBlockEntry{surface,
-                           static_cast<int16_t>(x),
-                           static_cast<int16_t>(y),
-                           static_cast<uint16_t>(width),
-                           static_cast<uint16_t>(height),
-                           static_cast<uint8_t>(kind),
-                           static_cast<uint8_t>(clip)};
-    if (++list.count >= TEXT_BLOCK_SLOTS)
+    if (list.count + 1 >= TEXT_BLOCK_SLOTS)
         app::fatal_error(TOO_MANY_TEXT_BLOCKS);
+    list.entries[list.count++] = TextBlockEntry{surface,
+                                                static_cast<int16_t>(x),
+                                                static_cast<int16_t>(y),
+                                                static_cast<uint16_t>(width),
+                                                static_cast<uint16_t>(height),
+                                                static_cast<uint8_t>(kind),
+                                                static_cast<uint8_t>(clip)};
 }
 
 } // namespace
