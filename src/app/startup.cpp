@@ -27,8 +27,11 @@
 #include "match/tick.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/input.h"
+#include "platform/input_record.h"
 #include "platform/pump.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -191,7 +194,7 @@ int initialise_game(AppDescription* description) {
     host::show_cursor(false);
     host::trace("initialise_directsound");
     platform::initialise_directsound();
-    platform::input_record_mode = 0;
+    platform::input_recording.input_record_mode = platform::INPUT_RECORD_OFF;
     host::trace("init_frame_timer");
     platform::init_frame_timer(62, 0, &match::match_frame_timer(), match::match_update, 0);
     host::trace("initialise_mouse");
@@ -328,9 +331,11 @@ void reset_match_defaults() {
     frontend::set_language(0);
     frontend::select_front_end_fonts();
     gfx2d::free_all_fonts();
-    for (int record = 0; record < platform::CONTROLLER_COUNT; ++record)
-        platform::set_controller_side(record, 0);
-    platform::set_controller_side(platform::keyboard_controller_index(), -1);
+    for (auto& record : platform::controllers.records)
+        record.side = 0;
+    if (const int keyboard = platform::controllers.keyboard_controller;
+        keyboard >= 0 && keyboard < platform::CONTROLLER_COUNT)
+        platform::controllers.records[keyboard].side = -1;
 }
 
 void restart_frame_clock() {

@@ -80,6 +80,11 @@ public:
         return AudioOutput::paced_by_clock;
     }
     virtual void close_audio() {}
+
+    // Brings the attached input devices and their pending events up to date (host/input.h).
+    virtual void poll_input() {}
+    // Moves the real pointer to a point in screen co-ordinates.
+    virtual void move_cursor(int32_t /*x*/, int32_t /*y*/) {}
 };
 
 // The installed backend; a headless one is installed on first use when none was.

@@ -20,6 +20,7 @@
 #include "match/stubs.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/pump.h"

@@ -10,6 +10,7 @@
 #include "match/grids.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"

@@ -14,6 +14,7 @@ uint32_t crowd_enabled = 1;
 int8_t match_start_kind = 0;
 int32_t camera_type = 1;
 uint8_t match_palette[768] = {};
+int32_t camera_yaw = 0;
 
 void load_gen_sprites() {}
 void free_replay_buffer() {

@@ -79,5 +79,7 @@ struct CallLog {
 };
 extern CallLog call_log;
 void reset_call_log();
+// The match camera's heading in 16384ths of a turn.
+extern int32_t camera_yaw;
 
 } // namespace orb::presentation

@@ -12,6 +12,7 @@
 #include "host/process.h"
 #include "match/setup.h"
 #include "match/stubs.h"
+#include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "presentation/stubs.h"
 #include "support/support.h"
@@ -120,12 +121,14 @@ TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
 }
 
 TEST(Startup, UncalledRoutines) {
+    orb::platform::build_controller_records();
     reset_match_defaults();
     EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
-    EXPECT_EQ(orb::platform::controller_side(orb::platform::keyboard_controller_index()), -1);
-    EXPECT_EQ(orb::platform::controller_side(0), 0);
+    const auto& controllers = orb::platform::controllers;
+    EXPECT_EQ(controllers.records[controllers.keyboard_controller].side, -1);
+    EXPECT_EQ(controllers.records[0].side, 0);
 
     orb::presentation::commentary_enabled = 1;
     check_physical_memory();

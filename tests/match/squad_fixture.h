@@ -10,6 +10,7 @@
 #include "host/paths.h"
 #include "match/setup.h"
 #include "match_fixture.h"
+#include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/stubs.h"
 #include "support/support.h"

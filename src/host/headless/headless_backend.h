@@ -3,6 +3,7 @@
 // events on the host clock.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ public:
     // for events with nothing due moves a virtual clock to the next one; waiting with nothing scripted
     // would never end and stops the process instead.
     void script_event(uint32_t delay_ms, std::function<void()> action);
+    // Input devices are read between pumps: their scripted events (host::feed_input) come due too.
+    void poll_input() override { poll_events(); }
     size_t scripted_events() const { return script.size(); }
     // Forgets windows, the capture and the script.
     void reset_screen();

@@ -7,6 +7,7 @@
 
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_input.h"
 #include "host/window.h"
 
 namespace host {
@@ -23,6 +24,7 @@ public:
             desktop_h = static_cast<uint32_t>(mode.h);
             desktop_bits = SDL_BYTESPERPIXEL(mode.format) >= 4 ? 32 : SDL_BITSPERPIXEL(mode.format);
         }
+        start_sdl_input();
     }
 
     const char* name() const override { return "sdl"; }
@@ -57,6 +59,7 @@ public:
     }
 
     void shutdown() override {
+        stop_sdl_input();
         destroy_window();
         sdl_close_audio();
         SDL_Quit();
@@ -150,6 +153,27 @@ public:
         poll_events();
     }
 
+    void poll_input() override {
+        // Devices are read one event a call; one pump a millisecond lets such a burst end.
+        const uint32_t now = SDL_GetTicks();
+        if (now != last_input_poll) {
+            last_input_poll = now;
+            poll_events();
+        }
+        update_sdl_joysticks();
+    }
+
+    void move_cursor(int32_t x, int32_t y) override {
+        if (window == nullptr)
+            return;
+        Point point{x, y};
+        screen_to_client(handle, &point);
+        int window_x = 0;
+        int window_y = 0;
+        from_page(point.x, point.y, &window_x, &window_y);
+        SDL_WarpMouseInWindow(window, window_x, window_y);
+    }
+
     void show_cursor(bool visible) override {
         if (video_ready)
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
@@ -231,7 +255,34 @@ private:
         *page_y = static_cast<int>(std::floor((py - rect.y) * frame_h / std::max(rect.h, 1)));
     }
 
+    // The page's pixels to window co-ordinates.
+    void from_page(int page_x, int page_y, int* x, int* y) const {
+        int window_w = 1;
+        int window_h = 1;
+        int out_w = 1;
+        int out_h = 1;
+        SDL_GetWindowSize(window, &window_w, &window_h);
+        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        const SDL_Rect rect = page_rect();
+        const double px = rect.x + (page_x + 0.5) * rect.w / std::max<uint32_t>(frame_w, 1);
+        const double py = rect.y + (page_y + 0.5) * rect.h / std::max<uint32_t>(frame_h, 1);
+        *x = static_cast<int>(std::floor(px * window_w / std::max(out_w, 1)));
+        *y = static_cast<int>(std::floor(py * window_h / std::max(out_h, 1)));
+    }
+
+    // The input devices see the window's events too, the pointer in screen co-ordinates.
+    void feed_input_devices(const SDL_Event& event) {
+        Point pointer;
+        if (event.type == SDL_MOUSEMOTION)
+            to_page(event.motion.x, event.motion.y, &pointer.x, &pointer.y);
+        else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+            to_page(event.button.x, event.button.y, &pointer.x, &pointer.y);
+        client_to_screen(handle, &pointer);
+        sdl_input_event(event, pointer.x, pointer.y);
+    }
+
     void translate(const SDL_Event& event) {
+        feed_input_devices(event);
         switch (event.type) {
         case SDL_QUIT:
             inject_quit();
@@ -336,6 +387,7 @@ private:
     uint32_t desktop_w = 1024;
     uint32_t desktop_h = 768;
     uint32_t desktop_bits = 32;
+    uint32_t last_input_poll = 0;
 };
 
 } // namespace

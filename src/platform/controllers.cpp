@@ -1,0 +1,532 @@
+#include "platform/controllers.h"
+
+#include <algorithm>
+
+#include "host/clock.h"
+#include "platform/input.h"
+#include "platform/pump.h"
+#include "presentation/stubs.h"
+
+namespace orb::platform {
+
+ControllersState controllers;
+
+namespace {
+
+constexpr uint32_t MENU_REPEAT_MS = 500;
+constexpr int32_t KEYBOARD_CENTRE = 16384;
+constexpr int32_t KEYBOARD_FULL = 32767;
+constexpr int32_t IDLE_TICKS = 30;
+constexpr int EDGE_CONTROLLERS = 6;
+// The match display's screen.
+constexpr int32_t SCREEN_WIDTH = 640;
+constexpr int32_t SCREEN_HEIGHT = 480;
+
+// Whether direction bits name a direction: not none, and not both of an opposite pair alone.
+constexpr bool direction_held_table[16] = {false, true, true, false, true,  true, true, true,
+                                           true,  true, true, true,  false, true, true, false};
+
+// Left, right, up and down for each camera quarter.
+constexpr uint8_t camera_turn_table[4][4] = {
+    {DIR_LEFT, DIR_RIGHT, DIR_UP, DIR_DOWN},
+    {DIR_UP, DIR_DOWN, DIR_RIGHT, DIR_LEFT},
+    {DIR_RIGHT, DIR_LEFT, DIR_DOWN, DIR_UP},
+    {DIR_DOWN, DIR_UP, DIR_LEFT, DIR_RIGHT},
+};
+
+bool valid_record(int n) {
+    return n >= 0 && n < CONTROLLER_COUNT;
+}
+
+void keep_previous_directions(ControllerState& record) {
+    record.previous_directions = record.directions;
+    record.previous_raw_directions = record.raw_directions;
+}
+
+void set_frame_buttons(ControllerState& record, uint8_t buttons) {
+    record.previous_buttons = record.buttons;
+    record.buttons = buttons;
+}
+
+// Fires a menu auto-repeat for one direction of joystick n when its last firing is over 500 ms ago.
+bool menu_repeat_due(int n, DirectionSlot slot, uint32_t now) {
+    ControllersState& state = controllers;
+    if (state.menu_repeat_fired[n][slot] && now - state.menu_repeat_time[n][slot] <= MENU_REPEAT_MS)
+        return false;
+    state.menu_repeat_fired[n][slot] = true;
+    state.menu_repeat_time[n][slot] = now;
+    return true;
+}
+
+void compute_edges(int n, bool add_to_unconsumed) {
+    ControllerState& record = controllers.records[n];
+    const uint32_t pressed = record.buttons & ~record.previous_buttons;
+    const uint32_t released = record.previous_buttons & ~record.buttons;
+    const auto newly = [](uint8_t now, uint8_t before) { return static_cast<uint8_t>(now & ~before); };
+    const uint8_t set = newly(record.directions, record.previous_directions);
+    const uint8_t cleared = newly(record.previous_directions, record.directions);
+    const uint8_t raw_set = newly(record.raw_directions, record.previous_raw_directions);
+    const uint8_t raw_cleared = newly(record.previous_raw_directions, record.raw_directions);
+    if (add_to_unconsumed) {
+        record.pressed |= pressed;
+        record.released |= released;
+        record.directions_set |= set;
+        record.directions_cleared |= cleared;
+        record.raw_directions_set |= raw_set;
+        record.raw_directions_cleared |= raw_cleared;
+    } else {
+        record.pressed = pressed;
+        record.released = released;
+        record.directions_set = set;
+        record.directions_cleared = cleared;
+        record.raw_directions_set = raw_set;
+        record.raw_directions_cleared = raw_cleared;
+    }
+    // Hold counts follow this frame's own edges, not those carried over.
+    for (int button = 0; button < 4; ++button) {
+        const uint32_t bit = 1u << button;
+        if (released & bit)
+            record.button_hold[button] = -1;
+        if (pressed & bit)
+            record.button_hold[button] = 0;
+    }
+    const bool was_held = direction_held_table[record.previous_directions & 0x0F];
+    const bool is_held = direction_held_table[record.directions & 0x0F];
+    if (was_held && !is_held) {
+        record.direction_flags = (record.direction_flags & ~0x1Eu) | 1u;
+        for (auto& counts : record.direction_counts)
+            counts[1] = 0;
+    } else if (!was_held && is_held) {
+        for (auto& counts : record.direction_counts)
+            counts[0] = 0;
+    }
+}
+
+void put_u32(uint8_t* out, size_t offset, uint32_t value) {
+    for (int byte = 0; byte < 4; ++byte)
+        out[offset + byte] = static_cast<uint8_t>(value >> (8 * byte));
+}
+
+uint32_t get_u32(const uint8_t* in, size_t offset) {
+    uint32_t value = 0;
+    for (int byte = 0; byte < 4; ++byte)
+        value |= static_cast<uint32_t>(in[offset + byte]) << (8 * byte);
+    return value;
+}
+
+int32_t get_i32(const uint8_t* in, size_t offset) {
+    return static_cast<int32_t>(get_u32(in, offset));
+}
+
+void put_bytes(uint8_t* out, size_t offset, const uint8_t* bytes, size_t count) {
+    std::copy(bytes, bytes + count, out + offset);
+}
+
+void get_bytes(const uint8_t* in, size_t offset, uint8_t* bytes, size_t count) {
+    std::copy(in + offset, in + offset + count, bytes);
+}
+
+} // namespace
+
+void reset_controllers() {
+    controllers = ControllersState{};
+}
+
+void write_controller_record(const ControllerState& record, uint8_t* out) {
+    put_bytes(out, 0, record.reserved_0, sizeof(record.reserved_0));
+    put_u32(out, 8, static_cast<uint32_t>(record.index));
+    put_u32(out, 12, static_cast<uint32_t>(record.present));
+    put_u32(out, 16, static_cast<uint32_t>(record.kind));
+    put_u32(out, 20, static_cast<uint32_t>(record.side));
+    put_u32(out, 24, static_cast<uint32_t>(record.dir_index));
+    put_u32(out, 28, static_cast<uint32_t>(record.dir_facing));
+    put_bytes(out, 32, record.joystick_masks, 4);
+    out[36] = record.directions;
+    out[37] = record.raw_directions;
+    out[38] = record.previous_directions;
+    out[39] = record.previous_raw_directions;
+    put_u32(out, 40, static_cast<uint32_t>(record.x));
+    put_u32(out, 44, static_cast<uint32_t>(record.y));
+    put_u32(out, 48, static_cast<uint32_t>(record.dir_x));
+    put_u32(out, 52, static_cast<uint32_t>(record.dir_y));
+    put_u32(out, 56, record.buttons);
+    put_u32(out, 60, record.previous_buttons);
+    for (int button = 0; button < 4; ++button)
+        put_u32(out, 64 + 4 * button, static_cast<uint32_t>(record.button_hold[button]));
+    for (int slot = 0; slot < 4; ++slot)
+        for (int word = 0; word < 2; ++word)
+            put_u32(out, 80 + 8 * slot + 4 * word,
+                    static_cast<uint32_t>(record.direction_counts[slot][word]));
+    put_u32(out, 112, record.pressed);
+    put_u32(out, 116, record.released);
+    out[120] = record.directions_set;
+    out[121] = record.directions_cleared;
+    out[122] = record.raw_directions_set;
+    out[123] = record.raw_directions_cleared;
+    put_u32(out, 124, record.direction_flags);
+    for (int slot = 0; slot < 3; ++slot)
+        put_u32(out, 128 + 4 * slot, static_cast<uint32_t>(record.players[slot]));
+    put_u32(out, 140, static_cast<uint32_t>(record.previous_dir_x));
+    put_u32(out, 144, static_cast<uint32_t>(record.previous_dir_y));
+    put_u32(out, 148, static_cast<uint32_t>(record.facing));
+    out[152] = record.menu_bits;
+    out[153] = record.option_bits;
+    out[154] = record.turn_bits;
+    out[155] = record.kick_bits;
+    out[156] = record.receive_bits;
+    put_bytes(out, 157, record.reserved_157, sizeof(record.reserved_157));
+}
+
+void read_controller_record(const uint8_t* in, int record_number, ControllerState* record) {
+    ControllerState& r = *record;
+    get_bytes(in, 0, r.reserved_0, sizeof(r.reserved_0));
+    r.index = record_number;
+    r.present = get_i32(in, 12);
+    r.kind = get_i32(in, 16);
+    if (r.kind != CONTROLLER_JOYSTICK && r.kind != CONTROLLER_KEYBOARD && r.kind != CONTROLLER_MOUSE)
+        r.kind = CONTROLLER_UNUSED;
+    r.side = get_i32(in, 20);
+    r.dir_index = get_i32(in, 24);
+    if (r.dir_index < 0 || r.dir_index > 8)
+        r.dir_index = 0;
+    r.dir_facing = get_i32(in, 28);
+    get_bytes(in, 32, r.joystick_masks, 4);
+    r.directions = in[36] & 0x0F;
+    r.raw_directions = in[37] & 0x0F;
+    r.previous_directions = in[38] & 0x0F;
+    r.previous_raw_directions = in[39] & 0x0F;
+    r.x = get_i32(in, 40);
+    r.y = get_i32(in, 44);
+    r.dir_x = get_i32(in, 48);
+    r.dir_y = get_i32(in, 52);
+    r.buttons = get_u32(in, 56);
+    r.previous_buttons = get_u32(in, 60);
+    for (int button = 0; button < 4; ++button)
+        r.button_hold[button] = get_i32(in, 64 + 4 * button);
+    for (int slot = 0; slot < 4; ++slot)
+        for (int word = 0; word < 2; ++word)
+            r.direction_counts[slot][word] = get_i32(in, 80 + 8 * slot + 4 * word);
+    r.pressed = get_u32(in, 112);
+    r.released = get_u32(in, 116);
+    r.directions_set = in[120] & 0x0F;
+    r.directions_cleared = in[121] & 0x0F;
+    r.raw_directions_set = in[122] & 0x0F;
+    r.raw_directions_cleared = in[123] & 0x0F;
+    r.direction_flags = get_u32(in, 124);
+    for (int slot = 0; slot < 3; ++slot) {
+        const PlayerRef player = get_i32(in, 128 + 4 * slot);
+        r.players[slot] = (player < NO_PLAYER || player > MAX_PLAYER_REF) ? NO_PLAYER : player;
+    }
+    r.previous_dir_x = get_i32(in, 140);
+    r.previous_dir_y = get_i32(in, 144);
+    r.facing = get_i32(in, 148);
+    r.menu_bits = in[152];
+    r.option_bits = in[153];
+    r.turn_bits = in[154];
+    r.kick_bits = in[155];
+    r.receive_bits = in[156];
+    get_bytes(in, 157, r.reserved_157, sizeof(r.reserved_157));
+}
+
+int initialise_input(uint32_t instance, uint32_t window) {
+    start_direct_input(instance, window);
+    build_controller_records();
+    return 1;
+}
+
+void shutdown_input() {
+    release_input_devices();
+    controllers.controller_joystick_count = -1;
+    controllers.mouse_controller = -1;
+}
+
+void build_controller_records() {
+    ControllersState& state = controllers;
+    for (int n = 0; n < CONTROLLER_COUNT; ++n) {
+        state.records[n].index = n;
+        state.records[n].kind = CONTROLLER_UNUSED;
+    }
+    const int joysticks = std::min(get_di_joystick_count(), MAX_CONTROLLER_JOYSTICKS);
+    state.controller_joystick_count = joysticks;
+    state.mouse_controller = joysticks;
+    state.keyboard_controller = joysticks + 1;
+    state.controller_record_count = joysticks + 2;
+    for (int n = 0; n < joysticks + 2; ++n) {
+        state.records[n].present = 1;
+        state.records[n].kind = n == joysticks       ? CONTROLLER_MOUSE
+                                : n == joysticks + 1 ? CONTROLLER_KEYBOARD
+                                                     : CONTROLLER_JOYSTICK;
+    }
+}
+
+void set_joystick_buttons(int controller, uint8_t mask_1, uint8_t mask_2, uint8_t mask_3, uint8_t mask_4) {
+    if (controller < 0 || controller >= controllers.controller_joystick_count)
+        return;
+    uint8_t* masks = controllers.records[controller].joystick_masks;
+    masks[0] = mask_1;
+    masks[1] = mask_2;
+    masks[2] = mask_3;
+    masks[3] = mask_4;
+}
+
+void set_key_mapping(const uint8_t codes[8]) {
+    std::copy(codes, codes + 8, controllers.key_mapping);
+}
+
+bool mapped_key_down(KeyMapping key) {
+    return key_state_table[controllers.key_mapping[key]] != 0;
+}
+
+void read_keyboard_controller() {
+    read_keyboard_buffer();
+    const int n = controllers.keyboard_controller;
+    if (!valid_record(n))
+        return;
+    ControllerState& record = controllers.records[n];
+    keep_previous_directions(record);
+    record.x = KEYBOARD_CENTRE;
+    record.y = KEYBOARD_CENTRE;
+    uint8_t bits = 0;
+    if (mapped_key_down(KEY_MAP_LEFT)) {
+        bits |= DIR_LEFT;
+        record.x = 0;
+    }
+    if (mapped_key_down(KEY_MAP_RIGHT)) {
+        bits |= DIR_RIGHT;
+        record.x = KEYBOARD_FULL;
+    }
+    if (mapped_key_down(KEY_MAP_UP)) {
+        bits |= DIR_UP;
+        record.y = 0;
+    }
+    if (mapped_key_down(KEY_MAP_DOWN)) {
+        bits |= DIR_DOWN;
+        record.y = KEYBOARD_FULL;
+    }
+    record.directions = bits;
+    record.raw_directions = bits;
+    uint8_t buttons = 0;
+    for (int button = 0; button < 4; ++button)
+        if (mapped_key_down(static_cast<KeyMapping>(KEY_MAP_BUTTON_1 + button)))
+            buttons |= static_cast<uint8_t>(1u << button);
+    set_frame_buttons(record, buttons);
+}
+
+void read_device_controller(int n) {
+    if (n < 0 || n >= controllers.controller_joystick_count)
+        return;
+    uint8_t directions = 0;
+    uint32_t buttons = 0;
+    read_joystick(n, &directions, &buttons);
+    const uint32_t now = host::clock_ms();
+    ControllerState& record = controllers.records[n];
+    record.x = 0;
+    record.y = 0;
+    record.previous_directions = record.directions;
+    record.directions = 0;
+    if (directions & DIR_LEFT) {
+        if (menu_repeat_due(n, SLOT_LEFT, now)) {
+            record.directions = DIR_LEFT;
+            record.x = -1;
+        }
+    } else if (directions & DIR_RIGHT) {
+        if (menu_repeat_due(n, SLOT_RIGHT, now)) {
+            record.directions = DIR_RIGHT;
+            record.x = 1;
+        }
+    }
+    if (directions & DIR_UP) {
+        if (menu_repeat_due(n, SLOT_UP, now)) {
+            record.directions |= DIR_UP;
+            record.y = -1;
+        }
+    } else if (directions & DIR_DOWN) {
+        if (menu_repeat_due(n, SLOT_DOWN, now)) {
+            record.directions |= DIR_DOWN;
+            record.y = 1;
+        }
+    }
+    record.previous_buttons = record.buttons;
+    record.buttons = buttons;
+}
+
+void read_mouse() {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    uint8_t buttons = 0;
+    read_mouse_device(&x, &y, &buttons, &dx, &dy);
+    window_state.mouse_x = static_cast<uint32_t>(x);
+    window_state.mouse_y = static_cast<uint32_t>(y);
+    window_state.mouse_buttons = buttons;
+}
+
+void run_menu_input_frame() {
+    read_keyboard_controller();
+    read_mouse();
+    for (int n = 0; n < controllers.controller_joystick_count; ++n)
+        read_device_controller(n);
+    for (int n = 0; n < EDGE_CONTROLLERS; ++n)
+        update_controller_edges(n);
+}
+
+void update_controller_edges(int n) {
+    if (!valid_record(n))
+        return;
+    compute_edges(n, false);
+    controllers.edges_unconsumed[n] = false;
+}
+
+void update_match_controller_edges(int n) {
+    if (!valid_record(n))
+        return;
+    // Only a record in play has its edges consumed by the tick; others start afresh each frame.
+    const bool in_play = controllers.records[n].side != 0;
+    compute_edges(n, in_play && controllers.edges_unconsumed[n]);
+    controllers.edges_unconsumed[n] = in_play;
+}
+
+void update_controller_hold_counts() {
+    for (int n = 0; n < CONTROLLER_COUNT; ++n) {
+        ControllerState& record = controllers.records[n];
+        if (record.side == 0)
+            continue;
+        for (int button = 0; button < 4; ++button)
+            if (record.buttons & (1u << button))
+                ++record.button_hold[button];
+        record.direction_flags &= ~1u;
+        for (int slot = 0; slot < 4; ++slot) {
+            if (record.directions & (1u << slot)) {
+                ++record.direction_counts[slot][0];
+            } else if (++record.direction_counts[slot][1] > IDLE_TICKS) {
+                record.direction_flags |= 2u << slot;
+            }
+        }
+        record.pressed = 0;
+        record.released = 0;
+        record.directions_set = 0;
+        record.directions_cleared = 0;
+        record.raw_directions_set = 0;
+        record.raw_directions_cleared = 0;
+        controllers.edges_unconsumed[n] = false;
+    }
+}
+
+void clear_input() {
+    for (uint8_t& key : key_state_table)
+        key = 0;
+    for (int n = 0; n < controllers.controller_joystick_count; ++n) {
+        uint8_t directions = 0;
+        uint32_t buttons = 0;
+        read_joystick(n, &directions, &buttons);
+    }
+    const int keyboard = controllers.keyboard_controller;
+    if (valid_record(keyboard) && controllers.records[keyboard].side != 0)
+        read_keyboard_buffer();
+}
+
+void set_controller_side(int n, int side) {
+    if (valid_record(n))
+        controllers.records[n].side = side;
+}
+
+int controller_side(int n) {
+    return valid_record(n) ? controllers.records[n].side : 0;
+}
+
+int keyboard_controller_index() {
+    return controllers.keyboard_controller;
+}
+
+void clear_controller_records() {
+    for (ControllerState& record : controllers.records)
+        for (PlayerRef& player : record.players)
+            player = NO_PLAYER;
+}
+
+int get_joystick_count() {
+    return controllers.controller_joystick_count;
+}
+
+uint32_t get_controller_button_count(int n) {
+    if (n < 0 || n >= controllers.controller_joystick_count)
+        return 0;
+    return get_joystick_button_count(n);
+}
+
+bool is_controller_selected() {
+    return controllers.keyboard_controller >= 0;
+}
+
+int32_t get_controller_device_info(int n, host::InputDeviceInstance* info) {
+    return get_joystick_device_info(n, info);
+}
+
+uint8_t turn_directions_to_camera(uint8_t directions) {
+    const int quarter = ((presentation::camera_yaw + 2048) >> 12) & 3;
+    const uint8_t* turned = camera_turn_table[quarter];
+    uint8_t bits = 0;
+    if (directions & DIR_LEFT)
+        bits |= turned[0];
+    if (directions & DIR_RIGHT)
+        bits |= turned[1];
+    if (directions & DIR_UP)
+        bits |= turned[2];
+    if (directions & DIR_DOWN)
+        bits |= turned[3];
+    return bits;
+}
+
+void apply_keyboard_frame(uint8_t directions, uint8_t buttons) {
+    const int n = controllers.keyboard_controller;
+    if (!valid_record(n))
+        return;
+    ControllerState& record = controllers.records[n];
+    keep_previous_directions(record);
+    record.x = KEYBOARD_CENTRE;
+    record.y = KEYBOARD_CENTRE;
+    record.raw_directions = directions;
+    record.directions = turn_directions_to_camera(directions);
+    set_frame_buttons(record, buttons);
+}
+
+void apply_joystick_frame(int n, uint8_t live_directions, uint8_t directions, uint8_t buttons) {
+    if (!valid_record(n))
+        return;
+    ControllerState& record = controllers.records[n];
+    keep_previous_directions(record);
+    record.x = (live_directions & DIR_RIGHT) ? 1 : (live_directions & DIR_LEFT) ? -1 : 0;
+    record.y = (live_directions & DIR_DOWN) ? 1 : (live_directions & DIR_UP) ? -1 : 0;
+    record.raw_directions = directions;
+    record.directions = turn_directions_to_camera(directions);
+    set_frame_buttons(record, buttons);
+}
+
+void apply_mouse_frame(uint8_t* directions, uint8_t* buttons) {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    uint8_t mouse_buttons = 0;
+    read_mouse_device(&x, &y, &mouse_buttons, &dx, &dy);
+    window_state.mouse_x = static_cast<uint32_t>(x);
+    window_state.mouse_y = static_cast<uint32_t>(y);
+    controllers.match_pointer_x = std::clamp(x, 0, SCREEN_WIDTH - 1);
+    controllers.match_pointer_y = std::clamp(y, 0, SCREEN_HEIGHT - 1);
+    *directions = static_cast<uint8_t>((dx != 0 ? DIR_RIGHT : 0) | (dy != 0 ? DIR_DOWN : 0));
+    *buttons = mouse_buttons;
+    window_state.mouse_buttons = 0;
+    const int n = controllers.mouse_controller;
+    if (!valid_record(n))
+        return;
+    ControllerState& record = controllers.records[n];
+    keep_previous_directions(record);
+    record.x = dx;
+    record.y = dy;
+    record.raw_directions = *directions;
+    record.directions = turn_directions_to_camera(*directions);
+    set_frame_buttons(record, *buttons);
+}
+
+} // namespace orb::platform
