@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/clock.h"
+#include "platform/binary_io.h"
 #include "platform/input.h"
 #include "platform/pump.h"
 #include "presentation/stubs.h"
@@ -102,130 +103,117 @@ void compute_edges(int n, bool add_to_unconsumed) {
     }
 }
 
-void put_u32(uint8_t* out, size_t offset, uint32_t value) {
-    for (int byte = 0; byte < 4; ++byte)
-        out[offset + byte] = static_cast<uint8_t>(value >> (8 * byte));
-}
-
-uint32_t get_u32(const uint8_t* in, size_t offset) {
-    uint32_t value = 0;
-    for (int byte = 0; byte < 4; ++byte)
-        value |= static_cast<uint32_t>(in[offset + byte]) << (8 * byte);
-    return value;
-}
-
-int32_t get_i32(const uint8_t* in, size_t offset) {
-    return static_cast<int32_t>(get_u32(in, offset));
-}
-
-void put_bytes(uint8_t* out, size_t offset, const uint8_t* bytes, size_t count) {
-    std::copy(bytes, bytes + count, out + offset);
-}
-
-void get_bytes(const uint8_t* in, size_t offset, uint8_t* bytes, size_t count) {
-    std::copy(in + offset, in + offset + count, bytes);
-}
-
 } // namespace
 
 void reset_controllers() {
     controllers = ControllersState{};
 }
 
-void write_controller_record(const ControllerState& record, uint8_t* out) {
-    put_bytes(out, 0, record.reserved_0, sizeof(record.reserved_0));
-    put_u32(out, 8, static_cast<uint32_t>(record.index));
-    put_u32(out, 12, static_cast<uint32_t>(record.present));
-    put_u32(out, 16, static_cast<uint32_t>(record.kind));
-    put_u32(out, 20, static_cast<uint32_t>(record.side));
-    put_u32(out, 24, static_cast<uint32_t>(record.dir_index));
-    put_u32(out, 28, static_cast<uint32_t>(record.dir_facing));
-    put_bytes(out, 32, record.joystick_masks, 4);
-    out[36] = record.directions;
-    out[37] = record.raw_directions;
-    out[38] = record.previous_directions;
-    out[39] = record.previous_raw_directions;
-    put_u32(out, 40, static_cast<uint32_t>(record.x));
-    put_u32(out, 44, static_cast<uint32_t>(record.y));
-    put_u32(out, 48, static_cast<uint32_t>(record.dir_x));
-    put_u32(out, 52, static_cast<uint32_t>(record.dir_y));
-    put_u32(out, 56, record.buttons);
-    put_u32(out, 60, record.previous_buttons);
-    for (int button = 0; button < 4; ++button)
-        put_u32(out, 64 + 4 * button, static_cast<uint32_t>(record.button_hold[button]));
-    for (int slot = 0; slot < 4; ++slot)
-        for (int word = 0; word < 2; ++word)
-            put_u32(out, 80 + 8 * slot + 4 * word,
-                    static_cast<uint32_t>(record.direction_counts[slot][word]));
-    put_u32(out, 112, record.pressed);
-    put_u32(out, 116, record.released);
-    out[120] = record.directions_set;
-    out[121] = record.directions_cleared;
-    out[122] = record.raw_directions_set;
-    out[123] = record.raw_directions_cleared;
-    put_u32(out, 124, record.direction_flags);
-    for (int slot = 0; slot < 3; ++slot)
-        put_u32(out, 128 + 4 * slot, static_cast<uint32_t>(record.players[slot]));
-    put_u32(out, 140, static_cast<uint32_t>(record.previous_dir_x));
-    put_u32(out, 144, static_cast<uint32_t>(record.previous_dir_y));
-    put_u32(out, 148, static_cast<uint32_t>(record.facing));
-    out[152] = record.menu_bits;
-    out[153] = record.option_bits;
-    out[154] = record.turn_bits;
-    out[155] = record.kick_bits;
-    out[156] = record.receive_bits;
-    put_bytes(out, 157, record.reserved_157, sizeof(record.reserved_157));
+void write_controller_record(const ControllerState& record, ByteWriter& out) {
+    out.bytes(record.reserved_0, sizeof(record.reserved_0));
+    out.i32(record.index);
+    out.i32(record.present);
+    out.i32(record.kind);
+    out.i32(record.side);
+    out.i32(record.dir_index);
+    out.i32(record.dir_facing);
+    out.bytes(record.joystick_masks, sizeof(record.joystick_masks));
+    out.u8(record.directions);
+    out.u8(record.raw_directions);
+    out.u8(record.previous_directions);
+    out.u8(record.previous_raw_directions);
+    out.i32(record.x);
+    out.i32(record.y);
+    out.i32(record.dir_x);
+    out.i32(record.dir_y);
+    out.u32(record.buttons);
+    out.u32(record.previous_buttons);
+    for (int32_t hold : record.button_hold)
+        out.i32(hold);
+    for (const auto& counts : record.direction_counts) {
+        out.i32(counts[0]);
+        out.i32(counts[1]);
+    }
+    out.u32(record.pressed);
+    out.u32(record.released);
+    out.u8(record.directions_set);
+    out.u8(record.directions_cleared);
+    out.u8(record.raw_directions_set);
+    out.u8(record.raw_directions_cleared);
+    out.u32(record.direction_flags);
+    for (PlayerRef player : record.players)
+        out.i32(player);
+    out.i32(record.previous_dir_x);
+    out.i32(record.previous_dir_y);
+    out.i32(record.facing);
+    out.u8(record.menu_bits);
+    out.u8(record.option_bits);
+    out.u8(record.turn_bits);
+    out.u8(record.kick_bits);
+    out.u8(record.receive_bits);
+    out.bytes(record.reserved_157, sizeof(record.reserved_157));
 }
 
-void read_controller_record(const uint8_t* in, int record_number, ControllerState* record) {
-    ControllerState& r = *record;
-    get_bytes(in, 0, r.reserved_0, sizeof(r.reserved_0));
+bool read_controller_record(ByteReader& in, int record_number, ControllerState* record) {
+    if (!in.has(CONTROLLER_RECORD_BYTES))
+        return false;
+    ControllerState r{};
+    in.bytes(r.reserved_0, sizeof(r.reserved_0));
+    in.i32(); // the record keeps its own number
     r.index = record_number;
-    r.present = get_i32(in, 12);
-    r.kind = get_i32(in, 16);
+    r.present = in.i32();
+    r.kind = in.i32();
     if (r.kind != CONTROLLER_JOYSTICK && r.kind != CONTROLLER_KEYBOARD && r.kind != CONTROLLER_MOUSE)
         r.kind = CONTROLLER_UNUSED;
-    r.side = get_i32(in, 20);
-    r.dir_index = get_i32(in, 24);
+    r.side = in.i32();
+    r.dir_index = in.i32();
     if (r.dir_index < 0 || r.dir_index > 8)
         r.dir_index = 0;
-    r.dir_facing = get_i32(in, 28);
-    get_bytes(in, 32, r.joystick_masks, 4);
-    r.directions = in[36] & 0x0F;
-    r.raw_directions = in[37] & 0x0F;
-    r.previous_directions = in[38] & 0x0F;
-    r.previous_raw_directions = in[39] & 0x0F;
-    r.x = get_i32(in, 40);
-    r.y = get_i32(in, 44);
-    r.dir_x = get_i32(in, 48);
-    r.dir_y = get_i32(in, 52);
-    r.buttons = get_u32(in, 56);
-    r.previous_buttons = get_u32(in, 60);
-    for (int button = 0; button < 4; ++button)
-        r.button_hold[button] = get_i32(in, 64 + 4 * button);
-    for (int slot = 0; slot < 4; ++slot)
-        for (int word = 0; word < 2; ++word)
-            r.direction_counts[slot][word] = get_i32(in, 80 + 8 * slot + 4 * word);
-    r.pressed = get_u32(in, 112);
-    r.released = get_u32(in, 116);
-    r.directions_set = in[120] & 0x0F;
-    r.directions_cleared = in[121] & 0x0F;
-    r.raw_directions_set = in[122] & 0x0F;
-    r.raw_directions_cleared = in[123] & 0x0F;
-    r.direction_flags = get_u32(in, 124);
-    for (int slot = 0; slot < 3; ++slot) {
-        const PlayerRef player = get_i32(in, 128 + 4 * slot);
-        r.players[slot] = (player < NO_PLAYER || player > MAX_PLAYER_REF) ? NO_PLAYER : player;
+    r.dir_facing = in.i32();
+    in.bytes(r.joystick_masks, sizeof(r.joystick_masks));
+    // Direction bytes index 16-entry tables.
+    const auto directions = [&in] { return static_cast<uint8_t>(in.u8() & 0x0F); };
+    r.directions = directions();
+    r.raw_directions = directions();
+    r.previous_directions = directions();
+    r.previous_raw_directions = directions();
+    r.x = in.i32();
+    r.y = in.i32();
+    r.dir_x = in.i32();
+    r.dir_y = in.i32();
+    r.buttons = in.u32();
+    r.previous_buttons = in.u32();
+    for (int32_t& hold : r.button_hold)
+        hold = in.i32();
+    for (auto& counts : r.direction_counts) {
+        counts[0] = in.i32();
+        counts[1] = in.i32();
     }
-    r.previous_dir_x = get_i32(in, 140);
-    r.previous_dir_y = get_i32(in, 144);
-    r.facing = get_i32(in, 148);
-    r.menu_bits = in[152];
-    r.option_bits = in[153];
-    r.turn_bits = in[154];
-    r.kick_bits = in[155];
-    r.receive_bits = in[156];
-    get_bytes(in, 157, r.reserved_157, sizeof(r.reserved_157));
+    r.pressed = in.u32();
+    r.released = in.u32();
+    r.directions_set = directions();
+    r.directions_cleared = directions();
+    r.raw_directions_set = directions();
+    r.raw_directions_cleared = directions();
+    r.direction_flags = in.u32();
+    for (PlayerRef& player : r.players) {
+        player = in.i32();
+        if (player < NO_PLAYER || player > MAX_PLAYER_REF)
+            player = NO_PLAYER;
+    }
+    r.previous_dir_x = in.i32();
+    r.previous_dir_y = in.i32();
+    r.facing = in.i32();
+    r.menu_bits = in.u8();
+    r.option_bits = in.u8();
+    r.turn_bits = in.u8();
+    r.kick_bits = in.u8();
+    r.receive_bits = in.u8();
+    in.bytes(r.reserved_157, sizeof(r.reserved_157));
+    if (!in.ok())
+        return false;
+    *record = r;
+    return true;
 }
 
 int initialise_input(uint32_t instance, uint32_t window) {

@@ -139,11 +139,14 @@ static_assert(offsetof(ControllerState, receive_bits) == 156);
 static_assert(offsetof(ControllerState, reserved_157) == 157);
 
 inline constexpr size_t CONTROLLER_RECORD_BYTES = 248;
+class ByteReader;
+class ByteWriter;
 // The file form: every field little-endian at its offset above.
-void write_controller_record(const ControllerState& record, uint8_t* out);
-// Reads a record back; the record's own number is kept, and values the code uses as indexes are
-// brought into range (a damaged file must not send a reader outside its tables).
-void read_controller_record(const uint8_t* in, int record_number, ControllerState* record);
+void write_controller_record(const ControllerState& record, ByteWriter& out);
+// Reads a record back; false (the record untouched) when fewer than 248 bytes remain. The record
+// keeps its own number, and values the code uses as indexes are brought into range (a damaged file
+// must not send a reader outside its tables).
+bool read_controller_record(ByteReader& in, int record_number, ControllerState* record);
 
 // The keys of the keyboard controller, as key-table indexes.
 enum KeyMapping { KEY_MAP_LEFT, KEY_MAP_RIGHT, KEY_MAP_UP, KEY_MAP_DOWN, KEY_MAP_BUTTON_1 };

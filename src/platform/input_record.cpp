@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input.h"
 
@@ -53,10 +54,10 @@ void write_input_record_header() {
     if (input_recording.input_record_mode != INPUT_RECORD_RECORDING)
         return;
     if (File header = open_numbered(0, "ab")) {
-        uint8_t block[INPUT_RECORD_HEADER_BYTES];
+        ByteWriter block;
         for (int n = 0; n < INPUT_RECORD_HEADER_RECORDS; ++n)
-            write_controller_record(controllers.records[n], block + n * CONTROLLER_RECORD_BYTES);
-        std::fwrite(block, 1, sizeof(block), header.get());
+            write_controller_record(controllers.records[n], block);
+        std::fwrite(block.data().data(), 1, block.size(), header.get());
     }
     open_numbered(1, "wb");
 }
@@ -71,8 +72,9 @@ void read_input_record_header() {
     // A short block would restore only some records: leave them all as they are.
     if (std::fread(block, 1, sizeof(block), header.get()) != sizeof(block))
         return;
+    ByteReader in(block, sizeof(block));
     for (int n = 0; n < INPUT_RECORD_HEADER_RECORDS; ++n)
-        read_controller_record(block + n * CONTROLLER_RECORD_BYTES, n, &controllers.records[n]);
+        read_controller_record(in, n, &controllers.records[n]);
 }
 
 void append_input_record_frames(const InputRecordFrame* frames, int count) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_fixture.h"
 
@@ -274,14 +275,17 @@ TEST_F(Controllers, RecordFileFormRoundTripsAndIsCheckedWhenRead) {
     original.players[0] = 48;
     original.players[1] = 1;
     original.players[2] = NO_PLAYER;
-    uint8_t file[CONTROLLER_RECORD_BYTES];
-    write_controller_record(original, file);
+    ByteWriter writer;
+    write_controller_record(original, writer);
+    ASSERT_EQ(writer.size(), CONTROLLER_RECORD_BYTES);
+    std::vector<uint8_t> file = writer.take();
     EXPECT_EQ(file[8], 4);
     EXPECT_EQ(file[16], 2);
     EXPECT_EQ(file[128], 48);
     EXPECT_EQ(file[157], bytes[157]);
     ControllerState copy{};
-    read_controller_record(file, 4, &copy);
+    ByteReader reader(file.data(), file.size());
+    ASSERT_TRUE(read_controller_record(reader, 4, &copy));
     EXPECT_EQ(std::memcmp(&copy, &original, sizeof(copy)), 0);
 
     // Damaged values: out-of-range indexes and players name nothing; the record keeps its own number.
@@ -291,13 +295,17 @@ TEST_F(Controllers, RecordFileFormRoundTripsAndIsCheckedWhenRead) {
     file[36] = 0xFF;
     file[128] = 49;
     file[135] = 0x80; // player slot 1 negative
-    read_controller_record(file, 2, &copy);
+    ByteReader damaged(file.data(), file.size());
+    ASSERT_TRUE(read_controller_record(damaged, 2, &copy));
     EXPECT_EQ(copy.index, 2);
     EXPECT_EQ(copy.kind, CONTROLLER_UNUSED);
     EXPECT_EQ(copy.dir_index, 0);
     EXPECT_EQ(copy.directions, 0x0F);
     EXPECT_EQ(copy.players[0], NO_PLAYER);
     EXPECT_EQ(copy.players[1], NO_PLAYER);
+    ByteReader short_file(file.data(), 247);
+    EXPECT_FALSE(read_controller_record(short_file, 2, &copy));
+    EXPECT_EQ(copy.index, 2);
 }
 
 } // namespace
