@@ -158,9 +158,10 @@ struct InputCore {
 
 namespace {
 
+// Never destroyed: device objects held in the game's static state release themselves at exit.
 InputCore& core() {
-    static InputCore instance;
-    return instance;
+    static InputCore* instance = new InputCore();
+    return *instance;
 }
 
 } // namespace
