@@ -15,7 +15,7 @@ class HostInput : public testing::Test {
 protected:
     void SetUp() override {
         reset_input();
-        headless_backend()->clear_input_script();
+        headless_backend()->reset_screen();
         use_virtual_clock(1000);
         ASSERT_EQ(create_input_system(INPUT_VERSION, &system), INPUT_OK);
     }
@@ -193,13 +193,8 @@ TEST_F(HostInput, SetUpErrors) {
 
 TEST_F(HostInput, ScriptedEventsArriveWhenTheVirtualClockReachesThem) {
     auto keyboard = open(system_keyboard_id(), InputDataFormat::keyboard, 16);
-    InputEvent event;
-    event.kind = InputEvent::Kind::key;
-    event.code = 0x1E;
-    event.value = 1;
-    headless_backend()->script_input(1100, event);
-    event.value = 0;
-    headless_backend()->script_input(1050, event);
+    headless_backend()->script_event(100, [] { key(0x1E, true); });
+    headless_backend()->script_event(50, [] { key(0x1E, false); });
     InputEventData items[4];
     uint32_t count = 4;
     ASSERT_EQ(keyboard->get_device_data(items, &count), INPUT_OK);

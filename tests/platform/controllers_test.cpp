@@ -234,15 +234,15 @@ TEST_F(Controllers, MouseMatchFrame) {
     mouse_move(5, 0);
     mouse_button(1, true);
     cursor(700, -3);
-    input_devices.mouse_buttons = 7;
+    window_state.mouse_buttons = 7;
     run_match_input_frame();
     const ControllerState& mouse = record(0);
     EXPECT_EQ(mouse.raw_directions, DIR_RIGHT);
     EXPECT_EQ(mouse.x, 5);
     EXPECT_EQ(mouse.y, 0);
     EXPECT_EQ(mouse.buttons, 2u);
-    EXPECT_EQ(input_devices.mouse_buttons, 0);
-    EXPECT_EQ(input_devices.mouse_x, 700u);
+    EXPECT_EQ(window_state.mouse_buttons, 0);
+    EXPECT_EQ(window_state.mouse_x, 700u);
     EXPECT_EQ(controllers.match_pointer_x, 639);
     EXPECT_EQ(controllers.match_pointer_y, 0);
 }

@@ -12,7 +12,7 @@
 #include "platform/controllers.h"
 #include "platform/input.h"
 #include "platform/input_record.h"
-#include "platform/stubs.h"
+#include "platform/window.h"
 #include "presentation/stubs.h"
 
 namespace orbtest {
@@ -21,12 +21,12 @@ class InputTest : public testing::Test {
 protected:
     void SetUp() override {
         host::reset_input();
-        host::headless_backend()->clear_input_script();
+        host::headless_backend()->reset_screen();
         host::use_virtual_clock(10000);
         orb::platform::reset_input_devices();
         orb::platform::reset_controllers();
         orb::platform::reset_input_recording();
-        std::fill(std::begin(orb::platform::key_state_table), std::end(orb::platform::key_state_table), 0);
+        orb::platform::reset_window_state();
         orb::presentation::camera_yaw = 0;
     }
     void TearDown() override { orb::platform::reset_input_devices(); }

@@ -217,12 +217,12 @@ TEST_F(InputDevices, MenuMouseAndKeys) {
     mouse_button(0, true);
     cursor(10, 20);
     poll_mouse();
-    EXPECT_EQ(input_devices.mouse_x, 10u);
-    EXPECT_EQ(input_devices.mouse_y, 20u);
+    EXPECT_EQ(window_state.mouse_x, 10u);
+    EXPECT_EQ(window_state.mouse_y, 20u);
     EXPECT_EQ(input_devices.mouse_new_buttons, 1);
     mouse_button(1, true);
     poll_mouse();
-    EXPECT_EQ(input_devices.mouse_buttons, 3);
+    EXPECT_EQ(window_state.mouse_buttons, 3);
     EXPECT_EQ(input_devices.mouse_list_buttons, 3);
     EXPECT_EQ(input_devices.mouse_new_buttons, 2);
 
