@@ -1,0 +1,33 @@
+// Child processes that run beside a test: found on the PATH, their output read line by line with a
+// time limit, ended when the object goes (the virtual X server and the window probes).
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace orbtest {
+
+// The full path of a program on the PATH, or an empty text.
+std::string find_program(const std::string& name);
+
+// A child process whose output (the descriptor `output_fd_in_child` of the child) is read line by line
+// with a time limit; ended when the object goes.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& arguments,
+          const std::vector<std::string>& extra_environment, int output_fd_in_child);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid > 0; }
+    // The next line of output, or an empty text when none came in time.
+    std::string read_line(int timeout_ms);
+
+private:
+    pid_t pid = -1;
+    int output = -1;
+};
+
+} // namespace orbtest
