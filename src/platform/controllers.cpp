@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gfx2d/screen.h"
 #include "host/clock.h"
 #include "platform/binary_io.h"
 #include "platform/input.h"
@@ -19,9 +20,6 @@ constexpr int32_t KEYBOARD_CENTRE = 16384;
 constexpr int32_t KEYBOARD_FULL = 32767;
 constexpr int32_t IDLE_TICKS = 30;
 constexpr int EDGE_CONTROLLERS = 6;
-// The match display's screen.
-constexpr int32_t SCREEN_WIDTH = 640;
-constexpr int32_t SCREEN_HEIGHT = 480;
 
 // Whether direction bits name a direction: not none, and not both of an opposite pair alone.
 constexpr bool direction_held_table[16] = {false, true, true, false, true,  true, true, true,
@@ -500,8 +498,10 @@ void apply_mouse_frame(uint8_t* directions, uint8_t* buttons) {
     read_mouse_device(&x, &y, &mouse_buttons, &dx, &dy);
     window_state.mouse_x = static_cast<uint32_t>(x);
     window_state.mouse_y = static_cast<uint32_t>(y);
-    controllers.match_pointer_x = std::clamp(x, 0, SCREEN_WIDTH - 1);
-    controllers.match_pointer_y = std::clamp(y, 0, SCREEN_HEIGHT - 1);
+    const auto width = static_cast<int32_t>(std::max<uint32_t>(gfx2d::screen_info.width, 1));
+    const auto height = static_cast<int32_t>(std::max<uint32_t>(gfx2d::screen_info.height, 1));
+    controllers.match_pointer_x = std::clamp(x, 0, width - 1);
+    controllers.match_pointer_y = std::clamp(y, 0, height - 1);
     *directions = static_cast<uint8_t>((dx != 0 ? DIR_RIGHT : 0) | (dy != 0 ? DIR_DOWN : 0));
     *buttons = mouse_buttons;
     window_state.mouse_buttons = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx2d/screen.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_fixture.h"
@@ -230,6 +231,7 @@ TEST_F(Controllers, JoystickMatchFramesMapButtonsThroughTheMasks) {
 }
 
 TEST_F(Controllers, MouseMatchFrame) {
+    orb::gfx2d::set_screen_format(0, 0);
     start();
     mouse_move(5, 0);
     mouse_button(1, true);

@@ -1,5 +1,6 @@
 // Keys typed at the real window under a virtual X server reach the key table through the window's key
-// messages, and the keyboard device and its controller record through the input devices.
+// messages, and the keyboard device and its controller record through the input devices. Joysticks come
+// through SDL's virtual devices, with or without the game-controller mapping.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -91,6 +92,21 @@ TEST_F(RealKeyboard, TheKeyboardDeviceSetsAndClearsKeysAndFillsItsRecord) {
     EXPECT_TRUE(wait_for("left=0 right=0 directions=0 buttons=0 mouse=400,300,0"));
     xdo({"mousedown", "3"});
     EXPECT_TRUE(wait_for("left=0 right=0 directions=0 buttons=0 mouse=400,300,2"));
+}
+
+TEST(SdlJoysticks, PadsAndPlainJoysticksReadThroughTheGame) {
+    orbtest::TempDir scratch;
+    const auto result =
+        orbtest::run_process(orbtest::built_program("sdl_joystick_probe"), {},
+                             {{"SDL_VIDEODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", scratch.path()}});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    // The pad: 11 buttons and its two triggers; face button B is the second. Its d-pad steers as the
+    // stick does. The plain joystick keeps its own axes and buttons.
+    EXPECT_EQ(result.out, "joysticks=2 buttons=13,6\n"
+                          "stick left, B: 0 directions=4 buttons=2\n"
+                          "stick inside the dead zone: 0 directions=0 buttons=0\n"
+                          "d-pad up right, right trigger: 0 directions=9 buttons=1000\n"
+                          "plain stick down, button 6: 1 directions=2 buttons=20\n");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "host/input.h"
 #include "host/sdl/keymap.h"
+#include "host/sdl/sdl_backend.h"
 
 namespace host {
 namespace {
@@ -40,6 +41,7 @@ constexpr int16_t TRIGGER_PRESSED = 16384;
 struct SdlInputState {
     bool started = false;
     std::vector<OpenJoystick> joysticks;
+    std::vector<SDL_Joystick*> virtual_joysticks;
 };
 SdlInputState sdl_input;
 
@@ -250,6 +252,29 @@ void update_sdl_joysticks() {
         else
             copy_joystick(open);
     }
+}
+
+int attach_virtual_joystick(bool controller, int axes, int buttons, int hats) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        return -1;
+    const int index = SDL_JoystickAttachVirtual(
+        controller ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN, axes, buttons, hats);
+    SDL_Joystick* joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (joystick == nullptr)
+        return -1;
+    sdl_input.virtual_joysticks.push_back(joystick);
+    return static_cast<int>(sdl_input.virtual_joysticks.size()) - 1;
+}
+
+void set_virtual_joystick_axis(int joystick, int axis, int value) {
+    if (joystick >= 0 && joystick < static_cast<int>(sdl_input.virtual_joysticks.size()))
+        SDL_JoystickSetVirtualAxis(sdl_input.virtual_joysticks[joystick], axis,
+                                   static_cast<Sint16>(std::clamp(value, -32768, 32767)));
+}
+
+void set_virtual_joystick_button(int joystick, int button, bool down) {
+    if (joystick >= 0 && joystick < static_cast<int>(sdl_input.virtual_joysticks.size()))
+        SDL_JoystickSetVirtualButton(sdl_input.virtual_joysticks[joystick], button, down ? 1 : 0);
 }
 
 } // namespace host
