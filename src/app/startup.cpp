@@ -331,11 +331,9 @@ void reset_match_defaults() {
     frontend::set_language(0);
     frontend::select_front_end_fonts();
     gfx2d::free_all_fonts();
-    for (auto& record : platform::controllers.records)
-        record.side = 0;
-    if (const int keyboard = platform::controllers.keyboard_controller;
-        keyboard >= 0 && keyboard < platform::CONTROLLER_COUNT)
-        platform::controllers.records[keyboard].side = -1;
+    for (int record = 0; record < platform::CONTROLLER_COUNT; ++record)
+        platform::set_controller_side(record, 0);
+    platform::set_controller_side(platform::keyboard_controller_index(), -1);
 }
 
 void restart_frame_clock() {

@@ -212,7 +212,7 @@ static_assert(sizeof(LegacyJoyCaps) == 404);
 uint32_t joy_get_pos_ex(uint32_t id, LegacyJoyInfo* info);
 uint32_t joy_get_dev_caps(uint32_t id, LegacyJoyCaps* caps, uint32_t size);
 
-// The pointer, in screen co-ordinates (the main window's client area starts at the screen's origin).
+// The pointer, in screen co-ordinates.
 void get_cursor_pos(int32_t* x, int32_t* y);
 void set_cursor_pos(int32_t x, int32_t y);
 // Buttons of the attached mouse; 0 without one.

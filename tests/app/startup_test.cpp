@@ -126,9 +126,8 @@ TEST(Startup, UncalledRoutines) {
     EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
-    const auto& controllers = orb::platform::controllers;
-    EXPECT_EQ(controllers.records[controllers.keyboard_controller].side, -1);
-    EXPECT_EQ(controllers.records[0].side, 0);
+    EXPECT_EQ(orb::platform::controller_side(orb::platform::keyboard_controller_index()), -1);
+    EXPECT_EQ(orb::platform::controller_side(0), 0);
 
     orb::presentation::commentary_enabled = 1;
     check_physical_memory();
