@@ -8,6 +8,7 @@
 #include "gfx2d/blitter.h"
 #include "gfx2d/scaler.h"
 #include "gfx2d/screen.h"
+#include "gfx2d/sprite_sets.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/stubs.h"
 #include "platform/display.h"
@@ -252,7 +253,7 @@ void render_software() {
 
 // The text lists are not drawn here (hardware text has its own drawer), but they still rotate.
 void render_hardware() {
-    if (hwdisplay::get_sprite_option() != 0)
+    if (get_sprite_option() != 0)
         hwdisplay::push_hw_camera();
     draw_in_depth_order(draw_lists.second_layer, draw_entry_hardware);
     if (hwdisplay::get_hw_text_flag() != 0)
@@ -260,7 +261,7 @@ void render_hardware() {
     else
         hwdisplay::pop_hw_camera();
     hwdisplay::draw_hw_text_list();
-    if (hwdisplay::get_sprite_option() != 0)
+    if (get_sprite_option() != 0)
         hwdisplay::push_hw_camera();
     else
         hwdisplay::pop_hw_camera();

@@ -8,12 +8,5 @@ namespace orb::gfx2d {
 void free_all_fonts() {
     forget_text_sprites();
 }
-uint8_t* decode_lbm(const uint8_t*, uint32_t, uint8_t*, int32_t* width, int32_t* height) {
-    *width = 0;
-    *height = 0;
-    return nullptr;
-}
-void draw_hw_sprite(const uint8_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t, float, uint32_t) {}
-void end_hw_sprites() {}
 
 } // namespace orb::gfx2d

@@ -8,7 +8,6 @@ struct HwStubState {
     int compressed = 0;
     IdleCallback idle = nullptr;
     DisplayCallback display = nullptr;
-    int sprite_option = 1;
     int camera_depth = 0;
 };
 HwStubState hw_state;
@@ -19,6 +18,121 @@ void set_compressed_textures(int on) {
 }
 int compressed_textures() {
     return hw_state.compressed;
+}
+
+HwDisplaySize hw_display_size;
+
+namespace {
+struct HwTexture {
+    std::string name;
+    int32_t references = 0;
+};
+struct HwRecordingState {
+    HwRecording recording;
+    std::vector<HwTexture> textures; // handle - 1
+    int32_t options[2] = {0, 0};
+    TextureHandle current = 0;
+    int toggles[4] = {0, 0, 0, 0}; // filter, depth buffer, alpha blend, spare
+    std::vector<VECTOR_3D> vertices;
+    std::vector<float> texcoords;
+    std::vector<uint32_t> colours;
+};
+HwRecordingState hw_recording_state;
+
+void record(const std::string& call) {
+    hw_recording_state.recording.calls.push_back(call);
+}
+} // namespace
+
+TextureHandle load_texture(const char* name) {
+    auto& textures = hw_recording_state.textures;
+    record(std::string("load_texture ") + name);
+    for (size_t i = 0; i < textures.size(); ++i) {
+        if (textures[i].references > 0 && textures[i].name == name) {
+            ++textures[i].references;
+            return static_cast<TextureHandle>(i + 1);
+        }
+    }
+    textures.push_back(HwTexture{name, 1});
+    return static_cast<TextureHandle>(textures.size());
+}
+
+void release_texture(TextureHandle handle, int32_t mode) {
+    record("release_texture " + std::to_string(handle) + " " + std::to_string(mode));
+    auto& textures = hw_recording_state.textures;
+    if (handle < 1 || static_cast<size_t>(handle) > textures.size())
+        return;
+    HwTexture& texture = textures[static_cast<size_t>(handle) - 1];
+    if (mode == 1)
+        texture.references = 0;
+    else if (texture.references > 0)
+        --texture.references;
+}
+
+void get_texture_load_options(int32_t* first, int32_t* second) {
+    *first = hw_recording_state.options[0];
+    *second = hw_recording_state.options[1];
+}
+void set_texture_load_options(int32_t first, int32_t second) {
+    record("set_texture_load_options " + std::to_string(first) + " " + std::to_string(second));
+    hw_recording_state.options[0] = first;
+    hw_recording_state.options[1] = second;
+}
+void select_texture(TextureHandle handle) {
+    hw_recording_state.current = handle;
+}
+void set_hw_vertex_array(int32_t count, int32_t, const VECTOR_3D* vertices) {
+    hw_recording_state.vertices.assign(vertices, vertices + count);
+}
+void set_hw_texcoord_array(int32_t count, int32_t, const float* pairs) {
+    hw_recording_state.texcoords.assign(pairs, pairs + 2 * count);
+}
+void set_hw_colour_array(int32_t count, int32_t, const uint32_t* colours) {
+    hw_recording_state.colours.assign(colours, colours + count);
+}
+void draw_hw_triangles(int32_t count, const uint32_t* indices) {
+    const HwRecordingState& s = hw_recording_state;
+    hw_recording_state.recording.draws.push_back(
+        HwTriangleDraw{s.current, s.toggles[0], s.toggles[1], s.toggles[2], s.toggles[3], s.vertices,
+                       s.texcoords, s.colours, std::vector<uint32_t>(indices, indices + count)});
+}
+int get_bilinear_filter() {
+    return hw_recording_state.toggles[0];
+}
+void set_bilinear_filter(int on) {
+    hw_recording_state.toggles[0] = on;
+}
+int get_z_buffer() {
+    return hw_recording_state.toggles[1];
+}
+void set_z_buffer(int on) {
+    hw_recording_state.toggles[1] = on;
+}
+int get_alpha_blend() {
+    return hw_recording_state.toggles[2];
+}
+void set_alpha_blend(int on) {
+    hw_recording_state.toggles[2] = on;
+}
+int get_hw_spare_toggle() {
+    return hw_recording_state.toggles[3];
+}
+void set_hw_spare_toggle(int on) {
+    hw_recording_state.toggles[3] = on;
+}
+
+const HwRecording& hw_recording() {
+    return hw_recording_state.recording;
+}
+int32_t live_texture_count() {
+    int32_t count = 0;
+    for (const HwTexture& texture : hw_recording_state.textures)
+        count += texture.references > 0 ? 1 : 0;
+    return count;
+}
+void reset_hw_recording() {
+    hw_recording_state = HwRecordingState{};
+    hw_display_size = HwDisplaySize{};
 }
 void load_hw_models() {}
 void free_hw_models() {}
@@ -53,12 +167,6 @@ void choose_stadium_textures() {}
 void load_sky_and_pitch() {}
 void load_stadium() {}
 void set_default_render_states() {}
-void set_sprite_option(int option) {
-    hw_state.sprite_option = option;
-}
-int get_sprite_option() {
-    return hw_state.sprite_option;
-}
 
 void push_hw_camera() {
     ++hw_state.camera_depth;
@@ -74,13 +182,8 @@ void draw_hw_text_list() {}
 int hw_camera_depth() {
     return hw_state.camera_depth;
 }
-void release_sprite_set_textures(int) {}
 void release_texture(uint32_t) {}
 void add_texture_reference(uint32_t) {}
-void get_sprite_set_frames(int, int* count, const uint32_t** textures) {
-    *count = 0;
-    *textures = nullptr;
-}
 void create_player_model_instance(uint32_t, int, int, const char*, const char* const*, int) {}
 void restart_texture_anim(int, int, int, int) {}
 void draw_texture_anims() {}
@@ -103,10 +206,10 @@ uint32_t get_viewport_height() {
     return 0;
 }
 uint32_t get_hw_screen_width() {
-    return 0;
+    return static_cast<uint32_t>(hw_display_size.width);
 }
 uint32_t get_hw_screen_height() {
-    return 0;
+    return static_cast<uint32_t>(hw_display_size.height);
 }
 
 } // namespace orb::hwdisplay

@@ -3,11 +3,70 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace orb::hwdisplay {
 
 using IdleCallback = void (*)();
 using DisplayCallback = int (*)(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// The screen size, texture pages, render toggles and triangle drawing that the sprite sets and the
+// colour gradients call. Until the hardware display is built they keep what callers read back and
+// record the calls for tests.
+using TextureHandle = uint32_t;
+struct VECTOR_3D {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+// Width and height in pixels, 0 until the hardware display is set up.
+struct HwDisplaySize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+extern HwDisplaySize hw_display_size;
+
+// A name already loaded gains a reference. Release mode 0 drops one; mode 1 frees the slot.
+TextureHandle load_texture(const char* name);
+void release_texture(TextureHandle handle, int32_t mode);
+void get_texture_load_options(int32_t* first, int32_t* second);
+void set_texture_load_options(int32_t first, int32_t second);
+void select_texture(TextureHandle handle);
+void set_hw_vertex_array(int32_t count, int32_t flag, const VECTOR_3D* vertices);
+void set_hw_texcoord_array(int32_t count, int32_t flag, const float* pairs);
+void set_hw_colour_array(int32_t count, int32_t flag, const uint32_t* colours);
+void draw_hw_triangles(int32_t count, const uint32_t* indices);
+int get_bilinear_filter();
+void set_bilinear_filter(int on);
+int get_z_buffer();
+void set_z_buffer(int on);
+int get_alpha_blend();
+void set_alpha_blend(int on);
+int get_hw_spare_toggle();
+void set_hw_spare_toggle(int on);
+
+// What the calls above were given: texture calls as text, and every triangle draw with the arrays and
+// toggles in force.
+struct HwTriangleDraw {
+    TextureHandle texture = 0;
+    int filter = 0;
+    int z_buffer = 0;
+    int alpha_blend = 0;
+    int spare = 0;
+    std::vector<VECTOR_3D> vertices;
+    std::vector<float> texcoords;
+    std::vector<uint32_t> colours;
+    std::vector<uint32_t> indices;
+};
+struct HwRecording {
+    std::vector<std::string> calls;
+    std::vector<HwTriangleDraw> draws;
+};
+const HwRecording& hw_recording();
+int32_t live_texture_count();
+// Tests: forgets the recording, the textures, the options, the toggles and the screen size.
+void reset_hw_recording();
 
 void set_compressed_textures(int on);
 int compressed_textures();
@@ -33,15 +92,10 @@ void choose_stadium_textures();
 void load_sky_and_pitch();
 void load_stadium();
 void set_default_render_states();
-void set_sprite_option(int option);
-// The option the sprite draw lists' hardware flush reads: 1 from start-up.
-int get_sprite_option();
-void release_sprite_set_textures(int sprite_set);
 void release_texture(uint32_t texture);
 void add_texture_reference(uint32_t texture);
 // The texture of the ground in use (0 when none).
 extern uint32_t current_ground_texture;
-void get_sprite_set_frames(int sprite_set, int* count, const uint32_t** textures);
 void create_player_model_instance(uint32_t instance, int variant, int model, const char* folder,
                                   const char* const* texture_names, int count);
 void restart_texture_anim(int anim, int a, int b, int c);

@@ -10,7 +10,9 @@
 #include "app/startup.h"
 #include "competition/stubs.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
+#include "gfx2d/sprite_sets.h"
 #include "gfx2d/stubs.h"
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
@@ -316,18 +318,16 @@ void load_marker_texture(const char* name, void*& block, const char* tag) {
     trace_step(std::string("load_file ") + name);
     uint32_t size = 0;
     void* file = platform::load_file(name, &size);
-    int32_t width = 0;
-    int32_t height = 0;
-    uint8_t* pixels = gfx2d::decode_lbm(static_cast<const uint8_t*>(file), size, nullptr, &width, &height);
+    gfx2d::LbmSize picture;
+    uint8_t* pixels = gfx2d::decode_lbm(file, size, nullptr, name, &picture);
     app::free_memory(file);
     auto* out = static_cast<uint8_t*>(fresh_block(block, MARKER_BYTES, tag));
-    if (pixels != nullptr) {
-        const int rows = std::min(height, MARKER_SIZE);
-        const int columns = std::min(width, MARKER_SIZE);
-        for (int row = 0; row < rows; ++row)
-            std::memcpy(out + row * MARKER_SIZE, pixels + static_cast<size_t>(row) * width, columns);
-        app::free_memory(pixels);
-    }
+    const int rows = std::min(picture.height, MARKER_SIZE);
+    const int columns = std::min(picture.width, MARKER_SIZE);
+    const auto row_width = static_cast<size_t>(gfx2d::lbm_row_width(picture.width));
+    for (int row = 0; row < rows; ++row)
+        std::memcpy(out + row * MARKER_SIZE, pixels + static_cast<size_t>(row) * row_width, columns);
+    app::free_memory(pixels);
 }
 
 void load_software_display() {
@@ -400,11 +400,11 @@ void load_hardware_display() {
     trace_step("set_default_render_states");
     hwdisplay::set_default_render_states();
     trace_step("set_sprite_option");
-    hwdisplay::set_sprite_option(1);
+    gfx2d::set_sprite_option(1);
     trace_step("load_sky_and_pitch");
     hwdisplay::load_sky_and_pitch();
     trace_step("release_sprite_set_textures");
-    hwdisplay::release_sprite_set_textures(0);
+    gfx2d::release_sprite_set_textures(0);
     trace_step("release_texture");
     hwdisplay::release_texture(hwdisplay::current_ground_texture);
     trace_step("load_stadium");
@@ -880,9 +880,9 @@ void load_match_resources(int kind) {
     if (app::switches.hardware_mode != 0) {
         if (!paused)
             run_hw_intro();
-        int count = 0;
-        const uint32_t* textures = nullptr;
-        hwdisplay::get_sprite_set_frames(0, &count, &textures);
+        int32_t count = 0;
+        const hwdisplay::TextureHandle* textures = nullptr;
+        gfx2d::get_sprite_set_frames(0, &count, &textures);
         for (int i = 0; i < count && textures != nullptr; ++i)
             hwdisplay::add_texture_reference(textures[i]);
         if (match_state.phase == 20 || match_state.phase == 22) {

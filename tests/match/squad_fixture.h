@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "competition/stubs.h"
+#include "gfx2d/ilbm.h"
 #include "host/paths.h"
 #include "match/setup.h"
 #include "match_fixture.h"
@@ -77,16 +79,21 @@ inline void install_two_clubs() {
     match_settings.away_team = 1;
 }
 
-// Every picture the set-up reads itself, as an empty file (the picture decoder comes later).
+// Every picture the set-up reads itself: a small two-colour picture.
 inline void write_marker_pictures(const TempDir& install) {
+    uint8_t pixels[8 * 8];
+    for (int i = 0; i < 64; ++i)
+        pixels[i] = static_cast<uint8_t>((i / 8 + i) & 1);
+    const std::vector<uint8_t> bytes = orb::gfx2d::encode_lbm(pixels, 8, 8, 8, 1, nullptr, 0);
+    const std::string picture(bytes.begin(), bytes.end());
     const char* names[] = {"redx", "yello", "yellox", "blue", "silv", "orange", "black", "target2"};
     for (const char* name : names)
-        install.write(std::string("game_gfx/software/") + name + ".lbm", "FORM");
+        install.write(std::string("game_gfx/software/") + name + ".lbm", picture);
     for (int i = 0; i < 8; ++i) {
         char kick[32];
         std::snprintf(kick, sizeof kick, "kick%04d.lbm", i + 1);
-        install.write(std::string("game_gfx/software/") + kick, "FORM");
-        install.write("game_gfx/software/pass" + std::to_string(i) + ".lbm", "FORM");
+        install.write(std::string("game_gfx/software/") + kick, picture);
+        install.write("game_gfx/software/pass" + std::to_string(i) + ".lbm", picture);
     }
 }
 
