@@ -12,6 +12,7 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "gfx2d/gradients.h"
+#include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
@@ -85,26 +86,6 @@ int32_t rebase_table(SpriteHandle* table, size_t entries, int32_t count, const u
 void unbase_table(SpriteHandle* table, int32_t rebased, const uint8_t* base) {
     for (int32_t i = 0; i < rebased; ++i)
         table[i] -= reinterpret_cast<SpriteHandle>(base);
-}
-
-// The byte length of the packed sprite at `sprite` within `available` bytes, 0 when it does not fit.
-size_t packed_sprite_size(const uint8_t* sprite, size_t available) {
-    if (available < 1)
-        return 0;
-    const bool long_header = (sprite[0] & 0x80) != 0;
-    const size_t header = long_header ? 9 : 5;
-    if (available < header)
-        return 0;
-    const size_t groups = sprite[0] & 0x7F;
-    const size_t rows = long_header ? static_cast<size_t>(sprite[1] | sprite[2] << 8) : sprite[1];
-    size_t at = header;
-    for (size_t i = 0; i < groups * rows; ++i) {
-        if (at >= available)
-            return 0;
-        const unsigned mask = sprite[at];
-        at += 1 + static_cast<size_t>(__builtin_popcount(mask));
-    }
-    return at <= available ? at : 0;
 }
 
 void destroy_hardware_set(SPRITE_ENTRY* set) {
@@ -209,7 +190,7 @@ int32_t load_software_set(const std::string& name, SpriteHandle* table, size_t c
     std::vector<size_t> starts;
     size_t at = 0;
     while (at < set->length) {
-        const size_t size = packed_sprite_size(set->data + at, set->length - at);
+        const size_t size = measure_packed_sprite(set->data + at, set->length - at);
         if (size == 0) {
             app::free_memory(set->data);
             refuse(bank, static_cast<uint32_t>(at));

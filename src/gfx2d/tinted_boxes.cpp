@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
 
 namespace orb::gfx2d {
@@ -12,10 +13,8 @@ struct TintedBoxState {
 };
 TintedBoxState tinted_box_state;
 
-constexpr int32_t TABLE_BYTES = 256;
-
 const uint8_t* edge_table(const uint8_t* tables, int32_t n) {
-    return tables + n * TABLE_BYTES;
+    return tables + n * TINT_TABLE_SIZE;
 }
 
 int32_t screen_width() {

@@ -9,6 +9,7 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "gfx2d/gradients.h"
+#include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/paths.h"
@@ -454,4 +455,24 @@ TEST_F(HwSpriteDrawing, ClipRectanglesCutTheQuadAndItsTexture) {
     EXPECT_EQ(hw_recording().draws.size(), before);
     draw(0, 400, 300, 256, 0, 45.0f, 1);
     EXPECT_EQ(draw(0, 400, 300, 256, 0, 0.0f, 0).vertices[0].x, 64.0f) << "clip index 0 does not clip";
+}
+
+TEST_F(SpriteSets, SoftwareBankOfEncodedSpritesOfBothHeaderForms) {
+    uint8_t pixels[20 * 12];
+    for (int i = 0; i < 20 * 12; ++i)
+        pixels[i] = static_cast<uint8_t>(i % 5 == 0 ? 0 : i);
+    const std::vector<Bytes> sprites = {
+        encode_packed_sprite(pixels, 20, 12, 20, 0, 3, 4, HeaderForm::Short),
+        encode_packed_sprite(pixels, 20, 12, 20, 0, 300, -2, HeaderForm::Long),
+        encode_packed_sprite(pixels + 5, 7, 3, 20, 0, 0, 0),
+    };
+    install.write("gfx/readme", "");
+    ASSERT_EQ(write_sprite_set("gfx\\mixed.spr", sprites), 1);
+    const int32_t slot = load_sprite_set("gfx\\mixed.spr", table.data(), table.size());
+    ASSERT_EQ(software_sprite_set(slot)->count, 3);
+    for (size_t i = 0; i < 3; ++i) {
+        const auto* sprite = reinterpret_cast<const uint8_t*>(table[i]);
+        EXPECT_EQ(measure_packed_sprite(sprite, sprites[i].size()), sprites[i].size()) << i;
+        EXPECT_EQ(packed_sprite_pixel(sprite, 1, 2), i < 2 ? 41 : 46) << i;
+    }
 }

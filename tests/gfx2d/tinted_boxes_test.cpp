@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/tinted_boxes.h"
 
@@ -107,4 +108,19 @@ TEST_F(TintedBoxes, BoxesReachingPastTheScreenAreCut) {
     EXPECT_EQ(pixel(W - 3, H - 3), 17);
     // The far box's rows do not wrap into the next row's start.
     EXPECT_EQ(pixel(0, H - 1), 0);
+}
+
+TEST_F(TintedBoxes, PanelOnBevelTablesLooksLitFromTheTopLeft) {
+    Palette grey{};
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i)
+        std::fill_n(grey.begin() + i * 3, 3, static_cast<uint8_t>(i / 4));
+    std::array<uint8_t, BEVEL_TABLES_SIZE> bevel{};
+    build_colour_tables(grey.data(), bevel.data(), 0x141414FF); // (20, 20, 20), fully
+    draw_tinted_box(screen(), bevel.data(), 50, 50, 20, 10, 2);
+    const auto brightness = [&](int32_t x, int32_t y) { return grey[pixel(x, y) * 3u]; };
+    EXPECT_EQ(brightness(60, 55), 19);
+    EXPECT_EQ(brightness(60, 48), 39); // top: twice
+    EXPECT_EQ(brightness(48, 55), 29); // left: one and a half
+    EXPECT_EQ(brightness(71, 55), 14); // right: three quarters
+    EXPECT_EQ(brightness(60, 61), 9);  // bottom: half
 }
