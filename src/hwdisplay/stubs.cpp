@@ -212,4 +212,17 @@ uint32_t get_hw_screen_height() {
     return static_cast<uint32_t>(hw_display_size.height);
 }
 
+int32_t add_hw_font(const char*, int32_t) {
+    return 0;
+}
+void set_hw_font_colour(int32_t, uint32_t) {}
+void free_hw_font(int32_t) {}
+void draw_hw_string_at(const char*, float*, uint32_t, int32_t) {}
+int32_t get_hw_glyph_width(int32_t, int32_t) {
+    return 0;
+}
+int32_t get_hw_font_height(int32_t) {
+    return 0;
+}
+
 } // namespace orb::hwdisplay

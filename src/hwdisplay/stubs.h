@@ -127,4 +127,13 @@ void draw_hw_text_list();
 // Nesting of push_hw_camera, for tests.
 int hw_camera_depth();
 
+// Hardware fonts: a font slot (at most 15) from a font file, its colour 0xAARRGGBB, strings drawn with
+// the inline text codes (the end position written back), glyph advances and the line height.
+int32_t add_hw_font(const char* file, int32_t flags);
+void set_hw_font_colour(int32_t handle, uint32_t colour);
+void free_hw_font(int32_t handle);
+void draw_hw_string_at(const char* text, float* position, uint32_t clip, int32_t handle);
+int32_t get_hw_glyph_width(int32_t character, int32_t handle);
+int32_t get_hw_font_height(int32_t handle);
+
 } // namespace orb::hwdisplay

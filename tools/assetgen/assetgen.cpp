@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <fstream>
 
+#include "assetgen/font_designs.h"
 #include "host/paths.h"
 
 namespace assetgen {
 
 const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
-    static const std::vector<Family> all = {};
+    static const std::vector<Family> all = {
+        {"fonts", write_fonts},
+    };
     return all;
 }
 
