@@ -11,6 +11,7 @@
 #include "competition/stubs.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/stubs.h"
 #include "gfx2d/trig.h"

@@ -1,10 +1,5 @@
-// 2D services the start-up, shutdown and match teardown call whose full forms are not built yet.
+// 2D services the start-up, shutdown and match teardown call whose full forms are not built yet; every
+// one is built now, and the file stays for the next.
 #pragma once
 
-#include <cstdint>
-
-namespace orb::gfx2d {
-
-void free_all_fonts();
-
-} // namespace orb::gfx2d
+namespace orb::gfx2d {} // namespace orb::gfx2d
