@@ -451,86 +451,74 @@ int32_t buffer_set_current_position(SoundBuffer handle, uint32_t offset) {
     return SOUND_OK;
 }
 
-int32_t buffer_set_frequency(SoundBuffer handle, uint32_t frequency) {
+namespace {
+
+// The frequency, volume and pan calls share their checks: a live handle (and, for a getter, somewhere to
+// put the answer), then a secondary buffer made with the control asked for.
+template <typename Apply>
+int32_t with_control(SoundBuffer handle, uint32_t control, bool args_ok, Apply apply) {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
     Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr)
+    if (buffer == nullptr || !args_ok)
         return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_FREQUENCY))
+    if (buffer->primary || !(buffer->flags & control))
         return SOUND_ERR_CONTROL_UNAVAILABLE;
-    if (frequency == FREQUENCY_ORIGINAL)
-        frequency = buffer->original_frequency;
-    if (frequency < FREQUENCY_MIN || frequency > FREQUENCY_MAX)
-        return SOUND_ERR_INVALID_PARAM;
-    buffer->voice.frequency = frequency;
-    return SOUND_OK;
+    return apply(*buffer);
+}
+
+} // namespace
+
+int32_t buffer_set_frequency(SoundBuffer handle, uint32_t frequency) {
+    return with_control(handle, BUFFER_CTRL_FREQUENCY, true, [&](Buffer& buffer) {
+        if (frequency == FREQUENCY_ORIGINAL)
+            frequency = buffer.original_frequency;
+        if (frequency < FREQUENCY_MIN || frequency > FREQUENCY_MAX)
+            return SOUND_ERR_INVALID_PARAM;
+        buffer.voice.frequency = frequency;
+        return SOUND_OK;
+    });
 }
 
 int32_t buffer_get_frequency(SoundBuffer handle, uint32_t* out_frequency) {
-    DeviceState& s = state();
-    std::lock_guard lock(s.mutex);
-    Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr || out_frequency == nullptr)
-        return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_FREQUENCY))
-        return SOUND_ERR_CONTROL_UNAVAILABLE;
-    *out_frequency = buffer->voice.frequency;
-    return SOUND_OK;
+    return with_control(handle, BUFFER_CTRL_FREQUENCY, out_frequency != nullptr, [&](Buffer& buffer) {
+        *out_frequency = buffer.voice.frequency;
+        return SOUND_OK;
+    });
 }
 
 int32_t buffer_set_volume(SoundBuffer handle, int32_t volume) {
-    DeviceState& s = state();
-    std::lock_guard lock(s.mutex);
-    Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr)
-        return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_VOLUME))
-        return SOUND_ERR_CONTROL_UNAVAILABLE;
-    if (volume < VOLUME_MIN || volume > VOLUME_MAX)
-        return SOUND_ERR_INVALID_PARAM;
-    buffer->voice.volume = volume;
-    update_voice_gain(buffer->voice);
-    return SOUND_OK;
+    return with_control(handle, BUFFER_CTRL_VOLUME, true, [&](Buffer& buffer) {
+        if (volume < VOLUME_MIN || volume > VOLUME_MAX)
+            return SOUND_ERR_INVALID_PARAM;
+        buffer.voice.volume = volume;
+        update_voice_gain(buffer.voice);
+        return SOUND_OK;
+    });
 }
 
 int32_t buffer_get_volume(SoundBuffer handle, int32_t* out_volume) {
-    DeviceState& s = state();
-    std::lock_guard lock(s.mutex);
-    Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr || out_volume == nullptr)
-        return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_VOLUME))
-        return SOUND_ERR_CONTROL_UNAVAILABLE;
-    *out_volume = buffer->voice.volume;
-    return SOUND_OK;
+    return with_control(handle, BUFFER_CTRL_VOLUME, out_volume != nullptr, [&](Buffer& buffer) {
+        *out_volume = buffer.voice.volume;
+        return SOUND_OK;
+    });
 }
 
 int32_t buffer_set_pan(SoundBuffer handle, int32_t pan) {
-    DeviceState& s = state();
-    std::lock_guard lock(s.mutex);
-    Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr)
-        return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_PAN))
-        return SOUND_ERR_CONTROL_UNAVAILABLE;
-    if (pan < PAN_LEFT || pan > PAN_RIGHT)
-        return SOUND_ERR_INVALID_PARAM;
-    buffer->voice.pan = pan;
-    update_voice_gain(buffer->voice);
-    return SOUND_OK;
+    return with_control(handle, BUFFER_CTRL_PAN, true, [&](Buffer& buffer) {
+        if (pan < PAN_LEFT || pan > PAN_RIGHT)
+            return SOUND_ERR_INVALID_PARAM;
+        buffer.voice.pan = pan;
+        update_voice_gain(buffer.voice);
+        return SOUND_OK;
+    });
 }
 
 int32_t buffer_get_pan(SoundBuffer handle, int32_t* out_pan) {
-    DeviceState& s = state();
-    std::lock_guard lock(s.mutex);
-    Buffer* buffer = enter(s, handle);
-    if (buffer == nullptr || out_pan == nullptr)
-        return SOUND_ERR_INVALID_PARAM;
-    if (buffer->primary || !(buffer->flags & BUFFER_CTRL_PAN))
-        return SOUND_ERR_CONTROL_UNAVAILABLE;
-    *out_pan = buffer->voice.pan;
-    return SOUND_OK;
+    return with_control(handle, BUFFER_CTRL_PAN, out_pan != nullptr, [&](Buffer& buffer) {
+        *out_pan = buffer.voice.pan;
+        return SOUND_OK;
+    });
 }
 
 uint32_t buffer_release(SoundBuffer handle) {
