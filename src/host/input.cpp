@@ -60,6 +60,18 @@ int32_t map_axis(int32_t raw, int32_t minimum, int32_t maximum, uint32_t dead_zo
     return static_cast<int32_t>(centre - ((amount - dead) * (centre - low) + live / 2) / live);
 }
 
+// What enumeration and a device's info report of an attached device.
+InputDeviceInstance instance_of(const AttachedDevice& device) {
+    InputDeviceInstance instance{};
+    instance.size = sizeof(InputDeviceInstance);
+    instance.instance_id = device.id;
+    instance.product_id = device.description.product_id;
+    instance.dev_type = device.description.type;
+    copy_name(instance.instance_name, sizeof(instance.instance_name), device.description.instance_name);
+    copy_name(instance.product_name, sizeof(instance.product_name), device.description.product_name);
+    return instance;
+}
+
 } // namespace
 
 // The attached devices and the state of every created device object. The backends feed it from their
@@ -148,6 +160,25 @@ struct InputCore {
         }
     }
 
+    // A set-up call fails as its device's script says, and is refused while the object is acquired.
+    int32_t setup_check(const DeviceObject& object, uint32_t fault) {
+        if (faults_of(object) & fault)
+            return INPUT_ERR_GENERIC;
+        return object.acquired ? INPUT_ERR_ACQUIRED : INPUT_OK;
+    }
+
+    // An axis setting fails as the script says for the X or Y axis, and takes only a joystick's axis
+    // fields.
+    int32_t axis_check(const DeviceObject& object, uint32_t axis_offset, uint32_t fault_x, uint32_t fault_y) {
+        const uint32_t faults = faults_of(object);
+        if ((axis_offset == JOYSTICK_OFS_X && (faults & fault_x)) ||
+            (axis_offset == JOYSTICK_OFS_Y && (faults & fault_y)))
+            return INPUT_ERR_GENERIC;
+        if (object.type != INPUT_TYPE_JOYSTICK || axis_offset % 4 != 0 || axis_offset / 4 >= JOYSTICK_AXES)
+            return INPUT_ERR_INVALID_PARAM;
+        return INPUT_OK;
+    }
+
     // State of a created object for a read: 0 when it may be read, else the failure to report.
     int32_t read_check(const DeviceObject& object) {
         if (object.acquired)
@@ -193,10 +224,8 @@ int32_t InputDevice::set_data_format(InputDataFormat format) {
     InputCore& input = core();
     std::lock_guard guard(input.lock);
     DeviceObject& object = input.objects.at(this);
-    if (input.faults_of(object) & INPUT_FAULT_DATA_FORMAT)
-        return INPUT_ERR_GENERIC;
-    if (object.acquired)
-        return INPUT_ERR_ACQUIRED;
+    if (const int32_t refused = input.setup_check(object, INPUT_FAULT_DATA_FORMAT); refused != INPUT_OK)
+        return refused;
     const uint32_t wanted = format == InputDataFormat::joystick   ? INPUT_TYPE_JOYSTICK
                             : format == InputDataFormat::keyboard ? INPUT_TYPE_KEYBOARD
                                                                   : INPUT_TYPE_MOUSE;
@@ -210,12 +239,11 @@ int32_t InputDevice::set_axis_range(uint32_t axis_offset, int32_t minimum, int32
     InputCore& input = core();
     std::lock_guard guard(input.lock);
     DeviceObject& object = input.objects.at(this);
-    const uint32_t faults = input.faults_of(object);
-    if ((axis_offset == JOYSTICK_OFS_X && (faults & INPUT_FAULT_RANGE_X)) ||
-        (axis_offset == JOYSTICK_OFS_Y && (faults & INPUT_FAULT_RANGE_Y)))
-        return INPUT_ERR_GENERIC;
-    if (object.type != INPUT_TYPE_JOYSTICK || axis_offset % 4 != 0 || axis_offset / 4 >= JOYSTICK_AXES ||
-        minimum >= maximum)
+    if (const int32_t refused =
+            input.axis_check(object, axis_offset, INPUT_FAULT_RANGE_X, INPUT_FAULT_RANGE_Y);
+        refused != INPUT_OK)
+        return refused;
+    if (minimum >= maximum)
         return INPUT_ERR_INVALID_PARAM;
     object.range_min[axis_offset / 4] = minimum;
     object.range_max[axis_offset / 4] = maximum;
@@ -226,12 +254,11 @@ int32_t InputDevice::set_axis_dead_zone(uint32_t axis_offset, uint32_t dead_zone
     InputCore& input = core();
     std::lock_guard guard(input.lock);
     DeviceObject& object = input.objects.at(this);
-    const uint32_t faults = input.faults_of(object);
-    if ((axis_offset == JOYSTICK_OFS_X && (faults & INPUT_FAULT_DEAD_ZONE_X)) ||
-        (axis_offset == JOYSTICK_OFS_Y && (faults & INPUT_FAULT_DEAD_ZONE_Y)))
-        return INPUT_ERR_GENERIC;
-    if (object.type != INPUT_TYPE_JOYSTICK || axis_offset % 4 != 0 || axis_offset / 4 >= JOYSTICK_AXES ||
-        dead_zone > 10000)
+    if (const int32_t refused =
+            input.axis_check(object, axis_offset, INPUT_FAULT_DEAD_ZONE_X, INPUT_FAULT_DEAD_ZONE_Y);
+        refused != INPUT_OK)
+        return refused;
+    if (dead_zone > 10000)
         return INPUT_ERR_INVALID_PARAM;
     object.dead_zone[axis_offset / 4] = dead_zone;
     return INPUT_OK;
@@ -241,10 +268,8 @@ int32_t InputDevice::set_buffer_size(uint32_t events) {
     InputCore& input = core();
     std::lock_guard guard(input.lock);
     DeviceObject& object = input.objects.at(this);
-    if (input.faults_of(object) & INPUT_FAULT_BUFFER_SIZE)
-        return INPUT_ERR_GENERIC;
-    if (object.acquired)
-        return INPUT_ERR_ACQUIRED;
+    if (const int32_t refused = input.setup_check(object, INPUT_FAULT_BUFFER_SIZE); refused != INPUT_OK)
+        return refused;
     object.buffer_size = events;
     return INPUT_OK;
 }
@@ -317,13 +342,7 @@ int32_t InputDevice::get_device_info(InputDeviceInstance* info) const {
     const AttachedDevice* device = input.find(object.instance_id);
     if (device == nullptr)
         return INPUT_ERR_UNPLUGGED;
-    *info = InputDeviceInstance{};
-    info->size = sizeof(InputDeviceInstance);
-    info->instance_id = device->id;
-    info->product_id = device->description.product_id;
-    info->dev_type = device->description.type;
-    copy_name(info->instance_name, sizeof(info->instance_name), device->description.instance_name);
-    copy_name(info->product_name, sizeof(info->product_name), device->description.product_name);
+    *info = instance_of(*device);
     return INPUT_OK;
 }
 
@@ -402,15 +421,7 @@ int32_t InputSystem::enum_devices(uint32_t type,
         for (const auto& device : input.devices) {
             if (!device.attached || (type != 0 && device.description.type != type))
                 continue;
-            InputDeviceInstance instance{};
-            instance.size = sizeof(InputDeviceInstance);
-            instance.instance_id = device.id;
-            instance.product_id = device.description.product_id;
-            instance.dev_type = device.description.type;
-            copy_name(instance.instance_name, sizeof(instance.instance_name),
-                      device.description.instance_name);
-            copy_name(instance.product_name, sizeof(instance.product_name), device.description.product_name);
-            found.push_back(instance);
+            found.push_back(instance_of(device));
         }
     }
     // The callback creates devices, which takes the lock again.
