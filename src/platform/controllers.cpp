@@ -101,6 +101,36 @@ void compute_edges(int n, bool add_to_unconsumed) {
     }
 }
 
+struct MouseReading {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    uint8_t buttons = 0;
+};
+
+// Reads the mouse and leaves the pointer where the window code looks for it.
+MouseReading read_mouse_pointer() {
+    MouseReading mouse;
+    read_mouse_device(&mouse.x, &mouse.y, &mouse.buttons, &mouse.dx, &mouse.dy);
+    window_state.mouse_x = static_cast<uint32_t>(mouse.x);
+    window_state.mouse_y = static_cast<uint32_t>(mouse.y);
+    return mouse;
+}
+
+// A match frame of controller n: the directions as pressed and as turned to the camera, and the buttons.
+void apply_frame(int n, int32_t x, int32_t y, uint8_t directions, uint8_t buttons) {
+    if (!valid_record(n))
+        return;
+    ControllerState& record = controllers.records[n];
+    keep_previous_directions(record);
+    record.x = x;
+    record.y = y;
+    record.raw_directions = directions;
+    record.directions = turn_directions_to_camera(directions);
+    set_frame_buttons(record, buttons);
+}
+
 } // namespace
 
 void reset_controllers() {
@@ -337,15 +367,7 @@ void read_device_controller(int n) {
 }
 
 void read_mouse() {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t dx = 0;
-    int32_t dy = 0;
-    uint8_t buttons = 0;
-    read_mouse_device(&x, &y, &buttons, &dx, &dy);
-    window_state.mouse_x = static_cast<uint32_t>(x);
-    window_state.mouse_y = static_cast<uint32_t>(y);
-    window_state.mouse_buttons = buttons;
+    window_state.mouse_buttons = read_mouse_pointer().buttons;
 }
 
 void run_menu_input_frame() {
@@ -465,56 +487,25 @@ uint8_t turn_directions_to_camera(uint8_t directions) {
 }
 
 void apply_keyboard_frame(uint8_t directions, uint8_t buttons) {
-    const int n = controllers.keyboard_controller;
-    if (!valid_record(n))
-        return;
-    ControllerState& record = controllers.records[n];
-    keep_previous_directions(record);
-    record.x = KEYBOARD_CENTRE;
-    record.y = KEYBOARD_CENTRE;
-    record.raw_directions = directions;
-    record.directions = turn_directions_to_camera(directions);
-    set_frame_buttons(record, buttons);
+    apply_frame(controllers.keyboard_controller, KEYBOARD_CENTRE, KEYBOARD_CENTRE, directions, buttons);
 }
 
 void apply_joystick_frame(int n, uint8_t live_directions, uint8_t directions, uint8_t buttons) {
-    if (!valid_record(n))
-        return;
-    ControllerState& record = controllers.records[n];
-    keep_previous_directions(record);
-    record.x = (live_directions & DIR_RIGHT) ? 1 : (live_directions & DIR_LEFT) ? -1 : 0;
-    record.y = (live_directions & DIR_DOWN) ? 1 : (live_directions & DIR_UP) ? -1 : 0;
-    record.raw_directions = directions;
-    record.directions = turn_directions_to_camera(directions);
-    set_frame_buttons(record, buttons);
+    const int32_t x = (live_directions & DIR_RIGHT) ? 1 : (live_directions & DIR_LEFT) ? -1 : 0;
+    const int32_t y = (live_directions & DIR_DOWN) ? 1 : (live_directions & DIR_UP) ? -1 : 0;
+    apply_frame(n, x, y, directions, buttons);
 }
 
 void apply_mouse_frame(uint8_t* directions, uint8_t* buttons) {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t dx = 0;
-    int32_t dy = 0;
-    uint8_t mouse_buttons = 0;
-    read_mouse_device(&x, &y, &mouse_buttons, &dx, &dy);
-    window_state.mouse_x = static_cast<uint32_t>(x);
-    window_state.mouse_y = static_cast<uint32_t>(y);
+    const MouseReading mouse = read_mouse_pointer();
     const auto width = static_cast<int32_t>(std::max<uint32_t>(gfx2d::screen_info.width, 1));
     const auto height = static_cast<int32_t>(std::max<uint32_t>(gfx2d::screen_info.height, 1));
-    controllers.match_pointer_x = std::clamp(x, 0, width - 1);
-    controllers.match_pointer_y = std::clamp(y, 0, height - 1);
-    *directions = static_cast<uint8_t>((dx != 0 ? DIR_RIGHT : 0) | (dy != 0 ? DIR_DOWN : 0));
-    *buttons = mouse_buttons;
+    controllers.match_pointer_x = std::clamp(mouse.x, 0, width - 1);
+    controllers.match_pointer_y = std::clamp(mouse.y, 0, height - 1);
+    *directions = static_cast<uint8_t>((mouse.dx != 0 ? DIR_RIGHT : 0) | (mouse.dy != 0 ? DIR_DOWN : 0));
+    *buttons = mouse.buttons;
     window_state.mouse_buttons = 0;
-    const int n = controllers.mouse_controller;
-    if (!valid_record(n))
-        return;
-    ControllerState& record = controllers.records[n];
-    keep_previous_directions(record);
-    record.x = dx;
-    record.y = dy;
-    record.raw_directions = *directions;
-    record.directions = turn_directions_to_camera(*directions);
-    set_frame_buttons(record, *buttons);
+    apply_frame(controllers.mouse_controller, mouse.dx, mouse.dy, *directions, *buttons);
 }
 
 } // namespace orb::platform
