@@ -366,6 +366,43 @@ void draw_char(int32_t character, int32_t x, int32_t y, uint32_t clip) {
         add_text_sprite_if_enabled(glyph, x, y, NATURAL_SCALE, clip);
 }
 
+namespace {
+
+// The software printers' walk from (x, y): font codes change the current font, pen and line codes move
+// the pen, a line break returns it to x one line down, and each character is placed at the pen before
+// the pen moves on by its advance in the font current after placing.
+template <typename Place> void place_text(const char* text, int32_t x, int32_t y, Place place) {
+    int32_t& slot_now = font_state.current_font_slot;
+    int32_t pen_x = x;
+    int32_t line_y = y;
+    TextWalker walker(text);
+    for (TextToken token = walker.next(); token.kind != TextToken::End; token = walker.next()) {
+        switch (token.kind) {
+        case TextToken::Font:
+            slot_now = font_slot_for_id(token.value, slot_now);
+            break;
+        case TextToken::PenX:
+            pen_x = token.value;
+            break;
+        case TextToken::LineY:
+            line_y = token.value;
+            break;
+        case TextToken::LineBreak:
+            pen_x = x;
+            line_y += font_line_advance(slot_now);
+            break;
+        case TextToken::Character:
+            place(slot_now, token.value, pen_x, line_y);
+            pen_x += font_advance(slot_now, token.value);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void print_string(const char* text, int32_t x, int32_t y, int32_t slot, uint32_t clip) {
     if (hardware_display()) {
         float position[2] = {static_cast<float>(x), static_cast<float>(y)};
@@ -386,34 +423,10 @@ void print_string(const char* text, int32_t x, int32_t y, int32_t slot, uint32_t
             break;
         }
     }
-    int32_t pen_x = x;
-    int32_t line_y = y;
-    TextWalker walker(text);
-    for (TextToken token = walker.next(); token.kind != TextToken::End; token = walker.next()) {
-        int32_t& slot_now = font_state.current_font_slot;
-        switch (token.kind) {
-        case TextToken::Font:
-            slot_now = font_slot_for_id(token.value, slot_now);
-            break;
-        case TextToken::PenX:
-            pen_x = token.value;
-            break;
-        case TextToken::LineY:
-            line_y = token.value;
-            break;
-        case TextToken::LineBreak:
-            pen_x = x;
-            line_y += font_line_advance(slot_now);
-            break;
-        case TextToken::Character:
-            if (const uint8_t* glyph = font_glyph(slot_now, token.value))
-                add_sprite(glyph, pen_x + dx, line_y + dy, PRINT_KIND, PRINT_DEPTH, NATURAL_SCALE, clip);
-            pen_x += font_advance(slot_now, token.value);
-            break;
-        default:
-            break;
-        }
-    }
+    place_text(text, x, y, [&](int32_t slot_now, int32_t code, int32_t pen_x, int32_t line_y) {
+        if (const uint8_t* glyph = font_glyph(slot_now, code))
+            add_sprite(glyph, pen_x + dx, line_y + dy, PRINT_KIND, PRINT_DEPTH, NATURAL_SCALE, clip);
+    });
 }
 
 int32_t draw_string_with(const char* text, int32_t x, int32_t y, GlyphFunction function, uint32_t clip) {
@@ -421,42 +434,18 @@ int32_t draw_string_with(const char* text, int32_t x, int32_t y, GlyphFunction f
         return 0;
     uint8_t done = 1;
     int32_t glyph_index = 0;
-    int32_t pen_x = x;
-    int32_t line_y = y;
-    TextWalker walker(text);
-    for (TextToken token = walker.next(); token.kind != TextToken::End; token = walker.next()) {
-        int32_t& slot_now = font_state.current_font_slot;
-        switch (token.kind) {
-        case TextToken::Font:
-            slot_now = font_slot_for_id(token.value, slot_now);
-            break;
-        case TextToken::PenX:
-            pen_x = token.value;
-            break;
-        case TextToken::LineY:
-            line_y = token.value;
-            break;
-        case TextToken::LineBreak:
-            pen_x = x;
-            line_y += font_line_advance(slot_now);
-            break;
-        case TextToken::Character:
-            if (const uint8_t* glyph = font_glyph(slot_now, token.value)) {
-                const uint8_t* sprite = glyph;
-                int32_t glyph_x = pen_x;
-                int32_t glyph_y = line_y;
-                uint16_t scale = NATURAL_SCALE;
-                if (function != nullptr)
-                    function(&sprite, &glyph_x, &glyph_y, &scale, glyph_index, &done);
-                add_text_sprite_if_enabled(sprite, glyph_x, glyph_y, scale, clip);
-            }
-            ++glyph_index;
-            pen_x += font_advance(slot_now, token.value);
-            break;
-        default:
-            break;
+    place_text(text, x, y, [&](int32_t slot_now, int32_t code, int32_t pen_x, int32_t line_y) {
+        if (const uint8_t* glyph = font_glyph(slot_now, code)) {
+            const uint8_t* sprite = glyph;
+            int32_t glyph_x = pen_x;
+            int32_t glyph_y = line_y;
+            uint16_t scale = NATURAL_SCALE;
+            if (function != nullptr)
+                function(&sprite, &glyph_x, &glyph_y, &scale, glyph_index, &done);
+            add_text_sprite_if_enabled(sprite, glyph_x, glyph_y, scale, clip);
         }
-    }
+        ++glyph_index;
+    });
     return done;
 }
 
