@@ -9,23 +9,38 @@
 namespace orb::platform {
 namespace {
 
+// A read or write, made again for as long as a signal interrupts it.
+template <typename Call> ssize_t uninterrupted(Call call) {
+    ssize_t moved;
+    do {
+        moved = call();
+    } while (moved < 0 && errno == EINTR);
+    return moved;
+}
+
 // One byte per system call; a byte that cannot be read is 0.
 uint8_t read_one(FileHandle handle) {
     uint8_t byte = 0;
-    const int fd = file_descriptor(handle);
-    if (fd >= 0) {
-        while (::read(fd, &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
+    if (const int fd = file_descriptor(handle); fd >= 0)
+        uninterrupted([&] { return ::read(fd, &byte, 1); });
     return byte;
 }
 
 void write_one(FileHandle handle, uint8_t byte) {
-    const int fd = file_descriptor(handle);
-    if (fd >= 0) {
-        while (::write(fd, &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
+    if (const int fd = file_descriptor(handle); fd >= 0)
+        uninterrupted([&] { return ::write(fd, &byte, 1); });
+}
+
+// Arrays go value by value, each in the file's byte order.
+template <auto read_value, typename Value> void read_values(FileHandle handle, Value* values, int32_t count) {
+    for (int32_t index = 0; index < count; ++index)
+        values[index] = read_value(handle);
+}
+
+template <auto write_value, typename Value>
+void write_values(FileHandle handle, const Value* values, int32_t count) {
+    for (int32_t index = 0; index < count; ++index)
+        write_value(handle, values[index]);
 }
 
 uint8_t stream_byte(std::FILE* stream) {
@@ -267,10 +282,7 @@ int32_t read_file_block(FileHandle handle, void* buffer, int32_t count) {
     const int fd = file_descriptor(handle);
     if (fd < 0 || count < 1)
         return 0;
-    ssize_t got;
-    do {
-        got = ::read(fd, buffer, static_cast<size_t>(count));
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = uninterrupted([&] { return ::read(fd, buffer, static_cast<size_t>(count)); });
     return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
@@ -278,41 +290,32 @@ int32_t write_file_block(FileHandle handle, const void* buffer, int32_t count) {
     const int fd = file_descriptor(handle);
     if (fd < 0 || count < 1)
         return 0;
-    ssize_t put;
-    do {
-        put = ::write(fd, buffer, static_cast<size_t>(count));
-    } while (put < 0 && errno == EINTR);
+    const ssize_t put = uninterrupted([&] { return ::write(fd, buffer, static_cast<size_t>(count)); });
     return put > 0 ? static_cast<int32_t>(put) : 0;
 }
 
 void read_file_words(FileHandle handle, uint16_t* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        values[index] = read_file_word(handle);
+    read_values<read_file_word>(handle, values, count);
 }
 
 void write_file_words(FileHandle handle, const uint16_t* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        write_file_word(handle, values[index]);
+    write_values<write_file_word>(handle, values, count);
 }
 
 void read_file_dwords(FileHandle handle, uint32_t* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        values[index] = read_file_dword(handle);
+    read_values<read_file_dword>(handle, values, count);
 }
 
 void write_file_dwords(FileHandle handle, const uint32_t* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        write_file_dword(handle, values[index]);
+    write_values<write_file_dword>(handle, values, count);
 }
 
 void read_file_floats(FileHandle handle, float* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        values[index] = read_file_float(handle);
+    read_values<read_file_float>(handle, values, count);
 }
 
 void write_file_floats(FileHandle handle, const float* values, int32_t count) {
-    for (int32_t index = 0; index < count; ++index)
-        write_file_float(handle, values[index]);
+    write_values<write_file_float>(handle, values, count);
 }
 
 } // namespace orb::platform
