@@ -50,6 +50,15 @@ int32_t scaled(int32_t value, uint32_t numerator, uint32_t denominator) {
     return static_cast<int32_t>(std::nearbyint(static_cast<double>(value) * numerator / denominator));
 }
 
+// Where the client area of the framed (not exclusive) window starts on the screen.
+host::Point windowed_client_origin(WindowHandle window) {
+    host::Rect rect;
+    host::get_window_rect(window, &rect);
+    return {rect.left + host::get_system_metrics(host::SM_CXFRAME),
+            rect.top + host::get_system_metrics(host::SM_CYFRAME) +
+                host::get_system_metrics(host::SM_CYCAPTION)};
+}
+
 } // namespace
 
 PumpState pump_state;
@@ -123,11 +132,9 @@ void client_to_screen_point(int32_t* x, int32_t* y) {
     }
     if (app::switches.exclusive_mode != 0)
         return;
-    host::Rect rect;
-    host::get_window_rect(window, &rect);
-    *x += rect.left + host::get_system_metrics(host::SM_CXFRAME);
-    *y +=
-        rect.top + host::get_system_metrics(host::SM_CYFRAME) + host::get_system_metrics(host::SM_CYCAPTION);
+    const host::Point origin = windowed_client_origin(window);
+    *x += origin.x;
+    *y += origin.y;
 }
 
 void screen_to_client_point(int32_t* x, int32_t* y) {
@@ -141,11 +148,9 @@ void screen_to_client_point(int32_t* x, int32_t* y) {
     }
     if (app::switches.exclusive_mode != 0)
         return;
-    host::Rect rect;
-    host::get_window_rect(window, &rect);
-    *x -= rect.left + host::get_system_metrics(host::SM_CXFRAME);
-    *y -=
-        rect.top + host::get_system_metrics(host::SM_CYFRAME) + host::get_system_metrics(host::SM_CYCAPTION);
+    const host::Point origin = windowed_client_origin(window);
+    *x -= origin.x;
+    *y -= origin.y;
 }
 
 void request_repaint() {
