@@ -1,6 +1,7 @@
 #include "host/display.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/backend.h"
@@ -75,21 +76,15 @@ uint32_t bytes_per_pixel(const PixelFormat& format) {
 uint32_t extract_channel(uint32_t pixel, uint32_t mask) {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0)
-        ++shift;
-    const uint32_t field_max = mask >> shift;
-    return ((pixel & mask) >> shift) * 255u / field_max;
+    const int shift = std::countr_zero(mask);
+    return ((pixel & mask) >> shift) * 255u / (mask >> shift);
 }
 
 uint32_t insert_channel(uint32_t value, uint32_t mask) {
     if (mask == 0)
         return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1u) == 0)
-        ++shift;
-    const uint32_t field_max = mask >> shift;
-    return ((value * field_max + 127) / 255) << shift;
+    const int shift = std::countr_zero(mask);
+    return ((value * (mask >> shift) + 127) / 255) << shift;
 }
 
 uint32_t read_pixel(const uint8_t* at, uint32_t bytes) {
