@@ -25,6 +25,15 @@ uint32_t depth_flag(uint32_t bits) {
     }
 }
 
+// A render or light state: 0 until it is set.
+HResult get_state(const std::map<uint32_t, uint32_t>& states, uint32_t state, uint32_t* value) {
+    if (value == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const auto found = states.find(state);
+    *value = found != states.end() ? found->second : 0;
+    return DD_OK;
+}
+
 } // namespace
 
 std::vector<MeshDriverInfo> default_mesh_drivers() {
@@ -194,11 +203,7 @@ HResult MeshDevice::set_render_state(uint32_t state, uint32_t value) {
 }
 
 HResult MeshDevice::get_render_state(uint32_t state, uint32_t* value) const {
-    if (value == nullptr)
-        return DDERR_INVALIDPARAMS;
-    const auto found = render_states.find(state);
-    *value = found != render_states.end() ? found->second : 0;
-    return DD_OK;
+    return get_state(render_states, state, value);
 }
 
 HResult MeshDevice::set_light_state(uint32_t state, uint32_t value) {
@@ -207,11 +212,7 @@ HResult MeshDevice::set_light_state(uint32_t state, uint32_t value) {
 }
 
 HResult MeshDevice::get_light_state(uint32_t state, uint32_t* value) const {
-    if (value == nullptr)
-        return DDERR_INVALIDPARAMS;
-    const auto found = light_states.find(state);
-    *value = found != light_states.end() ? found->second : 0;
-    return DD_OK;
+    return get_state(light_states, state, value);
 }
 
 HResult MeshViewport::set_viewport(const ViewportData& viewport) {
