@@ -240,34 +240,39 @@ private:
         SDL_RenderPresent(renderer);
     }
 
-    // Window co-ordinates to the page's pixels.
-    void to_page(int x, int y, int* page_x, int* page_y) const {
+    // The window's size in its own co-ordinates and in the renderer's pixels, which differ on dense screens.
+    struct WindowSizes {
         int window_w = 1;
         int window_h = 1;
         int out_w = 1;
         int out_h = 1;
-        SDL_GetWindowSize(window, &window_w, &window_h);
-        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    };
+
+    WindowSizes window_sizes() const {
+        WindowSizes sizes;
+        SDL_GetWindowSize(window, &sizes.window_w, &sizes.window_h);
+        SDL_GetRendererOutputSize(renderer, &sizes.out_w, &sizes.out_h);
+        return sizes;
+    }
+
+    // Window co-ordinates to the page's pixels.
+    void to_page(int x, int y, int* page_x, int* page_y) const {
+        const WindowSizes sizes = window_sizes();
         const SDL_Rect rect = page_rect();
-        const double px = static_cast<double>(x) * out_w / std::max(window_w, 1);
-        const double py = static_cast<double>(y) * out_h / std::max(window_h, 1);
+        const double px = static_cast<double>(x) * sizes.out_w / std::max(sizes.window_w, 1);
+        const double py = static_cast<double>(y) * sizes.out_h / std::max(sizes.window_h, 1);
         *page_x = static_cast<int>(std::floor((px - rect.x) * frame_w / std::max(rect.w, 1)));
         *page_y = static_cast<int>(std::floor((py - rect.y) * frame_h / std::max(rect.h, 1)));
     }
 
     // The page's pixels to window co-ordinates.
     void from_page(int page_x, int page_y, int* x, int* y) const {
-        int window_w = 1;
-        int window_h = 1;
-        int out_w = 1;
-        int out_h = 1;
-        SDL_GetWindowSize(window, &window_w, &window_h);
-        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        const WindowSizes sizes = window_sizes();
         const SDL_Rect rect = page_rect();
         const double px = rect.x + (page_x + 0.5) * rect.w / std::max<uint32_t>(frame_w, 1);
         const double py = rect.y + (page_y + 0.5) * rect.h / std::max<uint32_t>(frame_h, 1);
-        *x = static_cast<int>(std::floor(px * window_w / std::max(out_w, 1)));
-        *y = static_cast<int>(std::floor(py * window_h / std::max(out_h, 1)));
+        *x = static_cast<int>(std::floor(px * sizes.window_w / std::max(sizes.out_w, 1)));
+        *y = static_cast<int>(std::floor(py * sizes.window_h / std::max(sizes.out_h, 1)));
     }
 
     // The input devices see the window's events too, the pointer in screen co-ordinates.
