@@ -82,26 +82,12 @@ const PostGeometry& posts() {
     return app::switches.hardware_mode != 0 ? HARDWARE_POSTS : NORMAL_POSTS;
 }
 
-int32_t whole(int32_t value) {
-    return value >> 16;
-}
-int32_t from_whole(int32_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) << 16);
-}
 // Positions and velocities wrap rather than overflow.
 int32_t add_wrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 int32_t negate_wrap(int32_t a) {
     return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-}
-int32_t clamp32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-int16_t clamp16(int64_t value) {
-    return static_cast<int16_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 bool open_play() {

@@ -1,9 +1,7 @@
 #include "match/ball_flight.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "match/ball.h"
 #include "match/maths.h"
@@ -18,15 +16,6 @@ constexpr int32_t TICKS_PER_SECOND = 62;
 constexpr double CATCH_HEIGHT_M = 2.986547085201794;
 constexpr double TWICE_GRAVITY = 19.624;
 constexpr double INVERSE_GRAVITY = 0.10191602119853242;
-
-int32_t clamp32(int64_t value) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-int16_t clamp16(int64_t value) {
-    return static_cast<int16_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
-}
 
 } // namespace
 

@@ -31,10 +31,6 @@ constexpr int32_t HAND_CONTACT_RANGE = 256;
 constexpr int32_t HAND_CONTACT_HEIGHT = 703;
 constexpr int32_t HUMAN_PASS_OVER_DIFFICULTY = 40;
 
-int32_t whole(int32_t value) {
-    return value >> 16;
-}
-
 int list_count() {
     return std::clamp<int>(match_state.lists.player_array_count, 0, MAX_ACTIVE_PLAYERS);
 }

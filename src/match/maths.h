@@ -2,8 +2,10 @@
 // integer lengths, the stable sorts of the per-tick player lists and the two random streams.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace orb::match {
 
@@ -40,6 +42,24 @@ int32_t hypot_int(int32_t x, int32_t y);
 int32_t octagonal_distance(int32_t dx, int32_t dy);
 int32_t abs_int(int32_t v);
 void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k);
+
+// Whole part of a 16.16 value, and a whole number as 16.16 (wrapping as the 32-bit arithmetic does).
+inline int32_t whole(int32_t value) {
+    return value >> 16;
+}
+inline int32_t from_whole(int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) << 16);
+}
+
+// Saturating narrowings of wide intermediate results.
+inline int32_t clamp32(int64_t value) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+inline int16_t clamp16(int64_t value) {
+    return static_cast<int16_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+}
 
 // Bubble sorts by ascending key, moving the handles with their keys; equal keys keep their order.
 void sort_by_short_key(PlayerRef* list, int16_t* keys, int16_t count);
