@@ -162,7 +162,7 @@ int view_transition_active() {
     return 0;
 }
 
-uint32_t current_ground_texture = 0;
+TextureHandle current_ground_texture = 0;
 void choose_stadium_textures() {}
 void load_sky_and_pitch() {}
 void load_stadium() {}
@@ -182,7 +182,6 @@ void draw_hw_text_list() {}
 int hw_camera_depth() {
     return hw_state.camera_depth;
 }
-void release_texture(uint32_t) {}
 void add_texture_reference(uint32_t) {}
 void create_player_model_instance(uint32_t, int, int, const char*, const char* const*, int) {}
 void restart_texture_anim(int, int, int, int) {}

@@ -92,10 +92,9 @@ void choose_stadium_textures();
 void load_sky_and_pitch();
 void load_stadium();
 void set_default_render_states();
-void release_texture(uint32_t texture);
 void add_texture_reference(uint32_t texture);
 // The texture of the ground in use (0 when none).
-extern uint32_t current_ground_texture;
+extern TextureHandle current_ground_texture;
 void create_player_model_instance(uint32_t instance, int variant, int model, const char* folder,
                                   const char* const* texture_names, int count);
 void restart_texture_anim(int anim, int a, int b, int c);

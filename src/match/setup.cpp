@@ -406,7 +406,8 @@ void load_hardware_display() {
     trace_step("release_sprite_set_textures");
     gfx2d::release_sprite_set_textures(0);
     trace_step("release_texture");
-    hwdisplay::release_texture(hwdisplay::current_ground_texture);
+    // One reference goes; the slot stays for the next load of the same ground.
+    hwdisplay::release_texture(hwdisplay::current_ground_texture, 0);
     trace_step("load_stadium");
     hwdisplay::load_stadium();
     load_hw_team_models();
