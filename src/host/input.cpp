@@ -37,6 +37,13 @@ struct DeviceObject {
     std::deque<InputEventData> events;
 };
 
+// The object stops reading until acquired again, and what it had buffered goes.
+void lose(DeviceObject& object) {
+    object.acquired = false;
+    object.lost = true;
+    object.events.clear();
+}
+
 void copy_name(char* out, size_t capacity, const std::string& name) {
     const size_t length = std::min(name.size(), capacity - 1);
     std::memcpy(out, name.data(), length);
@@ -92,11 +99,8 @@ struct InputCore {
         devices.clear();
         fail_next_create = false;
         cursor_x = cursor_y = 0;
-        for (auto& entry : objects) {
-            entry.second.acquired = false;
-            entry.second.lost = true;
-            entry.second.events.clear();
-        }
+        for (auto& entry : objects)
+            lose(entry.second);
         AttachedInputDevice keyboard;
         keyboard.type = INPUT_TYPE_KEYBOARD;
         keyboard.instance_name = keyboard.product_name = "Keyboard";
@@ -571,13 +575,9 @@ void detach_input_device(uint32_t instance_id) {
     if (device == nullptr)
         return;
     device->attached = false;
-    for (auto& entry : input.objects) {
-        if (entry.second.instance_id != instance_id)
-            continue;
-        entry.second.acquired = false;
-        entry.second.lost = true;
-        entry.second.events.clear();
-    }
+    for (auto& entry : input.objects)
+        if (entry.second.instance_id == instance_id)
+            lose(entry.second);
 }
 
 uint32_t system_keyboard_id() {
@@ -648,13 +648,9 @@ void feed_input(const InputEvent& event) {
 void revoke_input() {
     InputCore& input = core();
     std::lock_guard guard(input.lock);
-    for (auto& entry : input.objects) {
-        if (!entry.second.acquired)
-            continue;
-        entry.second.acquired = false;
-        entry.second.lost = true;
-        entry.second.events.clear();
-    }
+    for (auto& entry : input.objects)
+        if (entry.second.acquired)
+            lose(entry.second);
 }
 
 void reset_input() {
