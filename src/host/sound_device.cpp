@@ -467,6 +467,26 @@ int32_t with_control(SoundBuffer handle, uint32_t control, bool args_ok, Apply a
     return apply(*buffer);
 }
 
+template <typename Value>
+int32_t read_control(SoundBuffer handle, uint32_t control, Value Voice::*field, Value* out) {
+    return with_control(handle, control, out != nullptr, [&](Buffer& buffer) {
+        *out = buffer.voice.*field;
+        return SOUND_OK;
+    });
+}
+
+// Volume and pan: a value in range, then the channel gains follow.
+int32_t set_gain_control(SoundBuffer handle, uint32_t control, int32_t Voice::*field, int32_t value,
+                         int32_t low, int32_t high) {
+    return with_control(handle, control, true, [&](Buffer& buffer) {
+        if (value < low || value > high)
+            return SOUND_ERR_INVALID_PARAM;
+        buffer.voice.*field = value;
+        update_voice_gain(buffer.voice);
+        return SOUND_OK;
+    });
+}
+
 } // namespace
 
 int32_t buffer_set_frequency(SoundBuffer handle, uint32_t frequency) {
@@ -481,44 +501,23 @@ int32_t buffer_set_frequency(SoundBuffer handle, uint32_t frequency) {
 }
 
 int32_t buffer_get_frequency(SoundBuffer handle, uint32_t* out_frequency) {
-    return with_control(handle, BUFFER_CTRL_FREQUENCY, out_frequency != nullptr, [&](Buffer& buffer) {
-        *out_frequency = buffer.voice.frequency;
-        return SOUND_OK;
-    });
+    return read_control(handle, BUFFER_CTRL_FREQUENCY, &Voice::frequency, out_frequency);
 }
 
 int32_t buffer_set_volume(SoundBuffer handle, int32_t volume) {
-    return with_control(handle, BUFFER_CTRL_VOLUME, true, [&](Buffer& buffer) {
-        if (volume < VOLUME_MIN || volume > VOLUME_MAX)
-            return SOUND_ERR_INVALID_PARAM;
-        buffer.voice.volume = volume;
-        update_voice_gain(buffer.voice);
-        return SOUND_OK;
-    });
+    return set_gain_control(handle, BUFFER_CTRL_VOLUME, &Voice::volume, volume, VOLUME_MIN, VOLUME_MAX);
 }
 
 int32_t buffer_get_volume(SoundBuffer handle, int32_t* out_volume) {
-    return with_control(handle, BUFFER_CTRL_VOLUME, out_volume != nullptr, [&](Buffer& buffer) {
-        *out_volume = buffer.voice.volume;
-        return SOUND_OK;
-    });
+    return read_control(handle, BUFFER_CTRL_VOLUME, &Voice::volume, out_volume);
 }
 
 int32_t buffer_set_pan(SoundBuffer handle, int32_t pan) {
-    return with_control(handle, BUFFER_CTRL_PAN, true, [&](Buffer& buffer) {
-        if (pan < PAN_LEFT || pan > PAN_RIGHT)
-            return SOUND_ERR_INVALID_PARAM;
-        buffer.voice.pan = pan;
-        update_voice_gain(buffer.voice);
-        return SOUND_OK;
-    });
+    return set_gain_control(handle, BUFFER_CTRL_PAN, &Voice::pan, pan, PAN_LEFT, PAN_RIGHT);
 }
 
 int32_t buffer_get_pan(SoundBuffer handle, int32_t* out_pan) {
-    return with_control(handle, BUFFER_CTRL_PAN, out_pan != nullptr, [&](Buffer& buffer) {
-        *out_pan = buffer.voice.pan;
-        return SOUND_OK;
-    });
+    return read_control(handle, BUFFER_CTRL_PAN, &Voice::pan, out_pan);
 }
 
 uint32_t buffer_release(SoundBuffer handle) {
