@@ -30,15 +30,21 @@ bool skips_like_space(char c) {
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// The decimal conversion of the token's longest leading number: blanks, sign, digits, point, digits,
-// exponent. Hexadecimal and the names of infinities are not numbers here.
-double parse_double(std::string_view token) {
+// Past the blanks and the one sign a number may start with.
+size_t number_start(std::string_view token, bool* negative) {
     size_t at = 0;
     while (at < token.size() && skips_like_space(token[at]))
         ++at;
-    bool negative = false;
     if (at < token.size() && (token[at] == '+' || token[at] == '-'))
-        negative = token[at++] == '-';
+        *negative = token[at++] == '-';
+    return at;
+}
+
+// The decimal conversion of the token's longest leading number: blanks, sign, digits, point, digits,
+// exponent. Hexadecimal and the names of infinities are not numbers here.
+double parse_double(std::string_view token) {
+    bool negative = false;
+    size_t at = number_start(token, &negative);
     const size_t start = at;
     size_t digits = 0;
     while (at < token.size() && is_digit(token[at]))
@@ -72,12 +78,8 @@ double parse_double(std::string_view token) {
 
 // Sign and digits, saturating at the ends of the 32-bit range.
 int32_t parse_int(std::string_view token) {
-    size_t at = 0;
-    while (at < token.size() && skips_like_space(token[at]))
-        ++at;
     bool negative = false;
-    if (at < token.size() && (token[at] == '+' || token[at] == '-'))
-        negative = token[at++] == '-';
+    size_t at = number_start(token, &negative);
     int64_t value = 0;
     for (; at < token.size() && is_digit(token[at]); ++at) {
         value = value * 10 + (token[at] - '0');
