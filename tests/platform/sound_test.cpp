@@ -1,3 +1,5 @@
+#include "sound_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,25 +24,9 @@ using namespace orb::platform;
 
 namespace {
 
-class SoundSlots : public testing::Test {
+class SoundSlots : public orbtest::SoundTest {
 protected:
-    void SetUp() override {
-        reset_sound_state();
-        host::reset_sound_device();
-        host::reset_timers();
-        host::use_virtual_clock(10000);
-        host::reset_windows();
-        host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
-        orb::app::app_description.window =
-            host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
-        ASSERT_EQ(initialise_directsound(), 0);
-    }
-    void TearDown() override {
-        reset_sound_state();
-        host::reset_sound_device();
-        host::reset_windows();
-        orb::app::app_description.window = 0;
-    }
+    SoundSlots() : SoundTest(10000) {}
 };
 
 std::vector<int16_t> samples_of(const std::vector<uint8_t>& bytes) {

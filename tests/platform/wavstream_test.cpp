@@ -1,3 +1,5 @@
+#include "sound_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,26 +22,9 @@ using namespace orb::platform;
 
 namespace {
 
-class WavStreaming : public testing::Test {
+class WavStreaming : public orbtest::SoundTest {
 protected:
-    void SetUp() override {
-        reset_sound_state();
-        host::reset_sound_device();
-        host::reset_timers();
-        host::use_virtual_clock(20000);
-        host::reset_windows();
-        host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
-        orb::app::app_description.window =
-            host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
-        ASSERT_EQ(initialise_directsound(), 0);
-    }
-    void TearDown() override {
-        reset_sound_state();
-        host::reset_sound_device();
-        host::reset_windows();
-        orb::app::app_description.window = 0;
-        host::reset_timers();
-    }
+    WavStreaming() : SoundTest(20000) {}
 
     // A WAV file of `bytes` data bytes that count up (16-bit samples n * 7, or 8-bit bytes).
     std::string wav(const std::string& name, uint32_t bytes, uint32_t rate = 22050, uint16_t bits = 16) {
