@@ -11,6 +11,7 @@
 namespace orb::match {
 
 uint8_t team_option_bytes[2][4] = {};
+TeamOptions team_options[2] = {};
 
 void free_hardware_textures() {}
 void reset_interchange() {}

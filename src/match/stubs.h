@@ -50,4 +50,13 @@ struct PhaseFlags {
 extern PhaseFlags phase_flags;
 void reset_phase_flags();
 
+// The options each team record holds that the settings set.
+struct TeamOptions {
+    uint8_t auto_offload = 0;
+    uint8_t auto_bounce = 0;
+    uint32_t displayed_player_name_state = 0;
+    uint8_t can_intercept_circle = 0;
+};
+extern TeamOptions team_options[2];
+
 } // namespace orb::match

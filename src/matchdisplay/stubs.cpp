@@ -5,6 +5,8 @@ namespace orb::matchdisplay {
 void* grass_texture_buffers[2] = {nullptr, nullptr};
 void* shadow_texture = nullptr;
 void* shadow_alpha_table = nullptr;
+uint8_t pitch_render_quality = 0;
+uint8_t do_pitch_logos = 0;
 
 void free_display_meshes() {}
 void free_sw_display() {}

@@ -14,6 +14,10 @@ extern void* grass_texture_buffers[2];
 extern void* shadow_texture;
 extern void* shadow_alpha_table;
 
+// Pitch options the settings set.
+extern uint8_t pitch_render_quality;
+extern uint8_t do_pitch_logos;
+
 // The match set-up's loads.
 void load_grass_textures();
 void load_pitch_logos();

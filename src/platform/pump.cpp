@@ -9,6 +9,7 @@
 #include "host/process.h"
 #include "host/window.h"
 #include "hwdisplay/stubs.h"
+#include "platform/cdaudio.h"
 #include "platform/display.h"
 #include "platform/stubs.h"
 
@@ -80,7 +81,7 @@ void process_messages() {
         host::wait_message();
         drain_messages();
     }
-    if (pump_state.cd_paused != 0 && cd_playing != 0) {
+    if (pump_state.cd_paused != 0 && cd_audio.cd_playing != 0) {
         resume_cd_audio();
         pump_state.cd_paused = 0;
     }

@@ -6,12 +6,4 @@
 
 #include "platform/window.h"
 
-namespace orb::platform {
-
-// CD audio: in use and may be resumed; the pump pauses it while the game is held.
-extern uint8_t cd_playing;
-void clear_cd_playing();
-void pause_cd_audio();
-void resume_cd_audio();
-
-} // namespace orb::platform
+namespace orb::platform {} // namespace orb::platform

@@ -1,6 +1,6 @@
 #include "presentation/stubs.h"
 
-#include "platform/stubs.h"
+#include "platform/cdaudio.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::presentation {
@@ -15,6 +15,9 @@ int8_t match_start_kind = 0;
 int32_t camera_type = 1;
 uint8_t match_palette[768] = {};
 int32_t camera_yaw = 0;
+uint8_t commentary_volume = 127;
+uint8_t sfx_volume = 127;
+uint8_t crowd_volume = 127;
 
 void load_gen_sprites() {}
 void free_replay_buffer() {

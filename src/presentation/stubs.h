@@ -29,6 +29,10 @@ extern int8_t match_start_kind;
 extern int32_t camera_type;
 // The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
 extern uint8_t match_palette[768];
+// The three volumes, 0 to 127.
+extern uint8_t commentary_volume;
+extern uint8_t sfx_volume;
+extern uint8_t crowd_volume;
 uint32_t replay_buffer_size();
 
 // The match tick's calls into the presentation.

@@ -1,6 +1,7 @@
 #include "display_fixture.h"
 
 #include "host/clock.h"
+#include "platform/cdaudio.h"
 #include "platform/stubs.h"
 
 using namespace orb;
@@ -44,12 +45,12 @@ TEST_F(DisplayTest, MinimisedGameWaitsInThePumpAndComesBackRestored) {
     EXPECT_EQ(display().back_surface->is_lost(), host::DD_OK);
     // CD audio was paused with the game; with none playing it stays marked paused.
     EXPECT_EQ(pump_state.cd_paused, 1);
-    platform::cd_playing = 1;
+    platform::cd_audio.cd_playing = 1;
     host::inject_activation(false);
     headless().script_event(20, [] { host::inject_activation(true); });
     platform::process_messages();
     EXPECT_EQ(pump_state.cd_paused, 0);
-    platform::cd_playing = 0;
+    platform::cd_audio.cd_playing = 0;
 }
 
 TEST_F(DisplayTest, InactiveWindowHoldsThePumpUntilActivated) {
