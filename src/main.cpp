@@ -1,4 +1,5 @@
 // The process entry: picks the host backend, then hands the command line to the start-up.
+#include <cstdio>
 #include <string>
 
 #include "app/startup.h"
@@ -7,8 +8,15 @@
 #include "host/sdl/sdl_backend.h"
 
 int main(int argc, char** argv) {
-    if (!host::headless_requested())
+    if (!host::headless_requested()) {
         host::install_backend(host::make_sdl_backend());
+        const std::string problem = host::backend().startup_problem();
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orb99: %s\n(ORB99_HOST=headless runs the program without a display.)\n",
+                         problem.c_str());
+            host::exit_process(1);
+        }
+    }
     std::string command_line;
     for (int index = 1; index < argc; ++index) {
         if (index > 1)

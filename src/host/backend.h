@@ -54,6 +54,8 @@ public:
     virtual int message_box(const std::string& title, const std::string& text, unsigned flags) = 0;
     // Called once just before the process ends.
     virtual void shutdown() {}
+    // Why the backend cannot show the game (no display to open), or "" when it can.
+    virtual std::string startup_problem() const { return {}; }
 
     // The display: windows come and go, are shown or hidden and switch to full screen; present puts a
     // picture on the screen (the backend scales it to the window).

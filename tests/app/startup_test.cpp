@@ -190,6 +190,17 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     EXPECT_EQ(stages[stages.size() - 3], "start_exit_program");
 }
 
+// Without a display the real backend would run invisibly; the program says why it stops instead.
+TEST(Program, WithoutADisplayItSaysSoAndExitsOne) {
+    orbtest::TempDir scratch;
+    auto environment = headless_run(scratch);
+    for (const char* name : {"ORB99_HOST", "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        environment[name] = "";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("orb99: cannot open the display"), std::string::npos) << result.err;
+}
+
 TEST(Program, SecondCopyClosesItselfDown) {
     orbtest::TempDir scratch;
     setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);

@@ -45,8 +45,12 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     const std::string err_path = capture.path() + "/err";
     const pid_t pid = fork();
     if (pid == 0) {
-        for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
         if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr))
             _exit(127);
         std::vector<char*> argv;

@@ -28,7 +28,8 @@ struct ProcessResult {
     std::string err;
 };
 
-// Runs a program to its end with extra environment variables and returns its exit code and output.
+// Runs a program to its end with extra environment variables (an empty value removes the variable) and
+// returns its exit code and output.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {});
 

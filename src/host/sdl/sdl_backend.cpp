@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_audio.h"
@@ -18,6 +20,14 @@ public:
     SdlBackend() {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         video_ready = SDL_Init(SDL_INIT_VIDEO) == 0;
+        if (!video_ready) {
+            video_problem = SDL_GetError();
+        } else if (const char* driver = SDL_GetCurrentVideoDriver();
+                   std::getenv("SDL_VIDEODRIVER") == nullptr && driver != nullptr &&
+                   (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            // SDL falls back to an invisible driver when it finds no display; a player would see nothing.
+            video_problem = "no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        }
         SDL_DisplayMode mode;
         if (video_ready && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
             desktop_w = static_cast<uint32_t>(mode.w);
@@ -28,6 +38,10 @@ public:
     }
 
     const char* name() const override { return "sdl"; }
+
+    std::string startup_problem() const override {
+        return video_problem.empty() ? std::string() : "cannot open the display: " + video_problem;
+    }
 
     int message_box(const std::string& title, const std::string& text, unsigned flags) override {
         SDL_MessageBoxButtonData buttons[2] = {};
@@ -381,6 +395,7 @@ private:
     }
 
     bool video_ready = false;
+    std::string video_problem;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
