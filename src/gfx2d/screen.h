@@ -5,19 +5,13 @@
 
 #include <cstdint>
 
+#include "host/display.h"
+
 namespace orb::gfx2d {
 
-// The pixel layout record a screen format fills (size, flags, FourCC, bit count, masks).
-struct PixelFormatRecord {
-    uint32_t size = 0;
-    uint32_t flags = 0;
-    uint32_t four_cc = 0;
-    uint32_t bit_count = 0;
-    uint32_t red_mask = 0;
-    uint32_t green_mask = 0;
-    uint32_t blue_mask = 0;
-    uint32_t alpha_mask = 0;
-};
+// The pixel layout record a screen format fills: the display's own record (size, flags, FourCC, bit
+// count, masks).
+using PixelFormatRecord = host::PixelFormat;
 
 // Left and top are the first column and row inside; right and bottom the first outside.
 struct ClipBounds {
