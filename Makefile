@@ -5,6 +5,10 @@ SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ARGS ?=
 
+# Let ccache share results between checkouts in different folders (CI builds a fresh clone).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 ifeq ($(SANITIZE),1)
 BUILD := $(BUILD)-sanitize
 CMAKE_FLAGS += -DORB99_SANITIZE=ON
