@@ -81,7 +81,9 @@ int32_t angle_difference(uint8_t a, uint8_t b) {
 int32_t hypot_int(int32_t x, int32_t y) {
     const double dx = x;
     const double dy = y;
-    return static_cast<int32_t>(std::nearbyint(std::sqrt(dx * dx + dy * dy)));
+    // Two 32-bit sides can make a length that 32 bits do not hold: it stops at the longest they do.
+    const double length = std::nearbyint(std::sqrt(dx * dx + dy * dy));
+    return length < 2147483647.0 ? static_cast<int32_t>(length) : INT32_MAX;
 }
 
 int32_t abs_int(int32_t v) {

@@ -186,11 +186,9 @@ void match_update(int32_t tick_number) {
 // the tick that many times.
 void update_match_timers() {
     int32_t& caption = presentation::hud_state.caption.hold_timer;
-    if (caption != 0) {
-        caption -= 256;
-        if (caption < 0)
-            caption = 0;
-    }
+    // A timer with no 256 left to give goes to 0 without passing below it.
+    if (caption != 0)
+        caption = caption > 256 ? caption - 256 : 0;
     for (int32_t* timer : {&players::player_ai_delay_timer, &players::toss_call_timer})
         *timer = *timer > 0 ? *timer - 1 : 0;
 

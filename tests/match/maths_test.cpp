@@ -117,6 +117,8 @@ TEST_F(MatchMaths, Lengths) {
     EXPECT_EQ(abs_int(-5), 5);
     EXPECT_EQ(abs_int(7), 7);
     EXPECT_EQ(abs_int(INT_MIN), INT_MIN); // no positive form: comes back unchanged, without overflow
+    EXPECT_EQ(hypot_int(INT_MIN, INT_MIN), INT_MAX); // longer than 32 bits hold: the longest they do
+    EXPECT_EQ(hypot_int(INT_MAX, 0), INT_MAX);
 }
 
 TEST_F(MatchMaths, EighthTurns) {

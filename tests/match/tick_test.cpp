@@ -159,7 +159,8 @@ TEST_F(MatchTick, TimersCountDownToZero) {
         int ticks;
         int32_t out_caption, out_delay;
     } cases[] = {
-        {600, 2, 1, 344, 1}, {600, 2, 2, 88, 0}, {600, 2, 3, 0, 0}, {-10, -4, 1, 0, 0}, {0, 0, 2, 0, 0},
+        {600, 2, 1, 344, 1}, {600, 2, 2, 88, 0}, {600, 2, 3, 0, 0},
+        {-10, -4, 1, 0, 0},  {0, 0, 2, 0, 0},    {INT32_MIN, INT32_MIN, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
