@@ -447,7 +447,11 @@ int32_t buffer_set_current_position(SoundBuffer handle, uint32_t offset) {
     Buffer* buffer = enter(s, handle);
     if (buffer == nullptr || buffer->primary || offset >= buffer->bytes)
         return SOUND_ERR_INVALID_PARAM;
-    buffer->voice.position = uint64_t{offset / buffer->voice.format.block_align()} << 32;
+    // Bytes past the last whole frame are never played: the mixer would read beyond the data there.
+    const uint32_t frame = offset / buffer->voice.format.block_align();
+    if (frame >= buffer->voice.frames)
+        return SOUND_ERR_INVALID_PARAM;
+    buffer->voice.position = uint64_t{frame} << 32;
     return SOUND_OK;
 }
 

@@ -179,6 +179,25 @@ TEST_F(SoundDevice, LockWrapsAndWritesLandAtUnlock) {
               host::SOUND_ERR_INVALID_PARAM);
 }
 
+// A buffer whose size is not whole frames: the bytes past the last whole frame are never a play position,
+// so the mixer cannot read past the data.
+TEST_F(SoundDevice, PositionPastTheLastWholeFrameIsRefused) {
+    open(2);
+    const host::SoundBuffer buffer =
+        make_buffer(pcm16({1000, -1000, 3000}), host::pcm_format(22050, 2, 16)); // one frame and a half
+    EXPECT_EQ(host::buffer_set_current_position(buffer, 5), host::SOUND_ERR_INVALID_PARAM);
+    ASSERT_EQ(host::buffer_set_current_position(buffer, 3), host::SOUND_OK);
+    uint32_t play = 99;
+    ASSERT_EQ(host::buffer_get_current_position(buffer, &play, nullptr), host::SOUND_OK);
+    EXPECT_EQ(play, 0u);
+    host::capture_sound_output(true);
+    ASSERT_EQ(host::buffer_play(buffer, 0, 0, host::PLAY_LOOPING), host::SOUND_OK);
+    host::advance_clock(10);
+    const std::vector<uint8_t> out = host::take_sound_output();
+    ASSERT_GE(out.size(), 8u);
+    EXPECT_EQ(sample_at(out, 0), 1000);
+    EXPECT_EQ(sample_at(out, 1), -1000);
+}
 TEST_F(SoundDevice, PlayCursorsFollowTheClock) {
     open();
     // One second at 22050 Hz, 16-bit mono.
