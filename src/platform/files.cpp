@@ -159,14 +159,47 @@ uint32_t load_file_to_buffer(const char* name, void* buffer, size_t capacity) {
 }
 
 int write_file(const char* name, const void* data, size_t size) {
-    const FileHandle handle = create_file_for_writing(name);
-    if (handle == NO_FILE)
+    const std::string path = host::resolve_path(name != nullptr ? name : "");
+    if (path.empty())
         return 0;
-    const int fd = file_descriptor(handle);
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Not a file to replace (a device, a directory): written in place, or refused by the open.
+        const FileHandle handle = create_file_for_writing(name);
+        if (handle == NO_FILE)
+            return 0;
+        const int fd = file_descriptor(handle);
+        const bool complete = write_fully(fd, data, size) == size;
+        const bool closed = ::close(fd) == 0;
+        return complete && closed ? 1 : 0;
+    }
+    if (exists && ::access(path.c_str(), W_OK) != 0)
+        return 0;
+    // The new bytes go to a file beside the old one, which they replace only once they are all on disk:
+    // a save cut short leaves the previous one whole.
+    std::string target = path;
+    if (exists) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const std::string temporary = target + ".new";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return 0;
+    if (exists)
+        ::fchmod(fd, info.st_mode & 07777);
     const bool complete = write_fully(fd, data, size) == size;
+    const bool synced = ::fsync(fd) == 0;
     // A failed close may mean the data never reached the disk.
     const bool closed = ::close(fd) == 0;
-    return complete && closed ? 1 : 0;
+    if (!complete || !synced || !closed || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    return 1;
 }
 
 FileHandle open_file_for_reading(const char* name) {

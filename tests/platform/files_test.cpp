@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 #include "app/fatal.h"
 #include "app/heap.h"
@@ -114,6 +116,26 @@ TEST_F(Files, WriteReplacesAndReportsFailure) {
     EXPECT_EQ(write_file("/dev/full", "x", 1), 0); // the short write
     install.write("dir/keep", "");
     EXPECT_EQ(write_file("dir", "x", 1), 0);
+}
+
+// A save cut short (the disk filled up) must leave the previous save as it was.
+TEST_F(Files, ShortWriteKeepsTheOldFile) {
+    install.write("save.dat", "the previous save");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string longer(64, 'n');
+    const int result = write_file("SAVE.DAT", longer.data(), longer.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(orbtest::read_file(install.path() + "/save.dat"), "the previous save");
+    EXPECT_EQ(file_exists("save.dat.new"), 0);
+    EXPECT_EQ(write_file("save.dat", longer.data(), longer.size()), 1);
+    EXPECT_EQ(orbtest::read_file(install.path() + "/save.dat"), longer);
 }
 
 TEST_F(Files, SectorReadsCountPartialSectorsWhole) {
