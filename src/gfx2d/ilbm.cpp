@@ -154,7 +154,8 @@ uint8_t* decode_lbm(const void* file, size_t size, uint8_t* palette, const char*
     if (data == nullptr)
         size = 0;
     const IlbmHeader header = read_ilbm_headers(data, size, palette, name);
-    if (header.width == 0 || header.height == 0)
+    // Without planes there is no body to bound the picture's size.
+    if (header.width == 0 || header.height == 0 || header.planes == 0)
         refuse(LBM_EMPTY, name);
     const int32_t row_width = lbm_row_width(header.width);
     // A body too short for its rows is refused before a picture's worth of memory is taken for it.

@@ -19,7 +19,7 @@ enum LbmFault : uint32_t {
     LBM_NO_HEADER = 1,   // no "BMHD" with its fields inside the file
     LBM_NO_COLOURS = 2,  // no "CMAP", or its bytes run past the end
     LBM_NO_BODY = 3,     // no "BODY"
-    LBM_EMPTY = 4,       // width or height 0
+    LBM_EMPTY = 4,       // width, height or plane count 0
     LBM_BODY_SHORT = 5,  // the packed rows run past the end of the file
     LBM_RUN_TOO_LONG = 6 // a run crosses the end of a plane row
 };

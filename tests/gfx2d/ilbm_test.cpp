@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,8 @@ TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
         {"body cut in a run", Bytes(good.begin(), good.begin() + body + 3), LBM_BODY_SHORT},
         {"literal past the end", hand_made(16, 1, 1, {}, {0x01, 0x80}), LBM_BODY_SHORT},
         {"huge picture, tiny body", hand_made(0xFFFF, 0xFFFF, 8, {}, {0xFF, 0}), LBM_BODY_SHORT},
+        // Without planes no body bounds the size: 0xFFFF squared would take 4 GiB for nothing.
+        {"no planes", hand_made(64, 64, 0, {}, {}), LBM_EMPTY},
         {"run crosses the row", hand_made(16, 2, 1, {}, {0xFD, 0xFF, 0xFF, 0}), LBM_RUN_TOO_LONG},
         {"literal crosses the row", hand_made(16, 1, 1, {}, {0x02, 1, 2, 3}), LBM_RUN_TOO_LONG},
     };
@@ -239,6 +243,39 @@ TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
             EXPECT_EQ(error.sub_code, c.fault) << c.what;
             EXPECT_EQ(error.tag, "decode_lbm: pics\\broken.lbm") << c.what;
         }
+    }
+    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+}
+
+TEST(Ilbm, CutAndCorruptedFilesAreDecodedOrRefusedWithinTheirBytes) {
+    // Copies of the bytes the file holds, so that ASan sees any read past them.
+    std::vector<uint8_t> pixels(37 * 5);
+    uint32_t seed = 7;
+    for (uint8_t& p : pixels)
+        p = static_cast<uint8_t>(next_random(seed) & 7);
+    std::array<uint8_t, 24> palette{};
+    const Bytes good = encode_lbm(pixels.data(), 37, 5, 37, 3, palette.data(), 8);
+    ASSERT_FALSE(good.empty());
+    const auto try_decode = [](const Bytes& file) {
+        const auto copy = std::make_unique<uint8_t[]>(file.size() + 1);
+        std::copy(file.begin(), file.end(), copy.get());
+        std::array<uint8_t, LBM_PALETTE_BYTES> out{};
+        try {
+            LbmSize size;
+            orb::app::free_memory(decode_lbm(copy.get(), file.size(), out.data(), "fuzz.lbm", &size));
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.code, LBM_BAD_FILE);
+        }
+    };
+    const uint32_t blocks = orb::app::tracked_block_count();
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        try_decode(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
+    for (int round = 0; round < 2000; ++round) {
+        Bytes file = good;
+        for (int k = 0; k < 3; ++k)
+            file[(next_random(seed) << 8 | next_random(seed)) % file.size()] =
+                static_cast<uint8_t>(next_random(seed));
+        try_decode(file);
     }
     EXPECT_EQ(orb::app::tracked_block_count(), blocks);
 }
