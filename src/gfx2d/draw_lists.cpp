@@ -418,4 +418,16 @@ void forget_text_sprites() {
     empty_all_sets(draw_lists.text_sprites);
 }
 
+void forget_sprites_in(const uint8_t* first, size_t size) {
+    const auto start = reinterpret_cast<uintptr_t>(first);
+    const auto forget = [&](auto& list) {
+        for (const auto* set : {&list.current, &list.previous, &list.oldest})
+            for (DrawListEntry* entry = list.begin(*set); entry != list.end(*set); ++entry)
+                if (reinterpret_cast<uintptr_t>(entry->sprite) - start < size)
+                    entry->sprite = nullptr;
+    };
+    forget(draw_lists.main_layer);
+    forget(draw_lists.second_layer);
+}
+
 } // namespace orb::gfx2d

@@ -11,6 +11,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/gradients.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
@@ -316,6 +317,8 @@ void free_sprite_set(int32_t slot) {
     if (set == nullptr)
         return;
     unbase_table(set->table, set->rebased, set->data);
+    // Sprites queued in the last frames would be restored from the freed bank.
+    forget_sprites_in(set->data, set->length);
     app::free_memory(set->data);
     set.reset();
 }

@@ -4,6 +4,8 @@
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/scaler.h"
+#include "gfx2d/sprite_sets.h"
+#include "host/paths.h"
 #include "sprite_fixture.h"
 
 using namespace orb;
@@ -191,6 +193,39 @@ TEST_F(DrawListsOnDisplay, ReleasedBackgroundsEndTheRestores) {
     end_frame();
     end_frame();
     EXPECT_EQ(shown_at(40, 10), 'X');
+}
+
+TEST_F(DrawListsOnDisplay, AFreedSpriteSetLeavesNoEntryPointingIntoIt) {
+    orbtest::TempDir install;
+    host::set_install_dir(install.path());
+    std::vector<uint8_t> table_file;
+    const std::vector<uint8_t> bank = build_sprite_bank({sprite_from({"XX", "XX"})}, &table_file);
+    install.write("gfx/dots.spr", std::string(bank.begin(), bank.end()));
+    install.write("gfx/dots.dwd", std::string(table_file.begin(), table_file.end()));
+    std::array<SpriteHandle, 1> table{};
+    const int32_t slot = load_sprite_set("Gfx\\Dots.spr", table.data(), table.size());
+    ASSERT_EQ(slot, 0);
+    const auto* dot = reinterpret_cast<const uint8_t*>(table[0]);
+    add_sprite(dot, 100, 100, 0, 10, 256, 0);
+    add_sprite(dot, 120, 100, FLAG_SECOND_LAYER, 10, 256, 0);
+    end_frame();
+    add_sprite(dot, 140, 100, 0, 10, 256, 0);
+    free_sprite_set(slot);
+    // The restores two frames on would read the freed bank.
+    const auto points_into_bank = [&](auto& list) {
+        int32_t found = 0;
+        for (const auto* set : {&list.current, &list.previous, &list.oldest})
+            for (const DrawListEntry* entry = list.begin(*set); entry != list.end(*set); ++entry)
+                found += entry->sprite == dot ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(points_into_bank(draw_lists.main_layer), 0);
+    EXPECT_EQ(points_into_bank(draw_lists.second_layer), 0);
+    end_frame();
+    end_frame();
+    end_frame();
+    reset_sprite_set_state();
+    host::reset_paths();
 }
 
 } // namespace
