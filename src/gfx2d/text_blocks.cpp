@@ -23,8 +23,14 @@ bool hardware_display() {
 }
 
 void release_surface(TextBlock& block) {
-    if (block.surface != nullptr)
-        platform::release_dd_object(block.surface);
+    if (block.surface == nullptr)
+        return;
+    // A block queued this frame must not be blitted from the released surface by the flush.
+    auto& queued = draw_lists.text_blocks;
+    for (int32_t i = 0; i < queued.count; ++i)
+        if (queued.entries[i].surface == block.surface)
+            queued.entries[i].surface = nullptr;
+    platform::release_dd_object(block.surface);
     block.surface = nullptr;
 }
 

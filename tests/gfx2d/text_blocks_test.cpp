@@ -259,6 +259,18 @@ TEST_F(TextBlockTest, ClearingReleasesTheSurfacesOfLiveBlocks) {
     EXPECT_EQ(host::live_display_objects(), objects_at_start);
 }
 
+TEST_F(TextBlockTest, ClearingBeforeTheFlushLeavesNoReleasedSurfaceQueued) {
+    frame({{"a"}, {"b", 200}}, false);
+    ASSERT_EQ(queued_blocks().size(), 2u);
+    clear_text_blocks();
+    for (const TextBlockEntry& entry : queued_blocks())
+        EXPECT_EQ(entry.surface, nullptr);
+    // The flush would otherwise blit from the released surfaces.
+    render_draw_lists();
+    platform::flip_screen();
+    EXPECT_EQ(shown(101, 51), picture_value(101, 51));
+}
+
 TEST_F(TextBlockTest, A121stLiveBlockIsRefused) {
     for (int32_t i = 0; i < TEXT_BLOCK_RECORDS; ++i) {
         draw_text_block("x", i, 10, 0);
