@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 
 #include "app/startup.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/packed_sprite.h"
+#include "gfx2d/scaler.h"
 #include "sprite_fixture.h"
 
 using namespace orb::gfx2d;
@@ -150,6 +153,65 @@ TEST(PackedSprite, EncodedPicturesDrawBackInBothForms) {
                 }
             }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every sprite the measure accepts is drawn, mirrored, restored, read and scaled within its bytes.
+TEST(PackedSprite, WhatTheMeasureAcceptsIsSafeToDrawAndScale) {
+    std::mt19937 random(11);
+    std::vector<uint8_t> picture(20 * 6);
+    for (uint8_t& p : picture)
+        p = static_cast<uint8_t>(random() % 3 == 0 ? '.' : 'a' + random() % 26);
+    const std::vector<std::vector<uint8_t>> sources = {
+        encode_packed_sprite(picture.data(), 20, 6, 20, '.', 3, -2, HeaderForm::Short),
+        encode_packed_sprite(picture.data(), 20, 6, 20, '.', -300, 200, HeaderForm::Long),
+    };
+    TestPage page(48, 40);
+    TestPage background(48, 40, '+');
+    reset_blitter();
+    set_blit_destination(page.pixels.data(), page.width, page.width, page.height);
+    set_blit_background(background.pixels.data(), background.width, background.width, background.height);
+    set_blit_clip(0, page.width, 0, page.height);
+    std::vector<uint8_t> scaled(1 << 16);
+    int32_t accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = sources[static_cast<size_t>(round) % sources.size()];
+        if (round % 3 == 0)
+            bytes.resize(random() % bytes.size());
+        for (int k = static_cast<int>(random() % 3); k >= 0 && !bytes.empty(); --k)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (bytes.empty())
+            continue;
+        // An exact-size heap copy: ASan sees a read past its end.
+        const auto sprite = std::make_unique<uint8_t[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), sprite.get());
+        if (measure_packed_sprite(sprite.get(), bytes.size()) == 0)
+            continue;
+        ++accepted;
+        const PackedSpriteHeader header = read_packed_header(sprite.get());
+        for (const int32_t x : {-30, 5, 40})
+            for (const uint8_t kind : {uint8_t{0}, KIND_MIRROR, KIND_COLOUR_OFFSET}) {
+                draw_sprite_now(sprite.get(), x + header.x_offset, 10 + header.y_offset, kind);
+                restore_sprite_background(sprite.get(), x + header.x_offset, 10 + header.y_offset);
+            }
+        draw_sprite_to_buffer(sprite.get(), 0, 0, page.pixels.data(), page.width, page.width, page.height);
+        for (int32_t row = 0; row < std::min(header.rows, 8); ++row)
+            for (int32_t column = 0; column < header.groups * 8; ++column)
+                packed_sprite_pixel(sprite.get(), column, row);
+        for (const int32_t scale : {100, 384}) {
+            const size_t written =
+                scale < 256 ? enlarge_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale)
+                            : shrink_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale);
+            if (written != 0) {
+                EXPECT_EQ(measure_packed_sprite(scaled.data(), written), written);
+            }
+        }
+    }
+    EXPECT_GT(accepted, 100);
+    reset_blitter();
 }
 
 } // namespace
