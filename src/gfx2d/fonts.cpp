@@ -132,6 +132,7 @@ void load_software_font(int32_t slot, const SoftwareFontRow& row) {
         files[i].data = platform::load_file(platform::resolve_data_path(names[i]), &files[i].size);
     check_font(files, row);
     font_state.glyph_banks[slot] = static_cast<uint8_t*>(files[0].data);
+    font_state.glyph_bank_sizes[slot] = files[0].size;
     font_state.offset_tables[slot] = static_cast<uint8_t*>(files[1].data);
     font_state.metrics_tables[slot] = static_cast<int8_t*>(files[2].data);
 }
@@ -204,12 +205,15 @@ void free_font(int32_t slot) {
     }
     if (font_state.glyph_banks[slot] == nullptr)
         return;
-    // Text sprites queued in earlier frames still point at these glyphs for their restore.
+    // Text sprites queued in earlier frames still point at these glyphs for their restore, and so do
+    // the printed strings in the main layer.
     forget_text_sprites();
+    forget_sprites_in(font_state.glyph_banks[slot], font_state.glyph_bank_sizes[slot]);
     app::free_memory(font_state.glyph_banks[slot]);
     app::free_memory(font_state.metrics_tables[slot]);
     app::free_memory(font_state.offset_tables[slot]);
     font_state.glyph_banks[slot] = nullptr;
+    font_state.glyph_bank_sizes[slot] = 0;
     font_state.metrics_tables[slot] = nullptr;
     font_state.offset_tables[slot] = nullptr;
 }

@@ -54,6 +54,7 @@ struct FontState {
     std::array<uint8_t*, FONT_SLOTS> glyph_banks{};
     std::array<uint8_t*, FONT_SLOTS> offset_tables{};
     std::array<int8_t*, FONT_SLOTS> metrics_tables{};
+    std::array<uint32_t, FONT_SLOTS> glyph_bank_sizes{};
     // Hardware display: the font handle and whether the slot holds one.
     std::array<int32_t, FONT_SLOTS> hw_handles{};
     std::array<uint8_t, FONT_SLOTS> hw_loaded{};

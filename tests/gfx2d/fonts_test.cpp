@@ -45,6 +45,21 @@ TEST_F(FontTest, LoadsAFontIdIntoASlotAndFreesIt) {
     EXPECT_EQ(font_state.font_slot_map[1], 2);
 }
 
+TEST_F(FontTest, FreeingAFontDropsItsGlyphsFromTheSpriteLists) {
+    load(0, 1);
+    select_font(1);
+    print_string("ab", 10, 10, 0, 0);
+    rotate_draw_lists();
+    print_string("c", 10, 30, 0, 0);
+    ASSERT_EQ(queued_sprites().size(), 1u);
+    free_font(0);
+    // The flushes of the next frames would draw and restore them from the freed bank.
+    auto& layer = draw_lists.main_layer;
+    for (const auto* set : {&layer.current, &layer.previous, &layer.oldest})
+        for (const DrawListEntry* entry = layer.begin(*set); entry != layer.end(*set); ++entry)
+            EXPECT_EQ(entry->sprite, nullptr);
+}
+
 TEST_F(FontTest, LoadingOverASlotReleasesWhatItHeld) {
     load(0, 1);
     load(0, 7);
