@@ -14,26 +14,6 @@ namespace {
 
 using namespace orb::match;
 
-void place_from_stream() {
-    const int used = match_state.globals.player_count_per_team;
-    for (int t = 0; t < TEAM_COUNT; ++t) {
-        for (int slot = 0; slot < FIELD_POSITIONS && slot < used; ++slot) {
-            MatchPlayer& player = team_player(t, slot);
-            player.x = static_cast<int16_t>(static_cast<int32_t>(lfsr_random() & 0x7FFF) - 0x4000);
-            player.y = static_cast<int16_t>(static_cast<int32_t>(lfsr_random() & 0x3FFF) - 0x2000);
-            player.facing = static_cast<uint16_t>(lfsr_random() & 0xFF);
-        }
-    }
-    const uint32_t pick = lfsr_random() % (2 * FIELD_POSITIONS);
-    const PlayerRef carrier =
-        player_ref(static_cast<int>(pick / FIELD_POSITIONS), static_cast<int>(pick % FIELD_POSITIONS));
-    const MatchPlayer& holder = *player_at(carrier);
-    match_state.roles.ball_carrier = carrier;
-    match_state.ball.x = holder.x * 65536;
-    match_state.ball.y = holder.y * 65536;
-    match_state.random.ball = match_state.random.main;
-}
-
 // The carrier, or whoever is nearest, kicks the ball towards the middle.
 void kick_loose() {
     MatchPlayer* kicker = player_at(match_state.roles.ball_carrier);
@@ -49,7 +29,7 @@ void match_ticks(benchmark::State& state) {
     host::use_virtual_clock(0);
     orbtest::reset_match_world();
     orbtest::set_up_match();
-    place_from_stream();
+    orbtest::place_from_stream();
     int32_t tick = 0;
     for (auto _ : state) {
         if (tick % 300 == 0)

@@ -92,6 +92,29 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
     match_state.phase = 1;
 }
 
+// Places the field players, the ball and its carrier from the match's random stream, so that a seed
+// gives a whole starting position.
+inline void place_from_stream() {
+    using namespace orb::match;
+    const int used = match_state.globals.player_count_per_team;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        for (int slot = 0; slot < FIELD_POSITIONS && slot < used; ++slot) {
+            MatchPlayer& player = team_player(t, slot);
+            player.x = static_cast<int16_t>(static_cast<int32_t>(lfsr_random() & 0x7FFF) - 0x4000);
+            player.y = static_cast<int16_t>(static_cast<int32_t>(lfsr_random() & 0x3FFF) - 0x2000);
+            player.facing = static_cast<uint16_t>(lfsr_random() & 0xFF);
+        }
+    }
+    const uint32_t pick = lfsr_random() % (2 * FIELD_POSITIONS);
+    const PlayerRef carrier =
+        player_ref(static_cast<int>(pick / FIELD_POSITIONS), static_cast<int>(pick % FIELD_POSITIONS));
+    const MatchPlayer& holder = *player_at(carrier);
+    match_state.roles.ball_carrier = carrier;
+    match_state.ball.x = holder.x * 65536;
+    match_state.ball.y = holder.y * 65536;
+    match_state.random.ball = match_state.random.main;
+}
+
 // FNV-1a over the match block, up to the frame timer (which holds a code address), and the timer's rates.
 inline uint64_t match_checksum() {
     using namespace orb::match;
