@@ -206,8 +206,7 @@ void free_font(int32_t slot) {
     if (font_state.glyph_banks[slot] == nullptr)
         return;
     // Text sprites queued in earlier frames still point at these glyphs for their restore, and so do
-    // the printed strings in the main layer.
-    forget_text_sprites();
+    // the printed strings in the main layer; text of other fonts keeps its restore.
     forget_sprites_in(font_state.glyph_banks[slot], font_state.glyph_bank_sizes[slot]);
     app::free_memory(font_state.glyph_banks[slot]);
     app::free_memory(font_state.metrics_tables[slot]);
@@ -279,6 +278,11 @@ TextToken TextWalker::next() {
     const uint8_t code = *at;
     if (code == TEXT_END)
         return TextToken{TextToken::End};
+    // A code cut short by the terminator ends the string there: its operands would lie past the end.
+    if ((code == TEXT_FONT || code == TEXT_PEN_X || code == TEXT_LINE_Y) && at[1] == TEXT_END) {
+        ++at;
+        return TextToken{TextToken::End};
+    }
     ++at;
     switch (code) {
     case TEXT_FONT: {
