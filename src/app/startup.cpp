@@ -278,6 +278,7 @@ void start_hardware_display() {
     hwdisplay::setup_hw_display(0, 0, 0, switches.exclusive_mode == 0 ? 1 : 0);
     hwdisplay::allow_bilinear_filter(1);
     app_description.window = hwdisplay::get_hw_window();
+    gfx2d::screen_info.display_mode_index = 1;
     switches.hardware_mode = 1;
     hwdisplay::set_hw_display_callback(platform::game_message_hook);
 }

@@ -128,8 +128,16 @@ void check_font(std::array<LoadedFile, 3>& files, const SoftwareFontRow& row) {
 void load_software_font(int32_t slot, const SoftwareFontRow& row) {
     std::array<LoadedFile, 3> files;
     const char* names[3] = {row.glyphs, row.offsets, row.metrics};
-    for (size_t i = 0; i < files.size(); ++i)
-        files[i].data = platform::load_file(platform::resolve_data_path(names[i]), &files[i].size);
+    try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i].data = platform::load_file(platform::resolve_data_path(names[i]), &files[i].size);
+    } catch (...) {
+        // A missing second or third file is fatal: under test it throws, and the first must not outlive it.
+        for (LoadedFile& file : files)
+            if (file.data != nullptr)
+                app::free_memory(file.data);
+        throw;
+    }
     check_font(files, row);
     font_state.glyph_banks[slot] = static_cast<uint8_t*>(files[0].data);
     font_state.glyph_bank_sizes[slot] = files[0].size;
