@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -224,7 +225,11 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
         "initialise_mouse",      "initialise_input",         "build_sin_cos_tables",
         "build_field_tables",    "load_gen_sprites",         "load_player_model",
         "load_player_anims",     "build_action_anim_tables", "run_front_end",
-        "shutdown_game",         "shutdown_platform",        "exit"};
+        // The releases at the end, in their order.
+        "shutdown_game",         "free_player_model",        "free_player_anims",
+        "free_replay_buffer",    "shutdown_input",           "release_directsound",
+        "shutdown_platform",     "stop_cd_music",            "release_tracked_table",
+        "uninitialise_com",      "release_display_objects",  "exit"};
     EXPECT_EQ(lines_of(orbtest::read_file(trace)), expected);
 
     // With the movie on, the movie plays before the screen is set up and the exit program is started.
@@ -236,7 +241,9 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     ASSERT_GE(stages.size(), 5u);
     EXPECT_EQ(stages[3], "play_movie");
     EXPECT_EQ(stages[4], "set_screen_format");
-    EXPECT_EQ(stages[stages.size() - 3], "start_exit_program");
+    const auto platform_end = std::find(stages.begin(), stages.end(), "shutdown_platform");
+    ASSERT_NE(platform_end, stages.begin());
+    EXPECT_EQ(*(platform_end - 1), "start_exit_program");
 }
 
 // Without a display the real backend would run invisibly; the program says why it stops instead.
