@@ -39,8 +39,18 @@ struct TimerRegistry {
     std::map<uint32_t, uint32_t> periods;
     int fail_begin_period = 0;
     int fail_set_event = 0;
+    int fail_dev_caps = 0;
     // Serialises the virtual clock's firing of timers.
     std::mutex hook_mutex;
+};
+
+// One-shot timers are re-armed from their own callbacks, often every millisecond: rather than a thread
+// each, they share one thread that fires them in turn.
+struct OneShotServer {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool kicked = false;
+    std::thread::id thread_id;
 };
 
 // Never destroyed: timer threads may still be finishing while the process ends.
@@ -101,6 +111,19 @@ void run_timer(std::shared_ptr<Timer> timer) {
         forget_timer(timer->id);
 }
 
+OneShotServer& one_shot_server();
+
+// Tells whoever fires the timer that something changed. Called with the timer's mutex held.
+void notify_timer(Timer& timer) {
+    timer.changed.notify_all();
+    if (!timer.periodic) {
+        OneShotServer& server = one_shot_server();
+        std::lock_guard lock(server.mutex);
+        server.kicked = true;
+        server.wake.notify_all();
+    }
+}
+
 std::vector<std::shared_ptr<Timer>> snapshot() {
     TimerRegistry& reg = registry();
     std::lock_guard lock(reg.mutex);
@@ -108,6 +131,57 @@ std::vector<std::shared_ptr<Timer>> snapshot() {
     for (auto& [id, timer] : reg.timers)
         timers.push_back(timer);
     return timers;
+}
+
+void serve_one_shots() {
+    OneShotServer& server = one_shot_server();
+    for (;;) {
+        bool fired = false;
+        uint32_t wait = 20;
+        for (auto& timer : snapshot()) {
+            if (timer->periodic)
+                continue;
+            std::unique_lock lock(timer->mutex);
+            if (timer->killed)
+                continue;
+            const uint32_t now = clock_ms();
+            const bool real_due = !clock_is_virtual() && due_by(timer->due, now);
+            if (!timer->fire_requested && !real_due) {
+                if (!clock_is_virtual())
+                    wait = std::min(wait, timer->due - now);
+                continue;
+            }
+            timer->fire_requested = false;
+            timer->running = true;
+            lock.unlock();
+            timer->callback(timer->id, 0, timer->user, 0, 0);
+            lock.lock();
+            timer->running = false;
+            timer->killed = true;
+            ++timer->fired;
+            timer->changed.notify_all();
+            lock.unlock();
+            forget_timer(timer->id);
+            fired = true;
+        }
+        if (fired)
+            continue;
+        std::unique_lock lock(server.mutex);
+        if (!server.kicked)
+            server.wake.wait_for(lock, std::chrono::milliseconds(wait));
+        server.kicked = false;
+    }
+}
+
+OneShotServer& one_shot_server() {
+    static auto* server = [] {
+        auto* created = new OneShotServer;
+        std::thread thread(serve_one_shots);
+        created->thread_id = thread.get_id();
+        thread.detach();
+        return created;
+    }();
+    return *server;
 }
 
 // Fires the timers due at `now` on their threads, one at a time, each waited for.
@@ -136,7 +210,7 @@ uint32_t fire_due_timers(uint32_t now) {
         timer->due += timer->delay;
         if (due_by(timer->due, now))
             timer->due = now + timer->delay;
-        timer->changed.notify_all();
+        notify_timer(*timer);
         // A callback that kills its own timer is still waited for: it may go on working after the kill.
         timer->changed.wait(lock,
                             [&] { return timer->fired != before || (timer->killed && !timer->running); });
@@ -201,6 +275,22 @@ uint32_t time_set_event(uint32_t delay, uint32_t /*resolution*/, TimerCallback c
         timer->callback = callback;
         timer->user = user;
         timer->due = clock_ms() + delay;
+    }
+    if (!timer->periodic) {
+        OneShotServer& server = one_shot_server();
+        {
+            std::lock_guard lock(timer->mutex);
+            timer->thread_id = server.thread_id;
+        }
+        std::lock_guard registry_lock(reg.mutex);
+        reg.timers[timer->id] = timer;
+        std::lock_guard lock(server.mutex);
+        server.kicked = true;
+        server.wake.notify_all();
+        return timer->id;
+    }
+    {
+        std::lock_guard lock(reg.mutex);
         reg.timers[timer->id] = timer;
     }
     // The thread's id is known before it can fire, so a callback can tell that it kills its own timer.
@@ -225,7 +315,7 @@ uint32_t time_kill_event(uint32_t timer_id) {
     std::unique_lock lock(timer->mutex);
     const bool was_killed = timer->killed;
     timer->killed = true;
-    timer->changed.notify_all();
+    notify_timer(*timer);
     if (timer->thread_id != std::this_thread::get_id())
         timer->changed.wait(lock, [&] { return !timer->running; });
     return was_killed ? TIMERR_NOCANDO : TIMERR_NOERROR;
@@ -249,10 +339,34 @@ uint32_t open_timer_periods() {
     return count;
 }
 
+uint32_t time_get_dev_caps(TimerCaps* caps) {
+    TimerRegistry& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    if (reg.fail_dev_caps > 0) {
+        --reg.fail_dev_caps;
+        return TIMERR_NOCANDO;
+    }
+    if (caps == nullptr)
+        return TIMERR_NOCANDO;
+    caps->period_min = 1;
+    caps->period_max = TIMER_MAX_DELAY;
+    return TIMERR_NOERROR;
+}
+
 void fail_timer_call(TimerCall call, int count) {
     TimerRegistry& reg = registry();
     std::lock_guard lock(reg.mutex);
-    (call == TimerCall::begin_period ? reg.fail_begin_period : reg.fail_set_event) = count;
+    switch (call) {
+    case TimerCall::begin_period:
+        reg.fail_begin_period = count;
+        break;
+    case TimerCall::set_event:
+        reg.fail_set_event = count;
+        break;
+    case TimerCall::dev_caps:
+        reg.fail_dev_caps = count;
+        break;
+    }
 }
 
 void reset_timers() {
@@ -263,6 +377,7 @@ void reset_timers() {
     reg.periods.clear();
     reg.fail_begin_period = 0;
     reg.fail_set_event = 0;
+    reg.fail_dev_caps = 0;
 }
 
 } // namespace host

@@ -1,5 +1,6 @@
 #include "host/process.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -130,7 +131,17 @@ bool start_detached(const std::string& program, const std::vector<std::string>& 
     return result == 0;
 }
 
+namespace {
+std::atomic<DebugOutputHook> debug_output_hook{nullptr};
+}
+
+void set_debug_output_hook(DebugOutputHook hook) {
+    debug_output_hook.store(hook);
+}
+
 void debug_output(const std::string& text) {
+    if (const DebugOutputHook hook = debug_output_hook.load())
+        hook(text);
     if (std::getenv("ORB99_DEBUG") == nullptr)
         return;
     std::fprintf(stderr, "%s%s", text.c_str(), (!text.empty() && text.back() == '\n') ? "" : "\n");

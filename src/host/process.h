@@ -29,8 +29,10 @@ std::string executable_directory();
 // Starts a program without waiting for it. A program that does not exist is not started and gives false.
 bool start_detached(const std::string& program, const std::vector<std::string>& arguments = {});
 
-// A line for the developer: stderr when ORB99_DEBUG is set, else nothing.
+// A line for the developer: stderr when ORB99_DEBUG is set, else nothing. A hook (tests) sees every line.
 void debug_output(const std::string& text);
+using DebugOutputHook = void (*)(const std::string& text);
+void set_debug_output_hook(DebugOutputHook hook);
 
 // Text describing the last failed system call (errno).
 std::string last_error_text();

@@ -1,12 +1,17 @@
 #include "host/window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/threads.h"
 
 namespace host {
 namespace {
@@ -29,14 +34,20 @@ struct WindowRecord {
     bool update_pending = false;
     bool erase_pending = false;
     Rect update;
+    ThreadId owner = 0;
+};
+
+struct ThreadQueue {
+    std::deque<Message> messages;
+    bool quit_posted = false;
+    int quit_code = 0;
 };
 
 struct WindowSystemState {
     std::vector<WindowClass> classes;
-    std::vector<WindowRecord> windows; // handle = index + 1, never reused
-    std::deque<Message> queue;
-    bool quit_posted = false;
-    int quit_code = 0;
+    std::deque<WindowRecord> windows; // handle = index + 1, never reused; records never move
+    std::map<ThreadId, ThreadQueue> queues;
+    KeyboardFilter keyboard_filter = nullptr;
     WindowHandle foreground = 0;
     int cursor_count = 0;
     bool keys_down[256] = {};
@@ -46,6 +57,77 @@ struct WindowSystemState {
     uint32_t power_off_active = 1;
 };
 WindowSystemState window_system;
+
+// Every thread may use the windows. The state is guarded by one recursive lock, which is let go wholly
+// while a window procedure or the backend runs, so a procedure may wait for another thread's windows.
+std::recursive_mutex& window_mutex() {
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+thread_local int window_lock_depth = 0;
+
+struct WindowLock {
+    WindowLock() {
+        window_mutex().lock();
+        ++window_lock_depth;
+    }
+    ~WindowLock() {
+        --window_lock_depth;
+        window_mutex().unlock();
+    }
+    WindowLock(const WindowLock&) = delete;
+    WindowLock& operator=(const WindowLock&) = delete;
+};
+
+// Releases every level of the lock this thread holds until the object goes.
+struct WindowUnlock {
+    int depth;
+    WindowUnlock() : depth(window_lock_depth) {
+        for (int i = 0; i < depth; ++i)
+            window_mutex().unlock();
+        window_lock_depth = 0;
+    }
+    ~WindowUnlock() {
+        for (int i = 0; i < depth; ++i)
+            window_mutex().lock();
+        window_lock_depth = depth;
+    }
+    WindowUnlock(const WindowUnlock&) = delete;
+    WindowUnlock& operator=(const WindowUnlock&) = delete;
+};
+
+// Wakes threads waiting in get_message for their queue.
+struct QueueSignal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t sequence = 0;
+};
+QueueSignal& queue_signal() {
+    static auto* signal = new QueueSignal;
+    return *signal;
+}
+
+void signal_queues() {
+    QueueSignal& signal = queue_signal();
+    std::lock_guard lock(signal.mutex);
+    ++signal.sequence;
+    signal.changed.notify_all();
+}
+
+ThreadQueue& queue_of(ThreadId thread) {
+    return window_system.queues[thread];
+}
+
+bool on_main_thread() {
+    return current_thread_id() == main_thread_id();
+}
+
+void poll_backend() {
+    if (!on_main_thread())
+        return;
+    WindowUnlock unlock;
+    backend().poll_events();
+}
 
 WindowRecord* record_of(WindowHandle window) {
     if (window == 0 || window > window_system.windows.size())
@@ -86,6 +168,19 @@ WindowHandle system_window() {
         if (record.alive)
             return record.handle;
     return 0;
+}
+
+bool post_to(WindowHandle window, const Message& message) {
+    ThreadId owner = current_thread_id();
+    if (window != 0) {
+        const WindowRecord* record = record_of(window);
+        if (record == nullptr)
+            return false;
+        owner = record->owner;
+    }
+    queue_of(owner).messages.push_back(message);
+    signal_queues();
+    return true;
 }
 
 bool matches(const Message& message, WindowHandle window, uint32_t first, uint32_t last) {
@@ -166,6 +261,7 @@ void update_screen_saver() {
 } // namespace
 
 bool register_class(const WindowClass& window_class) {
+    WindowLock lock;
     for (const WindowClass& known : window_system.classes)
         if (known.class_name == window_class.class_name)
             return false;
@@ -175,6 +271,7 @@ bool register_class(const WindowClass& window_class) {
 
 WindowHandle create_window(uint32_t ex_style, const std::string& class_name, const std::string& title,
                            uint32_t style, int x, int y, int width, int height, uint32_t /*instance*/) {
+    WindowLock lock;
     const WindowClass* window_class = nullptr;
     for (const WindowClass& known : window_system.classes)
         if (known.class_name == class_name)
@@ -190,6 +287,7 @@ WindowHandle create_window(uint32_t ex_style, const std::string& class_name, con
     record.ex_style = ex_style;
     record.procedure = window_class->procedure;
     record.rect = {x, y, x + width, y + height};
+    record.owner = current_thread_id();
     window_system.windows.push_back(record);
     const WindowHandle window = record.handle;
 
@@ -201,7 +299,10 @@ WindowHandle create_window(uint32_t ex_style, const std::string& class_name, con
     setup.client_height = static_cast<uint32_t>(client.bottom);
     setup.fullscreen = (style & WS_POPUP) != 0 && !has_caption(style);
     setup.resizable = has_frame(style);
-    backend().open_window(setup);
+    {
+        WindowUnlock unlock;
+        backend().open_window(setup);
+    }
 
     send_message(window, WM_CREATE, 0, 0);
     if (record_of(window) == nullptr)
@@ -212,6 +313,7 @@ WindowHandle create_window(uint32_t ex_style, const std::string& class_name, con
 }
 
 bool destroy_window(WindowHandle window) {
+    WindowLock lock;
     if (record_of(window) == nullptr)
         return false;
     send_message(window, WM_DESTROY, 0, 0);
@@ -221,7 +323,7 @@ bool destroy_window(WindowHandle window) {
     record->alive = false;
     if (window_system.foreground == window)
         window_system.foreground = 0;
-    auto& queue = window_system.queue;
+    auto& queue = queue_of(record->owner).messages;
     queue.erase(
         std::remove_if(queue.begin(), queue.end(), [&](const Message& m) { return m.window == window; }),
         queue.end());
@@ -230,6 +332,7 @@ bool destroy_window(WindowHandle window) {
 }
 
 WindowHandle find_window(const std::string& class_name, const std::string& title) {
+    WindowLock lock;
     for (const WindowRecord& record : window_system.windows)
         if (record.alive && record.class_name == class_name && record.title == title)
             return record.handle;
@@ -237,10 +340,12 @@ WindowHandle find_window(const std::string& class_name, const std::string& title
 }
 
 bool is_window(WindowHandle window) {
+    WindowLock lock;
     return record_of(window) != nullptr;
 }
 
 bool show_window(WindowHandle window, int command) {
+    WindowLock lock;
     WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -270,6 +375,7 @@ bool show_window(WindowHandle window, int command) {
 }
 
 bool update_window(WindowHandle window) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -279,15 +385,18 @@ bool update_window(WindowHandle window) {
 }
 
 bool is_iconic(WindowHandle window) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     return record != nullptr && record->iconic;
 }
 
 WindowHandle get_foreground_window() {
+    WindowLock lock;
     return record_of(window_system.foreground) ? window_system.foreground : 0;
 }
 
 bool get_client_rect(WindowHandle window, Rect* rect) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -296,6 +405,7 @@ bool get_client_rect(WindowHandle window, Rect* rect) {
 }
 
 bool get_window_rect(WindowHandle window, Rect* rect) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -304,6 +414,7 @@ bool get_window_rect(WindowHandle window, Rect* rect) {
 }
 
 bool client_to_screen(WindowHandle window, Point* point) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -314,6 +425,7 @@ bool client_to_screen(WindowHandle window, Point* point) {
 }
 
 bool screen_to_client(WindowHandle window, Point* point) {
+    WindowLock lock;
     const WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -348,6 +460,7 @@ int get_system_metrics(int index) {
 }
 
 bool invalidate_rect(WindowHandle window, const Rect* rect, bool erase) {
+    WindowLock lock;
     WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -373,6 +486,7 @@ bool invalidate_rect(WindowHandle window, const Rect* rect, bool erase) {
 }
 
 bool begin_paint(WindowHandle window, PaintInfo* paint) {
+    WindowLock lock;
     WindowRecord* record = record_of(window);
     if (record == nullptr)
         return false;
@@ -385,31 +499,60 @@ bool begin_paint(WindowHandle window, PaintInfo* paint) {
 }
 
 bool end_paint(WindowHandle window, const PaintInfo* /*paint*/) {
+    WindowLock lock;
     return record_of(window) != nullptr;
 }
 
 intptr_t send_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    const WindowRecord* record = record_of(window);
-    if (record == nullptr)
-        return 0;
-    return record->procedure(window, message, wparam, lparam);
+    WindowProcedure procedure = nullptr;
+    {
+        WindowLock lock;
+        const WindowRecord* record = record_of(window);
+        if (record == nullptr)
+            return 0;
+        procedure = record->procedure;
+    }
+    WindowUnlock unlock;
+    return procedure(window, message, wparam, lparam);
 }
 
-bool post_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    if (window != 0 && record_of(window) == nullptr)
-        return false;
-    window_system.queue.push_back({window, message, wparam, lparam, clock_ms()});
+bool send_notify_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    {
+        WindowLock lock;
+        const WindowRecord* record = record_of(window);
+        if (record == nullptr)
+            return false;
+        if (record->owner != current_thread_id())
+            return post_to(window, {window, message, wparam, lparam, clock_ms()});
+    }
+    send_message(window, message, wparam, lparam);
     return true;
 }
 
+bool post_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    WindowLock lock;
+    return post_to(window, {window, message, wparam, lparam, clock_ms()});
+}
+
+void pump_events() {
+    WindowLock lock;
+    poll_backend();
+}
+
 void post_quit_message(int exit_code) {
-    window_system.quit_posted = true;
-    window_system.quit_code = exit_code;
+    WindowLock lock;
+    ThreadQueue& queue = queue_of(current_thread_id());
+    queue.quit_posted = true;
+    queue.quit_code = exit_code;
+    signal_queues();
 }
 
 bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
-    backend().poll_events();
-    auto& queue = window_system.queue;
+    WindowLock lock;
+    poll_backend();
+    const ThreadId self = current_thread_id();
+    ThreadQueue& thread_queue = queue_of(self);
+    auto& queue = thread_queue.messages;
     for (auto it = queue.begin(); it != queue.end(); ++it) {
         if (!matches(*it, window, first, last))
             continue;
@@ -418,16 +561,17 @@ bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_
             queue.erase(it);
         return true;
     }
-    if (window_system.quit_posted && window == 0 &&
+    if (thread_queue.quit_posted && window == 0 &&
         ((first == 0 && last == 0) || (first <= WM_QUIT && WM_QUIT <= last))) {
-        *message = {0, WM_QUIT, static_cast<uintptr_t>(window_system.quit_code), 0, clock_ms()};
+        *message = {0, WM_QUIT, static_cast<uintptr_t>(thread_queue.quit_code), 0, clock_ms()};
         if ((remove & PM_REMOVE) != 0)
-            window_system.quit_posted = false;
+            thread_queue.quit_posted = false;
         return true;
     }
     // A window with something to repaint gets WM_PAINT when nothing else is waiting; painting it removes it.
     for (const WindowRecord& record : window_system.windows) {
-        if (!record.alive || !record.update_pending || !record.visible || record.iconic)
+        if (!record.alive || !record.update_pending || !record.visible || record.iconic ||
+            record.owner != self)
             continue;
         const Message paint{record.handle, WM_PAINT, 0, 0, clock_ms()};
         if (!matches(paint, window, first, last))
@@ -438,21 +582,49 @@ bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_
     return false;
 }
 
-int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last) {
-    while (!peek_message(message, window, first, last, PM_REMOVE))
+namespace {
+
+// The main thread waits on the backend, which reports the desktop's events; other threads wait for
+// their queue, which other threads fill.
+void wait_for_queue(uint64_t seen) {
+    if (on_main_thread()) {
         backend().wait_events();
+        return;
+    }
+    QueueSignal& signal = queue_signal();
+    std::unique_lock lock(signal.mutex);
+    signal.changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return signal.sequence != seen; });
+}
+
+uint64_t queue_sequence() {
+    QueueSignal& signal = queue_signal();
+    std::lock_guard lock(signal.mutex);
+    return signal.sequence;
+}
+
+} // namespace
+
+int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last) {
+    for (;;) {
+        const uint64_t seen = queue_sequence();
+        if (peek_message(message, window, first, last, PM_REMOVE))
+            break;
+        wait_for_queue(seen);
+    }
     return message->message == WM_QUIT ? 0 : 1;
 }
 
 bool wait_message() {
     // Returns once something has happened: a message queued, or one sent straight to a window.
+    const uint64_t seen = queue_sequence();
     Message pending;
     if (!peek_message(&pending, 0, 0, 0, PM_NOREMOVE))
-        backend().wait_events();
+        wait_for_queue(seen);
     return true;
 }
 
 intptr_t dispatch_message(const Message* message) {
+    WindowLock lock;
     if (message->message == WM_PAINT) {
         // A procedure that does not paint would be asked forever: whatever it did, the update is done.
         const intptr_t result = send_message(message->window, WM_PAINT, message->wparam, message->lparam);
@@ -464,6 +636,7 @@ intptr_t dispatch_message(const Message* message) {
 }
 
 intptr_t def_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    WindowLock lock;
     WindowRecord* record = record_of(window);
     if (record == nullptr)
         return 0;
@@ -508,12 +681,14 @@ intptr_t def_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam
 }
 
 int show_cursor(bool show) {
+    WindowLock lock;
     window_system.cursor_count += show ? 1 : -1;
     backend().show_cursor(window_system.cursor_count >= 0);
     return window_system.cursor_count;
 }
 
 bool system_parameters_info(uint32_t action, uint32_t parameter, void* value, uint32_t /*flags*/) {
+    WindowLock lock;
     uint32_t* setting = nullptr;
     bool read = false;
     switch (action) {
@@ -550,6 +725,7 @@ bool system_parameters_info(uint32_t action, uint32_t parameter, void* value, ui
 }
 
 void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down) {
+    WindowLock lock;
     const WindowHandle window = system_window();
     bool& held = window_system.keys_down[virtual_key];
     const bool was_down = held;
@@ -562,6 +738,17 @@ void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down
         window_system.other_key_since_alt = true;
     if (window == 0)
         return;
+    if (window_system.keyboard_filter != nullptr) {
+        const KeyboardFilter filter = window_system.keyboard_filter;
+        const KeyEvent event{scan_code, extended, virtual_key, down, alt_down, ctrl_down};
+        bool swallow;
+        {
+            WindowUnlock unlock;
+            swallow = filter(event);
+        }
+        if (swallow)
+            return;
+    }
     // Alt makes every key a system key, unless Ctrl is held with it; F10 always is one.
     const bool system = (alt_down && !ctrl_down) || virtual_key == VK_MENU || virtual_key == VK_F10;
     uint32_t lparam = 1u | (static_cast<uint32_t>(scan_code) << 16);
@@ -578,11 +765,13 @@ void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down
 }
 
 void inject_mouse_move(int x, int y) {
+    WindowLock lock;
     if (const WindowHandle window = system_window())
         post_message(window, WM_MOUSEMOVE, mouse_key_state(), mouse_lparam(x, y));
 }
 
 void inject_mouse_button(int button, bool down, int x, int y) {
+    WindowLock lock;
     static constexpr uint32_t downs[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr uint32_t ups[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
     static constexpr int key_index[] = {1, 2, 4};
@@ -594,11 +783,13 @@ void inject_mouse_button(int button, bool down, int x, int y) {
 }
 
 void inject_frame_mouse_move(int screen_x, int screen_y) {
+    WindowLock lock;
     if (const WindowHandle window = system_window())
         post_message(window, WM_NCMOUSEMOVE, 0, mouse_lparam(screen_x, screen_y));
 }
 
 void inject_activation(bool active) {
+    WindowLock lock;
     const WindowHandle window = system_window();
     WindowRecord* record = record_of(window);
     if (record == nullptr)
@@ -612,29 +803,108 @@ void inject_activation(bool active) {
 }
 
 void inject_minimise() {
+    WindowLock lock;
     if (WindowRecord* record = record_of(system_window()))
         minimise(*record);
 }
 
 void inject_restore() {
+    WindowLock lock;
     if (WindowRecord* record = record_of(system_window()))
         restore(*record);
 }
 
 void inject_expose() {
+    WindowLock lock;
     invalidate_rect(system_window(), nullptr, true);
 }
 
 void inject_close() {
+    WindowLock lock;
     if (const WindowHandle window = system_window())
         send_message(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
 void inject_quit() {
-    post_quit_message(0);
+    WindowLock lock;
+    const WindowRecord* record = record_of(system_window());
+    ThreadQueue& queue = queue_of(record != nullptr ? record->owner : current_thread_id());
+    queue.quit_posted = true;
+    queue.quit_code = 0;
+    signal_queues();
+}
+
+bool set_foreground_window(WindowHandle window) {
+    WindowLock lock;
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    if (window_system.foreground != window) {
+        if (const WindowHandle previous = get_foreground_window())
+            deactivate(previous);
+        if (WindowRecord* still = record_of(window))
+            activate(*still);
+    }
+    return true;
+}
+
+WindowHandle set_active_window(WindowHandle window) {
+    WindowLock lock;
+    const WindowHandle previous = get_foreground_window();
+    if (record_of(window) == nullptr)
+        return 0;
+    set_foreground_window(window);
+    return previous;
+}
+
+bool set_window_pos(WindowHandle window, int x, int y, int width, int height, uint32_t flags) {
+    WindowLock lock;
+    WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    Rect rect = record->rect;
+    if ((flags & SWP_NOMOVE) == 0) {
+        rect.right += x - rect.left;
+        rect.bottom += y - rect.top;
+        rect.left = x;
+        rect.top = y;
+    }
+    if ((flags & SWP_NOSIZE) == 0) {
+        rect.right = rect.left + std::max(width, 0);
+        rect.bottom = rect.top + std::max(height, 0);
+    }
+    record->rect = rect;
+    if ((flags & SWP_NOACTIVATE) == 0 && record->visible)
+        set_foreground_window(window);
+    return true;
+}
+
+bool unregister_class(const std::string& class_name) {
+    WindowLock lock;
+    for (const WindowRecord& record : window_system.windows)
+        if (record.alive && record.class_name == class_name)
+            return false;
+    auto& classes = window_system.classes;
+    const auto found = std::find_if(classes.begin(), classes.end(),
+                                    [&](const WindowClass& known) { return known.class_name == class_name; });
+    if (found == classes.end())
+        return false;
+    classes.erase(found);
+    return true;
+}
+
+void set_keyboard_filter(KeyboardFilter filter) {
+    WindowLock lock;
+    window_system.keyboard_filter = filter;
+}
+
+bool async_key_down(uint8_t virtual_key) {
+    WindowLock lock;
+    return window_system.keys_down[virtual_key];
 }
 
 void reset_windows() {
+    WindowLock lock;
     for (const WindowRecord& record : window_system.windows)
         if (record.alive)
             backend().close_window(record.handle);

@@ -1,8 +1,9 @@
-// Windows and their messages: window classes, top-level windows with their styles and rectangles, one
-// message queue for the game's thread, painting, the cursor's show count and the screen-saver settings.
-// Message codes, styles and the parameter encodings are the ones the game's window procedures decode.
-// What the user does (keys, mouse, focus, minimise, close) reaches the queue through the inject_ calls,
-// which the backends make from their events and tests make from a script.
+// Windows and their messages: window classes, top-level windows with their styles and rectangles, a
+// message queue for each thread (a window's messages go to the thread that created it), painting, the
+// cursor's show count and the screen-saver settings. Message codes, styles and the parameter encodings are
+// the ones the game's window procedures decode. What the user does (keys, mouse, focus, minimise, close)
+// reaches the queue through the inject_ calls, which the backends make from their events and tests make from
+// a script.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,7 @@ struct PaintInfo {
 // Messages.
 inline constexpr uint32_t WM_CREATE = 0x0001;
 inline constexpr uint32_t WM_DESTROY = 0x0002;
+inline constexpr uint32_t WM_MOVE = 0x0003;
 inline constexpr uint32_t WM_SIZE = 0x0005;
 inline constexpr uint32_t WM_ACTIVATE = 0x0006;
 inline constexpr uint32_t WM_PAINT = 0x000F;
@@ -128,6 +130,12 @@ inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
+// SetWindowPos flags.
+inline constexpr uint32_t SWP_NOSIZE = 0x1;
+inline constexpr uint32_t SWP_NOMOVE = 0x2;
+inline constexpr uint32_t SWP_NOZORDER = 0x4;
+inline constexpr uint32_t SWP_NOACTIVATE = 0x10;
+
 // PeekMessage removal flags.
 inline constexpr uint32_t PM_NOREMOVE = 0;
 inline constexpr uint32_t PM_REMOVE = 1;
@@ -169,6 +177,12 @@ bool get_client_rect(WindowHandle window, Rect* rect);
 bool get_window_rect(WindowHandle window, Rect* rect);
 bool client_to_screen(WindowHandle window, Point* point);
 bool screen_to_client(WindowHandle window, Point* point);
+bool set_foreground_window(WindowHandle window);
+// Returns the window that was active before.
+WindowHandle set_active_window(WindowHandle window);
+bool set_window_pos(WindowHandle window, int x, int y, int width, int height, uint32_t flags);
+// Fails while a window of the class exists.
+bool unregister_class(const std::string& class_name);
 bool adjust_window_rect_ex(Rect* rect, uint32_t style, bool menu, uint32_t ex_style);
 int get_system_metrics(int index);
 
@@ -179,10 +193,18 @@ bool end_paint(WindowHandle window, const PaintInfo* paint);
 
 // Messages.
 intptr_t send_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+// Posting works from any thread: the message goes to the queue of the window's thread (window 0: the
+// caller's own). A notify message runs the procedure at once on the window's own thread, and is queued
+// for it from any other thread.
 bool post_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+bool send_notify_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 void post_quit_message(int exit_code);
-// A filter range of 0, 0 takes every message; window 0 takes those of every window.
+// The calling thread's queue. A filter range of 0, 0 takes every message; window 0 takes those of every
+// window of the thread. On the main thread the backend's events are read first.
 bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
+// Reads the backend's events into the queues; only the main thread reads them, so wait loops of the
+// main thread call this while other threads own windows.
+void pump_events();
 // 0 for WM_QUIT, else 1; waits for a message when none is pending.
 int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t last);
 // Waits until something happens: a message is pending or one was sent to a window.
@@ -198,6 +220,19 @@ bool system_parameters_info(uint32_t action, uint32_t parameter, void* value, ui
 // Keys come as the set-1 scan code with its extended flag and the virtual key; holding a key down again
 // is an auto-repeat.
 void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down);
+// A low-level keyboard filter sees each key before it is queued, with the state of Alt and Ctrl, and
+// swallows it by returning true. Null removes it.
+struct KeyEvent {
+    uint8_t scan_code = 0;
+    bool extended = false;
+    uint8_t virtual_key = 0;
+    bool down = false;
+    bool alt_down = false;
+    bool ctrl_down = false;
+};
+using KeyboardFilter = bool (*)(const KeyEvent& key);
+void set_keyboard_filter(KeyboardFilter filter);
+bool async_key_down(uint8_t virtual_key);
 // Mouse position in client co-ordinates; buttons 0 left, 1 right, 2 middle.
 void inject_mouse_move(int x, int y);
 void inject_mouse_button(int button, bool down, int x, int y);
