@@ -89,6 +89,8 @@ void draw_ground(Canvas& canvas, const BackgroundDesign& design) {
         canvas.paint(polygon({{x, -10}, {x + w, -10}, {x + w - 330, 490}, {x - 330, 490}}), {}, streak,
                      0.035f + 0.012f * static_cast<float>(i % 2));
     }
+    if (!design.pitch_lines)
+        return;
     // The pitch: boundary, centre square and circle, arcs at both ends.
     const Colour line = mix(design.accent, WHITE, 0.25f);
     const Shape field = ellipse(m.oval_x, m.oval_y, m.oval_rx, m.oval_ry);
@@ -170,13 +172,16 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
                         continue;
                     const float px = pen + static_cast<float>(x * CELL) + (pass == 0 ? 5.0f : 0.0f);
                     const float py = top + static_cast<float>(y * CELL) + (pass == 0 ? 6.0f : 0.0f);
-                    const float t = static_cast<float>(y) / static_cast<float>(g.height);
-                    Colour c = figure ? mix(mix(accent, WHITE, 0.45f), accent, t)
+                    const float height = static_cast<float>(g.height * CELL);
+                    auto colour = [&](float, float sy) {
+                        if (pass == 0)
+                            return Colour{0, 0, 0};
+                        const float t = std::clamp((sy - top) / height, 0.0f, 1.0f);
+                        return figure ? mix(mix(accent, WHITE, 0.45f), accent, t)
                                       : mix(WHITE, Colour{34, 38, 48}, t * t);
-                    if (pass == 0)
-                        c = {0, 0, 0};
+                    };
                     canvas.paint(rounded_box(px, py, px + CELL, py + CELL, 0.0f),
-                                 box_around(px + 1.5f, py + 1.5f, 2, 2), c, pass == 0 ? 0.5f : 1.0f);
+                                 box_around(px + 1.5f, py + 1.5f, 2, 2), colour, pass == 0 ? 0.5f : 1.0f);
                 }
         }
         pen += static_cast<float>((g.width + 3) * CELL);
@@ -313,12 +318,12 @@ const std::vector<BackgroundDesign>& background_designs() {
         std::vector<BackgroundDesign> d;
         auto add = [&](const char* file, Colour accent, int32_t motif, std::vector<Quiet> quiet,
                        void (*extra)(Canvas&, Colour) = nullptr) {
-            d.push_back({file, accent, motif, std::move(quiet), false, extra});
+            d.push_back({file, accent, motif, std::move(quiet), false, true, extra});
         };
         // Title at (20, 20); the caption at y 115; badges at (90, 125) and (555, 125); rows from y 180,
         // 77 apart, between x 65 and 577; messages at y 80 or 390; OK and back at y 450.
         add("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm", TEAL, 0,
-            {{150, 70, 490, 132}, {60, 170, 582, 440}}, controller_lanes);
+            {{86, 70, 554, 134}, {56, 172, 612, 440}}, controller_lanes);
         add("front_en\\front_end_gfx\\menu_screens\\joystick config.lbm", SKY, 1, {{40, 76, 600, 428}});
         const std::vector<Quiet> list = {{40, 84, 600, 330}, {40, 342, 600, 428}};
         add("front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm", SKY, 2, list);
@@ -353,8 +358,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});
         add(ds::BACKGROUND_MEDICAL_REPORT, TEAL, 3, standard_quiet());
         add(ds::BACKGROUND_TRIBUNAL, CRIMSON, 3, standard_quiet());
-        d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, nullptr});
-        d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, loading_marks});
+        d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, true, nullptr});
+        d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, true, loading_marks});
         return d;
     }();
     return designs;
