@@ -49,15 +49,6 @@ constexpr Motif motifs[4] = {
     {560, 400, 520, 200, 380, 260, 330},
 };
 
-// Shapes in a frame turned by `angle` radians about (cx, cy).
-Shape turned(Shape shape, float cx, float cy, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return [=](float x, float y) {
-        const float dx = x - cx, dy = y - cy;
-        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
-    };
-}
-
 // A line that fades from full to nothing along its length.
 void fading_line(Canvas& canvas, float x0, float y, float x1, float width, Colour colour, float opacity) {
     constexpr int32_t STEPS = 12;
@@ -139,7 +130,8 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
     }
     const float ball_w = 118.0f;
     const float total = ball_w + 24.0f + static_cast<float>(width);
-    const float left = cx - total * 0.5f;
+    // Whole pixels, so that the letters' cells meet without seams.
+    const float left = std::floor(cx - total * 0.5f);
     // Ball, turned up to the right, with its seam and stitches.
     const float bx = left + ball_w * 0.5f, by = cy;
     const float angle = -0.45f;
@@ -161,7 +153,7 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
     }
     // Letters: silver "ORB", accent "99", each with a drop shadow.
     float pen = left + ball_w + 24.0f;
-    const float top = cy - static_cast<float>(letters[0].height * CELL) * 0.5f;
+    const float top = std::floor(cy - static_cast<float>(letters[0].height * CELL) * 0.5f);
     for (size_t i = 0; i < letters.size(); ++i) {
         const GlyphDrawing& g = letters[i];
         const bool figure = name[i] >= '0' && name[i] <= '9';
@@ -333,9 +325,11 @@ const std::vector<BackgroundDesign>& background_designs() {
         const Colour browser_accents[6] = {GREEN, ORANGE, CRIMSON, VIOLET, GOLD, TEAL};
         for (size_t i = 0; i < ds::browser_backgrounds.size(); ++i)
             add(ds::browser_backgrounds[i], browser_accents[i], 2, list);
-        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm", GOLD, 3, {{180, 80, 460, 420}});
+        // The in-game menus list each side's controllers at x 495 and 525.
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm", GOLD, 3,
+            {{150, 80, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu with difficulty setting.lbm", GOLD, 3,
-            {{180, 80, 460, 360}, {180, 372, 460, 428}});
+            {{150, 80, 460, 360}, {150, 372, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
             {{60, 80, 580, 200}, {60, 212, 580, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1, {{40, 76, 600, 428}});

@@ -52,14 +52,6 @@ std::vector<uint8_t> hud(const Canvas& canvas, int32_t hot_x = 0, int32_t hot_y 
     return make_sprite(canvas, match_colours(), hud_entries(), hot_x, hot_y);
 }
 
-Shape turned(Shape shape, float cx, float cy, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return [=](float x, float y) {
-        const float dx = x - cx, dy = y - cy;
-        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
-    };
-}
-
 // The interface's button look: an inked rim round a two-tone face, slate or (lit) gold.
 struct Look {
     Colour rim, top, bottom, symbol;
