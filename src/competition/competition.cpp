@@ -486,6 +486,15 @@ void simulate_match() {
     }
 }
 
+int qualifying_final_losers(int losers[4]) {
+    int count = 0;
+    for (int slot = 0; slot < 4; ++slot)
+        if (const int loser = slot_loser(slot); loser >= 0)
+            losers[count++] = loser;
+    std::stable_sort(losers, losers + count, [](int a, int b) { return ladder_place(a) < ladder_place(b); });
+    return count;
+}
+
 void mark_eliminated() {
     if (game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) {
         const int8_t home = match_settings.home_team;
@@ -495,15 +504,9 @@ void mark_eliminated() {
             if (home_score() != away_score())
                 set_team_control(home_score() < away_score() ? home : away, TEAM_COMPUTER);
         } else if (home == fixture(3).home && away == fixture(3).away) {
-            // The last qualifying final is booked: of the four losers the two higher placed get a second
-            // chance, the other two are out.
+            // The last qualifying final is booked: the two higher placed losers get a second chance.
             int losers[4];
-            int count = 0;
-            for (int slot = 0; slot < 4; ++slot)
-                if (const int loser = slot_loser(slot); loser >= 0)
-                    losers[count++] = loser;
-            std::stable_sort(losers, losers + count,
-                             [](int a, int b) { return ladder_place(a) < ladder_place(b); });
+            const int count = qualifying_final_losers(losers);
             for (int i = 2; i < count; ++i)
                 set_team_control(losers[i], TEAM_COMPUTER);
         }

@@ -157,6 +157,9 @@ void sort_ladder(int16_t* order);
 void simulate_possession(match::MatchTeam& team, const PlayerRecord* kicker);
 void simulate_match();
 void mark_eliminated();
+// The losers of the four qualifying finals (match slots 0..3) by their place among the finalists (the
+// first eight ladder slots), best placed first; the first two are spared. Returns how many there are.
+int qualifying_final_losers(int losers[4]);
 void play_season_round();
 void play_finals_round();
 // The match slots [first, end) a finals round plays; empty for a round that plays nothing.
