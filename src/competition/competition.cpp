@@ -575,6 +575,11 @@ void play_finals_round() {
     finals_range(game_type, competition_state.round, &first, &end);
     if (first >= end)
         return;
+    // A human team in the final has screens of its own after it, won or lost.
+    const FixturePair& final_pair = fixture(first);
+    const bool human_final =
+        competition_state.round == 5 &&
+        (team_control_of(final_pair.home) == TEAM_HUMAN || team_control_of(final_pair.away) == TEAM_HUMAN);
     int last_human = -1;
     for (int m = first; m < end; ++m) {
         const FixturePair pair = fixture(m);
@@ -606,10 +611,7 @@ void play_finals_round() {
         set_match_teams(fixture(slot).home, fixture(slot).away);
         frontend::run_post_match_screens();
     }
-    // After a final won by a human team its own screens take over. The final is the round's only slot.
-    const FixturePair& final_pair = fixture(first);
-    if (competition_state.round == 5 &&
-        (team_control_of(final_pair.home) == TEAM_HUMAN || team_control_of(final_pair.away) == TEAM_HUMAN))
+    if (human_final)
         return;
     run_round_results_screen();
     if (frontend::screen_result == 3) {
