@@ -464,25 +464,26 @@ void simulate_match() {
 
     for (match::MatchTeam* team : {&home, &away}) {
         const double scaled = team->score * 0.4 - static_cast<double>(quarter) * 1.25;
-        team->score = std::max<int16_t>(1, clamp_score(static_cast<int64_t>(std::max(scaled, -1.0e9))));
+        team->score = std::max<int16_t>(1, clamp_score(static_cast<int64_t>(scaled)));
     }
-    // A knock-out match has a winner: the lower grade, or the away team on equal grades.
-    const bool home_is_lower = hr < ar;
-    int16_t& lower = home_is_lower ? home.score : away.score;
-    int16_t& higher = home_is_lower ? away.score : home.score;
+    // The underdog is the club of the lower grade, the away club on equal grades. A drawn knock-out
+    // match goes to the underdog.
+    const bool home_is_underdog = hr < ar;
+    int16_t& underdog = home_is_underdog ? home.score : away.score;
+    int16_t& favourite = home_is_underdog ? away.score : home.score;
     if ((game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) && home.score == away.score)
-        ++lower;
-    // No side is beaten by more than three times its score.
-    if (lower > higher) {
-        while (higher < lower / 3)
-            higher = static_cast<int16_t>(higher * 2);
+        ++underdog;
+    // Nobody is beaten by more than three times his score.
+    if (underdog > favourite) {
+        while (favourite < underdog / 3)
+            favourite = static_cast<int16_t>(favourite * 2);
     } else if (static_cast<int32_t>(match::lfsr_random() & 31) < std::abs(hr - ar)) {
         std::swap(home.score, away.score);
-        while (higher < lower / 3)
-            higher = static_cast<int16_t>(higher * 2);
+        while (favourite < underdog / 3)
+            favourite = static_cast<int16_t>(favourite * 2);
     } else {
-        while (lower < higher / 3)
-            lower = static_cast<int16_t>(lower * 2);
+        while (underdog < favourite / 3)
+            underdog = static_cast<int16_t>(underdog * 2);
     }
 }
 

@@ -30,6 +30,10 @@ TEST_F(Tribunal, InjuryWeeksByKind) {
         EXPECT_EQ(*seen.begin(), base[kind]) << kind;
         EXPECT_EQ(*seen.rbegin(), base[kind] + spread[kind] - 1) << kind;
     }
+    // A kind beyond the table counts as the last kind.
+    set_injury(4, 17, 200);
+    EXPECT_EQ(absence_records[4].injury_kind[17], 7);
+    EXPECT_LE(absence_records[4].injury_weeks[17], 4);
     EXPECT_EQ(set_injury(16, 0, 1), -1);
     EXPECT_EQ(set_injury(0, 42, 1), -1);
 }
