@@ -94,12 +94,12 @@ void back_up_match_teams() {
 // The controller set-up before a human match, until OK; false when the user abandons the round.
 bool prepare_human_match() {
     human_in_competition = 1;
-    frontend::reset_controller_slots();
+    round_hooks.reset_controller_slots();
     for (;;) {
-        frontend::run_controller_setup(0);
-        if (frontend::screen_result == 1)
+        const int result = round_hooks.run_controller_setup();
+        if (result == 1)
             return true;
-        if (frontend::screen_result == 3) {
+        if (result == 3) {
             match_flags() = MATCH_FLAGS_ABANDONED;
             return false;
         }
@@ -118,6 +118,23 @@ int16_t clamp_score(int32_t value) {
     return match::clamp16(value);
 }
 
+RoundHooks default_round_hooks() {
+    return RoundHooks{
+        frontend::reset_controller_slots,
+        [] {
+            frontend::run_controller_setup(0);
+            return static_cast<int>(frontend::screen_result);
+        },
+        [](int more_human_matches) { launch_match(more_human_matches); },
+        frontend::run_post_match_screens,
+        [] {
+            run_round_results_screen();
+            return static_cast<int>(frontend::screen_result);
+        },
+        frontend::go_to_initial_flow,
+    };
+}
+
 } // namespace
 
 uint8_t game_type = 0;
@@ -126,6 +143,11 @@ CompetitionState competition_state;
 uint8_t human_in_competition = 0;
 int16_t round_match_count = SEASON_ROUND_MATCHES;
 match::MatchTeam match_team_backups[2];
+RoundHooks round_hooks = default_round_hooks();
+
+void reset_round_hooks() {
+    round_hooks = default_round_hooks();
+}
 
 const uint8_t fixture_table[SEASON_ROUNDS][SEASON_ROUND_MATCHES][2] = {
     {{9, 8}, {3, 10}, {15, 5}, {12, 7}, {14, 13}, {11, 6}, {0, 1}, {4, 2}},
@@ -529,9 +551,9 @@ void play_season_round() {
             if (!prepare_human_match())
                 return;
             if (count_human_matches(m, count) > 1) {
-                launch_match(1);
+                round_hooks.launch_match(1);
             } else {
-                launch_match(0);
+                round_hooks.launch_match(0);
                 last_human = m;
             }
             back_up_match_teams();
@@ -546,7 +568,7 @@ void play_season_round() {
     human_in_competition = count_human_matches(0, count) > 0 ? 1 : 0;
     if (competition_state.round < SEASON_ROUNDS && human_in_competition != 0 && last_human >= 0) {
         set_match_teams(fixture(last_human).home, fixture(last_human).away);
-        frontend::run_post_match_screens();
+        round_hooks.run_post_match_screens();
     }
 }
 
@@ -590,9 +612,9 @@ void play_finals_round() {
                 return;
             do {
                 if (count_human_matches(m, end) >= 2) {
-                    launch_match(1);
+                    round_hooks.launch_match(1);
                 } else {
-                    launch_match(0);
+                    round_hooks.launch_match(0);
                     last_human = m;
                 }
                 back_up_match_teams();
@@ -610,14 +632,13 @@ void play_finals_round() {
     if (human_in_competition != 0) {
         const int slot = last_human >= 0 ? last_human : 0;
         set_match_teams(fixture(slot).home, fixture(slot).away);
-        frontend::run_post_match_screens();
+        round_hooks.run_post_match_screens();
     }
     if (human_final)
         return;
-    run_round_results_screen();
-    if (frontend::screen_result == 3) {
+    if (round_hooks.run_round_results_screen() == 3) {
         match_flags() |= MATCH_FLAGS_ABANDONED;
-        frontend::go_to_initial_flow();
+        round_hooks.go_to_initial_flow();
     }
 }
 

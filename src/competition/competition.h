@@ -135,6 +135,19 @@ extern int16_t round_match_count;
 // The two match teams as the last human match of a competition left them.
 extern match::MatchTeam match_team_backups[2];
 
+// What the round runners ask of the front end and the match launch. The defaults run the real screens;
+// tests put their own in.
+struct RoundHooks {
+    void (*reset_controller_slots)();
+    int (*run_controller_setup)(); // the screen's result: 1 OK, 3 abandon the round
+    void (*launch_match)(int more_human_matches);
+    void (*run_post_match_screens)();
+    int (*run_round_results_screen)(); // the screen's result: 3 leaves the competition
+    void (*go_to_initial_flow)();
+};
+extern RoundHooks round_hooks;
+void reset_round_hooks();
+
 void write_competition_state(const CompetitionState& state, std::vector<uint8_t>& out);
 // False (the state untouched) when fewer than 392 bytes are given.
 bool read_competition_state(std::span<const uint8_t> bytes, CompetitionState* state);

@@ -1,6 +1,7 @@
 #include "frontend/stubs.h"
 
 #include "app/settings.h"
+#include "host/process.h"
 #include "presentation/stubs.h"
 
 namespace orb::frontend {
@@ -35,27 +36,19 @@ void set_language(int) {}
 void select_front_end_fonts() {}
 
 int32_t screen_result = 1;
-RoundScreenCalls round_screen_calls{};
 
-void reset_round_screen_calls() {
-    round_screen_calls = RoundScreenCalls{};
-    screen_result = 1;
-}
 void reset_controller_slots() {
-    ++round_screen_calls.reset_controller_slots;
+    host::trace("reset_controller_slots");
 }
 void run_controller_setup(int) {
-    RoundScreenCalls& calls = round_screen_calls;
-    screen_result = calls.controller_setups < calls.scripted_count && calls.controller_setups < 8
-                        ? calls.scripted_results[calls.controller_setups]
-                        : 1;
-    ++calls.controller_setups;
+    host::trace("run_controller_setup");
+    screen_result = 1;
 }
 void run_post_match_screens() {
-    ++round_screen_calls.post_match_screens;
+    host::trace("run_post_match_screens");
 }
 void go_to_initial_flow() {
-    ++round_screen_calls.initial_flow;
+    host::trace("go_to_initial_flow");
 }
 
 } // namespace orb::frontend

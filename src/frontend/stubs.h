@@ -15,8 +15,8 @@ void load_language_file();
 void set_language(int language);
 void select_front_end_fonts();
 
-// What the competition's round runners call, until the screens are built: each call is counted; the
-// controller set-up ends with the next of the scripted results (1, OK, once they run out).
+// What the competition's round runners call, until the screens are built: each traces its call and
+// ends as if the user had chosen OK.
 extern int32_t screen_result;
 void reset_controller_slots();
 void run_controller_setup(int first_time);
@@ -24,15 +24,5 @@ void run_controller_setup(int first_time);
 void run_post_match_screens();
 // The next flow becomes the initial flow.
 void go_to_initial_flow();
-struct RoundScreenCalls {
-    int reset_controller_slots;
-    int controller_setups;
-    int post_match_screens;
-    int initial_flow;
-    int scripted_results[8];
-    int scripted_count;
-};
-extern RoundScreenCalls round_screen_calls;
-void reset_round_screen_calls();
 
 } // namespace orb::frontend

@@ -3,17 +3,63 @@
 #pragma once
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/tribunal.h"
-#include "frontend/stubs.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/runtime_random.h"
 
 namespace orbtest {
+
+// The screens and the match launch the round runners call, scripted: the controller set-up ends with the
+// next of `setup_results` (1, OK, once they run out); a launch leaves the next of `scores` (then a home
+// win by a point).
+struct FakeRound {
+    int reset_controller_slots = 0;
+    int controller_setups = 0;
+    std::vector<int> setup_results;
+    int launches = 0;
+    int last_argument = -1;
+    std::vector<std::pair<int16_t, int16_t>> scores;
+    int post_match_screens = 0;
+    int round_results_screens = 0;
+    int round_results_result = 1;
+    int initial_flow = 0;
+};
+inline FakeRound fake_round;
+
+inline void install_fake_round() {
+    using namespace orb;
+    fake_round = FakeRound{};
+    competition::round_hooks = competition::RoundHooks{
+        [] { ++fake_round.reset_controller_slots; },
+        [] {
+            const size_t n = static_cast<size_t>(fake_round.controller_setups++);
+            return n < fake_round.setup_results.size() ? fake_round.setup_results[n] : 1;
+        },
+        [](int more) {
+            const size_t n = static_cast<size_t>(fake_round.launches++);
+            fake_round.last_argument = more;
+            match::MatchTeam* teams = match::match_state.teams;
+            if (n < fake_round.scores.size()) {
+                teams[0].score = fake_round.scores[n].first;
+                teams[1].score = fake_round.scores[n].second;
+            } else {
+                teams[0].score = static_cast<int16_t>(teams[1].score + 1);
+            }
+        },
+        [] { ++fake_round.post_match_screens; },
+        [] {
+            ++fake_round.round_results_screens;
+            return fake_round.round_results_result;
+        },
+        [] { ++fake_round.initial_flow; },
+    };
+}
 
 inline void reset_competition_world() {
     using namespace orb;
@@ -27,8 +73,7 @@ inline void reset_competition_world() {
     competition::game_type = competition::GAME_PREMIERSHIP;
     competition::current_human_player = 0;
     competition::reset_absences();
-    competition::reset_launch_calls();
-    frontend::reset_round_screen_calls();
+    install_fake_round();
     platform::reset_runtime_rand();
     platform::reset_controllers();
 }

@@ -9,7 +9,6 @@
 
 using namespace orb::competition;
 namespace match = orb::match;
-namespace frontend = orb::frontend;
 
 namespace {
 
@@ -313,21 +312,17 @@ TEST_F(Competition, SeasonRoundWithAHumanTeam) {
     state.round = 1;
     copy_fixture_round(1);
     state.team_control[12] = TEAM_HUMAN; // match 3: 12 v 7
-    frontend::round_screen_calls.scripted_results[0] = 2;
-    frontend::round_screen_calls.scripted_results[1] = 1;
-    frontend::round_screen_calls.scripted_count = 2;
-    launch_calls.scripted_scores[0][0] = 80;
-    launch_calls.scripted_scores[0][1] = 20;
-    launch_calls.scripted_count = 1;
+    orbtest::fake_round.setup_results = {2, 1};
+    orbtest::fake_round.scores = {{80, 20}};
     play_season_round();
-    EXPECT_EQ(frontend::round_screen_calls.reset_controller_slots, 1);
-    EXPECT_EQ(frontend::round_screen_calls.controller_setups, 2); // until OK
-    EXPECT_EQ(launch_calls.launches, 1);
-    EXPECT_EQ(launch_calls.last_argument, 0);
+    EXPECT_EQ(orbtest::fake_round.reset_controller_slots, 1);
+    EXPECT_EQ(orbtest::fake_round.controller_setups, 2); // until OK
+    EXPECT_EQ(orbtest::fake_round.launches, 1);
+    EXPECT_EQ(orbtest::fake_round.last_argument, 0);
     EXPECT_EQ(state.scores[3].home, 80);
     EXPECT_EQ(match_team_backups[0].score, 80);
     EXPECT_EQ(human_in_competition, 1);
-    EXPECT_EQ(frontend::round_screen_calls.post_match_screens, 1);
+    EXPECT_EQ(orbtest::fake_round.post_match_screens, 1);
     EXPECT_EQ(match_settings.home_team, 12);
     for (int slot = 0; slot < LADDER_SLOTS; ++slot)
         EXPECT_EQ(state.wins[slot] + state.draws[slot] + state.losses[slot], 1) << slot;
@@ -340,11 +335,10 @@ TEST_F(Competition, AbandoningTheControllerSetUpStopsTheRound) {
         control = TEAM_COMPUTER;
     copy_fixture_round(1);
     state.team_control[12] = TEAM_HUMAN;
-    frontend::round_screen_calls.scripted_results[0] = 3;
-    frontend::round_screen_calls.scripted_count = 1;
+    orbtest::fake_round.setup_results = {3};
     play_season_round();
     EXPECT_EQ(match::match_state.clock.flags, 128u);
-    EXPECT_EQ(launch_calls.launches, 0);
+    EXPECT_EQ(orbtest::fake_round.launches, 0);
     EXPECT_NE(state.scores[2].home, 0); // matches 0..2 were played
     EXPECT_EQ(state.scores[3].home, 0);
     EXPECT_EQ(state.scores[4].home, 0);
@@ -374,7 +368,25 @@ TEST_F(Competition, CupRoundFourPlaysNothing) {
     play_finals_round();
     EXPECT_EQ(std::memcmp(&before, &state, sizeof state), 0);
     EXPECT_EQ(match::match_state.random.main, random);
-    EXPECT_EQ(launch_calls.round_results_screens, 0);
+    EXPECT_EQ(orbtest::fake_round.round_results_screens, 0);
+}
+
+TEST_F(Competition, LeavingTheRoundResultsLeavesTheCompetition) {
+    game_type = GAME_PRE_SEASON;
+    reset_competition();
+    for (uint32_t& control : state.team_control)
+        control = TEAM_COMPUTER;
+    for (int m = 0; m < 8; ++m)
+        state.fixtures[m] = FixturePair{static_cast<int8_t>(2 * m), static_cast<int8_t>(2 * m + 1)};
+    state.round = 1;
+    orbtest::fake_round.round_results_result = 3;
+    play_finals_round();
+    for (int m = 0; m < 8; ++m)
+        EXPECT_EQ(state.winners[m].home + state.winners[m].away, 1) << m;
+    EXPECT_EQ(orbtest::fake_round.launches, 0);
+    EXPECT_EQ(orbtest::fake_round.round_results_screens, 1);
+    EXPECT_EQ(match::match_state.clock.flags & 0x80, 0x80u);
+    EXPECT_EQ(orbtest::fake_round.initial_flow, 1);
 }
 
 TEST_F(Competition, DrawnHumanFinalIsPlayedAgainUntilDecidedAndTheLoserIsOut) {
@@ -384,20 +396,15 @@ TEST_F(Competition, DrawnHumanFinalIsPlayedAgainUntilDecidedAndTheLoserIsOut) {
     state.fixtures[14] = FixturePair{3, 8};
     state.team_control[3] = TEAM_COMPUTER;
     state.team_control[8] = TEAM_HUMAN;
-    const int16_t scores[3][2] = {{40, 40}, {50, 50}, {60, 55}};
-    for (int i = 0; i < 3; ++i) {
-        launch_calls.scripted_scores[i][0] = scores[i][0];
-        launch_calls.scripted_scores[i][1] = scores[i][1];
-    }
-    launch_calls.scripted_count = 3;
+    orbtest::fake_round.scores = {{40, 40}, {50, 50}, {60, 55}};
     play_finals_round();
-    EXPECT_EQ(launch_calls.launches, 3);
+    EXPECT_EQ(orbtest::fake_round.launches, 3);
     EXPECT_EQ(state.scores[14].home, 60);
     EXPECT_EQ(state.winners[14].home, 1);
     EXPECT_EQ(state.team_control[8], TEAM_COMPUTER);
     EXPECT_EQ(human_in_competition, 0);
     // A human team played the final: its own screens follow, not the round results.
-    EXPECT_EQ(launch_calls.round_results_screens, 0);
+    EXPECT_EQ(orbtest::fake_round.round_results_screens, 0);
 }
 
 TEST_F(Competition, QualifyingFinalsSpareTheTwoBestPlacedLosers) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "competition/competition.h"
-#include "frontend/stubs.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -159,7 +158,6 @@ int main(int argc, char** argv) {
     reset_database_store();
     reset_match_settings();
     match_settings.quarter_length = 20;
-    orb::frontend::reset_round_screen_calls();
     play_season();
     play_final_eight();
     play_cup(static_cast<uint8_t>(seed));
