@@ -1,5 +1,6 @@
 # make run: set up, build, generate the data and start the game (ARGS="/ne" for a window).
 # make test: set up, build and run every test (SANITIZE=1 builds with ASan and UBSan).
+# make fuzz: set up, build the fuzz targets with clang and run each for FUZZ_SECONDS.
 BUILD ?= build
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -14,7 +15,7 @@ BUILD := $(BUILD)-sanitize
 CMAKE_FLAGS += -DORB99_SANITIZE=ON
 endif
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test fuzz clean
 
 all: build
 
@@ -35,5 +36,9 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
+# make fuzz: every loader's fuzz target built with clang and run FUZZ_SECONDS (default 60) each.
+fuzz: setup
+	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz

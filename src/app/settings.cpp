@@ -11,9 +11,9 @@
 #include "match/stubs.h"
 #include "matchdisplay/stubs.h"
 #include "platform/binary_io.h"
+#include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/fileutils.h"
-#include "platform/controllers.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"
 
@@ -356,16 +356,17 @@ void default_settings(SettingsBlock& block) {
 
 bool load_settings(SettingsBlock& block) {
     default_settings(block);
-    registry_image = block;
-    if (read_store()) {
-        block = registry_image;
-        apply_loaded(block);
-        return true;
-    }
-    // The store could not be read: the block a failed save left in the fallback file is the newest.
+    // The fallback file exists only while the store lags behind it: a save that reaches the store
+    // removes the file. So when it holds a whole block, it is the newest.
     SettingsBlock from_file;
     if (load_settings_file(from_file)) {
         block = from_file;
+        apply_loaded(block);
+        return true;
+    }
+    registry_image = block;
+    if (read_store()) {
+        block = registry_image;
         apply_loaded(block);
         return true;
     }
@@ -374,9 +375,13 @@ bool load_settings(SettingsBlock& block) {
 
 bool save_settings(const SettingsBlock& block) {
     registry_image = block;
-    if (write_store())
-        return true;
-    return save_settings_file(block);
+    if (!write_store())
+        return save_settings_file(block);
+    // The store now holds the newest block: an older one left in the fallback file must not come back.
+    const std::string path = settings_file_path();
+    if (platform::file_exists(path.c_str()) != 0 && std::remove(path.c_str()) != 0)
+        return save_settings_file(block);
+    return true;
 }
 
 bool load_settings_file(SettingsBlock& block) {

@@ -229,10 +229,15 @@ int shutdown_game(AppDescription* /*description*/) {
     host::trace("shutdown_game");
     if (switches.hardware_mode != 0)
         hwdisplay::free_hw_models();
+    host::trace("free_player_model");
     players::free_player_model();
+    host::trace("free_player_anims");
     players::free_player_anims();
+    host::trace("free_replay_buffer");
     presentation::free_replay_buffer();
+    host::trace("shutdown_input");
     platform::shutdown_input();
+    host::trace("release_directsound");
     platform::release_directsound();
     return 1;
 }
@@ -253,11 +258,15 @@ void shutdown_platform() {
         hwdisplay::destroy_all_texture_anims();
         hwdisplay::free_texture_anim_textures();
     }
+    host::trace("stop_cd_music");
     presentation::stop_cd_music();
+    host::trace("release_tracked_table");
     release_tracked_table();
+    host::trace("uninitialise_com");
     host::uninitialise_com();
     if (switches.hardware_mode != 0)
         hwdisplay::destroy_main_window_and_exit();
+    host::trace("release_display_objects");
     platform::release_display_objects();
     if (matchdisplay::mesh_display.viewport != nullptr) {
         matchdisplay::mesh_display.viewport->release();
@@ -278,6 +287,7 @@ void start_hardware_display() {
     hwdisplay::setup_hw_display(0, 0, 0, switches.exclusive_mode == 0 ? 1 : 0);
     hwdisplay::allow_bilinear_filter(1);
     app_description.window = hwdisplay::get_hw_window();
+    gfx2d::screen_info.display_mode_index = 1;
     switches.hardware_mode = 1;
     hwdisplay::set_hw_display_callback(platform::game_message_hook);
 }

@@ -166,6 +166,8 @@ void restore_text_sprite_backgrounds() {
 void draw_text_sprite_list() {
     auto& list = draw_lists.text_sprites;
     for (TextSpriteEntry* entry = list.begin(list.current); entry != list.end(list.current); ++entry) {
+        if (entry->sprite == nullptr)
+            continue;
         load_clip(entry->clip);
         select_span_tables(0);
         if (const uint8_t* sprite = sprite_at_scale(entry->sprite, entry->scale))
@@ -422,12 +424,13 @@ void forget_sprites_in(const uint8_t* first, size_t size) {
     const auto start = reinterpret_cast<uintptr_t>(first);
     const auto forget = [&](auto& list) {
         for (const auto* set : {&list.current, &list.previous, &list.oldest})
-            for (DrawListEntry* entry = list.begin(*set); entry != list.end(*set); ++entry)
+            for (auto* entry = list.begin(*set); entry != list.end(*set); ++entry)
                 if (reinterpret_cast<uintptr_t>(entry->sprite) - start < size)
                     entry->sprite = nullptr;
     };
     forget(draw_lists.main_layer);
     forget(draw_lists.second_layer);
+    forget(draw_lists.text_sprites);
 }
 
 } // namespace orb::gfx2d

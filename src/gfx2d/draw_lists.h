@@ -141,8 +141,8 @@ void set_screen_backgrounds(const ScreenBackgrounds& backgrounds);
 void release_screen_backgrounds();
 // Empties every text-sprite set: their glyphs are about to be freed.
 void forget_text_sprites();
-// Entries of both sprite layers whose sprite lies in the `size` bytes at `first` draw and restore nothing
-// from now on: those bytes are about to be freed.
+// Entries of both sprite layers and of the text sprites whose sprite lies in the `size` bytes at `first`
+// draw and restore nothing from now on: those bytes are about to be freed.
 void forget_sprites_in(const uint8_t* first, size_t size);
 
 } // namespace orb::gfx2d

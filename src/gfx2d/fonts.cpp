@@ -128,8 +128,16 @@ void check_font(std::array<LoadedFile, 3>& files, const SoftwareFontRow& row) {
 void load_software_font(int32_t slot, const SoftwareFontRow& row) {
     std::array<LoadedFile, 3> files;
     const char* names[3] = {row.glyphs, row.offsets, row.metrics};
-    for (size_t i = 0; i < files.size(); ++i)
-        files[i].data = platform::load_file(platform::resolve_data_path(names[i]), &files[i].size);
+    try {
+        for (size_t i = 0; i < files.size(); ++i)
+            files[i].data = platform::load_file(platform::resolve_data_path(names[i]), &files[i].size);
+    } catch (...) {
+        // A missing second or third file is fatal: under test it throws, and the first must not outlive it.
+        for (LoadedFile& file : files)
+            if (file.data != nullptr)
+                app::free_memory(file.data);
+        throw;
+    }
     check_font(files, row);
     font_state.glyph_banks[slot] = static_cast<uint8_t*>(files[0].data);
     font_state.glyph_bank_sizes[slot] = files[0].size;
@@ -206,8 +214,7 @@ void free_font(int32_t slot) {
     if (font_state.glyph_banks[slot] == nullptr)
         return;
     // Text sprites queued in earlier frames still point at these glyphs for their restore, and so do
-    // the printed strings in the main layer.
-    forget_text_sprites();
+    // the printed strings in the main layer; text of other fonts keeps its restore.
     forget_sprites_in(font_state.glyph_banks[slot], font_state.glyph_bank_sizes[slot]);
     app::free_memory(font_state.glyph_banks[slot]);
     app::free_memory(font_state.metrics_tables[slot]);
@@ -279,6 +286,11 @@ TextToken TextWalker::next() {
     const uint8_t code = *at;
     if (code == TEXT_END)
         return TextToken{TextToken::End};
+    // A code cut short by the terminator ends the string there: its operands would lie past the end.
+    if ((code == TEXT_FONT || code == TEXT_PEN_X || code == TEXT_LINE_Y) && at[1] == TEXT_END) {
+        ++at;
+        return TextToken{TextToken::End};
+    }
     ++at;
     switch (code) {
     case TEXT_FONT: {

@@ -15,8 +15,20 @@ struct IlbmHeader {
     int32_t width = 0;
     int32_t height = 0;
     int32_t planes = 0;
-    size_t body = 0; // offset of the packed rows in the file image
+    uint8_t masking = 0;
+    uint8_t compression = 0;
+    uint32_t display_mode = 0; // the "CAMG" word, 0 without one
+    size_t body = 0;           // offset of the rows in the file image
 };
+
+// Masking kind with a plane of its own after the bit-planes of each row.
+constexpr uint8_t MASK_HAS_PLANE = 1;
+// Compression kinds.
+constexpr uint8_t ROWS_PLAIN = 0;
+constexpr uint8_t ROWS_BYTE_RUN = 1;
+// Display-mode bits whose pixels are not indices into the colour map.
+constexpr uint32_t MODE_HOLD_AND_MODIFY = 0x800;
+constexpr uint32_t MODE_HALF_BRIGHT = 0x80;
 
 [[noreturn]] void refuse(LbmFault fault, const char* name) {
     char tag[512];
@@ -44,11 +56,13 @@ IlbmHeader read_ilbm_headers(const uint8_t* data, size_t size, uint8_t* palette,
     while (at + 4 <= size && !tag_at(data, size, at, "BMHD", 4))
         at += 4;
     const size_t fields = at + 8;
-    if (at + 4 > size || fields + 9 > size)
+    if (at + 4 > size || fields + 11 > size)
         refuse(LBM_NO_HEADER, name);
     header.width = static_cast<int32_t>(big_u16(data + fields));
     header.height = static_cast<int32_t>(big_u16(data + fields + 2));
     header.planes = data[fields + 8];
+    header.masking = data[fields + 9];
+    header.compression = data[fields + 10];
 
     at += 4;
     while (at + 4 <= size && !tag_at(data, size, at, "CMAP", 4))
@@ -73,12 +87,21 @@ IlbmHeader read_ilbm_headers(const uint8_t* data, size_t size, uint8_t* palette,
     if (at + 8 > size)
         refuse(LBM_NO_BODY, name);
     header.body = at + 8;
+
+    // A display-mode chunk, where there is one, lies between the header and the body on an even offset.
+    for (size_t mode = fields; mode + 12 <= at; mode += 2)
+        if (tag_at(data, size, mode, "CAMG", 4)) {
+            header.display_mode = big_u32(data + mode + 8);
+            break;
+        }
     return header;
 }
 
-// Every plane row packs to at least a control byte and one data byte per 128 bytes it holds.
+// Every plane row packs to at least a control byte and one data byte per 128 bytes it holds; a plain one
+// is the row itself.
 uint64_t smallest_body(const IlbmHeader& header, size_t plane_row_bytes) {
-    const uint64_t per_plane_row = (plane_row_bytes + 127) / 128 * 2;
+    const uint64_t per_plane_row =
+        header.compression == ROWS_PLAIN ? plane_row_bytes : (plane_row_bytes + 127) / 128 * 2;
     return per_plane_row * static_cast<uint64_t>(header.planes) * static_cast<uint64_t>(header.height);
 }
 
@@ -99,6 +122,12 @@ void unpack_ilbm_body(const uint8_t* data, size_t size, const IlbmHeader& header
         for (int32_t plane = 0; plane < header.planes; ++plane) {
             const uint8_t plane_bit = plane < LBM_MAX_PLANES ? static_cast<uint8_t>(1u << plane) : 0;
             size_t produced = 0;
+            if (header.compression == ROWS_PLAIN) {
+                if (plane_row_bytes > size - at)
+                    refuse(LBM_BODY_SHORT, name);
+                for (; produced < plane_row_bytes; ++produced)
+                    spread_plane_byte(out + produced * 8, data[at++], plane_bit);
+            }
             while (produced < plane_row_bytes) {
                 if (at >= size)
                     refuse(LBM_BODY_SHORT, name);
@@ -157,6 +186,12 @@ uint8_t* decode_lbm(const void* file, size_t size, uint8_t* palette, const char*
     // Without planes there is no body to bound the picture's size.
     if (header.width == 0 || header.height == 0 || header.planes == 0)
         refuse(LBM_EMPTY, name);
+    if (header.compression != ROWS_PLAIN && header.compression != ROWS_BYTE_RUN)
+        refuse(LBM_COMPRESSION, name);
+    if (header.masking == MASK_HAS_PLANE)
+        refuse(LBM_MASK_PLANE, name);
+    if ((header.display_mode & (MODE_HOLD_AND_MODIFY | MODE_HALF_BRIGHT)) != 0)
+        refuse(LBM_HAM_OR_HALFBRITE, name);
     const int32_t row_width = lbm_row_width(header.width);
     // A body too short for its rows is refused before a picture's worth of memory is taken for it.
     if (smallest_body(header, static_cast<size_t>(row_width) / 8) > size - header.body)

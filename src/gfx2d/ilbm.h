@@ -1,6 +1,6 @@
-// Pictures in IFF ILBM form (".lbm"): a bitmap header, a colour map and an interleaved bit-plane body
-// packed with ByteRun1, decoded to one byte per pixel. The writer makes the same subset for the tests
-// and the asset builder.
+// Pictures in IFF ILBM form (".lbm"): a bitmap header, a colour map and an interleaved bit-plane body,
+// plain or packed with ByteRun1, decoded to one byte per pixel. The writer makes the same subset for the
+// tests and the asset builder.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +16,15 @@ inline constexpr int32_t LBM_MAX_PLANES = 8;
 // Fatal code and sub codes of a picture the decoder refuses; the tag names the file.
 inline constexpr int32_t LBM_BAD_FILE = 202;
 enum LbmFault : uint32_t {
-    LBM_NO_HEADER = 1,   // no "BMHD" with its fields inside the file
-    LBM_NO_COLOURS = 2,  // no "CMAP", or its bytes run past the end
-    LBM_NO_BODY = 3,     // no "BODY"
-    LBM_EMPTY = 4,       // width, height or plane count 0
-    LBM_BODY_SHORT = 5,  // the packed rows run past the end of the file
-    LBM_RUN_TOO_LONG = 6 // a run crosses the end of a plane row
+    LBM_NO_HEADER = 1,       // no "BMHD" with its fields inside the file
+    LBM_NO_COLOURS = 2,      // no "CMAP", or its bytes run past the end
+    LBM_NO_BODY = 3,         // no "BODY"
+    LBM_EMPTY = 4,           // width, height or plane count 0
+    LBM_BODY_SHORT = 5,      // the packed rows run past the end of the file
+    LBM_RUN_TOO_LONG = 6,    // a run crosses the end of a plane row
+    LBM_COMPRESSION = 7,     // a body packed other than plainly (0) or with ByteRun1 (1)
+    LBM_MASK_PLANE = 8,      // a masking plane interleaved with the bit-planes
+    LBM_HAM_OR_HALFBRITE = 9 // a "CAMG" display mode whose pixels are not colour-map indices
 };
 
 struct LbmSize {

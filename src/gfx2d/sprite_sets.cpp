@@ -209,6 +209,9 @@ int32_t load_software_set(const std::string& name, SpriteHandle* table, size_t c
         app::free_memory(set->data);
         throw;
     }
+    // Software handles are drawn as addresses: offsets listed beyond the bank's sprites name none.
+    for (size_t i = static_cast<size_t>(set->rebased); i < entries; ++i)
+        table[i] = 0;
     sprite_set_state.software[static_cast<size_t>(slot)] = std::move(set);
     return slot;
 }

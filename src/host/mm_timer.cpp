@@ -126,7 +126,8 @@ uint32_t fire_due_timers(uint32_t now) {
     std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
         return static_cast<int32_t>(a.first) < static_cast<int32_t>(b.first);
     });
-    for (auto& [unused, timer] : due) {
+    for (auto& entry : due) {
+        const auto& timer = entry.second;
         std::unique_lock lock(timer->mutex);
         if (timer->killed)
             continue;

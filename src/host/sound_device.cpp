@@ -166,6 +166,10 @@ WaveFormat pcm_format(uint32_t rate, uint16_t channels, uint16_t bits) {
     return format;
 }
 
+int32_t sound_check_format(const WaveFormat& format) {
+    return check_format(format);
+}
+
 int32_t sound_create(SoundDevice* out_device) {
     DeviceState& s = state();
     std::unique_lock lock(s.mutex);

@@ -87,6 +87,8 @@ int32_t sound_create(SoundDevice* out_device);
 // The window must exist.
 int32_t sound_set_cooperative_level(SoundDevice device, uint32_t window, uint32_t level);
 int32_t sound_create_buffer(SoundDevice device, const SoundBufferDesc& desc, SoundBuffer* out_buffer);
+// What a buffer of this format would answer at creation: SOUND_OK, or why it would be refused.
+int32_t sound_check_format(const WaveFormat& format);
 int32_t sound_duplicate_buffer(SoundDevice device, SoundBuffer original, SoundBuffer* out_buffer);
 // Releases the object and every buffer made from it; returns the references left (0).
 uint32_t sound_release(SoundDevice device);

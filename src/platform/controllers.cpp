@@ -1,6 +1,7 @@
 #include "platform/controllers.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "gfx2d/screen.h"
 #include "host/clock.h"
@@ -131,6 +132,13 @@ void apply_frame(int n, int32_t x, int32_t y, uint8_t directions, uint8_t button
     set_frame_buttons(record, buttons);
 }
 
+// A counter held for longer than anyone plays stays at its top instead of wrapping negative.
+int32_t count_tick(int32_t& counter) {
+    if (counter < std::numeric_limits<int32_t>::max())
+        ++counter;
+    return counter;
+}
+
 } // namespace
 
 void reset_controllers() {
@@ -211,11 +219,12 @@ bool read_controller_record(ByteReader& in, int record_number, ControllerState* 
     r.dir_y = in.i32();
     r.buttons = in.u32();
     r.previous_buttons = in.u32();
+    // Tick counters: -1 (up) or more for a button, 0 or more for a direction.
     for (int32_t& hold : r.button_hold)
-        hold = in.i32();
+        hold = std::max(in.i32(), -1);
     for (auto& counts : r.direction_counts) {
-        counts[0] = in.i32();
-        counts[1] = in.i32();
+        counts[0] = std::max(in.i32(), 0);
+        counts[1] = std::max(in.i32(), 0);
     }
     r.pressed = in.u32();
     r.released = in.u32();
@@ -402,12 +411,12 @@ void update_controller_hold_counts() {
             continue;
         for (int button = 0; button < 4; ++button)
             if (record.buttons & (1u << button))
-                ++record.button_hold[button];
+                count_tick(record.button_hold[button]);
         record.direction_flags &= ~1u;
         for (int slot = 0; slot < 4; ++slot) {
             if (record.directions & (1u << slot)) {
-                ++record.direction_counts[slot][0];
-            } else if (++record.direction_counts[slot][1] > IDLE_TICKS) {
+                count_tick(record.direction_counts[slot][0]);
+            } else if (count_tick(record.direction_counts[slot][1]) > IDLE_TICKS) {
                 record.direction_flags |= 2u << slot;
             }
         }

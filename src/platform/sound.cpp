@@ -167,13 +167,17 @@ int decode_into_buffer(int slot_index) {
     const host::WaveFormat format = record_format(header, true);
     host::SoundBufferDesc desc{host::SOUND_BUFFER_DESC_SIZE, SAMPLE_BUFFER_FLAGS, bytes, &format};
     int32_t result = host::sound_create_buffer(sound.device, desc, &record.buffer);
-    if (result != host::SOUND_OK)
+    if (result != host::SOUND_OK) {
+        app::free_memory(decoded);
         app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "play_sample", 0);
+    }
     void* part = nullptr;
     uint32_t part_bytes = 0;
     result = host::buffer_lock(record.buffer, 0, bytes, &part, &part_bytes, nullptr, nullptr, 0);
-    if (result != host::SOUND_OK)
+    if (result != host::SOUND_OK) {
+        app::free_memory(decoded);
         app::fatal_error_detail(FATAL_LOCK, static_cast<uint32_t>(result), "play_sample", 0);
+    }
     auto* out = static_cast<uint8_t*>(part);
     for (uint32_t i = 0; i < part_bytes / 2; ++i) {
         const auto value = static_cast<uint16_t>(decoded[i]);
@@ -351,6 +355,10 @@ int install_sample(const uint8_t* record, size_t record_bytes, int slot, uint32_
     slot = choose_slot(slot, group);
     SampleSlot& target = sound.slots[slot];
     if (header.flags & SAMPLE_ADPCM) {
+        // Decoded only when first played: a format the device would refuse is caught here, as the
+        // plain records' is.
+        if (const int32_t bad = host::sound_check_format(record_format(header, true)); bad != host::SOUND_OK)
+            app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(bad), "install_sample", 0);
         const size_t bytes = size_t{header.length} + SAMPLE_RECORD_HEADER_BYTES;
         target.compressed = static_cast<uint8_t*>(app::allocate_memory(bytes, "adpcm buffer"));
         std::memcpy(target.compressed, record, bytes);

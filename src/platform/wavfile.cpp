@@ -164,12 +164,17 @@ int open_wav_file(const std::string& name, std::unique_ptr<RiffFile>& file,
     return 0;
 }
 
-int seek_wav_data(RiffFile& file, ChunkInfo& data, const ChunkInfo& riff) {
+int seek_wav_data(RiffFile& file, ChunkInfo& data, const ChunkInfo& riff, uint32_t block_align) {
     if (const int result = file.seek(riff.data_offset + 4); result != 0)
         return result;
     data = ChunkInfo{};
     data.id = four_cc("data");
-    return file.descend(data, &riff, RIFF_FIND_CHUNK);
+    if (const int result = file.descend(data, &riff, RIFF_FIND_CHUNK); result != 0)
+        return result;
+    const uint32_t present = file.length() - file.position();
+    if (data.size > present)
+        data.size = block_align > 1 ? present - present % block_align : present;
+    return 0;
 }
 
 int read_wav_data(RiffFile& file, uint32_t count, uint8_t* destination, ChunkInfo& data,
@@ -194,10 +199,7 @@ int load_wav_file(const std::string& name, uint32_t& size, std::unique_ptr<WaveF
     if (const int result = open_wav_file(name, file, format, riff); result != 0)
         return result;
     ChunkInfo chunk;
-    int result = seek_wav_data(*file, chunk, riff);
-    // A declared size beyond the end of the file is refused before anything that large is allocated.
-    if (result == 0 && chunk.size > file->length() - file->position())
-        result = WAV_ERR_DATA_SHORT;
+    int result = seek_wav_data(*file, chunk, riff, format->format.block_align);
     if (result == 0) {
         try {
             data.resize(chunk.size);

@@ -77,8 +77,10 @@ struct WaveFormatBlock {
 // Opens a WAV file and reads its format; on failure nothing is left open.
 int open_wav_file(const std::string& name, std::unique_ptr<RiffFile>& file,
                   std::unique_ptr<WaveFormatBlock>& format, ChunkInfo& riff);
-// Finds the data chunk; its record then counts the bytes still to be read.
-int seek_wav_data(RiffFile& file, ChunkInfo& data, const ChunkInfo& riff);
+// Finds the data chunk; its record then counts the bytes still to be read. A chunk that claims more than
+// the file holds (a WAV written to a pipe cannot know its size) counts the whole frames of
+// `block_align` bytes that are there.
+int seek_wav_data(RiffFile& file, ChunkInfo& data, const ChunkInfo& riff, uint32_t block_align);
 // Reads up to `count` bytes of the data left; fewer at its end. WAV_ERR_DATA_SHORT when the file ends
 // before the data chunk does (with what could be read).
 int read_wav_data(RiffFile& file, uint32_t count, uint8_t* destination, ChunkInfo& data,

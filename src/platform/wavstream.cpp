@@ -103,7 +103,7 @@ int prepare(const std::string& path) {
         close_wav_file(stream.file, stream.format);
         return WAV_STREAM_NOT_PCM;
     }
-    if (seek_wav_data(*stream.file, stream.data, stream.riff) != 0) {
+    if (seek_wav_data(*stream.file, stream.data, stream.riff, stream.format->format.block_align) != 0) {
         close_wav_file(stream.file, stream.format);
         return WAV_STREAM_NO_DATA;
     }

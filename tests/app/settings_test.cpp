@@ -263,6 +263,38 @@ TEST_F(Settings, AStoreThatCannotBeWrittenFallsBackToTheFile) {
     EXPECT_TRUE(settings_exist());
 }
 
+TEST_F(Settings, TheNewestSavedBlockWinsOverTheFallbackFile) {
+    SettingsBlock older = changed_block();
+    older.word(so::QUARTER_LENGTH) = 7;
+    SettingsBlock newer = changed_block();
+    newer.word(so::QUARTER_LENGTH) = 9;
+    SettingsBlock loaded;
+
+    // The store keeps an old block; a later save fails over to the file, which the next start takes.
+    ASSERT_TRUE(save_settings(older));
+    host::fail_registry_writes(true);
+    ASSERT_TRUE(save_settings(newer));
+    host::fail_registry_writes(false);
+    host::reset_registry();
+    EXPECT_TRUE(load_settings(loaded));
+    EXPECT_EQ(loaded.word(so::QUARTER_LENGTH), 9u);
+
+    // A save that reaches the store removes the file, so a store that later cannot be read whole
+    // gives the defaults and failure, not the file's older block.
+    older.word(so::QUARTER_LENGTH) = 11;
+    ASSERT_TRUE(save_settings(older));
+    EXPECT_FALSE(std::filesystem::exists(settings_file_path()));
+    const std::string path = host::registry_file_path();
+    std::string text = orbtest::read_file(path);
+    const size_t line = text.find("\"quarter_length\"");
+    ASSERT_NE(line, std::string::npos);
+    text.erase(line, text.find('\n', line) + 1 - line);
+    std::ofstream(path, std::ios::binary) << text;
+    host::reset_registry();
+    EXPECT_FALSE(load_settings(loaded));
+    EXPECT_EQ(loaded.word(so::QUARTER_LENGTH), 4u);
+}
+
 TEST_F(Settings, StoredKeyCodesOutsideTheTableNameNoKey) {
     SettingsBlock saved = changed_block();
     saved.word(so::KEY_MAPPING + 4) = 0x1CB; // "right_key_mapping", the key that moves down

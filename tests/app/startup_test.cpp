@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
+#include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "gfx2d/screen.h"
 #include "host/clock.h"
+#include "host/display.h"
 #include "host/paths.h"
 #include "host/process.h"
+#include "host/window.h"
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/stubs.h"
+#include "platform/window.h"
 #include "presentation/stubs.h"
 #include "support/support.h"
 
@@ -139,6 +145,50 @@ TEST(Startup, UncalledRoutines) {
 
     EXPECT_EQ(typical_install_present(), 0);  // no CD drive is mapped
     EXPECT_EQ(run_post_install_program(), 0); // no such program
+
+    orb::gfx2d::screen_info.display_mode_index = 2;
+    start_hardware_display();
+    EXPECT_EQ(orb::gfx2d::screen_info.display_mode_index, 1u);
+    EXPECT_EQ(switches.hardware_mode, 1u);
+    reset_startup_state();
+    orb::gfx2d::reset_screen_info();
+}
+
+// Failures before the game starts end the program quietly: fatal code 0 shows no box and exits with 1.
+TEST(Startup, FailuresBeforeTheGameStartsEndQuietly) {
+    orbtest::TempDir scratch;
+    setenv("XDG_RUNTIME_DIR", scratch.path().c_str(), 1);
+    const struct {
+        const char* tag;
+        void (*arrange)();
+    } cases[] = {
+        {"WinMain: CoInitialize failed", [] { host::fail_next_com_initialise(); }},
+        // Another window of the game's class and title is taken for a running copy.
+        {"WinMain: create_main_window failed",
+         [] {
+             host::WindowClass window_class;
+             window_class.class_name = APP_CLASS_NAME;
+             host::register_class(window_class);
+             host::create_window(0, APP_CLASS_NAME, APP_TITLE, 0, 0, 0, 640, 480, 0);
+         }},
+        {"WinMain: initialise_windows failed",
+         [] { host::fail_next_call(host::DisplayCall::CreateDisplay); }},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        try {
+            WinMain(0, "/opt/orb99/orb99", "/nm", 1);
+            ADD_FAILURE() << c.tag << ": returned";
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.code, 0) << c.tag;
+            EXPECT_EQ(error.tag, c.tag);
+        }
+        host::reset_windows();
+        host::release_instance();
+        orb::platform::reset_window_state();
+        reset_startup_state();
+    }
+    unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(Startup, CoordinateMaps) {
@@ -175,7 +225,11 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
         "initialise_mouse",      "initialise_input",         "build_sin_cos_tables",
         "build_field_tables",    "load_gen_sprites",         "load_player_model",
         "load_player_anims",     "build_action_anim_tables", "run_front_end",
-        "shutdown_game",         "shutdown_platform",        "exit"};
+        // The releases at the end, in their order.
+        "shutdown_game",         "free_player_model",        "free_player_anims",
+        "free_replay_buffer",    "shutdown_input",           "release_directsound",
+        "shutdown_platform",     "stop_cd_music",            "release_tracked_table",
+        "uninitialise_com",      "release_display_objects",  "exit"};
     EXPECT_EQ(lines_of(orbtest::read_file(trace)), expected);
 
     // With the movie on, the movie plays before the screen is set up and the exit program is started.
@@ -187,7 +241,9 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     ASSERT_GE(stages.size(), 5u);
     EXPECT_EQ(stages[3], "play_movie");
     EXPECT_EQ(stages[4], "set_screen_format");
-    EXPECT_EQ(stages[stages.size() - 3], "start_exit_program");
+    const auto platform_end = std::find(stages.begin(), stages.end(), "shutdown_platform");
+    ASSERT_NE(platform_end, stages.begin());
+    EXPECT_EQ(*(platform_end - 1), "start_exit_program");
 }
 
 // Without a display the real backend would run invisibly; the program says why it stops instead.

@@ -34,17 +34,29 @@ void put_chunk(Bytes& out, const char* tag, const Bytes& data) {
         out.push_back(0);
 }
 
-// A file laid out by hand: FORM header, BMHD, CMAP and BODY with the packed bytes given.
-Bytes hand_made(int width, int height, int planes, const Bytes& cmap, const Bytes& body) {
+// What a hand-made file's header says beyond its size, and an optional display-mode chunk.
+struct Form {
+    uint8_t masking = 0;
+    uint8_t compression = 1;
+    int64_t display_mode = -1; // no "CAMG" chunk
+};
+
+// A file laid out by hand: FORM header, BMHD, (CAMG,) CMAP and BODY with the row bytes given.
+Bytes hand_made(int width, int height, int planes, const Bytes& cmap, const Bytes& body, Form form = {}) {
     Bytes out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
     Bytes bmhd;
     put_u16(bmhd, static_cast<uint32_t>(width));
     put_u16(bmhd, static_cast<uint32_t>(height));
     put_u32(bmhd, 0);
-    bmhd.insert(bmhd.end(), {static_cast<uint8_t>(planes), 0, 1, 0, 0, 0, 1, 1});
+    bmhd.insert(bmhd.end(), {static_cast<uint8_t>(planes), form.masking, form.compression, 0, 0, 0, 1, 1});
     put_u16(bmhd, static_cast<uint32_t>(width));
     put_u16(bmhd, static_cast<uint32_t>(height));
     put_chunk(out, "BMHD", bmhd);
+    if (form.display_mode >= 0) {
+        Bytes mode;
+        put_u32(mode, static_cast<uint32_t>(form.display_mode));
+        put_chunk(out, "CAMG", mode);
+    }
     put_chunk(out, "CMAP", cmap);
     put_chunk(out, "BODY", body);
     return out;
@@ -200,6 +212,26 @@ TEST(Ilbm, PackingKeepsRunsAndLiteralsWithinTheirLimits) {
     EXPECT_EQ(packed, (Bytes{0x81, 9, 0x81, 9, 0xD5, 9})); // 128 + 128 + 44
 }
 
+TEST(Ilbm, PlainRowsDecodeAsTheirPackedForm) {
+    // Two rows of 32 pixels, two planes: each plane row is 4 bytes as they stand.
+    const Bytes rows = {0xF0, 0x0F, 0xAA, 0x55, 0x00, 0xFF, 0x81, 0x18,
+                        0x01, 0x02, 0x03, 0x04, 0xFE, 0xDC, 0xBA, 0x98};
+    Bytes packed;
+    for (size_t at = 0; at < rows.size(); at += 4) {
+        packed.push_back(0x03);
+        packed.insert(packed.end(), rows.begin() + at, rows.begin() + at + 4);
+    }
+    // Transparent-colour masking and an ordinary display mode leave the pixels alone.
+    const Decoded plain =
+        decode(hand_made(32, 2, 2, {}, rows, {.masking = 2, .compression = 0, .display_mode = 0x8000}));
+    const Decoded expected = decode(hand_made(32, 2, 2, {}, packed));
+    EXPECT_EQ(plain.pixels, expected.pixels);
+    EXPECT_EQ(plain.pixels[0], 1); // plane 0 only
+    EXPECT_EQ(plain.pixels[8], 2); // plane 1 only
+    EXPECT_EQ(plain.pixels[12], 3);
+    EXPECT_EQ(plain.pixels[32 + 7], 1);
+}
+
 TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
     const Bytes good = hand_made(16, 2, 1, {1, 2, 3, 4, 5, 6}, {0xFF, 0x00, 0xFF, 0x00});
     const size_t body = good.size() - 4;
@@ -231,6 +263,13 @@ TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
         {"no planes", hand_made(64, 64, 0, {}, {}), LBM_EMPTY},
         {"run crosses the row", hand_made(16, 2, 1, {}, {0xFD, 0xFF, 0xFF, 0}), LBM_RUN_TOO_LONG},
         {"literal crosses the row", hand_made(16, 1, 1, {}, {0x02, 1, 2, 3}), LBM_RUN_TOO_LONG},
+        {"plain rows cut", hand_made(16, 2, 1, {}, {1, 2}, {.compression = 0}), LBM_BODY_SHORT},
+        {"unknown compression", hand_made(16, 1, 1, {}, {0x01, 1, 2}, {.compression = 2}), LBM_COMPRESSION},
+        {"mask plane", hand_made(16, 1, 1, {}, {0x01, 1, 2, 0x01, 1, 2}, {.masking = 1}), LBM_MASK_PLANE},
+        {"hold-and-modify", hand_made(16, 1, 6, {}, Bytes(12, 0), {.compression = 0, .display_mode = 0x800}),
+         LBM_HAM_OR_HALFBRITE},
+        {"extra half-brite", hand_made(16, 1, 6, {}, Bytes(12, 0), {.compression = 0, .display_mode = 0x80}),
+         LBM_HAM_OR_HALFBRITE},
     };
     const uint32_t blocks = orb::app::tracked_block_count();
     for (const auto& c : cases) {

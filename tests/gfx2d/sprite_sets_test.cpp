@@ -283,6 +283,19 @@ TEST_F(SpriteSets, SoftwareSetHandlesAreBankAddressesUntilFreed) {
     EXPECT_EQ(orb::app::tracked_block_count(), blocks);
 }
 
+TEST_F(SpriteSets, TableEntriesBeyondTheBanksSpritesNameNoSprite) {
+    // Two sprites, four offsets: the last two would stay raw file offsets, read as addresses.
+    install.write("gfx/icons.spr", text(packed(2, 7)) + text(packed(1, 9)));
+    install.write("gfx/icons.DWD", text(offsets({0, 23, 23, 0})));
+    table.fill(SENTINEL);
+    const int32_t slot = load_sprite_set("Gfx\\Icons.spr", table.data(), table.size());
+    ASSERT_EQ(slot, 0);
+    const auto base = reinterpret_cast<SpriteHandle>(software_sprite_set(slot)->data);
+    EXPECT_EQ(table, (std::array<SpriteHandle, 4>{base, base + 23, 0, 0}));
+    free_sprite_set(slot);
+    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+}
+
 TEST_F(SpriteSets, SoftwareBanksThatDoNotHoldTogetherAreRefusedByName) {
     Bytes cut = packed(2, 7);
     cut.pop_back();

@@ -277,6 +277,11 @@ TEST_F(Controllers, RecordFileFormRoundTripsAndIsCheckedWhenRead) {
     original.players[0] = 48;
     original.players[1] = 1;
     original.players[2] = NO_PLAYER;
+    for (int n = 0; n < 4; ++n) {
+        original.button_hold[n] = n - 1;
+        original.direction_counts[n][0] = n * 1000;
+        original.direction_counts[n][1] = 0x7FFFFFFF - n;
+    }
     ByteWriter writer;
     write_controller_record(original, writer);
     ASSERT_EQ(writer.size(), CONTROLLER_RECORD_BYTES);
@@ -305,6 +310,28 @@ TEST_F(Controllers, RecordFileFormRoundTripsAndIsCheckedWhenRead) {
     EXPECT_EQ(copy.directions, 0x0F);
     EXPECT_EQ(copy.players[0], NO_PLAYER);
     EXPECT_EQ(copy.players[1], NO_PLAYER);
+    // Tick counters come into range, and a counter at its top counts on without overflow.
+    for (size_t at : {64u, 80u, 84u})
+        for (size_t n = 0; n < 4; ++n)
+            file[at + n] = n == 3 ? 0x80 : 0; // the smallest int32
+    file[68] = file[69] = file[70] = 0xFF;
+    file[71] = 0x7F;
+    ByteReader extreme(file.data(), file.size());
+    ASSERT_TRUE(read_controller_record(extreme, 2, &copy));
+    EXPECT_EQ(copy.button_hold[0], -1);
+    EXPECT_EQ(copy.button_hold[1], 0x7FFFFFFF);
+    EXPECT_EQ(copy.direction_counts[0][0], 0);
+    EXPECT_EQ(copy.direction_counts[0][1], 0);
+    copy.side = 1;
+    copy.buttons = 0x3;
+    copy.directions = 0;
+    copy.direction_counts[0][1] = 0x7FFFFFFF;
+    controllers.records[2] = copy;
+    update_controller_hold_counts();
+    EXPECT_EQ(controllers.records[2].button_hold[0], 0);
+    EXPECT_EQ(controllers.records[2].button_hold[1], 0x7FFFFFFF);
+    EXPECT_EQ(controllers.records[2].direction_counts[0][1], 0x7FFFFFFF);
+
     ByteReader short_file(file.data(), 247);
     EXPECT_FALSE(read_controller_record(short_file, 2, &copy));
     EXPECT_EQ(copy.index, 2);

@@ -254,6 +254,23 @@ TEST_F(SoundSlots, BadRecordsAndWavFilesAreFatal) {
     EXPECT_EQ(play_sample(7, -1, 0, 0, 0, 0), 0);
 }
 
+TEST_F(SoundSlots, CompressedRecordsAreCheckedWhenInstalledAndLeaveNothingOnFatalPaths) {
+    const uint32_t blocks = orb::app::tracked_block_count();
+    std::string tag;
+    // A rate the device refuses is caught when the record is installed, not when it is first played.
+    const std::vector<uint8_t> slow = make_adpcm_sample_record(50, {1, 2, 3, 4});
+    EXPECT_EQ(fatal_code([&] { install_sample(slow.data(), slow.size(), 3, 0); }, &tag), 216);
+    EXPECT_EQ(tag, "install_sample");
+    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+
+    // The decoded copy does not outlive a device that refuses its buffer.
+    const std::vector<uint8_t> good = make_adpcm_sample_record(22050, {1, 2, 3, 4});
+    install_sample(good.data(), good.size(), 3, 0);
+    host::fail_sound_call(host::SoundCall::create_buffer, host::SOUND_ERR_OUT_OF_MEMORY);
+    EXPECT_EQ(fatal_code([&] { play_sample(3, -1, 0, 0, 0, 0); }, &tag), 216);
+    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1) << "only the installed record";
+}
+
 TEST_F(SoundSlots, AdpcmDecodesTheKnownCasesAndRoundTrips) {
     struct Case {
         std::vector<uint8_t> bytes;

@@ -82,7 +82,7 @@ TEST(WavFile, ChunksAreFoundPastOthersAndDataIsReadInPieces) {
     ASSERT_EQ(open_wav_file(path, file, format, riff_chunk), 0);
     EXPECT_EQ(format->format.samples_per_sec, 8000u);
     ChunkInfo data;
-    ASSERT_EQ(seek_wav_data(*file, data, riff_chunk), 0);
+    ASSERT_EQ(seek_wav_data(*file, data, riff_chunk, 1), 0);
     EXPECT_EQ(data.size, 10u);
     std::string got(12, '.');
     uint32_t bytes_read = 0;
@@ -106,12 +106,35 @@ TEST(WavFile, ChunksAreFoundPastOthersAndDataIsReadInPieces) {
     EXPECT_EQ(format->extra, (std::vector<uint8_t>{0xAB, 0xCD}));
 }
 
+TEST(WavFile, AFileWrittenToAPipeKeepsTheWholeFramesThatArePresent) {
+    orbtest::TempDir dir;
+    // Writers that cannot seek back leave 0x7ffff000 in both sizes.
+    const auto piped = [](uint16_t channels, const std::string& samples) {
+        std::string out = "RIFF";
+        put_u32(out, 0x7ffff000);
+        out += "WAVE" + chunk("fmt ", pcm_fmt(22050, channels, 16)) + "data";
+        put_u32(out, 0x7ffff000);
+        return out + samples;
+    };
+    const struct {
+        uint16_t channels;
+        std::string samples;
+        std::string kept;
+    } cases[] = {{1, "abcde", "abcd"}, {2, "abcdefg", "abcd"}, {2, "abc", ""}};
+    for (const auto& c : cases) {
+        const std::string path = dir.write("piped.wav", piped(c.channels, c.samples));
+        uint32_t size = 7;
+        std::unique_ptr<WaveFormatBlock> format;
+        std::vector<uint8_t> data;
+        ASSERT_EQ(load_wav_file(path, size, format, data), 0) << c.samples;
+        EXPECT_EQ(size, c.kept.size());
+        EXPECT_EQ(text(data), c.kept);
+    }
+}
+
 TEST(WavFile, BrokenFilesGiveTheirCodes) {
     orbtest::TempDir dir;
     const std::string fmt = chunk("fmt ", pcm_fmt(22050, 1, 16));
-    std::string data_too_long = "data";
-    put_u32(data_too_long, 1000);
-    data_too_long += "short";
     struct Case {
         const char* name;
         std::string bytes;
@@ -126,7 +149,6 @@ TEST(WavFile, BrokenFilesGiveTheirCodes) {
          WAV_ERR_NOT_WAVE},
         {"format cut off", riff("WAVE", "fmt " + fmt.substr(4, 4) + fmt.substr(8, 6)), WAV_ERR_FORMAT_SHORT},
         {"no data", riff("WAVE", fmt), RIFF_ERR_CHUNK_NOT_FOUND},
-        {"data cut off", riff("WAVE", fmt + data_too_long), WAV_ERR_DATA_SHORT},
     };
     for (const Case& c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".wav", c.bytes);

@@ -1,0 +1,193 @@
+// Writes the seed inputs of every fuzz target, made by the project's own writers, into
+// DIR/<target>/: `fuzz_seeds DIR`.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "assetgen/font_designs.h"
+#include "assetgen/font_writer.h"
+#include "fuzz_support.h"
+#include "gfx2d/fonts.h"
+#include "gfx2d/ilbm.h"
+#include "gfx2d/packed_sprite.h"
+#include "gfx2d/sprite_sets.h"
+#include "host/registry.h"
+#include "platform/binary_io.h"
+#include "platform/controllers.h"
+#include "platform/input_record.h"
+#include "platform/sound.h"
+#include "platform/wavfile.h"
+
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string root;
+int written = 0;
+
+void seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path path = std::filesystem::path(root) / target / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++written;
+}
+
+// The two-part form the targets split: the first part's length as u16, then both parts.
+Bytes joined(const Bytes& first, const Bytes& second) {
+    Bytes out = {static_cast<uint8_t>(first.size()), static_cast<uint8_t>(first.size() >> 8)};
+    out.insert(out.end(), first.begin(), first.end());
+    out.insert(out.end(), second.begin(), second.end());
+    return out;
+}
+
+Bytes read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A small picture: rings of colour with a diagonal stripe.
+Bytes picture(int32_t width, int32_t height, int32_t colours) {
+    Bytes pixels(static_cast<size_t>(width * height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y * width + x)] =
+                static_cast<uint8_t>(
+                    ((x - width / 2) * (x - width / 2) + (y - height / 2) * (y - height / 2)) / 9 % colours +
+                    ((x + y) % 7 == 0 ? 1 : 0)) %
+                colours;
+    return pixels;
+}
+
+void pictures() {
+    Bytes palette(768);
+    for (size_t i = 0; i < palette.size(); ++i)
+        palette[i] = static_cast<uint8_t>(i * 7 % 64);
+    for (const int32_t planes : {1, 4, 8}) {
+        const Bytes pixels = picture(20, 9, 1 << planes);
+        seed("ilbm_fuzz", "planes" + std::to_string(planes),
+             orb::gfx2d::encode_lbm(pixels.data(), 20, 9, 20, planes, palette.data(), 1 << planes));
+    }
+}
+
+std::vector<Bytes> sprites() {
+    const Bytes pixels = picture(12, 6, 5);
+    return {
+        orb::gfx2d::encode_packed_sprite(pixels.data(), 12, 6, 12, 0, 3, -2, orb::gfx2d::HeaderForm::Short),
+        orb::gfx2d::encode_packed_sprite(pixels.data(), 12, 6, 12, 0, -300, 200,
+                                         orb::gfx2d::HeaderForm::Long),
+        orb::gfx2d::encode_packed_sprite(pixels.data(), 5, 3, 12, 0, 0, 0)};
+}
+
+void sprite_sets() {
+    const std::vector<Bytes> all = sprites();
+    for (size_t i = 0; i < all.size(); ++i)
+        seed("packed_sprite_fuzz", "sprite" + std::to_string(i), all[i]);
+    Bytes table;
+    const Bytes bank = orb::gfx2d::build_sprite_bank(all, &table);
+    Bytes software = {0};
+    const Bytes both = joined(bank, table);
+    software.insert(software.end(), both.begin(), both.end());
+    seed("sprite_set_fuzz", "software", software);
+
+    orb::platform::ByteWriter records;
+    records.u32(2);
+    orb::platform::ByteWriter offsets;
+    for (uint32_t i = 0; i < 2; ++i) {
+        uint8_t record[orb::gfx2d::HW_FRAME_SIZE];
+        orb::gfx2d::write_hw_frame(record,
+                                   {0.0f, 0.5f, 0.25f * static_cast<float>(i), 0.5f, 0, 32, 16, 16, 8});
+        records.bytes(record, sizeof record);
+        offsets.u32(4 + i * static_cast<uint32_t>(orb::gfx2d::HW_FRAME_SIZE));
+    }
+    Bytes hardware = {1};
+    const Bytes parts = joined(records.take(), offsets.take());
+    hardware.insert(hardware.end(), parts.begin(), parts.end());
+    seed("sprite_set_fuzz", "hardware", hardware);
+}
+
+void fonts() {
+    const std::string dir = root + "/.fonts";
+    assetgen::write_fonts(dir);
+    const orb::gfx2d::SoftwareFontRow& row = orb::gfx2d::software_font_row(0);
+    const auto file = [&](const char* game_name) {
+        std::string name = game_name;
+        for (char& c : name)
+            if (c == '\\')
+                c = '/';
+        return read_all(std::filesystem::path(dir) / name);
+    };
+    seed("font_fuzz", "font0", joined(file(row.glyphs), joined(file(row.offsets), file(row.metrics))));
+    std::filesystem::remove_all(dir);
+}
+
+void sounds() {
+    Bytes tone(400);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<uint8_t>(128 + 60 * ((i / 20) % 2 == 0 ? 1 : -1));
+    for (const uint16_t channels : {uint16_t{1}, uint16_t{2}})
+        for (const uint16_t bits : {uint16_t{8}, uint16_t{16}})
+            seed("wav_fuzz", "pcm" + std::to_string(channels) + "x" + std::to_string(bits),
+                 orb::platform::make_wav_file(host::pcm_format(11025, channels, bits), tone));
+    std::vector<int16_t> samples(300);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((static_cast<int>(i) % 40 - 20) * 900);
+    seed("sample_fuzz", "adpcm", orb::platform::make_adpcm_sample_record(22050, samples));
+    seed("sample_fuzz", "pcm8", orb::platform::make_sample_record(11025, 0, tone));
+}
+
+void texts() {
+    const std::string text = "; match tuning\nspeed = 12.5;\nx = -3e2\nname = \"Harbour\"\n"
+                             "list 1, 2, 3; words here and there\r\nlast line without end";
+    seed("keyvalue_fuzz", "values", Bytes(text.begin(), text.end()));
+}
+
+void settings() {
+    orb::app::SettingsBlock block;
+    orb::app::default_settings(block);
+    orb::app::save_settings(block);
+    const orb::app::SettingsBytes bytes = orb::app::settings_to_bytes(block);
+    seed("settings_fuzz", "store_and_file",
+         joined(read_all(host::registry_file_path()), Bytes(bytes.begin(), bytes.end())));
+    seed("settings_fuzz", "file_only", joined({}, Bytes(bytes.begin(), bytes.end())));
+}
+
+void controllers() {
+    orb::platform::reset_controllers();
+    orb::platform::build_controller_records();
+    orb::platform::ByteWriter one;
+    orb::platform::write_controller_record(orb::platform::controllers.records[1], one);
+    seed("controller_record_fuzz", "keyboard", one.take());
+
+    orb::platform::ByteWriter header;
+    for (int n = 0; n < orb::platform::INPUT_RECORD_HEADER_RECORDS; ++n)
+        orb::platform::write_controller_record(orb::platform::controllers.records[n], header);
+    Bytes frames;
+    for (uint8_t i = 0; i < 24; ++i)
+        frames.insert(frames.end(), {static_cast<uint8_t>(i % 16), static_cast<uint8_t>(i % 9),
+                                     static_cast<uint8_t>(i % 3)});
+    seed("input_record_fuzz", "recording", joined(header.take(), frames));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
+        return 2;
+    }
+    root = argv[1];
+    orbfuzz::set_up();
+    pictures();
+    sprite_sets();
+    fonts();
+    sounds();
+    texts();
+    settings();
+    controllers();
+    std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
+    return 0;
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang into build-fuzz/, writes their seeds with the project's own writers,
+# runs every target for FUZZ_SECONDS (default 60) side by side and prints one line per target. A finding
+# (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=${FUZZ_BUILD:-build-fuzz}
+jobs=${JOBS:-$(nproc)}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=1
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORB99_FUZZ=ON -DORB99_BENCH=OFF > /dev/null
+cmake --build "$build" -j "$jobs"
+
+# Absolute: a target may change its current directory.
+run="$(realpath -m "$build")/fuzz-run"
+rm -rf "$run"
+mkdir -p "$run"
+"$build/bin/fuzz_seeds" "$run/seeds"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+targets=()
+for program in "$build"/bin/*_fuzz; do
+    name=$(basename "$program")
+    targets+=("$name")
+    mkdir -p "$run/$name/corpus" "$run/$name/findings"
+    if [ -d "$run/seeds/$name" ]; then
+        cp "$run/seeds/$name"/* "$run/$name/corpus/"
+    fi
+    "$program" "$run/$name/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$run/$name/findings/" -print_final_stats=1 > "$run/$name/log" 2>&1 &
+done
+wait || true
+
+failed=0
+printf '%-24s %12s %9s\n' target executions findings
+for name in "${targets[@]}"; do
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$name/log" | tail -1)
+    findings=$(find "$run/$name/findings" -type f | wc -l)
+    printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
+    if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
+        failed=1
+        echo "--- $name: end of its log"
+        tail -40 "$run/$name/log"
+        for finding in "$run/$name/findings"/*; do
+            [ -f "$finding" ] || continue
+            echo "--- $name: $(basename "$finding") in hex"
+            od -An -tx1 -v "$finding" | head -64
+        done
+    fi
+done
+exit "$failed"
