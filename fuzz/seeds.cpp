@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "competition/competition.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
@@ -172,6 +173,27 @@ void controllers() {
     seed("input_record_fuzz", "recording", joined(header.take(), frames));
 }
 
+void competitions() {
+    using namespace orb::competition;
+    game_type = GAME_PREMIERSHIP;
+    competition_state = CompetitionState{};
+    reset_competition();
+    competition_state.round = 3;
+    copy_fixture_round(3);
+    for (uint32_t& control : competition_state.team_control)
+        control = TEAM_COMPUTER;
+    competition_state.team_control[5] = TEAM_HUMAN;
+    Bytes season;
+    write_competition_state(competition_state, season);
+    season.push_back(24); // premiership, 8 matches
+    seed("competition_state_fuzz", "season", season);
+    competition_state.round = 2;
+    Bytes finals;
+    write_competition_state(competition_state, finals);
+    finals.push_back(2); // final eight
+    seed("competition_state_fuzz", "final_eight", finals);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +210,7 @@ int main(int argc, char** argv) {
     texts();
     settings();
     controllers();
+    competitions();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "frontend/stubs.h"
 
 #include "app/settings.h"
+#include "host/process.h"
 #include "presentation/stubs.h"
 
 namespace orb::frontend {
@@ -33,5 +34,21 @@ void reset_quit_request() {
 void load_language_file() {}
 void set_language(int) {}
 void select_front_end_fonts() {}
+
+int32_t screen_result = 1;
+
+void reset_controller_slots() {
+    host::trace("reset_controller_slots");
+}
+void run_controller_setup(int) {
+    host::trace("run_controller_setup");
+    screen_result = 1;
+}
+void run_post_match_screens() {
+    host::trace("run_post_match_screens");
+}
+void go_to_initial_flow() {
+    host::trace("go_to_initial_flow");
+}
 
 } // namespace orb::frontend

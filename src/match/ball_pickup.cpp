@@ -2,7 +2,7 @@
 // the nearest may gather it outright, and an official sent to fetch it takes it from everybody.
 #include <algorithm>
 
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "match/ball.h"
 #include "match/maths.h"
 #include "match/stubs.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "match/ball.h"
 #include "match/records.h"
 

@@ -216,8 +216,13 @@ struct MatchPlayer {
     uint16_t ball_bearing;
     int16_t tail_word;
     int32_t tail_long;
+    // What the tribunal and the medical report read after the match.
+    uint8_t injury_kind; // 0..7
+    uint8_t reports;
+    uint8_t serious_reports;
+    uint8_t pad_tribunal;
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[328];
+    uint8_t spare[324];
 };
 static_assert(sizeof(MatchPlayer) == MATCH_PLAYER_BYTES);
 static_assert(offsetof(MatchPlayer, orders) == 0xa4);

@@ -8,7 +8,7 @@
 
 #include "app/heap.h"
 #include "app/startup.h"
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
@@ -843,7 +843,7 @@ void init_morale() {
 void set_finals_flag() {
     const uint8_t type = competition::game_type;
     match_state.conditions.finals_flag =
-        (type == 5 || type == 6) && competition::competition_round != 5 ? 1 : 0;
+        (type == 5 || type == 6) && competition::competition_state.round != 5 ? 1 : 0;
 }
 
 void load_match_resources(int kind) {

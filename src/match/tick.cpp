@@ -1,7 +1,7 @@
 #include "match/tick.h"
 
 #include "app/startup.h"
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/stubs.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "match/grids.h"
 #include "match_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/startup.h"
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "gfx2d/trig.h"
 #include "match/ball_flight.h"
 #include "match/maths.h"

@@ -509,11 +509,11 @@ TEST_F(MatchSetup, FinalsFlagFollowsTheGameTypeAndRound) {
     const Case cases[] = {{5, 1, 1}, {6, 4, 1}, {6, 5, 0}, {3, 1, 0}, {7, 1, 0}};
     for (const Case& c : cases) {
         competition::game_type = c.game_type;
-        competition::competition_round = c.round;
+        competition::competition_state.round = static_cast<int8_t>(c.round);
         start_match(START_NEW_MATCH);
         EXPECT_EQ(match_state.conditions.finals_flag, c.flag) << int{c.game_type} << " " << c.round;
     }
-    competition::competition_round = 0;
+    competition::competition_state.round = 0;
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "competition/stubs.h"
+#include "competition/competition.h"
 #include "gfx2d/ilbm.h"
 #include "host/paths.h"
 #include "match/setup.h"

@@ -1,0 +1,645 @@
+#include "competition/competition.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "competition/stubs.h"
+#include "frontend/stubs.h"
+#include "match/maths.h"
+#include "match/records.h"
+#include "platform/binary_io.h"
+#include "presentation/stubs.h"
+
+namespace orb::competition {
+namespace {
+
+constexpr uint32_t MATCH_FLAGS_KEEP = 0x6300;
+constexpr uint32_t MATCH_FLAGS_FIRST_QUARTER = 0x1;
+constexpr uint32_t MATCH_FLAGS_ABANDONED = 0x80;
+constexpr int KICKER_SQUAD_NUMBER = 17;
+constexpr int FINALISTS = 8;
+
+uint32_t& match_flags() {
+    return match::match_state.clock.flags;
+}
+
+bool abandoned() {
+    return (match_flags() & MATCH_FLAGS_ABANDONED) != 0;
+}
+
+const FixturePair& fixture(int slot) {
+    return competition_state.fixtures[slot];
+}
+
+// The match teams' scores, home first.
+int16_t& home_score() {
+    return match::match_state.teams[0].score;
+}
+int16_t& away_score() {
+    return match::match_state.teams[1].score;
+}
+
+// The two match teams take the database records of the match settings' clubs.
+void bind_match_clubs() {
+    const int8_t picks[2] = {match_settings.home_team, match_settings.away_team};
+    for (int t = 0; t < 2; ++t) {
+        match::MatchTeam& team = match::match_state.teams[t];
+        team.index = static_cast<uint8_t>(t);
+        const bool known = team_database != nullptr && picks[t] >= 0 && picks[t] < CLUB_LIMIT;
+        team.db_team = team.db_team_captains = known ? team_database->teams[picks[t]] : 0;
+    }
+}
+
+int16_t club_grade(const match::MatchTeam& team) {
+    const TeamRecord* club = team_record(team.db_team);
+    return club != nullptr ? club->grade : 0;
+}
+
+// The ladder slot holding a team: the last one that does, else the match slot.
+int ladder_slot_of(uint16_t team, int16_t match_slot) {
+    int found = match_slot;
+    for (int i = 0; i < LADDER_SLOTS; ++i)
+        if (static_cast<int>(competition_state.slot_team[i]) == static_cast<int>(team))
+            found = i;
+    return found;
+}
+
+int ladder_place(int team) {
+    for (int i = 0; i < FINALISTS; ++i)
+        if (competition_state.slot_team[i] == team)
+            return i;
+    return FINALISTS;
+}
+
+void set_team_control(int team, uint32_t value) {
+    if (team >= 0 && team < COMPETITION_CLUBS)
+        competition_state.team_control[team] = value;
+}
+
+// The loser of a booked match slot, or -1 on a level score.
+int slot_loser(int slot) {
+    const ScorePair& score = competition_state.scores[slot];
+    if (score.home == score.away)
+        return -1;
+    return score.home < score.away ? fixture(slot).home : fixture(slot).away;
+}
+
+void back_up_match_teams() {
+    match_team_backups[0] = match::match_state.teams[0];
+    match_team_backups[1] = match::match_state.teams[1];
+}
+
+// The controller set-up before a human match, until OK; false when the user abandons the round.
+bool prepare_human_match() {
+    human_in_competition = 1;
+    round_hooks.reset_controller_slots();
+    for (;;) {
+        const int result = round_hooks.run_controller_setup();
+        if (result == 1)
+            return true;
+        if (result == 3) {
+            match_flags() = MATCH_FLAGS_ABANDONED;
+            return false;
+        }
+    }
+}
+
+uint32_t team_control_of(int team) {
+    return team >= 0 && team < COMPETITION_CLUBS ? competition_state.team_control[team] : TEAM_OUT;
+}
+
+bool slot_is_human(int slot) {
+    return is_human_team(fixture(slot).home) || is_human_team(fixture(slot).away);
+}
+
+int16_t clamp_score(int32_t value) {
+    return match::clamp16(value);
+}
+
+RoundHooks default_round_hooks() {
+    return RoundHooks{
+        frontend::reset_controller_slots,
+        [] {
+            frontend::run_controller_setup(0);
+            return static_cast<int>(frontend::screen_result);
+        },
+        [](int more_human_matches) { launch_match(more_human_matches); },
+        frontend::run_post_match_screens,
+        [] {
+            run_round_results_screen();
+            return static_cast<int>(frontend::screen_result);
+        },
+        frontend::go_to_initial_flow,
+    };
+}
+
+} // namespace
+
+uint8_t game_type = 0;
+MatchSettings match_settings;
+CompetitionState competition_state;
+uint8_t human_in_competition = 0;
+int16_t round_match_count = SEASON_ROUND_MATCHES;
+match::MatchTeam match_team_backups[2];
+RoundHooks round_hooks = default_round_hooks();
+
+void reset_round_hooks() {
+    round_hooks = default_round_hooks();
+}
+
+const uint8_t fixture_table[SEASON_ROUNDS][SEASON_ROUND_MATCHES][2] = {
+    {{9, 8}, {3, 10}, {15, 5}, {12, 7}, {14, 13}, {11, 6}, {0, 1}, {4, 2}},
+    {{8, 3}, {11, 0}, {6, 14}, {13, 15}, {1, 12}, {10, 4}, {5, 7}, {9, 2}},
+    {{13, 8}, {15, 11}, {12, 3}, {10, 6}, {14, 5}, {4, 9}, {2, 0}, {7, 1}},
+    {{8, 15}, {3, 2}, {11, 5}, {6, 4}, {12, 13}, {14, 7}, {1, 9}, {0, 10}},
+    {{4, 3}, {5, 12}, {8, 14}, {15, 0}, {7, 13}, {10, 1}, {9, 11}, {2, 6}},
+    {{14, 15}, {4, 1}, {3, 0}, {6, 5}, {7, 9}, {13, 2}, {12, 8}, {10, 11}},
+    {{9, 3}, {11, 2}, {15, 7}, {6, 13}, {12, 10}, {5, 8}, {1, 14}, {0, 4}},
+    {{3, 15}, {8, 6}, {9, 10}, {0, 13}, {4, 12}, {2, 7}, {5, 1}, {11, 14}},
+    {{10, 8}, {2, 5}, {7, 0}, {13, 3}, {1, 6}, {15, 9}, {12, 11}, {14, 4}},
+    {{10, 2}, {9, 14}, {7, 3}, {6, 12}, {11, 8}, {4, 15}, {1, 13}, {5, 0}},
+    {{3, 11}, {4, 7}, {15, 6}, {10, 13}, {14, 12}, {8, 0}, {9, 5}, {2, 1}},
+    {{13, 11}, {15, 10}, {3, 14}, {6, 7}, {5, 4}, {12, 2}, {0, 9}, {8, 1}},
+    {{14, 2}, {11, 4}, {12, 15}, {6, 0}, {10, 5}, {7, 8}, {13, 9}, {1, 3}},
+    {{0, 14}, {6, 3}, {2, 15}, {12, 9}, {5, 13}, {4, 8}, {7, 10}, {1, 11}},
+    {{9, 6}, {8, 2}, {15, 1}, {3, 5}, {0, 12}, {13, 4}, {11, 7}, {14, 10}},
+    {{1, 0}, {2, 4}, {7, 12}, {6, 11}, {13, 14}, {10, 3}, {5, 15}, {8, 9}},
+    {{4, 10}, {2, 9}, {7, 5}, {3, 8}, {0, 11}, {14, 6}, {15, 13}, {12, 1}},
+    {{9, 4}, {8, 13}, {11, 15}, {6, 10}, {1, 7}, {0, 2}, {3, 12}, {5, 14}},
+    {{9, 1}, {2, 3}, {15, 8}, {7, 14}, {5, 11}, {13, 12}, {4, 6}, {10, 0}},
+    {{14, 8}, {3, 4}, {12, 5}, {6, 2}, {1, 10}, {13, 7}, {11, 9}, {0, 15}},
+    {{8, 12}, {9, 7}, {2, 13}, {15, 14}, {1, 4}, {5, 6}, {11, 10}, {0, 3}},
+    {{14, 1}, {8, 5}, {2, 11}, {7, 15}, {13, 6}, {10, 12}, {3, 9}, {4, 0}},
+};
+
+void reset_match_settings() {
+    std::memset(&match_settings, 0, sizeof match_settings);
+    match_settings.home_team = 0;
+    match_settings.away_team = 1;
+    match_settings.bench_size = 4;
+    match_settings.quarter_length = 4;
+    match_settings.ground = 2;
+    match_settings.weather = 3;
+    match_settings.difficulty = 50;
+    match_settings.commentary = 1;
+}
+
+void write_competition_state(const CompetitionState& state, std::vector<uint8_t>& out) {
+    platform::ByteWriter writer;
+    for (const FixturePair& pair : state.fixtures) {
+        writer.i8(pair.home);
+        writer.i8(pair.away);
+    }
+    for (const ScorePair& score : state.scores) {
+        writer.i16(score.home);
+        writer.i16(score.away);
+    }
+    for (const WinnerFlags& flags : state.winners) {
+        writer.u16(flags.home);
+        writer.u16(flags.away);
+    }
+    writer.u8(state.reserved_160);
+    writer.i8(state.round);
+    writer.bytes(state.reserved_162, sizeof state.reserved_162);
+    auto bytes_and_reserve = [&writer](const int8_t* values, const uint8_t* reserved, size_t reserved_size) {
+        for (int i = 0; i < LADDER_SLOTS; ++i)
+            writer.i8(values[i]);
+        writer.bytes(reserved, reserved_size);
+    };
+    bytes_and_reserve(state.slot_team, state.reserved_180, sizeof state.reserved_180);
+    bytes_and_reserve(state.wins, state.reserved_200, sizeof state.reserved_200);
+    bytes_and_reserve(state.draws, state.reserved_220, sizeof state.reserved_220);
+    bytes_and_reserve(state.losses, state.reserved_240, sizeof state.reserved_240);
+    for (int16_t value : state.points_for)
+        writer.i16(value);
+    writer.bytes(state.reserved_276, sizeof state.reserved_276);
+    for (int16_t value : state.points_against)
+        writer.i16(value);
+    writer.bytes(state.reserved_316, sizeof state.reserved_316);
+    for (uint32_t value : state.team_control)
+        writer.u32(value);
+    writer.u32(state.chosen_count);
+    const std::vector<uint8_t>& data = writer.data();
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+bool read_competition_state(std::span<const uint8_t> bytes, CompetitionState* state) {
+    if (bytes.size() < COMPETITION_STATE_BYTES)
+        return false;
+    platform::ByteReader reader(bytes.first(COMPETITION_STATE_BYTES));
+    CompetitionState read{};
+    for (FixturePair& pair : read.fixtures) {
+        pair.home = reader.i8();
+        pair.away = reader.i8();
+    }
+    for (ScorePair& score : read.scores) {
+        score.home = reader.i16();
+        score.away = reader.i16();
+    }
+    for (WinnerFlags& flags : read.winners) {
+        flags.home = reader.u16();
+        flags.away = reader.u16();
+    }
+    read.reserved_160 = reader.u8();
+    read.round = reader.i8();
+    reader.bytes(read.reserved_162, sizeof read.reserved_162);
+    auto bytes_and_reserve = [&reader](int8_t* values, uint8_t* reserved, size_t reserved_size) {
+        for (int i = 0; i < LADDER_SLOTS; ++i)
+            values[i] = reader.i8();
+        reader.bytes(reserved, reserved_size);
+    };
+    bytes_and_reserve(read.slot_team, read.reserved_180, sizeof read.reserved_180);
+    bytes_and_reserve(read.wins, read.reserved_200, sizeof read.reserved_200);
+    bytes_and_reserve(read.draws, read.reserved_220, sizeof read.reserved_220);
+    bytes_and_reserve(read.losses, read.reserved_240, sizeof read.reserved_240);
+    for (int16_t& value : read.points_for)
+        value = reader.i16();
+    reader.bytes(read.reserved_276, sizeof read.reserved_276);
+    for (int16_t& value : read.points_against)
+        value = reader.i16();
+    reader.bytes(read.reserved_316, sizeof read.reserved_316);
+    for (uint32_t& value : read.team_control)
+        value = reader.u32();
+    read.chosen_count = reader.u32();
+    if (!reader.ok())
+        return false;
+    *state = read;
+    return true;
+}
+
+int competition_team_count() {
+    switch (game_type) {
+    case GAME_SINGLE:
+    case GAME_TRAINING:
+        return 1;
+    case GAME_PREMIERSHIP:
+    case GAME_PRE_SEASON:
+        return 16;
+    case GAME_FINAL_EIGHT:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int competition_size() {
+    return game_type >= GAME_SINGLE && game_type <= GAME_TRAINING ? 16 : 0;
+}
+
+int competition_extra_count() {
+    return 0;
+}
+
+int set_match_teams(int8_t home, int8_t away) {
+    match_settings.home_team = home;
+    match_settings.away_team = away;
+    home_score() = 0;
+    away_score() = 0;
+    return 0;
+}
+
+bool is_human_team(int team) {
+    const uint32_t control = team_control_of(team);
+    return control != TEAM_OUT && control != TEAM_COMPUTER;
+}
+
+void reset_competition() {
+    CompetitionState& state = competition_state;
+    state.round = 0;
+    for (int i = 0; i < LADDER_SLOTS; ++i) {
+        state.wins[i] = state.draws[i] = state.losses[i] = 0;
+        state.points_for[i] = state.points_against[i] = 0;
+        if (game_type >= GAME_PREMIERSHIP && game_type <= GAME_FINAL_EIGHT)
+            state.slot_team[i] = static_cast<int8_t>(i);
+    }
+    state.chosen_count = 0;
+}
+
+void shuffle_competition_slots(int16_t count, uint8_t seed) {
+    const int n = std::min<int>(count, LADDER_SLOTS);
+    if (n < 1)
+        return;
+    auto step = static_cast<int8_t>(seed);
+    for (int i = 0; i < n; ++i) {
+        // A seed or step below zero would take j below the table: reduce it into 0..n-1 whatever its sign.
+        const int j = ((step + i) % n + n) % n;
+        std::swap(competition_state.slot_team[i], competition_state.slot_team[j]);
+        auto next = static_cast<int8_t>(static_cast<int8_t>(step * 3) / 2 + 7);
+        if (next > 31)
+            next = static_cast<int8_t>(next - 32);
+        step = next;
+    }
+}
+
+void copy_fixture_round(int round) {
+    if (round < 1 || round > SEASON_ROUNDS)
+        return;
+    for (int m = 0; m < SEASON_ROUND_MATCHES; ++m) {
+        competition_state.fixtures[m].home = static_cast<int8_t>(fixture_table[round - 1][m][0]);
+        competition_state.fixtures[m].away = static_cast<int8_t>(fixture_table[round - 1][m][1]);
+    }
+}
+
+int count_human_matches(int first, int end) {
+    first = std::max(first, 0);
+    end = std::min(end, MATCH_SLOTS);
+    int count = 0;
+    for (int m = first; m < end; ++m)
+        if (slot_is_human(m))
+            ++count;
+    return count;
+}
+
+void record_result(uint16_t home, uint16_t away, int16_t slot) {
+    if (slot < 0 || slot >= MATCH_SLOTS)
+        return;
+    CompetitionState& state = competition_state;
+    const int16_t hs = home_score();
+    const int16_t as = away_score();
+    state.scores[slot] = ScorePair{hs, as};
+    if (game_type != GAME_PREMIERSHIP) {
+        if (hs != as)
+            state.winners[slot] = hs > as ? WinnerFlags{1, 0} : WinnerFlags{0, 1};
+        return;
+    }
+    const int h = ladder_slot_of(home, slot);
+    const int a = ladder_slot_of(away, slot);
+    if (hs == as) {
+        ++state.draws[h];
+        ++state.draws[a];
+    } else if (hs > as) {
+        ++state.wins[h];
+        ++state.losses[a];
+    } else {
+        ++state.losses[h];
+        ++state.wins[a];
+    }
+    state.points_for[h] = static_cast<int16_t>(state.points_for[h] + hs);
+    state.points_against[h] = static_cast<int16_t>(state.points_against[h] + as);
+    state.points_for[a] = static_cast<int16_t>(state.points_for[a] + as);
+    state.points_against[a] = static_cast<int16_t>(state.points_against[a] + hs);
+}
+
+void sort_ladder(int16_t* order) {
+    const CompetitionState& state = competition_state;
+    const int n = competition_team_count();
+    for (int i = 0; i < n; ++i)
+        order[i] = static_cast<int16_t>(i);
+    // A side without points against keeps the percentage last computed for that side of a pair.
+    double last_percentage[2] = {0.0, 0.0};
+    auto percentage = [&](int slot, int side) {
+        if (state.points_against[slot] != 0)
+            last_percentage[side] =
+                static_cast<double>(state.points_for[slot] * 100 / state.points_against[slot]);
+        return last_percentage[side];
+    };
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = order[i];
+            const int b = order[i + 1];
+            const int points_a = 4 * state.wins[a] + 2 * state.draws[a];
+            const int points_b = 4 * state.wins[b] + 2 * state.draws[b];
+            bool swap = points_a < points_b;
+            if (points_a == points_b) {
+                const double pa = percentage(a, 0);
+                const double pb = percentage(b, 1);
+                if (pa != pb)
+                    swap = pa < pb;
+                else if (state.wins[a] != state.wins[b])
+                    swap = state.wins[a] < state.wins[b];
+                else if (state.draws[a] != state.draws[b])
+                    swap = state.draws[a] < state.draws[b];
+                else
+                    swap = state.points_against[a] != 0 && state.points_against[b] == 0;
+            }
+            if (swap) {
+                std::swap(order[i], order[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+void simulate_possession(match::MatchTeam& team, const PlayerRecord* kicker) {
+    const TeamRecord* club = team_record(team.db_team);
+    auto mean = [club](int attribute) {
+        return club != nullptr ? static_cast<int16_t>(team_mean(*club, attribute)) : 0;
+    };
+    const int32_t attack = mean(5) + mean(4);
+    const int32_t scoring = mean(0) + mean(2);
+    const int32_t kicking = kicker != nullptr ? player_attribute(*kicker, 4) : 0;
+    auto r = static_cast<int32_t>(match::lfsr_random() & 0x3FC);
+    if (r > attack + scoring)
+        r = 2 * (attack + scoring) - r;
+    if (r < attack) {
+        match::lfsr_random();
+        if (static_cast<int32_t>(match::lfsr_random() & 0xFF) < kicking)
+            team.score = clamp_score(team.score + 1);
+    } else if (static_cast<int32_t>(match::lfsr_random() & 0x200) < scoring) {
+        team.score = clamp_score(team.score + 6);
+        if (static_cast<int32_t>(match::lfsr_random() & 0xFF) < kicking)
+            team.score = clamp_score(team.score + 1);
+    }
+}
+
+void simulate_match() {
+    uint32_t& flags = match_flags();
+    flags = (flags & 0xFFFF0000u) | (flags & MATCH_FLAGS_KEEP) | MATCH_FLAGS_FIRST_QUARTER;
+    match::match_state.conditions.period_start = 1;
+    presentation::clear_replay_buffer();
+    bind_match_clubs();
+    match::MatchTeam& home = match::match_state.teams[0];
+    match::MatchTeam& away = match::match_state.teams[1];
+    home.score = away.score = 0;
+
+    const int64_t quarter = match_settings.quarter_length == 0 ? 1 : match_settings.quarter_length;
+    const int32_t hr = club_grade(home);
+    const int32_t ar = club_grade(away);
+    const int64_t chains = (((285 - hr) + (285 - ar)) / 4 + std::abs(hr + ar)) * (2 * quarter) / 32;
+    int16_t count = static_cast<int16_t>(chains);
+    if (count < 2)
+        count = 2;
+
+    const TeamRecord* home_club = team_record(home.db_team);
+    const TeamRecord* away_club = team_record(away.db_team);
+    const int32_t hw =
+        home_club != nullptr ? weighted_team_rating(*home_club, 0, squad_count(*home_club)) : 0;
+    const int32_t aw =
+        away_club != nullptr ? weighted_team_rating(*away_club, 0, squad_count(*away_club)) : 0;
+    const int64_t total = static_cast<int64_t>(hw) + aw;
+    auto kicker_of = [](const TeamRecord* club) {
+        return club != nullptr ? player_record(club->squad[KICKER_SQUAD_NUMBER]) : nullptr;
+    };
+    for (int chain = 0; chain < count; ++chain) {
+        const uint32_t x = match::lfsr_random() & 0xFFFF;
+        // Ratings edited down to nothing give each side an even chance.
+        const bool home_has_it = total > 0 ? static_cast<int64_t>(x) % total < hw : (x & 1) == 0;
+        if (home_has_it)
+            simulate_possession(home, kicker_of(home_club));
+        else
+            simulate_possession(away, kicker_of(away_club));
+    }
+
+    for (match::MatchTeam* team : {&home, &away}) {
+        const double scaled = team->score * 0.4 - static_cast<double>(quarter) * 1.25;
+        team->score = std::max<int16_t>(1, clamp_score(static_cast<int64_t>(scaled)));
+    }
+    // The underdog is the club of the lower grade, the away club on equal grades. A drawn knock-out
+    // match goes to the underdog.
+    const bool home_is_underdog = hr < ar;
+    int16_t& underdog = home_is_underdog ? home.score : away.score;
+    int16_t& favourite = home_is_underdog ? away.score : home.score;
+    if ((game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) && home.score == away.score)
+        ++underdog;
+    // Nobody is beaten by more than three times his score.
+    if (underdog > favourite) {
+        while (favourite < underdog / 3)
+            favourite = static_cast<int16_t>(favourite * 2);
+    } else if (static_cast<int32_t>(match::lfsr_random() & 31) < std::abs(hr - ar)) {
+        std::swap(home.score, away.score);
+        while (favourite < underdog / 3)
+            favourite = static_cast<int16_t>(favourite * 2);
+    } else {
+        while (underdog < favourite / 3)
+            underdog = static_cast<int16_t>(underdog * 2);
+    }
+}
+
+int qualifying_final_losers(int losers[4]) {
+    int count = 0;
+    for (int slot = 0; slot < 4; ++slot)
+        if (const int loser = slot_loser(slot); loser >= 0)
+            losers[count++] = loser;
+    std::stable_sort(losers, losers + count, [](int a, int b) { return ladder_place(a) < ladder_place(b); });
+    return count;
+}
+
+void mark_eliminated() {
+    if (game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) {
+        const int8_t home = match_settings.home_team;
+        const int8_t away = match_settings.away_team;
+        const bool qualifying = game_type == GAME_FINAL_EIGHT && competition_state.round == 2;
+        if (!qualifying) {
+            if (home_score() != away_score())
+                set_team_control(home_score() < away_score() ? home : away, TEAM_COMPUTER);
+        } else if (home == fixture(3).home && away == fixture(3).away) {
+            // The last qualifying final is booked: the two higher placed losers get a second chance.
+            int losers[4];
+            const int count = qualifying_final_losers(losers);
+            for (int i = 2; i < count; ++i)
+                set_team_control(losers[i], TEAM_COMPUTER);
+        }
+    }
+    human_in_competition = 0;
+    if (game_type >= GAME_SINGLE && game_type <= GAME_TRAINING)
+        for (int team = 0; team < COMPETITION_CLUBS; ++team)
+            if (is_human_team(team))
+                human_in_competition = 1;
+}
+
+void play_season_round() {
+    const int count = std::clamp<int>(round_match_count, 0, MATCH_SLOTS);
+    int last_human = -1;
+    for (int m = 0; m < count; ++m) {
+        const FixturePair pair = fixture(m);
+        set_match_teams(pair.home, pair.away);
+        if (slot_is_human(m)) {
+            if (!prepare_human_match())
+                return;
+            if (count_human_matches(m, count) > 1) {
+                round_hooks.launch_match(1);
+            } else {
+                round_hooks.launch_match(0);
+                last_human = m;
+            }
+            back_up_match_teams();
+            if (abandoned())
+                return;
+        } else {
+            simulate_match();
+        }
+        record_result(static_cast<uint16_t>(pair.home), static_cast<uint16_t>(pair.away),
+                      static_cast<int16_t>(m));
+    }
+    human_in_competition = count_human_matches(0, count) > 0 ? 1 : 0;
+    if (competition_state.round < SEASON_ROUNDS && human_in_competition != 0 && last_human >= 0) {
+        set_match_teams(fixture(last_human).home, fixture(last_human).away);
+        round_hooks.run_post_match_screens();
+    }
+}
+
+void finals_range(uint8_t type, int round, int* first, int* end) {
+    struct Range {
+        uint8_t type;
+        int round;
+        int first;
+        int end;
+    };
+    static constexpr Range RANGES[] = {{GAME_FINAL_EIGHT, 2, 0, 4},  {GAME_FINAL_EIGHT, 3, 4, 6},
+                                       {GAME_FINAL_EIGHT, 4, 6, 8},  {GAME_FINAL_EIGHT, 5, 8, 9},
+                                       {GAME_PRE_SEASON, 1, 0, 8},   {GAME_PRE_SEASON, 2, 8, 12},
+                                       {GAME_PRE_SEASON, 3, 12, 14}, {GAME_PRE_SEASON, 5, 14, 15}};
+    *first = *end = 0;
+    for (const Range& range : RANGES) {
+        if (range.type == type && range.round == round) {
+            *first = range.first;
+            *end = range.end;
+        }
+    }
+}
+
+void play_finals_round() {
+    int first = 0;
+    int end = 0;
+    finals_range(game_type, competition_state.round, &first, &end);
+    if (first >= end)
+        return;
+    // A human team in the final has screens of its own after it, won or lost.
+    const FixturePair& final_pair = fixture(first);
+    const bool human_final =
+        competition_state.round == 5 &&
+        (team_control_of(final_pair.home) == TEAM_HUMAN || team_control_of(final_pair.away) == TEAM_HUMAN);
+    int last_human = -1;
+    for (int m = first; m < end; ++m) {
+        const FixturePair pair = fixture(m);
+        set_match_teams(pair.home, pair.away);
+        if (slot_is_human(m)) {
+            if (!prepare_human_match())
+                return;
+            do {
+                if (count_human_matches(m, end) >= 2) {
+                    round_hooks.launch_match(1);
+                } else {
+                    round_hooks.launch_match(0);
+                    last_human = m;
+                }
+                back_up_match_teams();
+                if (abandoned())
+                    return;
+            } while (home_score() == away_score());
+        } else {
+            simulate_match();
+        }
+        record_result(static_cast<uint16_t>(pair.home), static_cast<uint16_t>(pair.away),
+                      static_cast<int16_t>(m));
+        mark_eliminated();
+    }
+    human_in_competition = count_human_matches(first, end) > 0 ? 1 : 0;
+    if (human_in_competition != 0) {
+        const int slot = last_human >= 0 ? last_human : 0;
+        set_match_teams(fixture(slot).home, fixture(slot).away);
+        round_hooks.run_post_match_screens();
+    }
+    if (human_final)
+        return;
+    if (round_hooks.run_round_results_screen() == 3) {
+        match_flags() |= MATCH_FLAGS_ABANDONED;
+        round_hooks.go_to_initial_flow();
+    }
+}
+
+} // namespace orb::competition
