@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
 #include "host/paths.h"
 
@@ -13,6 +14,8 @@ const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
     static const std::vector<Family> all = {
         {"fonts", write_fonts},
+        {"models", write_models},
+        {"anims", write_anims},
     };
     return all;
 }
