@@ -12,14 +12,15 @@ struct BodyBone {
     float box_high[3];
 };
 
-// In bone order. Hips at 96 cm (the root at 100), shoulders at 152, the palm 10 cm past the wrist.
+// In bone order. Hips at 97 cm (the root at 100), the soles 2 cm up, shoulders at 152, the palm 10 cm past
+// the wrist.
 inline constexpr BodyBone body_bones[16] = {
     {"pelvis", {0, 0, 0}, {-15, -8, -9}, {15, 8, 9}},
-    {"left thigh", {-10, -4, 0}, {-7, -44, -7}, {7, 0, 7}},
-    {"left shin", {0, -46, 0}, {-5, -44, -5}, {5, 0, 6}},
+    {"left thigh", {-10, -3, 0}, {-7, -44, -7}, {7, 0, 7}},
+    {"left shin", {0, -47, 0}, {-5, -44, -5}, {5, 0, 6}},
     {"left foot", {0, -48, 2}, {-5, -2, -7}, {5, 6, 18}},
-    {"right thigh", {10, -4, 0}, {-7, -44, -7}, {7, 0, 7}},
-    {"right shin", {0, -46, 0}, {-5, -44, -5}, {5, 0, 6}},
+    {"right thigh", {10, -3, 0}, {-7, -44, -7}, {7, 0, 7}},
+    {"right shin", {0, -47, 0}, {-5, -44, -5}, {5, 0, 6}},
     {"right foot", {0, -48, 2}, {-5, -2, -7}, {5, 6, 18}},
     {"torso", {0, 8, 0}, {-18, 0, -11}, {18, 48, 11}},
     {"head", {0, 52, 1}, {-10, 0, -10}, {10, 25, 12}},
