@@ -90,7 +90,7 @@ int contact_bone(uint32_t slot) {
 }
 
 void check_contacts(Report& r) {
-    // Heights in centimetres above the ground at every player size.
+    // Heights in centimetres above the ground, the same at every player size.
     const ContactRow rows[] = {
         {"mark", 40, 45, 100, 250, false},           {"pickup", 239, 241, 5, 40, false},
         {"ground kick", 142, 142, 0, 25, false},     {"hitout", 46, 62, 200, 320, false},
@@ -113,9 +113,9 @@ void check_contacts(Report& r) {
                        field_units(p.raw[1]), field_units(p.raw[2]));
                 if (frame == 0)
                     r.breach("slot %u has no %s frame", slot, row.release ? "release" : "contact");
-                if (p.y < row.low * size - 0.5 || p.y > row.high * size + 0.5)
+                if (p.y < row.low || p.y > row.high)
                     r.breach("slot %u %s height %.1f outside %.0f-%.0f at size %.1f", slot, row.table, p.y,
-                             row.low * size, row.high * size, size);
+                             row.low, row.high, size);
                 // Within about a metre of where he stands, in front of him or beside him.
                 if (std::hypot(p.x, p.z) > 100 * size || p.z < -10)
                     r.breach("slot %u %s point (%.1f, %.1f) not in front of or beside the man", slot,
@@ -124,6 +124,15 @@ void check_contacts(Report& r) {
         }
     }
     set_size(1.0);
+}
+
+void check_root_stays_down(Report& r, uint32_t slot) {
+    const PafAnimation& anim = *anim_table[slot].paf;
+    double highest = 0;
+    for (uint32_t f = 0; f <= anim_length(anim) / F; ++f)
+        highest = std::max(highest, point_at(slot, f * F, BONE_ROOT).y);
+    if (highest > 102)
+        r.breach("leap slot %u raises the root to %.1f cm", slot, highest);
 }
 
 void print_points(Report& r) {
@@ -144,6 +153,28 @@ void print_points(Report& r) {
         r.line("spoil            slot %3u %-44s frame %2u point %2d cm %7.1f %7.1f %7.1f", slot,
                anim_table[slot].name, frame, bone, p.x, p.y, p.z);
     }
+    // The bounce drives the ball into the ground.
+    {
+        const int8_t* events = anim_table[193].events;
+        uint32_t frame = 0;
+        for (uint32_t i = 0; events[i] != EVENT_LIST_END; ++i)
+            if (events[i] == 36)
+                frame = i + 1;
+        const Point p = point_at(193, frame * F, BONE_WEAPON);
+        r.line("bounce           slot 193 ball at event 36 frame %u cm %7.1f %7.1f %7.1f", frame, p.x, p.y,
+               p.z);
+        if (p.y > 25)
+            r.breach("the bounce's ball is %.1f cm up at event 36", p.y);
+    }
+    // After take-off the match lifts the man: leap and spoil parts keep the root down.
+    for (uint32_t slot = 219; slot <= 234; ++slot)
+        check_root_stays_down(r, slot);
+    for (uint32_t slot : {242u, 243u, 244u, 260u, 261u, 262u, 263u})
+        check_root_stays_down(r, slot);
+    for (uint32_t slot = 273; slot <= 280; ++slot)
+        check_root_stays_down(r, slot);
+    for (uint32_t slot = 331; slot <= 354; ++slot)
+        check_root_stays_down(r, slot);
     for (uint32_t slot : {29u, 111u, 136u, 375u}) {
         const Point p = point_at(slot, 5 * F, BONE_LHUMERUS);
         r.line("tackle reach     slot %3u %-30s point 9 cm %7.1f %7.1f %7.1f", slot, anim_table[slot].name,

@@ -78,8 +78,8 @@ const std::map<std::string, HandballDesign> handballs = {
 };
 
 const std::map<std::string, MarkDesign> marks = {
-    {"L_catch1", {135, 0, 35, 0}}, {"L_catch11", {210, 0, 30, 0}},  {"L_catch4", {228, 0, 25, 12}},
-    {"L_catch5", {108, 5, 40, 0}}, {"L_catch12", {150, -5, 35, 0}}, {"L_catch8", {175, 0, 30, 5}},
+    {"L_catch1", {135, 0, 35, 0}}, {"L_catch11", {210, 0, 30, 0}},  {"L_catch4", {222, 0, 25, 12}},
+    {"L_catch5", {115, 5, 40, 0}}, {"L_catch12", {150, -5, 35, 0}}, {"L_catch8", {175, 0, 30, 5}},
 };
 
 // Bones 14 (the right hand) and 11 (the left) at the tap.

@@ -213,6 +213,14 @@ MotionSpec idle(const IdleDesign& d, uint32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Actions.
 
+// Standing, the ball gone from his hands to `at`.
+Pose stand_ball_at(V3 at) {
+    Pose p = stand();
+    p.ball = Ball::at;
+    p.ball_at = at;
+    return p;
+}
+
 Pose carrying() {
     Pose p = stand();
     hold_ball(p);
@@ -400,9 +408,7 @@ MotionSpec hitout(const HitoutDesign& h, uint32_t frames, uint32_t contact) {
     land.ball = Ball::at;
     land.ball_at = tap.ball_at + V3{0, -60, 100};
     tl.key(std::min<double>(frames, contact + 9), land);
-    Pose end = stand();
-    end.ball = Ball::at;
-    end.ball_at = land.ball_at;
+    Pose end = stand_ball_at(land.ball_at);
     tl.key(frames, end);
     return timeline(frames, tl, {contact});
 }
@@ -598,9 +604,7 @@ MotionSpec spoil_part(const SpoilDesign& d, int part, uint32_t frames, uint32_t 
     Pose land = leap_land(false);
     land.ball_at = start.ball_at;
     tl.key(std::min<double>(frames, 5), land);
-    Pose end = stand();
-    end.ball = Ball::at;
-    end.ball_at = start.ball_at;
+    Pose end = stand_ball_at(start.ball_at);
     tl.key(frames, end);
     return timeline(frames, tl);
 }
@@ -981,9 +985,7 @@ MotionSpec throw_up(uint32_t frames, uint32_t release, bool backwards) {
     after.ball = Ball::at;
     after.ball_at = backwards ? V3{0, 400, -150} : V3{0, 450, 20};
     tl.key(std::min<double>(frames, release + 5), after);
-    Pose rest = stand();
-    rest.ball = Ball::at;
-    rest.ball_at = after.ball_at;
+    Pose rest = stand_ball_at(after.ball_at);
     tl.key(frames, rest);
     return timeline(frames, tl, {release});
 }

@@ -348,7 +348,8 @@ orb::players::AnimFileData build_motion(const MotionSpec& spec) {
                 continue;
             }
             const uint32_t from = kept.back();
-            bool fits = true;
+            // Spans stay short, so the search stays cheap.
+            bool fits = f + 1 - from <= 24;
             for (uint32_t g = from + 1; g <= f && fits; ++g) {
                 const double u = static_cast<double>(g - from) / (f + 1 - from);
                 const Quat q = orb::players::slerp(samples[from].rotation[b], samples[f + 1].rotation[b], u);
