@@ -26,6 +26,7 @@ const std::map<std::string, GaitDesign> gaits = {
     {"L_walk3", {170.0, 0, 32, 0.10, 10, 95, 2.0, 2, 5, 20, 0, 15, true, false}},
     {"L_walk3b", {160.0, 0, 30, 0.10, 9, 95, 2.0, 6, 4, 12, 5, 40, true, false}},
     {"L_walk4", {150.0, 0, 30, 0.10, 9, 95, 2.0, 2, 5, 18, 0, 15, true, false}},
+    {"L_walkback", {120.0, 0, 26, 0.08, 8, 96, 1.5, -3, 3, 10, 10, 30, true, false, true}},
 };
 
 const std::map<std::string, IdleDesign> idles = [] {

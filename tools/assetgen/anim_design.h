@@ -24,6 +24,7 @@ struct GaitDesign {
     double elbow;
     bool walk;
     bool with_ball;
+    bool backwards = false;
 };
 
 struct IdleDesign {

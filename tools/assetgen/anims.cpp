@@ -143,6 +143,9 @@ Solved gait_figure(const GaitDesign& g, uint32_t frames, double frame) {
         double pitch;
         gait_foot(g, s, foot, pitch);
         foot.x = side == 1 ? 10 : -10;
+        // Backing away: the same steps run toward the heels.
+        if (g.backwards)
+            foot.z = -foot.z;
         p.leg[side] = Leg{foot, pitch, false};
     }
     if (g.with_ball) {
