@@ -36,6 +36,8 @@
 #include "platform/pump.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
 #include "win/stubs.h"

@@ -224,4 +224,6 @@ int32_t get_hw_font_height(int32_t) {
     return 0;
 }
 
+void cast_object_shadow(ModelInstance&, int32_t, int32_t) {}
+
 } // namespace orb::hwdisplay

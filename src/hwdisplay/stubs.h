@@ -135,4 +135,8 @@ void draw_hw_string_at(const char* text, float* position, uint32_t clip, int32_t
 int32_t get_hw_glyph_width(int32_t character, int32_t handle);
 int32_t get_hw_font_height(int32_t handle);
 
+// Casts a posed instance's shadow by its shadow-quality code (nothing until the shadows are built).
+struct ModelInstance;
+void cast_object_shadow(ModelInstance& instance, int32_t code, int32_t pass);
+
 } // namespace orb::hwdisplay

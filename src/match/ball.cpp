@@ -11,6 +11,7 @@
 #include "match/field.h"
 #include "match/maths.h"
 #include "match/stubs.h"
+#include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
@@ -46,7 +47,6 @@ constexpr uint16_t AI_STATE_WAIT_FOR_BALL = 23;
 constexpr uint32_t ANIM_UMPIRE_BOUNCE = 167;
 constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr int CONTACT_BONE = 15;
-constexpr int32_t KEY_TIME_PER_FRAME = 50000;
 
 // Field units from centimetres, rounded to nearest (positive values only).
 constexpr int32_t cm_to_units(double cm) {
@@ -703,8 +703,13 @@ void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim
     out[0] = out[1] = out[2] = 0;
     if (players::anim_has_contact_data(anim) == 0)
         return;
-    players::get_anim_point_position(out, anim, frame * KEY_TIME_PER_FRAME, CONTACT_BONE,
+    // The sampler gives 24.8 field units; the point is added to whole units.
+    int32_t point[3];
+    players::get_anim_point_position(nullptr, point, nullptr, anim,
+                                     static_cast<uint32_t>(frame) * players::KEY_TIME_PER_FRAME, CONTACT_BONE,
                                      static_cast<int32_t>(player.facing & 255) * 64);
+    for (int i = 0; i < 3; ++i)
+        out[i] = point[i] >> 8;
 }
 
 void anim_point_to_field(int32_t out[3], const int32_t point[3], uint8_t facing, int mirror) {

@@ -158,6 +158,23 @@ uint32_t load_file_to_buffer(const char* name, void* buffer, size_t capacity) {
     return static_cast<uint32_t>(size);
 }
 
+int read_whole_file(const char* name, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    const Descriptor file{open_existing(name)};
+    if (file.fd < 0)
+        return errno != 0 ? errno : ENOENT;
+    const uint64_t size = descriptor_size(file.fd);
+    if (size >= UINT32_MAX)
+        return EFBIG;
+    bytes.resize(size);
+    errno = 0;
+    if (read_fully(file.fd, bytes.data(), size) != size) {
+        bytes.clear();
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+}
+
 int write_file(const char* name, const void* data, size_t size) {
     const std::string path = host::resolve_path(name != nullptr ? name : "");
     if (path.empty())

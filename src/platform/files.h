@@ -35,6 +35,8 @@ void* load_file(const char* name, uint32_t* size = nullptr);
 // Reads the whole file into the caller's buffer of `capacity` bytes; a longer file is fatal, as is a
 // short read. Returns the file's length.
 uint32_t load_file_to_buffer(const char* name, void* buffer, size_t capacity);
+// Reads the whole file into `bytes`, with no CD fallback; 0 on success, else the system's error number.
+int read_whole_file(const char* name, std::vector<uint8_t>& bytes);
 // 1 when all `size` bytes were written (an existing file is replaced), 0 otherwise.
 int write_file(const char* name, const void* data, size_t size);
 

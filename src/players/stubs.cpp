@@ -7,11 +7,7 @@ namespace orb::players {
 int32_t player_ai_delay_timer = 0;
 int32_t toss_call_timer = 0;
 
-void load_player_model() {}
-void load_player_anims() {}
 void build_action_anim_tables() {}
-void free_player_model() {}
-void free_player_anims() {}
 
 void update_players_motion() {}
 void update_officials_motion() {}
@@ -73,13 +69,6 @@ void start_best_option_d(match::MatchPlayer&) {}
 
 void pickup_hand_offset(const match::MatchPlayer&, int16_t offset[3]) {
     offset[0] = offset[1] = offset[2] = 0;
-}
-
-int anim_has_contact_data(uint32_t) {
-    return 0;
-}
-void get_anim_point_position(int32_t out[3], uint32_t, int32_t, int, int32_t) {
-    out[0] = out[1] = out[2] = 0;
 }
 
 } // namespace orb::players

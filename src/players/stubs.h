@@ -9,11 +9,7 @@ struct MatchPlayer;
 
 namespace orb::players {
 
-void load_player_model();
-void load_player_anims();
 void build_action_anim_tables();
-void free_player_model();
-void free_player_anims();
 
 // Steps of the match tick.
 void update_players_motion();
@@ -56,10 +52,6 @@ void start_best_option_d(match::MatchPlayer& official);
 extern uint32_t last_pickup_player;
 // Where a player's hands are for a pick-up, from his position (x, y, height): none yet.
 void pickup_hand_offset(const match::MatchPlayer& player, int16_t offset[3]);
-// The skeleton sampler: whether an animation carries ball-contact data, and a bone's point at a key time
-// and heading in 16.16 field units (x, height, y). No animations are loaded yet, so none carries it.
-int anim_has_contact_data(uint32_t anim);
-void get_anim_point_position(int32_t out[3], uint32_t anim, int32_t time, int bone, int32_t heading);
 // The field umpire's hand, in centimetres (x, y, height), as his animation last left it.
 struct HandPoint {
     int32_t x;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sprites.h"
@@ -20,6 +21,8 @@ const std::vector<Family>& families() {
         {"pictures", write_pictures},
         {"sprites", write_sprites},
         {"text", write_text},
+        {"models", write_models},
+        {"anims", write_anims},
     };
     return all;
 }
