@@ -216,11 +216,7 @@ void run_front_end() {
     next_flow = initial_flow;
     presentation::empty_match_hook();
     gfx2d::fade_palette(0, 0, nullptr, FADE_OUT_STEP);
-    do {
-        // A flow that leaves no next flow starts the title road again rather than calling nothing.
-        current_flow = next_flow != nullptr ? next_flow : initial_flow;
-        current_flow();
-    } while (quit_flag == 0);
+    run_flow_loop(initial_flow);
     gfx2d::fade_palette(0, 0, nullptr, FADE_OUT_STEP);
     for (int32_t i = 0; i < CLOSING_FLIPS; ++i) {
         presentation::clear_back_surface(platform::display_state.back_surface);
@@ -230,6 +226,14 @@ void run_front_end() {
     release_front_end_graphics();
     presentation::empty_match_hook();
     free_language_table();
+}
+
+void run_flow_loop(Flow when_empty) {
+    do {
+        // A flow that leaves no next flow starts again from `when_empty` rather than calling nothing.
+        current_flow = next_flow != nullptr ? next_flow : when_empty;
+        current_flow();
+    } while (quit_flag == 0);
 }
 
 void initial_flow() {

@@ -43,6 +43,8 @@ struct FlowState {
 extern FlowState flow_state;
 
 void run_front_end();
+// Calls the flow in next_flow until quit_flag is set; an empty next_flow runs `when_empty`.
+void run_flow_loop(Flow when_empty);
 void request_quit();
 bool quit_requested();
 void reset_quit_request();
