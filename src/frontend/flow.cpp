@@ -68,7 +68,7 @@ Icon controller_caption = [] {
     return icon;
 }();
 ScreenItem controller_items[] = {
-    {1, &controller_ok, 590, 440, nullptr},
+    {1, &controller_ok, 560, 420, nullptr},
     {0, &controller_caption, 200, 100, nullptr},
 };
 
