@@ -228,6 +228,14 @@ void run_front_end() {
     free_language_table();
 }
 
+void set_video_palette() {
+    runner.palette_file = "FRONT_EN\\ANIM\\VIDEO.PAL";
+}
+
+void clear_video_palette() {
+    runner.palette_file = nullptr;
+}
+
 void run_flow_loop(Flow when_empty) {
     do {
         // A flow that leaves no next flow starts again from `when_empty` rather than calling nothing.

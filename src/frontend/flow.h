@@ -59,6 +59,10 @@ void load_caricature_anim();
 void free_front_end_anims();
 void reset_controller_slots();
 
+// The palette file every screen opening applies: the video palette, or none.
+void set_video_palette();
+void clear_video_palette();
+
 void initial_flow();
 void title_flow();
 void restart_flow();
