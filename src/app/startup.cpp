@@ -9,6 +9,8 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "competition/competition.h"
+#include "competition/stubs.h"
+#include "frontend/flow.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"

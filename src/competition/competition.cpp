@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "competition/stubs.h"
+#include "frontend/flow.h"
+#include "frontend/screens.h"
 #include "frontend/stubs.h"
 #include "match/maths.h"
 #include "match/records.h"
@@ -123,13 +125,13 @@ RoundHooks default_round_hooks() {
         frontend::reset_controller_slots,
         [] {
             frontend::run_controller_setup(0);
-            return static_cast<int>(frontend::screen_result);
+            return static_cast<int>(frontend::runner.screen_result);
         },
         [](int more_human_matches) { launch_match(more_human_matches); },
         frontend::run_post_match_screens,
         [] {
             run_round_results_screen();
-            return static_cast<int>(frontend::screen_result);
+            return static_cast<int>(frontend::runner.screen_result);
         },
         frontend::go_to_initial_flow,
     };

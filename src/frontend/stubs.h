@@ -1,25 +1,22 @@
-// Front-end services the start-up calls, until the front end is built.
+// Front-end services of later screens, until they are built: each does the least its callers rely on.
 #pragma once
 
 #include <cstdint>
 
 namespace orb::frontend {
 
-// The front-end flow loop; returns when the user quits (at once, for now: there are no screens yet).
-void run_front_end();
-// The user is quitting (the window was closed, the session ends): the flow loop leaves by its quit path.
-void request_quit();
-bool quit_requested();
-void reset_quit_request();
+// The language string table.
 void load_language_file();
 void set_language(int language);
-void select_front_end_fonts();
+void free_language_table();
 
-// What the competition's round runners call, until the screens are built: each traces its call and
-// ends as if the user had chosen OK.
-extern int32_t screen_result;
-void reset_controller_slots();
-void run_controller_setup(int first_time);
+// The controller screen's set-up for the first-time flag, and the key and joystick configuration
+// screens it leads to.
+void set_up_controller_screen(int first_time);
+void run_key_configuration();
+void run_joystick_configuration();
+
+// What the competition's round runners call, until the screens are built: each traces its call.
 // The caricature animation and the in-game menu flow after a round with a human match.
 void run_post_match_screens();
 // The next flow becomes the initial flow.

@@ -63,6 +63,15 @@ public:
     // Input devices are read between pumps: their scripted events (host::feed_input) come due too.
     void poll_input() override { poll_events(); }
     size_t scripted_events() const { return script.size(); }
+    // With pacing on, a page flip moves a virtual clock on to the display's next blank (60 a second), so
+    // frames, fades and step counts advance as they would on a screen.
+    void set_flip_pacing(bool on) { flip_pacing = on; }
+    void page_flipped() override;
+    // With a summary on, every presented picture goes into a running checksum, and the process's end
+    // writes "frames <count> <checksum>" to the trace: two runs of one script can be compared.
+    void set_frame_summary(bool on) { frame_summary = on; }
+    uint64_t frame_checksum() const { return checksum; }
+    void shutdown() override;
     // Forgets windows, the capture and the script.
     void reset_screen();
 
@@ -79,6 +88,9 @@ private:
     bool cursor_visible = true;
     bool screen_saver_enabled = true;
     std::deque<ScriptedEvent> script;
+    bool flip_pacing = false;
+    bool frame_summary = false;
+    uint64_t checksum = 0xCBF29CE484222325ull;
 };
 
 // The installed backend as the headless one, or null when another backend is installed.
