@@ -30,8 +30,6 @@ bool quit_requested() {
 void reset_quit_request() {
     quit = false;
 }
-void load_language_file() {}
-void set_language(int) {}
 void select_front_end_fonts() {}
 
 } // namespace orb::frontend

@@ -9,8 +9,6 @@ void run_front_end();
 void request_quit();
 bool quit_requested();
 void reset_quit_request();
-void load_language_file();
-void set_language(int language);
 void select_front_end_fonts();
 
 } // namespace orb::frontend

@@ -7,6 +7,7 @@
 
 #include "app/heap.h"
 #include "app/startup.h"
+#include "frontend/language.h"
 #include "host/clock.h"
 #include "host/paths.h"
 #include "host/process.h"
@@ -122,7 +123,14 @@ TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
 
 TEST(Startup, UncalledRoutines) {
     orb::platform::build_controller_records();
+    orbtest::TempDir install;
+    const std::vector<uint8_t> words = orb::frontend::encode_language_file({"Harbour Gulls"});
+    install.write("front_en/lang/english.dat", std::string(words.begin(), words.end()));
+    host::set_install_dir(install.path());
     reset_match_defaults();
+    host::reset_paths();
+    EXPECT_STREQ(orb::frontend::get_language_string(0), "Harbour Gulls");
+    orb::frontend::free_language_table();
     EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
