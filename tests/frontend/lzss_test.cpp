@@ -73,6 +73,29 @@ std::FILE* file_holding(const std::vector<uint8_t>& bytes) {
     return file;
 }
 
+// Runs, short-distance repeats and far repeats mixed with noise: matches that overlap what they produce
+// and reach back across the window's wrap.
+std::vector<uint8_t> repetitive(size_t count, uint32_t seed) {
+    std::vector<uint8_t> out;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    while (out.size() < count) {
+        const uint32_t kind = next() % 4;
+        if (kind == 0 || out.empty()) {
+            out.push_back(static_cast<uint8_t>(next()));
+            continue;
+        }
+        const size_t distance = kind == 1 ? 1 + next() % 3 : 1 + next() % std::min<size_t>(out.size(), 5000);
+        const size_t length = 1 + next() % 30;
+        for (size_t index = 0; index < length && distance <= out.size(); ++index)
+            out.push_back(out[out.size() - distance]);
+    }
+    out.resize(count);
+    return out;
+}
+
 bool descriptor_open(int fd) {
     return ::fcntl(fd, F_GETFD) != -1;
 }
@@ -99,6 +122,7 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
         {"text", bytes_of(text)},
         {"pseudo-random", pseudo_random(9000, 7)},
         {"match only at window position 0", only_at_zero},
+        {"repeats near and far", repetitive(20000, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +139,21 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
     // Repeats are found: long runs and repeated text shrink well below their size.
     EXPECT_LT(lzss_encode(std::vector<uint8_t>(4097, 0xEE)).size(), 600u);
     EXPECT_LT(lzss_encode(bytes_of(text)).size(), text.size() / 4);
+}
+
+TEST(Lzss, ArbitraryStreamsStayWithinTheOutput) {
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        const std::vector<uint8_t> stream = pseudo_random(1 + seed % 97, seed);
+        // Exactly sized, so that the sanitizer sees any write past it.
+        std::vector<uint8_t> out(seed % 40);
+        const LzssResult result = lzss_decode(stream, out.data(), out.size());
+        EXPECT_LE(result.length, out.size());
+        if (result.status == LzssStatus::Complete) {
+            // A complete stream decodes to the same bytes with room to spare.
+            std::vector<uint8_t> again(out.size() + 64);
+            EXPECT_EQ(lzss_decode(stream, again.data(), again.size()).length, result.length);
+        }
+    }
 }
 
 TEST(Lzss, TheEmptyStreamIsTheEndMarkerAlone) {
