@@ -46,9 +46,88 @@ inline constexpr uint8_t TEXT_CYAN = 117;
 inline constexpr uint8_t TEXT_CYAN_SHADE = 118;
 inline constexpr uint8_t TEXT_BLACK = 119;
 inline constexpr uint8_t TEXT_BLACK_SHADE = 120;
-// 121..127 are kept for further interface colours.
+// Portrait and figure colours; 126 and 127 are kept for further interface colours.
+inline constexpr uint8_t HAIR_DARK = 121;
+inline constexpr uint8_t HAIR_BROWN = 122;
+inline constexpr uint8_t HAIR_FAIR = 123;
+inline constexpr uint8_t HAIR_RED = 124;
+inline constexpr uint8_t SKIN_DARK = 125;
 inline constexpr uint8_t TEXT_FIRST = 112;
 inline constexpr uint8_t TEXT_LAST = 127;
+
+// Menu CMAPs. Entries 1..63 (7 excepted) are each screen's own colours; the interface block 64..127 and
+// the pop-up edge 7 hold the same colours in every menu CMAP, so icons, badges and portraits look the
+// same on every screen. 128..255 hold a copy of 0..127 darkened toward the pop-up's tint, so that the
+// pop-up's tint tables find near colours; 254 is the rating bars' background.
+inline constexpr uint8_t MENU_OWN_FIRST = 1;
+inline constexpr uint8_t MENU_OWN_LAST = 63;
+inline constexpr uint8_t INTERFACE_FIRST = 64;
+inline constexpr uint8_t INTERFACE_LAST = 127;
+// Club colours: club c's main colour at CLUB_COLOUR_FIRST + 2c, its trim colour next to it.
+inline constexpr uint8_t CLUB_COLOUR_FIRST = 64;
+inline constexpr uint8_t CLUB_COLOUR_LAST = 95;
+inline constexpr uint8_t club_main_colour(int32_t club) {
+    return static_cast<uint8_t>(CLUB_COLOUR_FIRST + 2 * club);
+}
+inline constexpr uint8_t club_trim_colour(int32_t club) {
+    return static_cast<uint8_t>(CLUB_COLOUR_FIRST + 2 * club + 1);
+}
+// Icon colours: a slate ramp from ink to near white, then gold for lit states, and a few others.
+inline constexpr uint8_t ICON_FIRST = 96;
+inline constexpr uint8_t ICON_SLATE_FIRST = 96; // 96..103, darkest first
+inline constexpr uint8_t ICON_SLATE_LAST = 103;
+inline constexpr uint8_t ICON_GOLD_DARK = 104;
+inline constexpr uint8_t ICON_GOLD = 105;
+inline constexpr uint8_t ICON_GOLD_LIGHT = 106;
+inline constexpr uint8_t ICON_GOLD_PALE = 107;
+inline constexpr uint8_t ICON_RED = 108;
+inline constexpr uint8_t ICON_GREEN = 109;
+inline constexpr uint8_t ICON_SKIN = 110;
+inline constexpr uint8_t ICON_SKIN_SHADE = 111;
+inline constexpr uint8_t ICON_LAST = 111;
+// The pop-up's tint: (5, 7, 9) at 200/256.
+inline constexpr uint8_t POPUP_TINT[3] = {5, 7, 9};
+inline constexpr int32_t POPUP_TINT_ALPHA = 200;
+
+// Match palettes: one role table for all four weathers. Weather changes the shades of the grass, the
+// line ramp into it, the sky and the stadium; every other entry is the same in all four.
+inline constexpr uint8_t ARROW_SHADE_FIRST = 1; // texels 1..3 of the chosen kick arrow
+inline constexpr uint8_t ARROW_SHADE_LAST = 3;
+inline constexpr uint8_t BALL_FIRST = 8;
+inline constexpr uint8_t BALL_LAST = 11;
+inline constexpr uint8_t SKIN_HAIR_FIRST = 17;
+inline constexpr uint8_t SKIN_HAIR_LAST = 31;
+inline constexpr uint8_t GRASS_FIRST = 137;
+inline constexpr uint8_t GRASS_LAST = 147;
+inline constexpr uint8_t GRASS_SHADOW_FIRST = 149; // darker grass under shadows
+inline constexpr uint8_t GRASS_SHADOW_LAST = 153;
+inline constexpr uint8_t UMPIRE_FIRST = 155;
+inline constexpr uint8_t UMPIRE_LAST = 161;
+inline constexpr uint8_t STADIUM_FIRST = 163; // stands, roof and crowd
+inline constexpr uint8_t STADIUM_LAST = 191;
+inline constexpr uint8_t SKY_FIRST = 192;
+inline constexpr uint8_t SKY_LAST = 207;
+inline constexpr uint8_t HUD_FIRST = 208; // panel bank and other HUD pieces, slate ramp darkest first
+inline constexpr uint8_t HUD_SLATE_LAST = 215;
+inline constexpr uint8_t HUD_GOLD = 216;
+inline constexpr uint8_t HUD_GOLD_LIGHT = 217;
+inline constexpr uint8_t HUD_RED = 218;
+inline constexpr uint8_t HUD_GREEN = 219;
+inline constexpr uint8_t HUD_BLUE = 220;
+inline constexpr uint8_t HUD_ORANGE = 221;
+inline constexpr uint8_t HUD_WHITE = 222;
+inline constexpr uint8_t HUD_LAST = 222;
+// Ground markers: texel values of the marker and arrow pictures.
+inline constexpr uint8_t MARKER_RED = 224;
+inline constexpr uint8_t MARKER_YELLOW = 225;
+inline constexpr uint8_t MARKER_BLUE = 226;
+inline constexpr uint8_t MARKER_SILVER = 227;
+inline constexpr uint8_t MARKER_ORANGE = 228;
+inline constexpr uint8_t MARKER_BLACK = 229;
+inline constexpr uint8_t MARKER_WHITE = 230;
+inline constexpr uint8_t MARKER_GREEN = 231;
+inline constexpr uint8_t SHADE_FIRST = 240; // spare dark neutrals
+inline constexpr uint8_t SHADE_LAST = 245;
 
 // An entry whose colour every palette holds; red, green and blue on the palette's 6-bit scale.
 struct SharedEntry {

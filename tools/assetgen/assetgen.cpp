@@ -1,10 +1,14 @@
 #include "assetgen/assetgen.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "assetgen/font_designs.h"
+#include "assetgen/pictures.h"
+#include "assetgen/sprites.h"
+#include "assetgen/text.h"
 #include "host/paths.h"
 
 namespace assetgen {
@@ -13,6 +17,9 @@ const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
     static const std::vector<Family> all = {
         {"fonts", write_fonts},
+        {"pictures", write_pictures},
+        {"sprites", write_sprites},
+        {"text", write_text},
     };
     return all;
 }
@@ -42,6 +49,13 @@ bool write_file(const std::string& root, const std::string& relative,
     return true;
 }
 
+bool write_game_file(const std::string& root, const std::string& game_name,
+                     const std::vector<unsigned char>& bytes) {
+    std::string relative = game_name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return write_file(root, relative, bytes);
+}
+
 int run(const std::string& root, const std::vector<std::string>& only) {
     if (!host::make_directories(root)) {
         std::fprintf(stderr, "assetgen: cannot create %s\n", root.c_str());
@@ -59,9 +73,8 @@ int run(const std::string& root, const std::vector<std::string>& only) {
             std::fprintf(stderr, "assetgen: family %s failed\n", family.name);
             return 1;
         }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        std::printf("assetgen: %-10s %5lld ms\n", family.name, static_cast<long long>(elapsed.count()));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        std::printf("assetgen: %-10s %6.2f s\n", family.name, elapsed.count());
         ++written;
     }
     std::printf("assetgen: %d data families written to %s\n", written, root.c_str());

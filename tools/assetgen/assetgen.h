@@ -21,6 +21,10 @@ const std::vector<Family>& families();
 bool write_file(const std::string& root, const std::string& relative,
                 const std::vector<unsigned char>& bytes);
 
+// write_file under the game's name of the file ("front_en\\lang\\english.dat").
+bool write_game_file(const std::string& root, const std::string& game_name,
+                     const std::vector<unsigned char>& bytes);
+
 // Runs the families named in `only` (all when empty); returns the process exit code.
 int run(const std::string& root, const std::vector<std::string>& only);
 

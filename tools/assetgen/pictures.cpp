@@ -1,0 +1,416 @@
+#include "assetgen/pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+
+#include "app/data_set.h"
+#include "assetgen/assetgen.h"
+#include "assetgen/font_designs.h"
+#include "assetgen/palettes.h"
+#include "gfx2d/ilbm.h"
+#include "gfx2d/palette_map.h"
+
+namespace assetgen {
+namespace ds = orb::data_set;
+namespace pal = orb::gfx2d::palette_map;
+
+namespace {
+
+constexpr int32_t WIDTH = 640;
+constexpr int32_t HEIGHT = 480;
+constexpr int32_t PLANES = 8;
+
+// The screens' accents.
+constexpr Colour TEAL{8, 44, 48};
+constexpr Colour GOLD{56, 40, 10};
+constexpr Colour CRIMSON{52, 14, 20};
+constexpr Colour VIOLET{36, 22, 56};
+constexpr Colour GREEN{18, 46, 22};
+constexpr Colour ORANGE{60, 30, 8};
+constexpr Colour SKY{18, 38, 62};
+constexpr Colour MAGENTA{50, 16, 42};
+
+constexpr Colour WHITE{63, 63, 63};
+constexpr Colour PANEL{2, 3, 7};
+constexpr Colour NIGHT_TOP{0.8f, 1.2f, 3.5f};
+constexpr Colour NIGHT_BOTTOM{5.0f, 7.5f, 15.0f};
+
+struct Motif {
+    float glow_x, glow_y;
+    float oval_x, oval_y, oval_rx, oval_ry;
+    float streak_x;
+};
+constexpr Motif motifs[4] = {
+    {520, 90, 470, 330, 400, 250, 260},
+    {110, 110, 170, 320, 390, 240, 420},
+    {330, 40, 320, 420, 430, 230, 120},
+    {560, 400, 520, 200, 380, 260, 330},
+};
+
+// Shapes in a frame turned by `angle` radians about (cx, cy).
+Shape turned(Shape shape, float cx, float cy, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return [=](float x, float y) {
+        const float dx = x - cx, dy = y - cy;
+        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
+    };
+}
+
+// A line that fades from full to nothing along its length.
+void fading_line(Canvas& canvas, float x0, float y, float x1, float width, Colour colour, float opacity) {
+    constexpr int32_t STEPS = 12;
+    for (int32_t i = 0; i < STEPS; ++i) {
+        const float a = x0 + (x1 - x0) * static_cast<float>(i) / STEPS;
+        const float b = x0 + (x1 - x0) * static_cast<float>(i + 1) / STEPS;
+        const Shape segment =
+            rounded_box(std::min(a, b), y - width * 0.5f, std::max(a, b) + 0.01f, y + width * 0.5f, 0.0f);
+        canvas.paint(segment, {}, colour, opacity * (1.0f - static_cast<float>(i) / STEPS));
+    }
+}
+
+void draw_ground(Canvas& canvas, const BackgroundDesign& design) {
+    const Motif& m = motifs[design.motif & 3];
+    const Colour glow = mix(NIGHT_BOTTOM, design.accent, 0.55f);
+    canvas.apply([&](int32_t x, int32_t y, Colour) {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        Colour c = mix(NIGHT_TOP, NIGHT_BOTTOM, fy / (HEIGHT - 1));
+        const float d = std::hypot(fx - m.glow_x, fy - m.glow_y) / 430.0f;
+        c = mix(c, glow, std::exp(-d * d * 2.4f) * 0.62f);
+        const float vx = (fx - 320.0f) / 320.0f, vy = (fy - 240.0f) / 240.0f;
+        return scale(c, 1.0f - 0.32f * (vx * vx * 0.55f + vy * vy * 0.75f));
+    });
+    // Light streaks across the ground.
+    const Colour streak = mix(design.accent, WHITE, 0.6f);
+    for (int32_t i = 0; i < 4; ++i) {
+        const float x = m.streak_x + static_cast<float>(i) * 46.0f + static_cast<float>(i * i) * 9.0f;
+        const float w = 6.0f + static_cast<float>((i * 7) % 5) * 5.0f;
+        canvas.paint(polygon({{x, -10}, {x + w, -10}, {x + w - 330, 490}, {x - 330, 490}}), {}, streak,
+                     0.035f + 0.012f * static_cast<float>(i % 2));
+    }
+    // The pitch: boundary, centre square and circle, arcs at both ends.
+    const Colour line = mix(design.accent, WHITE, 0.25f);
+    const Shape field = ellipse(m.oval_x, m.oval_y, m.oval_rx, m.oval_ry);
+    canvas.paint(outline(field, 2.0f), {}, line, 0.30f);
+    canvas.paint(outline(field, 9.0f), {}, line, 0.05f);
+    const float square = m.oval_ry * 0.34f;
+    canvas.paint(
+        outline(rounded_box(m.oval_x - square, m.oval_y - square, m.oval_x + square, m.oval_y + square, 0.0f),
+                1.4f),
+        {}, line, 0.20f);
+    canvas.paint(outline(circle(m.oval_x, m.oval_y, m.oval_ry * 0.12f), 1.4f), {}, line, 0.22f);
+    for (float end : {-1.0f, 1.0f}) {
+        const Shape arc =
+            intersect(outline(circle(m.oval_x + end * m.oval_rx, m.oval_y, m.oval_ry * 0.62f), 1.4f), field);
+        canvas.paint(arc, {}, line, 0.20f);
+    }
+}
+
+void draw_quiet(Canvas& canvas, const Quiet& q, Colour accent) {
+    constexpr float RADIUS = 9.0f;
+    canvas.paint(rounded_box(q.left + 3, q.top + 5, q.right + 3, q.bottom + 5, RADIUS + 2), {}, {0, 0, 0},
+                 0.35f);
+    const Shape body = rounded_box(q.left, q.top, q.right, q.bottom, RADIUS);
+    canvas.paint(body, {}, PANEL, 0.74f);
+    canvas.paint(outline(body, 1.2f), {}, mix(accent, WHITE, 0.15f), 0.42f);
+    canvas.paint(capsule(q.left + 14, q.top + 2.5f, q.right - 14, q.top + 2.5f, 1.0f), {}, WHITE, 0.07f);
+}
+
+void draw_frame(Canvas& canvas, Colour accent) {
+    // Title rule under (20, 20) and the footer where OK and back sit.
+    fading_line(canvas, 16, 56, 360, 2.0f, accent, 0.85f);
+    canvas.paint(rounded_box(-20, 442, 660, 500, 0.0f), {}, PANEL, 0.55f);
+    fading_line(canvas, 0, 442, 640, 1.2f, mix(accent, WHITE, 0.2f), 0.55f);
+    canvas.paint(rounded_box(0, 0, 5, 52, 0.0f), {}, accent, 0.9f);
+}
+
+// The game's logo: a ball in the accent and the name in large pixel letters.
+void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
+    const std::string name = "ORB99";
+    constexpr int32_t CELL = 3;
+    int32_t width = 0;
+    std::vector<GlyphDrawing> letters;
+    for (char ch : name) {
+        letters.push_back(enlarge_drawing(*find_glyph(regular_design(), ch), 3));
+        width += (letters.back().width + 3) * CELL;
+    }
+    const float ball_w = 118.0f;
+    const float total = ball_w + 24.0f + static_cast<float>(width);
+    const float left = cx - total * 0.5f;
+    // Ball, turned up to the right, with its seam and stitches.
+    const float bx = left + ball_w * 0.5f, by = cy;
+    const float angle = -0.45f;
+    const Shape ball = turned(ellipse(bx, by, 56, 34), bx, by, angle);
+    canvas.paint(turned(ellipse(bx + 5, by + 7, 56, 34), bx + 5, by + 7, angle), box_around(bx, by, 70, 60),
+                 {0, 0, 0}, 0.45f);
+    const Colour dark = scale(accent, 0.45f), light = mix(accent, WHITE, 0.55f);
+    canvas.paint(ball, box_around(bx, by, 66, 56), [&](float x, float y) {
+        const float d = std::hypot(x - (bx - 18), y - (by - 14)) / 70.0f;
+        return mix(light, dark, std::clamp(d, 0.0f, 1.0f));
+    });
+    const Colour seam = mix(WHITE, accent, 0.15f);
+    canvas.paint(turned(capsule(bx - 22, by, bx + 22, by, 2.4f), bx, by, angle), box_around(bx, by, 40, 30),
+                 seam, 0.95f);
+    for (int32_t i = -3; i <= 3; ++i) {
+        const float sx = bx + static_cast<float>(i) * 6.5f;
+        canvas.paint(turned(capsule(sx, by - 4, sx, by + 4, 1.6f), bx, by, angle), box_around(bx, by, 40, 30),
+                     seam, 0.9f);
+    }
+    // Letters: silver "ORB", accent "99", each with a drop shadow.
+    float pen = left + ball_w + 24.0f;
+    const float top = cy - static_cast<float>(letters[0].height * CELL) * 0.5f;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        const GlyphDrawing& g = letters[i];
+        const bool figure = name[i] >= '0' && name[i] <= '9';
+        for (int32_t pass = 0; pass < 2; ++pass) {
+            for (int32_t y = 0; y < g.height; ++y)
+                for (int32_t x = 0; x < g.width; ++x) {
+                    if (!g.at(x, y))
+                        continue;
+                    const float px = pen + static_cast<float>(x * CELL) + (pass == 0 ? 5.0f : 0.0f);
+                    const float py = top + static_cast<float>(y * CELL) + (pass == 0 ? 6.0f : 0.0f);
+                    const float t = static_cast<float>(y) / static_cast<float>(g.height);
+                    Colour c = figure ? mix(mix(accent, WHITE, 0.45f), accent, t)
+                                      : mix(WHITE, Colour{34, 38, 48}, t * t);
+                    if (pass == 0)
+                        c = {0, 0, 0};
+                    canvas.paint(rounded_box(px, py, px + CELL, py + CELL, 0.0f),
+                                 box_around(px + 1.5f, py + 1.5f, 2, 2), c, pass == 0 ? 0.5f : 1.0f);
+                }
+        }
+        pen += static_cast<float>((g.width + 3) * CELL);
+    }
+    fading_line(canvas, cx, cy + 62, cx + 250, 2.0f, accent, 0.8f);
+    fading_line(canvas, cx, cy + 62, cx - 250, 2.0f, accent, 0.8f);
+}
+
+void loading_marks(Canvas& canvas, Colour accent) {
+    for (int32_t i = 0; i < 12; ++i) {
+        const float x = 254.0f + static_cast<float>(i) * 12.0f;
+        canvas.paint(rounded_box(x, 356, x + 7, 363, 2.0f), {}, mix(accent, WHITE, 0.3f),
+                     0.9f - 0.07f * static_cast<float>(i));
+    }
+}
+
+void controller_lanes(Canvas& canvas, Colour accent) {
+    // The middle lane, where controllers wait, between the home and away columns.
+    const Colour lane = mix(accent, WHITE, 0.2f);
+    for (float x : {316.0f, 447.0f})
+        canvas.paint(rounded_box(x, 150, x + 1.2f, 436, 0.0f), {}, lane, 0.22f);
+    // Badge plinths.
+    for (float x : {114.0f, 579.0f})
+        canvas.paint(circle(x, 152, 38), {}, mix(accent, PANEL, 0.6f), 0.35f);
+}
+
+void formation_pitch(Canvas& canvas, Colour accent) {
+    // The diagram the field players are dragged on: centre (277, 334), radii 195 x 129.
+    const Shape field = ellipse(277, 334, 195, 129);
+    canvas.paint(field, {}, mix(PANEL, accent, 0.35f), 0.85f);
+    for (int32_t stripe = 0; stripe < 16; stripe += 2) {
+        const float x = 82.0f + static_cast<float>(stripe) * 26.0f;
+        canvas.paint(intersect(field, rounded_box(x, 190, x + 26, 480, 0.0f)), {}, {0, 0, 0}, 0.12f);
+    }
+    const Colour line = mix(accent, WHITE, 0.55f);
+    canvas.paint(outline(field, 2.0f), {}, line, 0.7f);
+    canvas.paint(outline(rounded_box(277 - 30, 334 - 30, 277 + 30, 334 + 30, 0.0f), 1.4f), {}, line, 0.45f);
+    canvas.paint(outline(circle(277, 334, 9), 1.4f), {}, line, 0.5f);
+    for (float end : {-1.0f, 1.0f})
+        canvas.paint(intersect(outline(circle(277 + end * 195, 334, 70), 1.4f), field), {}, line, 0.45f);
+}
+
+// Median cut over the picture's colours: `count` representative colours.
+std::vector<Colour> representative_colours(const Canvas& canvas, int32_t count) {
+    std::vector<uint32_t> histogram(64 * 64 * 64, 0);
+    for (int32_t y = 0; y < canvas.height(); ++y)
+        for (int32_t x = 0; x < canvas.width(); ++x) {
+            const Colour c = canvas.at(x, y);
+            auto q = [](float v) {
+                return static_cast<uint32_t>(std::clamp(static_cast<int32_t>(std::lround(v)), 0, 63));
+            };
+            ++histogram[(q(c.r) * 64 + q(c.g)) * 64 + q(c.b)];
+        }
+    struct Item {
+        int32_t channel[3];
+        uint32_t weight;
+    };
+    std::vector<Item> items;
+    for (uint32_t key = 0; key < histogram.size(); ++key)
+        if (histogram[key] != 0)
+            items.push_back({{static_cast<int32_t>(key >> 12), static_cast<int32_t>((key >> 6) & 63),
+                              static_cast<int32_t>(key & 63)},
+                             histogram[key]});
+    std::vector<std::vector<Item>> boxes{items};
+    while (static_cast<int32_t>(boxes.size()) < count) {
+        // Split the box with the widest spread, weighted by how much it covers.
+        int32_t best = -1, axis = 0;
+        double best_score = 0.0;
+        for (size_t b = 0; b < boxes.size(); ++b) {
+            if (boxes[b].size() < 2)
+                continue;
+            uint64_t weight = 0;
+            for (int32_t a = 0; a < 3; ++a) {
+                int32_t low = 63, high = 0;
+                for (const Item& item : boxes[b]) {
+                    low = std::min(low, item.channel[a]);
+                    high = std::max(high, item.channel[a]);
+                }
+                if (a == 0)
+                    for (const Item& item : boxes[b])
+                        weight += item.weight;
+                const double score = static_cast<double>(high - low) * std::sqrt(static_cast<double>(weight));
+                if (score > best_score) {
+                    best_score = score;
+                    best = static_cast<int32_t>(b);
+                    axis = a;
+                }
+            }
+        }
+        if (best < 0)
+            break;
+        std::vector<Item>& box = boxes[static_cast<size_t>(best)];
+        std::sort(box.begin(), box.end(), [axis](const Item& a, const Item& b) {
+            if (a.channel[axis] != b.channel[axis])
+                return a.channel[axis] < b.channel[axis];
+            return std::lexicographical_compare(a.channel, a.channel + 3, b.channel, b.channel + 3);
+        });
+        uint64_t total = 0, running = 0;
+        for (const Item& item : box)
+            total += item.weight;
+        size_t split = 1;
+        for (size_t i = 0; i + 1 < box.size(); ++i) {
+            running += box[i].weight;
+            split = i + 1;
+            if (running * 2 >= total)
+                break;
+        }
+        std::vector<Item> upper(box.begin() + static_cast<std::ptrdiff_t>(split), box.end());
+        box.resize(split);
+        boxes.push_back(std::move(upper));
+    }
+    std::vector<Colour> out;
+    for (const std::vector<Item>& box : boxes) {
+        double sum[3] = {0, 0, 0}, weight = 0;
+        for (const Item& item : box) {
+            for (int32_t a = 0; a < 3; ++a)
+                sum[a] += item.channel[a] * static_cast<double>(item.weight);
+            weight += item.weight;
+        }
+        out.push_back({static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
+                       static_cast<float>(sum[2] / weight)});
+    }
+    return out;
+}
+
+std::vector<Quiet> standard_quiet() {
+    return {{40, 76, 600, 428}};
+}
+
+} // namespace
+
+const std::vector<BackgroundDesign>& background_designs() {
+    static const std::vector<BackgroundDesign> designs = [] {
+        std::vector<BackgroundDesign> d;
+        auto add = [&](const char* file, Colour accent, int32_t motif, std::vector<Quiet> quiet,
+                       void (*extra)(Canvas&, Colour) = nullptr) {
+            d.push_back({file, accent, motif, std::move(quiet), false, extra});
+        };
+        // Title at (20, 20); the caption at y 115; badges at (90, 125) and (555, 125); rows from y 180,
+        // 77 apart, between x 65 and 577; messages at y 80 or 390; OK and back at y 450.
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm", TEAL, 0,
+            {{150, 70, 490, 132}, {60, 170, 582, 440}}, controller_lanes);
+        add("front_en\\front_end_gfx\\menu_screens\\joystick config.lbm", SKY, 1, {{40, 76, 600, 428}});
+        const std::vector<Quiet> list = {{40, 84, 600, 330}, {40, 342, 600, 428}};
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm", SKY, 2, list);
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\save replay.lbm", MAGENTA, 2, list);
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\save game.lbm", ORANGE, 2, list);
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\load game.lbm", GREEN, 2, list);
+        const Colour browser_accents[6] = {GREEN, ORANGE, CRIMSON, VIOLET, GOLD, TEAL};
+        for (size_t i = 0; i < ds::browser_backgrounds.size(); ++i)
+            add(ds::browser_backgrounds[i], browser_accents[i], 2, list);
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm", GOLD, 3, {{180, 80, 460, 420}});
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu with difficulty setting.lbm", GOLD, 3,
+            {{180, 80, 460, 360}, {180, 372, 460, 428}});
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
+            {{60, 80, 580, 200}, {60, 212, 580, 428}});
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1, {{40, 76, 600, 428}});
+        add(ds::BACKGROUND_KEY_CONFIGURATION, VIOLET, 1, standard_quiet());
+        add(ds::BACKGROUND_WELCOME, GOLD, 0, {{200, 150, 440, 420}});
+        add(ds::BACKGROUND_GAME_TYPE, ORANGE, 3, {{160, 100, 480, 420}});
+        add(ds::BACKGROUND_MAIN_MENU, GOLD, 2, {{60, 90, 300, 420}, {330, 90, 590, 420}});
+        add(ds::BACKGROUND_MATCH_SETTINGS, GREEN, 0, standard_quiet());
+        add(ds::BACKGROUND_TEAM_SELECTION, CRIMSON, 0, {{30, 80, 310, 428}, {330, 80, 610, 428}});
+        add(ds::BACKGROUND_TEAM_FORMATION, GREEN, 1,
+            {{325, 18, 636, 196}, {498, 392, 636, 470}, {580, 222, 636, 300}}, formation_pitch);
+        add(ds::BACKGROUND_FORMATION_ROLES, GREEN, 3, standard_quiet());
+        add(ds::BACKGROUND_CONFIGURATION, VIOLET, 0, standard_quiet());
+        add(ds::BACKGROUND_SOUND_CONFIGURATION, MAGENTA, 1, standard_quiet());
+        add(ds::BACKGROUND_HINTS, SKY, 3, {{110, 70, 530, 430}});
+        add(ds::BACKGROUND_INFORMATION, SKY, 0, standard_quiet());
+        add(ds::BACKGROUND_DIFFICULTY, ORANGE, 1, {{160, 100, 480, 420}});
+        add(ds::BACKGROUND_OPTIONS, VIOLET, 2, standard_quiet());
+        add(ds::BACKGROUND_REPLAY_MEMORY, VIOLET, 3, {{120, 120, 520, 380}});
+        add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});
+        add(ds::BACKGROUND_MEDICAL_REPORT, TEAL, 3, standard_quiet());
+        add(ds::BACKGROUND_TRIBUNAL, CRIMSON, 3, standard_quiet());
+        d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, nullptr});
+        d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, loading_marks});
+        return d;
+    }();
+    return designs;
+}
+
+MenuPicture draw_background(const BackgroundDesign& design) {
+    Canvas canvas(WIDTH, HEIGHT);
+    draw_ground(canvas, design);
+    if (design.extra != nullptr)
+        design.extra(canvas, design.accent);
+    for (const Quiet& q : design.quiet)
+        draw_quiet(canvas, q, design.accent);
+    if (design.logo)
+        draw_logo(canvas, 320, 220, design.accent);
+    else
+        draw_frame(canvas, design.accent);
+
+    // The accent and its light and dark shades always get an entry; the rest follow the picture.
+    std::vector<Colour> own = {design.accent, mix(design.accent, WHITE, 0.45f), scale(design.accent, 0.5f),
+                               mix(design.accent, WHITE, 0.8f)};
+    const std::vector<Colour> found =
+        representative_colours(canvas, static_cast<int32_t>(menu_own_entries().size() - own.size()));
+    own.insert(own.end(), found.begin(), found.end());
+    MenuPicture picture;
+    picture.palette = menu_palette(own);
+    std::vector<uint8_t> usable = {pal::BLACK};
+    usable.insert(usable.end(), menu_own_entries().begin(), menu_own_entries().end());
+    picture.pixels = reduce_to_palette(canvas, picture.palette, usable, true);
+    return picture;
+}
+
+const char* match_palette_file(int32_t weather) {
+    static const char* const files[WEATHER_COUNT] = {"palette\\PAL_orb.lbm", "palette\\PAL_orb_d.lbm",
+                                                     "palette\\PAL_orb_s.lbm", "palette\\PAL_orb_w.lbm"};
+    return files[std::clamp(weather, 0, WEATHER_COUNT - 1)];
+}
+
+bool write_pictures(const std::string& root) {
+    for (const BackgroundDesign& design : background_designs()) {
+        const MenuPicture picture = draw_background(design);
+        const std::vector<uint8_t> file = orb::gfx2d::encode_lbm(picture.pixels.data(), WIDTH, HEIGHT, WIDTH,
+                                                                 PLANES, picture.palette.data(), 256);
+        if (file.empty() || !write_game_file(root, design.file, file))
+            return false;
+    }
+    // The match palettes: only the colour map matters, so the picture is a small swatch of the ramps.
+    for (int32_t weather = 0; weather < WEATHER_COUNT; ++weather) {
+        const Palette palette = match_palette(weather);
+        std::vector<uint8_t> swatch(16 * 16);
+        std::iota(swatch.begin(), swatch.end(), 0);
+        const std::vector<uint8_t> file =
+            orb::gfx2d::encode_lbm(swatch.data(), 16, 16, 16, PLANES, palette.data(), 256);
+        if (file.empty() || !write_game_file(root, match_palette_file(weather), file))
+            return false;
+    }
+    return true;
+}
+
+} // namespace assetgen

@@ -1,0 +1,42 @@
+// The `pictures` family: menu backgrounds, the loading screen and the match palettes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assetgen/canvas.h"
+
+namespace assetgen {
+
+// A quiet area of a background: a darker panel where the screen puts its icons and text.
+struct Quiet {
+    float left, top, right, bottom;
+};
+
+struct BackgroundDesign {
+    const char* file; // the game's name of the picture
+    Colour accent;    // the screen's one accent colour
+    int32_t motif;    // where the pitch lines and the glow fall, 0..3
+    std::vector<Quiet> quiet;
+    bool logo = false; // splash and loading pictures carry the game's logo
+    // Screen-specific drawing over the common ground, before the quiet areas (may be empty).
+    void (*extra)(Canvas& canvas, Colour accent) = nullptr;
+};
+
+// Every background and the loading screen.
+const std::vector<BackgroundDesign>& background_designs();
+
+// A 640x480 picture: its pixels (0..127) and its palette.
+struct MenuPicture {
+    std::vector<uint8_t> pixels;
+    Palette palette;
+};
+MenuPicture draw_background(const BackgroundDesign& design);
+
+// The match palette files, by weather 0..3.
+const char* match_palette_file(int32_t weather);
+
+bool write_pictures(const std::string& root);
+
+} // namespace assetgen

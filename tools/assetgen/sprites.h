@@ -1,0 +1,24 @@
+// The `sprites` family: the front end's sprite sets, the club portraits, the match panels and the
+// general sprite file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+// One software set: the name the game passes to load_sprite_set and its packed sprites in frame order.
+struct SpriteSetDesign {
+    std::string name;
+    std::vector<std::vector<uint8_t>> sprites;
+    bool match = false;           // drawn in the match palette (HUD entries) rather than a menu's
+    std::vector<int32_t> blended; // frames holding blend levels rather than colours
+};
+
+// Every set the family writes, drawn.
+std::vector<SpriteSetDesign> sprite_set_designs();
+
+bool write_sprites(const std::string& root);
+
+} // namespace assetgen

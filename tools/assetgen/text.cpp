@@ -1,0 +1,139 @@
+#include "assetgen/text.h"
+
+#include <cstdio>
+
+#include "app/data_set.h"
+#include "assetgen/assetgen.h"
+#include "frontend/language.h"
+
+namespace assetgen {
+namespace ds = orb::data_set;
+
+namespace {
+
+// Words of the match captions. Captions join words as they stand: a word that follows another without
+// WORD_BLANK carries its own leading blank.
+const std::pair<ds::StringId, const char*> caption_words[] = {
+    {ds::WORD_TOSS_WON, "won the toss"},
+    {ds::WORD_TOSS_KICKS, "and will kick"},
+    {ds::WORD_BLANK, " "},
+    {ds::WORD_FULL_STOP, "."},
+    {ds::WORD_DECISION, "Umpire's decision:"},
+    {ds::WORD_FREE_KICK_STOP, "."},
+    {ds::WORD_GOAL_KIND, "Scored"},
+    {ds::WORD_FREE_KICK_TO, "Free kick to"},
+    {ds::WORD_GOAL, "GOAL!"},
+    {ds::WORD_SCORED_BY, "by"},
+    {ds::WORD_TIME_WASTING, "get the ball: the kick took too long."},
+    {ds::WORD_SIREN, "The siren sounds"},
+    {ds::WORD_PLAY_STOPS, "and play stops."},
+    {ds::WORD_HALF_TIME, "for half time."},
+    {ds::WORD_HELD_BALL, "Held without the ball"},
+    {ds::WORD_KICK_IN, "Kick in to"},
+    {ds::WORD_OUT_ON_THE_FULL, "Out on the full"},
+    {ds::WORD_ILLEGAL_DISPOSAL, "Illegal disposal"},
+    {ds::WORD_BEHIND, "Behind."},
+    {ds::WORD_RUNNING_TOO_FAR, "Running too far without a bounce"},
+    {ds::WORD_HOLDING_THE_BALL, "Holding the ball"},
+    {ds::WORD_BALL_UP_FAULT, "could not clear it."},
+    {ds::WORD_BALL_UP, " Ball up."},
+    {ds::WORD_OUT_OF_BOUNDS_BY, "Out of bounds, last touched by "},
+    {ds::WORD_THREE_QUARTER_TIME, "for three quarter time."},
+    {ds::WORD_HIGH_TACKLE_ON, "Free kick: high tackle on"},
+    {ds::WORD_PUSH_IN_BACK_ON, "Free kick: push in the back on"},
+    {ds::WORD_FIFTY_METRES_TO, " 50 metre penalty to"},
+    {ds::WORD_PROTECTED_ZONE, "Into the protected zone!"},
+    {ds::WORD_CENTRE_SQUARE, "Too many in the centre square: bounce it again."},
+    {ds::WORD_EXTRA_TIME_CHANGE, "Extra time: change ends and play on."},
+    {ds::WORD_SUDDEN_DEATH, "Scores level! The next score wins."},
+    {ds::WORD_EXTRA_TIME, "Scores level: we go to extra time."},
+    {ds::WORD_TOSS_TOWARDS, " towards the"},
+    {ds::WORD_TOSS_END_ONE, " river end."},
+    {ds::WORD_TOSS_END_TWO, " city end."},
+    {ds::WORD_BEFORE_TOSS, "Captains, to the centre"},
+    {ds::WORD_BEFORE_TOSS_MORE, " for the toss."},
+    {ds::WORD_TOSS, "Press a button"},
+    {ds::WORD_TOSS_MORE, " to toss the coin."},
+    {ds::WORD_COMING_OFF, "comes off for a rest."},
+    {ds::WORD_INTERCHANGE, "Interchange"},
+    {ds::WORD_OFF, "Off"},
+    {ds::WORD_ON, "On"},
+    {ds::WORD_TEAM_ONE_INTERCHANGE, "<team 1 team name> Interchange"},
+    {ds::WORD_TEAM_TWO_INTERCHANGE, "<team 2 team name> Interchange"},
+    {ds::WORD_TEAM_ONE_STATISTICS, "<team 1 team name> Statistics"},
+    {ds::WORD_TEAM_TWO_STATISTICS, "<team 2 team name> Statistics"},
+    {ds::WORD_RESUME_GAME, "Resume Game"},
+    {ds::WORD_SAVE_REPLAY, "Save Replay"},
+    {ds::WORD_MATCH_SETTINGS, "Match Settings"},
+    {ds::WORD_MATCH_STATISTICS, "Match Statistics"},
+    {ds::WORD_CONFIGURATION, "Configuration"},
+    {ds::WORD_EXIT_GAME, "Exit Game"},
+    {ds::WORD_CONTINUE, "Continue"},
+    {ds::WORD_SAVE_GAME, "Save Game"},
+    {ds::WORD_NEXT_GAME, "Next Game"},
+};
+
+// Lines of at most 53 characters stand alone; the page is a screenful at 400 pixels wide.
+const char* const hints_lines[] = {
+    "HINTS AND TIPS",
+    "",
+    "Hold the kick button to build power, and let go to",
+    "kick. The longer you hold it, the further it goes.",
+    "",
+    "A quick tap on the pass button sends a handball to",
+    "the nearest team mate. Handballs are safer in",
+    "traffic; kicks gain more ground.",
+    "",
+    "Run too far without a bounce and the umpire will",
+    "give a free kick to the other side. Bounce the ball",
+    "every fifteen metres or so.",
+    "",
+    "Take a clean mark and you earn a free kick from",
+    "where you caught it. Nobody may run over the mark.",
+    "",
+    "Tackle the player with the ball to force it loose.",
+    "A tackle above the shoulders gives away a free kick.",
+    "",
+    "At a set shot, aim with the slider, then time the",
+    "power bar. Straight through the middle posts is six",
+    "points; between a goal post and a behind post is one.",
+    "",
+    "Use the interchange: tired players slow down and",
+    "drop their marks. Fresh legs win the last quarter.",
+    "",
+    "Press the radar key with a modifier to show or hide",
+    "the radar in the top corner of the screen.",
+};
+
+} // namespace
+
+std::vector<std::string> language_strings() {
+    std::vector<std::string> strings(ds::LAST_STRING_ID + 1);
+    for (const ds::Club& club : ds::clubs) {
+        strings[ds::TEAM_NAME_FIRST + club.name_id] = club.name;
+        strings[ds::TEAM_TOSS_NAME_FIRST + club.name_id] = std::string("The ") + club.nickname;
+    }
+    for (const auto& [id, text] : caption_words)
+        strings[id] = text;
+    return strings;
+}
+
+std::string hints_text() {
+    std::string text;
+    for (const char* line : hints_lines)
+        text += std::string(line) + "\n";
+    return text;
+}
+
+bool write_text(const std::string& root) {
+    const std::vector<uint8_t> language = orb::frontend::encode_language_file(language_strings());
+    if (language.empty()) {
+        std::fprintf(stderr, "assetgen: the language file does not fit its offsets\n");
+        return false;
+    }
+    const std::string hints = hints_text();
+    return write_game_file(root, ds::LANGUAGE_FILE, language) &&
+           write_game_file(root, ds::HINTS_FILE, std::vector<uint8_t>(hints.begin(), hints.end()));
+}
+
+} // namespace assetgen
