@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gfx2d/fonts.h" // NATURAL_SCALE
+
 namespace orb::gfx2d {
 
-inline constexpr int32_t NATURAL_SCALE = 256;
 // The two sizes the set-ups ask for: front end and match.
 inline constexpr size_t FRONT_END_SCALING_BUFFER_SIZE = 65536;
 inline constexpr size_t MATCH_SCALING_BUFFER_SIZE = 307200;

@@ -1,0 +1,444 @@
+#include "frontend/screens.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "app/fatal.h"
+#include "app/heap.h"
+#include "app/startup.h"
+#include "frontend/stubs.h"
+#include "gfx2d/draw_lists.h"
+#include "gfx2d/ilbm.h"
+#include "gfx2d/palette.h"
+#include "gfx2d/screen.h"
+#include "gfx2d/text_blocks.h"
+#include "gfx2d/tinted_boxes.h"
+#include "host/process.h"
+#include "hwdisplay/screen_effects.h"
+#include "hwdisplay/stubs.h"
+#include "platform/display.h"
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/pump.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+namespace orb::frontend {
+namespace {
+
+constexpr int32_t ALPHA_ROWS = 16;
+constexpr uint32_t ALPHA_COLOUR = 0x3F3F3EFF;
+constexpr int32_t SECOND_PALETTE_FIRST = 224;
+constexpr int32_t SECOND_PALETTE_ENTRIES = 32;
+constexpr int32_t CLOSE_FRAMES = 5;
+constexpr int32_t HALF_PALETTE = 128;
+
+// What a pop-up keeps of the screen beneath it.
+struct Beneath {
+    gfx2d::ScreenBackgrounds backgrounds;
+    host::Surface* picture_surface = nullptr;
+    host::Surface* clean_surface = nullptr;
+    uint8_t* alpha_table = nullptr;
+};
+std::vector<Beneath> beneath_stack;
+
+bool software() {
+    return app::switches.hardware_mode == 0;
+}
+
+uint32_t screen_width() {
+    return gfx2d::screen_info.width;
+}
+uint32_t screen_height() {
+    return gfx2d::screen_info.height;
+}
+
+host::Surface* new_screen_surface() {
+    host::Surface* surface = nullptr;
+    platform::create_surface_kind(&surface, screen_width(), screen_height(), 0);
+    return surface;
+}
+
+void release_surface(host::Surface*& surface) {
+    if (surface != nullptr)
+        platform::release_dd_object(surface);
+    surface = nullptr;
+}
+
+void register_backgrounds() {
+    gfx2d::ScreenBackgrounds backgrounds;
+    backgrounds.picture_surface = runner.picture_surface;
+    backgrounds.clean_surface = runner.clean_surface;
+    if (runner.clean_surface != nullptr) {
+        backgrounds.clean_pixels = platform::get_surface_pointer(runner.clean_surface);
+        backgrounds.clean_pitch = platform::get_surface_width(runner.clean_surface);
+    }
+    backgrounds.alpha_table = runner.alpha_table;
+    gfx2d::set_screen_backgrounds(backgrounds);
+}
+
+void show_background_on_both_pages() {
+    host::Surface* back = platform::display_state.back_surface;
+    platform::blit(runner.picture_surface, back, nullptr, nullptr);
+    platform::flip_screen();
+    platform::blit(runner.picture_surface, back, nullptr, nullptr);
+}
+
+// A picture of exactly the screen's size, decoded into a new tracked block with its rows packed.
+uint8_t* load_screen_picture(const char* name, uint8_t* palette) {
+    uint32_t size = 0;
+    void* file = platform::load_file(name, &size);
+    gfx2d::LbmSize picture;
+    uint8_t* pixels = gfx2d::decode_lbm(file, size, palette, name, &picture);
+    app::free_memory(file);
+    if (picture.width != static_cast<int32_t>(screen_width()) ||
+        picture.height != static_cast<int32_t>(screen_height()) ||
+        gfx2d::lbm_row_width(picture.width) != picture.width) {
+        app::free_memory(pixels);
+        app::fatal_error_detail(231, 0, name, 0);
+    }
+    return pixels;
+}
+
+const char* name_for_display(const char* const* names) {
+    return names[software() ? 0 : 1];
+}
+
+// At most `limit` entries from `first`; a larger file would run past the palette.
+void apply_palette_file(const char* name, int32_t first, int32_t limit) {
+    if (name == nullptr)
+        return;
+    uint32_t size = 0;
+    auto* data = static_cast<uint8_t*>(platform::load_file(name, &size));
+    const int32_t entries = std::min<int32_t>(static_cast<int32_t>(size / 3), limit);
+    if (entries > 0)
+        gfx2d::set_palette_entries(data, first, entries);
+    app::free_memory(data);
+}
+
+void capture_beneath(ScreenDef* def) {
+    // The picture beneath, without the pointer, on both pages.
+    def->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
+    for (int i = 0; i < 2; ++i) {
+        draw_icons(def);
+        gfx2d::render_draw_lists();
+        platform::flip_screen();
+    }
+    def->flags |= SCREEN_POINTER;
+    freeze_suspended_icons();
+
+    Beneath kept;
+    kept.backgrounds = gfx2d::draw_lists.backgrounds;
+    kept.picture_surface = runner.picture_surface;
+    kept.clean_surface = runner.clean_surface;
+    kept.alpha_table = runner.alpha_table;
+    beneath_stack.push_back(kept);
+
+    runner.picture_surface = new_screen_surface();
+    runner.clean_surface = new_screen_surface();
+    runner.alpha_table = nullptr;
+    platform::blit(platform::display_state.front_surface, runner.picture_surface, nullptr, nullptr);
+    const PopupTint& tint = runner.tint;
+    if (tint.requested) {
+        uint8_t* pixels = platform::get_surface_pointer(runner.picture_surface);
+        const int32_t width = tint.right - tint.left;
+        const int32_t height = tint.bottom - tint.top;
+        if (tint.edge_width != 0)
+            gfx2d::draw_tinted_box(pixels, tint.tables, tint.left, tint.top, width, height, tint.edge_width);
+        else
+            gfx2d::remap_rectangle(pixels, tint.tables, tint.left, tint.top, width, height);
+        show_background_on_both_pages();
+    }
+    platform::blit(runner.picture_surface, runner.clean_surface, nullptr, nullptr);
+}
+
+void load_background(ScreenDef* def) {
+    runner.picture_surface = new_screen_surface();
+    runner.clean_surface = new_screen_surface();
+    if ((def->flags & SCREEN_BACKGROUND) == 0 || def->background_names == nullptr)
+        return;
+    const char* name = name_for_display(def->background_names);
+    uint8_t* pixels = load_screen_picture(name, gfx2d::palette_state.palette.data());
+    platform::copy_to_surface(pixels, runner.picture_surface, screen_width(), screen_height());
+    platform::copy_to_surface(pixels, runner.clean_surface, screen_width(), screen_height());
+    app::free_memory(pixels);
+}
+
+void build_alpha_table() {
+    runner.alpha_table = static_cast<uint8_t*>(
+        app::allocate_memory(ALPHA_ROWS * gfx2d::TINT_TABLE_SIZE, "Alpha lookup table"));
+    for (int32_t i = 0; i < ALPHA_ROWS; ++i)
+        gfx2d::make_tint_table(gfx2d::palette_state.palette.data(),
+                               runner.alpha_table + i * gfx2d::TINT_TABLE_SIZE,
+                               ALPHA_COLOUR + 16u * static_cast<uint32_t>(i));
+}
+
+void frame_without_input(ScreenDef* def, uint8_t level) {
+    runner.steps = platform::get_frame_steps();
+    if (def->on_frame != nullptr)
+        def->on_frame(def);
+    draw_icons(def);
+    gfx2d::render_draw_lists();
+    gfx2d::fade_palette_step(0, gfx2d::PALETTE_SIZE, nullptr, level);
+    platform::flip_screen();
+}
+
+void play_transition(ScreenDef* def) {
+    if (runner.next_picture == nullptr)
+        return;
+    const size_t pixels = static_cast<size_t>(screen_width()) * screen_height();
+    uint8_t upper[gfx2d::PALETTE_BYTES] = {};
+    std::memcpy(upper + HALF_PALETTE * 3, runner.next_palette, HALF_PALETTE * 3);
+    gfx2d::set_palette_range_6bit(upper, HALF_PALETTE, HALF_PALETTE);
+    for (size_t i = 0; i < pixels; ++i)
+        runner.next_picture[i] = static_cast<uint8_t>(runner.next_picture[i] + HALF_PALETTE);
+
+    // The effect starts from the page on show.
+    auto* current = static_cast<uint8_t*>(app::allocate_memory(pixels, "current screen"));
+    int32_t pitch = 0;
+    host::Surface* front = platform::display_state.front_surface;
+    const uint8_t* shown = platform::lock_any_surface(front, &pitch, nullptr);
+    for (uint32_t row = 0; row < screen_height(); ++row)
+        std::memcpy(current + static_cast<size_t>(row) * screen_width(),
+                    shown + static_cast<size_t>(row) * pitch, screen_width());
+    platform::unlock_any_surface(front, const_cast<uint8_t*>(shown));
+    hwdisplay::run_screen_effect(def->transition, current, runner.next_picture);
+    app::free_memory(current);
+
+    for (size_t i = 0; i < pixels; ++i)
+        runner.next_picture[i] = static_cast<uint8_t>(runner.next_picture[i] - HALF_PALETTE);
+    gfx2d::set_palette_range_6bit(runner.next_palette, 0, HALF_PALETTE);
+    clear_next_picture();
+}
+
+} // namespace
+
+RunnerState runner;
+
+void reset_runner_state() {
+    beneath_stack.clear();
+    runner = RunnerState{};
+}
+
+void open_screen(ScreenDef* def) {
+    platform::pump_state.screen_dirty = 0;
+    if (!software())
+        hwdisplay::push_hw_camera();
+    const bool popup = (def->flags & SCREEN_POPUP) != 0;
+    host::trace((std::string("screen ") + (def->name != nullptr ? def->name : "")).c_str());
+    if (popup) {
+        suspend_screen_icons();
+        if (software())
+            capture_beneath(def);
+        ++runner.popup_depth;
+    } else {
+        runner.current_full_screen = def;
+    }
+    set_exit_is_popup(popup);
+    def->title_font_now = def->title_font_in;
+    def->title_counter = 0;
+
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        ScreenItem& item = def->items[i];
+        void* block = app::allocate_memory(sizeof(Icon), "Transient icon copy");
+        Icon* icon = new (block) Icon(*item.icon_template);
+        item.live = icon;
+        int32_t x = item.x;
+        int32_t y = item.y;
+        if ((icon->flags & ICON_SCREEN_PIXELS) == 0) {
+            x = gfx2d::scale_x_to_screen(x);
+            y = gfx2d::scale_y_to_screen(y);
+        }
+        place_icon(icon, x, y, item.key);
+    }
+    if (def->focus_item != nullptr && def->focus_item->live != nullptr) {
+        Icon* focus = def->focus_item->live;
+        icon_table.focus = focus;
+        icon_table.focus_group = def->focus_item->key;
+        platform::set_mouse_position((focus->x1 + focus->x2) / 2, (focus->y1 + focus->y2) / 2);
+    }
+
+    if (!popup && software())
+        load_background(def);
+    if (def->transition != 0 && def->next_picture_names != nullptr) {
+        clear_next_picture();
+        runner.next_palette =
+            static_cast<uint8_t*>(app::allocate_memory(gfx2d::PALETTE_BYTES, "Next screen palette"));
+        runner.next_picture =
+            load_screen_picture(name_for_display(def->next_picture_names), runner.next_palette);
+    }
+    apply_palette_file(runner.palette_file, 0, gfx2d::PALETTE_SIZE);
+    apply_palette_file(runner.palette_file_32, SECOND_PALETTE_FIRST, SECOND_PALETTE_ENTRIES);
+    if (software()) {
+        register_backgrounds();
+        show_background_on_both_pages();
+    }
+    if (def->on_enter != nullptr)
+        def->on_enter(def);
+    platform::reset_frame_steps();
+    icon_table.icons_changed = 0;
+    if (!popup && software() && (def->flags & SCREEN_BACKGROUND) != 0) {
+        build_alpha_table();
+        register_backgrounds();
+    }
+}
+
+void close_screen(ScreenDef* def) {
+    const bool popup = (def->flags & SCREEN_POPUP) != 0;
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        ScreenItem& item = def->items[i];
+        if (item.live == nullptr)
+            continue;
+        remove_icon(item.live);
+        app::free_memory(item.live);
+        item.live = nullptr;
+    }
+    if (def->on_leave != nullptr)
+        def->on_leave(def);
+    if (software()) {
+        for (int32_t frame = 0; frame < CLOSE_FRAMES; ++frame) {
+            draw_icons(def);
+            gfx2d::render_draw_lists();
+            platform::flip_screen();
+        }
+    }
+    if (!popup) {
+        if (software()) {
+            gfx2d::clear_text_blocks();
+            gfx2d::release_screen_backgrounds();
+            release_surface(runner.picture_surface);
+            release_surface(runner.clean_surface);
+            if (runner.alpha_table != nullptr)
+                app::free_memory(runner.alpha_table);
+            runner.alpha_table = nullptr;
+        }
+        gfx2d::forget_text_sprites();
+        return;
+    }
+    if (software()) {
+        release_surface(runner.picture_surface);
+        release_surface(runner.clean_surface);
+    }
+    restore_screen_icons();
+    --runner.popup_depth;
+    set_exit_is_popup(runner.popup_depth > 0);
+    if (!software() || beneath_stack.empty())
+        return;
+    const Beneath kept = beneath_stack.back();
+    beneath_stack.pop_back();
+    runner.picture_surface = kept.picture_surface;
+    runner.clean_surface = kept.clean_surface;
+    runner.alpha_table = kept.alpha_table;
+    gfx2d::set_screen_backgrounds(kept.backgrounds);
+    if (runner.tint.requested) {
+        ScreenDef* full = runner.current_full_screen;
+        const uint16_t saved_flags = full != nullptr ? full->flags : 0;
+        if (full != nullptr)
+            full->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
+        for (int i = 0; i < 2; ++i) {
+            platform::blit(runner.picture_surface, platform::display_state.back_surface, nullptr, nullptr);
+            if (full != nullptr)
+                draw_icons(full);
+            gfx2d::render_draw_lists();
+            platform::flip_screen();
+        }
+        if (full != nullptr)
+            full->flags = saved_flags;
+        runner.tint.requested = false;
+    }
+}
+
+void run_screen(ScreenDef* def) {
+    const uint16_t saved_flags = def->flags;
+    const bool popup = (def->flags & SCREEN_POPUP) != 0;
+    open_screen(def);
+    runner.steps = 0;
+    platform::reset_frame_steps();
+    runner.screen_result = 0;
+
+    platform::poll_mouse();
+    update_menu_focus(def);
+    if (!popup) {
+        update_icon_states(def);
+        draw_icons(def);
+        gfx2d::render_draw_lists();
+        platform::flip_screen();
+
+        gfx2d::palette_state.saved_palette = gfx2d::palette_state.palette;
+        for (int32_t i = 0; i < FADE_IN_LEVELS; ++i)
+            frame_without_input(def, static_cast<uint8_t>(FADE_IN_FIRST + FADE_IN_STEP * i));
+        gfx2d::set_palette_range_6bit(gfx2d::palette_state.palette.data(), 0, gfx2d::PALETTE_SIZE);
+        // Keys pressed during the fade act once the screen runs; the first frame's bits start afresh.
+        icon_table.menu_bits = 0;
+    }
+
+    while (runner.screen_result == 0) {
+        runner.steps = platform::get_frame_steps();
+        if (def->on_frame != nullptr)
+            def->on_frame(def);
+        platform::poll_mouse();
+        update_menu_focus(def);
+        update_icon_states(def);
+        draw_icons(def);
+        gfx2d::render_draw_lists();
+        if (platform::pump_state.screen_dirty != 0 && software()) {
+            show_background_on_both_pages();
+            platform::pump_state.screen_dirty = 0;
+        }
+        platform::flip_screen();
+        if ((platform::key_state_table[ESCAPE_KEY] & 0x80) != 0) {
+            platform::key_state_table[ESCAPE_KEY] = 0;
+            runner.screen_result = RESULT_BACK;
+            if (runner.escape_handler != nullptr)
+                runner.escape_handler(def);
+        }
+        // The window was closed: the screen ends as if backed out of.
+        if (quit_requested() && runner.screen_result == 0)
+            runner.screen_result = RESULT_BACK;
+    }
+
+    if (!popup) {
+        start_screen_exit(def);
+        def->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
+        gfx2d::get_palette_range_6bit(0, gfx2d::PALETTE_SIZE, gfx2d::palette_state.saved_palette.data());
+        for (int32_t i = 0; i < FADE_OUT_LEVELS; ++i) {
+            step_screen_exit(def);
+            frame_without_input(def, static_cast<uint8_t>(FADE_OUT_FIRST - FADE_IN_STEP * i));
+        }
+        gfx2d::fade_palette_step(0, gfx2d::PALETTE_SIZE, nullptr, 0);
+        play_transition(def);
+    }
+    close_screen(def);
+    def->flags = saved_flags;
+}
+
+void set_popup_tint(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t edge_width,
+                    const uint8_t* bevel_tables) {
+    PopupTint& tint = runner.tint;
+    tint.requested = true;
+    tint.left = left;
+    tint.top = top;
+    tint.right = right;
+    tint.bottom = bottom;
+    tint.edge_width = edge_width;
+    if (bevel_tables != nullptr)
+        std::memcpy(tint.tables, bevel_tables, sizeof tint.tables);
+}
+
+void clear_next_picture() {
+    if (runner.next_picture != nullptr)
+        app::free_memory(runner.next_picture);
+    if (runner.next_palette != nullptr)
+        app::free_memory(runner.next_palette);
+    runner.next_picture = nullptr;
+    runner.next_palette = nullptr;
+}
+
+void set_title_text(const char* text) {
+    std::snprintf(runner.title_buffer, sizeof runner.title_buffer, "%s", text != nullptr ? text : "");
+}
+
+} // namespace orb::frontend
