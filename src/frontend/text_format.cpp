@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/heap.h"
+#include "frontend/icons.h"
 #include "gfx2d/fonts.h"
+#include "gfx2d/screen.h"
 
 namespace orb::frontend {
 namespace {
@@ -104,6 +106,19 @@ int32_t store_lines(char** lines, int32_t* count, const std::vector<std::string>
     return line_advance * *count;
 }
 
+// Width of a text in the font of the icon's current state.
+int32_t icon_font_width(const Icon* icon, const char* text) {
+    const int32_t slot = icon->states[icon->state % ICON_STATE_COUNT].font_slot;
+    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
+        gfx2d::font_state.current_font_slot = slot;
+    return gfx2d::get_string_width(text);
+}
+
+void move_icon_to(Icon* icon, int32_t x) {
+    icon->x = static_cast<int16_t>(x);
+    calc_icon_extent(icon);
+}
+
 } // namespace
 
 char* copy_string(char* destination, const char* source) {
@@ -120,6 +135,27 @@ char* append_string(char* destination, const char* source) {
 
 size_t coded_text_length(const char* text) {
     return gfx2d::text_length(text);
+}
+
+void centre_icon_text(Icon* icon, int32_t x) {
+    move_icon_to(icon, x - icon_font_width(icon, icon->text) / 2);
+}
+
+void right_align_icon_text(Icon* icon, int32_t x) {
+    move_icon_to(icon, x - icon_font_width(icon, icon->text));
+}
+
+void centre_icon_text_on_screen(Icon* icon) {
+    move_icon_to(icon,
+                 (static_cast<int32_t>(gfx2d::screen_info.width) - icon_font_width(icon, icon->text)) / 2);
+}
+
+void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring) {
+    const char* found = std::strstr(icon->text, substring);
+    if (found == nullptr)
+        return;
+    const int32_t before = icon_font_width(icon, std::string(icon->text, found).c_str());
+    move_icon_to(icon, x - before - icon_font_width(icon, substring) / 2);
 }
 
 int32_t format_text_block(char** lines, int32_t* count, const char* text, int32_t max_width, int32_t font) {

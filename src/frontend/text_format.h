@@ -8,6 +8,8 @@
 
 namespace orb::frontend {
 
+struct Icon;
+
 // The size of the caller's array of line pointers.
 inline constexpr int32_t FORMAT_MAX_LINES = 500;
 
@@ -16,6 +18,14 @@ size_t string_length(const char* text);
 char* append_string(char* destination, const char* source);
 // The bytes of a text up to its end, the argument bytes of codes 1 to 3 (which may be 0) included.
 size_t coded_text_length(const char* text);
+
+// Icons placed by their text, measured in the font of the icon's current state; x is in screen pixels
+// and the hit box follows.
+void centre_icon_text(Icon* icon, int32_t x);
+void right_align_icon_text(Icon* icon, int32_t x);
+void centre_icon_text_on_screen(Icon* icon);
+// Centres the first occurrence of `substring` in the icon's text on x; without one the icon stays.
+void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring);
 
 // Breaks `text` into lines no wider than `max_width` in the font, aiming at lines of similar width
 // rather than filling each line greedily; a line break in the text always starts a line. Each line is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/heap.h"
+#include "frontend/icons.h"
 #include "gfx2d/font_fixture.h"
 
 using namespace orb::frontend;
@@ -173,4 +174,36 @@ TEST_F(TextFormat, WidthTableVersionMeasuresByTheTable) {
     // 95 pixels in all, the code counting nothing: two lines of 50 and 45.
     EXPECT_EQ(formatted(), (std::vector<std::string>{"ab cd\x05 ", "ef gh"}));
     EXPECT_EQ(lines_height, 12 * 2);
+}
+
+TEST_F(TextFormat, IconsArePlacedByTheirText) {
+    orb::frontend::Icon icon;
+    icon.text = "Exit Match?"; // 10 characters of 6 and a space of 3: 63 pixels
+    for (auto& state : icon.states)
+        state.font_slot = 1;
+    orb::gfx2d::font_state.current_font_slot = 0; // the icon's own font is measured, not the current one
+
+    struct Case {
+        const char* name;
+        void (*place)(orb::frontend::Icon*);
+        int32_t x;
+    };
+    const std::vector<Case> cases = {
+        {"centred on 320", [](orb::frontend::Icon* i) { centre_icon_text(i, 320); }, 320 - 31},
+        {"right-aligned on 600", [](orb::frontend::Icon* i) { right_align_icon_text(i, 600); }, 600 - 63},
+        {"centred on the screen", [](orb::frontend::Icon* i) { centre_icon_text_on_screen(i); },
+         (640 - 63) / 2},
+        // "Exit " is 27 pixels and "Match" 30: the word's middle lands on 320.
+        {"substring centred", [](orb::frontend::Icon* i) { align_icon_text_on_substring(i, 320, "Match"); },
+         320 - 27 - 15},
+        {"substring not in the text",
+         [](orb::frontend::Icon* i) { align_icon_text_on_substring(i, 100, "Demo"); }, 320 - 27 - 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place(&icon);
+        EXPECT_EQ(icon.x, c.x);
+        EXPECT_EQ(icon.x1, c.x);
+        EXPECT_EQ(icon.x2, c.x + 63);
+    }
 }
