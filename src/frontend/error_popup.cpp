@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
+#include <string>
 
+#include "app/heap.h"
 #include "competition/stubs.h"
+#include "frontend/screens.h"
+#include "frontend/text_format.h"
+#include "gfx2d/fonts.h"
+#include "gfx2d/palette.h"
+#include "gfx2d/screen.h"
+#include "host/clock.h"
+#include "host/process.h"
 
 namespace orb::frontend {
 namespace {
@@ -72,6 +82,88 @@ constexpr MessageEntry messages[] = {
     {46, BUTTONS_OK, "Player Already Chosen by Another Human - OK to continue", nullptr},
 };
 
+constexpr uint16_t POPUP_FLAGS = 0x3F;
+constexpr uint8_t BUTTON_GROUP = 1;
+// Places inside the box, in design pixels: the text below its top edge, the buttons below the text,
+// Yes and No either side of the middle, the second layout's OK in from the right edge.
+constexpr int32_t TEXT_MARGIN = 20;
+constexpr int32_t BUTTON_GAP = 16;
+constexpr int32_t YES_NO_OFFSET = 48;
+constexpr int32_t RIGHT_BUTTON_MARGIN = 27;
+
+// One pop-up on screen; pop-ups may nest.
+struct PopupRun {
+    ButtonMode buttons = BUTTONS_OK;
+    IconCallback ok = nullptr;
+    IconCallback yes = nullptr;
+    IconCallback no = nullptr;
+    PopupBox box;
+    int32_t text_bottom = 0; // screen pixels
+    Icon* button_icons[2] = {};
+};
+
+struct PopupState {
+    PopupRun* current = nullptr;
+    bool quit_to_windows = false;
+};
+PopupState popup;
+
+// A line of the diagnostic output, the text cut to the message buffer's size.
+void log_line(const char* label, const char* text) {
+    char line[MESSAGE_BUFFER_SIZE + 64];
+    std::snprintf(line, sizeof line, "%s%s", label, text != nullptr ? text : "");
+    host::debug_output(line);
+}
+
+int32_t message_font_slot() {
+    return gfx2d::font_slot_for_id(MESSAGE_FONT, gfx2d::font_state.current_font_slot);
+}
+
+Icon* new_button(const char* text, uint8_t result, IconCallback action) {
+    Icon* icon = new (app::allocate_memory(sizeof(Icon), "Pop-up button")) Icon();
+    icon->text = text;
+    icon->result = result;
+    icon->flags = ICON_FOCUSABLE;
+    for (IconState& state : icon->states)
+        state.font_slot = message_font_slot();
+    if (action != nullptr)
+        set_icon_state_callback(icon, ICON_SELECTED, action);
+    return icon;
+}
+
+void place_buttons(ScreenDef*) {
+    PopupRun& run = *popup.current;
+    const int32_t y = run.text_bottom + gfx2d::scale_y_to_screen(BUTTON_GAP);
+    const int32_t middle = gfx2d::scale_x_to_screen(320);
+    if (run.buttons == BUTTONS_YES_NO) {
+        run.button_icons[0] = new_button("Yes", RESULT_YES, run.yes);
+        run.button_icons[1] = new_button("No", RESULT_NO, run.no);
+        place_icon(run.button_icons[0], middle, y, BUTTON_GROUP);
+        place_icon(run.button_icons[1], middle, y, BUTTON_GROUP);
+        centre_icon_text(run.button_icons[0], middle - gfx2d::scale_x_to_screen(YES_NO_OFFSET));
+        centre_icon_text(run.button_icons[1], middle + gfx2d::scale_x_to_screen(YES_NO_OFFSET));
+    } else {
+        run.button_icons[0] = new_button("OK", RESULT_OK, run.ok);
+        place_icon(run.button_icons[0], middle, y, BUTTON_GROUP);
+        if (run.buttons == BUTTONS_OK_SECOND)
+            right_align_icon_text(run.button_icons[0], gfx2d::scale_x_to_screen(run.box.left + run.box.width -
+                                                                                RIGHT_BUTTON_MARGIN));
+        else
+            centre_icon_text(run.button_icons[0], middle);
+    }
+    set_focus_icon(run.button_icons[0]);
+}
+
+void remove_buttons(ScreenDef*) {
+    for (Icon*& icon : popup.current->button_icons) {
+        if (icon == nullptr)
+            continue;
+        remove_icon(icon);
+        app::free_memory(icon);
+        icon = nullptr;
+    }
+}
+
 const MessageEntry* find_message(ErrorCode code) {
     for (const MessageEntry& entry : messages)
         if (entry.code == code)
@@ -80,6 +172,8 @@ const MessageEntry* find_message(ErrorCode code) {
 }
 
 } // namespace
+
+MessageCallback platform_message_callback = nullptr;
 
 ButtonMode write_error_message(char* buffer, size_t capacity, ErrorCode code, const char* extra) {
     if (capacity == 0)
@@ -116,6 +210,118 @@ ErrorCode get_exit_query_code() {
     default:
         return 3;
     }
+}
+
+void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallback yes, IconCallback no) {
+    const uint32_t start = host::clock_ms();
+    log_line(("report_error : error_code=" + std::to_string(code) + ", ").c_str(), extra);
+    popup.quit_to_windows = false;
+    clear_message_callback();
+    PopupRun run;
+    run.ok = ok;
+    run.yes = yes;
+    run.no = no;
+
+    auto* message =
+        static_cast<char*>(app::allocate_memory(MESSAGE_BUFFER_SIZE, "icon_report_extra_info.text_ptr"));
+    run.buttons = write_error_message(message, MESSAGE_BUFFER_SIZE, code, extra);
+    if (code == 1)
+        popup.quit_to_windows = true;
+    char* lines[FORMAT_MAX_LINES];
+    int32_t line_count = 0;
+    const int32_t text_height =
+        format_text_block(lines, &line_count, message, MESSAGE_LINE_WIDTH, MESSAGE_FONT);
+    std::string shown;
+    for (int32_t line = 0; line < line_count; ++line) {
+        if (line != 0)
+            shown += static_cast<char>(gfx2d::TEXT_LINE_FEED);
+        shown.append(lines[line], coded_text_length(lines[line]));
+    }
+    free_formatted_lines();
+    app::free_memory(message);
+    const int32_t text_width = gfx2d::get_string_width(shown.c_str());
+    run.box = popup_box(text_width, text_height, line_count);
+
+    auto* tint = static_cast<uint8_t*>(app::allocate_memory(POPUP_TINT_TABLE_SIZE, "Tint lookup table"));
+    gfx2d::build_colour_tables(gfx2d::palette_state.palette.data(), tint, POPUP_TINT_COLOUR);
+    set_popup_tint(gfx2d::scale_x_to_screen(run.box.left), gfx2d::scale_y_to_screen(run.box.top),
+                   gfx2d::scale_x_to_screen(run.box.left + run.box.width),
+                   gfx2d::scale_y_to_screen(run.box.top + run.box.height), POPUP_EDGE_WIDTH, tint);
+    set_title_text("");
+
+    // The text, centred in the box; its lines keep their own widths.
+    Icon message_icon;
+    message_icon.text = shown.c_str();
+    message_icon.flags = ICON_SCREEN_PIXELS;
+    for (IconState& state : message_icon.states)
+        state.font_slot = message_font_slot();
+    const int32_t text_top = gfx2d::scale_y_to_screen(run.box.top + TEXT_MARGIN);
+    run.text_bottom = text_top + text_height;
+    ScreenItem item{0, &message_icon, static_cast<int16_t>(gfx2d::scale_x_to_screen(320) - text_width / 2),
+                    static_cast<int16_t>(text_top), nullptr};
+    ScreenDef def;
+    def.name = "report_error";
+    def.item_count = 1;
+    def.flags = POPUP_FLAGS;
+    def.title_text = runner.title_buffer;
+    def.items = &item;
+    def.on_enter = place_buttons;
+    def.on_leave = remove_buttons;
+
+    PopupRun* const outer = popup.current;
+    popup.current = &run;
+    // The escape handler belongs to the screen beneath and is not its to call for the pop-up.
+    const ScreenCallback escape_handler = runner.escape_handler;
+    runner.escape_handler = nullptr;
+    run_screen(&def);
+    runner.escape_handler = escape_handler;
+    popup.current = outer;
+
+    for (uint32_t elapsed = host::clock_ms() - start; elapsed < POPUP_MINIMUM_MS;
+         elapsed = host::clock_ms() - start)
+        host::sleep_ms(POPUP_MINIMUM_MS - elapsed);
+    app::free_memory(tint);
+    install_message_callback();
+}
+
+int32_t confirm_quit_to_windows() {
+    report_error(1, nullptr, nullptr, set_result_yes, set_result_no);
+    return runner.screen_result == RESULT_NO ? 0 : runner.screen_result;
+}
+
+bool quit_to_windows_asked() {
+    return popup.quit_to_windows;
+}
+
+void set_result_ok(int32_t, Icon*, ScreenDef*) {
+    runner.screen_result = RESULT_OK;
+}
+void set_result_yes(int32_t, Icon*, ScreenDef*) {
+    runner.screen_result = RESULT_YES;
+}
+void set_result_no(int32_t, Icon*, ScreenDef*) {
+    runner.screen_result = RESULT_NO;
+}
+
+void install_message_callback() {
+    platform_message_callback = error_control_callback;
+}
+void clear_message_callback() {
+    platform_message_callback = nullptr;
+}
+
+int32_t error_control_callback(const char* text, int32_t kind) {
+    log_line("error_control_callback : ", text);
+    if (kind == 1)
+        report_error(-31, text, nullptr, set_result_yes, set_result_no);
+    else
+        report_error(-30, text, set_result_ok, nullptr, nullptr);
+    return runner.screen_result;
+}
+
+void reset_error_popup_state() {
+    popup = PopupState{};
+    platform_message_callback = nullptr;
 }
 
 PopupBox popup_box(int32_t text_width, int32_t text_height, int32_t line_count) {

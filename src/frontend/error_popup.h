@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frontend/icons.h"
+
 namespace orb::frontend {
 
 using ErrorCode = int32_t;
@@ -46,5 +48,29 @@ struct PopupBox {
 };
 // The box round a text of `line_count` lines, centred on the 640x480 design screen.
 PopupBox popup_box(int32_t text_width, int32_t text_height, int32_t line_count);
+
+// Shows the pop-up and returns when it closes; `ok`, `yes` and `no` become the actions of the buttons.
+void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallback yes, IconCallback no);
+// Asks "Quit to Windows?": the result, or 0 when the answer was no.
+int32_t confirm_quit_to_windows();
+// Whether the last pop-up asked about quitting to Windows.
+bool quit_to_windows_asked();
+
+// Button actions: `screen_result` becomes 1, 3 or 4.
+void set_result_ok(int32_t state, Icon* icon, ScreenDef* def);
+void set_result_yes(int32_t state, Icon* icon, ScreenDef* def);
+void set_result_no(int32_t state, Icon* icon, ScreenDef* def);
+
+// The hook through which the platform hands messages up. Nothing in the platform calls it; the pop-up
+// and the match launch take it away while they run and put error_control_callback back.
+using MessageCallback = int32_t (*)(const char* text, int32_t kind);
+extern MessageCallback platform_message_callback;
+void install_message_callback();
+void clear_message_callback();
+// Shows a message of the platform: kind 0 with OK, 1 with Yes/No. Returns `screen_result`.
+int32_t error_control_callback(const char* text, int32_t kind);
+
+// Tests: no pop-up asked anything, no hook installed.
+void reset_error_popup_state();
 
 } // namespace orb::frontend
