@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "host/backend.h"
+#include "host/headless/input_script.h"
 #include "host/process.h"
 #include "host/sdl/sdl_backend.h"
 
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
         if (!problem.empty()) {
             std::fprintf(stderr, "orb99: %s\n(ORB99_HOST=headless runs the program without a display.)\n",
                          problem.c_str());
+            host::exit_process(1);
+        }
+    } else {
+        std::string problem;
+        if (!host::start_headless_session(&problem)) {
+            std::fprintf(stderr, "orb99: %s\n", problem.c_str());
             host::exit_process(1);
         }
     }

@@ -9,6 +9,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "competition/stubs.h"
+#include "frontend/flow.h"
 #include "frontend/language.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"

@@ -14,6 +14,13 @@ TeamDatabase* team_database = &builtin_team_database;
 MatchSettings match_settings;
 
 void use_builtin_teams() {}
+void default_game() {}
+void launch_match() {}
+void apply_stored_tactics(int) {}
+int32_t interchange_limit = 4;
+void set_interchange_limit(int limit) {
+    interchange_limit = limit;
+}
 
 PickupAttributes pickup_attributes{128, 700, 100};
 

@@ -11,6 +11,13 @@ struct MatchTeam;
 namespace orb::competition {
 
 void use_builtin_teams();
+// The front end's calls: the default game, the match launch, a team's stored tactics, the
+// interchange limit of the coming match.
+void default_game();
+void launch_match();
+void apply_stored_tactics(int side);
+void set_interchange_limit(int limit);
+extern int32_t interchange_limit;
 // The current game type: 0 is the attract-mode demo, 7 training.
 extern uint8_t game_type;
 // The round of the competition in progress.

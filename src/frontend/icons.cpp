@@ -96,8 +96,14 @@ bool pointer_in(const Icon* icon, int32_t px, int32_t py) {
     return px >= x1 && px < x2 && py >= y1 && py < y2;
 }
 
+// The frame's pointer snapshot moves with the pointer, or the mouse pass of this frame would see the
+// pointer where it was and hand the focus straight back.
 void move_pointer_to(const Icon* icon) {
-    platform::set_mouse_position((icon->x1 + icon->x2) / 2, (icon->y1 + icon->y2) / 2);
+    const int32_t x = (icon->x1 + icon->x2) / 2;
+    const int32_t y = (icon->y1 + icon->y2) / 2;
+    platform::set_mouse_position(x, y);
+    platform::window_state.mouse_x = static_cast<uint32_t>(x);
+    platform::window_state.mouse_y = static_cast<uint32_t>(y);
 }
 
 bool in_group(const IconSlot& slot, uint8_t group) {

@@ -9,7 +9,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
-#include "frontend/stubs.h"
+#include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
@@ -396,7 +396,7 @@ void run_screen(ScreenDef* def) {
                 runner.escape_handler(def);
         }
         // The window was closed: the screen ends as if backed out of.
-        if (quit_requested() && runner.screen_result == 0)
+        if (quit_flag != 0 && runner.screen_result == 0)
             runner.screen_result = RESULT_BACK;
     }
 

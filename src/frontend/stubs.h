@@ -1,14 +1,12 @@
-// Front-end services the start-up calls, until the front end is built.
+// Front-end services of later screens, until they are built: each does the least its callers rely on.
 #pragma once
 
 namespace orb::frontend {
 
-// The front-end flow loop; returns when the user quits (at once, for now: there are no screens yet).
-void run_front_end();
-// The user is quitting (the window was closed, the session ends): the flow loop leaves by its quit path.
-void request_quit();
-bool quit_requested();
-void reset_quit_request();
-void select_front_end_fonts();
+// The controller screen's set-up for the first-time flag, and the key and joystick configuration
+// screens it leads to.
+void set_up_controller_screen(int first_time);
+void run_key_configuration();
+void run_joystick_configuration();
 
 } // namespace orb::frontend

@@ -87,6 +87,8 @@ public:
     virtual void poll_input() {}
     // Moves the real pointer to a point in screen co-ordinates.
     virtual void move_cursor(int32_t /*x*/, int32_t /*y*/) {}
+    // A page flip has just shown a new frame.
+    virtual void page_flipped() {}
 };
 
 // The installed backend; a headless one is installed on first use when none was.

@@ -311,6 +311,7 @@ HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
     memory.swap(back_buffer->memory);
     if (visible())
         owner->present();
+    backend().page_flipped();
     return DD_OK;
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/fatal.h"
 #include "app/startup.h"
-#include "frontend/stubs.h"
+#include "frontend/flow.h"
 #include "host/display.h"
 #include "host/process.h"
 #include "host/window.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/settings.h"
-#include "frontend/stubs.h"
+#include "frontend/flow.h"
 #include "host/drives.h"
 #include "host/paths.h"
 #include "host/registry.h"
@@ -273,13 +273,13 @@ TEST_F(Settings, StoredKeyCodesOutsideTheTableNameNoKey) {
     EXPECT_EQ(key_reference(3), 0);
 }
 
-TEST_F(Settings, TheFrontEndReadsThemAtItsStartAndWritesThemAtItsEnd) {
-    orb::frontend::run_front_end();
-    EXPECT_EQ(stored("Match Settings", "quarter_length"), 4u);
+// Writing them at the end is seen by the program run below.
+TEST_F(Settings, TheFrontEndReadsThemAtItsStart) {
+    orb::frontend::start_front_end();
     EXPECT_EQ(orb::presentation::replay_buffer_size(), 0x100000u);
     EXPECT_EQ(settings_to_bytes(edit_settings), settings_to_bytes(live_settings));
 
-    // A stored replay size below 1 MiB is raised for the run and saved raised.
+    // A stored replay size below 1 MiB is raised for the run (and so saved raised).
     host::RegistryKey key = 0;
     ASSERT_EQ(host::reg_open_key(host::HKEY_LOCAL_MACHINE, std::string(SETTINGS_KEY) + "\\Sound",
                                  host::KEY_ALL_ACCESS, &key),
@@ -287,9 +287,9 @@ TEST_F(Settings, TheFrontEndReadsThemAtItsStartAndWritesThemAtItsEnd) {
     const uint8_t small[4] = {0, 0x10, 0, 0};
     ASSERT_EQ(host::reg_set_value(key, "replay_buffer_size", host::REG_DWORD, small, 4), host::ERROR_SUCCESS);
     host::reg_close_key(key);
-    orb::frontend::run_front_end();
+    orb::frontend::start_front_end();
     EXPECT_EQ(edit_settings.word(so::REPLAY_BUFFER_SIZE), 0x1000u);
-    EXPECT_EQ(stored("Sound", "replay_buffer_size"), 0x100000u);
+    EXPECT_EQ(live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u);
 }
 
 TEST_F(Settings, DefaultDirectoriesUseTheFirstFixedDrive) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/startup.h"
-#include "frontend/stubs.h"
+#include "frontend/flow.h"
 #include "gfx2d/screen.h"
 #include "host/display.h"
 #include "host/headless/headless_backend.h"

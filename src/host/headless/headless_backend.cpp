@@ -93,6 +93,14 @@ void HeadlessBackend::wait_events() {
     poll_events();
 }
 
+void HeadlessBackend::page_flipped() {
+    if (!flip_pacing || !clock_is_virtual())
+        return;
+    const uint64_t now = clock_ms();
+    const uint64_t next_blank = ((now * 60 / 1000 + 1) * 1000 + 59) / 60;
+    advance_clock(static_cast<uint32_t>(next_blank - now));
+}
+
 void HeadlessBackend::reset_screen() {
     windows.clear();
     last_frame = Frame{};
@@ -100,6 +108,7 @@ void HeadlessBackend::reset_screen() {
     cursor_visible = true;
     screen_saver_enabled = true;
     script.clear();
+    flip_pacing = false;
 }
 
 HeadlessBackend* headless_backend() {

@@ -63,6 +63,10 @@ public:
     // Input devices are read between pumps: their scripted events (host::feed_input) come due too.
     void poll_input() override { poll_events(); }
     size_t scripted_events() const { return script.size(); }
+    // With pacing on, a page flip moves a virtual clock on to the display's next blank (60 a second), so
+    // frames, fades and step counts advance as they would on a screen.
+    void set_flip_pacing(bool on) { flip_pacing = on; }
+    void page_flipped() override;
     // Forgets windows, the capture and the script.
     void reset_screen();
 
@@ -79,6 +83,7 @@ private:
     bool cursor_visible = true;
     bool screen_saver_enabled = true;
     std::deque<ScriptedEvent> script;
+    bool flip_pacing = false;
 };
 
 // The installed backend as the headless one, or null when another backend is installed.

@@ -1,0 +1,160 @@
+#include "host/headless/input_script.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "host/headless/headless_backend.h"
+#include "host/input.h"
+#include "host/window.h"
+
+namespace host {
+namespace {
+
+bool read_state(const std::string& word, bool* down) {
+    if (word == "down")
+        *down = true;
+    else if (word == "up")
+        *down = false;
+    else
+        return false;
+    return true;
+}
+
+// Virtual keys only tell the window which keys are modifiers; other keys get one outside that range.
+uint8_t virtual_key_for(int32_t code) {
+    switch (code & 0x7F) {
+    case 0x38:
+        return VK_MENU;
+    case 0x1D:
+        return VK_CONTROL;
+    case 0x2A:
+    case 0x36:
+        return VK_SHIFT;
+    case 0x3E:
+        return VK_F4;
+    case 0x44:
+        return VK_F10;
+    default:
+        return static_cast<uint8_t>(0x92 + (code & 0x3F));
+    }
+}
+
+struct Pointer {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+Pointer pointer;
+
+void deliver(const ScriptedInput& event) {
+    InputEvent input;
+    switch (event.kind) {
+    case ScriptedInput::Kind::key:
+        input.kind = InputEvent::Kind::key;
+        input.code = event.code;
+        input.value = event.down ? 1 : 0;
+        feed_input(input);
+        inject_key(static_cast<uint8_t>(event.code & 0x7F), (event.code & 0x80) != 0,
+                   virtual_key_for(event.code), event.down);
+        return;
+    case ScriptedInput::Kind::pointer:
+        pointer = {event.x, event.y};
+        input.kind = InputEvent::Kind::cursor;
+        input.value = event.x;
+        input.value2 = event.y;
+        feed_input(input);
+        inject_mouse_move(event.x, event.y);
+        return;
+    case ScriptedInput::Kind::button:
+        input.kind = InputEvent::Kind::mouse_button;
+        input.code = event.code;
+        input.value = event.down ? 1 : 0;
+        feed_input(input);
+        inject_mouse_button(event.code, event.down, pointer.x, pointer.y);
+        return;
+    case ScriptedInput::Kind::close:
+        inject_close();
+        return;
+    }
+}
+
+} // namespace
+
+bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* events, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string first;
+        if (!(words >> first) || first[0] == '#')
+            continue;
+        ScriptedInput event;
+        std::string kind;
+        std::string state;
+        char* end = nullptr;
+        const unsigned long time = std::strtoul(first.c_str(), &end, 10);
+        bool ok = *end == '\0' && time <= UINT32_MAX && static_cast<bool>(words >> kind);
+        event.time_ms = static_cast<uint32_t>(time);
+        if (ok && kind == "key") {
+            event.kind = ScriptedInput::Kind::key;
+            ok = static_cast<bool>(words >> event.code >> state) && event.code > 0 && event.code < 256 &&
+                 read_state(state, &event.down);
+        } else if (ok && kind == "pointer") {
+            event.kind = ScriptedInput::Kind::pointer;
+            ok = static_cast<bool>(words >> event.x >> event.y);
+        } else if (ok && kind == "button") {
+            event.kind = ScriptedInput::Kind::button;
+            ok = static_cast<bool>(words >> event.code >> state) && event.code >= 0 && event.code <= 2 &&
+                 read_state(state, &event.down);
+        } else if (ok && kind == "close") {
+            event.kind = ScriptedInput::Kind::close;
+        } else {
+            ok = false;
+        }
+        std::string rest;
+        if (!ok || words >> rest) {
+            *error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+        events->push_back(event);
+    }
+    return true;
+}
+
+void schedule_input_script(HeadlessBackend& backend, const std::vector<ScriptedInput>& events) {
+    const uint32_t now = clock_ms();
+    for (const ScriptedInput& event : events) {
+        const uint32_t delay = event.time_ms > now ? event.time_ms - now : 0;
+        backend.script_event(delay, [event] { deliver(event); });
+    }
+}
+
+bool start_headless_session(std::string* error) {
+    HeadlessBackend* backend = headless_backend();
+    if (backend == nullptr)
+        return true;
+    use_virtual_clock(0);
+    backend->set_flip_pacing(true);
+    const char* path = std::getenv("ORB99_INPUT");
+    if (path == nullptr || path[0] == '\0')
+        return true;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *error = std::string("cannot read the input script ") + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::vector<ScriptedInput> events;
+    if (!parse_input_script(text.str(), &events, error)) {
+        *error = std::string(path) + ", " + *error;
+        return false;
+    }
+    schedule_input_script(*backend, events);
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,36 @@
+// What the user does in a headless run, from a script file (ORB99_INPUT): one event a line, at a time in
+// milliseconds on the virtual clock. Lines:
+//   <ms> key <code> down|up      keyboard code of the key table (set-1 scan code, +128 extended)
+//   <ms> pointer <x> <y>         the pointer moves to a point of the page
+//   <ms> button <n> down|up      mouse button 0 left, 1 right, 2 middle
+//   <ms> close                   the window's close button
+// Blank lines and lines starting with '#' are skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class HeadlessBackend;
+
+struct ScriptedInput {
+    enum class Kind { key, pointer, button, close };
+    uint32_t time_ms = 0;
+    Kind kind = Kind::close;
+    int32_t code = 0; // key code or button
+    bool down = false;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The events of a script text; false with `error` naming the line when one cannot be read.
+bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* events, std::string* error);
+// Hands each event to the backend at its time, as the window and the input devices would see it.
+void schedule_input_script(HeadlessBackend& backend, const std::vector<ScriptedInput>& events);
+// The program's headless session: the virtual clock, page flips paced by the display's blanks, and
+// the script named by ORB99_INPUT when set. False with `error` when the script cannot be used.
+bool start_headless_session(std::string* error);
+
+} // namespace host
