@@ -69,7 +69,7 @@ Icon controller_caption = [] {
     return icon;
 }();
 ScreenItem controller_items[] = {
-    {1, &controller_ok, 590, 440, nullptr},
+    {1, &controller_ok, 560, 420, nullptr},
     {0, &controller_caption, 200, 100, nullptr},
 };
 
@@ -217,11 +217,7 @@ void run_front_end() {
     next_flow = initial_flow;
     presentation::empty_match_hook();
     gfx2d::fade_palette(0, 0, nullptr, FADE_OUT_STEP);
-    do {
-        // A flow that leaves no next flow starts the title road again rather than calling nothing.
-        current_flow = next_flow != nullptr ? next_flow : initial_flow;
-        current_flow();
-    } while (quit_flag == 0);
+    run_flow_loop(initial_flow);
     gfx2d::fade_palette(0, 0, nullptr, FADE_OUT_STEP);
     for (int32_t i = 0; i < CLOSING_FLIPS; ++i) {
         presentation::clear_back_surface(platform::display_state.back_surface);
@@ -231,6 +227,22 @@ void run_front_end() {
     release_front_end_graphics();
     presentation::empty_match_hook();
     free_language_table();
+}
+
+void set_video_palette() {
+    runner.palette_file = "FRONT_EN\\ANIM\\VIDEO.PAL";
+}
+
+void clear_video_palette() {
+    runner.palette_file = nullptr;
+}
+
+void run_flow_loop(Flow when_empty) {
+    do {
+        // A flow that leaves no next flow starts again from `when_empty` rather than calling nothing.
+        current_flow = next_flow != nullptr ? next_flow : when_empty;
+        current_flow();
+    } while (quit_flag == 0);
 }
 
 void initial_flow() {

@@ -43,6 +43,8 @@ struct FlowState {
 extern FlowState flow_state;
 
 void run_front_end();
+// Calls the flow in next_flow until quit_flag is set; an empty next_flow runs `when_empty`.
+void run_flow_loop(Flow when_empty);
 void request_quit();
 bool quit_requested();
 void reset_quit_request();
@@ -56,6 +58,10 @@ void release_front_end_graphics();
 void load_caricature_anim();
 void free_front_end_anims();
 void reset_controller_slots();
+
+// The palette file every screen opening applies: the video palette, or none.
+void set_video_palette();
+void clear_video_palette();
 
 void initial_flow();
 void title_flow();

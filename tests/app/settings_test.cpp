@@ -280,6 +280,7 @@ TEST_F(Settings, TheFrontEndReadsThemAtItsStart) {
     EXPECT_EQ(settings_to_bytes(edit_settings), settings_to_bytes(live_settings));
 
     // A stored replay size below 1 MiB is raised for the run (and so saved raised).
+    ASSERT_TRUE(save_settings(live_settings));
     host::RegistryKey key = 0;
     ASSERT_EQ(host::reg_open_key(host::HKEY_LOCAL_MACHINE, std::string(SETTINGS_KEY) + "\\Sound",
                                  host::KEY_ALL_ACCESS, &key),
@@ -338,8 +339,10 @@ namespace {
 
 TEST(SettingsRun, AProgramRunSavesTheSettings) {
     orbtest::TempDir scratch;
+    const std::string script = scratch.write("close.txt", "1000 close\n");
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              {{"ORB99_HOST", "headless"},
+                                              {"ORB99_INPUT", script},
                                               {"XDG_RUNTIME_DIR", scratch.path()},
                                               {"XDG_CONFIG_HOME", scratch.path()},
                                               {"XDG_DATA_HOME", scratch.path()}});

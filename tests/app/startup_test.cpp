@@ -25,7 +25,10 @@ namespace {
 // The environment of a headless run whose lock, settings and user files stay inside `scratch`.
 std::map<std::string, std::string> headless_run(const orbtest::TempDir& scratch,
                                                 const std::string& trace = "") {
+    // The user closes the window once the first screen is up.
+    const std::string script = scratch.write("close.txt", "1000 close\n");
     std::map<std::string, std::string> environment = {{"ORB99_HOST", "headless"},
+                                                      {"ORB99_INPUT", script},
                                                       {"XDG_RUNTIME_DIR", scratch.path()},
                                                       {"XDG_CONFIG_HOME", scratch.path()},
                                                       {"XDG_DATA_HOME", scratch.path()}};
@@ -176,26 +179,47 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     const auto result =
         orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, headless_run(scratch, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    const std::vector<std::string> expected = {
-        "single_instance_check", "describe_application",     "parse_command_line",
-        "set_screen_format",     "create_main_window",       "initialise_windows",
-        "initialise_game",       "initialise_directsound",   "init_frame_timer",
-        "initialise_mouse",      "initialise_input",         "build_sin_cos_tables",
-        "build_field_tables",    "load_gen_sprites",         "load_player_model",
-        "load_player_anims",     "build_action_anim_tables", "run_front_end",
-        "shutdown_game",         "shutdown_platform",        "exit"};
-    EXPECT_EQ(lines_of(orbtest::read_file(trace)), expected);
+    const std::vector<std::string> expected = {"single_instance_check",
+                                               "describe_application",
+                                               "parse_command_line",
+                                               "set_screen_format",
+                                               "create_main_window",
+                                               "initialise_windows",
+                                               "initialise_game",
+                                               "initialise_directsound",
+                                               "init_frame_timer",
+                                               "initialise_mouse",
+                                               "initialise_input",
+                                               "build_sin_cos_tables",
+                                               "build_field_tables",
+                                               "load_gen_sprites",
+                                               "load_player_model",
+                                               "load_player_anims",
+                                               "build_action_anim_tables",
+                                               "run_front_end",
+                                               "flow initial_flow",
+                                               "flow title_flow",
+                                               "flow run_controller_setup",
+                                               "screen controller_setup",
+                                               "shutdown_game",
+                                               "shutdown_platform",
+                                               "exit"};
+    std::vector<std::string> stages = lines_of(orbtest::read_file(trace));
+    ASSERT_FALSE(stages.empty());
+    EXPECT_EQ(stages.back().rfind("frames ", 0), 0u) << stages.back(); // the headless host's summary
+    stages.pop_back();
+    EXPECT_EQ(stages, expected);
 
     // With the movie on, the movie plays before the screen is set up and the exit program is started.
     std::filesystem::remove(trace);
     const auto with_movie =
         orbtest::run_process(orbtest::built_program("orb99"), {}, headless_run(scratch, trace));
     EXPECT_EQ(with_movie.exit_code, 0) << with_movie.err;
-    const auto stages = lines_of(orbtest::read_file(trace));
-    ASSERT_GE(stages.size(), 5u);
-    EXPECT_EQ(stages[3], "play_movie");
-    EXPECT_EQ(stages[4], "set_screen_format");
-    EXPECT_EQ(stages[stages.size() - 3], "start_exit_program");
+    const auto with_movie_stages = lines_of(orbtest::read_file(trace));
+    ASSERT_GE(with_movie_stages.size(), 5u);
+    EXPECT_EQ(with_movie_stages[3], "play_movie");
+    EXPECT_EQ(with_movie_stages[4], "set_screen_format");
+    EXPECT_EQ(with_movie_stages[with_movie_stages.size() - 4], "start_exit_program");
 }
 
 // Without a display the real backend would run invisibly; the program says why it stops instead.

@@ -9,6 +9,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/data_set.h"
+#include "app/heap.h"
+#include "gfx2d/ilbm.h"
+#include "gfx2d/packed_sprite.h"
+#include "gfx2d/sprite_sets.h"
+#include "host/paths.h"
+#include "platform/files.h"
 #include "support/child_process.h"
 #include "support/support.h"
 
@@ -85,9 +92,13 @@ protected:
                     {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                      "XDG_RUNTIME_DIR=" + scratch.path()},
                     1);
-        Screenshot shot;
         EXPECT_EQ(probe.read_line(20000), "ready");
         usleep(300 * 1000); // let the server draw what the window presented
+        return screenshot(scratch);
+    }
+
+    Screenshot screenshot(const orbtest::TempDir& scratch) {
+        Screenshot shot;
         const std::string file = scratch.path() + "/shot.ppm";
         const auto result = orbtest::run_process(
             import, {"-display", ":" + display, "-window", "root", "-depth", "8", "ppm:" + file});
@@ -155,6 +166,64 @@ TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
     };
     for (const Probe& probe : probes)
         EXPECT_EQ(shot.at(probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+}
+
+// The game itself: once the controller screen has faded in, the screen shows its background picture
+// and its focused OK button, in the picture's palette, scaled twice over at (60, 20).
+TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    const char* background = "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm";
+    uint32_t size = 0;
+    void* file = orb::platform::load_file(background, &size);
+    uint8_t palette[768] = {};
+    orb::gfx2d::LbmSize picture;
+    uint8_t* pixels = orb::gfx2d::decode_lbm(file, size, palette, background, &picture);
+    ASSERT_EQ(picture.width, 640);
+    const auto colour = [&](uint8_t index) {
+        return (uint32_t{palette[index * 3]} * 4) << 16 | (uint32_t{palette[index * 3 + 1]} * 4) << 8 |
+               uint32_t{palette[index * 3 + 2]} * 4;
+    };
+    const int background_x = 20, background_y = 300;
+    const uint32_t background_colour = colour(pixels[background_y * 640 + background_x]);
+    orb::gfx2d::SpriteHandle common[32] = {};
+    const int32_t slot = orb::gfx2d::load_sprite_set(orb::data_set::COMMON_SET, common, 32);
+    ASSERT_GE(slot, 0);
+    const auto* ok = reinterpret_cast<const uint8_t*>(common[orb::data_set::common_frames::OK_LIT]);
+    const orb::gfx2d::PackedSpriteHeader header = orb::gfx2d::read_packed_header(ok);
+    int ok_x = -1, ok_y = -1, ok_index = -1;
+    for (int row = 1; row < header.rows / 2 && ok_index < 0; ++row)
+        for (int column = 1; column < header.width / 2 && ok_index < 0; ++column) {
+            const int index = orb::gfx2d::packed_sprite_pixel(ok, column, row);
+            const int x = 560 - header.x_offset + column, y = 420 - header.y_offset + row;
+            if (index >= 0 && colour(static_cast<uint8_t>(index)) != colour(pixels[y * 640 + x])) {
+                ok_x = x;
+                ok_y = y;
+                ok_index = index;
+            }
+        }
+    orb::gfx2d::free_sprite_set(slot);
+    orb::app::free_memory(pixels);
+    orb::app::free_memory(file);
+    ASSERT_GE(ok_index, 0) << "the button does not stand out from the picture";
+
+    orbtest::TempDir scratch;
+    Child game(orbtest::built_program("orb99"), {"/nm"},
+               {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
+                "XDG_DATA_HOME=" + scratch.path()},
+               1);
+    Screenshot shot;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        usleep(500 * 1000);
+        shot = screenshot(scratch);
+        if (shot.width == SCREEN_W &&
+            shot.at(60 + 2 * background_x, 20 + 2 * background_y) == background_colour &&
+            shot.at(60 + 2 * ok_x, 20 + 2 * ok_y) == colour(static_cast<uint8_t>(ok_index)))
+            break;
+    }
+    ASSERT_EQ(shot.width, SCREEN_W);
+    EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), background_colour);
+    EXPECT_EQ(shot.at(60 + 2 * ok_x, 20 + 2 * ok_y), colour(static_cast<uint8_t>(ok_index)));
 }
 
 } // namespace

@@ -38,8 +38,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     std::vector<std::string> environment_text;
     for (char** entry = environ; *entry != nullptr; ++entry)
         environment_text.emplace_back(*entry);
-    for (const std::string& entry : extra_environment)
+    // An extra entry replaces the inherited one of the same name.
+    for (const std::string& entry : extra_environment) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(environment_text,
+                      [&](const std::string& inherited) { return inherited.rfind(name, 0) == 0; });
         environment_text.push_back(entry);
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment_text)
         envp.push_back(entry.data());

@@ -12,7 +12,7 @@ namespace orbtest {
 std::string find_program(const std::string& name);
 
 // A child process whose output (the descriptor `output_fd_in_child` of the child) is read line by line
-// with a time limit; ended when the object goes.
+// with a time limit; ended when the object goes. Extra environment entries replace inherited ones.
 class Child {
 public:
     Child(const std::string& program, const std::vector<std::string>& arguments,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/clock.h"
+#include "host/process.h"
 
 namespace host {
 
@@ -58,6 +59,18 @@ void HeadlessBackend::close_window(uint32_t handle) {
 void HeadlessBackend::present(const Frame& frame) {
     last_frame = frame;
     ++presents;
+    if (frame_summary)
+        for (const uint32_t pixel : frame.rgb)
+            checksum = (checksum ^ pixel) * 0x100000001B3ull;
+}
+
+void HeadlessBackend::shutdown() {
+    if (!frame_summary)
+        return;
+    char line[64];
+    std::snprintf(line, sizeof line, "frames %llu %016llx", static_cast<unsigned long long>(presents),
+                  static_cast<unsigned long long>(checksum));
+    trace(line);
 }
 
 const HeadlessWindow* HeadlessBackend::window(uint32_t handle) const {
@@ -109,6 +122,8 @@ void HeadlessBackend::reset_screen() {
     screen_saver_enabled = true;
     script.clear();
     flip_pacing = false;
+    frame_summary = false;
+    checksum = 0xCBF29CE484222325ull;
 }
 
 HeadlessBackend* headless_backend() {

@@ -67,6 +67,11 @@ public:
     // frames, fades and step counts advance as they would on a screen.
     void set_flip_pacing(bool on) { flip_pacing = on; }
     void page_flipped() override;
+    // With a summary on, every presented picture goes into a running checksum, and the process's end
+    // writes "frames <count> <checksum>" to the trace: two runs of one script can be compared.
+    void set_frame_summary(bool on) { frame_summary = on; }
+    uint64_t frame_checksum() const { return checksum; }
+    void shutdown() override;
     // Forgets windows, the capture and the script.
     void reset_screen();
 
@@ -84,6 +89,8 @@ private:
     bool screen_saver_enabled = true;
     std::deque<ScriptedEvent> script;
     bool flip_pacing = false;
+    bool frame_summary = false;
+    uint64_t checksum = 0xCBF29CE484222325ull;
 };
 
 // The installed backend as the headless one, or null when another backend is installed.

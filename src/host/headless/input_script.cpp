@@ -138,6 +138,8 @@ bool start_headless_session(std::string* error) {
         return true;
     use_virtual_clock(0);
     backend->set_flip_pacing(true);
+    const char* trace_file = std::getenv("ORB99_TRACE");
+    backend->set_frame_summary(trace_file != nullptr && trace_file[0] != '\0');
     const char* path = std::getenv("ORB99_INPUT");
     if (path == nullptr || path[0] == '\0')
         return true;

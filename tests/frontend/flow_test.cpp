@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/flow.h"
+#include "support/support.h"
+
+using namespace orb::frontend;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<char> calls;
+void flow_a() {
+    calls.push_back('a');
+    if (calls.size() == 2)
+        next_flow = nullptr; // leaves no next flow
+    if (calls.size() >= 4)
+        quit_flag = 1;
+}
+void flow_b() {
+    calls.push_back('b');
+    next_flow = flow_a;
+}
+
+TEST(FlowLoop, AFlowRunsAgainUntilAnotherIsChosenAndAnEmptyChoiceStartsOver) {
+    reset_flow_state();
+    calls.clear();
+    next_flow = flow_a;
+    run_flow_loop(flow_b);
+    EXPECT_EQ(std::string(calls.begin(), calls.end()), "aaba");
+    EXPECT_EQ(current_flow, flow_a);
+    reset_flow_state();
+}
+
+// The program on the headless host: the title road, the controller screen, OK, the match launch, the
+// title again, and the window closed.
+TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
+                                                         "1550 key 28 up\n"
+                                                         "4000 close\n");
+    std::vector<std::vector<std::string>> traces;
+    for (int run = 0; run < 2; ++run) {
+        const std::string trace = scratch.path() + "/trace" + std::to_string(run);
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                                 {{"ORB99_HOST", "headless"},
+                                                  {"ORB99_INPUT", script},
+                                                  {"ORB99_TRACE", trace},
+                                                  {"XDG_RUNTIME_DIR", scratch.path()},
+                                                  {"XDG_CONFIG_HOME", scratch.path()},
+                                                  {"XDG_DATA_HOME", scratch.path()}});
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        traces.push_back(lines_of(orbtest::read_file(trace)));
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    std::vector<std::string> road;
+    for (const std::string& line : traces[0])
+        if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0)
+            road.push_back(line);
+    const std::vector<std::string> expected = {
+        "flow initial_flow",       "flow title_flow",           "flow run_controller_setup",
+        "screen controller_setup", "flow restart_flow",         "flow initial_flow",
+        "flow title_flow",         "flow run_controller_setup", "screen controller_setup"};
+    EXPECT_EQ(road, expected);
+    EXPECT_NE(orbtest::read_file(scratch.path() + "/orb99/registry.txt").find("quarter_length"),
+              std::string::npos);
+}
+
+TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("bad.txt", "100 key 28 sideways\n");
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             {{"ORB99_HOST", "headless"},
+                                              {"ORB99_INPUT", script},
+                                              {"XDG_RUNTIME_DIR", scratch.path()},
+                                              {"XDG_CONFIG_HOME", scratch.path()},
+                                              {"XDG_DATA_HOME", scratch.path()}});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("line 1"), std::string::npos) << result.err;
+}
+
+} // namespace
