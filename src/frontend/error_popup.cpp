@@ -85,10 +85,10 @@ constexpr MessageEntry messages[] = {
 constexpr uint16_t POPUP_FLAGS = 0x3F;
 constexpr uint8_t BUTTON_GROUP = 1;
 // Places inside the box, in design pixels: the text below its top edge, the buttons below the text,
-// Yes and No either side of the middle, the second layout's OK in from the right edge.
+// Yes and No side by side about the middle, the second layout's OK in from the right edge.
 constexpr int32_t TEXT_MARGIN = 20;
 constexpr int32_t BUTTON_GAP = 16;
-constexpr int32_t YES_NO_OFFSET = 48;
+constexpr int32_t YES_NO_GAP = 10;
 constexpr int32_t RIGHT_BUTTON_MARGIN = 27;
 
 // One pop-up on screen; pop-ups may nest.
@@ -138,10 +138,10 @@ void place_buttons(ScreenDef*) {
     if (run.buttons == BUTTONS_YES_NO) {
         run.button_icons[0] = new_button("Yes", RESULT_YES, run.yes);
         run.button_icons[1] = new_button("No", RESULT_NO, run.no);
+        const int32_t gap = gfx2d::scale_x_to_screen(YES_NO_GAP);
         place_icon(run.button_icons[0], middle, y, BUTTON_GROUP);
-        place_icon(run.button_icons[1], middle, y, BUTTON_GROUP);
-        centre_icon_text(run.button_icons[0], middle - gfx2d::scale_x_to_screen(YES_NO_OFFSET));
-        centre_icon_text(run.button_icons[1], middle + gfx2d::scale_x_to_screen(YES_NO_OFFSET));
+        place_icon(run.button_icons[1], middle + gap, y, BUTTON_GROUP);
+        right_align_icon_text(run.button_icons[0], middle - gap);
     } else {
         run.button_icons[0] = new_button("OK", RESULT_OK, run.ok);
         place_icon(run.button_icons[0], middle, y, BUTTON_GROUP);

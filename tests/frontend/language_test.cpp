@@ -8,6 +8,7 @@
 #include "app/data_set.h"
 #include "app/fatal.h"
 #include "app/heap.h"
+#include "assetgen/text.h"
 #include "host/paths.h"
 #include "support/support.h"
 
@@ -98,4 +99,21 @@ TEST_F(Language, AMissingOrEmptyFileIsFatal) {
     EXPECT_THROW(load_language_file(), orb::app::FatalError);
     write_language_file({});
     EXPECT_THROW(load_language_file(), orb::app::FatalError);
+}
+
+TEST_F(Language, TheGeneratedFileHoldsEveryWordOfTheDataSet) {
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    load_language_file();
+    const std::vector<std::string> words = assetgen::language_strings();
+    ASSERT_EQ(words.size(), orb::data_set::LAST_STRING_ID + 1u);
+    for (uint32_t id = 0; id < words.size(); ++id)
+        EXPECT_EQ(get_language_string(id), words[id]) << "id " << id;
+    for (const orb::data_set::Club& club : orb::data_set::clubs) {
+        EXPECT_STREQ(get_language_string(orb::data_set::TEAM_NAME_FIRST + club.name_id), club.name);
+        EXPECT_EQ(get_language_string(orb::data_set::TEAM_TOSS_NAME_FIRST + club.name_id),
+                  std::string("The ") + club.nickname);
+    }
+    EXPECT_STREQ(get_language_string(orb::data_set::WORD_BLANK), " ");
+    EXPECT_STREQ(get_language_string(orb::data_set::WORD_ON), "On");
+    EXPECT_STREQ(get_language_string(orb::data_set::LAST_STRING_ID + 1), "");
 }
