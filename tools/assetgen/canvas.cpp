@@ -91,6 +91,14 @@ Shape polygon(std::vector<std::array<float, 2>> points) {
     };
 }
 
+Shape turned(Shape shape, float cx, float cy, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    return [=](float x, float y) {
+        const float dx = x - cx, dy = y - cy;
+        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
+    };
+}
+
 Shape outline(Shape shape, float width) {
     return [=](float x, float y) { return std::fabs(shape(x, y)) - width * 0.5f; };
 }

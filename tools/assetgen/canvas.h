@@ -34,6 +34,8 @@ Shape rounded_box(float left, float top, float right, float bottom, float radius
 Shape capsule(float x0, float y0, float x1, float y1, float width);
 // A polygon, points in order (either winding).
 Shape polygon(std::vector<std::array<float, 2>> points);
+// The shape turned by `angle` radians about (cx, cy).
+Shape turned(Shape shape, float cx, float cy, float angle);
 // The band `width` wide along the shape's edge.
 Shape outline(Shape shape, float width);
 Shape unite(Shape a, Shape b);

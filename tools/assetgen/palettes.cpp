@@ -130,11 +130,12 @@ Palette menu_palette(const std::vector<Colour>& own) {
             set_palette_colour(palette, slots[i], own[std::min(i, own.size() - 1)]);
     apply_interface(palette);
     set_palette_colour(palette, pal::BLACK, {0, 0, 0});
-    const Colour tint{float(pal::POPUP_TINT[0]), float(pal::POPUP_TINT[1]), float(pal::POPUP_TINT[2])};
-    const float weight = static_cast<float>(pal::POPUP_TINT_ALPHA) / 256.0f;
-    for (int32_t i = 0; i < 128; ++i)
-        set_palette_colour(palette, 128 + i, mix(palette_colour(palette, i), tint, weight));
-    set_palette_colour(palette, pal::RATING_BAR_EMPTY, {8, 10, 16});
+    // The pop-up's blend, as the tint tables work it out, so that each finds its exact copy. Entry 126
+    // is chosen so that its copy, at 254, is the bars' dark background.
+    const int32_t alpha = pal::POPUP_TINT_ALPHA, keep = 256 - alpha;
+    for (int32_t i = 0; i < 128 * 3; ++i)
+        palette[static_cast<size_t>(128 * 3 + i)] = static_cast<uint8_t>(
+            ((pal::POPUP_TINT[i % 3] * alpha) >> 8) + ((palette[static_cast<size_t>(i)] * keep) >> 8));
     return palette;
 }
 

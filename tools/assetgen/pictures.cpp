@@ -49,15 +49,6 @@ constexpr Motif motifs[4] = {
     {560, 400, 520, 200, 380, 260, 330},
 };
 
-// Shapes in a frame turned by `angle` radians about (cx, cy).
-Shape turned(Shape shape, float cx, float cy, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return [=](float x, float y) {
-        const float dx = x - cx, dy = y - cy;
-        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
-    };
-}
-
 // A line that fades from full to nothing along its length.
 void fading_line(Canvas& canvas, float x0, float y, float x1, float width, Colour colour, float opacity) {
     constexpr int32_t STEPS = 12;
@@ -89,6 +80,8 @@ void draw_ground(Canvas& canvas, const BackgroundDesign& design) {
         canvas.paint(polygon({{x, -10}, {x + w, -10}, {x + w - 330, 490}, {x - 330, 490}}), {}, streak,
                      0.035f + 0.012f * static_cast<float>(i % 2));
     }
+    if (!design.pitch_lines)
+        return;
     // The pitch: boundary, centre square and circle, arcs at both ends.
     const Colour line = mix(design.accent, WHITE, 0.25f);
     const Shape field = ellipse(m.oval_x, m.oval_y, m.oval_rx, m.oval_ry);
@@ -137,7 +130,8 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
     }
     const float ball_w = 118.0f;
     const float total = ball_w + 24.0f + static_cast<float>(width);
-    const float left = cx - total * 0.5f;
+    // Whole pixels, so that the letters' cells meet without seams.
+    const float left = std::floor(cx - total * 0.5f);
     // Ball, turned up to the right, with its seam and stitches.
     const float bx = left + ball_w * 0.5f, by = cy;
     const float angle = -0.45f;
@@ -159,7 +153,7 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
     }
     // Letters: silver "ORB", accent "99", each with a drop shadow.
     float pen = left + ball_w + 24.0f;
-    const float top = cy - static_cast<float>(letters[0].height * CELL) * 0.5f;
+    const float top = std::floor(cy - static_cast<float>(letters[0].height * CELL) * 0.5f);
     for (size_t i = 0; i < letters.size(); ++i) {
         const GlyphDrawing& g = letters[i];
         const bool figure = name[i] >= '0' && name[i] <= '9';
@@ -170,13 +164,16 @@ void draw_logo(Canvas& canvas, float cx, float cy, Colour accent) {
                         continue;
                     const float px = pen + static_cast<float>(x * CELL) + (pass == 0 ? 5.0f : 0.0f);
                     const float py = top + static_cast<float>(y * CELL) + (pass == 0 ? 6.0f : 0.0f);
-                    const float t = static_cast<float>(y) / static_cast<float>(g.height);
-                    Colour c = figure ? mix(mix(accent, WHITE, 0.45f), accent, t)
+                    const float height = static_cast<float>(g.height * CELL);
+                    auto colour = [&](float, float sy) {
+                        if (pass == 0)
+                            return Colour{0, 0, 0};
+                        const float t = std::clamp((sy - top) / height, 0.0f, 1.0f);
+                        return figure ? mix(mix(accent, WHITE, 0.45f), accent, t)
                                       : mix(WHITE, Colour{34, 38, 48}, t * t);
-                    if (pass == 0)
-                        c = {0, 0, 0};
+                    };
                     canvas.paint(rounded_box(px, py, px + CELL, py + CELL, 0.0f),
-                                 box_around(px + 1.5f, py + 1.5f, 2, 2), c, pass == 0 ? 0.5f : 1.0f);
+                                 box_around(px + 1.5f, py + 1.5f, 2, 2), colour, pass == 0 ? 0.5f : 1.0f);
                 }
         }
         pen += static_cast<float>((g.width + 3) * CELL);
@@ -313,12 +310,12 @@ const std::vector<BackgroundDesign>& background_designs() {
         std::vector<BackgroundDesign> d;
         auto add = [&](const char* file, Colour accent, int32_t motif, std::vector<Quiet> quiet,
                        void (*extra)(Canvas&, Colour) = nullptr) {
-            d.push_back({file, accent, motif, std::move(quiet), false, extra});
+            d.push_back({file, accent, motif, std::move(quiet), false, true, extra});
         };
         // Title at (20, 20); the caption at y 115; badges at (90, 125) and (555, 125); rows from y 180,
         // 77 apart, between x 65 and 577; messages at y 80 or 390; OK and back at y 450.
         add("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm", TEAL, 0,
-            {{150, 70, 490, 132}, {60, 170, 582, 440}}, controller_lanes);
+            {{86, 70, 554, 134}, {56, 172, 612, 440}}, controller_lanes);
         add("front_en\\front_end_gfx\\menu_screens\\joystick config.lbm", SKY, 1, {{40, 76, 600, 428}});
         const std::vector<Quiet> list = {{40, 84, 600, 330}, {40, 342, 600, 428}};
         add("front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm", SKY, 2, list);
@@ -328,9 +325,11 @@ const std::vector<BackgroundDesign>& background_designs() {
         const Colour browser_accents[6] = {GREEN, ORANGE, CRIMSON, VIOLET, GOLD, TEAL};
         for (size_t i = 0; i < ds::browser_backgrounds.size(); ++i)
             add(ds::browser_backgrounds[i], browser_accents[i], 2, list);
-        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm", GOLD, 3, {{180, 80, 460, 420}});
+        // The in-game menus list each side's controllers at x 495 and 525.
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm", GOLD, 3,
+            {{150, 80, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\In game menu with difficulty setting.lbm", GOLD, 3,
-            {{180, 80, 460, 360}, {180, 372, 460, 428}});
+            {{150, 80, 460, 360}, {150, 372, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
             {{60, 80, 580, 200}, {60, 212, 580, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1, {{40, 76, 600, 428}});
@@ -353,8 +352,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});
         add(ds::BACKGROUND_MEDICAL_REPORT, TEAL, 3, standard_quiet());
         add(ds::BACKGROUND_TRIBUNAL, CRIMSON, 3, standard_quiet());
-        d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, nullptr});
-        d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, loading_marks});
+        d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, true, nullptr});
+        d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, true, loading_marks});
         return d;
     }();
     return designs;

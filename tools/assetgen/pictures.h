@@ -19,7 +19,8 @@ struct BackgroundDesign {
     Colour accent;    // the screen's one accent colour
     int32_t motif;    // where the pitch lines and the glow fall, 0..3
     std::vector<Quiet> quiet;
-    bool logo = false; // splash and loading pictures carry the game's logo
+    bool logo = false;       // splash and loading pictures carry the game's logo
+    bool pitch_lines = true; // the faint pitch of the common ground
     // Screen-specific drawing over the common ground, before the quiet areas (may be empty).
     void (*extra)(Canvas& canvas, Colour accent) = nullptr;
 };

@@ -52,14 +52,6 @@ std::vector<uint8_t> hud(const Canvas& canvas, int32_t hot_x = 0, int32_t hot_y 
     return make_sprite(canvas, match_colours(), hud_entries(), hot_x, hot_y);
 }
 
-Shape turned(Shape shape, float cx, float cy, float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    return [=](float x, float y) {
-        const float dx = x - cx, dy = y - cy;
-        return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
-    };
-}
-
 // The interface's button look: an inked rim round a two-tone face, slate or (lit) gold.
 struct Look {
     Colour rim, top, bottom, symbol;
@@ -216,44 +208,44 @@ std::vector<uint8_t> highlight() {
 void draw_device(Canvas& c, int32_t kind, Colour ink, Colour face) {
     switch (kind) {
     case 1: // joystick
-        c.paint(ellipse(14, 30, 10, 4.5f), {}, face);
-        c.paint(capsule(14, 29, 15.5f, 14, 3.2f), {}, face);
-        c.paint(circle(16, 12, 4.6f), {}, face);
-        c.paint(circle(20.5f, 27, 1.6f), {}, ink);
+        c.paint(ellipse(14, 22, 9, 3.5f), {}, face);
+        c.paint(capsule(14, 21, 15.5f, 9, 2.8f), {}, face);
+        c.paint(circle(16, 7.5f, 3.8f), {}, face);
+        c.paint(circle(19.5f, 20.5f, 1.3f), {}, ink);
         break;
     case 2: // game pad
-        c.paint(unite(rounded_box(3, 13, 27, 27, 6), unite(circle(6.5f, 25, 5), circle(23.5f, 25, 5))), {},
-                face);
-        c.paint(rounded_box(7, 18.6f, 13, 20.4f, 0), {}, ink);
-        c.paint(rounded_box(9.1f, 16.5f, 10.9f, 22.5f, 0), {}, ink);
-        c.paint(circle(19.5f, 18, 1.6f), {}, ink);
-        c.paint(circle(23, 21.5f, 1.6f), {}, ink);
+        c.paint(
+            unite(rounded_box(3, 8, 27, 20, 5), unite(circle(6.5f, 18.5f, 4.5f), circle(23.5f, 18.5f, 4.5f))),
+            {}, face);
+        c.paint(rounded_box(7, 12.6f, 13, 14.4f, 0), {}, ink);
+        c.paint(rounded_box(9.1f, 10.5f, 10.9f, 16.5f, 0), {}, ink);
+        c.paint(circle(19.5f, 12, 1.5f), {}, ink);
+        c.paint(circle(23, 15.5f, 1.5f), {}, ink);
         break;
     case 3: // the hub for four controllers
-        c.paint(rounded_box(4, 10, 26, 30, 4), {}, face);
+        c.paint(rounded_box(5, 4, 25, 24, 4), {}, face);
         for (int32_t i = 0; i < 4; ++i)
-            c.paint(
-                circle(9.5f + static_cast<float>(i % 2) * 11, 15.5f + static_cast<float>(i / 2) * 9, 2.6f),
-                {}, ink);
+            c.paint(circle(10 + static_cast<float>(i % 2) * 10, 9 + static_cast<float>(i / 2) * 10, 2.4f), {},
+                    ink);
         break;
     default: // keyboard
-        c.paint(rounded_box(2, 13, 28, 28, 3), {}, face);
+        c.paint(rounded_box(2, 7, 28, 22, 3), {}, face);
         for (int32_t row = 0; row < 3; ++row)
             for (int32_t key = 0; key < 5; ++key)
-                c.paint(rounded_box(4.5f + key * 4.8f + (row == 1 ? 1.2f : 0), 15.5f + row * 3.8f,
-                                    7.7f + key * 4.8f + (row == 1 ? 1.2f : 0), 17.9f + row * 3.8f, 0.4f),
+                c.paint(rounded_box(4.5f + key * 4.8f + (row == 1 ? 1.2f : 0), 9.5f + row * 3.8f,
+                                    7.7f + key * 4.8f + (row == 1 ? 1.2f : 0), 11.9f + row * 3.8f, 0.4f),
                         {}, ink);
-        c.paint(rounded_box(9, 24.5f, 21, 26.2f, 0.5f), {}, ink);
+        c.paint(rounded_box(9, 18.5f, 21, 20.2f, 0.5f), {}, ink);
         break;
     }
 }
 
+// 126 x 28 from the entry's x, y: the name is printed at (x + 30, y + 9).
 std::vector<uint8_t> controller_picture(int32_t kind, bool lit) {
-    Canvas c = blank(126, 40);
+    Canvas c = blank(126, 28);
     const Look look = button_look(lit);
-    plate(c, 0, 0, 126, 40, 8, look);
-    // The name's field, darker, from x 28 (names start at x 30).
-    c.paint(rounded_box(28, 4, 122, 36, 5), {}, lit ? ic(pal::ICON_GOLD_DARK) : slate(1));
+    plate(c, 0, 0, 126, 28, 7, look);
+    c.paint(rounded_box(28, 3, 123, 25, 5), {}, lit ? ic(pal::ICON_GOLD_DARK) : slate(1));
     draw_device(c, kind, lit ? ic(pal::ICON_GOLD_DARK) : slate(1), look.symbol);
     return icon(c);
 }
@@ -411,14 +403,14 @@ std::vector<uint8_t> gauge_half(int32_t width, bool right, Colour fill) {
     Canvas c = blank(width, 12);
     const float w = static_cast<float>(width);
     c.paint(rounded_box(0, 0, w, 12, 4), {}, hud_slate(0));
-    // Fills toward the middle of the panel: from the outer end (dim) to the inner end (bright).
-    c.paint(rounded_box(2, 2, w - 2, 10, 3), {}, [&](float x, float) {
-        const float t = right ? x / w : 1.0f - x / w;
-        return mix(hud_slate(2), fill, 0.25f + 0.75f * (1.0f - t));
-    });
+    // Filled toward the middle of the panel, where the two halves meet; the outer quarter stays dark.
+    c.paint(rounded_box(2, 2, w - 2, 10, 3), {}, hud_slate(2));
+    const float inner = right ? 2.0f : w * 0.25f, outer = right ? w * 0.75f : w - 2.0f;
+    c.paint(rounded_box(inner, 2, outer, 10, 3), {}, fill);
+    c.paint(rounded_box(inner + 2, 3, outer - 2, 4.5f, 0.5f), {}, hc(pal::HUD_GOLD_LIGHT), 0.8f);
     for (int32_t i = 1; i < 8; ++i) {
         const float x = w * static_cast<float>(i) / 8.0f;
-        c.paint(rounded_box(x - 0.5f, 2, x + 0.5f, 5, 0), {}, hud_slate(0), 0.8f);
+        c.paint(rounded_box(x - 0.5f, 6, x + 0.5f, 10, 0), {}, hud_slate(0), 0.9f);
     }
     return hud(c);
 }
@@ -449,9 +441,11 @@ std::vector<uint8_t> score_panel() {
         const float y = 2.0f + static_cast<float>(row) * 24.0f;
         c.paint(rounded_box(2, y, 80, y + 22, 5), {}, hud_slate(2));
         c.paint(rounded_box(84, y, 140, y + 22, 5), {}, hud_slate(1));
-        c.paint(rounded_box(144, y + 8, 284, y + 14, 3), {}, [&](float x, float) {
-            return mix(row == 0 ? hc(pal::HUD_ORANGE) : hc(pal::HUD_BLUE), hud_slate(1), (x - 144) / 140);
-        });
+        // A strip in the side's radar colour, stepping down into the panel.
+        const Colour side = row == 0 ? hc(pal::HUD_ORANGE) : hc(pal::HUD_BLUE);
+        c.paint(rounded_box(144, y + 8, 200, y + 14, 3), {}, side);
+        c.paint(rounded_box(206, y + 8, 240, y + 14, 3), {}, hud_slate(3));
+        c.paint(rounded_box(246, y + 8, 266, y + 14, 3), {}, hud_slate(2));
     }
     c.paint(rounded_box(4, 24.5f, 284, 25.5f, 0), {}, hc(pal::HUD_GOLD));
     return hud(c, 80, 0);
