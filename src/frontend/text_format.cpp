@@ -69,18 +69,18 @@ std::vector<std::string> break_lines(const char* text, int32_t max_width, const 
         // Each line break inside the word starts a line; once the lines run out, the rest (breaks and
         // all) goes on the last one.
         gfx2d::TextWalker walker(word.c_str());
-        const char* piece = word.c_str();
+        const char* segment = word.c_str();
         for (;;) {
             const char* before = walker.position();
             const gfx2d::TextToken token = walker.next();
             if (token.kind == gfx2d::TextToken::End) {
-                lines.back().append(piece, before);
+                lines.back().append(segment, before);
                 break;
             }
             if (token.kind == gfx2d::TextToken::LineBreak && can_start_line()) {
-                lines.back().append(piece, before);
+                lines.back().append(segment, before);
                 lines.emplace_back();
-                piece = walker.position();
+                segment = walker.position();
             }
         }
     }
@@ -160,16 +160,16 @@ void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring) 
 
 int32_t format_text_block(char** lines, int32_t* count, const char* text, int32_t max_width, int32_t font) {
     gfx2d::select_font(font);
-    const auto measure = [](const std::string& piece) { return gfx2d::get_string_width(piece.c_str()); };
+    const auto measure = [](const std::string& segment) { return gfx2d::get_string_width(segment.c_str()); };
     return store_lines(lines, count, break_lines(text, max_width, measure));
 }
 
 int32_t format_text_block_widths(const uint8_t* widths, char** lines, int32_t* count, const char* text,
                                  int32_t max_width) {
-    const auto measure = [widths](const std::string& piece) {
+    const auto measure = [widths](const std::string& segment) {
         int32_t widest = 0;
         int32_t width = 0;
-        gfx2d::TextWalker walker(piece.c_str());
+        gfx2d::TextWalker walker(segment.c_str());
         for (gfx2d::TextToken token = walker.next(); token.kind != gfx2d::TextToken::End;
              token = walker.next()) {
             if (token.kind == gfx2d::TextToken::LineBreak) {
