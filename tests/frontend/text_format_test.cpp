@@ -207,3 +207,9 @@ TEST_F(TextFormat, IconsArePlacedByTheirText) {
         EXPECT_EQ(icon.x2, c.x + 63);
     }
 }
+
+TEST_F(TextFormat, AWordWiderThanTheLineStartsNoEmptyLine) {
+    // 20 characters: 120 pixels, over a 100-pixel line.
+    format("Supercalifragilistic ok", 100);
+    EXPECT_EQ(formatted(), (std::vector<std::string>{"Supercalifragilistic ", "ok"}));
+}
