@@ -11,6 +11,7 @@
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
+#include "frontend/language.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"

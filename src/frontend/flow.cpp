@@ -8,6 +8,7 @@
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "frontend/language.h"
 #include "frontend/screens.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"

@@ -1,5 +1,12 @@
 #include "frontend/language.h"
 
+#include <cstring>
+
+#include "app/data_set.h"
+#include "app/heap.h"
+#include "platform/binary_io.h"
+#include "platform/files.h"
+
 namespace orb::frontend {
 
 std::vector<uint8_t> encode_language_file(const std::vector<std::string>& strings) {
@@ -16,6 +23,55 @@ std::vector<uint8_t> encode_language_file(const std::vector<std::string>& string
         file.push_back(0);
     }
     return file;
+}
+
+} // namespace orb::frontend
+
+namespace orb::frontend {
+
+LanguageState language_state;
+
+void load_language_file() {
+    free_language_table();
+    uint32_t size = 0;
+    language_state.tables[0] = static_cast<uint8_t*>(
+        platform::load_file(platform::resolve_data_path(data_set::LANGUAGE_FILE), &size));
+    language_state.sizes[0] = size;
+}
+
+void set_language(int32_t language) {
+    if (language >= 0 && language < LANGUAGE_SLOTS)
+        language_state.active = language;
+}
+
+const char* get_language_string(uint32_t id) {
+    const uint8_t* table = language_state.tables[static_cast<size_t>(language_state.active)];
+    const uint32_t size = language_state.sizes[static_cast<size_t>(language_state.active)];
+    if (table == nullptr)
+        return "";
+    platform::ByteReader reader(table, size);
+    const uint32_t count = reader.u16() / 2;
+    const uint32_t index = id & 0xFFFF;
+    if (!reader.ok() || index >= count || !reader.seek(index * 2))
+        return "";
+    const uint32_t offset = reader.u16();
+    if (!reader.ok() || offset >= size || std::memchr(table + offset, 0, size - offset) == nullptr)
+        return "";
+    return reinterpret_cast<const char*>(table + offset);
+}
+
+void free_language_table() {
+    if (language_state.tables[0] != nullptr)
+        app::free_memory(language_state.tables[0]);
+    language_state.tables[0] = nullptr;
+    language_state.sizes[0] = 0;
+}
+
+void reset_language_state() {
+    for (uint8_t* table : language_state.tables)
+        if (table != nullptr)
+            app::free_memory(table);
+    language_state = LanguageState{};
 }
 
 } // namespace orb::frontend

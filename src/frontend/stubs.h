@@ -5,11 +5,6 @@
 
 namespace orb::frontend {
 
-// The language string table.
-void load_language_file();
-void set_language(int language);
-void free_language_table();
-
 // The controller screen's set-up for the first-time flag, and the key and joystick configuration
 // screens it leads to.
 void set_up_controller_screen(int first_time);

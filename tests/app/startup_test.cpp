@@ -9,6 +9,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "frontend/language.h"
 #include "gfx2d/screen.h"
 #include "host/clock.h"
 #include "host/display.h"
@@ -132,6 +133,8 @@ TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
 TEST(Startup, UncalledRoutines) {
     orb::platform::build_controller_records();
     reset_match_defaults();
+    EXPECT_STRNE(orb::frontend::get_language_string(0), ""); // the generated language file
+    orb::frontend::free_language_table();
     EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);

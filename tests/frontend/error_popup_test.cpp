@@ -1,0 +1,261 @@
+#include "frontend/error_popup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "competition/competition.h"
+#include "competition/stubs.h"
+#include "frontend/screens.h"
+#include "gfx2d/font_fixture.h"
+#include "screen_fixture.h"
+
+using namespace orb::frontend;
+
+TEST(ErrorMessages, ExtraTextIsCutToTheBuffer) {
+    std::vector<char> buffer(MESSAGE_BUFFER_SIZE + 16, '#');
+    const std::string extra(5000, 'x');
+    EXPECT_EQ(write_error_message(buffer.data(), MESSAGE_BUFFER_SIZE, 25, extra.c_str()), BUTTONS_OK);
+    const std::string written(buffer.data());
+    EXPECT_EQ(written.size(), MESSAGE_BUFFER_SIZE - 1);
+    EXPECT_EQ(written.substr(0, 26), "Game Saved Successfully : ");
+    for (size_t index = MESSAGE_BUFFER_SIZE; index < buffer.size(); ++index)
+        EXPECT_EQ(buffer[index], '#');
+    // A buffer too small even for the message.
+    char small[8];
+    write_error_message(small, sizeof small, 45, "more");
+    EXPECT_STREQ(small, "All Ava");
+}
+
+TEST(ErrorMessages, ExitQuestionFollowsTheGameType) {
+    const std::vector<std::pair<uint8_t, ErrorCode>> cases = {{0, 10}, {1, 11}, {2, 12}, {3, 3}, {4, 4},
+                                                              {5, 5},  {6, 6},  {7, 34}, {8, 3}, {200, 3}};
+    const uint8_t saved = orb::competition::game_type;
+    for (const auto& [type, code] : cases) {
+        orb::competition::game_type = type;
+        EXPECT_EQ(get_exit_query_code(), code) << "game type " << int{type};
+    }
+    orb::competition::game_type = saved;
+}
+
+namespace {
+
+using orbtest::ScreenTest;
+
+// What the user sees of a pop-up while it waits for an answer.
+struct Seen {
+    std::string message;
+    std::vector<std::string> buttons;
+    std::string focused;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    MessageCallback hook = nullptr;
+    Icon ok_or_first;
+};
+
+enum class Answer { first, second, escape };
+
+class ErrorPopup : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        reset_error_popup_state();
+        // Font 1 of the test font (6 pixels a character, 3 a space, lines 12 apart) in slot 1.
+        orbtest::FixtureFont font;
+        ASSERT_TRUE(assetgen::write_font(
+            data.path(), orbtest::font_base(MESSAGE_FONT),
+            assetgen::encode_font(orbtest::fixture_glyphs(font), orbtest::fixture_metrics(font))));
+        orb::gfx2d::load_font(1, MESSAGE_FONT);
+        blocks_at_start = orb::app::tracked_block_count();
+    }
+    void TearDown() override {
+        ScreenTest::TearDown();
+        orb::gfx2d::reset_font_state();
+        reset_error_popup_state();
+    }
+
+    static Seen look() {
+        Seen seen;
+        for (const IconSlot& slot : icon_table.slots) {
+            const Icon* icon = slot.icon;
+            if (icon == nullptr || icon->text == nullptr || (icon->flags & ICON_INACTIVE) != 0)
+                continue;
+            if ((icon->flags & ICON_FOCUSABLE) != 0) {
+                seen.buttons.emplace_back(icon->text);
+                if (seen.buttons.size() == 1)
+                    seen.ok_or_first = *icon;
+            } else {
+                seen.message = icon->text;
+            }
+            if (icon == icon_table.focus)
+                seen.focused = icon->text;
+        }
+        seen.left = runner.tint.left;
+        seen.top = runner.tint.top;
+        seen.right = runner.tint.right;
+        seen.bottom = runner.tint.bottom;
+        seen.hook = platform_message_callback;
+        return seen;
+    }
+
+    // Runs `call` from a frame of a screen with one button, answering the pop-up it opens; gives what
+    // was seen and `screen_result` after the call.
+    std::pair<Seen, int32_t> session(const std::function<void()>& call, Answer answer) {
+        Icon beneath = button(5);
+        std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};
+        ScreenDef def = screen(items);
+        Seen seen;
+        int32_t result = -1;
+        uint8_t state_before = 0;
+        uint8_t state_after = 0;
+        uint32_t elapsed = 0;
+        run_scripted(def, {{}, [&] {
+                               state_before = items[0].live->state;
+                               // The pop-up is up and waiting after its opening flips.
+                               headless().script_event(200, [&] {
+                                   seen = look();
+                                   if (answer == Answer::escape) {
+                                       latch(0x01);
+                                       return;
+                                   }
+                                   const auto& icons = icon_table.slots;
+                                   for (const IconSlot& slot : icons) {
+                                       const Icon* icon = slot.icon;
+                                       if (icon == nullptr || icon->text == nullptr ||
+                                           (icon->flags & ICON_FOCUSABLE) == 0 ||
+                                           (icon->flags & ICON_INACTIVE) != 0)
+                                           continue;
+                                       if (icon->text == seen.buttons[answer == Answer::first ? 0 : 1])
+                                           pointer((icon->x1 + icon->x2) / 2, (icon->y1 + icon->y2) / 2);
+                                   }
+                               });
+                               if (answer != Answer::escape) {
+                                   headless().script_event(250, [] { mouse_button(true); });
+                                   headless().script_event(300, [] { mouse_button(false); });
+                               }
+                               const uint32_t start = host::clock_ms();
+                               call();
+                               elapsed = host::clock_ms() - start;
+                               result = runner.screen_result;
+                               runner.screen_result = 0;
+                               state_after = items[0].live->state;
+                               EXPECT_EQ(focus_of(items), 0);
+                               EXPECT_EQ(icon_table.count, 1);
+                           }});
+        EXPECT_EQ(state_after, state_before);
+        EXPECT_GE(elapsed, POPUP_MINIMUM_MS);
+        EXPECT_EQ(platform_message_callback, error_control_callback);
+        return {seen, result};
+    }
+};
+
+void report(ErrorCode code, const char* extra) {
+    report_error(code, extra, set_result_ok, set_result_yes, set_result_no);
+}
+
+} // namespace
+
+TEST_F(ErrorPopup, ShowsTheCodesMessageAndButtonsAndGivesTheAnswer) {
+    const std::vector<std::string> yes_no = {"Yes", "No"};
+    const std::vector<std::string> ok = {"OK"};
+    struct Case {
+        ErrorCode code;
+        const char* extra;
+        Answer answer;
+        std::string message;
+        std::vector<std::string> buttons;
+        int32_t result;
+    };
+    const std::vector<Case> cases = {
+        {-31, "Overwrite the replay?", Answer::first, "Overwrite the replay?", yes_no, 3},
+        {-31, "", Answer::second, "", yes_no, 4},
+        {-28, nullptr, Answer::first, "Error - Incorrect File Format", ok, 1},
+        {1, nullptr, Answer::second, "Quit to Windows?", yes_no, 4},
+        {22, "", Answer::first, "Test sound sample is playing ... OK to end", ok, 1},
+        {27, "a.GAME", Answer::escape, "Warning, File exists - Continue Save? : a.GAME", yes_no, 2},
+        {39, nullptr, Answer::first, "Replay Deleted Successfully", ok, 1},
+        {45, nullptr, Answer::first,
+         "All Available Controllers Have Been Assigned \nHuman Control - OK to continue", ok, 1},
+        {13, nullptr, Answer::first, "System Error 13", ok, 1},
+        {99, "code", Answer::escape, "System Error 99 : code", ok, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto [seen, result] = session([&] { report(c.code, c.extra); }, c.answer);
+        EXPECT_EQ(seen.message, c.message);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(seen.focused, c.buttons[0]);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(seen.hook, nullptr); // taken away while the pop-up runs
+        EXPECT_EQ(quit_to_windows_asked(), c.code == 1);
+
+        // The box: 84 taller than the text, 54 wider than one line or 354 for several, centred.
+        const int32_t lines =
+            c.message.empty()
+                ? 0
+                : static_cast<int32_t>(std::count(c.message.begin(), c.message.end(), '\n')) + 1;
+        const int32_t width = lines > 1 ? 354 : orb::gfx2d::get_string_width(c.message.c_str()) + 54;
+        const int32_t height = 12 * lines + 84;
+        EXPECT_EQ(seen.right - seen.left, width);
+        EXPECT_EQ(seen.bottom - seen.top, height);
+        EXPECT_EQ(seen.left, (640 - width) / 2);
+        EXPECT_EQ(seen.top, (480 - height) / 2);
+        // The buttons lie inside it; the second layout's OK at its right.
+        if (c.message.empty())
+            continue;
+        EXPECT_GT(seen.ok_or_first.x1, seen.left);
+        EXPECT_LT(seen.ok_or_first.x2, seen.right);
+        EXPECT_LT(seen.ok_or_first.y2, seen.bottom);
+        if (c.code == 39) {
+            EXPECT_EQ(seen.ok_or_first.x2, seen.right - 27);
+        } else if (c.buttons.size() == 1) {
+            EXPECT_NEAR((seen.ok_or_first.x1 + seen.ok_or_first.x2) / 2, 320, 1);
+        }
+    }
+}
+
+TEST_F(ErrorPopup, PlatformMessagesAndTheQuitQuestion) {
+    struct Case {
+        std::function<int32_t()> call;
+        Answer answer;
+        std::vector<std::string> buttons;
+        int32_t result;
+    };
+    const std::vector<Case> cases = {
+        {[] { return confirm_quit_to_windows(); }, Answer::first, {"Yes", "No"}, 3},
+        {[] { return confirm_quit_to_windows(); }, Answer::second, {"Yes", "No"}, 0},
+        {[] { return confirm_quit_to_windows(); }, Answer::escape, {"Yes", "No"}, 2},
+        {[] { return error_control_callback("Disk full", 0); }, Answer::first, {"OK"}, 1},
+        {[] { return error_control_callback("Retry?", 1); }, Answer::second, {"Yes", "No"}, 4},
+    };
+    for (const Case& c : cases) {
+        int32_t returned = -1;
+        const auto [seen, result] = session([&] { returned = c.call(); }, c.answer);
+        EXPECT_EQ(seen.buttons, c.buttons);
+        EXPECT_EQ(returned, c.result);
+    }
+}
+
+TEST_F(ErrorPopup, AnAnswerAtOnceStillTakes150Milliseconds) {
+    // Without paced flips the clock moves only for the pop-up's own wait.
+    headless().set_flip_pacing(false);
+    Icon beneath = button(5);
+    std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};
+    ScreenDef def = screen(items);
+    uint32_t elapsed = 0;
+    run_scripted(def, {[&] {
+                     latch(0x01);
+                     const uint32_t start = host::clock_ms();
+                     report(25, nullptr);
+                     elapsed = host::clock_ms() - start;
+                     EXPECT_EQ(runner.screen_result, RESULT_BACK);
+                     runner.screen_result = 0;
+                 }});
+    EXPECT_EQ(elapsed, POPUP_MINIMUM_MS);
+    headless().set_flip_pacing(true);
+}
