@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "app/data_set.h"
+#include "app/fatal.h"
 #include "app/heap.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
 namespace orb::frontend {
+namespace {
+// The most a text walker reads past a string's terminator: the two operand bytes of a pen code.
+constexpr uint32_t TEXT_CODE_OVERRUN = 2;
+} // namespace
 
 std::vector<uint8_t> encode_language_file(const std::vector<std::string>& strings) {
     if (strings.empty())
@@ -33,10 +38,20 @@ LanguageState language_state;
 
 void load_language_file() {
     free_language_table();
-    uint32_t size = 0;
-    language_state.tables[0] = static_cast<uint8_t*>(
-        platform::load_file(platform::resolve_data_path(data_set::LANGUAGE_FILE), &size));
-    language_state.sizes[0] = size;
+    // Text codes carry operand bytes that may be zero, so a text walker cannot tell a code cut short by
+    // the end of a string from one with a zero operand, and reads up to two bytes past the terminator.
+    // Zero bytes after the file keep those reads inside the block.
+    const char* name = platform::resolve_data_path(data_set::LANGUAGE_FILE);
+    const uint32_t size = platform::get_filelength(name);
+    if (size == 0)
+        app::allocate_memory(0, name); // an empty file is fatal in the heap, as for any loaded file
+    auto* table = static_cast<uint8_t*>(app::allocate_memory(size + TEXT_CODE_OVERRUN, name));
+    if (table == nullptr)
+        app::fatal_error(195);
+    const uint32_t read = platform::load_file_to_buffer(name, table, size);
+    std::memset(table + read, 0, size + TEXT_CODE_OVERRUN - read);
+    language_state.tables[0] = table;
+    language_state.sizes[0] = read;
 }
 
 void set_language(int32_t language) {

@@ -286,11 +286,6 @@ TextToken TextWalker::next() {
     const uint8_t code = *at;
     if (code == TEXT_END)
         return TextToken{TextToken::End};
-    // A code cut short by the terminator ends the string there: its operands would lie past the end.
-    if ((code == TEXT_FONT || code == TEXT_PEN_X || code == TEXT_LINE_Y) && at[1] == TEXT_END) {
-        ++at;
-        return TextToken{TextToken::End};
-    }
     ++at;
     switch (code) {
     case TEXT_FONT: {

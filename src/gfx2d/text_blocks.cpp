@@ -159,9 +159,6 @@ void draw_text_block(const char* text, int32_t x, int32_t y, uint32_t clip) {
         const uint8_t code = *at++;
         if (code == TEXT_END)
             return;
-        // A code cut short by the terminator ends the text: there is nothing to draw.
-        if ((code == TEXT_FONT || code == TEXT_PEN_X || code == TEXT_LINE_Y) && *at == TEXT_END)
-            return;
         if (code == TEXT_FONT) {
             font_state.current_font_slot = font_slot_for_id(*at++, font_state.current_font_slot);
         } else if (code == TEXT_PEN_X || code == TEXT_LINE_Y) {

@@ -9,6 +9,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "assetgen/text.h"
+#include "gfx2d/fonts.h"
 #include "host/paths.h"
 #include "support/support.h"
 
@@ -93,6 +94,15 @@ TEST_F(Language, BrokenTablesGiveEmptyStrings) {
         load_language_file();
         EXPECT_STREQ(get_language_string(c.id), "");
     }
+}
+
+TEST_F(Language, AStringEndingInACodeIsWalkedWithinTheLoadedBlock) {
+    // The last string ends with a pen code whose operands would lie past the file.
+    write_language_file({4, 0, 6, 0, 'a', 0, 'b', 2, 0});
+    load_language_file();
+    for (const uint32_t id : {0u, 1u})
+        EXPECT_GE(orb::gfx2d::get_string_width(get_language_string(id)), 0);
+    EXPECT_EQ(orb::gfx2d::text_length(get_language_string(1)), 4u);
 }
 
 TEST_F(Language, AMissingOrEmptyFileIsFatal) {
