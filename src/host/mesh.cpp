@@ -353,6 +353,9 @@ MeshTexture* resolve_texture(MeshHandle handle) {
 
 namespace {
 
+// Texel co-ordinates step in 16.16 along a row; far beyond any texture they are held back, which only
+// matters where a fan is degenerate anyway.
+constexpr double TEXEL_LIMIT = 0x1p40;
 // Sub-pixel steps of the rasteriser's vertex positions.
 constexpr int64_t SUBPIXEL = 256;
 // Vertices further off the target than this are held there; fans reaching so far are drawn clipped anyway.
@@ -463,29 +466,52 @@ void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height
         row_edge[i] =
             (b.x - a.x) * (min_y * SUBPIXEL - a.y) - (b.y - a.y) * (min_x * SUBPIXEL - a.x) + bias[i];
     }
-    constexpr double TEXEL_LIMIT = 0x1p52;
+    const auto fixed = [](double value) {
+        return static_cast<int64_t>(std::floor(std::clamp(value, -TEXEL_LIMIT, TEXEL_LIMIT) * 65536.0));
+    };
+    const int64_t du = fixed(u_dx);
+    const int64_t dv = fixed(v_dx);
+    const bool masks = std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_width, 1))) &&
+                       std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_height, 1)));
     for (int64_t y = min_y; y <= max_y; ++y) {
-        int64_t e0 = row_edge[0];
-        int64_t e1 = row_edge[1];
-        int64_t e2 = row_edge[2];
-        uint8_t* out = target + y * pitch;
-        const double u_row = u_at_origin + u_dy * static_cast<double>(y);
-        const double v_row = v_at_origin + v_dy * static_cast<double>(y);
-        for (int64_t x = min_x; x <= max_x; ++x, e0 += step_x[0], e1 += step_x[1], e2 += step_x[2]) {
-            if ((e0 | e1 | e2) < 0)
-                continue;
-            if (paint.texels == nullptr) {
-                out[x] = paint.flat;
-                continue;
+        // The columns where every edge function is at least 0.
+        int64_t first = min_x;
+        int64_t last = max_x;
+        for (int i = 0; i < 3 && first <= last; ++i) {
+            const int64_t edge = row_edge[i];
+            const int64_t step = step_x[i];
+            if (step == 0) {
+                if (edge < 0)
+                    last = first - 1;
+            } else if (step > 0) {
+                if (edge < 0)
+                    first = std::max(first, min_x + (-edge + step - 1) / step);
+            } else {
+                last = edge < 0 ? first - 1 : std::min(last, min_x + edge / -step);
             }
-            const double u = std::clamp(u_row + u_dx * static_cast<double>(x), -TEXEL_LIMIT, TEXEL_LIMIT);
-            const double t = std::clamp(v_row + v_dx * static_cast<double>(x), -TEXEL_LIMIT, TEXEL_LIMIT);
-            const int64_t column = wrap(static_cast<int64_t>(std::floor(u)), paint.texture_width);
-            const int64_t line = wrap(static_cast<int64_t>(std::floor(t)), paint.texture_height);
-            out[x] = paint.remap[paint.texels[line * paint.texture_pitch + column]];
         }
         for (int i = 0; i < 3; ++i)
             row_edge[i] += step_y[i];
+        if (first > last)
+            continue;
+        uint8_t* out = target + y * pitch;
+        if (paint.texels == nullptr) {
+            std::memset(out + first, paint.flat, static_cast<size_t>(last - first + 1));
+            continue;
+        }
+        int64_t u = fixed(u_at_origin + u_dy * static_cast<double>(y) + u_dx * static_cast<double>(first));
+        int64_t v = fixed(v_at_origin + v_dy * static_cast<double>(y) + v_dx * static_cast<double>(first));
+        if (masks) {
+            const int64_t column_mask = paint.texture_width - 1;
+            const int64_t row_mask = paint.texture_height - 1;
+            for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+                out[x] = paint.remap[paint.texels[((v >> 16) & row_mask) * paint.texture_pitch +
+                                                  ((u >> 16) & column_mask)]];
+            continue;
+        }
+        for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+            out[x] = paint.remap[paint.texels[wrap(v >> 16, paint.texture_height) * paint.texture_pitch +
+                                              wrap(u >> 16, paint.texture_width)]];
     }
 }
 

@@ -19,35 +19,18 @@ constexpr int32_t MAX_RADIUS = 16384;
 // Half widths of the ellipse's rows, by distance from the centre row.
 int32_t half_width[MAX_RADIUS + 1];
 
-// Midpoint scan of the ellipse x^2/rx^2 + y^2/ry^2 = 1, every decision term scaled by 4.
+// Each row's half width is the ellipse's, rounded: the largest i whose midpoint i - 1/2 lies inside,
+// (2i - 1)^2 ry^2 <= 4 rx^2 (ry^2 - j^2). Widths only grow towards the centre row, so one walk upwards
+// from the top row settles every row with integer terms.
 void scan_ellipse(int64_t rx, int64_t ry) {
-    std::fill(half_width, half_width + ry + 1, 0);
     const int64_t rx2 = rx * rx;
     const int64_t ry2 = ry * ry;
-    int64_t x = 0;
-    int64_t y = ry;
-    const auto record = [&] { half_width[y] = std::max<int32_t>(half_width[y], static_cast<int32_t>(x)); };
-    int64_t d1 = 4 * ry2 - 4 * rx2 * ry + rx2;
-    while (ry2 * x < rx2 * y) {
-        record();
-        if (d1 < 0) {
-            d1 += 4 * ry2 * (2 * x + 3);
-        } else {
-            d1 += 4 * ry2 * (2 * x + 3) + 4 * rx2 * (2 - 2 * y);
-            --y;
-        }
-        ++x;
-    }
-    int64_t d2 = ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * (y - 1) * (y - 1) - 4 * rx2 * ry2;
-    while (y >= 0) {
-        record();
-        if (d2 > 0) {
-            d2 += 4 * rx2 * (3 - 2 * y);
-        } else {
-            d2 += 4 * ry2 * (2 * x + 2) + 4 * rx2 * (3 - 2 * y);
-            ++x;
-        }
-        --y;
+    int64_t i = 0;
+    for (int64_t j = ry; j >= 0; --j) {
+        const int64_t limit = 4 * rx2 * (ry2 - j * j);
+        while ((2 * i + 1) * (2 * i + 1) * ry2 <= limit)
+            ++i;
+        half_width[j] = static_cast<int32_t>(i);
     }
 }
 
