@@ -394,6 +394,9 @@ int64_t wrap(int64_t value, int64_t size) {
 // an edge cover each pixel once.
 void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height, const TLVertex& va,
                    const TLVertex& vb, const TLVertex& vc, const FanPaint& paint) {
+    for (const TLVertex* corner : {&va, &vb, &vc})
+        if (!std::isfinite(corner->sx) || !std::isfinite(corner->sy))
+            return;
     FixedPoint p[3] = {snap(va), snap(vb), snap(vc)};
     const TLVertex* v[3] = {&va, &vb, &vc};
     int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
