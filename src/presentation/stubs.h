@@ -83,7 +83,12 @@ struct CallLog {
 };
 extern CallLog call_log;
 void reset_call_log();
-// The match camera's heading in 16384ths of a turn.
+// The view the software display projects with: the camera's position in camera units, its heading and
+// pitch in 16384ths of a turn (a positive pitch looks down).
 extern int32_t camera_yaw;
+extern int32_t camera_pitch;
+extern int32_t camera_x;
+extern int32_t camera_height;
+extern int32_t camera_z;
 
 } // namespace orb::presentation
