@@ -13,7 +13,7 @@
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "matchdisplay/stubs.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 
 using namespace orb;
 using namespace orb::matchdisplay;

@@ -224,4 +224,8 @@ int32_t get_hw_font_height(int32_t) {
     return 0;
 }
 
+int project_hw_point(const double*, double*, double*) {
+    return 0;
+}
+
 } // namespace orb::hwdisplay

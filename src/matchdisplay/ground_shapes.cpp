@@ -6,7 +6,7 @@
 #include "gfx2d/trig.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 namespace {

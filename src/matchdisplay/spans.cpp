@@ -9,7 +9,7 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
 #include "matchdisplay/stubs.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 

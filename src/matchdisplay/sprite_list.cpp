@@ -2,7 +2,7 @@
 
 #include "gfx2d/trig.h"
 #include "matchdisplay/spans.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 namespace {

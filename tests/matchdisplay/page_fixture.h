@@ -9,7 +9,7 @@
 #include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
 #include "matchdisplay/spans.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 
 class PageTest : public testing::Test {
 protected:

@@ -16,7 +16,7 @@
 #include "matchdisplay/sprite_list.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
 #include "support/png.h"
 
 using namespace orb;
