@@ -684,7 +684,8 @@ void set_camera_goals(const int32_t target[3]) {
         cameras[PLAYER_CAMERA].look_reference[2] = -6400;
     }
     cameras[2].look_reference[0] = std::trunc(tx * 160 / 192);
-    cameras[2].fov_goal = 50.0 - (tz + 6400) * 0.0000078125 * 30;
+    // 50 degrees with the target at the home end, narrowing to 20 at the far end.
+    cameras[2].fov_goal = 50.0 - (tz + 6400) / 12800.0 * 30;
     cameras[2].fov = cameras[2].fov_goal;
     cameras[4].look_reference[0] = tx - 2000;
     cameras[4].look_reference[2] = tz - 2000;
