@@ -781,7 +781,8 @@ void retarget_camera(int32_t type, int32_t x, int32_t height, int32_t z) {
     case 2:
         camera.eye_goal[0] = camera.look_reference[0];
         move_camera(camera);
-        camera.out_eye[0] = gfx2d::round_to_int(camera.eye[0]);
+        camera.eye[0] = std::round(camera.eye_goal[0]);
+        camera.out_eye[0] = static_cast<int32_t>(camera.eye[0]);
         break;
     case 3:
         camera.eye_goal[0] = camera.eye[0] = std::round(camera.look_reference[0]);
@@ -899,8 +900,7 @@ void request_stoppage_camera(int32_t x, int32_t height, int32_t z, double fov, i
         camera_eye_staging[0] = to_camera_units(match_state.globals.stoppage_point_x);
         camera_eye_staging[1] = match_state.phase == 19 ? 6000 : 400;
         camera_eye_staging[2] = to_camera_units(match_state.globals.stoppage_point_y);
-        if (match_state.phase != 19)
-            camera.zoom_out_rate = 0.1;
+        camera.zoom_out_rate = 0.1;
         break;
     case 58:
         camera_eye_staging[0] = to_camera_units(match_state.mark.side_awarded == 1 ? 25586 : -25586);
