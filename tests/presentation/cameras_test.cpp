@@ -214,6 +214,24 @@ TEST_F(Cameras, KeysChooseTheType) {
     EXPECT_EQ(camera_changed, 1u);
 }
 
+TEST_F(Cameras, ReplayViewerRetargetsToItsTarget) {
+    replay_viewing = 1;
+    replay_target_kind = 2; // the ball
+    ball_at(2048, 256, -1024);
+    camera_type = 3;
+    press(platform::CAMERA_KEYS[0]);
+    select_camera_from_keys();
+    EXPECT_DOUBLE_EQ(cameras[0].eye[0], 800);
+    EXPECT_DOUBLE_EQ(cameras[0].eye[2], -400 - 2693);
+    EXPECT_DOUBLE_EQ(cameras[3].eye[0], 800);
+    // A centre bounce seen in the replay retargets every type to the ball.
+    match::match_state.phase = 10;
+    ball_at(0, 0, 2560);
+    update_camera();
+    EXPECT_EQ(last_camera_phase, 10);
+    EXPECT_DOUBLE_EQ(cameras[3].eye[2], 1000 - 2000);
+}
+
 TEST_F(Cameras, AttractModeChangesTypeEvery620TicksNeverRepeating) {
     competition::game_type = 0;
     platform::seed_random(99);
