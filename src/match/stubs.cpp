@@ -134,4 +134,8 @@ void block_ball_for_players() {
 
 uint32_t match_flags = 0;
 
+int is_kicking_anim(uint32_t) {
+    return 0;
+}
+
 } // namespace orb::match

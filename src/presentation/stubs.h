@@ -25,8 +25,6 @@ extern uint32_t sfx_enabled;
 extern uint32_t crowd_enabled;
 // The start kind the next match set-up is handed: 0 a new match, 3 back from the in-match menu.
 extern int8_t match_start_kind;
-// The camera type in use (1..9).
-extern int32_t camera_type;
 // The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
 extern uint8_t match_palette[768];
 // The three volumes, 0 to 127.
@@ -42,9 +40,6 @@ void fade_in_after_phase_change();
 void step_replay();
 void record_replay_frame(int32_t tick_number);
 void enter_replay();
-void update_camera();
-void update_demo_camera();
-void select_camera_from_keys();
 void update_commentary();
 void update_delayed_sfx();
 void update_crowd_noise(int32_t event);
@@ -55,7 +50,6 @@ void silence_commentary();
 // The match set-up's calls.
 void reset_commentary_state();
 void allow_commentary();
-void init_cameras();
 void clear_replay_buffer();
 void reset_player_poses();
 void load_panels();
@@ -83,7 +77,13 @@ struct CallLog {
 };
 extern CallLog call_log;
 void reset_call_log();
-// The match camera's heading in 16384ths of a turn.
-extern int32_t camera_yaw;
+// The replay viewer's state that the cameras read: viewing, its playback mode (6 and 8 fast), the kind
+// of its target (1 a player or official, 2 the ball) with the player, and whether the mouse is on its
+// panel.
+extern uint32_t replay_viewing;
+extern int32_t vcr_mode;
+extern int32_t replay_target_kind;
+extern uint32_t replay_target;
+extern uint32_t mouse_on_replay_panel;
 
 } // namespace orb::presentation
