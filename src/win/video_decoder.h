@@ -40,11 +40,12 @@ VideoDecoderState& video_decoder();
 void reset_video_decoder();
 
 // Starts a frame: `length` bytes of bitstream, delta non-zero for a frame coded against `reference_frame`
-// (width x height pixels, or null), q the frame's quantiser scale.
+// (width x height pixels), q the frame's quantiser scale. Without a reference frame a copied block is mid
+// grey plus its offset.
 void decode_frame_start(const uint8_t* bitstream, size_t length, int32_t delta, int32_t q,
                         const uint32_t* reference_frame, int32_t width, int32_t height);
 // Decodes the next macroblock into `output` (its top-left word in the frame being written); `reference`
-// is the same position in the reference frame, `width` the frame width in pixels.
+// is the same position in the reference frame (given at the start), `width` the frame width in pixels.
 void decode_macroblock(const uint32_t* reference, uint32_t* output, int32_t width);
 
 // Decodes a whole frame in raster order into `output` (width x height / 2 words). False, with nothing

@@ -219,6 +219,18 @@ TEST_F(Video, RunsPastTheBlockEndAreIgnoredAndTheBlockReadsOn) {
     EXPECT_EQ(s.coefficients[1], 2 * s.dequant[1]);
 }
 
+TEST_F(Video, APatternThatIsNoCodeEndsTheBlock) {
+    BitWriter out;
+    out.put(5, 8);
+    out.put(0, 12); // twelve zeros begin no code
+    out.put(0xFFF, 12);
+    const Bytes stream = out.finish();
+    decode_frame_start(stream.data(), stream.size(), 0, 1, nullptr, 16, 16);
+    EXPECT_EQ(decode_intra_block(), 1);
+    EXPECT_EQ(video_decoder().used, 10u);
+    EXPECT_EQ(video_decoder().coefficients[0], 5 * 32768);
+}
+
 TEST_F(Video, TransformIsWithinOneUnitOfTheReference) {
     std::mt19937 random(7);
     for (int32_t trial = 0; trial < 300; ++trial) {

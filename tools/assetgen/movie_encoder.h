@@ -53,6 +53,7 @@ void write_intra_block(BitWriter& out, int32_t dc, const std::vector<RunLevel>& 
 // will make of them (give or take a unit of rounding).
 void write_block_samples(BitWriter& out, const int32_t* samples, int32_t q, int32_t* decoded = nullptr);
 
+// Pictures are whole macroblocks (sizes multiples of 16); q is 1..127.
 std::vector<uint8_t> encode_key_frame(const YuvPicture& picture, int32_t q);
 
 // How a delta frame coded one macroblock: pattern bit n set when block n is a copy.
