@@ -525,6 +525,40 @@ TEST_F(Video, ShiftedPicturesAreCodedAsExactCopies) {
     }
 }
 
+TEST_F(Video, AMovingFadingPictureHoldsItsQualityOverDeltaFrames) {
+    // A window panning over a larger picture while it brightens; each frame coded against the last one
+    // decoded.
+    constexpr int32_t W = 320, H = 240;
+    const YuvPicture scene = sample_picture(SamplePicture::DiscsAndBars, W + 64, H + 64);
+    const auto window = [&](int32_t t) {
+        YuvPicture p = flat_picture(W, H, 0, 0, 0);
+        for (int32_t y = 0; y < H; ++y)
+            for (int32_t x = 0; x < W; ++x)
+                p.y[static_cast<size_t>(y) * W + x] = static_cast<uint8_t>(
+                    std::min(127, scene.y[static_cast<size_t>(y + 2 * t) * (W + 64) + x + 4 * t] + t));
+        for (int32_t y = 0; y < H / 2; ++y)
+            for (int32_t x = 0; x < W / 2; ++x) {
+                const size_t from = static_cast<size_t>(y + t) * ((W + 64) / 2) + x + 2 * t;
+                p.cb[static_cast<size_t>(y) * (W / 2) + x] = scene.cb[from];
+                p.cr[static_cast<size_t>(y) * (W / 2) + x] = scene.cr[from];
+            }
+        return p;
+    };
+    const Bytes key = encode_key_frame(window(0), 4);
+    Frame frame = decode(key, 0, 4, nullptr, W, H);
+    for (int32_t t = 1; t <= 8; ++t) {
+        const YuvPicture source = window(t);
+        const DeltaFrame delta = encode_delta_frame(source, frame_planes(frame.data(), W, H), 4);
+        frame = decode(delta.bitstream, 1, 4, &frame, W, H);
+        EXPECT_GT(psnr(source, frame_planes(frame.data(), W, H)), 30.0) << "frame " << t;
+        EXPECT_LT(delta.bitstream.size(), key.size()) << "frame " << t;
+        const auto copies = std::count_if(delta.macroblocks.begin(), delta.macroblocks.end(),
+                                          [](const DeltaMacroblock& mb) { return mb.pattern != 0; });
+        EXPECT_GT(copies, static_cast<std::ptrdiff_t>(delta.macroblocks.size() / 2)) << "frame " << t;
+    }
+    screenshot(frame, W, H, "video_delta_moving");
+}
+
 TEST_F(Video, MotionPastEveryEdgeIsKeptInsideTheReference) {
     for (const auto& [width, height] : {std::pair{16, 16}, std::pair{32, 48}, std::pair{64, 32}}) {
         const YuvPicture noise = sample_picture(SamplePicture::Noise, width, height, 5);
