@@ -343,6 +343,142 @@ std::vector<uint8_t> encode_key_frame(const YuvPicture& picture, int32_t q) {
     return out.finish();
 }
 
+namespace {
+
+// One macroblock of a delta frame: its blocks' intra costs, and the copies of a motion candidate weighed
+// against them (squared error plus lambda per bit).
+struct DeltaMacroblockCoder {
+    const YuvPicture& picture;
+    const YuvPicture& reference;
+    int32_t x, y, q;
+    double lambda;
+    int32_t source[6][64];
+    double intra_cost[6];
+
+    DeltaMacroblockCoder(const YuvPicture& picture, const YuvPicture& reference, int32_t x, int32_t y,
+                         int32_t q, double lambda)
+        : picture(picture), reference(reference), x(x), y(y), q(q), lambda(lambda) {
+        gather(picture, x, y, x / 2, y / 2, source);
+        for (int32_t b = 0; b < 6; ++b) {
+            BitWriter scratch;
+            int32_t decoded[64];
+            write_block_samples(scratch, source[b], q, decoded);
+            intra_cost[b] =
+                static_cast<double>(squared_error(source[b], decoded)) + lambda * scratch.bit_count();
+        }
+    }
+
+    double copy_cost(const Copy& copy) const {
+        return static_cast<double>(copy.error) + lambda * signed_value_bits(copy.offset);
+    }
+
+    // Motion that would reach outside the frame is never chosen.
+    Candidate evaluate(int32_t dx, int32_t dy) const {
+        Candidate c;
+        c.dx = dx;
+        c.dy = dy;
+        if (std::abs(dx) > 16 || std::abs(dy) > 16 || x + dx < 0 || y + dy < 0 ||
+            x + dx > picture.width - 16 || y + dy > picture.height - 16)
+            return c;
+        int32_t copied[6][64];
+        gather(reference, x + dx, y + dy, x / 2 + (dx >> 1), y / 2 + (dy >> 1), copied);
+        c.cost = lambda * (signed_value_bits(dx) + signed_value_bits(dy));
+        for (int32_t b = 0; b < 6; ++b) {
+            c.copies[b] = best_copy(source[b], copied[b]);
+            c.cost += std::min(copy_cost(c.copies[b]), intra_cost[b]);
+        }
+        return c;
+    }
+
+    bool copies_help(const Candidate& c) const {
+        for (int32_t b = 0; b < 6; ++b)
+            if (copy_cost(c.copies[b]) < intra_cost[b])
+                return true;
+        return false;
+    }
+
+    static bool exact(const Candidate& c) {
+        return std::all_of(std::begin(c.copies), std::end(c.copies),
+                           [](const Copy& copy) { return copy.error == 0; });
+    }
+
+    // No motion and the neighbours' motion first, then steps from the best of them; all of -16..16 only
+    // when copies still do no good.
+    Candidate search(const std::vector<const DeltaMacroblock*>& neighbours) const {
+        Candidate best = evaluate(0, 0);
+        for (const DeltaMacroblock* n : neighbours)
+            if (n->pattern != 0) {
+                const Candidate c = evaluate(n->dx, n->dy);
+                if (c.cost < best.cost)
+                    best = c;
+            }
+        for (int32_t step = 0; step < 32 && !exact(best); ++step) {
+            Candidate next = best;
+            for (int32_t sy = -1; sy <= 1; ++sy)
+                for (int32_t sx = -1; sx <= 1; ++sx) {
+                    const Candidate c = evaluate(best.dx + sx, best.dy + sy);
+                    if (c.cost < next.cost)
+                        next = c;
+                }
+            if (next.dx == best.dx && next.dy == best.dy)
+                break;
+            best = next;
+        }
+        if (!exact(best) && !copies_help(best))
+            for (int32_t dy = -16; dy <= 16; ++dy)
+                for (int32_t dx = -16; dx <= 16; ++dx) {
+                    const Candidate c = evaluate(dx, dy);
+                    if (c.cost < best.cost)
+                        best = c;
+                }
+        return best;
+    }
+
+    // Header 00 (all intra), 1 (all copied) or 01 with a pattern, whichever costs least.
+    DeltaMacroblock decide(const Candidate& best) const {
+        DeltaMacroblock mb;
+        double mixed = lambda * (signed_value_bits(best.dx) + signed_value_bits(best.dy));
+        double intra = lambda * 2;
+        for (int32_t b = 0; b < 6; ++b) {
+            intra += intra_cost[b];
+            if (std::isfinite(best.cost) && copy_cost(best.copies[b]) <= intra_cost[b]) {
+                mb.pattern |= 1 << b;
+                mb.offsets[b] = best.copies[b].offset;
+                mixed += copy_cost(best.copies[b]);
+            } else {
+                mixed += intra_cost[b];
+            }
+        }
+        mixed += lambda * (mb.pattern == 0x3F ? 1 : 8);
+        if (mb.pattern == 0 || intra <= mixed)
+            return DeltaMacroblock{};
+        mb.dx = best.dx;
+        mb.dy = best.dy;
+        return mb;
+    }
+
+    void write(BitWriter& out, const DeltaMacroblock& mb) const {
+        if (mb.pattern == 0) {
+            out.put(0, 2);
+        } else {
+            if (mb.pattern == 0x3F)
+                out.put(1, 1);
+            else
+                out.put(0x40 | static_cast<uint32_t>(mb.pattern), 8);
+            write_signed_value(out, mb.dx);
+            write_signed_value(out, mb.dy);
+        }
+        for (int32_t b = 0; b < 6; ++b) {
+            if ((mb.pattern >> b & 1) != 0)
+                write_signed_value(out, mb.offsets[b]);
+            else
+                write_block_samples(out, source[b], q);
+        }
+    }
+};
+
+} // namespace
+
 DeltaFrame encode_delta_frame(const YuvPicture& picture, const YuvPicture& reference, int32_t q) {
     const int32_t columns = picture.width / 16;
     const double lambda = std::max(1.0, 0.85 * q * q);
@@ -350,48 +486,7 @@ DeltaFrame encode_delta_frame(const YuvPicture& picture, const YuvPicture& refer
     BitWriter out;
     for (int32_t y = 0; y < picture.height; y += 16)
         for (int32_t x = 0; x < picture.width; x += 16) {
-            int32_t source[6][64];
-            gather(picture, x, y, x / 2, y / 2, source);
-            double intra_cost[6];
-            for (int32_t b = 0; b < 6; ++b) {
-                BitWriter scratch;
-                int32_t decoded[64];
-                write_block_samples(scratch, source[b], q, decoded);
-                intra_cost[b] =
-                    static_cast<double>(squared_error(source[b], decoded)) + lambda * scratch.bit_count();
-            }
-            const auto evaluate = [&](int32_t dx, int32_t dy) {
-                Candidate c;
-                c.dx = dx;
-                c.dy = dy;
-                if (std::abs(dx) > 16 || std::abs(dy) > 16 || x + dx < 0 || y + dy < 0 ||
-                    x + dx > picture.width - 16 || y + dy > picture.height - 16)
-                    return c;
-                int32_t copied[6][64];
-                gather(reference, x + dx, y + dy, x / 2 + (dx >> 1), y / 2 + (dy >> 1), copied);
-                c.cost = lambda * (signed_value_bits(dx) + signed_value_bits(dy));
-                for (int32_t b = 0; b < 6; ++b) {
-                    c.copies[b] = best_copy(source[b], copied[b]);
-                    c.cost += std::min(static_cast<double>(c.copies[b].error) +
-                                           lambda * signed_value_bits(c.copies[b].offset),
-                                       intra_cost[b]);
-                }
-                return c;
-            };
-            const auto copies_help = [&](const Candidate& c) {
-                for (int32_t b = 0; b < 6; ++b)
-                    if (c.copies[b].error + lambda * signed_value_bits(c.copies[b].offset) < intra_cost[b])
-                        return true;
-                return false;
-            };
-            const auto exact = [](const Candidate& c) {
-                return std::all_of(std::begin(c.copies), std::end(c.copies),
-                                   [](const Copy& copy) { return copy.error == 0; });
-            };
-
-            // Neighbours' motion first; a step search from the best; everything only when copies still
-            // do no good.
-            Candidate best = evaluate(0, 0);
+            const DeltaMacroblockCoder coder(picture, reference, x, y, q, lambda);
             const size_t index = frame.macroblocks.size();
             std::vector<const DeltaMacroblock*> neighbours;
             if (x > 0)
@@ -401,67 +496,8 @@ DeltaFrame encode_delta_frame(const YuvPicture& picture, const YuvPicture& refer
                 if (x + 16 < picture.width)
                     neighbours.push_back(&frame.macroblocks[index - columns + 1]);
             }
-            for (const DeltaMacroblock* n : neighbours)
-                if (n->pattern != 0) {
-                    const Candidate c = evaluate(n->dx, n->dy);
-                    if (c.cost < best.cost)
-                        best = c;
-                }
-            for (int32_t step = 0; step < 32 && !exact(best); ++step) {
-                Candidate next = best;
-                for (int32_t sy = -1; sy <= 1; ++sy)
-                    for (int32_t sx = -1; sx <= 1; ++sx) {
-                        const Candidate c = evaluate(best.dx + sx, best.dy + sy);
-                        if (c.cost < next.cost)
-                            next = c;
-                    }
-                if (next.dx == best.dx && next.dy == best.dy)
-                    break;
-                best = next;
-            }
-            if (!exact(best) && !copies_help(best))
-                for (int32_t dy = -16; dy <= 16; ++dy)
-                    for (int32_t dx = -16; dx <= 16; ++dx) {
-                        const Candidate c = evaluate(dx, dy);
-                        if (c.cost < best.cost)
-                            best = c;
-                    }
-
-            DeltaMacroblock mb;
-            double mixed = lambda * (signed_value_bits(best.dx) + signed_value_bits(best.dy));
-            double intra = lambda * 2;
-            for (int32_t b = 0; b < 6; ++b) {
-                const double copy_cost =
-                    best.copies[b].error + lambda * signed_value_bits(best.copies[b].offset);
-                intra += intra_cost[b];
-                if (std::isfinite(best.cost) && copy_cost <= intra_cost[b]) {
-                    mb.pattern |= 1 << b;
-                    mb.offsets[b] = best.copies[b].offset;
-                    mixed += copy_cost;
-                } else {
-                    mixed += intra_cost[b];
-                }
-            }
-            mixed += lambda * (mb.pattern == 0x3F ? 1 : 8);
-            if (mb.pattern == 0 || intra <= mixed) {
-                mb = DeltaMacroblock{};
-                out.put(0, 2);
-            } else {
-                mb.dx = best.dx;
-                mb.dy = best.dy;
-                if (mb.pattern == 0x3F)
-                    out.put(1, 1);
-                else
-                    out.put(0x40 | static_cast<uint32_t>(mb.pattern), 8);
-                write_signed_value(out, mb.dx);
-                write_signed_value(out, mb.dy);
-            }
-            for (int32_t b = 0; b < 6; ++b) {
-                if ((mb.pattern >> b & 1) != 0)
-                    write_signed_value(out, mb.offsets[b]);
-                else
-                    write_block_samples(out, source[b], q);
-            }
+            const DeltaMacroblock mb = coder.decide(coder.search(neighbours));
+            coder.write(out, mb);
             frame.macroblocks.push_back(mb);
         }
     frame.bitstream = out.finish();
