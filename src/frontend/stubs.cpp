@@ -1,5 +1,7 @@
 #include "frontend/stubs.h"
 
+#include <cstdio>
+
 #include "app/settings.h"
 #include "presentation/stubs.h"
 
@@ -33,5 +35,11 @@ void reset_quit_request() {
 void load_language_file() {}
 void set_language(int) {}
 void select_front_end_fonts() {}
+
+const char* get_language_string(uint16_t word) {
+    static char text[8];
+    std::snprintf(text, sizeof text, "<%u>", static_cast<unsigned>(word));
+    return text;
+}
 
 } // namespace orb::frontend

@@ -1,6 +1,8 @@
 // Front-end services the start-up calls, until the front end is built.
 #pragma once
 
+#include <cstdint>
+
 namespace orb::frontend {
 
 // The front-end flow loop; returns when the user quits (at once, for now: there are no screens yet).
@@ -12,5 +14,7 @@ void reset_quit_request();
 void load_language_file();
 void set_language(int language);
 void select_front_end_fonts();
+// The text of a word of the active language table: "<n>" for word n until the table is loaded.
+const char* get_language_string(uint16_t word);
 
 } // namespace orb::frontend

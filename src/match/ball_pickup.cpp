@@ -5,6 +5,7 @@
 #include "competition/stubs.h"
 #include "match/ball.h"
 #include "match/maths.h"
+#include "match/restart_roles.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"

@@ -501,6 +501,38 @@ struct MatchConditions {
     FormationTable formations[TEAM_COUNT];
 };
 
+// A kick-out kind's chosen players by slot index: its fixed groups, then the open one.
+inline constexpr int KICKOUT_KINDS = 8;
+inline constexpr int KICKOUT_GROUPS = 4;
+inline constexpr int KICKOUT_GROUP_SLOTS = 16;
+inline constexpr uint8_t NO_SLOT = 255;
+struct KickoutGroups {
+    uint8_t slots[KICKOUT_GROUPS][KICKOUT_GROUP_SLOTS];
+    uint8_t counts[KICKOUT_GROUPS];
+    uint8_t alone; // kind 4 keeps its first group's last player on his own too
+    uint8_t pad_alone[3];
+};
+
+// What the AI tick works out for the team AI each tick, the restart rotation, the kick-out groups and
+// the interchange's globals.
+struct OrderState {
+    PlayerRef ai_ball_target;
+    uint8_t team_counters[TEAM_COUNT]; // cleared every AI tick
+    uint16_t carrier_pattern_a;
+    uint16_t carrier_pattern_b;
+    uint16_t pad_patterns;
+    uint32_t crowding_ring;
+    uint32_t crowding_forward;
+    int32_t restart_rotation; // 0..3
+    int32_t restart_rotation_copy;
+    PlayerRef interchange_candidate;
+    PlayerRef injured_replacement;
+    uint32_t interchange_hold; // non-zero suspends every swap
+    uint8_t interchange_candidate_position;
+    uint8_t pad_candidate[3];
+    KickoutGroups kickout_groups[KICKOUT_KINDS];
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -518,6 +550,8 @@ struct MatchState {
     uint8_t phase;
     uint8_t previous_phase;
     uint16_t pad_phase;
+    OrderState orders;
+    uint32_t pad_orders;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

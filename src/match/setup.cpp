@@ -18,6 +18,7 @@
 #include "hwdisplay/stubs.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/interchange.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/mesh_device.h"

@@ -14,13 +14,8 @@ uint8_t team_option_bytes[2][4] = {};
 TeamOptions team_options[2] = {};
 
 void free_hardware_textures() {}
-void reset_interchange() {}
 
-void run_ai_tick() {
-    build_pitch_grids();
-    update_player_distances();
-}
-void update_interchange() {}
+void dispatch_team_ai() {}
 void update_officials() {}
 void run_umpire_rules() {}
 
@@ -55,17 +50,6 @@ void set_match_phase(uint8_t phase) {
         return;
     match_state.previous_phase = match_state.phase;
     match_state.phase = phase;
-}
-
-int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player) {
-    MatchTeam* team = team_at(bench_player.team);
-    if (team == nullptr || team->swap_count >= 4)
-        return 0;
-    uint8_t* pair = team->swap_pairs[team->swap_count++];
-    pair[0] = bench_player.position;
-    pair[1] = field_player.position;
-    pair[4] = 1;
-    return 1;
 }
 
 void update_score_caption(int32_t force) {
@@ -122,14 +106,6 @@ void set_ball_carrier(MatchPlayer* player) {
     ball.x = static_cast<int32_t>(static_cast<uint32_t>(player->x) << 16);
     ball.y = static_cast<int32_t>(static_cast<uint32_t>(player->y) << 16);
     ball.z = static_cast<int32_t>(static_cast<uint32_t>(player->z) << 16);
-}
-
-void block_ball_for_players() {
-    const int used = match_state.globals.player_count_per_team;
-    for (MatchTeam& team : match_state.teams)
-        for (int slot = 0; slot < used && slot < TEAM_SLOTS; ++slot)
-            if (team.players[slot].player.off_field == 0)
-                team.players[slot].player.cannot_take_ball = 1;
 }
 
 } // namespace orb::match

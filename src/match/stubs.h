@@ -9,15 +9,13 @@
 namespace orb::match {
 
 void free_hardware_textures();
-void reset_interchange();
 
 // Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];
 
 // Steps of the match tick.
-// The AI tick: for now only the pitch grids and the player bookkeeping.
-void run_ai_tick();
-void update_interchange();
+// The team AI's phase dispatch: posts nothing until the team AI is built.
+void dispatch_team_ai();
 void update_officials();
 void run_umpire_rules();
 // Shows the score caption when forced or requested, unless the kick meter is up (its text comes later).
@@ -29,14 +27,10 @@ int should_leave_match();
 void init_officials();
 // Moves the match into a phase (entry actions come later).
 void set_match_phase(uint8_t phase);
-// Queues an interchange of a field player and a bench player; 1 when queued.
-int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player);
 
 // Hands the ball to a player or an official, or releases it (null). For now only the roles and the ball's
 // held and free state follow; the possession rules come later.
 void set_ball_carrier(MatchPlayer* player);
-// Every player on the field gets cannot_take_ball.
-void block_ball_for_players();
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {

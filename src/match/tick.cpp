@@ -8,6 +8,8 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/grids.h"
+#include "match/interchange.h"
+#include "match/orders.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"

@@ -82,4 +82,18 @@ void get_anim_point_position(int32_t out[3], uint32_t, int32_t, int, int32_t) {
     out[0] = out[1] = out[2] = 0;
 }
 
+int ai_mark_opponent(match::MatchPlayer&, int) {
+    return 0;
+}
+void find_open_space(match::MatchPlayer&, int32_t&, int32_t&) {}
+void formation_position_from_ball(match::MatchPlayer&) {}
+void ai_carrier_kick_default(match::MatchPlayer&) {}
+int is_in_scoring_range(match::MatchPlayer&, int32_t, int32_t, int32_t) {
+    return 0;
+}
+uint8_t add_kick_direction_error(match::MatchPlayer&, uint8_t direction, int, int) {
+    return direction;
+}
+void steer_player(match::MatchPlayer&) {}
+
 } // namespace orb::players

@@ -86,6 +86,13 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
         call_log.last_commentary[i] = call[i];
 }
 
+void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b) {
+    ++call_log.name_swap_calls;
+    call_log.last_name_swap[0] = team;
+    call_log.last_name_swap[1] = position_a;
+    call_log.last_name_swap[2] = position_b;
+}
+
 void play_sfx(int32_t index, int32_t rate, int32_t volume) {
     ++call_log.sfx_calls;
     call_log.last_sfx[0] = index;

@@ -71,6 +71,8 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
                      int32_t urgency);
 // Match sound effect `index` (0..46) at a playback rate (0: the sample's own) and a volume (0..127).
 void play_sfx(int32_t index, int32_t rate, int32_t volume);
+// Exchanges two players' commentary name samples, so that names follow the players after a swap.
+void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b);
 // Raised when an aimed kick goes astray at the top of its flight; the commentary reads it.
 extern uint32_t kick_off_target;
 
@@ -80,6 +82,8 @@ struct CallLog {
     int32_t last_sfx[3]; // index, rate, volume
     uint32_t commentary_calls;
     int32_t last_commentary[6];
+    uint32_t name_swap_calls;
+    int32_t last_name_swap[3]; // team, two positions
 };
 extern CallLog call_log;
 void reset_call_log();
