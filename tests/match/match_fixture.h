@@ -63,6 +63,7 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
         team.index = static_cast<uint8_t>(t);
         team.opponent = team_ref(1 - t);
         team.team_side = t == 0 ? 2 : 1;
+        team.formation_points = static_cast<DataRef>(t + 1); // its formation table, as the set-up names it
         for (int slot = 0; slot < globals.player_count_per_team; ++slot) {
             MatchPlayer& player = team.players[slot].player;
             player.position = static_cast<uint8_t>(slot);

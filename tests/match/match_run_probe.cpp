@@ -1,6 +1,6 @@
 // match_run_probe TICKS [SEED]: sets a match up headless, with the players, the ball and its carrier
 // placed from the match's random stream, runs the match tick TICKS times and prints a checksum of the
-// match state, so that runs can be compared.
+// match state and how many players are in each AI state, so that runs can be compared.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -32,5 +32,14 @@ int main(int argc, char** argv) {
     std::printf("ticks %ld checksum %016" PRIx64 " clock %d quarter_ticks %d random %08x\n", ticks,
                 orbtest::match_checksum(), match_state.clock.clock, match_state.globals.quarter_ticks,
                 match_state.random.main);
+    int counts[256] = {};
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < match_state.globals.player_count_per_team; ++slot)
+            ++counts[team_player(t, slot).ai_state & 0xFF];
+    std::printf("ai_states");
+    for (int state = 0; state < 256; ++state)
+        if (counts[state] != 0)
+            std::printf(" %d:%d", state, counts[state]);
+    std::printf("\n");
     return 0;
 }

@@ -380,6 +380,8 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // 2000 ticks of a running clock from the default 14880.
     EXPECT_NE(first.out.find("clock 12880 quarter_ticks 2000"), std::string::npos) << first.out;
+    // With no team AI yet every field player but the carrier takes his set position; the bench sits idle.
+    EXPECT_NE(first.out.find("ai_states 0:9 6:35\n"), std::string::npos) << first.out;
 }
 
 } // namespace
