@@ -217,7 +217,10 @@ struct MatchPlayer {
     int16_t tail_word;
     int32_t tail_long;
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[328];
+    uint8_t spare[316];
+    uint32_t gathered;       // gathered into his team's ruck list for a ball-up
+    uint32_t announced_mark; // the commentary has named him as the interchange candidate
+    uint32_t melee_word;     // cleared when a melee returns to the saved phase
 };
 static_assert(sizeof(MatchPlayer) == MATCH_PLAYER_BYTES);
 static_assert(offsetof(MatchPlayer, orders) == 0xa4);
@@ -363,6 +366,11 @@ struct BallRoles {
     PlayerRef last_kicker;
     PlayerRef goal_scorer;
     PlayerRef ball_official;
+    PlayerRef melee_pair[2];
+    PlayerRef decision_subject;
+    TeamRef ball_team;
+    int16_t take_x; // where the carrier took the ball
+    int16_t take_y;
 };
 
 struct MatchClock {
@@ -533,6 +541,41 @@ struct OrderState {
     KickoutGroups kickout_groups[KICKOUT_KINDS];
 };
 
+// The umpire's machine: what the phases' entry actions and the awards keep beside the phase.
+inline constexpr int MATCH_CONTROLLER_LIMIT = 30;
+struct PhaseState {
+    uint32_t saved_phase_word; // its low byte is the phase a melee returns to
+    uint32_t set_piece;
+    uint32_t restart;
+    uint32_t kickin_set_play;
+    uint32_t bounces_before_open_play;
+    uint32_t stoppage_word; // the ball may be picked up at a stoppage
+    uint32_t lineup_latch;
+    // Each team's human controllers in a shuffled order, one entry per controller.
+    uint32_t controller_order[TEAM_COUNT][MATCH_CONTROLLER_LIMIT];
+    int32_t kickin_pace;
+    uint32_t kickin_ready;
+    int32_t kickin_counters[2];
+    int32_t close_game_state; // as the last goal left it
+    uint32_t award_words[2];
+    uint32_t play_on;
+    uint32_t play_on_wait;
+    uint32_t kicker_fetches;
+    int32_t award_clock_stamp;
+    uint32_t end_request;
+    uint32_t official_holds_ball;
+    uint32_t deadline_warning;
+    uint32_t possession_words[2];
+    uint32_t mark_paid; // read by the human control
+    int32_t mark_approach_pace;
+    uint32_t run_bounce;
+    uint8_t scoring_end; // 1: the goal at -x, 2: the goal at +x
+    uint8_t pad_end[3];
+    int32_t tossing_team;
+    PlayerRef role_lists[TEAM_COUNT][4];
+    PlayerRef ruck_lists[TEAM_COUNT][3];
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -551,7 +594,7 @@ struct MatchState {
     uint8_t previous_phase;
     uint16_t pad_phase;
     OrderState orders;
-    uint32_t pad_orders;
+    PhaseState phases;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

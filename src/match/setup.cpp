@@ -16,9 +16,12 @@
 #include "gfx2d/stubs.h"
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
+#include "match/awards.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
+#include "match/phase_ids.h"
+#include "match/phases.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/mesh_device.h"
@@ -40,9 +43,6 @@ constexpr int32_t QUEUE_STEP = 256;
 constexpr uint8_t NO_ROLE = 255;
 constexpr uint32_t CLOCK_KEEP_BITS = 0x6300;
 constexpr uint32_t CLOCK_FIRST_QUARTER = 0x1;
-constexpr uint32_t CLOCK_LIVE = 0x20;
-constexpr uint8_t PHASE_CENTRE_BOUNCE = 10;
-constexpr uint8_t PHASE_MATCH_START = 19;
 constexpr uint8_t GAME_TYPE_TRAINING = 7;
 constexpr int MARKER_SIZE = 64;
 constexpr size_t MARKER_BYTES = MARKER_SIZE * MARKER_SIZE;
@@ -277,7 +277,7 @@ void change_ends_for(bool reassign_controllers) {
         presentation::allow_commentary();
     }
     build_player_lists();
-    set_match_phase(PHASE_CENTRE_BOUNCE);
+    set_match_phase(PHASE_CENTRE_RETURN);
 }
 
 void reload_sheets() {

@@ -19,6 +19,47 @@ void dispatch_team_ai() {}
 void update_officials() {}
 void run_umpire_rules() {}
 
+void set_official_state(int official_index, uint8_t state) {
+    MatchPlayer& umpire = official(official_index);
+    if (umpire.official_state == state)
+        return;
+    umpire.flags = static_cast<uint16_t>(umpire.flags & ~0x80);
+    umpire.ai_state = 2;
+    umpire.official_state = state;
+    umpire.official_step = 0;
+    umpire.arrived = 0;
+    umpire.detouring = 0;
+}
+
+void reset_officials() {
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        MatchPlayer& umpire = official(i);
+        umpire.target_x = umpire.target_y = 0;
+        umpire.ai_state = 0;
+        umpire.official_state = 0;
+        umpire.official_step = 0;
+        umpire.speed_percent = 100;
+    }
+}
+
+int nearer_boundary_umpire() {
+    const MarkPoint& mark = match_state.mark;
+    const MatchPlayer& first = official(1);
+    const MatchPlayer& second = official(2);
+    return octagonal_distance(first.x - mark.x, first.y - mark.y) >
+                   octagonal_distance(second.x - mark.x, second.y - mark.y)
+               ? 2
+               : 1;
+}
+
+void set_play_reset(int team, int, int) {
+    SetPlayPlan& plan = match_state.teams[team].plan;
+    plan.number = 0;
+    plan.ready = 0;
+    plan.turn = 0;
+    plan.turn_time = 0;
+}
+
 void init_officials() {
     struct Start {
         int16_t x;
@@ -45,13 +86,6 @@ void init_officials() {
     }
 }
 
-void set_match_phase(uint8_t phase) {
-    if (phase == match_state.phase)
-        return;
-    match_state.previous_phase = match_state.phase;
-    match_state.phase = phase;
-}
-
 void update_score_caption(int32_t force) {
     if (force == 0 && match_state.globals.score_caption_requested != 1)
         return;
@@ -76,36 +110,6 @@ PhaseFlags phase_flags{};
 
 void reset_phase_flags() {
     phase_flags = PhaseFlags{};
-}
-
-void set_ball_carrier(MatchPlayer* player) {
-    BallRoles& roles = match_state.roles;
-    MatchBall& ball = match_state.ball;
-    if (roles.ball_carrier != NO_PLAYER)
-        roles.previous_carrier = roles.ball_carrier;
-    if (player == nullptr) {
-        roles.ball_carrier = NO_PLAYER;
-        roles.ball_official = NO_PLAYER;
-        ball.state |= BALL_MOVING;
-        ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_HELD) | BALL_FLAG_ACTIVE);
-        if (phase_flags.ball_kicked != 0)
-            flight_time(ball);
-        return;
-    }
-    if (is_official(*player)) {
-        roles.ball_official = ref_of(*player);
-        roles.ball_carrier = NO_PLAYER;
-    } else {
-        roles.ball_carrier = ref_of(*player);
-        roles.ball_official = NO_PLAYER;
-        ball.bounce_count = 0;
-    }
-    ball.state &= 0x381C;
-    ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_ACTIVE) | BALL_FLAG_HELD);
-    ball.vx = ball.vy = ball.vz = 0;
-    ball.x = static_cast<int32_t>(static_cast<uint32_t>(player->x) << 16);
-    ball.y = static_cast<int32_t>(static_cast<uint32_t>(player->y) << 16);
-    ball.z = static_cast<int32_t>(static_cast<uint32_t>(player->z) << 16);
 }
 
 } // namespace orb::match

@@ -84,4 +84,16 @@ uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, 
 // One step of a player towards his target.
 void steer_player(match::MatchPlayer& player);
 
+// What the phases and the awards call of human control, morale and the animations (nothing yet).
+// The player's controller drives him alone; the first controller of his team does.
+void reassign_controller_from_player(match::MatchPlayer& player);
+void reset_team_controllers(match::MatchPlayer& player);
+void adjust_morale(int32_t mode, int32_t weight);
+void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
+// An animation's length in whole frames: 0 until the animation table is loaded.
+int32_t anim_length_frames(uint32_t anim);
+// The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
+// pending interchange; 0 for none.
+uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);
+
 } // namespace orb::players

@@ -81,8 +81,8 @@ TEST_F(BallPickup, PhasesThatAllowAPickUp) {
     };
     for (const Case& c : cases) {
         match_state.phase = c.phase;
-        phase_flags.stoppage_flag = c.stoppage;
-        phase_flags.bounces_before_open_play = c.required;
+        match_state.phases.stoppage_word = c.stoppage;
+        match_state.phases.bounces_before_open_play = c.required;
         match_state.ball.bounce_count = c.bounces;
         match_state.ball.vz = c.vz;
         EXPECT_EQ(phase_allows_pickup(), c.expected) << int{c.phase} << " " << int{c.bounces} << " " << c.vz;
