@@ -95,6 +95,25 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
     match_state.phase = 1;
 }
 
+// A set-up match for the umpire's rules: fresh settings and database, free interchange pairs, and each
+// team's role numbers 255 (none) or, with `first_role`, first_role .. first_role + 4.
+inline void set_up_rules_match(int first_role = -1) {
+    using namespace orb::match;
+    reset_match_world();
+    orb::competition::reset_match_settings();
+    orb::competition::reset_database_store();
+    set_up_match();
+    for (MatchTeam& team : match_state.teams) {
+        team.swap_count = 0;
+        for (auto& pair : team.swap_pairs) {
+            pair[0] = pair[1] = 255;
+            pair[4] = 0;
+        }
+        for (int role = 0; role < 5; ++role)
+            team.role_numbers[role] = first_role < 0 ? 255 : static_cast<uint8_t>(first_role + role);
+    }
+}
+
 // Places the field players, the ball and its carrier from the match's random stream, so that a seed
 // gives a whole starting position.
 inline void place_from_stream() {
@@ -111,10 +130,7 @@ inline void place_from_stream() {
     const uint32_t pick = lfsr_random() % (2 * FIELD_POSITIONS);
     const PlayerRef carrier =
         player_ref(static_cast<int>(pick / FIELD_POSITIONS), static_cast<int>(pick % FIELD_POSITIONS));
-    const MatchPlayer& holder = *player_at(carrier);
-    match_state.roles.ball_carrier = carrier;
-    match_state.ball.x = holder.x * 65536;
-    match_state.ball.y = holder.y * 65536;
+    set_ball_carrier(player_at(carrier));
     match_state.random.ball = match_state.random.main;
 }
 

@@ -382,6 +382,23 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_NE(first.out.find("clock 12880 quarter_ticks 2000"), std::string::npos) << first.out;
     // With no team AI yet every field player but the carrier takes his set position; the bench sits idle.
     EXPECT_NE(first.out.find("ai_states 0:9 6:35\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
+}
+
+TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
+    const std::string probe = orbtest::built_program("match_run_probe");
+    for (const char* seed : {"12345", "54321"}) {
+        const auto first = orbtest::run_process(probe, {"300", seed, "mark"});
+        const auto second = orbtest::run_process(probe, {"300", seed, "mark"});
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        EXPECT_EQ(first.out, second.out);
+        const size_t at = first.out.find("receiver ");
+        ASSERT_NE(at, std::string::npos) << first.out;
+        const std::string receiver = first.out.substr(at + 9, first.out.find('\n', at) - at - 9);
+        EXPECT_NE(first.out.find(" 1 41\n"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("kicker " + receiver + " man_on_mark "), std::string::npos) << first.out;
+        EXPECT_EQ(first.out.find("man_on_mark 0\n"), std::string::npos) << first.out;
+    }
 }
 
 } // namespace
