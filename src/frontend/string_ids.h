@@ -14,5 +14,7 @@ inline constexpr uint16_t WORD_TEAM_NAME_FIRST = 0;
 
 inline constexpr uint16_t WORD_JOIN = 169; // joins the words of nearly every caption
 inline constexpr uint16_t WORD_INTERCHANGE = 356;
+// "Quarter time", the first quarter's siren.
+inline constexpr uint16_t WORD_QUARTER_TIME = 357;
 
 } // namespace orb::frontend

@@ -29,10 +29,6 @@ constexpr int32_t AWARD_STAMP_TICKS = 62;
 constexpr uint16_t FAR_FROM_MARK = 32767;
 constexpr int RATING_TEMPERAMENT = 28;
 
-int used_slots() {
-    return std::clamp(match_state.globals.player_count_per_team, 0, TEAM_SLOTS);
-}
-
 PhaseState& state() {
     return match_state.phases;
 }
@@ -178,7 +174,7 @@ void take_ball(MatchPlayer& taker) {
     update_player_distances();
     const PlayerRef candidate = match_state.orders.interchange_candidate;
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        for (int slot = 0; slot < used_slots(); ++slot) {
+        for (int slot = 0; slot < used_team_slots(); ++slot) {
             MatchPlayer& player = team_player(t, slot);
             if (player.off_field != 0 || player.busy != 0 ||
                 (ref_of(player) == candidate && player.announced_mark != 0))
@@ -434,7 +430,7 @@ void gather_ruck_lists() {
         PlayerRef* list = state().ruck_lists[t];
         for (int k = 0; k < 3; ++k)
             list[k] = NO_PLAYER;
-        for (int slot = 0; slot < used_slots(); ++slot)
+        for (int slot = 0; slot < used_team_slots(); ++slot)
             team_player(t, slot).gathered = 0;
         const MatchTeam& team = match_state.teams[t];
         int gathered = 0;

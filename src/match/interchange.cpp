@@ -18,17 +18,12 @@ namespace {
 constexpr int32_t ARRIVAL_RANGE = 42;
 constexpr uint16_t FLAGS_KEEP_ON_FIELD = 0xD81;
 
-int used_slots() {
-    const int used = match_state.globals.player_count_per_team;
-    return used < 0 ? 0 : used > TEAM_SLOTS ? TEAM_SLOTS : used;
-}
-
 int bench_size() {
     return competition::match_settings.bench_size;
 }
 
 MatchPlayer* player_in_position(int team, uint8_t position) {
-    for (int slot = 0; slot < used_slots(); ++slot)
+    for (int slot = 0; slot < used_team_slots(); ++slot)
         if (team_player(team, slot).position == position)
             return &team_player(team, slot);
     return nullptr;
@@ -84,7 +79,7 @@ void complete_swap(MatchTeam& team, MatchPlayer& leaving, MatchPlayer& coming) {
 
     MatchTeam* opponents = team_at(team.opponent);
     if (opponents != nullptr)
-        for (int slot = 0; slot < used_slots(); ++slot)
+        for (int slot = 0; slot < used_team_slots(); ++slot)
             if (opponents->players[slot].player.marking == bench_ref)
                 opponents->players[slot].player.marking = field_ref;
 
@@ -245,7 +240,7 @@ int send_bench_to_gate() {
     bool walking = false;
     bool unseated = false;
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        for (int slot = FIELD_POSITIONS; slot < used_slots(); ++slot) {
+        for (int slot = FIELD_POSITIONS; slot < used_team_slots(); ++slot) {
             MatchPlayer& player = team_player(t, slot);
             int32_t x = 0;
             int32_t y = 0;

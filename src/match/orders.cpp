@@ -32,11 +32,6 @@ constexpr int ROLE_FOLLOWER = 12;
 constexpr int32_t CLOSE_RANGE = 385;
 constexpr int32_t KICK_SPOT_RANGE = 3840;
 
-int used_slots() {
-    const int used = match_state.globals.player_count_per_team;
-    return used < 0 ? 0 : used > TEAM_SLOTS ? TEAM_SLOTS : used;
-}
-
 int32_t difficulty() {
     return competition::match_settings.difficulty;
 }
@@ -177,7 +172,7 @@ void run_ai_tick() {
     orders.team_counters[0] = orders.team_counters[1] = 0;
     build_pitch_grids();
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        for (int slot = 0; slot < used_slots(); ++slot) {
+        for (int slot = 0; slot < used_team_slots(); ++slot) {
             MatchPlayer& player = team_player(t, slot);
             empty_queue(player);
             // The simulation's tick is one tick long, whatever the display frame took.
@@ -446,7 +441,7 @@ void order_kick_direction(MatchPlayer& player, uint8_t direction, const GridStep
 }
 
 void carrier_open_play(MatchPlayer& player) {
-    if (match_state.bookkeeping.restart_delay != 0)
+    if (match_state.globals.stoppage_countdown != 0)
         return;
     const int32_t kicking = rating(player, 4);
     const int32_t range = 7680 + 5120 * kicking / 255 + (player.controller != 0 ? 1280 : 0);

@@ -29,10 +29,6 @@ static_assert(sizeof TIME_ON == PHASE_LAST + 2);
 
 constexpr int32_t CANDIDATE_CAMERA_TICKS = 186;
 
-int used_slots() {
-    return std::clamp(match_state.globals.player_count_per_team, 0, TEAM_SLOTS);
-}
-
 PhaseState& state() {
     return match_state.phases;
 }
@@ -89,7 +85,7 @@ void clear_step_counters() {
 
 template <typename Action> void for_each_team_player(Action action) {
     for (int t = 0; t < TEAM_COUNT; ++t)
-        for (int slot = 0; slot < used_slots(); ++slot)
+        for (int slot = 0; slot < used_team_slots(); ++slot)
             action(team_player(t, slot));
 }
 
@@ -616,7 +612,7 @@ void set_match_phase(uint8_t phase) {
 }
 
 void list_role_players(int team, PlayerRef list[4]) {
-    for (int slot = 0; slot < used_slots(); ++slot)
+    for (int slot = 0; slot < used_team_slots(); ++slot)
         team_player(team, slot).restart_role = 0;
     for (int role = 0; role < 4; ++role) {
         list[role] = NO_PLAYER;

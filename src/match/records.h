@@ -442,9 +442,7 @@ struct AiBookkeeping {
     // Where the carrier was when last seen outside open play.
     int16_t carrier_spot_x;
     int16_t carrier_spot_y;
-    // Ticks before live play resumes after a restart.
-    int16_t restart_delay;
-    uint16_t pad_restart;
+    uint32_t pad_restart;
     // Each team's two set-shot choice words.
     uint32_t set_shot_choice[TEAM_COUNT][2];
 };
@@ -576,6 +574,30 @@ struct PhaseState {
     PlayerRef ruck_lists[TEAM_COUNT][3];
 };
 
+// The umpire's own state: his suspension, the time-on signal, the deadline warning, the toss and the
+// kick-in after a behind with its lead timing.
+struct UmpireState {
+    uint32_t rules_suspended;
+    uint32_t time_on_latch; // the field umpire has signalled time on this period
+    uint32_t deadline_warned;
+    uint32_t prematch_said;
+    uint32_t match_stopped;
+    uint32_t melee_pairs;
+    int32_t toss_winner;     // a team index, as the field umpire's toss leaves it
+    int32_t throw_direction; // the boundary throw-in's, 256ths of a turn
+    uint32_t human_kicker;
+    int32_t lead_delay;
+    int32_t kick_time;
+    int32_t kick_delay;
+    int32_t kickin_target_x;
+    int32_t kickin_target_y;
+    int16_t aim_x;
+    int16_t aim_y;
+    int16_t aim_height;
+    uint16_t pad_aim;
+    int32_t kickin_deadline;
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -595,6 +617,8 @@ struct MatchState {
     uint16_t pad_phase;
     OrderState orders;
     PhaseState phases;
+    UmpireState umpire;
+    uint32_t pad_umpire;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };
@@ -605,6 +629,11 @@ struct MatchState {
 extern MatchState match_state;
 
 void clear_match_state_block();
+// The slots of each team in use: 18 and the bench.
+inline int used_team_slots() {
+    const int used = match_state.globals.player_count_per_team;
+    return used < 0 ? 0 : used > TEAM_SLOTS ? TEAM_SLOTS : used;
+}
 platform::FrameTimer& match_frame_timer();
 
 // Handles.

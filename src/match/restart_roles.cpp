@@ -180,11 +180,6 @@ const Point* const RESTART_POINTS[KICKOUT_KINDS] = {&KICKOUT_FIELD_POINTS[0][0],
                                                     RESTART_POINTS_4,
                                                     RESTART_POINTS_5};
 
-int used_slots() {
-    const int used = match_state.globals.player_count_per_team;
-    return used < 0 ? 0 : used > TEAM_SLOTS ? TEAM_SLOTS : used;
-}
-
 bool valid_team(int team) {
     return team >= 0 && team < TEAM_COUNT;
 }
@@ -209,7 +204,7 @@ template <typename Eligible> int nearest_slot(int team, int32_t x, int32_t y, El
     }
     int best = -1;
     int64_t best_distance = 0;
-    for (int slot = 0; slot < used_slots(); ++slot) {
+    for (int slot = 0; slot < used_team_slots(); ++slot) {
         const MatchPlayer& player = team_player(team, slot);
         if (player.off_field != 0 || in_swap_list(player) != 0 || (player.flags2 & 0x800) != 0 ||
             player.restart_role != 0 || !eligible(player))
@@ -225,7 +220,7 @@ template <typename Eligible> int nearest_slot(int team, int32_t x, int32_t y, El
 }
 
 void clear_restart_roles(int team) {
-    for (int slot = 0; slot < used_slots(); ++slot)
+    for (int slot = 0; slot < used_team_slots(); ++slot)
         team_player(team, slot).restart_role = 0;
 }
 
@@ -361,7 +356,7 @@ namespace {
 // Whether an on-field team-mate of `player` already marks `opponent`.
 bool marked_by_team_mate(const MatchPlayer& player, PlayerRef opponent) {
     const int team = player.team_index;
-    for (int slot = 0; slot < used_slots(); ++slot) {
+    for (int slot = 0; slot < used_team_slots(); ++slot) {
         const MatchPlayer& mate = team_player(team, slot);
         if (&mate != &player && mate.off_field == 0 && mate.marking == opponent)
             return true;
@@ -424,7 +419,7 @@ PlayerRef pick_opponent_to_mark_by_plan(const MatchPlayer& player) {
 uint8_t player_position_by_number(int team, uint8_t number) {
     if (!valid_team(team))
         return 255;
-    for (int slot = 0; slot < used_slots(); ++slot) {
+    for (int slot = 0; slot < used_team_slots(); ++slot) {
         const MatchPlayer& player = team_player(team, slot);
         if (player.guernsey == number)
             return player.position;
@@ -434,7 +429,7 @@ uint8_t player_position_by_number(int team, uint8_t number) {
 
 void block_ball_for_players() {
     for (int t = 0; t < TEAM_COUNT; ++t)
-        for (int slot = 0; slot < used_slots(); ++slot)
+        for (int slot = 0; slot < used_team_slots(); ++slot)
             if (team_player(t, slot).off_field == 0)
                 team_player(t, slot).cannot_take_ball = 1;
 }

@@ -732,7 +732,8 @@ void reset_quarter_clock() {
         static_cast<int32_t>(competition::match_settings.quarter_length) * TICKS_PER_MINUTE;
     match_state.globals.quarter_ticks = 0;
     match_state.clock.clock = quarter;
-    match_state.clock.clock_limit = quarter;
+    // Time on owed: none yet.
+    match_state.clock.clock_limit = 0;
 }
 
 void place_players_at_start(int t) {
@@ -895,6 +896,9 @@ void load_match_resources(int kind) {
 }
 
 void start_match(int kind) {
+    // Every period start arms the field umpire's time-on signal again.
+    if (kind != START_SHEETS_RELOADED)
+        match_state.umpire.time_on_latch = 0;
     switch (kind) {
     case START_NEW_MATCH:
         start_new_match(true);
@@ -902,9 +906,14 @@ void start_match(int kind) {
     case START_NEXT_QUARTER:
         change_ends();
         break;
-    case START_NEXT_QUARTER_CONTROLS:
+    case START_NEXT_QUARTER_CONTROLS: {
+        // The resume after half-time: the third quarter, as phase 2 moves on the others.
+        uint32_t& flags = match_state.clock.flags;
+        if ((flags & CLOCK_PERIOD_BITS) == 2)
+            flags = (flags & ~CLOCK_PERIOD_BITS) | 4;
         change_ends_and_controls();
         break;
+    }
     case START_SHEETS_RELOADED:
         reload_sheets();
         break;

@@ -17,7 +17,6 @@ void free_hardware_textures() {}
 
 void dispatch_team_ai() {}
 void update_officials() {}
-void run_umpire_rules() {}
 
 void set_official_state(int official_index, uint8_t state) {
     MatchPlayer& umpire = official(official_index);
@@ -52,6 +51,14 @@ int nearer_boundary_umpire() {
                : 1;
 }
 
+int face_away_from_throw(int official_index) {
+    MatchPlayer& umpire = official(official_index);
+    const auto away = static_cast<uint16_t>((match_state.umpire.throw_direction + 128) & 255);
+    umpire.target_facing = umpire.steer_facing = away;
+    umpire.ai_state = 3;
+    return umpire.facing == away ? 1 : 0;
+}
+
 void set_play_reset(int team, int, int) {
     SetPlayPlan& plan = match_state.teams[team].plan;
     plan.number = 0;
@@ -84,26 +91,6 @@ void init_officials() {
         umpire.arrived = 1;
         umpire.official_step = 0;
     }
-}
-
-void update_score_caption(int32_t force) {
-    if (force == 0 && match_state.globals.score_caption_requested != 1)
-        return;
-    if (presentation::hud_state.kick_meter.on != 0 || presentation::hud_state.caption.kind != 0)
-        return;
-    match_state.globals.score_caption_requested = 0;
-    presentation::start_caption_held(3);
-}
-
-int should_leave_match() {
-    constexpr uint32_t leaving = MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON;
-    if ((match_state.clock.flags & leaving) != 0 || match_state.globals.leave_pending != 0 ||
-        hwdisplay::view_transition_active() != 0)
-        return 0;
-    if (platform::key_state_table[1] == 0)
-        return 0;
-    const uint8_t phase = match_state.phase;
-    return phase == 16 || phase == 17 || phase == 21 ? 0 : 1;
 }
 
 PhaseFlags phase_flags{};

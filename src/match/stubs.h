@@ -17,17 +17,14 @@ extern uint8_t team_option_bytes[2][4];
 // The team AI's phase dispatch: posts nothing until the team AI is built.
 void dispatch_team_ai();
 void update_officials();
-void run_umpire_rules();
-// Shows the score caption when forced or requested, unless the kick meter is up (its text comes later).
-void update_score_caption(int32_t force);
-// 1 when the user leaves the match: Escape outside the quarter breaks (demo controllers come later).
-int should_leave_match();
 
 // The officials' services the phases and awards call: a new state for an official (its handler does not
 // run yet), the officials' restart reset, and the boundary umpire (1 or 2) nearer the mark point.
 void set_official_state(int official_index, uint8_t state);
 void reset_officials();
 int nearer_boundary_umpire();
+// An official turns his back on the throw-in direction; 1 when he already faces that way.
+int face_away_from_throw(int official_index);
 // Clears a team's set-play plan.
 void set_play_reset(int team, int kind, int count);
 

@@ -133,4 +133,32 @@ void show_message(const char* text) {
     set_message_line(centred(second), CAPTION_FIRST_LINE_Y + height, second, 1);
 }
 
+void update_caption_stages(int32_t match_phase) {
+    CaptionState& caption = hud_state.caption;
+    constexpr int32_t SLIDE = 2;
+    constexpr int32_t OFF_SCREEN = 80;
+    switch (caption.stage) {
+    case 1:
+        caption.offset = caption.offset > SLIDE ? caption.offset - SLIDE : 0;
+        if (caption.offset == 0) {
+            caption.hold_timer = caption.duration * 15360;
+            caption.stage = 2;
+        }
+        break;
+    case 2:
+        if (caption.hold_timer == 0 && match_phase != 20)
+            caption.stage = 3;
+        break;
+    case 3:
+        caption.offset = caption.offset + SLIDE < OFF_SCREEN ? caption.offset + SLIDE : OFF_SCREEN;
+        if (caption.offset == OFF_SCREEN) {
+            caption.stage = 0;
+            clear_caption();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace orb::presentation

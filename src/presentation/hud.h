@@ -80,6 +80,10 @@ void set_message_line(int32_t x, int32_t y, const char* text, int32_t n);
 // While a caption is active: wraps the text at blanks into message lines 0 and 1, centred in the box.
 void show_message(const char* text);
 
+// One tick of the caption banner: it slides in, holds for its duration (longer while the match is in
+// phase 20), and slides out, ending the caption.
+void update_caption_stages(int32_t match_phase);
+
 // Starts the score panel sliding in from hidden.
 void show_score_panel();
 // Closes both stages of the kick-power meter.

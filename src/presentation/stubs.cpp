@@ -103,6 +103,13 @@ void schedule_sfx(int32_t, int32_t, int32_t, int32_t) {}
 void crowd_react(int32_t, int32_t) {}
 void request_player_camera(uint32_t, int32_t) {}
 void reset_camera_type(int32_t) {}
+void request_stoppage_camera(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+int32_t commentary_time_left() {
+    return 0;
+}
+void start_kick_power_stage2(int32_t) {}
+int32_t period_word = 0;
+uint32_t hud_latch_word = 0;
 
 void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b) {
     ++call_log.name_swap_calls;

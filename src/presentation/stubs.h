@@ -84,6 +84,15 @@ int32_t find_name_sample_slot(int32_t team_id, int32_t number);
 void schedule_sfx(int32_t index, int32_t rate, int32_t volume, int32_t delay);
 void crowd_react(int32_t kind, int32_t team);
 void request_player_camera(uint32_t player, int32_t duration);
+// Points the automatic camera of `type` at a stoppage.
+void request_stoppage_camera(int32_t x, int32_t height, int32_t y, int32_t distance, int32_t type);
+// The ticks of the phrase or stream still to be spoken: none while no commentary is loaded.
+int32_t commentary_time_left();
+// The kick meter's second stage, timed by the kick-in lead.
+void start_kick_power_stage2(int32_t ticks);
+// The presentation's period word and the heads-up display's latch word, which the time-keeper reads.
+extern int32_t period_word;
+extern uint32_t hud_latch_word;
 void reset_camera_type(int32_t type);
 // Exchanges two players' commentary name samples, so that names follow the players after a swap.
 void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b);

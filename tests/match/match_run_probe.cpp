@@ -25,6 +25,8 @@ namespace {
 // Returns the receiver.
 const MatchPlayer& kick_to_team_mate() {
     MatchPlayer& kicker = *player_at(match_state.roles.ball_carrier);
+    // A human side takes its kick when it likes; a computer kicker out of range would play on at once.
+    match_state.teams[kicker.team_index].controller_count = 1;
     const int32_t dx = kicker.side == 2 ? 9000 : -9000;
     int16_t tx = clamp16(int32_t{kicker.x} + dx);
     int16_t ty = kicker.y;

@@ -459,7 +459,7 @@ TEST_F(PlayerOrders, MarkApproachAndShotChecks) {
     // The shot waits for live play and for a goal in range.
     for (const int16_t delay : {int16_t{5}, int16_t{0}}) {
         kicker.order_count = 0;
-        match_state.bookkeeping.restart_delay = delay;
+        match_state.globals.stoppage_countdown = delay;
         carrier_open_play(kicker);
         EXPECT_EQ(kicker.order_count, 0);
     }

@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         orbtest::reset_match_world();
         orbtest::set_up_match();
+        // The tick's own steps only: the umpire would end the period when these clocks run out.
+        match_state.umpire.rules_suspended = 1;
     }
     static void run(int ticks) {
         for (int i = 0; i < ticks; ++i)
