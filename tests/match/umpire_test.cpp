@@ -19,6 +19,8 @@ class ScriptedSequences : public testing::Test {
 protected:
     void SetUp() override {
         build_field_tables();
+        // A new match keeps some clock bits of the last one; each case starts as a fresh program does.
+        match_state.clock = MatchClock{};
         start_match(START_NEW_MATCH);
     }
 
@@ -130,4 +132,199 @@ TEST_F(ScriptedSequences, OutOfBounds) {
     EXPECT_EQ(match.changes(), "1>49");
     EXPECT_EQ(match_state.mark.award_kind, AWARD_OUT_ON_THE_FULL);
     EXPECT_EQ(match_state.mark.side_awarded, 2);
+}
+
+class TimeKeeping : public testing::Test {
+protected:
+    void SetUp() override {
+        orbtest::set_up_rules_match();
+        build_field_tables();
+        match_state.clock.flags = 1 | CLOCK_LIVE;
+        match_state.clock.clock = 0;
+        match_state.clock.clock_limit = 0;
+        competition::game_type = 1;
+        presentation::reset_call_log();
+    }
+    static std::string caption() { return presentation::hud_state.message_lines[0].text; }
+};
+
+TEST_F(TimeKeeping, TheSirenAndTimeOn) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t clock;
+        int32_t owed;
+        uint8_t phase;
+        bool caption_showing;
+        int16_t home;
+        uint32_t time_up;
+        uint8_t phase_after;
+        uint32_t flags_after;
+        int32_t clock_after;
+        uint32_t period_start;
+    };
+    const Case cases[] = {
+        {"the siren in open play", 1, 0, 0, 1, false, 0, 0, PHASE_PERIOD_BREAK, 1 | CLOCK_STOPPED, 0, 1},
+        {"time on owed: the clock turns round", 1, 0, 50, 1, false, 0, 0, 1, 1 | CLOCK_TIME_ON_PERIOD, 0, 0},
+        {"time on starts in a stoppage too", 1, 0, 50, 41, false, 0, 0, 41, 1 | CLOCK_TIME_ON_PERIOD, 0, 0},
+        {"the siren waits for a dead ball", 1, 0, 0, 41, false, 0, 0, 41, 1, 0, 0},
+        {"and for a caption", 1, 0, 0, 1, true, 0, 0, 1, 1, 0, 0},
+        {"not yet", 1, 5, 0, 1, false, 0, 0, 1, 1, 5, 0},
+        {"time on run out", 1 | CLOCK_TIME_ON_PERIOD, 50, 50, 1, false, 0, 0, PHASE_PERIOD_BREAK,
+         1 | CLOCK_STOPPED, 50, 1},
+        {"time on still running", 1 | CLOCK_TIME_ON_PERIOD, 49, 50, 1, false, 0, 0, 1,
+         1 | CLOCK_TIME_ON_PERIOD, 49, 0},
+        {"next score: the first tick the scores differ", 2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS, 500,
+         0, 41, false, 6, 0, PHASE_END_CODE_0, 2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS | CLOCK_STOPPED,
+         500, 0},
+        {"an award refused at the end ends the period", 1, 0, 0, 41, false, 0, 1, PHASE_PERIOD_BREAK,
+         1 | CLOCK_STOPPED, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.clock.flags = c.flags;
+        match_state.clock.clock = c.clock;
+        match_state.clock.clock_limit = c.owed;
+        match_state.phase = c.phase;
+        match_state.teams[0].score = c.home;
+        match_state.globals.time_up = c.time_up;
+        if (c.caption_showing)
+            presentation::start_caption(5);
+        keep_match_time();
+        EXPECT_EQ(match_state.phase, c.phase_after) << c.name;
+        EXPECT_EQ(match_state.clock.flags & ~(CLOCK_LIVE | CLOCK_PAUSED), c.flags_after) << c.name;
+        EXPECT_EQ(match_state.clock.clock, c.clock_after) << c.name;
+        EXPECT_EQ(match_state.conditions.period_start, c.period_start) << c.name;
+        EXPECT_EQ(presentation::call_log.last_sfx[0] == 13, c.phase_after != c.phase)
+            << c.name << ": the siren";
+    }
+    // The demo ends at its siren.
+    SetUp();
+    competition::game_type = 0;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags, 128u);
+
+    // Clock bits: paused in the set-up phases, live again elsewhere.
+    SetUp();
+    match_state.clock.clock = 100;
+    match_state.phase = 52;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags & (CLOCK_LIVE | CLOCK_PAUSED), CLOCK_PAUSED);
+    match_state.phase = 1;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags & (CLOCK_LIVE | CLOCK_PAUSED), CLOCK_LIVE);
+}
+
+TEST_F(TimeKeeping, PeriodEnds) {
+    struct Case {
+        uint32_t flags;
+        uint32_t drawn_go_on;
+        int16_t home;
+        int16_t away;
+        const char* text;
+        uint8_t phase;
+        uint32_t flags_added;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "<202><169><357>", PHASE_PERIOD_BREAK, 0},
+        {1 | CLOCK_EXTRA_PERIOD, 0, 0, 0, "<345>", PHASE_PERIOD_BREAK, 0},
+        {1 | CLOCK_NEXT_SCORE_ENDS, 0, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {2, 0, 0, 0, "<202><169><207>", PHASE_END_CODE_2, 0},
+        {2 | CLOCK_TIME_ON_PERIOD, 0, 0, 0, "<202><169><207>", PHASE_END_CODE_2, 0},
+        {2 | CLOCK_EXTRA_PERIOD, 0, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {2 | CLOCK_EXTRA_PERIOD, 0, 6, 6, "<346>", PHASE_END_CODE_2, CLOCK_NEXT_SCORE_ENDS},
+        {4, 0, 0, 0, "<202><169><339>", PHASE_PERIOD_BREAK, 0},
+        {8, 0, 6, 6, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {8, 1, 6, 6, "<347>", PHASE_END_CODE_2, CLOCK_EXTRA_PERIOD},
+        {8 | CLOCK_TIME_ON_PERIOD, 1, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        // Time on is owed, but a period already in time on takes its own row.
+        match_state.clock.clock_limit = (c.flags & CLOCK_TIME_ON_PERIOD) != 0 ? 40 : 0;
+        match_state.clock.flags = c.flags;
+        competition::match_settings.drawn_matches_go_on = c.drawn_go_on;
+        match_state.teams[0].score = c.home;
+        match_state.teams[1].score = c.away;
+        set_ball_carrier(&team_player(0, 3));
+        end_period();
+        EXPECT_EQ(caption(), c.text) << c.flags;
+        EXPECT_EQ(match_state.phase, c.phase) << c.flags;
+        EXPECT_EQ(match_state.clock.flags, (c.flags & ~CLOCK_TIME_ON_PERIOD) | c.flags_added | CLOCK_STOPPED)
+            << c.flags;
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << c.flags;
+        EXPECT_EQ(presentation::period_word, 3) << c.flags;
+    }
+    // Time on owed in regular time: the clock counts up from 0 and the kick deadlines turn round.
+    SetUp();
+    match_state.clock.flags = 4;
+    match_state.clock.clock_limit = 300;
+    match_state.teams[1].kick_deadline = 700;
+    end_period();
+    EXPECT_EQ(match_state.phase, 1);
+    EXPECT_EQ(match_state.clock.flags, 4 | CLOCK_TIME_ON_PERIOD);
+    EXPECT_EQ(match_state.teams[1].kick_deadline, -700);
+}
+
+TEST_F(ScriptedSequences, PeriodEnds) {
+    struct Case {
+        uint32_t period;
+        const char* log;
+        uint8_t last_phase;
+        uint32_t next_period;
+    };
+    // Quarter breaks play on through the walk-off; half time and full time stop the match run.
+    const Case cases[] = {
+        {1, "1>21 21>55 55>2 2>10", PHASE_CENTRE_RETURN, 2},
+        {4, "1>21 21>55 55>2 2>10", PHASE_CENTRE_RETURN, 8},
+        {2, "1>14 14>17", PHASE_STOPPING_CODE_2, 0},
+        {8, "1>15 15>16", PHASE_STOPPING_CODE_0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        to_open_play();
+        const uint8_t home_side = match_state.teams[0].team_side;
+        match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | c.period;
+        match_state.clock.clock = 1;
+        ASSERT_TRUE(match.run_until(c.last_phase, 3000)) << c.period << ": " << match.changes();
+        EXPECT_EQ(match.changes(), c.log) << c.period;
+        if (c.next_period != 0) {
+            EXPECT_EQ(match_state.clock.flags & CLOCK_PERIOD_BITS, c.next_period);
+            EXPECT_NE(match_state.teams[0].team_side, home_side) << "ends changed";
+            EXPECT_EQ(match_state.clock.clock, TICKS_PER_MINUTE * competition::match_settings.quarter_length);
+            continue;
+        }
+        // The run ends once the countdown runs low.
+        match.run(1000);
+        const bool full_time = c.period == 8;
+        const uint32_t ended = CLOCK_END_FADE | CLOCK_STOPPED | (full_time ? MATCH_FLAG_LEAVE_ABANDON : 0);
+        EXPECT_EQ(match_state.clock.flags & ended, ended) << c.period;
+        EXPECT_EQ(match_state.globals.match_exit_code, full_time ? 0 : 2);
+        EXPECT_EQ(match_state.globals.hw_exit_code[0], full_time ? 0 : 2);
+    }
+}
+
+TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
+    to_open_play();
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 8;
+    match_state.clock.clock = 1;
+    ASSERT_TRUE(match.run_until(PHASE_STOPPING_CODE_0, 3000));
+    EXPECT_GT(match_state.globals.stoppage_countdown, 93);
+    orb::platform::key_state_table[KEY_ESCAPE] = 128;
+    match.tick();
+    EXPECT_LE(match_state.globals.stoppage_countdown, 93);
+    EXPECT_EQ(match_state.clock.flags & MATCH_FLAG_END_LOOP, 0u) << "Escape does not leave the match here";
+    match.tick();
+    EXPECT_NE(match_state.clock.flags & CLOCK_END_FADE, 0u);
+    orb::platform::key_state_table[KEY_ESCAPE] = 0;
+
+    SetUp();
+    match_state.phase = PHASE_PERIOD_BREAK;
+    match_state.globals.stoppage_countdown = 500;
+    orb::platform::key_state_table[KEY_ESCAPE] = 128;
+    EXPECT_EQ(should_leave_match(), 0);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 61);
+    match_state.phase = PHASE_OPEN_PLAY;
+    EXPECT_EQ(should_leave_match(), 1);
+    orb::platform::key_state_table[KEY_ESCAPE] = 0;
 }
