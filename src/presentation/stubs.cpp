@@ -80,6 +80,7 @@ void reset_call_log() {
 
 void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
                      int32_t urgency) {
+    call_log.recent_events[call_log.commentary_calls % 16] = event;
     ++call_log.commentary_calls;
     if (event >= 0)
         last_spoken_event = event;

@@ -105,6 +105,7 @@ struct CallLog {
     int32_t last_sfx[3]; // index, rate, volume
     uint32_t commentary_calls;
     int32_t last_commentary[6];
+    int32_t recent_events[16]; // the events of the last 16 calls, by call number modulo 16
     uint32_t name_swap_calls;
     int32_t last_name_swap[3]; // team, two positions
 };
