@@ -909,6 +909,7 @@ void start_match(int kind) {
     case START_NEXT_QUARTER_CONTROLS: {
         // The resume after half-time: the third quarter, as phase 2 moves on the others.
         uint32_t& flags = match_state.clock.flags;
+        flags &= ~(CLOCK_TIME_ON_PERIOD | CLOCK_STOPPED);
         if ((flags & CLOCK_PERIOD_BITS) == 2)
             flags = (flags & ~CLOCK_PERIOD_BITS) | 4;
         change_ends_and_controls();

@@ -1,3 +1,5 @@
+// match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
+// every change of phase, the scores and the checksum.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless, with the players, the ball and its carrier
 // placed from the match's random stream, runs the match tick TICKS times and prints a checksum of the
 // match state, how many players are in each AI state, every change of phase and the scores, so that runs
@@ -16,6 +18,7 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match_fixture.h"
+#include "scripted_run.h"
 
 using namespace orb::match;
 
@@ -62,6 +65,17 @@ int main(int argc, char** argv) {
     host::use_virtual_clock(0);
     if (argc < 2)
         return 2;
+    if (std::strcmp(argv[1], "scripted") == 0) {
+        orbtest::ScriptedWorld world;
+        orbtest::ScriptedMatch match;
+        const bool finished = orbtest::run_scripted_match(match);
+        for (const orbtest::ScriptedMatch::Change& c : match.full_log)
+            std::printf("phase %d %d %d\n", c.tick, c.from, c.to);
+        std::printf("ticks %d checksum %016" PRIx64 " finished %d exit %d\n", match.ticks,
+                    orbtest::match_checksum(), finished ? 1 : 0, match_state.globals.match_exit_code);
+        std::printf("scores %d %d\n", match_state.teams[0].score, match_state.teams[1].score);
+        return finished ? 0 : 1;
+    }
     const long ticks = std::strtol(argv[1], nullptr, 10);
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
     orbtest::reset_match_world();

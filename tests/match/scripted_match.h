@@ -32,11 +32,17 @@ public:
 
     // One tick of the match with the fixture's part played first.
     void tick() {
+        // A change the script made between ticks.
+        if (seen != NOT_SEEN && orb::match::match_state.phase != seen) {
+            log.push_back({ticks, seen, orb::match::match_state.phase});
+            full_log.push_back(log.back());
+        }
         play_parts();
         const uint8_t before = orb::match::match_state.phase;
         orb::match::match_update(ticks);
         orb::presentation::update_caption_stages(orb::match::match_state.phase);
         note(before);
+        seen = orb::match::match_state.phase;
         ++ticks;
     }
 
@@ -101,6 +107,9 @@ public:
     int32_t toss_winner = 0;
 
 private:
+    static constexpr int NOT_SEEN = -1;
+    int seen = NOT_SEEN;
+
     void note(uint8_t before) {
         // A change made inside the tick shows as the previous phase, which a nested change also keeps.
         const uint8_t after = orb::match::match_state.phase;

@@ -403,4 +403,15 @@ TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
     }
 }
 
+TEST(MatchRunProbe, AScriptedMatchRunsToTheFinalSiren) {
+    const std::string probe = orbtest::built_program("match_run_probe");
+    const auto first = orbtest::run_process(probe, {"scripted"});
+    const auto second = orbtest::run_process(probe, {"scripted"});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, second.out);
+    for (const char* step : {" 19 22\n", " 13 1\n", " 1 4\n", " 36 58\n", " 1 21\n", " 55 2\n", " 14 17\n",
+                             " 17 10\n", " 15 16\n", "finished 1 exit 0\n"})
+        EXPECT_NE(first.out.find(step), std::string::npos) << step << " in\n" << first.out;
+}
+
 } // namespace
