@@ -497,9 +497,8 @@ int32_t kickin_lead_delay(const MatchPlayer& lead, int32_t x, int32_t y) {
     // A rating of 0 would leave nothing to divide by: he runs at the slowest pace instead.
     const int64_t per_tick = std::max<int64_t>(1, speed * (phase == 65 ? 80 : 55) * 65536 / 100);
     const int64_t distance = int64_t{octagonal_distance(x - lead.x, y - lead.y)} << 16;
-    const auto run =
-        static_cast<int32_t>(std::llround(static_cast<double>(distance) / static_cast<double>(per_tick))) +
-        umpire.lead_delay;
+    const int32_t run = clamp32(std::llround(static_cast<double>(distance) / static_cast<double>(per_tick)) +
+                                umpire.lead_delay);
     // The ball's flight from the kicker to the target at 45 degrees, on a copy: no random draw.
     int32_t flight = 0;
     if (const MatchPlayer* kicker = player_at(match_state.roles.set_kicker)) {
@@ -515,7 +514,7 @@ int32_t kickin_lead_delay(const MatchPlayer& lead, int32_t x, int32_t y) {
             flight = flight_time(copy);
         }
     }
-    return run - flight - 1;
+    return clamp32(int64_t{run} - flight - 1);
 }
 
 } // namespace orb::match

@@ -328,3 +328,96 @@ TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     EXPECT_EQ(should_leave_match(), 1);
     orb::platform::key_state_table[KEY_ESCAPE] = 0;
 }
+
+TEST_F(TimeKeeping, KickinLeadDelay) {
+    MatchPlayer& kicker = team_player(0, 2);
+    kicker.x = 0;
+    kicker.y = -3000;
+    match_state.roles.set_kicker = ref_of(kicker);
+    MatchPlayer& lead = team_player(0, 3);
+    lead.x = 0;
+    lead.y = 0;
+    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 100);
+    lead.record = 1;
+    match_state.phase = 59;
+    match_state.umpire.lead_delay = 62;
+    const uint32_t random = match_state.random.main;
+    // 5120 at 55 units a tick: 93 ticks, plus the lead delay, less the ball's flight from the kicker.
+    const int32_t delay = kickin_lead_delay(lead, 5120, 0);
+    EXPECT_EQ(match_state.random.main, random) << "the flight is worked out without a draw";
+    EXPECT_LT(delay, 93 + 62);
+    EXPECT_GT(delay, 0);
+    EXPECT_EQ(match_state.umpire.kickin_target_x, 5120);
+    // A side-1 lead runs to the turned point; a rating of 0 gives the slowest run, not a fault.
+    lead.side = 1;
+    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 0);
+    const int32_t slow = kickin_lead_delay(lead, 5120, 0);
+    EXPECT_EQ(match_state.umpire.kickin_target_x, -5120);
+    EXPECT_GT(slow, 1000000);
+    match_state.phase = 61;
+    EXPECT_EQ(kickin_lead_delay(lead, 5120, 0), 0);
+}
+
+TEST_F(TimeKeeping, TimeOnSignalOncePerPeriod) {
+    orbtest::SetupWorld world;
+    start_match(START_NEW_MATCH);
+    match_state.phase = 41;
+    match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = 10;
+    match_state.clock.clock_limit = 500;
+    match_state.globals.time_up = 1; // play is not dead
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 14);
+    EXPECT_EQ(match_state.umpire.time_on_latch, 1u);
+    official(FIELD_UMPIRE).official_state = 0;
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 0) << "signalled once";
+    // Every period start arms it again.
+    for (const int kind : {START_NEXT_QUARTER, START_NEXT_QUARTER_CONTROLS, START_RESTART_PAUSED}) {
+        match_state.umpire.time_on_latch = 1;
+        start_match(kind);
+        EXPECT_EQ(match_state.umpire.time_on_latch, 0u) << kind;
+    }
+}
+
+TEST_F(TimeKeeping, WalkOffAndTheInterchangeCandidate) {
+    // First and third quarters: to the formation spots; second and fourth: off the ground by the race.
+    match_state.conditions.race_point_y = -20000;
+    for (const uint32_t period : {1u, 2u}) {
+        SetUp();
+        match_state.conditions.race_point_y = -20000;
+        match_state.clock.flags = period;
+        match_state.conditions.formations[0].points[3][0] = 7000;
+        MatchPlayer& p = team_player(0, 3);
+        p.busy = 1;
+        p.x = 100;
+        team_player(1, 4).x = 9000;
+        team_ai_walk_off();
+        EXPECT_EQ(p.busy, 0u);
+        ASSERT_EQ(p.order_count, 1);
+        if (period == 1) {
+            EXPECT_EQ(p.orders[0].code, 6);
+            EXPECT_EQ(p.orders[0].x, 7000);
+        } else {
+            EXPECT_EQ(p.orders[0].code, 27);
+            EXPECT_EQ(p.orders[0].x, -256);
+            EXPECT_EQ(p.orders[0].y, -20000);
+            EXPECT_EQ(team_player(1, 4).orders[0].y, 25088) << "away from the middle: to the far side";
+        }
+    }
+
+    // A computer team's candidate is announced and his change queued once the stoppage countdown ends.
+    SetUp();
+    competition::match_settings.bench_size = 4;
+    orbtest::set_up_match(4);
+    reset_interchange();
+    match_state.phase = 10;
+    match_state.orders.interchange_candidate = player_ref(1, 6);
+    match_state.globals.stoppage_countdown = 5;
+    update_designated_roles();
+    EXPECT_EQ(team_player(1, 6).announced_mark, 0u);
+    EXPECT_EQ(match_state.teams[1].swap_count, 1) << "queued while the countdown runs";
+    match_state.globals.stoppage_countdown = 0;
+    update_designated_roles();
+    EXPECT_EQ(team_player(1, 6).announced_mark, 1u);
+}
