@@ -384,7 +384,7 @@ void team_ai_walk_off() {
 int should_leave_match() {
     constexpr uint32_t leaving = MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON;
     if ((match_state.clock.flags & leaving) != 0 || match_state.globals.leave_pending != 0 ||
-        hwdisplay::view_transition_active() != 0)
+        hwdisplay::view_transition_active() != 0 || match_state.conditions.replay_control != -1)
         return 0;
     if (platform::key_state_table[1] != 0) {
         const uint8_t phase = match_state.phase;

@@ -91,6 +91,7 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
     match_state.clock.clock = clock;
     match_state.clock.clock_limit = clock;
     match_state.clock.tick_length = 1;
+    match_state.conditions.replay_control = -1; // no replay running
     globals.ball_up_released = 1;
     match_state.phase = 1;
 }

@@ -326,6 +326,8 @@ TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     EXPECT_EQ(match_state.globals.stoppage_countdown, 61);
     match_state.phase = PHASE_OPEN_PLAY;
     EXPECT_EQ(should_leave_match(), 1);
+    match_state.conditions.replay_control = 0;
+    EXPECT_EQ(should_leave_match(), 0) << "not while a replay is controlled";
     orb::platform::key_state_table[KEY_ESCAPE] = 0;
 }
 
