@@ -224,6 +224,15 @@ void kick_phase(bool before_kick_check) {
         check_kick_deadline();
 }
 
+// Phases 8, 42 and 45: the set kick is on once the kicker has let the ball go.
+void kicker_ready(uint8_t phase) {
+    const bool free = nobody_holds_ball();
+    breach_scan();
+    check_kick_deadline();
+    if (free && match_state.phase == phase)
+        set_match_phase(PHASE_SET_KICK_FLIGHT);
+}
+
 void handle_phase() {
     PhaseState& phases = match_state.phases;
     MatchBall& ball = match_state.ball;
@@ -266,12 +275,22 @@ void handle_phase() {
         handle_goal();
         return;
     case PHASE_KICKIN_READY:
-    case PHASE_KICKER_READY: {
-        const bool free = nobody_holds_ball();
-        breach_scan();
-        check_kick_deadline();
-        if (free && match_state.phase == phase)
-            set_match_phase(PHASE_SET_KICK_FLIGHT);
+    case PHASE_KICKER_READY:
+        kicker_ready(phase);
+        return;
+    case PHASE_KICKIN_WALK_BACK: {
+        // The kick-in taker walked back: once he is there and his team set, the set play or the kick.
+        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
+            return;
+        MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
+        if (team.plan.number == 1) {
+            team.plan.launched = 0;
+            team.plan.pattern = 0;
+            set_match_phase(PHASE_KICKIN_FIRST_PLAN);
+        } else {
+            set_match_phase(PHASE_KICKIN_READY);
+        }
         return;
     }
     case PHASE_SET_KICK_FLIGHT: {
@@ -449,10 +468,8 @@ void handle_phase() {
         return;
     }
     case PHASE_MARK_MOVES_OFF:
-        if (check_play_on() == 0) {
-            breach_scan();
-            check_kick_deadline();
-        }
+        if (check_play_on() == 0)
+            kicker_ready(phase);
         return;
     case PHASE_BALL_UP_CALLED:
         if (phase_players_ready(PHASE_BALL_UP_CALLED) != 0) {

@@ -363,3 +363,43 @@ TEST_F(StoppageChecks, ScoreCaption) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoppageChecks, SetKicksGetUnderWay) {
+    struct Case {
+        uint8_t phase;
+        int8_t plan;
+        bool kicker_holds;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN},
+        {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY},
+        {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY},
+        {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT},
+        {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT},
+        {PHASE_KICKIN_READY, 0, false, PHASE_SET_KICK_FLIGHT},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < used_team_slots(); ++slot)
+                team_player(t, slot).arrived = 1;
+        match_state.mark = MarkPoint{0, 0, 0, 2, 1, 0, 0, 0};
+        MatchPlayer& kicker = team_player(0, 9);
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.teams[0].plan.number = c.plan;
+        match_state.teams[0].kick_deadline = 0; // plenty of time left
+        match_state.phase = c.phase;
+        // The kicker is human-driven here, so a mark does not turn into play on by itself.
+        match_state.teams[0].controller_count = 1;
+        kicker.controller = 1;
+        if (c.kicker_holds)
+            set_ball_carrier(&kicker);
+        run_umpire_rules();
+        EXPECT_EQ(match_state.phase, c.after) << int{c.phase} << " plan " << int{c.plan};
+    }
+}
+
+} // namespace
