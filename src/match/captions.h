@@ -1,0 +1,13 @@
+// The umpire's captions: a sentence of language words shown in the caption banner.
+#pragma once
+
+#include <cstdint>
+
+namespace orb::match {
+
+// Starts a caption of `duration` and shows the words (ended by 0xFFFF); nothing while one is showing.
+// 1 when shown.
+int show_word_caption(int32_t duration, const uint16_t* words);
+void show_interchange_caption();
+
+} // namespace orb::match
