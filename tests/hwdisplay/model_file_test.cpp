@@ -217,7 +217,7 @@ std::vector<uint8_t> meshes_then(uint8_t version, std::initializer_list<uint16_t
     model.variants.clear();
     model.options.clear();
     std::vector<uint8_t> bytes = write_model_file(model);
-    bytes.resize(bytes.size() - (version >= 2 ? 6 : 2));
+    bytes.erase(bytes.end() - (version >= 2 ? 6 : 2), bytes.end());
     orb::platform::ByteWriter out;
     for (uint16_t word : rest)
         out.u16(word);
