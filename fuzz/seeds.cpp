@@ -222,77 +222,78 @@ void videos() {
                 std::min(127, discs.y[static_cast<size_t>(y * 48 + std::min(47, x + 3))] + 4));
     seed("video_decoder_fuzz", "delta_discs",
          framed(1 | 4, 4, encode_delta_frame(moved, discs, 4).bitstream));
+}
 
-    // The generated file the animation target replaces and a root-motion one, in either display's folder and
-    // through the whole table; and a file of few keys.
-    void animations() {
-        for (const assetgen::AnimFile& file : assetgen::design_anim_files()) {
-            if (file.stem != "L_handball4" && file.stem != "L_run_nb")
-                continue;
-            for (const uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
-                Bytes bytes = {mode};
-                bytes.insert(bytes.end(), file.bytes.begin(), file.bytes.end());
-                seed("anim_fuzz", file.stem + std::to_string(mode), bytes);
-            }
-        }
-        orb::players::AnimFileData still;
-        still.tracks.resize(orb::players::PLAYER_ANIM_TRACKS);
-        for (orb::players::AnimTrackData& track : still.tracks)
-            track.rotations = {{0, {1, 0, 0, 0}}, {9 * orb::players::KEY_TIME_PER_FRAME, {0, 1, 0, 0}}};
-        still.tracks[0].positions = {{0, {0, 100, 0}}, {40 * orb::players::KEY_TIME_PER_FRAME, {5, 90, 1}}};
-        Bytes bytes = {1};
-        const Bytes file = orb::players::write_paf(still);
-        bytes.insert(bytes.end(), file.begin(), file.end());
-        seed("anim_fuzz", "still", bytes);
-    }
-
-    // The generated player model, and the same with every optional section: point groups, mesh extras,
-    // normals, a skin part and a variant table.
-    void models() {
-        using namespace orb::hwdisplay;
-        ModelData model = assetgen::player_model();
-        const Bytes plain = write_model_file(model);
-        model.version = 2;
-        model.flag_b = 1;
-        model.flag_n = 1;
-        model.flag_g = 1;
-        PointGroup group;
-        group.points.resize(2);
-        group.points[1].name = "spot";
-        model.groups = {group};
-        model.extras.resize(model.meshes.size());
-        model.extras[3].floats[1] = {1, 2, 3, 4};
-        model.extras[3].words[1] = {7};
-        SkinPart part;
-        part.texture_name = "SKIN.TGA";
-        part.mesh_indices = {0, 8, 15};
-        part.vertex_indices = {1, 2, 7};
-        part.normals.assign(9, 0.5f);
-        part.texcoords.assign(6, 0.25f);
-        part.triangles = {0, 1, 2};
-        model.parts = {part};
-        TexCoordVariant table;
-        table.target_index = 8;
-        table.option_names = {"hair short long"};
-        table.strides = {1, 2};
-        table.coord_indices = {2, 5};
-        table.coord_sets = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
-        TexCoordVariant skin = table;
-        skin.target_kind = 1;
-        skin.target_index = 0;
-        skin.coord_indices = {1};
-        model.variants = {table, skin};
-        model.options = {"hair short long"};
-        const Bytes full = write_model_file(model);
-        for (const uint8_t hardware : {uint8_t{0}, uint8_t{1}}) {
-            Bytes a = {hardware};
-            a.insert(a.end(), plain.begin(), plain.end());
-            seed("model_fuzz", "plain" + std::to_string(hardware), a);
-            Bytes b = {hardware};
-            b.insert(b.end(), full.begin(), full.end());
-            seed("model_fuzz", "full" + std::to_string(hardware), b);
+// The generated file the animation target replaces and a root-motion one, in either display's folder and
+// through the whole table; and a file of few keys.
+void animations() {
+    for (const assetgen::AnimFile& file : assetgen::design_anim_files()) {
+        if (file.stem != "L_handball4" && file.stem != "L_run_nb")
+            continue;
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+            Bytes bytes = {mode};
+            bytes.insert(bytes.end(), file.bytes.begin(), file.bytes.end());
+            seed("anim_fuzz", file.stem + std::to_string(mode), bytes);
         }
     }
+    orb::players::AnimFileData still;
+    still.tracks.resize(orb::players::PLAYER_ANIM_TRACKS);
+    for (orb::players::AnimTrackData& track : still.tracks)
+        track.rotations = {{0, {1, 0, 0, 0}}, {9 * orb::players::KEY_TIME_PER_FRAME, {0, 1, 0, 0}}};
+    still.tracks[0].positions = {{0, {0, 100, 0}}, {40 * orb::players::KEY_TIME_PER_FRAME, {5, 90, 1}}};
+    Bytes bytes = {1};
+    const Bytes file = orb::players::write_paf(still);
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    seed("anim_fuzz", "still", bytes);
+}
+
+// The generated player model, and the same with every optional section: point groups, mesh extras,
+// normals, a skin part and a variant table.
+void models() {
+    using namespace orb::hwdisplay;
+    ModelData model = assetgen::player_model();
+    const Bytes plain = write_model_file(model);
+    model.version = 2;
+    model.flag_b = 1;
+    model.flag_n = 1;
+    model.flag_g = 1;
+    PointGroup group;
+    group.points.resize(2);
+    group.points[1].name = "spot";
+    model.groups = {group};
+    model.extras.resize(model.meshes.size());
+    model.extras[3].floats[1] = {1, 2, 3, 4};
+    model.extras[3].words[1] = {7};
+    SkinPart part;
+    part.texture_name = "SKIN.TGA";
+    part.mesh_indices = {0, 8, 15};
+    part.vertex_indices = {1, 2, 7};
+    part.normals.assign(9, 0.5f);
+    part.texcoords.assign(6, 0.25f);
+    part.triangles = {0, 1, 2};
+    model.parts = {part};
+    TexCoordVariant table;
+    table.target_index = 8;
+    table.option_names = {"hair short long"};
+    table.strides = {1, 2};
+    table.coord_indices = {2, 5};
+    table.coord_sets = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    TexCoordVariant skin = table;
+    skin.target_kind = 1;
+    skin.target_index = 0;
+    skin.coord_indices = {1};
+    model.variants = {table, skin};
+    model.options = {"hair short long"};
+    const Bytes full = write_model_file(model);
+    for (const uint8_t hardware : {uint8_t{0}, uint8_t{1}}) {
+        Bytes a = {hardware};
+        a.insert(a.end(), plain.begin(), plain.end());
+        seed("model_fuzz", "plain" + std::to_string(hardware), a);
+        Bytes b = {hardware};
+        b.insert(b.end(), full.begin(), full.end());
+        seed("model_fuzz", "full" + std::to_string(hardware), b);
+    }
+}
 
 } // namespace
 
