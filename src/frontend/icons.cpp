@@ -559,8 +559,11 @@ void update_menu_focus(ScreenDef* def) {
         if (down)
             focus_on(def);
     } else {
-        const bool back_key = latched(platform::DIK_LEFT) | latched(platform::DIK_UP);
-        const bool on_key = latched(platform::DIK_RIGHT) | latched(platform::DIK_DOWN);
+        // Both keys are read: reading one clears its latch.
+        const bool back_key = (static_cast<int>(latched(platform::DIK_LEFT)) |
+                               static_cast<int>(latched(platform::DIK_UP))) != 0;
+        const bool on_key = (static_cast<int>(latched(platform::DIK_RIGHT)) |
+                             static_cast<int>(latched(platform::DIK_DOWN))) != 0;
         if (up || left || back_key)
             focus_back(def);
         if (down || right || on_key)

@@ -47,7 +47,6 @@ int32_t demo_camera_countdown = 0;
 namespace {
 
 constexpr double STEPS_PER_RADIAN = gfx2d::STEPS_PER_RADIAN;
-constexpr double PI = 3.14159265358979323846;
 constexpr double DEFAULT_FOV = 50.0;
 constexpr int32_t HALF_TURN = 8192;
 constexpr uint8_t DEMO_TYPES[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
