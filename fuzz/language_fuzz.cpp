@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             orb::gfx2d::get_string_width(text);
             orb::gfx2d::get_string_height(text);
             orb::gfx2d::print_string(text, 10, 10, 1, 0);
-            orb::gfx2d::reset_draw_list_state();
+            // Emptied as a frame would, keeping the lists' room.
+            orb::gfx2d::reset_draw_lists();
+            orb::gfx2d::forget_text_sprites();
             int32_t formatted = 0;
             format_text_block(lines.data(), &formatted, text, 200, FONT);
             free_formatted_lines();

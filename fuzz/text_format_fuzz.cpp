@@ -68,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t line = 0; line < count; ++line) {
             coded_text_length(lines[static_cast<size_t>(line)]);
             orb::gfx2d::print_string(lines[static_cast<size_t>(line)], 0, line * 12, font, 0);
-            orb::gfx2d::reset_draw_list_state();
+            // Emptied as a frame would, keeping the lists' room.
+            orb::gfx2d::reset_draw_lists();
+            orb::gfx2d::forget_text_sprites();
         }
         free_formatted_lines();
 
