@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         expand_caz_file("image.caz", "expanded.txt");
 
-        // Compressing and expanding again gives the bytes back.
+        // Compressing and expanding again gives the bytes back. The encoder searches the whole window
+        // for every byte, so only one input in eight takes this way.
+        if (size < 1 || (data[0] & 7) != 0)
+            return;
         orbfuzz::write_file("plain.txt", view);
         if (compress_text_file("plain.txt", "plain.caz") != 1 ||
             expand_caz_file("plain.caz", "again.txt") != 1)

@@ -224,7 +224,7 @@ void coded_texts() {
 
     const std::string prose = "the ball the ball the ball goes long, long, long\r\n";
     const Bytes plain(prose.begin(), prose.end());
-    Bytes stream = {static_cast<uint8_t>(plain.size()), 0};
+    Bytes stream = {64, 0}; // room for the text, and a first byte that takes the round trip
     const Bytes packed = orb::frontend::lzss_encode(plain);
     stream.insert(stream.end(), packed.begin(), packed.end());
     seed("lzss_fuzz", "text", stream);
