@@ -14,6 +14,8 @@
 #include "assetgen/font_writer.h"
 #include "assetgen/movie_encoder.h"
 #include "competition/competition.h"
+#include "frontend/language.h"
+#include "frontend/lzss.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
@@ -295,6 +297,45 @@ void models() {
     }
 }
 
+// Texts with every inline code, some ending in one, as the language table, the layout and the
+// compressed files hold them.
+void coded_texts() {
+    using namespace std::string_literals;
+    const std::vector<std::string> strings = {
+        "Exit Match?",
+        "",
+        "Kick \x01\x02it\r\nlong way \x02\x40\x01to go and more words here\x03\x10\x00!"s,
+        "two\nlines\n\rand a break",
+        "ends in a pen code\x02",
+        "ends in a font code\x01"};
+    seed("language_fuzz", "strings", orb::frontend::encode_language_file(strings));
+    seed("language_fuzz", "font_id_zero",
+         orb::frontend::encode_language_file({"a\x01\x00"
+                                              "b"s,
+                                              "c\x03"}));
+
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const Bytes text(strings[i].begin(), strings[i].end());
+        Bytes input = {static_cast<uint8_t>(20 + i * 9), static_cast<uint8_t>(i % 3), static_cast<uint8_t>(i),
+                       0};
+        const Bytes parts = joined(text, Bytes{'o'});
+        input.insert(input.end(), parts.begin(), parts.end());
+        seed("text_format_fuzz", "text" + std::to_string(i), input);
+    }
+
+    const std::string prose = "the ball the ball the ball goes long, long, long\r\n";
+    const Bytes plain(prose.begin(), prose.end());
+    Bytes stream = {64, 0}; // room for the text, and a first byte that takes the round trip
+    const Bytes packed = orb::frontend::lzss_encode(plain);
+    stream.insert(stream.end(), packed.begin(), packed.end());
+    seed("lzss_fuzz", "text", stream);
+    const Bytes pixels = picture(6, 5, 4);
+    Bytes rgba;
+    for (const uint8_t p : pixels)
+        rgba.insert(rgba.end(), {p, static_cast<uint8_t>(p * 3), 0, 255});
+    seed("lzss_fuzz", "image", orb::frontend::encode_caz_image(6, 5, rgba));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +356,7 @@ int main(int argc, char** argv) {
     videos();
     animations();
     models();
+    coded_texts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
