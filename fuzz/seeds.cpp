@@ -9,6 +9,8 @@
 #include "app/settings.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/packers.h"
+#include "assetgen/viv_writer.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
@@ -172,6 +174,32 @@ void controllers() {
     seed("input_record_fuzz", "recording", joined(header.take(), frames));
 }
 
+void library() {
+    Bytes text;
+    for (int i = 0; i < 40; ++i)
+        for (const char c : std::string(i % 3 == 0 ? "goal, " : i % 3 == 1 ? "behind " : "aaaaaaa\n"))
+            text.push_back(static_cast<uint8_t>(c));
+    for (int i = 0; i < 64; ++i)
+        text.push_back(static_cast<uint8_t>(i * 77));
+    seed("unpack_fuzz", "lz", assetgen::pack_lz(text));
+    seed("unpack_fuzz", "lz_extra", assetgen::pack_lz(text, true));
+    seed("unpack_fuzz", "huffman", assetgen::pack_huffman(text));
+    seed("unpack_fuzz", "huffman_sums", assetgen::pack_huffman(text, 1, true));
+    seed("unpack_fuzz", "huffman_double_sums", assetgen::pack_huffman(text, 2));
+    seed("unpack_fuzz", "pairs", assetgen::pack_pairs(text));
+    seed("unpack_fuzz", "runs", assetgen::pack_runs(text));
+    seed("unpack_fuzz", "runs_short", assetgen::pack_runs(text, true));
+    std::vector<uint16_t> pixels(12 * 6);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>(i % 5 == 0 ? 0 : 0x8000 + i / 16 * 999);
+    seed("unpack_fuzz", "blocks", assetgen::pack_blocks(pixels, 12));
+
+    const std::vector<assetgen::VivEntry> entries = {
+        {"a", {1, 2, 3}}, {"B.dat", Bytes(text.begin(), text.begin() + 40)}, {"empty", {}}};
+    seed("bigfile_fuzz", "short", assetgen::write_viv(entries, false));
+    seed("bigfile_fuzz", "long", assetgen::write_viv(entries, true));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,6 +216,7 @@ int main(int argc, char** argv) {
     texts();
     settings();
     controllers();
+    library();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
