@@ -694,6 +694,10 @@ void setdefaultmemclass(int32_t n) {
     mem.default_class = n;
 }
 
+int32_t getdefaultmemclass() {
+    return mem.default_class.load();
+}
+
 void setoutofmemory(OutOfMemoryCallback callback) {
     mem.out_of_memory = callback;
 }
