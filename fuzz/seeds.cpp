@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "assetgen/chunk_writer.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
 #include "assetgen/packers.h"
 #include "assetgen/viv_writer.h"
+#include "cmn/mem.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
@@ -198,6 +200,20 @@ void library() {
         {"a", {1, 2, 3}}, {"B.dat", Bytes(text.begin(), text.begin() + 40)}, {"empty", {}}};
     seed("bigfile_fuzz", "short", assetgen::write_viv(entries, false));
     seed("bigfile_fuzz", "long", assetgen::write_viv(entries, true));
+    seed("loadfile_fuzz", "viv", assetgen::write_viv(entries, false));
+
+    std::vector<assetgen::Chunk> chunks;
+    for (uint32_t i = 0; i < 12; ++i)
+        chunks.push_back({i % 3 == 0 ? "VIDf" : "SNDa", Bytes(i * 700 % 9000, static_cast<uint8_t>(i))});
+    chunks.push_back({"STOP", {}});
+    seed("stream_fuzz", "chunks", assetgen::write_chunks(chunks));
+
+    // A file with a good trailer: the CRC of the bytes before it, little-endian.
+    Bytes trailed = text;
+    const uint16_t crc = orb::cmn::memcrc(text.data(), text.size());
+    trailed.insert(trailed.end(), {'C', 'R', 'C', 'F', 0, 0, 0, 0, static_cast<uint8_t>(crc),
+                                   static_cast<uint8_t>(crc >> 8), 0, 0});
+    seed("loadfile_fuzz", "trailer", trailed);
 }
 
 } // namespace

@@ -281,8 +281,10 @@ bool classify(StreamHead* h) {
             return false;
         }
         const uint32_t tag = load(h, at);
-        int32_t number = STREAM_ABORT;
-        for (uint32_t i = 0; i < h->filtercount; ++i)
+        // The ring's own marker tags cannot be told from real ones: such a chunk is dropped.
+        const bool marker = tag == WRAP_TAG || tag == RELEASED_TAG;
+        int32_t number = marker ? STREAM_DISCARD : STREAM_ABORT;
+        for (uint32_t i = 0; i < h->filtercount && !marker; ++i)
             if ((tag & filter(h, i).mask) == filter(h, i).value) {
                 number = filter(h, i).tap;
                 break;

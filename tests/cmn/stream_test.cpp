@@ -281,4 +281,17 @@ TEST_F(Streams, ChunkSizeLimits) {
     EXPECT_EQ(taken_reports(), std::vector<std::string>{"STREAM_get - invalid stream handle\n"});
 }
 
+TEST_F(Streams, MarkerTagsInTheDataAreDropped) {
+    // The ring's own tags for a wrap and a released chunk never come from a file: such chunks go nowhere.
+    const std::vector<Chunk> chunks = {make_chunk("AAAA", 5, 1), make_chunk("\xFE\xFF\xFF\xFF", 9, 2),
+                                       make_chunk("\xFF\xFF\xFF\xFF", 0, 3), make_chunk("BBBB", 7, 4)};
+    const std::vector<uint8_t> memory = assetgen::write_chunks(chunks);
+    ASSERT_NE(create(2, 1, 1), nullptr);
+    STREAM_queuemem(stream, memory.data(), static_cast<uint32_t>(memory.size()), 0);
+    EXPECT_EQ(drain(stream, 2), (std::vector<std::string>{chunk_text(chunks[0]), chunk_text(chunks[3])}));
+    EXPECT_EQ(STREAM_bufferusage(stream), 0u);
+    EXPECT_EQ(STREAM_isendofstream(stream), 1);
+    EXPECT_TRUE(taken_reports().empty());
+}
+
 } // namespace
