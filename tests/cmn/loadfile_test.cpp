@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cmn/mem.h"
 #include "host/paths.h"
 #include "support/support.h"
+#include "win/nfile.h"
 #include "win/threads.h"
 
 namespace {
@@ -23,6 +25,11 @@ std::vector<std::string> reports;
 int32_t capture(const char* text) {
     reports.emplace_back(text);
     return 0;
+}
+
+std::atomic<int> blocks_moved{0};
+void count_block(int32_t) {
+    ++blocks_moved;
 }
 
 std::string with_trailer(const std::string& data, uint32_t crc) {
@@ -119,7 +126,13 @@ TEST_F(WholeFiles, SavesSizesAndLoadsAtAnAddress) {
     int32_t file = 0;
     ASSERT_EQ(FILE_openwait("saved.bin", FILEOPEN_READONLY, 100, &file), 1);
     std::string piece(30000, '\0');
+    // Each piece is one platform read of at most a 16,384-byte block: three for 19,900 bytes, where one
+    // whole transfer would take two.
+    blocks_moved = 0;
+    orb::win::setfileblockhook(count_block);
     EXPECT_EQ(FILE_readwait(file, 100, piece.data(), 30000, 100), data.size() - 100);
+    orb::win::setfileblockhook(nullptr);
+    EXPECT_EQ(blocks_moved.load(), 3);
     EXPECT_EQ(piece.substr(0, data.size() - 100), data.substr(100));
     EXPECT_EQ(FILE_closewait(file, 100), 1);
     EXPECT_EQ(filesizequiet("missing.bin"), 0u);
