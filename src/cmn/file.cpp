@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cmn/abort.h"
 #include "cmn/bigfile.h"
 #include "cmn/cpu.h"
+#include "cmn/mem.h"
 #include "win/nfile.h"
 #include "win/threads.h"
 #include "win/timer.h"
@@ -73,6 +75,11 @@ struct FileSystem {
     std::vector<BigRecord*> bigs;
     int32_t nextbig = -1;
 } fs;
+
+void free_record(BigRecord* record) {
+    record->~BigRecord();
+    purgememadr(record);
+}
 
 FileOp* find_op(int32_t handle) {
     if (handle == 0)
@@ -307,7 +314,7 @@ void FILE_shutdown() {
         std::lock_guard<std::mutex> guard(fs.bigs_lock);
         for (BigRecord* record : fs.bigs) {
             win::fileclose(record->file);
-            delete record;
+            free_record(record);
         }
         fs.bigs.clear();
     }
@@ -420,14 +427,19 @@ int32_t FILE_syncop(int32_t device, int32_t priority, uintptr_t user) {
     return queue(allocate(FILEOP_SYNC, priority, user, device));
 }
 
-int32_t FILE_registerbigop(const char* name, uint32_t, int32_t priority, uintptr_t user) {
+int32_t FILE_registerbigop(const char* name, uint32_t memtype, int32_t priority, uintptr_t user) {
     if (name == nullptr)
         return 0;
     const int32_t device = FILE_deviceofname(name);
-    FileOp* op = allocate(FILEOP_REGISTERBIG, priority, user, device);
-    if (op == nullptr)
+    void* memory = reservememadr(name, static_cast<int32_t>(sizeof(BigRecord)), memtype);
+    if (memory == nullptr)
         return 0;
-    op->big = new BigRecord;
+    FileOp* op = allocate(FILEOP_REGISTERBIG, priority, user, device);
+    if (op == nullptr) {
+        purgememadr(memory);
+        return 0;
+    }
+    op->big = new (memory) BigRecord;
     op->big->device = device;
     op->big->name = std::string(name).substr(0, 259);
     return queue(op);
@@ -601,7 +613,7 @@ int32_t FILE_completeop(int32_t handle) {
         if (!ok) {
             if (done.big->file != 0)
                 win::fileclose(done.big->file);
-            delete done.big;
+            free_record(done.big);
             return 0;
         }
         std::lock_guard<std::mutex> guard(fs.bigs_lock);
@@ -611,7 +623,7 @@ int32_t FILE_completeop(int32_t handle) {
     }
     case FILEOP_UNREGISTERBIG:
         win::fileclose(done.big->file);
-        delete done.big;
+        free_record(done.big);
         return 1;
     default:
         return 0;

@@ -9,6 +9,7 @@
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
 #include "cmn/file.h"
+#include "cmn/mem.h"
 #include "host/paths.h"
 #include "support/support.h"
 #include "win/nfile.h"
@@ -39,6 +40,7 @@ protected:
         abortfilter = capture;
         host::set_install_dir(dir.path());
         orb::win::registermainthread();
+        initmem();
         FILE_init(16, 0, 32);
         dir.write("data.bin", "0123456789abcdef");
         file = wait_and_complete(FILE_openop("data.bin", FILEOPEN_READONLY, 100, 0));
@@ -46,6 +48,7 @@ protected:
     }
     void TearDown() override {
         FILE_shutdown();
+        freemempool();
         clearlibexit();
         host::reset_paths();
         resetabort();
@@ -174,6 +177,7 @@ TEST_F(FileOps, RegisteredBigFilesServeEntries) {
         {{"movie.dat", {'m', 'o', 'v', 'i', 'e'}}, {"data.bin", {'b', 'i', 'g'}}, {"only.txt", {'o', 'k'}}},
         false);
     dir.write("pack.viv", std::string(archive.begin(), archive.end()));
+    EXPECT_EQ(FILE_registerbigop("pack.viv", 5, 100, 0), 0); // no memory class 5 to hold the record
     const int32_t id = wait_and_complete(FILE_registerbigop("pack.viv", 0, 100, 0));
     EXPECT_EQ(id, -1);
     EXPECT_EQ(wait_and_complete(FILE_deleteop("pack.viv", 100, 0)), 1); // the mapping stays
