@@ -9,10 +9,14 @@
 
 #include "app/settings.h"
 #include "assetgen/anim_design.h"
+#include "assetgen/chunk_writer.h"
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
 #include "assetgen/movie_encoder.h"
+#include "assetgen/packers.h"
+#include "assetgen/viv_writer.h"
+#include "cmn/mem.h"
 #include "competition/competition.h"
 #include "frontend/language.h"
 #include "frontend/lzss.h"
@@ -336,6 +340,46 @@ void coded_texts() {
     seed("lzss_fuzz", "image", orb::frontend::encode_caz_image(6, 5, rgba));
 }
 
+void library() {
+    Bytes text;
+    for (int i = 0; i < 40; ++i)
+        for (const char c : std::string(i % 3 == 0 ? "goal, " : i % 3 == 1 ? "behind " : "aaaaaaa\n"))
+            text.push_back(static_cast<uint8_t>(c));
+    for (int i = 0; i < 64; ++i)
+        text.push_back(static_cast<uint8_t>(i * 77));
+    seed("unpack_fuzz", "lz", assetgen::pack_lz(text));
+    seed("unpack_fuzz", "lz_extra", assetgen::pack_lz(text, true));
+    seed("unpack_fuzz", "huffman", assetgen::pack_huffman(text));
+    seed("unpack_fuzz", "huffman_sums", assetgen::pack_huffman(text, 1, true));
+    seed("unpack_fuzz", "huffman_double_sums", assetgen::pack_huffman(text, 2));
+    seed("unpack_fuzz", "pairs", assetgen::pack_pairs(text));
+    seed("unpack_fuzz", "runs", assetgen::pack_runs(text));
+    seed("unpack_fuzz", "runs_short", assetgen::pack_runs(text, true));
+    std::vector<uint16_t> pixels(12 * 6);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>(i % 5 == 0 ? 0 : 0x8000 + i / 16 * 999);
+    seed("unpack_fuzz", "blocks", assetgen::pack_blocks(pixels, 12));
+
+    const std::vector<assetgen::VivEntry> entries = {
+        {"a", {1, 2, 3}}, {"B.dat", Bytes(text.begin(), text.begin() + 40)}, {"empty", {}}};
+    seed("bigfile_fuzz", "short", assetgen::write_viv(entries, false));
+    seed("bigfile_fuzz", "long", assetgen::write_viv(entries, true));
+    seed("loadfile_fuzz", "viv", assetgen::write_viv(entries, false));
+
+    std::vector<assetgen::Chunk> chunks;
+    for (uint32_t i = 0; i < 12; ++i)
+        chunks.push_back({i % 3 == 0 ? "VIDf" : "SNDa", Bytes(i * 700 % 9000, static_cast<uint8_t>(i))});
+    chunks.push_back({"STOP", {}});
+    seed("stream_fuzz", "chunks", assetgen::write_chunks(chunks));
+
+    // A file with a good trailer: the CRC of the bytes before it, little-endian.
+    Bytes trailed = text;
+    const uint16_t crc = orb::cmn::memcrc(text.data(), text.size());
+    trailed.insert(trailed.end(), {'C', 'R', 'C', 'F', 0, 0, 0, 0, static_cast<uint8_t>(crc),
+                                   static_cast<uint8_t>(crc >> 8), 0, 0});
+    seed("loadfile_fuzz", "trailer", trailed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -357,6 +401,7 @@ int main(int argc, char** argv) {
     animations();
     models();
     coded_texts();
+    library();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
