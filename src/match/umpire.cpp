@@ -22,10 +22,10 @@
 #include "match/stubs.h"
 #include "match/timekeeping.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/phase_fade.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -37,6 +37,8 @@ constexpr int32_t OPEN_PLAY_HEIGHT = 608;
 constexpr int32_t RUN_TOO_FAR = 4096;
 constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
+constexpr int RATING_KICKING = 20;
+constexpr int ROLE_NUMBER_COUNT = 5;
 
 int team_of_side(uint8_t side) {
     return match_state.teams[0].team_side == side ? 0 : 1;
@@ -146,6 +148,34 @@ void back_to_saved_phase() {
             p->fight_opponent = NO_PLAYER;
     match_state.roles.melee_pair[0] = match_state.roles.melee_pair[1] = NO_PLAYER;
     set_match_phase(static_cast<uint8_t>(match_state.phases.saved_phase_word & 0xFF));
+}
+
+// A designated player leaving the field hands his job to the best-rated team-mate on it: the kicking
+// rating picks the first designation's heir, the ruck rating the others'. The ruck rating is the height
+// word, the rating a ruck contest is won by; the candidate himself may keep it, since the player who
+// replaces him takes over his position.
+void hand_over_designation(const MatchPlayer& leaving) {
+    MatchTeam& team = match_state.teams[leaving.team_index];
+    for (int role = 0; role < ROLE_NUMBER_COUNT; ++role) {
+        if (team.role_numbers[role] != leaving.position)
+            continue;
+        const int word = role == 0 ? RATING_KICKING : competition::RATING_HEIGHT;
+        int32_t best_rating = INT32_MIN;
+        int best_slot = -1;
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& player = team_player(leaving.team_index, slot);
+            if (player.off_field != 0 || player.busy != 0)
+                continue;
+            const competition::PlayerRecord* record = competition::player_record(player.record);
+            const int32_t rating = record != nullptr ? competition::rating_word(*record, word) : 0;
+            if (rating > best_rating) {
+                best_rating = rating;
+                best_slot = slot;
+            }
+        }
+        if (best_slot >= 0)
+            team.role_numbers[role] = team_player(leaving.team_index, best_slot).position;
+    }
 }
 
 void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
@@ -752,6 +782,7 @@ void update_designated_roles() {
     if (counting)
         return;
     candidate->announced_mark = 1;
+    hand_over_designation(*candidate);
 }
 
 void check_toss_start() {

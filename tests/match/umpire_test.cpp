@@ -56,6 +56,35 @@ TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
 
 } // namespace
 
+// A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,
+// passing over players off the field or busy, the first found keeping a tie.
+TEST_F(ScriptedSequences, DesignatedJobsPassOn) {
+    match_state.phase = 10;
+    MatchTeam& team = match_state.teams[1];
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        competition::PlayerRecord& record = *competition::player_record(team_player(1, slot).record);
+        competition::set_rating_word(record, 20, 10);
+        competition::set_rating_word(record, competition::RATING_HEIGHT, 10);
+    }
+    auto rate = [](int slot, int word, int16_t value) {
+        competition::set_rating_word(*competition::player_record(team_player(1, slot).record), word, value);
+    };
+    rate(2, 20, 200);
+    rate(9, 20, 250);
+    team_player(1, 9).off_field = 1;
+    rate(4, competition::RATING_HEIGHT, 180);
+    rate(11, competition::RATING_HEIGHT, 180);
+    rate(12, competition::RATING_HEIGHT, 240);
+    team_player(1, 12).busy = 1;
+    team.role_numbers[0] = team.role_numbers[3] = 6;
+    team.role_numbers[1] = 7;
+    match_state.orders.interchange_candidate = player_ref(1, 6);
+    update_designated_roles();
+    EXPECT_EQ(team.role_numbers[0], 2) << "the best kicker on the field";
+    EXPECT_EQ(team.role_numbers[3], 4) << "the first of the two tallest free players";
+    EXPECT_EQ(team.role_numbers[1], 7) << "another player's job stays";
+}
+
 TEST_F(ScriptedSequences, GoalsAndBehinds) {
     struct Case {
         const char* name;
