@@ -571,9 +571,13 @@ void handle_phase() {
         if (match_state.phase != phase)
             return;
         phases.kickin_ready = static_cast<uint32_t>(phase_players_ready(phase));
+        const bool leads = phase == 59 || phase == 65 || phase == 67 || phase == 69;
+        if (leads && phases.kickin_ready != 0 && match_state.umpire.human_kicker != 0)
+            if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                players::start_kick_aim(*kicker, 42, 1);
         const MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
         if (phases.kickin_ready != 0 && team.plan.launched != 0) {
-            if (phase == 59 || phase == 65 || phase == 67 || phase == 69)
+            if (leads)
                 kickin_lead_timing();
             set_match_phase(static_cast<uint8_t>(phase + 1));
         }
@@ -612,19 +616,32 @@ void run_umpire_rules() {
 
 int kickin_plan_ready() {
     const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
-    if (kicker == nullptr)
+    if (kicker == nullptr || kicker->team_index < 0)
         return 0;
     const uint8_t phase = match_state.phase;
     if (phase < 59 || phase > 72)
         return 1;
-    // The set play's role players, as the kick-out groups hold them, must be on their spots.
     const int team = kicker->team_index;
-    const KickoutGroups& groups = match_state.orders.kickout_groups[0];
-    for (int g = 0; g < KICKOUT_GROUPS; ++g)
-        for (int i = 0; i < groups.counts[g]; ++i)
-            if (groups.slots[g][i] != NO_SLOT && team_player(team, groups.slots[g][i]).arrived == 0 &&
-                (phase == 63 || phase == 64 || phase == 71 || phase == 72 || g == 0))
+    if (phase == 63 || phase == 64 || phase == 71 || phase == 72) {
+        // Everyone sent near the kicker.
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& p = team_player(team, slot);
+            if (&p != kicker && p.off_field == 0 && p.arrived == 0 &&
+                octagonal_distance(p.target_x - kicker->x, p.target_y - kicker->y) < 15360)
                 return 0;
+        }
+        return 1;
+    }
+    // The set play's role players: the leads and the players beside them.
+    static constexpr int ROLE_PLAYERS[7] = {0, 6, 1, 0, 8, 4, 1};
+    const int plan = kickin_plan_of_phase(phase);
+    for (int n = 0; n < ROLE_PLAYERS[plan]; ++n) {
+        const uint8_t slot = kickin_role_slot(plan, n);
+        if (slot == NO_SLOT)
+            break;
+        if (team_player(team, slot).arrived == 0)
+            return 0;
+    }
     return 1;
 }
 
