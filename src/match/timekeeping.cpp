@@ -497,6 +497,7 @@ void kickin_set_up() {
     // The plan table waits for the team AI to have chosen a plan.
     if (team.plan.ready == 0)
         return;
+    presentation::set_camera_look_point(mark.side_awarded == 1 ? 27122 : -27122, 4352, 0, 5000, 5000, 5000);
     for (MatchTeam& each : match_state.teams)
         each.plan.launched = 0;
     if (!team_is_human(team)) {

@@ -1,6 +1,7 @@
 #include "match/umpire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/startup.h"
@@ -130,8 +131,17 @@ void melee_camera() {
     if (a == nullptr || b == nullptr)
         return;
     const int32_t apart = octagonal_distance(a->x - b->x, a->y - b->y);
-    presentation::request_stoppage_camera((a->x + b->x) / 2, 640, (a->y + b->y) / 2, apart <= 1280 ? 20 : 30,
-                                          7);
+    const int32_t x = (a->x + b->x) / 2;
+    const int32_t y = (a->y + b->y) / 2;
+    const int32_t height = app::switches.hardware_mode != 0 ? 384 : 640;
+    const double distance = apart <= 1280 ? 20 : 30;
+    if (presentation::camera_request_pending == 0) {
+        presentation::request_stoppage_camera(x, height, y, distance, 7);
+        return;
+    }
+    // A camera request already owns the view: it follows the melee instead.
+    presentation::set_camera_target_point(x, height, y, distance);
+    presentation::set_camera_look_point(x, height, y - 5120, 5000, 5000, 5000);
 }
 
 bool melee_apart() {
@@ -313,9 +323,16 @@ void handle_phase() {
         return;
     case PHASE_KICKIN_WALK_BACK: {
         // The kick-in taker walked back: once he is there and his team set, the set play or the kick.
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
             return;
+        if (match_state.umpire.human_kicker != 0)
+            players::start_kick_aim(*kicker, 43, 0);
+        auto camera_units = [](int32_t v) {
+            return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
+        };
+        presentation::set_all_camera_targets(camera_units(kicker->x), camera_units(kicker->z),
+                                             camera_units(kicker->y));
         MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
         if (team.plan.number == 1) {
             team.plan.launched = 0;
@@ -591,6 +608,10 @@ void handle_phase() {
     case 70:
     case 72:
         kick_phase(true);
+        // The kicked ball: the camera waits where it comes down.
+        if ((ball.state & BALL_AIMED_KICK) != 0)
+            presentation::set_camera_target_point(ball.landing_x, 512, ball.landing_y,
+                                                  presentation::field_of_view);
         if (match_state.phase == phase && ball.bounce_count != 0 && nobody_holds_ball())
             set_match_phase(PHASE_OPEN_PLAY);
         return;

@@ -16,6 +16,7 @@
 #include "match/umpire.h"
 #include "match_fixture.h"
 #include "platform/controllers.h"
+#include "presentation/cameras.h"
 #include "presentation/hud.h"
 
 using namespace orb::match;
@@ -306,8 +307,17 @@ TEST_F(StoppageChecks, Melees) {
         if (!melee)
             continue;
         EXPECT_EQ(match_state.phases.saved_phase_word & 0xFF, phase);
+        // A camera request that owns the view follows the pair: the point between them, looked at from
+        // 5120 below.
+        presentation::reset_cameras();
+        presentation::camera_request_pending = 1;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, PHASE_MELEE_BREAKS_OUT) << "together";
+        EXPECT_EQ(presentation::camera_target_values[0], -8200);
+        EXPECT_EQ(presentation::camera_target_values[1], 640);
+        EXPECT_EQ(presentation::camera_target_values[2], 1500);
+        EXPECT_EQ(presentation::camera_reference_values[2], 1500 - 5120);
+        presentation::reset_cameras();
         team_player(1, 4).y = -6000;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, phase) << "apart";
