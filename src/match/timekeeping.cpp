@@ -131,7 +131,7 @@ void goal_commentary(const MatchPlayer& kicker) {
         presentation::play_commentary((lfsr_random() & 1) != 0 ? 214 : 218, -1, -1, -1, -1, 1);
 }
 
-void scoring_caption(uint16_t first) {
+void scoring_caption(uint16_t first, const MatchPlayer* scorer) {
     const uint16_t words[] = {first,
                               frontend::WORD_JOIN,
                               176,
@@ -139,7 +139,7 @@ void scoring_caption(uint16_t first) {
                               199,
                               frontend::WORD_JOIN,
                               frontend::WORD_LIST_END};
-    show_word_caption(2, words);
+    show_named_caption(2, words, scorer, false);
 }
 
 void set_awarded_deadline(int32_t ticks) {
@@ -322,7 +322,7 @@ void handle_goal() {
         ++kicker->goals;
     }
     ball.state &= static_cast<uint16_t>(~BALL_SCORING_BITS);
-    scoring_caption(182);
+    scoring_caption(182, kicker);
     match_state.phases.stoppage_word = 1;
     place_ball(0, 0);
     set_match_phase(PHASE_CENTRE_RETURN);
@@ -347,7 +347,7 @@ bool handle_behind() {
     mark.x = static_cast<int16_t>(minus_end ? -22514 : 22514);
     mark.y = 0;
     if (scorer != nullptr && scorer->side == mark.side_penalised)
-        scoring_caption(332);
+        scoring_caption(332, scorer);
     ball.state &= static_cast<uint16_t>(~BALL_SCORING_BITS);
     return true;
 }

@@ -808,7 +808,7 @@ void update_designated_roles() {
         return;
     if (!caption_showing()) {
         static constexpr uint16_t words[] = {frontend::WORD_JOIN, 355, frontend::WORD_LIST_END};
-        show_word_caption(4, words);
+        show_named_caption(4, words, candidate, true);
     }
     const MatchTeam& team = match_state.teams[candidate->team_index];
     const bool counting = match_state.globals.stoppage_countdown != 0;

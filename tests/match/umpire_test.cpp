@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
@@ -49,9 +52,27 @@ TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
     ASSERT_TRUE(match.run_until(PHASE_CENTRE_RETURN, 2000))
         << match.changes() << " now " << int{match_state.phase};
     EXPECT_EQ(match.changes(), "19>22 22>20 20>23 23>24 24>10");
+    // The toss gave the teams opposite sides, and every player plays his team's.
+    EXPECT_EQ(match_state.teams[0].team_side + match_state.teams[1].team_side, 3);
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            EXPECT_EQ(team_player(t, slot).side, match_state.teams[t].team_side) << t << ":" << slot;
     ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 3000))
         << match.changes() << " now " << int{match_state.phase};
     EXPECT_EQ(match.changes(), "10>11 11>52 52>12 12>13 13>1");
+
+    // A player inside the centre circle while the ball is still in the umpire's hands gives a free kick
+    // away (the script's bounce comes down on the next tick, so the rules run here by themselves).
+    SetUp();
+    ASSERT_TRUE(match.run_until(PHASE_CENTRE_BALL_UP, 5000)) << match.changes();
+    ASSERT_EQ(match_state.ball.bounce_count, 0);
+    MatchPlayer& intruder = team_player(1, 7);
+    intruder.x = 200;
+    intruder.y = -150;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE);
+    EXPECT_EQ(match_state.mark.side_awarded, match_state.teams[0].team_side);
 }
 
 } // namespace
@@ -93,21 +114,27 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
         int32_t to_x;
         int32_t to_y;
         bool carried;
+        bool post; // the ball strikes a goal post on its way through
         const char* log;
         int16_t side_2_points; // the points of the team on side 2, and of the team on side 1
         int16_t side_1_points;
     };
     const Case cases[] = {
-        {"a goal", 2, 20000, 27000, 0, false, "1>4 4>10", 6, 0},
-        {"a behind, wide of the goal posts", 2, 20000, 27000, 2600, false, "1>36 36>58 58>71 71>72 72>1", 1,
+        {"a goal", 2, 20000, 27000, 0, false, false, "1>4 4>10", 6, 0},
+        {"a behind, wide of the goal posts", 2, 20000, 27000, 2600, false, false,
+         "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"through the kicker's own goal", 1, 20000, 27000, 0, false, false, "1>36 36>58 58>71 71>72 72>1", 1,
          0},
-        {"through the kicker's own goal", 1, 20000, 27000, 0, false, "1>36 36>58 58>71 71>72 72>1", 1, 0},
-        {"carried through the goal", 2, 24400, 0, 0, true, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"carried through the goal", 2, 24400, 0, 0, true, false, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"off a goal post", 2, 20000, 27000, 0, false, true, "1>36 36>58 58>71 71>72 72>1", 1, 0},
     };
     for (const Case& c : cases) {
         SetUp();
         to_open_play();
         MatchPlayer& kicker = player_on_side(c.kicker_side, 5, c.from_x, 0);
+        // The bounce's caption has had its time, so the score's is shown.
+        presentation::clear_caption();
+        presentation::hud_state.caption.stage = 0;
         if (c.carried) {
             set_ball_carrier(&kicker);
             match_state.ball.x = from_whole(24700);
@@ -115,10 +142,27 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
             match_state.ball.flags = BALL_FLAG_HELD;
         } else {
             orbtest::ScriptedMatch::kick(kicker, c.to_x, c.to_y, 24, BALL_AIMED_KICK);
+            if (c.post)
+                match_state.ball.state |= BALL_HIT_GOAL_POST;
         }
         ASSERT_TRUE(match.run_until_any({PHASE_CENTRE_RETURN, PHASE_KICKIN}, 2000))
             << c.name << ": " << match.changes();
+        const std::string name(
+            reinterpret_cast<const char*>(orb::competition::player_record(kicker.record)->bytes));
+        if (match_state.phase == PHASE_CENTRE_RETURN) {
+            // The goal counts for the team and the kicker, and the caption names him.
+            EXPECT_EQ(match_state.teams[kicker.team_index].goals, 1) << c.name;
+            EXPECT_EQ(kicker.goals, 1) << c.name;
+            EXPECT_NE(presentation::hud_state.caption.kind, 0) << c.name;
+            const std::string shown = std::string(presentation::hud_state.message_lines[0].text) + " " +
+                                      presentation::hud_state.message_lines[1].text;
+            EXPECT_NE(shown.find(name), std::string::npos) << c.name << ": " << shown;
+        }
         if (match_state.phase == PHASE_KICKIN) {
+            // The kick-in mark in front of the goal the ball went through, moved towards the centre.
+            EXPECT_EQ(match_state.mark.y, 0) << c.name;
+            EXPECT_EQ(std::abs(match_state.mark.x), 20978 - 2048) << c.name;
+            EXPECT_EQ(match_state.mark.x > 0, match_state.mark.side_awarded == 1) << c.name;
             // The kick-in: the taker fetches the ball, and kicks it up the ground when his set play lets him.
             MatchPlayer* taker = player_at(match_state.roles.set_kicker);
             ASSERT_NE(taker, nullptr) << c.name;
