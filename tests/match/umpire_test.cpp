@@ -6,6 +6,7 @@
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "match/awards.h"
 #include "match/field.h"
 #include "match/setup.h"
 #include "match/stoppages.h"
@@ -497,4 +498,42 @@ TEST_F(TimeKeeping, WalkOffAndTheInterchangeCandidate) {
     match_state.globals.stoppage_countdown = 0;
     update_designated_roles();
     EXPECT_EQ(team_player(1, 6).announced_mark, 1u);
+}
+
+// With the time up, an award or a throw-in call changes nothing but the time-up flag, and the next tick's
+// time-keeping ends the period.
+TEST_F(TimeKeeping, TimeUpRefusesStoppages) {
+    for (const bool throw_in : {false, true}) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& offender = team_player(1, 3);
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        match_state.mark.offender = ref_of(offender);
+        if (throw_in)
+            call_throw_in();
+        else
+            award_free_kick(nullptr, 7);
+        EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY) << throw_in;
+        EXPECT_EQ(match_state.globals.time_up, 1u) << throw_in;
+        EXPECT_EQ(is_ball_dead(), 0) << throw_in;
+        keep_match_time();
+        EXPECT_EQ(match_state.phase, PHASE_PERIOD_BREAK) << throw_in;
+    }
+}
+
+// Time on: the clock counts up towards the time owed, which still grows while play is stopped.
+TEST_F(ScriptedSequences, TimeOnGrowsInStoppages) {
+    to_open_play();
+    match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = 10;
+    match_state.clock.clock_limit = 3000;
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_BEHIND, 2000)) << match.changes();
+    const int32_t clock = match_state.clock.clock;
+    const int32_t owed = match_state.clock.clock_limit;
+    match.run(20);
+    ASSERT_EQ(match_state.phase, PHASE_BEHIND) << match.changes();
+    EXPECT_EQ(match_state.clock.clock, clock + 20);
+    EXPECT_EQ(match_state.clock.clock_limit, owed + 20);
 }
