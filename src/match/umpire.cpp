@@ -596,6 +596,10 @@ void handle_phase() {
         if (phases.kickin_ready != 0 && team.plan.launched != 0) {
             if (leads)
                 kickin_lead_timing();
+            else if (match_state.umpire.human_kicker != 0)
+                // The short set plays: the human kicker's gauge opens at the kick type his aim chose.
+                if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                    players::start_kick_aim(*kicker, kicker->kick_kind, 0);
             set_match_phase(static_cast<uint8_t>(phase + 1));
         }
         return;
