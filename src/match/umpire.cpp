@@ -384,6 +384,12 @@ void handle_phase() {
         if (both_plans_launched() && match_state.conditions.period_start != 0) {
             presentation::play_sfx(13, 0, 127);
             match_state.conditions.period_start = 0;
+            // The match's first bounce: the commentary opens and the umpire signals the start.
+            if ((match_state.clock.flags & 1) != 0 && match_state.globals.ball_up_released == 0) {
+                presentation::play_commentary((lfsr_random() & 1) != 0 ? 66 : 58, -1, -1, -1, -1, 1);
+                if (official(FIELD_UMPIRE).official_state == 0)
+                    set_official_state(FIELD_UMPIRE, 11);
+            }
         }
         if (phase_players_ready(PHASE_CENTRE_UMPIRE_READY) != 0 && !umpire_busy(FIELD_UMPIRE) &&
             send_bench_to_gate() != 0)

@@ -58,9 +58,16 @@ TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
     for (int t = 0; t < TEAM_COUNT; ++t)
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
             EXPECT_EQ(team_player(t, slot).side, match_state.teams[t].team_side) << t << ":" << slot;
+    ASSERT_TRUE(match.run_until(PHASE_BOUNCE, 3000)) << match.changes() << " now " << int{match_state.phase};
+    EXPECT_EQ(match.changes(), "10>11 11>52 52>12");
+    // The match's first bounce: the whistle, the commentary's opening and the umpire's signal.
+    EXPECT_EQ(presentation::call_log.last_sfx[0], 13);
+    const int32_t opening = presentation::call_log.last_commentary[0];
+    EXPECT_TRUE(opening == 58 || opening == 66) << opening;
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 11);
     ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 3000))
         << match.changes() << " now " << int{match_state.phase};
-    EXPECT_EQ(match.changes(), "10>11 11>52 52>12 12>13 13>1");
+    EXPECT_EQ(match.changes(), "12>13 13>1");
 
     // A player inside the centre circle while the ball is still in the umpire's hands gives a free kick
     // away (the script's bounce comes down on the next tick, so the rules run here by themselves).
