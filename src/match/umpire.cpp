@@ -115,6 +115,12 @@ void run_rule() {
     award_free_kick(nullptr, AWARD_RUN_TOO_FAR);
 }
 
+// A set kick gets under way: a human kicker's kick meter opens at kick type 43.
+void open_human_kick_aim(MatchPlayer* kicker) {
+    if (kicker != nullptr && kicker->team_index >= 0 && team_is_human(match_state.teams[kicker->team_index]))
+        players::start_kick_aim(*kicker, 43, 0);
+}
+
 void time_on_signal() {
     UmpireState& umpire = match_state.umpire;
     if ((match_state.clock.flags & CLOCK_TIME_ON_PERIOD) == 0 || match_state.phase == PHASE_OPEN_PLAY ||
@@ -326,8 +332,7 @@ void handle_phase() {
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
             return;
-        if (match_state.umpire.human_kicker != 0)
-            players::start_kick_aim(*kicker, 43, 0);
+        open_human_kick_aim(kicker);
         auto camera_units = [](int32_t v) {
             return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
         };
@@ -511,7 +516,7 @@ void handle_phase() {
         breach_scan();
         if (match_state.phase != PHASE_MARK)
             return;
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
         const bool human_holds = carrier != nullptr && carrier->team_index >= 0 &&
                                  team_is_human(match_state.teams[carrier->team_index]);
@@ -519,6 +524,7 @@ void handle_phase() {
             (kicker->flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING)) == 0 &&
             !(human_holds && phases.play_on_wait == 0)) {
             phases.stoppage_word = 0;
+            open_human_kick_aim(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -563,11 +569,12 @@ void handle_phase() {
         return;
     case PHASE_FREE_KICK: {
         const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (marker != nullptr && marker->arrived != 0 && kicker != nullptr &&
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
             kicker->arrived != 0) {
             phases.stoppage_word = 0;
+            open_human_kick_aim(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;

@@ -387,14 +387,16 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         int8_t plan;
         bool kicker_holds;
         uint8_t after;
+        bool aim_opened; // the human kicker's kick meter opened at kick type 43
     };
     const Case cases[] = {
-        {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN},
-        {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY},
-        {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY},
-        {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT},
-        {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT},
-        {PHASE_KICKIN_READY, 0, false, PHASE_SET_KICK_FLIGHT},
+        {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN, true},
+        {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY, true},
+        {PHASE_MARK, 0, false, PHASE_KICKER_READY, true},
+        {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY, false},
+        {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT, false},
+        {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT, false},
+        {PHASE_KICKIN_READY, 0, false, PHASE_SET_KICK_FLIGHT, false},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -414,6 +416,7 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
             set_ball_carrier(&kicker);
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, c.after) << int{c.phase} << " plan " << int{c.plan};
+        EXPECT_EQ(kicker.kick_kind == 43, c.aim_opened) << int{c.phase};
     }
 }
 
