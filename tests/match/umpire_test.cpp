@@ -8,6 +8,7 @@
 #include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/field.h"
+#include "match/restart_roles.h"
 #include "match/setup.h"
 #include "match/stoppages.h"
 #include "match/timekeeping.h"
@@ -543,4 +544,30 @@ TEST_F(ScriptedSequences, TimeOnGrowsInStoppages) {
     ASSERT_EQ(match_state.phase, PHASE_BEHIND) << match.changes();
     EXPECT_EQ(match_state.clock.clock, clock + 20);
     EXPECT_EQ(match_state.clock.clock_limit, owed + 20);
+}
+
+// A kick-in set play with leads: the kicking team's plan 1 runs 58 -> 59 -> 60, its lead timed to the
+// plan's point, and play goes on once the kick comes down.
+TEST_F(ScriptedSequences, KickinWithLeads) {
+    to_open_play();
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_KICKIN, 2000)) << match.changes();
+    MatchPlayer* taker = player_at(match_state.roles.set_kicker);
+    ASSERT_NE(taker, nullptr);
+    taker->x = match_state.mark.x;
+    taker->y = match_state.mark.y;
+    set_ball_carrier(taker);
+    // The team AI's choice: plan 1, its roles laid out, and the first lead point.
+    MatchTeam& kicking = match_state.teams[taker->team_index];
+    kicking.plan.number = 1;
+    place_kickout_roles(taker->team_index, 1);
+    ASSERT_TRUE(match.run_until(60, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>36 36>58 58>59 59>60");
+    EXPECT_EQ(taker->kick_kind, 42);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_x), 12800);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_y), 6400);
+    EXPECT_EQ(match_state.umpire.kick_time, match_state.clock.clock);
+    orbtest::ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "60>1");
 }
