@@ -1,5 +1,6 @@
 #include "match/restart_roles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -307,6 +308,54 @@ void place_kickout_roles(int team, int kind) {
                 groups.alone = static_cast<uint8_t>(slot);
         }
     }
+}
+
+uint8_t kickin_role_slot(int kind, int n) {
+    if (kind < 0 || kind >= KICKOUT_KINDS || n < 0)
+        return NO_SLOT;
+    const KickoutGroups& groups = match_state.orders.kickout_groups[kind];
+    for (int g = 0; g < KICKOUT_GROUPS; ++g) {
+        const int count = std::min<int>(groups.counts[g], KICKOUT_GROUP_SLOTS);
+        if (n < count)
+            return groups.slots[g][n];
+        n -= count;
+    }
+    return NO_SLOT;
+}
+
+bool kickin_lead_point(uint8_t kick_phase, int index, int32_t& x, int32_t& y) {
+    static constexpr Point LEADS_60[] = {{-12800, 6400}, {-12800, -6400}, {-15360, 7680}, {-15360, -7680}};
+    static constexpr Point LEADS_66[] = {{-11520, 11520}, {-11520, -11520}, {-7680, 11520},
+                                         {-7680, -11520}, {-3840, 11520},   {-3840, -11520}};
+    static constexpr Point LEADS_68[] = {{-17408, 8192}, {-17408, -8192}, {-16640, 8448}, {-16640, -8448}};
+    static constexpr Point LEADS_70[] = {{-15360, 8960}};
+    const Point* list = nullptr;
+    int count = 0;
+    switch (kick_phase) {
+    case 60:
+        list = LEADS_60;
+        count = 4;
+        break;
+    case 66:
+        list = LEADS_66;
+        count = 6;
+        break;
+    case 68:
+        list = LEADS_68;
+        count = 4;
+        break;
+    case 70:
+        list = LEADS_70;
+        count = 1;
+        break;
+    default:
+        return false;
+    }
+    if (index < 0 || index >= count)
+        return false;
+    x = list[index].x;
+    y = list[index].y;
+    return true;
 }
 
 void place_restart_roles(int team, int kind) {

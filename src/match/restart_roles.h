@@ -39,6 +39,13 @@ void block_ball_for_players();
 // 0 a close game, 1 a clear lead (of the human team when one team is human), -1 a clear deficit of the
 // human team.
 int close_game_margin(int32_t with_kick);
+// The kick-in set plays: role player n (from 0) of kick-out kind `kind` is the n-th player its groups
+// took, in the order of its point list; NO_SLOT past the last one.
+uint8_t kickin_role_slot(int kind, int n);
+// Point `index` the leads of a kick-in set play run to, by the kicking phase (60, 66, 68, 70), for side 2;
+// false past the phase's list.
+bool kickin_lead_point(uint8_t kick_phase, int index, int32_t& x, int32_t& y);
+
 // The restart rotation: counter + 1, 4 wrapping to 0.
 void advance_restart_rotation();
 

@@ -21,9 +21,9 @@
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -131,7 +131,7 @@ void goal_commentary(const MatchPlayer& kicker) {
         presentation::play_commentary((lfsr_random() & 1) != 0 ? 214 : 218, -1, -1, -1, -1, 1);
 }
 
-void scoring_caption(uint16_t first) {
+void scoring_caption(uint16_t first, const MatchPlayer* scorer) {
     const uint16_t words[] = {first,
                               frontend::WORD_JOIN,
                               176,
@@ -139,7 +139,7 @@ void scoring_caption(uint16_t first) {
                               199,
                               frontend::WORD_JOIN,
                               frontend::WORD_LIST_END};
-    show_word_caption(2, words);
+    show_named_caption(2, words, scorer, false);
 }
 
 void set_awarded_deadline(int32_t ticks) {
@@ -322,7 +322,7 @@ void handle_goal() {
         ++kicker->goals;
     }
     ball.state &= static_cast<uint16_t>(~BALL_SCORING_BITS);
-    scoring_caption(182);
+    scoring_caption(182, kicker);
     match_state.phases.stoppage_word = 1;
     place_ball(0, 0);
     set_match_phase(PHASE_CENTRE_RETURN);
@@ -347,7 +347,7 @@ bool handle_behind() {
     mark.x = static_cast<int16_t>(minus_end ? -22514 : 22514);
     mark.y = 0;
     if (scorer != nullptr && scorer->side == mark.side_penalised)
-        scoring_caption(332);
+        scoring_caption(332, scorer);
     ball.state &= static_cast<uint16_t>(~BALL_SCORING_BITS);
     return true;
 }
@@ -414,6 +414,74 @@ void prepare_kickin() {
     set_awarded_deadline(1240);
 }
 
+namespace {
+
+// Where the kick-in goes by the plan: a computer kicker gets his aim point and kick type, a human one the
+// kick meter's type, range and bearing.
+void aim_kickin(MatchPlayer& kicker, int plan) {
+    UmpireState& umpire = match_state.umpire;
+    const bool human = umpire.human_kicker != 0;
+    presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+    switch (plan) {
+    case 0:
+    case 3:
+        if (human) {
+            players::start_kick_aim(kicker, 43, 0);
+            meter.aim_distance = 8960;
+            meter.aim_direction = kicker.side == 2 ? 64 : 192;
+        } else {
+            umpire.aim_x = clamp16(kicker.x + (kicker.x < 0 ? 8960 : -8960));
+            umpire.aim_y = 0;
+            umpire.aim_height = 32;
+            kicker.kick_kind = plan == 0 ? 43 : 42;
+        }
+        return;
+    case 2: {
+        // At the key player's role point, the first of the plan's list.
+        const uint8_t key = kickin_role_slot(2, 0);
+        int32_t x = 0;
+        int32_t y = 0;
+        if (key == NO_SLOT || !table_point(KICKOUT_TABLE_REF + 2, 0, x, y))
+            return;
+        if (kicker.side == 1) {
+            x = -x;
+            y = -y;
+        }
+        const int32_t distance = hypot_int(x - kicker.x, y - kicker.y);
+        if (human) {
+            players::start_kick_aim(kicker, 43, 0);
+            const competition::PlayerRecord* record = competition::player_record(kicker.record);
+            const int32_t kicking = record != nullptr ? competition::rating_word(*record, 20) : 0;
+            meter.aim_distance = std::min(distance, 7680 + kicking * 5120 / 255 + 1280);
+            meter.aim_direction = angle_to(x - kicker.x, y - kicker.y);
+        } else {
+            umpire.aim_x = clamp16(x);
+            umpire.aim_y = clamp16(y);
+            umpire.aim_height = 32;
+            kicker.kick_kind = 43;
+        }
+        return;
+    }
+    case 1:
+    case 4:
+    case 5:
+    case 6:
+        if (!human)
+            kicker.kick_kind = 42;
+        return;
+    default:
+        if (human)
+            players::start_kick_aim(kicker, 43, 0);
+        return;
+    }
+}
+
+} // namespace
+
+int kickin_plan_of_phase(uint8_t phase) {
+    return phase >= 59 && phase <= 70 ? (phase - 59) / 2 + 1 : -1;
+}
+
 void kickin_set_up() {
     const MarkPoint& mark = match_state.mark;
     const int kicking = team_of_side(mark.side_awarded);
@@ -429,6 +497,7 @@ void kickin_set_up() {
     // The plan table waits for the team AI to have chosen a plan.
     if (team.plan.ready == 0)
         return;
+    presentation::set_camera_look_point(mark.side_awarded == 1 ? 27122 : -27122, 4352, 0, 5000, 5000, 5000);
     for (MatchTeam& each : match_state.teams)
         each.plan.launched = 0;
     if (!team_is_human(team)) {
@@ -439,6 +508,8 @@ void kickin_set_up() {
     static constexpr uint8_t NEXT[8] = {71, 59, 61, 63, 65, 67, 69, 73};
     const int plan = team.plan.number;
     if (plan < 0 || plan > 7) {
+        if (kicker != nullptr)
+            aim_kickin(*kicker, plan);
         match_state.globals.stoppage_countdown = 0;
         set_match_phase(PHASE_KICKIN_WALK_BACK);
         return;
@@ -454,27 +525,25 @@ void kickin_set_up() {
     team.plan.launched = 0;
     team.plan.pattern = 0;
     match_state.phases.kickin_set_play = 1;
-    if (kicker != nullptr && umpire.human_kicker == 0) {
-        const int32_t towards_centre = kicker->x < 0 ? 8960 : -8960;
-        umpire.aim_x = clamp16(kicker->x + towards_centre);
-        umpire.aim_y = 0;
-        umpire.aim_height = 32;
-    }
+    if (kicker != nullptr)
+        aim_kickin(*kicker, plan);
     set_match_phase(NEXT[plan]);
 }
 
 void kickin_lead_timing() {
     UmpireState& umpire = match_state.umpire;
     umpire.lead_delay = 62;
+    const uint8_t phase = match_state.phase;
     const int kicking = team_of_side(match_state.mark.side_awarded);
-    const KickoutGroups& groups = match_state.orders.kickout_groups[0];
-    const uint8_t lead_slot = groups.counts[0] > 0 ? groups.slots[0][0] : NO_SLOT;
-    if (lead_slot == NO_SLOT)
-        return;
-    const MatchPlayer& lead = team_player(kicking, lead_slot);
+    const int index = match_state.teams[kicking].plan.pattern;
+    // The lead runs to the point the plan index picks: role player k to point k, in phase 65 the role
+    // players after the first.
+    const uint8_t lead_slot = kickin_role_slot(kickin_plan_of_phase(phase), index + (phase == 65 ? 1 : 0));
     int32_t x = 0;
     int32_t y = 0;
-    table_point(KICKOUT_TABLE_REF, 0, x, y);
+    if (lead_slot == NO_SLOT || !kickin_lead_point(static_cast<uint8_t>(phase + 1), index, x, y))
+        return;
+    const MatchPlayer& lead = team_player(kicking, lead_slot);
     if (umpire.human_kicker == 0) {
         umpire.kick_time = match_state.clock.clock;
         umpire.kick_delay = kickin_lead_delay(lead, x, y);

@@ -17,6 +17,8 @@ bool handle_behind();
 void prepare_kickin();
 // Phase 58: the kick-in set play the kicking team chose.
 void kickin_set_up();
+// The kick-in plan whose set play a phase of 59..70 runs (1..6); -1 for any other phase.
+int kickin_plan_of_phase(uint8_t phase);
 // Phases 59, 65, 67, 69: the lead's timing.
 void kickin_lead_timing();
 int32_t kickin_lead_delay(const MatchPlayer& lead, int32_t x, int32_t y);

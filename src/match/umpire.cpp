@@ -1,6 +1,7 @@
 #include "match/umpire.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/startup.h"
@@ -22,10 +23,10 @@
 #include "match/stubs.h"
 #include "match/timekeeping.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/phase_fade.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -37,6 +38,8 @@ constexpr int32_t OPEN_PLAY_HEIGHT = 608;
 constexpr int32_t RUN_TOO_FAR = 4096;
 constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
+constexpr int RATING_KICKING = 20;
+constexpr int ROLE_NUMBER_COUNT = 5;
 
 int team_of_side(uint8_t side) {
     return match_state.teams[0].team_side == side ? 0 : 1;
@@ -112,6 +115,12 @@ void run_rule() {
     award_free_kick(nullptr, AWARD_RUN_TOO_FAR);
 }
 
+// A set kick gets under way: a human kicker's kick meter opens at kick type 43.
+void open_human_kick_aim(MatchPlayer* kicker) {
+    if (kicker != nullptr && kicker->team_index >= 0 && team_is_human(match_state.teams[kicker->team_index]))
+        players::start_kick_aim(*kicker, 43, 0);
+}
+
 void time_on_signal() {
     UmpireState& umpire = match_state.umpire;
     if ((match_state.clock.flags & CLOCK_TIME_ON_PERIOD) == 0 || match_state.phase == PHASE_OPEN_PLAY ||
@@ -128,8 +137,17 @@ void melee_camera() {
     if (a == nullptr || b == nullptr)
         return;
     const int32_t apart = octagonal_distance(a->x - b->x, a->y - b->y);
-    presentation::request_stoppage_camera((a->x + b->x) / 2, 640, (a->y + b->y) / 2, apart <= 1280 ? 20 : 30,
-                                          7);
+    const int32_t x = (a->x + b->x) / 2;
+    const int32_t y = (a->y + b->y) / 2;
+    const int32_t height = app::switches.hardware_mode != 0 ? 384 : 640;
+    const double distance = apart <= 1280 ? 20 : 30;
+    if (presentation::camera_request_pending == 0) {
+        presentation::request_stoppage_camera(x, height, y, distance, 7);
+        return;
+    }
+    // A camera request already owns the view: it follows the melee instead.
+    presentation::set_camera_target_point(x, height, y, distance);
+    presentation::set_camera_look_point(x, height, y - 5120, 5000, 5000, 5000);
 }
 
 bool melee_apart() {
@@ -146,6 +164,34 @@ void back_to_saved_phase() {
             p->fight_opponent = NO_PLAYER;
     match_state.roles.melee_pair[0] = match_state.roles.melee_pair[1] = NO_PLAYER;
     set_match_phase(static_cast<uint8_t>(match_state.phases.saved_phase_word & 0xFF));
+}
+
+// A designated player leaving the field hands his job to the best-rated team-mate on it: the kicking
+// rating picks the first designation's heir, the ruck rating the others'. The ruck rating is the height
+// word, the rating a ruck contest is won by; the candidate himself may keep it, since the player who
+// replaces him takes over his position.
+void hand_over_designation(const MatchPlayer& leaving) {
+    MatchTeam& team = match_state.teams[leaving.team_index];
+    for (int role = 0; role < ROLE_NUMBER_COUNT; ++role) {
+        if (team.role_numbers[role] != leaving.position)
+            continue;
+        const int word = role == 0 ? RATING_KICKING : competition::RATING_HEIGHT;
+        int32_t best_rating = INT32_MIN;
+        int best_slot = -1;
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& player = team_player(leaving.team_index, slot);
+            if (player.off_field != 0 || player.busy != 0)
+                continue;
+            const competition::PlayerRecord* record = competition::player_record(player.record);
+            const int32_t rating = record != nullptr ? competition::rating_word(*record, word) : 0;
+            if (rating > best_rating) {
+                best_rating = rating;
+                best_slot = slot;
+            }
+        }
+        if (best_slot >= 0)
+            team.role_numbers[role] = team_player(leaving.team_index, best_slot).position;
+    }
 }
 
 void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
@@ -283,9 +329,15 @@ void handle_phase() {
         return;
     case PHASE_KICKIN_WALK_BACK: {
         // The kick-in taker walked back: once he is there and his team set, the set play or the kick.
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
             return;
+        open_human_kick_aim(kicker);
+        auto camera_units = [](int32_t v) {
+            return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
+        };
+        presentation::set_all_camera_targets(camera_units(kicker->x), camera_units(kicker->z),
+                                             camera_units(kicker->y));
         MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
         if (team.plan.number == 1) {
             team.plan.launched = 0;
@@ -337,6 +389,12 @@ void handle_phase() {
         if (both_plans_launched() && match_state.conditions.period_start != 0) {
             presentation::play_sfx(13, 0, 127);
             match_state.conditions.period_start = 0;
+            // The match's first bounce: the commentary opens and the umpire signals the start.
+            if ((match_state.clock.flags & 1) != 0 && match_state.globals.ball_up_released == 0) {
+                presentation::play_commentary((lfsr_random() & 1) != 0 ? 66 : 58, -1, -1, -1, -1, 1);
+                if (official(FIELD_UMPIRE).official_state == 0)
+                    set_official_state(FIELD_UMPIRE, 11);
+            }
         }
         if (phase_players_ready(PHASE_CENTRE_UMPIRE_READY) != 0 && !umpire_busy(FIELD_UMPIRE) &&
             send_bench_to_gate() != 0)
@@ -458,7 +516,7 @@ void handle_phase() {
         breach_scan();
         if (match_state.phase != PHASE_MARK)
             return;
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
         const bool human_holds = carrier != nullptr && carrier->team_index >= 0 &&
                                  team_is_human(match_state.teams[carrier->team_index]);
@@ -466,6 +524,7 @@ void handle_phase() {
             (kicker->flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING)) == 0 &&
             !(human_holds && phases.play_on_wait == 0)) {
             phases.stoppage_word = 0;
+            open_human_kick_aim(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -510,11 +569,12 @@ void handle_phase() {
         return;
     case PHASE_FREE_KICK: {
         const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
-        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (marker != nullptr && marker->arrived != 0 && kicker != nullptr &&
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
             kicker->arrived != 0) {
             phases.stoppage_word = 0;
+            open_human_kick_aim(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -541,10 +601,18 @@ void handle_phase() {
         if (match_state.phase != phase)
             return;
         phases.kickin_ready = static_cast<uint32_t>(phase_players_ready(phase));
+        const bool leads = phase == 59 || phase == 65 || phase == 67 || phase == 69;
+        if (leads && phases.kickin_ready != 0 && match_state.umpire.human_kicker != 0)
+            if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                players::start_kick_aim(*kicker, 42, 1);
         const MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
         if (phases.kickin_ready != 0 && team.plan.launched != 0) {
-            if (phase == 59 || phase == 65 || phase == 67 || phase == 69)
+            if (leads)
                 kickin_lead_timing();
+            else if (match_state.umpire.human_kicker != 0)
+                // The short set plays: the human kicker's gauge opens at the kick type his aim chose.
+                if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                    players::start_kick_aim(*kicker, kicker->kick_kind, 0);
             set_match_phase(static_cast<uint8_t>(phase + 1));
         }
         return;
@@ -557,6 +625,10 @@ void handle_phase() {
     case 70:
     case 72:
         kick_phase(true);
+        // The kicked ball: the camera waits where it comes down.
+        if ((ball.state & BALL_AIMED_KICK) != 0)
+            presentation::set_camera_target_point(ball.landing_x, 512, ball.landing_y,
+                                                  presentation::field_of_view);
         if (match_state.phase == phase && ball.bounce_count != 0 && nobody_holds_ball())
             set_match_phase(PHASE_OPEN_PLAY);
         return;
@@ -582,19 +654,32 @@ void run_umpire_rules() {
 
 int kickin_plan_ready() {
     const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
-    if (kicker == nullptr)
+    if (kicker == nullptr || kicker->team_index < 0)
         return 0;
     const uint8_t phase = match_state.phase;
     if (phase < 59 || phase > 72)
         return 1;
-    // The set play's role players, as the kick-out groups hold them, must be on their spots.
     const int team = kicker->team_index;
-    const KickoutGroups& groups = match_state.orders.kickout_groups[0];
-    for (int g = 0; g < KICKOUT_GROUPS; ++g)
-        for (int i = 0; i < groups.counts[g]; ++i)
-            if (groups.slots[g][i] != NO_SLOT && team_player(team, groups.slots[g][i]).arrived == 0 &&
-                (phase == 63 || phase == 64 || phase == 71 || phase == 72 || g == 0))
+    if (phase == 63 || phase == 64 || phase == 71 || phase == 72) {
+        // Everyone sent near the kicker.
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& p = team_player(team, slot);
+            if (&p != kicker && p.off_field == 0 && p.arrived == 0 &&
+                octagonal_distance(p.target_x - kicker->x, p.target_y - kicker->y) < 15360)
                 return 0;
+        }
+        return 1;
+    }
+    // The set play's role players: the leads and the players beside them.
+    static constexpr int ROLE_PLAYERS[7] = {0, 6, 1, 0, 8, 4, 1};
+    const int plan = kickin_plan_of_phase(phase);
+    for (int n = 0; n < ROLE_PLAYERS[plan]; ++n) {
+        const uint8_t slot = kickin_role_slot(plan, n);
+        if (slot == NO_SLOT)
+            break;
+        if (team_player(team, slot).arrived == 0)
+            return 0;
+    }
     return 1;
 }
 
@@ -740,7 +825,7 @@ void update_designated_roles() {
         return;
     if (!caption_showing()) {
         static constexpr uint16_t words[] = {frontend::WORD_JOIN, 355, frontend::WORD_LIST_END};
-        show_word_caption(4, words);
+        show_named_caption(4, words, candidate, true);
     }
     const MatchTeam& team = match_state.teams[candidate->team_index];
     const bool counting = match_state.globals.stoppage_countdown != 0;
@@ -752,6 +837,7 @@ void update_designated_roles() {
     if (counting)
         return;
     candidate->announced_mark = 1;
+    hand_over_designation(*candidate);
 }
 
 void check_toss_start() {

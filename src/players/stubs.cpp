@@ -34,6 +34,10 @@ void marking_offset(int, int, int32_t& x, int32_t& y) {
 uint32_t last_pickup_player = 0;
 HandPoint umpire_hand_point{0, 0, 0};
 
+void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
+    kicker.kick_kind = static_cast<int16_t>(kind);
+}
+
 void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed) {
     player.anim_index = anim;
     player.anim_frame = static_cast<int32_t>(static_cast<uint32_t>(frame) << 16);

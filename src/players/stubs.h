@@ -81,6 +81,9 @@ void steer_player(match::MatchPlayer& player);
 void reassign_controller_from_player(match::MatchPlayer& player);
 void reset_team_controllers(match::MatchPlayer& player);
 void adjust_morale(int32_t mode, int32_t weight);
+// Opens the kick meter for a human kicker at a kick type, first or second stage; for now it only records
+// the kick type.
+void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
 void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
 // An animation's length in whole frames: 0 until the animation table is loaded.
 int32_t anim_length_frames(uint32_t anim);

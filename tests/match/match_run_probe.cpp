@@ -1,10 +1,10 @@
 // match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
 // every change of phase, the scores and the checksum.
-// match_run_probe TICKS [SEED] [mark]: sets a match up headless, with the players, the ball and its carrier
-// placed from the match's random stream, runs the match tick TICKS times and prints a checksum of the
-// match state, how many players are in each AI state, every change of phase and the scores, so that runs
-// can be compared. The mark run has the carrier kick long to a team-mate who stands where the ball comes
-// down, as the players' AI would send him.
+// match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
+// seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
+// prints a checksum of the match state, how many players are in each AI state, every change of phase and
+// the scores, so that runs can be compared. The mark run gives the ball to a player at open play, who kicks
+// long to a team-mate standing where the ball comes down, as the players' AI would send him.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
-#include "match_fixture.h"
 #include "scripted_run.h"
 
 using namespace orb::match;
@@ -78,21 +77,29 @@ int main(int argc, char** argv) {
     }
     const long ticks = std::strtol(argv[1], nullptr, 10);
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
-    orbtest::reset_match_world();
-    orbtest::set_up_match();
-    if (argc >= 3) {
-        const auto seed = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0));
-        match_state.random.main = seed;
-        match_state.random.ball = seed;
+    const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0u;
+    // From the match set-up, the script plays the players' parts up to open play; then the match runs by
+    // itself.
+    orbtest::ScriptedWorld world;
+    orbtest::ScriptedMatch match;
+    orbtest::start_scripted_match(seed);
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
+        std::printf("no open play by tick %d\n", match.ticks);
+        return 1;
     }
-    orbtest::place_from_stream();
+    std::printf("open play at tick %d\n", match.ticks);
     if (mark_run) {
+        MatchPlayer& carrier = team_player(0, 5);
+        carrier.x = clamp16(whole(match_state.ball.x));
+        carrier.y = clamp16(whole(match_state.ball.y));
+        set_ball_carrier(&carrier);
+        std::printf("carrier %d:%d at %d %d\n", carrier.team_index, carrier.position, carrier.x, carrier.y);
         const MatchPlayer& receiver = kick_to_team_mate();
         std::printf("receiver %d:%d\n", receiver.team_index, receiver.position);
     }
     uint8_t phase = match_state.phase;
     for (long tick = 0; tick < ticks; ++tick) {
-        match_update(static_cast<int32_t>(tick));
+        match_update(static_cast<int32_t>(match.ticks + tick));
         if (match_state.phase != phase) {
             std::printf("phase %ld %d %d\n", tick, phase, match_state.phase);
             phase = match_state.phase;

@@ -58,14 +58,24 @@ public:
     std::string directory;
 };
 
-// The whole match; false as soon as a phase the script waits for does not come.
-inline bool run_scripted_match(ScriptedMatch& match) {
+// A new match from the match set-up; a non-zero seed then replaces both random streams.
+inline void start_scripted_match(uint32_t seed = 0) {
     using namespace orb::match;
     reset_match_world();
     install_two_clubs();
     build_field_tables();
     orb::presentation::match_start_kind = 0;
     start_match(START_NEW_MATCH);
+    if (seed != 0) {
+        match_state.random.main = seed;
+        match_state.random.ball = seed;
+    }
+}
+
+// The whole match; false as soon as a phase the script waits for does not come.
+inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
+    using namespace orb::match;
+    start_scripted_match(seed);
     auto side_player = [](uint8_t side, int slot, int16_t x, int16_t y) -> MatchPlayer& {
         MatchPlayer& p = team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
         p.x = x;

@@ -10,10 +10,14 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/phases.h"
+#include "match/restart_roles.h"
 #include "match/stoppages.h"
+#include "match/timekeeping.h"
 #include "match/umpire.h"
 #include "match_fixture.h"
 #include "platform/controllers.h"
+#include "presentation/cameras.h"
+#include "presentation/hud.h"
 
 using namespace orb::match;
 namespace competition = orb::competition;
@@ -303,8 +307,17 @@ TEST_F(StoppageChecks, Melees) {
         if (!melee)
             continue;
         EXPECT_EQ(match_state.phases.saved_phase_word & 0xFF, phase);
+        // A camera request that owns the view follows the pair: the point between them, looked at from
+        // 5120 below.
+        presentation::reset_cameras();
+        presentation::camera_request_pending = 1;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, PHASE_MELEE_BREAKS_OUT) << "together";
+        EXPECT_EQ(presentation::camera_target_values[0], -8200);
+        EXPECT_EQ(presentation::camera_target_values[1], 640);
+        EXPECT_EQ(presentation::camera_target_values[2], 1500);
+        EXPECT_EQ(presentation::camera_reference_values[2], 1500 - 5120);
+        presentation::reset_cameras();
         team_player(1, 4).y = -6000;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, phase) << "apart";
@@ -374,14 +387,16 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         int8_t plan;
         bool kicker_holds;
         uint8_t after;
+        bool aim_opened; // the human kicker's kick meter opened at kick type 43
     };
     const Case cases[] = {
-        {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN},
-        {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY},
-        {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY},
-        {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT},
-        {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT},
-        {PHASE_KICKIN_READY, 0, false, PHASE_SET_KICK_FLIGHT},
+        {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN, true},
+        {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY, true},
+        {PHASE_MARK, 0, false, PHASE_KICKER_READY, true},
+        {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY, false},
+        {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT, false},
+        {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT, false},
+        {PHASE_KICKIN_READY, 0, false, PHASE_SET_KICK_FLIGHT, false},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -401,7 +416,125 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
             set_ball_carrier(&kicker);
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, c.after) << int{c.phase} << " plan " << int{c.plan};
+        EXPECT_EQ(kicker.kick_kind == 43, c.aim_opened) << int{c.phase};
     }
 }
 
 } // namespace
+
+// Team 0 (side 2) kicks in from the goal at -x; its plan sends the kicker's aim and the next phase.
+TEST_F(StoppageChecks, KickinSetPlays) {
+    struct Case {
+        int plan;
+        bool human;
+        int16_t kicker_x;
+        uint8_t next;
+        int16_t kick_kind;
+        int16_t aim_x; // the computer's aim point (y 0), or 0 when the plan leaves it alone
+        int32_t meter_distance;
+        int32_t meter_direction;
+    };
+    const Case cases[] = {
+        {0, false, -20978, 71, 43, -20978 + 8960, 0, 0},
+        {1, false, -20978, 59, 42, 0, 0, 0},
+        {2, false, -20978, 61, 43, -17920, 0, 0},
+        {3, false, -20978, 63, 42, -20978 + 8960, 0, 0},
+        {5, false, -20978, 67, 42, 0, 0, 0},
+        {7, false, -20978, 73, 0, 0, 0, 0},
+        {0, true, -20978, 71, 43, 0, 8960, 64},
+        // The key player 11080 away, beyond a kicking rating of 0's range of 8960.
+        {2, true, -29000, 61, 43, 0, 8960, 64},
+        {2, true, -20978, 61, 43, 0, 3058, 64},
+        {9, true, -20978, PHASE_KICKIN_WALK_BACK, 43, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "plan " << c.plan << (c.human ? " human" : " computer"));
+        SetUp();
+        MatchTeam& team = match_state.teams[0];
+        team.controller_count = c.human ? 1 : 0;
+        MatchPlayer& kicker = team_player(0, 0);
+        kicker.x = c.kicker_x;
+        kicker.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        if (c.plan < KICKOUT_KINDS)
+            place_kickout_roles(0, c.plan);
+        team.plan.number = static_cast<int8_t>(c.plan);
+        team.plan.ready = 1;
+        presentation::hud_state.kick_meter = presentation::KickMeter{};
+        match_state.phase = PHASE_KICKIN;
+        kickin_set_up();
+        EXPECT_EQ(match_state.phase, c.next);
+        EXPECT_EQ(kicker.kick_kind, c.kick_kind);
+        EXPECT_EQ(match_state.umpire.aim_x, c.aim_x);
+        EXPECT_EQ(match_state.umpire.aim_y, 0);
+        EXPECT_EQ(presentation::hud_state.kick_meter.aim_distance, c.meter_distance);
+        EXPECT_EQ(presentation::hud_state.kick_meter.aim_direction, c.meter_direction);
+    }
+}
+
+// Which players a kick-in set play waits for, and whom its lead times.
+TEST_F(StoppageChecks, KickinRolePlayers) {
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+        team_player(0, slot).arrived = 1;
+    MatchPlayer& kicker = team_player(0, 0);
+    kicker.x = -20978;
+    kicker.y = 0;
+    match_state.roles.set_kicker = ref_of(kicker);
+    match_state.mark.side_awarded = 2;
+
+    struct Case {
+        uint8_t phase;
+        int role_player; // the role player who is not there yet
+        int ready;
+    };
+    const Case cases[] = {
+        {59, 5, 0}, {60, 6, 1}, {61, 0, 0}, {62, 1, 1}, {65, 7, 0},
+        {66, 8, 1}, {67, 3, 0}, {68, 4, 1}, {69, 0, 0}, {70, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int plan = kickin_plan_of_phase(c.phase);
+        place_kickout_roles(0, plan);
+        const uint8_t slot = kickin_role_slot(plan, c.role_player);
+        ASSERT_NE(slot, NO_SLOT) << int{c.phase};
+        team_player(0, slot).arrived = 0;
+        match_state.phase = c.phase;
+        EXPECT_EQ(kickin_plan_ready(), c.ready) << int{c.phase};
+        team_player(0, slot).arrived = 1;
+    }
+
+    // The short set plays wait for everyone sent within 15360 of the kicker.
+    match_state.phase = 63;
+    MatchPlayer& near = team_player(0, 5);
+    near.arrived = 0;
+    near.target_x = -20978 + 15000;
+    near.target_y = 0;
+    EXPECT_EQ(kickin_plan_ready(), 0);
+    near.target_x = -20978 + 15400;
+    EXPECT_EQ(kickin_plan_ready(), 1);
+    near.arrived = 1;
+
+    // The lead: role player k runs to point k of the plan's list (in 65 the role players after the first).
+    struct Lead {
+        uint8_t phase;
+        int8_t index;
+        int role_player;
+        int32_t x;
+        int32_t y;
+    };
+    const Lead leads[] = {{59, 2, 2, -15360, 7680}, {65, 1, 2, -11520, -11520}, {69, 0, 0, -15360, 8960}};
+    for (const Lead& l : leads) {
+        const int plan = kickin_plan_of_phase(l.phase);
+        place_kickout_roles(0, plan);
+        match_state.teams[0].plan.pattern = l.index;
+        match_state.phase = l.phase;
+        match_state.clock.clock = 5000;
+        kickin_lead_timing();
+        EXPECT_EQ(match_state.umpire.kickin_target_x, l.x) << int{l.phase};
+        EXPECT_EQ(match_state.umpire.kickin_target_y, l.y) << int{l.phase};
+        EXPECT_EQ(match_state.umpire.kick_time, 5000);
+        const MatchPlayer& lead = team_player(0, kickin_role_slot(plan, l.role_player));
+        EXPECT_EQ(match_state.umpire.kick_delay, kickin_lead_delay(lead, l.x, l.y)) << int{l.phase};
+    }
+}

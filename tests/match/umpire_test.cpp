@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "match/awards.h"
 #include "match/field.h"
+#include "match/restart_roles.h"
 #include "match/setup.h"
 #include "match/stoppages.h"
 #include "match/timekeeping.h"
@@ -49,12 +54,66 @@ TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
     ASSERT_TRUE(match.run_until(PHASE_CENTRE_RETURN, 2000))
         << match.changes() << " now " << int{match_state.phase};
     EXPECT_EQ(match.changes(), "19>22 22>20 20>23 23>24 24>10");
+    // The toss gave the teams opposite sides, and every player plays his team's.
+    EXPECT_EQ(match_state.teams[0].team_side + match_state.teams[1].team_side, 3);
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            EXPECT_EQ(team_player(t, slot).side, match_state.teams[t].team_side) << t << ":" << slot;
+    ASSERT_TRUE(match.run_until(PHASE_BOUNCE, 3000)) << match.changes() << " now " << int{match_state.phase};
+    EXPECT_EQ(match.changes(), "10>11 11>52 52>12");
+    // The match's first bounce: the whistle, the commentary's opening and the umpire's signal.
+    EXPECT_EQ(presentation::call_log.last_sfx[0], 13);
+    const int32_t opening = presentation::call_log.last_commentary[0];
+    EXPECT_TRUE(opening == 58 || opening == 66) << opening;
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 11);
     ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 3000))
         << match.changes() << " now " << int{match_state.phase};
-    EXPECT_EQ(match.changes(), "10>11 11>52 52>12 12>13 13>1");
+    EXPECT_EQ(match.changes(), "12>13 13>1");
+
+    // A player inside the centre circle while the ball is still in the umpire's hands gives a free kick
+    // away (the script's bounce comes down on the next tick, so the rules run here by themselves).
+    SetUp();
+    ASSERT_TRUE(match.run_until(PHASE_CENTRE_BALL_UP, 5000)) << match.changes();
+    ASSERT_EQ(match_state.ball.bounce_count, 0);
+    MatchPlayer& intruder = team_player(1, 7);
+    intruder.x = 200;
+    intruder.y = -150;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE);
+    EXPECT_EQ(match_state.mark.side_awarded, match_state.teams[0].team_side);
 }
 
 } // namespace
+
+// A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,
+// passing over players off the field or busy, the first found keeping a tie.
+TEST_F(ScriptedSequences, DesignatedJobsPassOn) {
+    match_state.phase = 10;
+    MatchTeam& team = match_state.teams[1];
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        competition::PlayerRecord& record = *competition::player_record(team_player(1, slot).record);
+        competition::set_rating_word(record, 20, 10);
+        competition::set_rating_word(record, competition::RATING_HEIGHT, 10);
+    }
+    auto rate = [](int slot, int word, int16_t value) {
+        competition::set_rating_word(*competition::player_record(team_player(1, slot).record), word, value);
+    };
+    rate(2, 20, 200);
+    rate(9, 20, 250);
+    team_player(1, 9).off_field = 1;
+    rate(4, competition::RATING_HEIGHT, 180);
+    rate(11, competition::RATING_HEIGHT, 180);
+    rate(12, competition::RATING_HEIGHT, 240);
+    team_player(1, 12).busy = 1;
+    team.role_numbers[0] = team.role_numbers[3] = 6;
+    team.role_numbers[1] = 7;
+    match_state.orders.interchange_candidate = player_ref(1, 6);
+    update_designated_roles();
+    EXPECT_EQ(team.role_numbers[0], 2) << "the best kicker on the field";
+    EXPECT_EQ(team.role_numbers[3], 4) << "the first of the two tallest free players";
+    EXPECT_EQ(team.role_numbers[1], 7) << "another player's job stays";
+}
 
 TEST_F(ScriptedSequences, GoalsAndBehinds) {
     struct Case {
@@ -64,21 +123,27 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
         int32_t to_x;
         int32_t to_y;
         bool carried;
+        bool post; // the ball strikes a goal post on its way through
         const char* log;
         int16_t side_2_points; // the points of the team on side 2, and of the team on side 1
         int16_t side_1_points;
     };
     const Case cases[] = {
-        {"a goal", 2, 20000, 27000, 0, false, "1>4 4>10", 6, 0},
-        {"a behind, wide of the goal posts", 2, 20000, 27000, 2600, false, "1>36 36>58 58>71 71>72 72>1", 1,
+        {"a goal", 2, 20000, 27000, 0, false, false, "1>4 4>10", 6, 0},
+        {"a behind, wide of the goal posts", 2, 20000, 27000, 2600, false, false,
+         "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"through the kicker's own goal", 1, 20000, 27000, 0, false, false, "1>36 36>58 58>71 71>72 72>1", 1,
          0},
-        {"through the kicker's own goal", 1, 20000, 27000, 0, false, "1>36 36>58 58>71 71>72 72>1", 1, 0},
-        {"carried through the goal", 2, 24400, 0, 0, true, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"carried through the goal", 2, 24400, 0, 0, true, false, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"off a goal post", 2, 20000, 27000, 0, false, true, "1>36 36>58 58>71 71>72 72>1", 1, 0},
     };
     for (const Case& c : cases) {
         SetUp();
         to_open_play();
         MatchPlayer& kicker = player_on_side(c.kicker_side, 5, c.from_x, 0);
+        // The bounce's caption has had its time, so the score's is shown.
+        presentation::clear_caption();
+        presentation::hud_state.caption.stage = 0;
         if (c.carried) {
             set_ball_carrier(&kicker);
             match_state.ball.x = from_whole(24700);
@@ -86,10 +151,27 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
             match_state.ball.flags = BALL_FLAG_HELD;
         } else {
             orbtest::ScriptedMatch::kick(kicker, c.to_x, c.to_y, 24, BALL_AIMED_KICK);
+            if (c.post)
+                match_state.ball.state |= BALL_HIT_GOAL_POST;
         }
         ASSERT_TRUE(match.run_until_any({PHASE_CENTRE_RETURN, PHASE_KICKIN}, 2000))
             << c.name << ": " << match.changes();
+        const std::string name(
+            reinterpret_cast<const char*>(orb::competition::player_record(kicker.record)->bytes));
+        if (match_state.phase == PHASE_CENTRE_RETURN) {
+            // The goal counts for the team and the kicker, and the caption names him.
+            EXPECT_EQ(match_state.teams[kicker.team_index].goals, 1) << c.name;
+            EXPECT_EQ(kicker.goals, 1) << c.name;
+            EXPECT_NE(presentation::hud_state.caption.kind, 0) << c.name;
+            const std::string shown = std::string(presentation::hud_state.message_lines[0].text) + " " +
+                                      presentation::hud_state.message_lines[1].text;
+            EXPECT_NE(shown.find(name), std::string::npos) << c.name << ": " << shown;
+        }
         if (match_state.phase == PHASE_KICKIN) {
+            // The kick-in mark in front of the goal the ball went through, moved towards the centre.
+            EXPECT_EQ(match_state.mark.y, 0) << c.name;
+            EXPECT_EQ(std::abs(match_state.mark.x), 20978 - 2048) << c.name;
+            EXPECT_EQ(match_state.mark.x > 0, match_state.mark.side_awarded == 1) << c.name;
             // The kick-in: the taker fetches the ball, and kicks it up the ground when his set play lets him.
             MatchPlayer* taker = player_at(match_state.roles.set_kicker);
             ASSERT_NE(taker, nullptr) << c.name;
@@ -424,4 +506,68 @@ TEST_F(TimeKeeping, WalkOffAndTheInterchangeCandidate) {
     match_state.globals.stoppage_countdown = 0;
     update_designated_roles();
     EXPECT_EQ(team_player(1, 6).announced_mark, 1u);
+}
+
+// With the time up, an award or a throw-in call changes nothing but the time-up flag, and the next tick's
+// time-keeping ends the period.
+TEST_F(TimeKeeping, TimeUpRefusesStoppages) {
+    for (const bool throw_in : {false, true}) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& offender = team_player(1, 3);
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        match_state.mark.offender = ref_of(offender);
+        if (throw_in)
+            call_throw_in();
+        else
+            award_free_kick(nullptr, 7);
+        EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY) << throw_in;
+        EXPECT_EQ(match_state.globals.time_up, 1u) << throw_in;
+        EXPECT_EQ(is_ball_dead(), 0) << throw_in;
+        keep_match_time();
+        EXPECT_EQ(match_state.phase, PHASE_PERIOD_BREAK) << throw_in;
+    }
+}
+
+// Time on: the clock counts up towards the time owed, which still grows while play is stopped.
+TEST_F(ScriptedSequences, TimeOnGrowsInStoppages) {
+    to_open_play();
+    match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = 10;
+    match_state.clock.clock_limit = 3000;
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_BEHIND, 2000)) << match.changes();
+    const int32_t clock = match_state.clock.clock;
+    const int32_t owed = match_state.clock.clock_limit;
+    match.run(20);
+    ASSERT_EQ(match_state.phase, PHASE_BEHIND) << match.changes();
+    EXPECT_EQ(match_state.clock.clock, clock + 20);
+    EXPECT_EQ(match_state.clock.clock_limit, owed + 20);
+}
+
+// A kick-in set play with leads: the kicking team's plan 1 runs 58 -> 59 -> 60, its lead timed to the
+// plan's point, and play goes on once the kick comes down.
+TEST_F(ScriptedSequences, KickinWithLeads) {
+    to_open_play();
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_KICKIN, 2000)) << match.changes();
+    MatchPlayer* taker = player_at(match_state.roles.set_kicker);
+    ASSERT_NE(taker, nullptr);
+    taker->x = match_state.mark.x;
+    taker->y = match_state.mark.y;
+    set_ball_carrier(taker);
+    // The team AI's choice: plan 1, its roles laid out, and the first lead point.
+    MatchTeam& kicking = match_state.teams[taker->team_index];
+    kicking.plan.number = 1;
+    place_kickout_roles(taker->team_index, 1);
+    ASSERT_TRUE(match.run_until(60, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>36 36>58 58>59 59>60");
+    EXPECT_EQ(taker->kick_kind, 42);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_x), 12800);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_y), 6400);
+    EXPECT_EQ(match_state.umpire.kick_time, match_state.clock.clock);
+    orbtest::ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "60>1");
 }
