@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "host/headless/headless_backend.h"
 #include "host/process.h"
@@ -21,15 +24,21 @@ TEST(MessageBoxThreads, BoxesFromTwoThreadsAtOnceAreEachRecorded) {
         for (int i = 0; i < COUNT; ++i)
             answered += host::message_box(title, "", 0) == host::IDOK ? 1 : 0;
     };
+    testing::internal::CaptureStderr(); // every box's text goes to stderr too
     const host::Handle thread = host::create_thread([&] {
         started = true;
         show_boxes("other");
     });
-    ASSERT_NE(thread, 0u);
-    while (!started.load())
+    while (thread != 0 && !started.load())
         host::sleep_yield(0);
     show_boxes("main");
-    ASSERT_TRUE(host::join_thread(thread, 5000));
+    const bool joined = thread != 0 && host::join_thread(thread, 5000);
+    // Pass on whatever else was written meanwhile, such as a sanitizer's report.
+    std::istringstream printed(testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(printed, line);)
+        if (line.rfind("[main]", 0) != 0 && line.rfind("[other]", 0) != 0)
+            std::fprintf(stderr, "%s\n", line.c_str());
+    ASSERT_TRUE(joined);
     host::close_handle(thread);
 
     EXPECT_EQ(answered.load(), 2 * COUNT);
