@@ -1,6 +1,7 @@
 # make run: set up, build, generate the data and start the game (ARGS="/ne" for a window).
 # make test: set up, build and run every test (SANITIZE=1 builds with ASan and UBSan).
 # make fuzz: set up, build the fuzz targets with clang and run each for FUZZ_SECONDS.
+# make tsan: build the tests of the threaded code with ThreadSanitizer and run them.
 BUILD ?= build
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -15,7 +16,7 @@ BUILD := $(BUILD)-sanitize
 CMAKE_FLAGS += -DORB99_SANITIZE=ON
 endif
 
-.PHONY: all setup configure build run test fuzz clean
+.PHONY: all setup configure build run test fuzz tsan clean
 
 all: build
 
@@ -40,5 +41,14 @@ test: build
 fuzz: setup
 	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz.sh
 
+# The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
+# -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
+TSAN_TESTS := test_host test_cmn test_win test_platform
+tsan: setup
+	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow"
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	for test in $(TSAN_TESTS); do ORB99_HOST=headless build-tsan/bin/$$test --gtest_brief=1 || exit 1; done
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz build-tsan

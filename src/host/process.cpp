@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -60,6 +61,9 @@ void exit_process(int code) {
 }
 
 int message_box(const std::string& title, const std::string& text, unsigned flags) {
+    // A library thread may report a failure while another thread shows a box: one box at a time.
+    static auto* box_mutex = new std::mutex;
+    std::lock_guard lock(*box_mutex);
     std::fprintf(stderr, "[%s] %s%s", title.c_str(), text.c_str(),
                  (!text.empty() && text.back() == '\n') ? "" : "\n");
     std::fflush(stderr);

@@ -299,10 +299,8 @@ WindowHandle create_window(uint32_t ex_style, const std::string& class_name, con
     setup.client_height = static_cast<uint32_t>(client.bottom);
     setup.fullscreen = (style & WS_POPUP) != 0 && !has_caption(style);
     setup.resizable = has_frame(style);
-    {
-        WindowUnlock unlock;
-        backend().open_window(setup);
-    }
+    // Under the lock, as every other call on the backend's windows: another thread may be opening one too.
+    backend().open_window(setup);
 
     send_message(window, WM_CREATE, 0, 0);
     if (record_of(window) == nullptr)
