@@ -36,6 +36,7 @@ done
 wait || true
 
 failed=0
+failed_targets=0
 printf '%-24s %12s %9s\n' target executions findings
 for name in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$name/log" | tail -1)
@@ -43,6 +44,7 @@ for name in "${targets[@]}"; do
     printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
     if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
         failed=1
+        failed_targets=$((failed_targets + 1))
         echo "--- $name: end of its log"
         tail -40 "$run/$name/log"
         for finding in "$run/$name/findings"/*; do
@@ -52,4 +54,5 @@ for name in "${targets[@]}"; do
         done
     fi
 done
+echo "fuzz: $((${#targets[@]} - failed_targets)) passed, $failed_targets failed"
 exit "$failed"
