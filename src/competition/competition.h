@@ -76,8 +76,13 @@ struct MatchSettings {
     int32_t player_ai_percentage;
     uint32_t turbo_mode;
     TeamSheet sheets[2]; // home first
+    // Per controller (by list index): the database index of the team it plays for, or -1; and its name.
+    int16_t controller_teams[30];
+    char controller_names[30][32];
 };
 extern MatchSettings match_settings;
+// The two match teams take the database records of the match settings' clubs.
+void bind_match_clubs();
 void reset_match_settings();
 
 inline constexpr int MATCH_SLOTS = 16;

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "competition/competition.h"
+#include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/language.h"
@@ -17,7 +18,7 @@
 #include "gfx2d/scaler.h"
 #include "host/clock.h"
 #include "host/process.h"
-#include "match/stubs.h"
+#include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -324,7 +325,7 @@ void show_demo_splash() {
     trace_flow("show_demo_splash");
     run_screen(&demo_splash_screen);
     if (runner.screen_result == RESULT_OK) {
-        match::match_flags |= DEMO_SPLASH_MATCH_FLAGS;
+        match::match_state.clock.flags |= DEMO_SPLASH_MATCH_FLAGS;
         quit_flag = 1;
         runner.screen_result = RESULT_YES;
     }

@@ -29,6 +29,7 @@
 #include "platform/stubs.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
+#include "presentation/panels.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -644,7 +645,7 @@ void clear_player_slots() {
 }
 
 void bind_squad_players() {
-    if (presentation::match_start_kind == 0) {
+    if (match_state.globals.match_exit_code == 0) {
         bind_fresh_squads();
         return;
     }

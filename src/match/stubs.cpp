@@ -132,6 +132,4 @@ void block_ball_for_players() {
                 team.players[slot].player.cannot_take_ball = 1;
 }
 
-uint32_t match_flags = 0;
-
 } // namespace orb::match

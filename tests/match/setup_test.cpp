@@ -387,7 +387,7 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
     sheet.lineup[2].squad_number = 20;
     sheet.lineup[2].lineup_byte = 99;
     match_state.globals.score_caption_requested = 1;
-    presentation::match_start_kind = 3;
+    match_state.globals.match_exit_code = 3;
 
     start_match(START_SHEETS_RELOADED);
     EXPECT_EQ(match_state.phase, 1);
@@ -405,7 +405,7 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
 }
 
 TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {
-    presentation::match_start_kind = 4;
+    match_state.globals.match_exit_code = 4;
     start_match(START_RESTART_PAUSED);
     EXPECT_EQ(match_paused, 1u);
     EXPECT_EQ(match_state.phase, 19);

@@ -104,7 +104,7 @@ public:
         reset_match_world();
         install_two_clubs();
         orb::match::match_paused = 0;
-        orb::presentation::match_start_kind = 0;
+        orb::match::match_state.globals.match_exit_code = 0;
         orb::presentation::commentary_enabled = 1;
         orb::presentation::sfx_enabled = 1;
         orb::presentation::crowd_enabled = 1;
