@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,19 @@ inline void write_marker_pictures(const TempDir& install) {
     }
 }
 
+// The generated panel bank, fonts and match palettes the set-up loads, from the built data tree.
+inline void copy_match_panels_and_fonts(const TempDir& install) {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"game_gfx/software", "palette"}) {
+        const fs::path from = fs::path(ORB99_TEST_BIN_DIR) / folder;
+        const fs::path to = fs::path(install.path()) / folder;
+        fs::create_directories(to);
+        for (const fs::directory_entry& file : fs::directory_iterator(from))
+            if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
+                fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
+    }
+}
+
 // A fresh match world with the two clubs, the data folder and a trace file of the set-up's steps.
 class SetupWorld {
 public:
@@ -110,6 +124,7 @@ public:
         orb::presentation::crowd_enabled = 1;
         for (int c = 0; c < orb::platform::CONTROLLER_COUNT; ++c)
             orb::platform::set_controller_side(c, 0);
+        copy_match_panels_and_fonts(install);
         write_marker_pictures(install);
         host::set_install_dir(install.path());
         orb::platform::reset_file_state();
