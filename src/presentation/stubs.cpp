@@ -135,8 +135,8 @@ void setup_match_display(const char* palette_name) {
     app::free_memory(pixels);
     app::free_memory(file);
     match_palette[0] = match_palette[1] = match_palette[2] = 0;
-    if (app::switches.hardware_mode == 0) {
-        host::Surface* page = platform::display_state.back_surface;
+    host::Surface* page = platform::display_state.back_surface;
+    if (app::switches.hardware_mode == 0 && page != nullptr) {
         int32_t pitch = 0;
         uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
         matchdisplay::draw_pitch_ground(pixels_of_page, pitch);

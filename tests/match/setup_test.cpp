@@ -10,6 +10,7 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/setup.h"
+#include "presentation/panels.h"
 #include "squad_fixture.h"
 
 using namespace orb::match;
@@ -300,9 +301,15 @@ TEST_F(MatchSetup, NewMatchLoadsItsResourcesInOrder) {
 
 TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t before = orb::app::tracked_block_count();
+    // The panel bank and the match fonts are the presentation's own blocks.
+    orb::presentation::load_panels();
+    orb::presentation::load_match_fonts();
+    const uint32_t presentation_blocks = orb::app::tracked_block_count() - before;
+    orb::presentation::free_panels();
+    orb::presentation::free_match_fonts();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES);
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();
