@@ -194,6 +194,12 @@ void competitions() {
     seed("competition_state_fuzz", "final_eight", finals);
 }
 
+// The general sprite bank as the data set writes it, and one with three widths.
+void gen_sprites() {
+    seed("gen_sprites_fuzz", "empty", Bytes{0, 0, 0, 0});
+    seed("gen_sprites_fuzz", "three", Bytes{3, 0, 0, 0, 16, 32, 8});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +217,7 @@ int main(int argc, char** argv) {
     settings();
     controllers();
     competitions();
+    gen_sprites();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
