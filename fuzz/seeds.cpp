@@ -1,5 +1,6 @@
 // Writes the seed inputs of every fuzz target, made by the project's own writers, into
 // DIR/<target>/: `fuzz_seeds DIR`.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/settings.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/movie_encoder.h"
 #include "competition/competition.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
@@ -200,6 +202,30 @@ void gen_sprites() {
     seed("gen_sprites_fuzz", "three", Bytes{3, 0, 0, 0, 16, 32, 8});
 }
 
+// Video bitstreams from the encoder, behind the target's size-and-flags byte and quantiser scale.
+void videos() {
+    using namespace assetgen;
+    const auto framed = [](uint8_t flags, int32_t q, const Bytes& stream) {
+        Bytes out = {flags, static_cast<uint8_t>(q)};
+        out.insert(out.end(), stream.begin(), stream.end());
+        return out;
+    };
+    const YuvPicture discs = sample_picture(SamplePicture::DiscsAndBars, 48, 32);
+    seed("video_decoder_fuzz", "key_discs", framed(1, 4, encode_key_frame(discs, 4)));
+    seed("video_decoder_fuzz", "key_gradients",
+         framed(2, 8, encode_key_frame(sample_picture(SamplePicture::Gradients, 96, 64), 8)));
+    seed("video_decoder_fuzz", "key_noise",
+         framed(0, 1, encode_key_frame(sample_picture(SamplePicture::Noise, 16, 16), 1)));
+    // A delta frame of the discs moved against the discs: copies with motion and offsets, some intra.
+    YuvPicture moved = discs;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+            moved.y[static_cast<size_t>(y * 48 + x)] = static_cast<uint8_t>(
+                std::min(127, discs.y[static_cast<size_t>(y * 48 + std::min(47, x + 3))] + 4));
+    seed("video_decoder_fuzz", "delta_discs",
+         framed(1 | 4, 4, encode_delta_frame(moved, discs, 4).bitstream));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +244,7 @@ int main(int argc, char** argv) {
     controllers();
     competitions();
     gen_sprites();
+    videos();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "competition/competition.h"
 #include "match/records.h"
-#include "platform/runtime_random.h"
+#include "platform/random.h"
 
 namespace orb::competition {
 namespace {
@@ -43,7 +43,7 @@ int set_injury(int club, int player, int kind) {
     record.injured[player] = 1;
     record.injury_kind[player] = static_cast<uint8_t>(kind);
     record.injury_weeks[player] =
-        static_cast<uint8_t>(INJURY_BASE[kind] + platform::runtime_rand() % INJURY_SPREAD[kind]);
+        static_cast<uint8_t>(INJURY_BASE[kind] + platform::random_number() % INJURY_SPREAD[kind]);
     return player;
 }
 
@@ -54,7 +54,7 @@ void judge_reports(int club, int player, int reports, int serious) {
     const int tries = std::min(reports / 2, MOST_TRIES);
     int weeks = 0;
     for (int i = 0; i < tries; ++i)
-        if (platform::runtime_rand() % (base + 1) == base)
+        if (platform::random_number() % (base + 1) == base)
             ++weeks;
     if (weeks > 0)
         suspend(club, player, weeks);

@@ -559,8 +559,13 @@ void update_menu_focus(ScreenDef* def) {
         if (down)
             focus_on(def);
     } else {
-        const bool back_key = latched(platform::DIK_LEFT) | latched(platform::DIK_UP);
-        const bool on_key = latched(platform::DIK_RIGHT) | latched(platform::DIK_DOWN);
+        // Both latches of a pair are taken, whichever was pressed.
+        const bool left_key = latched(platform::DIK_LEFT);
+        const bool up_key = latched(platform::DIK_UP);
+        const bool right_key = latched(platform::DIK_RIGHT);
+        const bool down_key = latched(platform::DIK_DOWN);
+        const bool back_key = left_key || up_key;
+        const bool on_key = right_key || down_key;
         if (up || left || back_key)
             focus_back(def);
         if (down || right || on_key)

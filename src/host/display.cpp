@@ -483,7 +483,9 @@ uint32_t rgb_to_colorref(uint32_t rgb) {
     return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
 }
 
-uint8_t nearest_entry(const Palette* palette, uint32_t rgb) {
+} // namespace
+
+uint8_t nearest_palette_entry(const Palette* palette, uint32_t rgb) {
     if (palette == nullptr)
         return 0;
     uint32_t best = UINT32_MAX;
@@ -501,8 +503,6 @@ uint8_t nearest_entry(const Palette* palette, uint32_t rgb) {
     }
     return result;
 }
-
-} // namespace
 
 uint32_t get_pixel(DeviceContext dc, int x, int y) {
     const Surface* surface = dc.surface;
@@ -524,8 +524,8 @@ uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour) {
     const uint32_t bytes = bytes_per_pixel(format);
     uint8_t* at = surface->memory.data() + static_cast<size_t>(y) * surface->desc.pitch + x * bytes;
     const uint32_t rgb = rgb_to_colorref(colour); // the same swap turns it back
-    const uint32_t pixel =
-        palette_indexed(format) ? nearest_entry(surface->attached_palette, rgb) : rgb_pixel(rgb, format);
+    const uint32_t pixel = palette_indexed(format) ? nearest_palette_entry(surface->attached_palette, rgb)
+                                                   : rgb_pixel(rgb, format);
     write_pixel(at, bytes, pixel);
     return rgb_to_colorref(pixel_rgb(pixel, format, surface->attached_palette));
 }
@@ -667,6 +667,9 @@ HResult Display::create_surface(const SurfaceDesc* request, Surface** out) {
             desc.pixel_format.size = PIXEL_FORMAT_SIZE;
         }
     }
+    // Textures stay in system memory, where the mesh device draws from.
+    if ((desc.caps & DDSCAPS_TEXTURE) != 0)
+        desc.caps &= ~DDSCAPS_VIDEOMEMORY;
     if ((desc.caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)) == 0)
         desc.caps |= DDSCAPS_SYSTEMMEMORY;
     SurfaceDesc front_desc = desc;

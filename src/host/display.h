@@ -59,6 +59,7 @@ inline constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
 inline constexpr uint32_t DDSCAPS_3DDEVICE = 0x2000;
 inline constexpr uint32_t DDSCAPS_VIDEOMEMORY = 0x4000;
+inline constexpr uint32_t DDSCAPS_ALLOCONLOAD = 0x4000000;
 
 // Pixel format flags.
 inline constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
@@ -134,7 +135,9 @@ struct PaletteEntry {
 };
 
 class Display;
+class MeshDevice;
 class MeshSystem;
+class MeshTexture;
 class Surface;
 
 class DisplayObject {
@@ -199,6 +202,8 @@ public:
     HResult set_clipper(Clipper* clipper);
     HResult get_dc(DeviceContext* dc);
     HResult release_dc(DeviceContext dc);
+    // The texture interface of a surface made with DDSCAPS_TEXTURE (a new reference).
+    HResult query_texture(MeshTexture** out);
 
     // Tests: the surface loses its memory as it does when another program takes the display, or is
     // busy for the next `count` locks that do not wait.
@@ -216,6 +221,8 @@ public:
 
 private:
     friend class Display;
+    friend class MeshDevice;
+    friend class MeshTexture;
     friend bool bit_blt(DeviceContext, int, int, int, int, DeviceContext, int, int, uint32_t);
     friend uint32_t get_pixel(DeviceContext, int, int);
     friend uint32_t set_pixel(DeviceContext, int, int, uint32_t);
@@ -245,6 +252,8 @@ bool bit_blt(DeviceContext dest, int x, int y, int width, int height, DeviceCont
 // surface takes the nearest colour of its palette; both answer CLR_INVALID outside the surface.
 inline constexpr uint32_t CLR_INVALID = 0xFFFFFFFF;
 uint32_t get_pixel(DeviceContext dc, int x, int y);
+// The entry of a palette nearest to a colour 0x00RRGGBB; 0 without a palette.
+uint8_t nearest_palette_entry(const Palette* palette, uint32_t rgb);
 uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour);
 
 class Display : public DisplayObject {

@@ -1,6 +1,9 @@
 #include "host/mesh.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -23,6 +26,29 @@ uint32_t depth_flag(uint32_t bits) {
     default:
         return 0;
     }
+}
+
+// Handles are positions in these tables, plus one; a slot empties when its object goes.
+template <typename Object> std::vector<Object*>& handle_table() {
+    static auto* table = new std::vector<Object*>();
+    return *table;
+}
+
+template <typename Object> MeshHandle issue_handle(Object* object) {
+    auto& table = handle_table<Object>();
+    table.push_back(object);
+    return static_cast<MeshHandle>(table.size());
+}
+
+template <typename Object> void retire_handle(MeshHandle handle) {
+    auto& table = handle_table<Object>();
+    if (handle != 0 && handle <= table.size())
+        table[handle - 1] = nullptr;
+}
+
+template <typename Object> Object* resolve(MeshHandle handle) {
+    const auto& table = handle_table<Object>();
+    return handle != 0 && handle <= table.size() ? table[handle - 1] : nullptr;
 }
 
 // A render or light state: 0 until it is set.
@@ -117,6 +143,13 @@ HResult MeshSystem::create_viewport(MeshViewport** out) {
     if (out == nullptr)
         return DDERR_INVALIDPARAMS;
     *out = new MeshViewport();
+    return DD_OK;
+}
+
+HResult MeshSystem::create_material(MeshMaterial** out) {
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = new MeshMaterial();
     return DD_OK;
 }
 
@@ -231,6 +264,313 @@ HResult MeshViewport::get_viewport(ViewportData* out) const {
     if (out == nullptr || out->size != VIEWPORT_DATA_SIZE)
         return DDERR_INVALIDPARAMS;
     *out = data;
+    return DD_OK;
+}
+
+// ---- materials and textures ----
+
+MeshMaterial::~MeshMaterial() {
+    retire_handle<MeshMaterial>(handle);
+}
+
+HResult MeshMaterial::set_material(const MaterialDesc& material) {
+    if (material.size != MATERIAL_DESC_SIZE)
+        return DDERR_INVALIDPARAMS;
+    desc = material;
+    return DD_OK;
+}
+
+HResult MeshMaterial::get_material(MaterialDesc* out) const {
+    if (out == nullptr || out->size != MATERIAL_DESC_SIZE)
+        return DDERR_INVALIDPARAMS;
+    *out = desc;
+    return DD_OK;
+}
+
+HResult MeshMaterial::get_handle(MeshDevice* device, MeshHandle* out) {
+    if (device == nullptr || out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (handle == 0)
+        handle = issue_handle(this);
+    *out = handle;
+    return DD_OK;
+}
+
+HResult Surface::query_texture(MeshTexture** out) {
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if ((desc.caps & DDSCAPS_TEXTURE) == 0)
+        return E_NOINTERFACE;
+    *out = new MeshTexture(this);
+    return DD_OK;
+}
+
+MeshTexture::MeshTexture(Surface* surface) : owner(surface) {
+    owner->add_ref();
+}
+
+MeshTexture::~MeshTexture() {
+    retire_handle<MeshTexture>(handle);
+    owner->release();
+}
+
+HResult MeshTexture::load(MeshTexture* source) {
+    if (source == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const Surface& from = *source->owner;
+    Surface& to = *owner;
+    if (from.width() != to.width() || from.height() != to.height() ||
+        from.pixel_format().bit_count != to.pixel_format().bit_count)
+        return DDERR_INVALIDPARAMS;
+    if (from.lost || to.lost)
+        return DDERR_SURFACELOST;
+    const size_t row_bytes =
+        static_cast<size_t>(to.width()) * std::max<uint32_t>(1, to.pixel_format().bit_count / 8);
+    for (uint32_t y = 0; y < to.height(); ++y)
+        std::memcpy(to.memory.data() + static_cast<size_t>(y) * to.pitch(),
+                    from.memory.data() + static_cast<size_t>(y) * from.pitch(), row_bytes);
+    return DD_OK;
+}
+
+HResult MeshTexture::get_handle(MeshDevice* device, MeshHandle* out) {
+    if (device == nullptr || out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (handle == 0)
+        handle = issue_handle(this);
+    *out = handle;
+    return DD_OK;
+}
+
+MeshMaterial* resolve_material(MeshHandle handle) {
+    return resolve<MeshMaterial>(handle);
+}
+
+MeshTexture* resolve_texture(MeshHandle handle) {
+    return resolve<MeshTexture>(handle);
+}
+
+// ---- drawing ----
+
+namespace {
+
+// Texel co-ordinates step in 16.16 along a row; far beyond any texture they are held back, which only
+// matters where a fan is degenerate anyway.
+constexpr double TEXEL_LIMIT = 0x1p40;
+// Sub-pixel steps of the rasteriser's vertex positions.
+constexpr int64_t SUBPIXEL = 256;
+// Vertices further off the target than this are held there; fans reaching so far are drawn clipped anyway.
+constexpr double POSITION_LIMIT = 1 << 20;
+
+struct FixedPoint {
+    int64_t x;
+    int64_t y;
+};
+
+FixedPoint snap(const TLVertex& vertex) {
+    return {static_cast<int64_t>(
+                std::lround(std::clamp<double>(vertex.sx, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL)),
+            static_cast<int64_t>(
+                std::lround(std::clamp<double>(vertex.sy, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL))};
+}
+
+// What a fan writes: either one palette index or texels through a remap of the palette.
+struct FanPaint {
+    const uint8_t* texels = nullptr; // null: flat
+    int32_t texture_width = 0;
+    int32_t texture_height = 0;
+    int32_t texture_pitch = 0;
+    uint8_t flat = 0;
+    uint8_t remap[256] = {};
+};
+
+int64_t wrap(int64_t value, int64_t size) {
+    if ((size & (size - 1)) == 0)
+        return value & (size - 1);
+    value %= size;
+    return value < 0 ? value + size : value;
+}
+
+// One triangle, pixel centres at whole co-ordinates, with the top-left rule so that triangles sharing
+// an edge cover each pixel once.
+void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height, const TLVertex& va,
+                   const TLVertex& vb, const TLVertex& vc, const FanPaint& paint) {
+    for (const TLVertex* corner : {&va, &vb, &vc})
+        if (!std::isfinite(corner->sx) || !std::isfinite(corner->sy))
+            return;
+    FixedPoint p[3] = {snap(va), snap(vb), snap(vc)};
+    const TLVertex* v[3] = {&va, &vb, &vc};
+    int64_t area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+    if (area == 0)
+        return;
+    if (area < 0) {
+        std::swap(p[1], p[2]);
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    // Edge i runs from vertex i to vertex i + 1; the inside is where every edge function is positive.
+    int64_t step_x[3];
+    int64_t step_y[3];
+    int64_t bias[3];
+    for (int i = 0; i < 3; ++i) {
+        const FixedPoint& a = p[i];
+        const FixedPoint& b = p[(i + 1) % 3];
+        step_x[i] = -(b.y - a.y) * SUBPIXEL;
+        step_y[i] = (b.x - a.x) * SUBPIXEL;
+        const bool top = b.y == a.y && b.x > a.x;
+        const bool left = b.y < a.y;
+        bias[i] = top || left ? 0 : -1;
+    }
+    const auto floor_div = [](int64_t value) {
+        return value >= 0 ? value / SUBPIXEL : -((-value + SUBPIXEL - 1) / SUBPIXEL);
+    };
+    const int64_t min_x = std::max<int64_t>(-floor_div(-std::min({p[0].x, p[1].x, p[2].x})), 0);
+    const int64_t max_x = std::min<int64_t>(floor_div(std::max({p[0].x, p[1].x, p[2].x})), width - 1);
+    const int64_t min_y = std::max<int64_t>(-floor_div(-std::min({p[0].y, p[1].y, p[2].y})), 0);
+    const int64_t max_y = std::min<int64_t>(floor_div(std::max({p[0].y, p[1].y, p[2].y})), height - 1);
+    if (min_x > max_x || min_y > max_y)
+        return;
+
+    // Texture co-ordinates in texels are planes over the screen.
+    double u_at_origin = 0;
+    double u_dx = 0;
+    double u_dy = 0;
+    double v_at_origin = 0;
+    double v_dx = 0;
+    double v_dy = 0;
+    if (paint.texels != nullptr) {
+        const double x0 = static_cast<double>(p[0].x) / SUBPIXEL;
+        const double y0 = static_cast<double>(p[0].y) / SUBPIXEL;
+        const double x1 = static_cast<double>(p[1].x) / SUBPIXEL - x0;
+        const double y1 = static_cast<double>(p[1].y) / SUBPIXEL - y0;
+        const double x2 = static_cast<double>(p[2].x) / SUBPIXEL - x0;
+        const double y2 = static_cast<double>(p[2].y) / SUBPIXEL - y0;
+        const double det = x1 * y2 - x2 * y1;
+        const auto plane = [&](double a0, double a1, double a2, double* at_origin, double* dx, double* dy) {
+            const double d1 = a1 - a0;
+            const double d2 = a2 - a0;
+            *dx = (d1 * y2 - d2 * y1) / det;
+            *dy = (d2 * x1 - d1 * x2) / det;
+            *at_origin = a0 - *dx * x0 - *dy * y0;
+        };
+        plane(static_cast<double>(v[0]->tu) * paint.texture_width,
+              static_cast<double>(v[1]->tu) * paint.texture_width,
+              static_cast<double>(v[2]->tu) * paint.texture_width, &u_at_origin, &u_dx, &u_dy);
+        plane(static_cast<double>(v[0]->tv) * paint.texture_height,
+              static_cast<double>(v[1]->tv) * paint.texture_height,
+              static_cast<double>(v[2]->tv) * paint.texture_height, &v_at_origin, &v_dx, &v_dy);
+        if (!std::isfinite(u_at_origin + u_dx + u_dy + v_at_origin + v_dx + v_dy))
+            return;
+    }
+
+    int64_t row_edge[3];
+    for (int i = 0; i < 3; ++i) {
+        const FixedPoint& a = p[i];
+        const FixedPoint& b = p[(i + 1) % 3];
+        row_edge[i] =
+            (b.x - a.x) * (min_y * SUBPIXEL - a.y) - (b.y - a.y) * (min_x * SUBPIXEL - a.x) + bias[i];
+    }
+    const auto fixed = [](double value) {
+        return static_cast<int64_t>(std::floor(std::clamp(value, -TEXEL_LIMIT, TEXEL_LIMIT) * 65536.0));
+    };
+    const int64_t du = fixed(u_dx);
+    const int64_t dv = fixed(v_dx);
+    const bool masks = std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_width, 1))) &&
+                       std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_height, 1)));
+    for (int64_t y = min_y; y <= max_y; ++y) {
+        // The columns where every edge function is at least 0.
+        int64_t first = min_x;
+        int64_t last = max_x;
+        for (int i = 0; i < 3 && first <= last; ++i) {
+            const int64_t edge = row_edge[i];
+            const int64_t step = step_x[i];
+            if (step == 0) {
+                if (edge < 0)
+                    last = first - 1;
+            } else if (step > 0) {
+                if (edge < 0)
+                    first = std::max(first, min_x + (-edge + step - 1) / step);
+            } else {
+                last = edge < 0 ? first - 1 : std::min(last, min_x + edge / -step);
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            row_edge[i] += step_y[i];
+        if (first > last)
+            continue;
+        uint8_t* out = target + y * pitch;
+        if (paint.texels == nullptr) {
+            std::memset(out + first, paint.flat, static_cast<size_t>(last - first + 1));
+            continue;
+        }
+        int64_t u = fixed(u_at_origin + u_dy * static_cast<double>(y) + u_dx * static_cast<double>(first));
+        int64_t v = fixed(v_at_origin + v_dy * static_cast<double>(y) + v_dx * static_cast<double>(first));
+        if (masks) {
+            const int64_t column_mask = paint.texture_width - 1;
+            const int64_t row_mask = paint.texture_height - 1;
+            for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+                out[x] = paint.remap[paint.texels[((v >> 16) & row_mask) * paint.texture_pitch +
+                                                  ((u >> 16) & column_mask)]];
+            continue;
+        }
+        for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+            out[x] = paint.remap[paint.texels[wrap(v >> 16, paint.texture_height) * paint.texture_pitch +
+                                              wrap(u >> 16, paint.texture_width)]];
+    }
+}
+
+} // namespace
+
+HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, const TLVertex* vertices,
+                                   uint32_t count, uint32_t /*flags*/) {
+    if (!scene_open)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    if (primitive != D3DPT_TRIANGLEFAN || vertex_type != D3DVT_TLVERTEX)
+        return DDERR_UNSUPPORTED;
+    if (vertices == nullptr || count < 3)
+        return DDERR_INVALIDPARAMS;
+    if (render_target->lost)
+        return DDERR_SURFACELOST;
+    if (render_target->pixel_format().bit_count != 8)
+        return DDERR_UNSUPPORTED;
+    const Palette* palette = render_target->attached_palette;
+    if (palette == nullptr && render_target->chain_front != nullptr)
+        palette = render_target->chain_front->attached_palette;
+
+    FanPaint paint;
+    uint32_t texture_handle = 0;
+    get_render_state(D3DRENDERSTATE_TEXTUREHANDLE, &texture_handle);
+    const MeshTexture* texture = resolve_texture(texture_handle);
+    if (texture != nullptr && texture->surface()->pixel_format().bit_count == 8 &&
+        !texture->surface()->lost) {
+        const Surface& texels = *texture->surface();
+        paint.texels = texels.memory.data();
+        paint.texture_width = static_cast<int32_t>(texels.width());
+        paint.texture_height = static_cast<int32_t>(texels.height());
+        paint.texture_pitch = texels.pitch();
+        uint32_t blend = 0;
+        get_render_state(D3DRENDERSTATE_TEXTUREMAPBLEND, &blend);
+        const uint32_t tint = vertices[0].colour & 0xFFFFFF;
+        for (int i = 0; i < 256; ++i)
+            paint.remap[i] = static_cast<uint8_t>(i);
+        // Modulating by white changes nothing; any other colour darkens each texel's colour.
+        if (blend == D3DTBLEND_MODULATE && tint != 0xFFFFFF && palette != nullptr) {
+            for (int i = 0; i < 256; ++i) {
+                const PaletteEntry& entry = palette->entries()[i];
+                const uint32_t red = entry.red * ((tint >> 16) & 0xFF) / 255;
+                const uint32_t green = entry.green * ((tint >> 8) & 0xFF) / 255;
+                const uint32_t blue = entry.blue * (tint & 0xFF) / 255;
+                paint.remap[i] = nearest_palette_entry(palette, (red << 16) | (green << 8) | blue);
+            }
+        }
+    } else {
+        paint.flat = nearest_palette_entry(palette, vertices[0].colour & 0xFFFFFF);
+    }
+    uint8_t* target = render_target->memory.data();
+    const auto width = static_cast<int32_t>(render_target->width());
+    const auto height = static_cast<int32_t>(render_target->height());
+    for (uint32_t i = 1; i + 1 < count; ++i)
+        draw_triangle(target, render_target->pitch(), width, height, vertices[0], vertices[i],
+                      vertices[i + 1], paint);
     return DD_OK;
 }
 

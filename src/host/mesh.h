@@ -1,8 +1,9 @@
 // The mesh device: the immediate-mode 3D interface of a display, its devices as the enumeration lists
-// them, a device made on a surface with its scene bracket and recorded render and light states, and
-// viewports. The one device offered by default is a software device of the ramp (mono) colour model
-// that renders into 8-bit surfaces (and the desktop's depths) and offers an 8-bit palettised texture
-// format after a 16-bit one.
+// them, a device made on a surface with its scene bracket and recorded render and light states,
+// viewports, materials and textures. Inside a scene the device draws transformed triangle fans at once,
+// in call order and without a depth buffer, into the memory of its target page. The one device offered by
+// default is a software device of the ramp (mono) colour model that renders into 8-bit surfaces (and the
+// desktop's depths) and offers an 8-bit palettised texture format after a 16-bit one.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@ inline constexpr HResult D3DERR_SCENE_IN_SCENE = hresult(0x88760352);
 inline constexpr HResult D3DERR_SCENE_NOT_IN_SCENE = hresult(0x88760353);
 inline constexpr HResult D3DERR_INVALID_DEVICE = hresult(0x88760301);
 inline constexpr HResult D3DERR_VIEWPORTHASNODEVICE = hresult(0x88760347);
+inline constexpr HResult E_NOINTERFACE = hresult(0x80004002);
+
+// Primitives, vertex types and drawing flags.
+inline constexpr uint32_t D3DPT_TRIANGLEFAN = 6;
+inline constexpr uint32_t D3DVT_TLVERTEX = 3;
+inline constexpr uint32_t D3DDP_DONOTCLIP = 0x4;
 
 // Colour models.
 inline constexpr uint32_t D3DCOLOR_MONO = 1;
@@ -84,8 +91,45 @@ struct MeshDriverInfo {
     std::vector<SurfaceDesc> texture_formats;
 };
 
+// A vertex already on the screen: position, reciprocal w, colours 0xAARRGGBB, texture co-ordinates.
+struct TLVertex {
+    float sx = 0;
+    float sy = 0;
+    float sz = 0;
+    float rhw = 1;
+    uint32_t colour = 0xFFFFFFFF;
+    uint32_t specular = 0;
+    float tu = 0;
+    float tv = 0;
+};
+static_assert(sizeof(TLVertex) == 32);
+
+struct ColourValue {
+    float red = 0;
+    float green = 0;
+    float blue = 0;
+    float alpha = 0;
+};
+
+inline constexpr uint32_t MATERIAL_DESC_SIZE = 80;
+struct MaterialDesc {
+    uint32_t size = MATERIAL_DESC_SIZE;
+    ColourValue diffuse;
+    ColourValue ambient;
+    ColourValue specular;
+    ColourValue emissive;
+    float power = 0;
+    uint32_t texture = 0;
+    uint32_t ramp_size = 0;
+};
+static_assert(sizeof(MaterialDesc) == MATERIAL_DESC_SIZE);
+
+// Handles select materials and textures in render and light states; 0 is none.
+using MeshHandle = uint32_t;
+
 class MeshDevice;
 class MeshViewport;
+class MeshMaterial;
 
 class MeshSystem : public DisplayObject {
 public:
@@ -95,6 +139,7 @@ public:
     HResult enum_devices(DeviceCallback callback, void* context);
     HResult create_device(MeshDeviceClass device_class, Surface* target, MeshDevice** out);
     HResult create_viewport(MeshViewport** out);
+    HResult create_material(MeshMaterial** out);
 
 private:
     friend MeshSystem* make_mesh_system(Display* display);
@@ -117,6 +162,11 @@ public:
     HResult get_render_state(uint32_t state, uint32_t* value) const;
     HResult set_light_state(uint32_t state, uint32_t value);
     HResult get_light_state(uint32_t state, uint32_t* value) const;
+    // Triangle fans of TLVertex only. Whatever the flags say, nothing is written outside the target.
+    // Textured (a texture handle set), each pixel takes the texel its interpolated (tu, tv) points at,
+    // wrapped; untextured, the fan takes the palette entry nearest to its first vertex's colour.
+    HResult draw_primitive(uint32_t primitive, uint32_t vertex_type, const TLVertex* vertices, uint32_t count,
+                           uint32_t flags);
 
     MeshViewport* current_viewport() const { return current; }
     bool in_scene() const { return scene_open; }
@@ -148,6 +198,40 @@ private:
     ViewportData data;
     MeshDevice* device = nullptr; // the device it was added to, not held
 };
+
+class MeshMaterial : public DisplayObject {
+public:
+    HResult set_material(const MaterialDesc& desc);
+    HResult get_material(MaterialDesc* desc) const;
+    HResult get_handle(MeshDevice* device, MeshHandle* out);
+
+private:
+    friend class MeshSystem;
+    MeshMaterial() = default;
+    ~MeshMaterial() override;
+    MaterialDesc desc;
+    MeshHandle handle = 0;
+};
+
+// The texture interface of a texture surface; it holds a reference to its surface.
+class MeshTexture : public DisplayObject {
+public:
+    // Copies the pixels of a texture of the same size and depth.
+    HResult load(MeshTexture* source);
+    HResult get_handle(MeshDevice* device, MeshHandle* out);
+    Surface* surface() const { return owner; }
+
+private:
+    friend class Surface;
+    explicit MeshTexture(Surface* surface);
+    ~MeshTexture() override;
+    Surface* owner;
+    MeshHandle handle = 0;
+};
+
+// What a handle stands for now: null once its object is gone.
+MeshMaterial* resolve_material(MeshHandle handle);
+MeshTexture* resolve_texture(MeshHandle handle);
 
 MeshSystem* make_mesh_system(Display* display);
 

@@ -226,4 +226,8 @@ int32_t get_hw_font_height(int32_t) {
 
 void cast_object_shadow(ModelInstance&, int32_t, int32_t) {}
 
+int project_hw_point(const double*, double*, double*) {
+    return 0;
+}
+
 } // namespace orb::hwdisplay

@@ -422,6 +422,12 @@ struct MatchGlobals {
     int32_t player_count_total;
     uint32_t time_up;
     int32_t stoppage_countdown;
+    // The player the umpire's attention is on (the cameras frame no other), and the point of the
+    // stoppage being shown.
+    PlayerRef focus_player;
+    int32_t stoppage_point_x;
+    int32_t stoppage_point_y;
+    uint32_t pad_stoppage;
 };
 
 // A team's offset for one field position, which the team AI adds to some target spots; refilled at

@@ -29,6 +29,7 @@
 #include "platform/stubs.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
+#include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "presentation/stubs.h"
 

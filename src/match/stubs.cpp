@@ -132,4 +132,8 @@ void block_ball_for_players() {
                 team.players[slot].player.cannot_take_ball = 1;
 }
 
+int is_kicking_anim(uint32_t) {
+    return 0;
+}
+
 } // namespace orb::match

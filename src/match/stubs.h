@@ -37,6 +37,8 @@ int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player);
 void set_ball_carrier(MatchPlayer* player);
 // Every player on the field gets cannot_take_ball.
 void block_ball_for_players();
+// Whether an animation is one of the kicks: none until the kick animations are named.
+int is_kicking_anim(uint32_t anim);
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {

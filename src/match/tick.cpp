@@ -14,6 +14,7 @@
 #include "platform/stubs.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
+#include "presentation/cameras.h"
 #include "presentation/match_loop.h"
 #include "presentation/stubs.h"
 

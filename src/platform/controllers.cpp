@@ -8,6 +8,7 @@
 #include "platform/binary_io.h"
 #include "platform/input.h"
 #include "platform/pump.h"
+#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::platform {

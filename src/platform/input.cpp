@@ -186,8 +186,12 @@ void read_keyboard_buffer() {
     uint32_t count = KEYBOARD_BUFFER_EVENTS;
     if (host::input_failed(device->get_device_data(items, &count)))
         return;
-    for (uint32_t item = 0; item < count; ++item)
-        key_state_table[items[item].offset & 0xFF] = (items[item].data & host::INPUT_DOWN) ? 128 : 0;
+    for (uint32_t item = 0; item < count; ++item) {
+        if ((items[item].data & host::INPUT_DOWN) != 0)
+            press_key(items[item].offset);
+        else
+            key_state_table[items[item].offset & 0xFF] = 0;
+    }
 }
 
 void read_joystick(int n, uint8_t* directions, uint32_t* buttons) {

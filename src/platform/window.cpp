@@ -84,11 +84,20 @@ void paint_window(WindowHandle window) {
 } // namespace
 
 uint8_t key_state_table[256] = {};
+uint8_t key_latch_table[256] = {};
 WindowState window_state;
 
 void reset_window_state() {
     window_state = WindowState{};
     std::memset(key_state_table, 0, sizeof key_state_table);
+    std::memset(key_latch_table, 0, sizeof key_latch_table);
+}
+
+void press_key(uint32_t code) {
+    code &= 0xFF;
+    if (key_state_table[code] == 0)
+        key_latch_table[code] = 1;
+    key_state_table[code] = 128;
 }
 
 int create_main_window(WindowHandle* out_window, InstanceHandle instance) {
@@ -225,12 +234,12 @@ int game_message_hook(WindowHandle window, uint32_t message, uintptr_t wparam, i
         const uint32_t scan_code = key_code(lparam);
         if ((static_cast<uint32_t>(lparam) & host::KEY_EXTENDED_BIT) == 0) {
             if (scan_code <= 104)
-                key_state_table[scan_code] = 128;
+                press_key(scan_code);
             return 0;
         }
         const int entry = extended_key_entry(scan_code);
         if (entry >= 0)
-            key_state_table[entry] = 128;
+            press_key(static_cast<uint32_t>(entry));
         if (scan_code == 69)
             return static_cast<int>(host::def_window_proc(window, message, wparam, lparam));
         return 0;

@@ -17,6 +17,10 @@ using InstanceHandle = uint32_t;
 // By keyboard code (the scan code, 128 plus the scan code for most extended keys): 128 pressed. Window
 // messages record presses here; the keyboard reader records presses and releases.
 extern uint8_t key_state_table[256];
+// Set when a key goes down (from up), by the same code; whoever reads a latch clears it.
+extern uint8_t key_latch_table[256];
+// Marks a key down, latching it when it was up.
+void press_key(uint32_t code);
 
 struct WindowState {
     uint32_t cursor_shown = 0;

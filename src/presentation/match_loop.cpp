@@ -23,6 +23,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"

@@ -19,15 +19,13 @@ uint32_t replay_size = 0;
 uint32_t commentary_enabled = 1;
 uint32_t sfx_enabled = 1;
 uint32_t crowd_enabled = 1;
-int32_t camera_type = 1;
 uint8_t match_palette[768] = {};
-int32_t camera_yaw = 0;
-int32_t camera_x = 0;
-int32_t camera_height = 0;
-int32_t camera_z = 0;
-int32_t camera_pitch = 0;
 uint32_t replay_viewing = 0;
 uint32_t replay_panel_up = 0;
+int32_t vcr_mode = 0;
+int32_t replay_target_kind = 0;
+uint32_t replay_target = 0;
+uint32_t mouse_on_replay_panel = 0;
 uint8_t commentary_volume = 127;
 uint8_t sfx_volume = 127;
 uint8_t crowd_volume = 127;
@@ -54,9 +52,6 @@ uint32_t replay_playing = 0;
 void step_replay() {}
 void record_replay_frame(int32_t) {}
 void enter_replay() {}
-void update_camera() {}
-void update_demo_camera() {}
-void select_camera_from_keys() {}
 void update_commentary() {}
 void update_delayed_sfx() {}
 void update_crowd_noise(int32_t) {}
@@ -66,7 +61,6 @@ void silence_commentary() {
 }
 void reset_commentary_state() {}
 void allow_commentary() {}
-void init_cameras() {}
 void clear_replay_buffer() {}
 void reset_player_poses() {}
 void load_power_bars() {}

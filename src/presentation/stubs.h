@@ -20,8 +20,6 @@ void empty_match_hook();
 extern uint32_t commentary_enabled;
 extern uint32_t sfx_enabled;
 extern uint32_t crowd_enabled;
-// The camera type in use (1..9).
-extern int32_t camera_type;
 // The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
 extern uint8_t match_palette[768];
 // The three volumes, 0 to 127.
@@ -35,9 +33,6 @@ extern uint32_t replay_playing; // replay playback replaces the tick while set
 void step_replay();
 void record_replay_frame(int32_t tick_number);
 void enter_replay();
-void update_camera();
-void update_demo_camera();
-void select_camera_from_keys();
 void update_commentary();
 void update_delayed_sfx();
 void update_crowd_noise(int32_t event);
@@ -46,7 +41,6 @@ void silence_commentary();
 // The match set-up's calls.
 void reset_commentary_state();
 void allow_commentary();
-void init_cameras();
 void clear_replay_buffer();
 void reset_player_poses();
 void load_power_bars();
@@ -72,17 +66,18 @@ struct CallLog {
 };
 extern CallLog call_log;
 void reset_call_log();
-// The match camera's view in camera units and 16384ths of a turn, as the cameras leave it.
-extern int32_t camera_yaw;
-extern int32_t camera_x;
-extern int32_t camera_height;
-extern int32_t camera_z;
-extern int32_t camera_pitch;
+// The replay viewer's state that the cameras read: viewing, its playback mode (6 and 8 fast), the kind
+// of its target (1 a player or official, 2 the ball) with the player, and whether the mouse is on its
+// panel.
+extern uint32_t replay_viewing;
+extern int32_t vcr_mode;
+extern int32_t replay_target_kind;
+extern uint32_t replay_target;
+extern uint32_t mouse_on_replay_panel;
+extern uint32_t replay_panel_up;
 
 // The frame's calls into the HUD, the player drawing, the markers, the radar and the replay viewer,
 // until they are built; each notes its call (matchdisplay::note_stand_in).
-extern uint32_t replay_viewing;
-extern uint32_t replay_panel_up;
 void update_hud_frame();
 void draw_hud();
 void refresh_actor_render_state();

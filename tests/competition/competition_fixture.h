@@ -11,7 +11,7 @@
 #include "match/maths.h"
 #include "match/records.h"
 #include "platform/controllers.h"
-#include "platform/runtime_random.h"
+#include "platform/random.h"
 
 namespace orbtest {
 
@@ -74,7 +74,7 @@ inline void reset_competition_world() {
     competition::current_human_player = 0;
     competition::reset_absences();
     install_fake_round();
-    platform::reset_runtime_rand();
+    platform::seed_random(1);
     platform::reset_controllers();
 }
 

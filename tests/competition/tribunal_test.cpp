@@ -40,12 +40,12 @@ TEST_F(Tribunal, InjuryWeeksByKind) {
 
 // How many values of the 15-bit stream one call takes.
 int draws_taken(int reports, int serious) {
-    platform::reset_runtime_rand();
+    platform::seed_random(1);
     judge_reports(0, 1, reports, serious);
-    const int32_t next = platform::runtime_rand();
-    platform::reset_runtime_rand();
+    const int32_t next = platform::random_number();
+    platform::seed_random(1);
     for (int n = 0; n < 8; ++n)
-        if (platform::runtime_rand() == next)
+        if (platform::random_number() == next)
             return n;
     return -1;
 }

@@ -17,6 +17,7 @@
 #include "platform/stubs.h"
 #include "platform/timer.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/phase_fade.h"
@@ -36,6 +37,8 @@ inline void reset_match_world() {
     presentation::replay_playing = 0;
     presentation::is_alpha_radar_visible = 1;
     std::memset(platform::key_state_table, 0, sizeof platform::key_state_table);
+    std::memset(platform::key_latch_table, 0, sizeof platform::key_latch_table);
+    presentation::reset_cameras();
     players::player_ai_delay_timer = 0;
     players::toss_call_timer = 0;
     players::last_pickup_player = 0;
@@ -130,6 +133,10 @@ inline uint64_t match_checksum() {
     const orb::platform::FrameTimer& timer = match_frame_timer();
     const int32_t rates[] = {timer.rate, timer.period, timer.speed};
     mix(rates, sizeof rates);
+    using namespace orb::presentation;
+    const int32_t view[] = {camera_x, camera_height, camera_z, camera_pitch, camera_yaw, camera_type};
+    mix(view, sizeof view);
+    mix(&field_of_view, sizeof field_of_view);
     return hash;
 }
 

@@ -10,6 +10,7 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/setup.h"
+#include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
 

@@ -13,6 +13,7 @@
 #include "platform/input.h"
 #include "platform/input_record.h"
 #include "platform/window.h"
+#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orbtest {
