@@ -94,14 +94,6 @@ void place_name(ControllerEntry& entry) {
     place_icon(&entry.name, entry.x + 30, entry.y + 9, 0);
 }
 
-void arrow_pressed(int32_t, Icon* icon, ScreenDef*) {
-    const int32_t entry = st().first_row + icon->entry_index;
-    // An arrow whose row shows no controller after a scroll does nothing.
-    if (entry < 0 || entry >= st().count)
-        return;
-    move_controller(entry, icon->message_byte);
-}
-
 void scroll_up_pressed(int32_t, Icon*, ScreenDef*) {
     if (st().first_row >= 1 && st().scroll_countdown < 0) {
         st().scroll_step = SCROLL_PIXELS;
@@ -210,7 +202,7 @@ void build_arrows() {
                             side == 0 ? cf::ARROW_LEFT_LIT : cf::ARROW_RIGHT_LIT);
             arrow.entry_index = static_cast<uint8_t>(row);
             arrow.message_byte = side == 0 ? platform::DIR_LEFT : platform::DIR_RIGHT;
-            arrow.states[ICON_SELECTED].on_action = arrow_pressed;
+            arrow.states[ICON_SELECTED].on_action = controller_arrow_pressed;
             place_icon(&arrow, side == 0 ? LEFT_ARROW_X : RIGHT_ARROW_X, FIRST_ROW_Y + ROW_SPACING * row, 0);
         }
     }
@@ -347,6 +339,14 @@ int32_t controller_record_of(int32_t entry) {
     if (entry >= 0 && entry < st().count && st().entries[entry].kind == KIND_KEYBOARD)
         return platform::keyboard_controller_index();
     return entry;
+}
+
+void controller_arrow_pressed(int32_t, Icon* icon, ScreenDef*) {
+    const int32_t entry = st().first_row + icon->entry_index;
+    // An arrow whose row shows no controller after a scroll does nothing.
+    if (entry < 0 || entry >= st().count)
+        return;
+    move_controller(entry, icon->message_byte);
 }
 
 void set_controller_escape(int quit) {

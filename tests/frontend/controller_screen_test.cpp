@@ -110,6 +110,20 @@ TEST_F(ControllerScreen, MovesFollowTheColumnAndIgnoreASlidingPicture) {
     EXPECT_EQ(platform::controller_side(6), 0);
 }
 
+TEST_F(ControllerScreen, AnArrowMovesTheControllerShownInItsRowAndNothingBelowTheList) {
+    controller_state.count = 3;
+    controller_state.first_row = 1;
+    Icon arrow;
+    arrow.message_byte = static_cast<uint8_t>(LEFT);
+    arrow.entry_index = 2; // row 2 now shows entry 3, which is not listed
+    controller_arrow_pressed(ICON_SELECTED, &arrow, nullptr);
+    for (int32_t n = 0; n < 7; ++n)
+        EXPECT_EQ(platform::controller_side(n), 0) << n;
+    arrow.entry_index = 1;
+    controller_arrow_pressed(ICON_SELECTED, &arrow, nullptr);
+    EXPECT_EQ(platform::controller_side(2), -1);
+}
+
 TEST_F(ControllerScreen, InACompetitionOnlyAHumanTeamTakesAController) {
     competition::game_type = competition::GAME_PREMIERSHIP;
     competition::competition_state.team_control[3] = competition::TEAM_COMPUTER;

@@ -169,6 +169,19 @@ TEST_F(MatchLoop, TheFrameRunsItsStepsInOrder) {
               static_cast<uint32_t>(2 * match::match_state.globals.player_count_per_team + 5 + 1));
 }
 
+TEST_F(MatchLoop, AFrameWhosePageCannotBeLockedDrawsNoSoftwareSceneAndGoesOn) {
+    display().back_surface->make_busy(1);
+    presentation::render_match_frame();
+    std::vector<std::string> calls = logged_calls();
+    EXPECT_EQ(match_loop.lock_failures, 1u);
+    EXPECT_EQ(count_of(calls, "draw_pitch_ground"), 0u);
+    EXPECT_EQ(count_of(calls, "draw_players"), 1u);
+    EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
+    matchdisplay::reset_stand_in_calls();
+    presentation::render_match_frame();
+    EXPECT_EQ(count_of(logged_calls(), "draw_pitch_ground"), 1u);
+}
+
 TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     match::match_state.phase = 21;
     match::match_state.globals.stoppage_countdown = 59;
