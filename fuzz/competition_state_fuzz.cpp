@@ -11,6 +11,23 @@
 
 using namespace orb::competition;
 
+namespace {
+
+// The rounds run without screens: every screen answers OK and a human match is won by the home team.
+const RoundHooks HEADLESS_ROUNDS = {
+    [] {},
+    [] { return 1; },
+    [](int) {
+        orb::match::MatchTeam* teams = orb::match::match_state.teams;
+        teams[0].score = static_cast<int16_t>(teams[1].score + 1);
+    },
+    [] {},
+    [] { return 1; },
+    [] {},
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orbfuzz::set_up();
     if (!read_competition_state(std::span(data, size), &competition_state))
@@ -19,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orb::match::seed_random();
     reset_database_store();
     reset_match_settings();
+    round_hooks = HEADLESS_ROUNDS;
     // The bytes after the block choose the game type and the season round's match count.
     const uint8_t choice = size > COMPETITION_STATE_BYTES ? data[COMPETITION_STATE_BYTES] : 0;
     game_type = static_cast<uint8_t>(GAME_PREMIERSHIP + choice % 3);

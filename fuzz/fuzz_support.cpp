@@ -27,8 +27,13 @@ namespace {
 
 const std::string& set_up() {
     static const std::string scratch = [] {
-        char pattern[] = "/tmp/orb99-fuzz-XXXXXX";
+        // In memory where the machine has it: the game's writers sync every file they write.
+        char pattern[] = "/dev/shm/orb99-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
+        if (made == nullptr) {
+            std::memcpy(pattern, "/tmp/orb99-fuzz-XXXXXX", sizeof "/tmp/orb99-fuzz-XXXXXX");
+            made = mkdtemp(pattern);
+        }
         const std::string dir = made != nullptr ? made : "/tmp";
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         setenv("XDG_DATA_HOME", dir.c_str(), 1);

@@ -8,21 +8,31 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "assetgen/anim_design.h"
+#include "assetgen/chunk_writer.h"
+#include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
 #include "assetgen/movie_encoder.h"
+#include "assetgen/packers.h"
+#include "assetgen/viv_writer.h"
+#include "cmn/mem.h"
 #include "competition/competition.h"
+#include "frontend/language.h"
+#include "frontend/lzss.h"
 #include "fuzz_support.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
+#include "hwdisplay/model_file.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
 #include "platform/sound.h"
 #include "platform/wavfile.h"
+#include "players/anim_table.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -226,6 +236,156 @@ void videos() {
          framed(1 | 4, 4, encode_delta_frame(moved, discs, 4).bitstream));
 }
 
+// The generated file the animation target replaces and a root-motion one, in either display's folder and
+// through the whole table; and a file of few keys.
+void animations() {
+    for (const assetgen::AnimFile& file : assetgen::design_anim_files()) {
+        if (file.stem != "L_handball4" && file.stem != "L_run_nb")
+            continue;
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{3}}) {
+            Bytes bytes = {mode};
+            bytes.insert(bytes.end(), file.bytes.begin(), file.bytes.end());
+            seed("anim_fuzz", file.stem + std::to_string(mode), bytes);
+        }
+    }
+    orb::players::AnimFileData still;
+    still.tracks.resize(orb::players::PLAYER_ANIM_TRACKS);
+    for (orb::players::AnimTrackData& track : still.tracks)
+        track.rotations = {{0, {1, 0, 0, 0}}, {9 * orb::players::KEY_TIME_PER_FRAME, {0, 1, 0, 0}}};
+    still.tracks[0].positions = {{0, {0, 100, 0}}, {40 * orb::players::KEY_TIME_PER_FRAME, {5, 90, 1}}};
+    Bytes bytes = {1};
+    const Bytes file = orb::players::write_paf(still);
+    bytes.insert(bytes.end(), file.begin(), file.end());
+    seed("anim_fuzz", "still", bytes);
+}
+
+// The generated player model, and the same with every optional section: point groups, mesh extras,
+// normals, a skin part and a variant table.
+void models() {
+    using namespace orb::hwdisplay;
+    ModelData model = assetgen::player_model();
+    const Bytes plain = write_model_file(model);
+    model.version = 2;
+    model.flag_b = 1;
+    model.flag_n = 1;
+    model.flag_g = 1;
+    PointGroup group;
+    group.points.resize(2);
+    group.points[1].name = "spot";
+    model.groups = {group};
+    model.extras.resize(model.meshes.size());
+    model.extras[3].floats[1] = {1, 2, 3, 4};
+    model.extras[3].words[1] = {7};
+    SkinPart part;
+    part.texture_name = "SKIN.TGA";
+    part.mesh_indices = {0, 8, 15};
+    part.vertex_indices = {1, 2, 7};
+    part.normals.assign(9, 0.5f);
+    part.texcoords.assign(6, 0.25f);
+    part.triangles = {0, 1, 2};
+    model.parts = {part};
+    TexCoordVariant table;
+    table.target_index = 8;
+    table.option_names = {"hair short long"};
+    table.strides = {1, 2};
+    table.coord_indices = {2, 5};
+    table.coord_sets = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    TexCoordVariant skin = table;
+    skin.target_kind = 1;
+    skin.target_index = 0;
+    skin.coord_indices = {1};
+    model.variants = {table, skin};
+    model.options = {"hair short long"};
+    const Bytes full = write_model_file(model);
+    for (const uint8_t hardware : {uint8_t{0}, uint8_t{1}}) {
+        Bytes a = {hardware};
+        a.insert(a.end(), plain.begin(), plain.end());
+        seed("model_fuzz", "plain" + std::to_string(hardware), a);
+        Bytes b = {hardware};
+        b.insert(b.end(), full.begin(), full.end());
+        seed("model_fuzz", "full" + std::to_string(hardware), b);
+    }
+}
+
+// Texts with every inline code, some ending in one, as the language table, the layout and the
+// compressed files hold them.
+void coded_texts() {
+    using namespace std::string_literals;
+    const std::vector<std::string> strings = {
+        "Exit Match?",
+        "",
+        "Kick \x01\x02it\r\nlong way \x02\x40\x01to go and more words here\x03\x10\x00!"s,
+        "two\nlines\n\rand a break",
+        "ends in a pen code\x02",
+        "ends in a font code\x01"};
+    seed("language_fuzz", "strings", orb::frontend::encode_language_file(strings));
+    seed("language_fuzz", "font_id_zero",
+         orb::frontend::encode_language_file({"a\x01\x00"
+                                              "b"s,
+                                              "c\x03"}));
+
+    for (size_t i = 0; i < strings.size(); ++i) {
+        const Bytes text(strings[i].begin(), strings[i].end());
+        Bytes input = {static_cast<uint8_t>(20 + i * 9), static_cast<uint8_t>(i % 3), static_cast<uint8_t>(i),
+                       0};
+        const Bytes parts = joined(text, Bytes{'o'});
+        input.insert(input.end(), parts.begin(), parts.end());
+        seed("text_format_fuzz", "text" + std::to_string(i), input);
+    }
+
+    const std::string prose = "the ball the ball the ball goes long, long, long\r\n";
+    const Bytes plain(prose.begin(), prose.end());
+    Bytes stream = {64, 0}; // room for the text, and a first byte that takes the round trip
+    const Bytes packed = orb::frontend::lzss_encode(plain);
+    stream.insert(stream.end(), packed.begin(), packed.end());
+    seed("lzss_fuzz", "text", stream);
+    const Bytes pixels = picture(6, 5, 4);
+    Bytes rgba;
+    for (const uint8_t p : pixels)
+        rgba.insert(rgba.end(), {p, static_cast<uint8_t>(p * 3), 0, 255});
+    seed("lzss_fuzz", "image", orb::frontend::encode_caz_image(6, 5, rgba));
+}
+
+void library() {
+    Bytes text;
+    for (int i = 0; i < 40; ++i)
+        for (const char c : std::string(i % 3 == 0 ? "goal, " : i % 3 == 1 ? "behind " : "aaaaaaa\n"))
+            text.push_back(static_cast<uint8_t>(c));
+    for (int i = 0; i < 64; ++i)
+        text.push_back(static_cast<uint8_t>(i * 77));
+    seed("unpack_fuzz", "lz", assetgen::pack_lz(text));
+    seed("unpack_fuzz", "lz_extra", assetgen::pack_lz(text, true));
+    seed("unpack_fuzz", "huffman", assetgen::pack_huffman(text));
+    seed("unpack_fuzz", "huffman_sums", assetgen::pack_huffman(text, 1, true));
+    seed("unpack_fuzz", "huffman_double_sums", assetgen::pack_huffman(text, 2));
+    seed("unpack_fuzz", "pairs", assetgen::pack_pairs(text));
+    seed("unpack_fuzz", "runs", assetgen::pack_runs(text));
+    seed("unpack_fuzz", "runs_short", assetgen::pack_runs(text, true));
+    std::vector<uint16_t> pixels(12 * 6);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint16_t>(i % 5 == 0 ? 0 : 0x8000 + i / 16 * 999);
+    seed("unpack_fuzz", "blocks", assetgen::pack_blocks(pixels, 12));
+
+    const std::vector<assetgen::VivEntry> entries = {
+        {"a", {1, 2, 3}}, {"B.dat", Bytes(text.begin(), text.begin() + 40)}, {"empty", {}}};
+    seed("bigfile_fuzz", "short", assetgen::write_viv(entries, false));
+    seed("bigfile_fuzz", "long", assetgen::write_viv(entries, true));
+    seed("loadfile_fuzz", "viv", assetgen::write_viv(entries, false));
+
+    std::vector<assetgen::Chunk> chunks;
+    for (uint32_t i = 0; i < 12; ++i)
+        chunks.push_back({i % 3 == 0 ? "VIDf" : "SNDa", Bytes(i * 700 % 9000, static_cast<uint8_t>(i))});
+    chunks.push_back({"STOP", {}});
+    seed("stream_fuzz", "chunks", assetgen::write_chunks(chunks));
+
+    // A file with a good trailer: the CRC of the bytes before it, little-endian.
+    Bytes trailed = text;
+    const uint16_t crc = orb::cmn::memcrc(text.data(), text.size());
+    trailed.insert(trailed.end(), {'C', 'R', 'C', 'F', 0, 0, 0, 0, static_cast<uint8_t>(crc),
+                                   static_cast<uint8_t>(crc >> 8), 0, 0});
+    seed("loadfile_fuzz", "trailer", trailed);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -245,6 +405,10 @@ int main(int argc, char** argv) {
     competitions();
     gen_sprites();
     videos();
+    animations();
+    models();
+    coded_texts();
+    library();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

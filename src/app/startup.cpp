@@ -24,6 +24,7 @@
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
 #include "match/field.h"
+#include "match/interchange.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "match/setup.h"

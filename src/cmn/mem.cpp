@@ -533,7 +533,8 @@ uint32_t createmempool(void* base, uint32_t size) {
 }
 
 uint32_t initmem(uint32_t size) {
-    mem.pool = static_cast<uint8_t*>(std::aligned_alloc(64, size));
+    // The runtime wants a whole number of alignment units.
+    mem.pool = static_cast<uint8_t*>(std::aligned_alloc(64, (static_cast<size_t>(size) + 63) & ~size_t{63}));
     if (mem.pool == nullptr)
         return 0;
     return createmempool(mem.pool, size);
@@ -691,6 +692,10 @@ void* findmemblock(const void* address) {
 
 void setdefaultmemclass(int32_t n) {
     mem.default_class = n;
+}
+
+int32_t getdefaultmemclass() {
+    return mem.default_class.load();
 }
 
 void setoutofmemory(OutOfMemoryCallback callback) {

@@ -65,6 +65,7 @@ int32_t validatemem(int32_t n);
 int32_t validateallmem();
 void* findmemblock(const void* address);
 void setdefaultmemclass(int32_t n);
+int32_t getdefaultmemclass();
 void setoutofmemory(OutOfMemoryCallback callback);
 // The recorded location of a block: its file (0 when none) and line.
 const char* memblockfile(const void* data, int32_t* line);

@@ -75,7 +75,11 @@ struct MatchSettings {
     int32_t control_setting;
     int32_t player_ai_percentage;
     uint32_t turbo_mode;
-    TeamSheet sheets[2]; // home first
+    TeamSheet sheets[2];   // home first
+    uint32_t replay;       // a replay is running: phase changes run no entry actions
+    uint32_t carrier_pace; // a carrier keeps his full pace
+    uint32_t drawn_matches_go_on;
+    uint32_t automatic_toss;
     // Per controller (by list index): the database index of the team it plays for, or -1; and its name.
     int16_t controller_teams[30];
     char controller_names[30][32];

@@ -13,6 +13,7 @@
 #include "frontend/screens.h"
 #include "gfx2d/palette.h"
 #include "host/process.h"
+#include "match/interchange.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/stubs.h"

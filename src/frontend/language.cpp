@@ -10,8 +10,9 @@
 
 namespace orb::frontend {
 namespace {
-// The most a text walker reads past a string's terminator: the two operand bytes of a pen code.
-constexpr uint32_t TEXT_CODE_OVERRUN = 2;
+// The most a text walker reads past the file: the two operand bytes of a pen code in its last byte, and
+// the end read after them.
+constexpr uint32_t TEXT_CODE_OVERRUN = 3;
 } // namespace
 
 std::vector<uint8_t> encode_language_file(const std::vector<std::string>& strings) {
@@ -39,8 +40,9 @@ LanguageState language_state;
 void load_language_file() {
     free_language_table();
     // Text codes carry operand bytes that may be zero, so a text walker cannot tell a code cut short by
-    // the end of a string from one with a zero operand, and reads up to two bytes past the terminator.
-    // Zero bytes after the file keep those reads inside the block.
+    // the end of a string from one with a zero operand, and walks on past a terminator taken as an
+    // operand. Zero bytes after the file keep those reads inside the block, even where the file does not
+    // end in a terminator.
     const char* name = platform::resolve_data_path(data_set::LANGUAGE_FILE);
     const uint32_t size = platform::get_filelength(name);
     if (size == 0)

@@ -151,7 +151,17 @@ void centre_icon_text_on_screen(Icon* icon) {
 }
 
 void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring) {
-    const char* found = std::strstr(icon->text, substring);
+    // Only a match that starts on a character counts: one inside a code's operand bytes is no text,
+    // and the text before it would end in a code cut short.
+    const char* found = nullptr;
+    const size_t length = std::strlen(substring);
+    gfx2d::TextWalker walker(icon->text);
+    for (const char* at = walker.position(); found == nullptr; at = walker.position()) {
+        if (std::strncmp(at, substring, length) == 0)
+            found = at;
+        else if (walker.next().kind == gfx2d::TextToken::End)
+            break;
+    }
     if (found == nullptr)
         return;
     const int32_t before = icon_font_width(icon, std::string(icon->text, found).c_str());

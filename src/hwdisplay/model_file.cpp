@@ -37,6 +37,12 @@ size_t list_size(int16_t count) {
     return count > 0 ? static_cast<size_t>(count) : 0;
 }
 
+// Whether the rest of the file can hold `count` entries of at least `entry_bytes` each. A count beyond
+// that marks a bad file, whose lists would otherwise be made at full size out of a few bytes.
+bool room_for(const ByteReader& in, size_t count, size_t entry_bytes) {
+    return in.ok() && count <= in.remaining() / entry_bytes;
+}
+
 void read_floats(ByteReader& in, std::vector<float>& values, size_t count) {
     values.assign(count, 0.0f);
     for (size_t i = 0; i < count && in.ok(); ++i)
@@ -49,7 +55,7 @@ void read_words(ByteReader& in, std::vector<uint16_t>& values, size_t count) {
         values[i] = in.u16();
 }
 
-void read_mesh(ByteReader& in, const ModelData& model, ModelMesh& mesh, MeshExtras* extras) {
+bool read_mesh(ByteReader& in, const ModelData& model, ModelMesh& mesh, MeshExtras* extras) {
     mesh.texture_name = read_name(in, MODEL_NAME_MAX);
     mesh.second_name = read_name(in, MESH_SECOND_NAME_MAX);
     mesh.bone_name = read_name(in, MESH_BONE_NAME_MAX);
@@ -58,17 +64,29 @@ void read_mesh(ByteReader& in, const ModelData& model, ModelMesh& mesh, MeshExtr
     mesh.vertex_count = in.i16();
     mesh.colour_count = in.i16();
     mesh.face_count = in.i16();
+    if (!room_for(in,
+                  list_size(mesh.vertex_count) * 12 + list_size(mesh.colour_count) * 12 +
+                      list_size(mesh.face_count) * 8,
+                  1))
+        return false;
     read_floats(in, mesh.vertices, list_size(mesh.vertex_count) * 3);
     read_floats(in, mesh.colours, list_size(mesh.colour_count) * 3);
     read_words(in, mesh.faces, list_size(mesh.face_count) * 4);
     if (model.flag_t != 0) {
         mesh.texcoord_count = in.i16();
+        if (!room_for(in, list_size(mesh.texcoord_count), 8))
+            return false;
         read_floats(in, mesh.texcoords, list_size(mesh.texcoord_count) * 2);
     }
     if (model.flag_b != 0 && extras != nullptr) {
         for (int16_t& count : extras->counts)
             count = in.i16();
         static constexpr size_t widths[3] = {3, 4, 3};
+        if (!room_for(in,
+                      list_size(extras->counts[0]) * 16 + list_size(extras->counts[1]) * 20 +
+                          list_size(extras->counts[2]) * 16,
+                      1))
+            return false;
         for (int k = 0; k < 3; ++k) {
             const size_t n = list_size(extras->counts[k]);
             extras->floats[k].assign(n * widths[k], 0.0f);
@@ -81,13 +99,16 @@ void read_mesh(ByteReader& in, const ModelData& model, ModelMesh& mesh, MeshExtr
         }
     }
     mesh.group = model.flag_g != 0 ? in.u16() : 65535;
+    return true;
 }
 
-void read_part(ByteReader& in, const ModelData& model, SkinPart& part) {
+bool read_part(ByteReader& in, const ModelData& model, SkinPart& part) {
     part.texture_name = read_name(in, MODEL_NAME_MAX);
     part.pass = in.u16();
     part.vertex_count = in.i16();
     const size_t k = list_size(part.vertex_count);
+    if (!room_for(in, k, 4 + (model.flag_n != 0 ? 12 : 0) + (model.flag_t != 0 ? 8 : 0)))
+        return false;
     part.mesh_indices.assign(k, 0);
     part.vertex_indices.assign(k, 0);
     for (size_t i = 0; i < k && in.ok(); ++i) {
@@ -101,19 +122,26 @@ void read_part(ByteReader& in, const ModelData& model, SkinPart& part) {
         read_floats(in, part.texcoords, k * 2);
     part.triangle_count = in.i16();
     const size_t m = list_size(part.triangle_count) * 3;
+    if (!room_for(in, m, 2))
+        return false;
     part.triangles.assign(m, 0);
     for (size_t i = 0; i < m && in.ok(); ++i)
         part.triangles[i] = in.u16();
+    return true;
 }
 
-void read_variant(ByteReader& in, TexCoordVariant& table) {
+bool read_variant(ByteReader& in, TexCoordVariant& table) {
     table.target_index = in.u16();
     table.target_kind = in.u8();
     table.option_count = in.i16();
     const size_t options = list_size(table.option_count);
+    if (!room_for(in, options, 3))
+        return false;
     read_words(in, table.strides, options + 1);
     table.coord_count = in.i16();
     const size_t w = list_size(table.coord_count);
+    if (!room_for(in, options + w * 2, 1))
+        return false;
     table.option_names.assign(options, {});
     for (size_t i = 0; i < options && in.ok(); ++i)
         table.option_names[i] = read_name(in, MODEL_NAME_MAX);
@@ -121,6 +149,7 @@ void read_variant(ByteReader& in, TexCoordVariant& table) {
     // The sets are read only as far as the file goes: their count alone could ask for gigabytes.
     const size_t wanted = size_t{table.strides.back()} * w * 2;
     read_floats(in, table.coord_sets, std::min(wanted, in.remaining() / 4));
+    return true;
 }
 
 // Every index the batches and the variant copy follow must land inside its list.
@@ -224,11 +253,19 @@ bool read_model(ModelData& model, std::span<const uint8_t> bytes) {
     for (uint16_t& word : model.reserved)
         word = in.u16();
     model.further = in.u16();
+    const auto refuse = [&] {
+        model = ModelData{};
+        return false;
+    };
     if (model.flag_g != 0) {
         model.group_count = in.i16();
+        if (!room_for(in, list_size(model.group_count), 2))
+            return refuse();
         model.groups.assign(list_size(model.group_count), {});
         for (PointGroup& group : model.groups) {
             group.point_count = in.i16();
+            if (!room_for(in, list_size(group.point_count), sizeof ModelPoint::values))
+                return refuse();
             group.points.assign(list_size(group.point_count), {});
             for (ModelPoint& point : group.points) {
                 if (!in.ok())
@@ -241,34 +278,38 @@ bool read_model(ModelData& model, std::span<const uint8_t> bytes) {
     }
     if (model.flag_a != 0) {
         model.mesh_count = in.i16();
-        if (model.mesh_count > MAX_MODEL_MESHES) {
-            model = ModelData{};
-            return false;
-        }
+        if (model.mesh_count > MAX_MODEL_MESHES)
+            return refuse();
         model.meshes.assign(list_size(model.mesh_count), {});
         if (model.flag_b != 0)
             model.extras.assign(model.meshes.size(), {});
         for (size_t m = 0; m < model.meshes.size(); ++m)
-            read_mesh(in, model, model.meshes[m], model.flag_b != 0 ? &model.extras[m] : nullptr);
+            if (!read_mesh(in, model, model.meshes[m], model.flag_b != 0 ? &model.extras[m] : nullptr))
+                return refuse();
     }
     model.part_count = in.i16();
+    // A part holds at least its pass and its two counts; a variant table its target and two counts.
+    if (!room_for(in, list_size(model.part_count), 6))
+        return refuse();
     model.parts.assign(list_size(model.part_count), {});
     for (SkinPart& part : model.parts)
-        read_part(in, model, part);
+        if (!read_part(in, model, part))
+            return refuse();
     if (model.version >= 2) {
         model.variant_count = in.i16();
+        if (!room_for(in, list_size(model.variant_count), 7))
+            return refuse();
         model.variants.assign(list_size(model.variant_count), {});
         for (TexCoordVariant& table : model.variants)
-            read_variant(in, table);
+            if (!read_variant(in, table))
+                return refuse();
         model.option_count = in.i16();
         model.options.assign(list_size(model.option_count), {});
         for (std::string& text : model.options)
             text = read_name(in, MODEL_NAME_MAX);
     }
-    if (!indexes_in_range(model)) {
-        model = ModelData{};
-        return false;
-    }
+    if (!indexes_in_range(model))
+        return refuse();
     return true;
 }
 

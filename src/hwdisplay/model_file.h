@@ -103,8 +103,9 @@ struct ModelData {
     std::vector<std::string> options;
 };
 
-// The reader proper over a file's bytes: false at a bad magic, a zero version, more than 40 meshes or an
-// index out of range (the model is then left empty).
+// The reader proper over a file's bytes: false at a bad magic, a zero version, more than 40 meshes, a
+// count of entries the rest of the file cannot hold or an index out of range (the model is then left
+// empty).
 bool read_model(ModelData& model, std::span<const uint8_t> bytes);
 // 1 when the file was read into `model`, 0 when it is missing or bad (nothing is then kept).
 int load_model_file(ModelData& model, const char* path);

@@ -195,6 +195,7 @@ void hw_end_scene() {}
 void prime_match_frame() {}
 void flip_hw_frame() {}
 void reset_phase_object() {}
+void drop_last_texture_pass() {}
 void clear_hw_screen() {}
 void restore_hw_surfaces() {}
 void restore_hw_textures() {}

@@ -110,6 +110,8 @@ void hw_end_scene();
 void prime_match_frame();
 void flip_hw_frame();
 void reset_phase_object();
+// Releases the last texture pass (entering the toss).
+void drop_last_texture_pass();
 // The hardware path's page presentation, and its surfaces and textures restored after a stop.
 void clear_hw_screen();
 void restore_hw_surfaces();

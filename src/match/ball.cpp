@@ -7,9 +7,11 @@
 
 #include "app/startup.h"
 #include "gfx2d/trig.h"
+#include "match/awards.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/maths.h"
+#include "match/phases.h"
 #include "match/stubs.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"
@@ -38,7 +40,6 @@ constexpr double RETURN_HALF_LENGTH = 26624.0;
 constexpr double RETURN_HALF_WIDTH = 17920.0;
 constexpr int32_t RETURN_DIVISOR = 2000;
 
-constexpr uint16_t PLAYER_FLAG_HANDBALLING = 0x4;
 constexpr uint16_t PLAYER_FLAG_ANIM_OWNED = 0x80;
 constexpr uint16_t PLAYER_FLAG_SET_TASK = 0x800;
 constexpr uint16_t PLAYER_FLAGS2_PLACE_CLEAR = 0x848;

@@ -45,6 +45,23 @@ void refresh_ball_prediction(const MatchBall& ball) {
     match_state.random.ball = stream;
 }
 
+void solve_kick_velocity(MatchBall& ball, int16_t elevation, int32_t dx, int32_t dy, int16_t distance) {
+    if (elevation < 1 || elevation > 63 || distance < 1)
+        return;
+    const int64_t s = sine_table_8_8[static_cast<size_t>(elevation)];
+    const int64_t c = sine_table_8_8[static_cast<size_t>(elevation) + 64];
+    // The square of the launch speed in units a second, over 65536.
+    const int64_t q = distance * GRAVITY_UNITS / (2 * s * c);
+    // Launch speed in 16.16 units a second; the products below need 64 bits for any ordinary kick.
+    const auto v = static_cast<int64_t>(std::nearbyint(std::sqrt(static_cast<double>(q)) * 16777216.0));
+    const int64_t h = c * v >> 8;
+    const int64_t u = s * v >> 8;
+    const int64_t t = h / distance;
+    ball.vx = clamp32(static_cast<int64_t>(dx) * t / TICKS_PER_SECOND);
+    ball.vy = clamp32(static_cast<int64_t>(dy) * t / TICKS_PER_SECOND);
+    ball.vz = clamp32(u / TICKS_PER_SECOND);
+}
+
 void launch_kick(MatchPlayer& player, int16_t elevation, int32_t dx, int32_t dy, int32_t heading,
                  int16_t distance, int16_t kick_type, uint16_t kind) {
     if (!is_official(player))
@@ -68,19 +85,7 @@ void launch_kick(MatchPlayer& player, int16_t elevation, int32_t dx, int32_t dy,
         ball.landing_y = clamp16(static_cast<int64_t>(by) + dy);
     }
 
-    const int64_t s = sine_table_8_8[static_cast<size_t>(elevation)];
-    const int64_t c = sine_table_8_8[static_cast<size_t>(elevation) + 64];
-    // The square of the launch speed in units a second, over 65536.
-    const int64_t q = distance * GRAVITY_UNITS / (2 * s * c);
-    // Launch speed in 16.16 units a second; the products below need 64 bits for any ordinary kick.
-    const auto v = static_cast<int64_t>(std::nearbyint(std::sqrt(static_cast<double>(q)) * 16777216.0));
-    const int64_t h = c * v >> 8;
-    const int64_t u = s * v >> 8;
-    const int64_t t = h / distance;
-    ball.vx = clamp32(static_cast<int64_t>(dx) * t / TICKS_PER_SECOND);
-    ball.vy = clamp32(static_cast<int64_t>(dy) * t / TICKS_PER_SECOND);
-    ball.vz = clamp32(u / TICKS_PER_SECOND);
-
+    solve_kick_velocity(ball, elevation, dx, dy, distance);
     ball.gravity = BALL_GRAVITY;
     ball.kick_type = kick_type;
     ball.heading = static_cast<int16_t>(heading & 255);

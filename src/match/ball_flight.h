@@ -27,6 +27,9 @@ void refresh_ball_prediction(const MatchBall& ball);
 // nothing. The ball is not moved or released.
 void launch_kick(MatchPlayer& player, int16_t elevation, int32_t dx, int32_t dy, int32_t heading,
                  int16_t distance, int16_t kick_type, uint16_t kind);
+// The velocity a kick at an elevation over a horizontal distance to (dx, dy) gives the ball; the rest of
+// the ball is left alone and nothing is drawn from the random streams.
+void solve_kick_velocity(MatchBall& ball, int16_t elevation, int32_t dx, int32_t dy, int16_t distance);
 // Ticks until the ball passes down through catching height; sets its landing point.
 int32_t flight_time(MatchBall& ball);
 

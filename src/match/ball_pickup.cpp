@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "competition/competition.h"
+#include "match/awards.h"
 #include "match/ball.h"
 #include "match/maths.h"
+#include "match/phases.h"
+#include "match/restart_roles.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
@@ -133,11 +136,11 @@ int phase_allows_pickup() {
     if (phase == 1 || phase == 41 || phase == 49 || (phase >= 58 && phase <= 73) || phase == 100)
         return 1;
     if (phase == 6 || phase == 36)
-        return phase_flags.stoppage_flag != 0 ? 1 : 0;
+        return match_state.phases.stoppage_word != 0 ? 1 : 0;
     if (phase == 13 || phase == 53 || phase == 54) {
         const MatchBall& ball = match_state.ball;
         const bool bounced_enough = ball.bounce_count >= 0 && static_cast<uint32_t>(ball.bounce_count) >=
-                                                                  phase_flags.bounces_before_open_play;
+                                                                  match_state.phases.bounces_before_open_play;
         return bounced_enough && ball.vz <= 0 ? 1 : 0;
     }
     return 0;

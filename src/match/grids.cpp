@@ -292,10 +292,9 @@ void update_player_distances() {
         if (!picking_up)
             team.team_pickup_flag = 0;
     }
-    if (book.restart_delay > 0)
-        --book.restart_delay;
-    else
-        book.restart_delay = 0;
+    // The stoppage countdown: play is live again at 0.
+    int32_t& countdown = match_state.globals.stoppage_countdown;
+    countdown = countdown > 0 ? countdown - 1 : 0;
 
     step_jitter();
 

@@ -222,7 +222,10 @@ struct MatchPlayer {
     uint8_t serious_reports;
     uint8_t pad_tribunal;
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[324];
+    uint8_t spare[312];
+    uint32_t gathered;       // gathered into his team's ruck list for a ball-up
+    uint32_t announced_mark; // the commentary has named him as the interchange candidate
+    uint32_t melee_word;     // cleared when a melee returns to the saved phase
 };
 static_assert(sizeof(MatchPlayer) == MATCH_PLAYER_BYTES);
 static_assert(offsetof(MatchPlayer, orders) == 0xa4);
@@ -368,6 +371,11 @@ struct BallRoles {
     PlayerRef last_kicker;
     PlayerRef goal_scorer;
     PlayerRef ball_official;
+    PlayerRef melee_pair[2];
+    PlayerRef decision_subject;
+    TeamRef ball_team;
+    int16_t take_x; // where the carrier took the ball
+    int16_t take_y;
 };
 
 struct MatchClock {
@@ -445,9 +453,7 @@ struct AiBookkeeping {
     // Where the carrier was when last seen outside open play.
     int16_t carrier_spot_x;
     int16_t carrier_spot_y;
-    // Ticks before live play resumes after a restart.
-    int16_t restart_delay;
-    uint16_t pad_restart;
+    uint32_t pad_restart;
     // Each team's two set-shot choice words.
     uint32_t set_shot_choice[TEAM_COUNT][2];
 };
@@ -512,6 +518,97 @@ struct MatchConditions {
     FormationTable formations[TEAM_COUNT];
 };
 
+// A kick-out kind's chosen players by slot index: its fixed groups, then the open one.
+inline constexpr int KICKOUT_KINDS = 8;
+inline constexpr int KICKOUT_GROUPS = 4;
+inline constexpr int KICKOUT_GROUP_SLOTS = 16;
+inline constexpr uint8_t NO_SLOT = 255;
+struct KickoutGroups {
+    uint8_t slots[KICKOUT_GROUPS][KICKOUT_GROUP_SLOTS];
+    uint8_t counts[KICKOUT_GROUPS];
+    uint8_t alone; // kind 4 keeps its first group's last player on his own too
+    uint8_t pad_alone[3];
+};
+
+// What the AI tick works out for the team AI each tick, the restart rotation, the kick-out groups and
+// the interchange's globals.
+struct OrderState {
+    PlayerRef ai_ball_target;
+    uint8_t team_counters[TEAM_COUNT]; // cleared every AI tick
+    uint16_t carrier_pattern_a;
+    uint16_t carrier_pattern_b;
+    uint16_t pad_patterns;
+    uint32_t crowding_ring;
+    uint32_t crowding_forward;
+    int32_t restart_rotation; // 0..3
+    int32_t restart_rotation_copy;
+    PlayerRef interchange_candidate;
+    PlayerRef injured_replacement;
+    uint32_t interchange_hold; // non-zero suspends every swap
+    uint8_t interchange_candidate_position;
+    uint8_t pad_candidate[3];
+    KickoutGroups kickout_groups[KICKOUT_KINDS];
+};
+
+// The umpire's machine: what the phases' entry actions and the awards keep beside the phase.
+inline constexpr int MATCH_CONTROLLER_LIMIT = 30;
+struct PhaseState {
+    uint32_t saved_phase_word; // its low byte is the phase a melee returns to
+    uint32_t set_piece;
+    uint32_t restart;
+    uint32_t kickin_set_play;
+    uint32_t bounces_before_open_play;
+    uint32_t stoppage_word; // the ball may be picked up at a stoppage
+    uint32_t lineup_latch;
+    // Each team's human controllers in a shuffled order, one entry per controller.
+    uint32_t controller_order[TEAM_COUNT][MATCH_CONTROLLER_LIMIT];
+    int32_t kickin_pace;
+    uint32_t kickin_ready;
+    int32_t kickin_counters[2];
+    int32_t close_game_state; // as the last goal left it
+    uint32_t award_words[2];
+    uint32_t play_on;
+    uint32_t play_on_wait;
+    uint32_t kicker_fetches;
+    int32_t award_clock_stamp;
+    uint32_t end_request;
+    uint32_t official_holds_ball;
+    uint32_t deadline_warning;
+    uint32_t possession_words[2];
+    uint32_t mark_paid; // read by the human control
+    int32_t mark_approach_pace;
+    uint32_t run_bounce;
+    uint8_t scoring_end; // 1: the goal at -x, 2: the goal at +x
+    uint8_t pad_end[3];
+    int32_t tossing_team;
+    PlayerRef role_lists[TEAM_COUNT][4];
+    PlayerRef ruck_lists[TEAM_COUNT][3];
+};
+
+// The umpire's own state: his suspension, the time-on signal, the deadline warning, the toss and the
+// kick-in after a behind with its lead timing.
+struct UmpireState {
+    uint32_t rules_suspended;
+    uint32_t time_on_latch; // the field umpire has signalled time on this period
+    uint32_t deadline_warned;
+    uint32_t prematch_said;
+    uint32_t match_stopped;
+    uint32_t melee_pairs;
+    int32_t toss_winner;     // a team index, as the field umpire's toss leaves it
+    int32_t throw_direction; // the boundary throw-in's, 256ths of a turn
+    uint32_t human_kicker;
+    int32_t lead_delay;
+    int32_t kick_time;
+    int32_t kick_delay;
+    int32_t kickin_target_x;
+    int32_t kickin_target_y;
+    int16_t aim_x;
+    int16_t aim_y;
+    int16_t aim_height;
+    uint16_t pad_aim;
+    int32_t kickin_deadline;
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -529,6 +626,10 @@ struct MatchState {
     uint8_t phase;
     uint8_t previous_phase;
     uint16_t pad_phase;
+    OrderState orders;
+    PhaseState phases;
+    UmpireState umpire;
+    uint32_t pad_umpire;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };
@@ -539,6 +640,11 @@ struct MatchState {
 extern MatchState match_state;
 
 void clear_match_state_block();
+// The slots of each team in use: 18 and the bench.
+inline int used_team_slots() {
+    const int used = match_state.globals.player_count_per_team;
+    return used < 0 ? 0 : used > TEAM_SLOTS ? TEAM_SLOTS : used;
+}
 platform::FrameTimer& match_frame_timer();
 
 // Handles.

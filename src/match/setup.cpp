@@ -16,8 +16,12 @@
 #include "gfx2d/stubs.h"
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
+#include "match/awards.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/interchange.h"
+#include "match/phase_ids.h"
+#include "match/phases.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/mesh_device.h"
@@ -41,9 +45,6 @@ constexpr int32_t QUEUE_STEP = 256;
 constexpr uint8_t NO_ROLE = 255;
 constexpr uint32_t CLOCK_KEEP_BITS = 0x6300;
 constexpr uint32_t CLOCK_FIRST_QUARTER = 0x1;
-constexpr uint32_t CLOCK_LIVE = 0x20;
-constexpr uint8_t PHASE_CENTRE_BOUNCE = 10;
-constexpr uint8_t PHASE_MATCH_START = 19;
 constexpr uint8_t GAME_TYPE_TRAINING = 7;
 constexpr int MARKER_SIZE = 64;
 constexpr size_t MARKER_BYTES = MARKER_SIZE * MARKER_SIZE;
@@ -278,7 +279,7 @@ void change_ends_for(bool reassign_controllers) {
         presentation::allow_commentary();
     }
     build_player_lists();
-    set_match_phase(PHASE_CENTRE_BOUNCE);
+    set_match_phase(PHASE_CENTRE_RETURN);
 }
 
 void reload_sheets() {
@@ -733,7 +734,8 @@ void reset_quarter_clock() {
         static_cast<int32_t>(competition::match_settings.quarter_length) * TICKS_PER_MINUTE;
     match_state.globals.quarter_ticks = 0;
     match_state.clock.clock = quarter;
-    match_state.clock.clock_limit = quarter;
+    // Time on owed: none yet.
+    match_state.clock.clock_limit = 0;
 }
 
 void place_players_at_start(int t) {
@@ -896,6 +898,9 @@ void load_match_resources(int kind) {
 }
 
 void start_match(int kind) {
+    // Every period start arms the field umpire's time-on signal again.
+    if (kind != START_SHEETS_RELOADED)
+        match_state.umpire.time_on_latch = 0;
     switch (kind) {
     case START_NEW_MATCH:
         start_new_match(true);
@@ -903,9 +908,15 @@ void start_match(int kind) {
     case START_NEXT_QUARTER:
         change_ends();
         break;
-    case START_NEXT_QUARTER_CONTROLS:
+    case START_NEXT_QUARTER_CONTROLS: {
+        // The resume after half-time: the third quarter, as phase 2 moves on the others.
+        uint32_t& flags = match_state.clock.flags;
+        flags &= ~(CLOCK_TIME_ON_PERIOD | CLOCK_STOPPED);
+        if ((flags & CLOCK_PERIOD_BITS) == 2)
+            flags = (flags & ~CLOCK_PERIOD_BITS) | 4;
         change_ends_and_controls();
         break;
+    }
     case START_SHEETS_RELOADED:
         reload_sheets();
         break;

@@ -14,15 +14,58 @@ uint8_t team_option_bytes[2][4] = {};
 TeamOptions team_options[2] = {};
 
 void free_hardware_textures() {}
-void reset_interchange() {}
 
-void run_ai_tick() {
-    build_pitch_grids();
-    update_player_distances();
-}
-void update_interchange() {}
+void dispatch_team_ai() {}
 void update_officials() {}
-void run_umpire_rules() {}
+
+void set_official_state(int official_index, uint8_t state) {
+    MatchPlayer& umpire = official(official_index);
+    if (umpire.official_state == state)
+        return;
+    umpire.flags = static_cast<uint16_t>(umpire.flags & ~0x80);
+    umpire.ai_state = 2;
+    umpire.official_state = state;
+    umpire.official_step = 0;
+    umpire.arrived = 0;
+    umpire.detouring = 0;
+}
+
+void reset_officials() {
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        MatchPlayer& umpire = official(i);
+        umpire.target_x = umpire.target_y = 0;
+        umpire.ai_state = 0;
+        umpire.official_state = 0;
+        umpire.official_step = 0;
+        umpire.speed_percent = 100;
+    }
+}
+
+int nearer_boundary_umpire() {
+    const MarkPoint& mark = match_state.mark;
+    const MatchPlayer& first = official(1);
+    const MatchPlayer& second = official(2);
+    return octagonal_distance(first.x - mark.x, first.y - mark.y) >
+                   octagonal_distance(second.x - mark.x, second.y - mark.y)
+               ? 2
+               : 1;
+}
+
+int face_away_from_throw(int official_index) {
+    MatchPlayer& umpire = official(official_index);
+    const auto away = static_cast<uint16_t>((match_state.umpire.throw_direction + 128) & 255);
+    umpire.target_facing = umpire.steer_facing = away;
+    umpire.ai_state = 3;
+    return umpire.facing == away ? 1 : 0;
+}
+
+void set_play_reset(int team, int, int) {
+    SetPlayPlan& plan = match_state.teams[team].plan;
+    plan.number = 0;
+    plan.ready = 0;
+    plan.turn = 0;
+    plan.turn_time = 0;
+}
 
 void init_officials() {
     struct Start {
@@ -50,87 +93,12 @@ void init_officials() {
     }
 }
 
-void set_match_phase(uint8_t phase) {
-    if (phase == match_state.phase)
-        return;
-    match_state.previous_phase = match_state.phase;
-    match_state.phase = phase;
-}
-
-int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player) {
-    MatchTeam* team = team_at(bench_player.team);
-    if (team == nullptr || team->swap_count >= 4)
-        return 0;
-    uint8_t* pair = team->swap_pairs[team->swap_count++];
-    pair[0] = bench_player.position;
-    pair[1] = field_player.position;
-    pair[4] = 1;
-    return 1;
-}
-
-void update_score_caption(int32_t force) {
-    if (force == 0 && match_state.globals.score_caption_requested != 1)
-        return;
-    if (presentation::hud_state.kick_meter.on != 0 || presentation::hud_state.caption.kind != 0)
-        return;
-    match_state.globals.score_caption_requested = 0;
-    presentation::start_caption_held(3);
-}
-
-int should_leave_match() {
-    constexpr uint32_t leaving = MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON;
-    if ((match_state.clock.flags & leaving) != 0 || match_state.globals.leave_pending != 0 ||
-        hwdisplay::view_transition_active() != 0)
-        return 0;
-    if (platform::key_state_table[1] == 0)
-        return 0;
-    const uint8_t phase = match_state.phase;
-    return phase == 16 || phase == 17 || phase == 21 ? 0 : 1;
-}
-
 PhaseFlags phase_flags{};
 
 void reset_phase_flags() {
     phase_flags = PhaseFlags{};
 }
 
-void set_ball_carrier(MatchPlayer* player) {
-    BallRoles& roles = match_state.roles;
-    MatchBall& ball = match_state.ball;
-    if (roles.ball_carrier != NO_PLAYER)
-        roles.previous_carrier = roles.ball_carrier;
-    if (player == nullptr) {
-        roles.ball_carrier = NO_PLAYER;
-        roles.ball_official = NO_PLAYER;
-        ball.state |= BALL_MOVING;
-        ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_HELD) | BALL_FLAG_ACTIVE);
-        if (phase_flags.ball_kicked != 0)
-            flight_time(ball);
-        return;
-    }
-    if (is_official(*player)) {
-        roles.ball_official = ref_of(*player);
-        roles.ball_carrier = NO_PLAYER;
-    } else {
-        roles.ball_carrier = ref_of(*player);
-        roles.ball_official = NO_PLAYER;
-        ball.bounce_count = 0;
-    }
-    ball.state &= 0x381C;
-    ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_ACTIVE) | BALL_FLAG_HELD);
-    ball.vx = ball.vy = ball.vz = 0;
-    ball.x = static_cast<int32_t>(static_cast<uint32_t>(player->x) << 16);
-    ball.y = static_cast<int32_t>(static_cast<uint32_t>(player->y) << 16);
-    ball.z = static_cast<int32_t>(static_cast<uint32_t>(player->z) << 16);
-}
-
-void block_ball_for_players() {
-    const int used = match_state.globals.player_count_per_team;
-    for (MatchTeam& team : match_state.teams)
-        for (int slot = 0; slot < used && slot < TEAM_SLOTS; ++slot)
-            if (team.players[slot].player.off_field == 0)
-                team.players[slot].player.cannot_take_ball = 1;
-}
 
 int is_kicking_anim(uint32_t) {
     return 0;

@@ -9,43 +9,34 @@
 namespace orb::match {
 
 void free_hardware_textures();
-void reset_interchange();
 
 // Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];
 
 // Steps of the match tick.
-// The AI tick: for now only the pitch grids and the player bookkeeping.
-void run_ai_tick();
-void update_interchange();
+// The team AI's phase dispatch: posts nothing until the team AI is built.
+void dispatch_team_ai();
 void update_officials();
-void run_umpire_rules();
-// Shows the score caption when forced or requested, unless the kick meter is up (its text comes later).
-void update_score_caption(int32_t force);
-// 1 when the user leaves the match: Escape outside the quarter breaks (demo controllers come later).
-int should_leave_match();
+
+// The officials' services the phases and awards call: a new state for an official (its handler does not
+// run yet), the officials' restart reset, and the boundary umpire (1 or 2) nearer the mark point.
+void set_official_state(int official_index, uint8_t state);
+void reset_officials();
+int nearer_boundary_umpire();
+// An official turns his back on the throw-in direction; 1 when he already faces that way.
+int face_away_from_throw(int official_index);
+// Clears a team's set-play plan.
+void set_play_reset(int team, int kind, int count);
 
 // Places the five officials on their start points.
 void init_officials();
-// Moves the match into a phase (entry actions come later).
-void set_match_phase(uint8_t phase);
-// Queues an interchange of a field player and a bench player; 1 when queued.
-int queue_swap(MatchPlayer& field_player, MatchPlayer& bench_player);
-
-// Hands the ball to a player or an official, or releases it (null). For now only the roles and the ball's
-// held and free state follow; the possession rules come later.
-void set_ball_carrier(MatchPlayer* player);
-// Every player on the field gets cannot_take_ball.
-void block_ball_for_players();
 // Whether an animation is one of the kicks: none until the kick animations are named.
 int is_kicking_anim(uint32_t anim);
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {
     PlayerRef designated_player; // the current phase's, set with the phase
-    uint32_t bounces_before_open_play;
-    uint32_t stoppage_flag; // phases 6 and 36: the ball may be picked up
-    uint32_t ball_kicked;   // set at a kick; the hand-over tests it
+    uint32_t ball_kicked;        // set at a kick; the hand-over tests it
     uint16_t status_code;
     uint16_t pad_status;
 };

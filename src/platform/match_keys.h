@@ -1,4 +1,4 @@
-// The keys of the match that the specification of the controls leaves open, chosen once here: scan codes
+// The keys of the match that the controls leave open, chosen once here: scan codes
 // of the keyboard device.
 #pragma once
 

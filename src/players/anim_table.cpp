@@ -1,6 +1,7 @@
 #include "players/anim_table.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -553,6 +554,7 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
         key_bytes > 0 ? static_cast<uint8_t*>(app::allocate_memory(key_bytes, "anim keys")) : nullptr;
     anim->keys = keys;
     auto* rot = reinterpret_cast<RotationKey*>(keys);
+    // Key times rise within each track, and every value is a number.
     bool ordered = true;
     for (uint32_t t = 0; t < track_count; ++t) {
         PafTrack& track = anim->tracks[t];
@@ -560,8 +562,10 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
         track.rot_keys = track.rot_count > 0 ? rot : nullptr;
         for (uint32_t k = 0; k < track.rot_count; ++k, ++rot) {
             rot->time = in.u32();
-            for (float& value : rot->q)
+            for (float& value : rot->q) {
                 value = in.f32();
+                ordered = ordered && std::isfinite(value);
+            }
             ordered = ordered && (k == 0 || rot->time > rot[-1].time);
         }
     }
@@ -572,8 +576,10 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
         track.pos_keys = track.pos_count > 0 ? pos : nullptr;
         for (uint32_t k = 0; k < track.pos_count; ++k, ++pos) {
             pos->time = in.u32();
-            for (float& value : pos->p)
+            for (float& value : pos->p) {
                 value = in.f32();
+                ordered = ordered && std::isfinite(value);
+            }
             ordered = ordered && (k == 0 || pos->time > pos[-1].time);
         }
     }

@@ -99,7 +99,8 @@ std::string anim_file_path(const char* stem);
 // Reads an animation file; fatal (196 missing, 202 bad, naming the file) on failure. In software mode
 // the name is patched to read "safs\...saf".
 PafAnimation* load_paf(const char* path);
-// Parses an animation from a file's bytes; null when they are short or inconsistent.
+// Parses an animation from a file's bytes; null when they are short or inconsistent, or a key value is
+// not a finite number.
 PafAnimation* read_paf(std::span<const uint8_t> bytes);
 PafAnimation* make_blend_anim();
 void free_paf(PafAnimation* anim);

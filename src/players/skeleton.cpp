@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <numbers>
@@ -112,6 +113,13 @@ void root_position(const PafAnimation& anim, uint32_t time, const double sampled
         out[1] = sampled[1];
         out[2] = sampled[2];
     }
+}
+
+// A 24.8 coordinate moved by a distance in model units, held inside its 32 bits: a file's keys may
+// move the root any distance at all.
+int32_t moved(int32_t coordinate, double distance) {
+    const double target = static_cast<double>(coordinate) + std::round(distance * FIELD_SCALE);
+    return static_cast<int32_t>(std::clamp(target, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 double safe_atan_quotient(double numerator, double denominator) {
@@ -375,8 +383,8 @@ void get_anim_root_motion(match::AnimSlots& state, uint32_t t0, uint32_t t1) {
     get_root_displacement(*anim, t0, t1, dx, dz, state.main.position_cursors[0],
                           anim_table[slot].mirrored != 0);
     rotate_2d(dx, dz, state.root_heading * 2 * std::numbers::pi / 16384.0);
-    state.root_x += static_cast<int32_t>(std::lround(dx * FIELD_SCALE));
-    state.root_y += static_cast<int32_t>(std::lround(dz * FIELD_SCALE));
+    state.root_x = moved(state.root_x, dx);
+    state.root_y = moved(state.root_y, dz);
 }
 
 void evaluate_bone(const hwdisplay::ModelInstance& skeleton, uint32_t anim_number, int32_t overlay,

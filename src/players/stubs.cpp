@@ -1,5 +1,6 @@
 #include "players/stubs.h"
 
+#include "match/interchange.h"
 #include "match/records.h"
 
 namespace orb::players {
@@ -32,6 +33,10 @@ void marking_offset(int, int, int32_t& x, int32_t& y) {
 
 uint32_t last_pickup_player = 0;
 HandPoint umpire_hand_point{0, 0, 0};
+
+void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
+    kicker.kick_kind = static_cast<int16_t>(kind);
+}
 
 void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed) {
     player.anim_index = anim;
@@ -69,6 +74,49 @@ void start_best_option_d(match::MatchPlayer&) {}
 
 void pickup_hand_offset(const match::MatchPlayer&, int16_t offset[3]) {
     offset[0] = offset[1] = offset[2] = 0;
+}
+
+int ai_mark_opponent(match::MatchPlayer&, int) {
+    return 0;
+}
+void find_open_space(match::MatchPlayer&, int32_t&, int32_t&) {}
+void formation_position_from_ball(match::MatchPlayer&) {}
+void ai_carrier_kick_default(match::MatchPlayer&) {}
+int is_in_scoring_range(match::MatchPlayer&, int32_t, int32_t, int32_t) {
+    return 0;
+}
+uint8_t add_kick_direction_error(match::MatchPlayer&, uint8_t direction, int, int) {
+    return direction;
+}
+void steer_player(match::MatchPlayer&) {}
+
+void reassign_controller_from_player(match::MatchPlayer&) {}
+void reset_team_controllers(match::MatchPlayer&) {}
+void adjust_morale(int32_t, int32_t) {}
+void raise_grudge(match::MatchPlayer&, match::MatchPlayer&, int32_t) {}
+int32_t anim_length_frames(uint32_t) {
+    return 0;
+}
+
+uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
+    using namespace match;
+    uint32_t best = NO_PLAYER;
+    int64_t best_distance = 0;
+    const PlayerLists& lists = match_state.lists;
+    for (int i = 0; i < lists.player_array_count && i < MAX_ACTIVE_PLAYERS; ++i) {
+        const MatchPlayer* player = player_at(lists.player_array[i]);
+        if (player == nullptr || player->side != side || player->off_field != 0 ||
+            (player->flags2 & 0x800) != 0 || in_swap_list(*player) != 0)
+            continue;
+        const int64_t dx = int64_t{player->x} - x;
+        const int64_t dy = int64_t{player->y} - y;
+        const int64_t distance = dx * dx + dy * dy;
+        if (best == NO_PLAYER || distance < best_distance) {
+            best = lists.player_array[i];
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 } // namespace orb::players

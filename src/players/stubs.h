@@ -61,4 +61,35 @@ struct HandPoint {
 };
 extern HandPoint umpire_hand_point;
 
+// What the orders and the interchange call of the players' positioning, carrier choices and movement,
+// posting and moving nothing until they are built.
+// Posts a guard order on the opponent the player marks; 1 when it posted.
+int ai_mark_opponent(match::MatchPlayer& player, int force);
+// Moves (x, y) to open space near it (leaves it as it is for now).
+void find_open_space(match::MatchPlayer& player, int32_t& x, int32_t& y);
+void formation_position_from_ball(match::MatchPlayer& player);
+// The order of a carrier whose queue gave him none.
+void ai_carrier_kick_default(match::MatchPlayer& player);
+// 1 when the goal is within `range` of (x, y) for the player (no for now).
+int is_in_scoring_range(match::MatchPlayer& player, int32_t range, int32_t x, int32_t y);
+// The direction with the player's kicking error added (none for now).
+uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, int mode, int set_shot);
+// One step of a player towards his target.
+void steer_player(match::MatchPlayer& player);
+
+// What the phases and the awards call of human control, morale and the animations (nothing yet).
+// The player's controller drives him alone; the first controller of his team does.
+void reassign_controller_from_player(match::MatchPlayer& player);
+void reset_team_controllers(match::MatchPlayer& player);
+void adjust_morale(int32_t mode, int32_t weight);
+// Opens the kick meter for a human kicker at a kick type, first or second stage; for now it only records
+// the kick type.
+void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
+void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
+// An animation's length in whole frames: 0 until the animation table is loaded.
+int32_t anim_length_frames(uint32_t anim);
+// The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
+// pending interchange; 0 for none.
+uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);
+
 } // namespace orb::players

@@ -64,6 +64,26 @@ int start_caption(int32_t ticks);
 int start_caption_held(int32_t ticks);
 void clear_caption();
 
+// Caption texts: at most 128 characters and their end.
+inline constexpr int CAPTION_TEXT_CHARS = 128;
+inline constexpr int CAPTION_BOX_X = 100;
+inline constexpr int CAPTION_BOX_WIDTH = 463;
+inline constexpr int CAPTION_FIRST_LINE_Y = 413;
+// Joins the language texts of a list of word ids ended by 0xFFFF; `out` holds CAPTION_TEXT_CHARS + 1.
+void build_caption_text(const uint16_t* words, char* out);
+// Adds a blank and a text, keeping the text to CAPTION_TEXT_CHARS.
+void append_caption_word(char* text, const char* word);
+// Decimal digits of n (0 for a negative n); `out` holds 12.
+void number_to_text(int32_t n, char* out);
+// While a caption is active: copies the text (cut to a line's length) into message line n at (x, y).
+void set_message_line(int32_t x, int32_t y, const char* text, int32_t n);
+// While a caption is active: wraps the text at blanks into message lines 0 and 1, centred in the box.
+void show_message(const char* text);
+
+// One tick of the caption banner: it slides in, holds for its duration (longer while the match is in
+// phase 20), and slides out, ending the caption.
+void update_caption_stages(int32_t match_phase);
+
 // Starts the score panel sliding in from hidden.
 void show_score_panel();
 // Closes both stages of the kick-power meter.

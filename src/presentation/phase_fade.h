@@ -14,5 +14,8 @@ struct PhaseFadeState {
 extern PhaseFadeState phase_fade;
 
 void reset_phase_fade();
+inline bool fade_pending() {
+    return phase_fade.fade_target != NO_FADE;
+}
 
 } // namespace orb::presentation

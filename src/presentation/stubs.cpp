@@ -77,10 +77,40 @@ void reset_call_log() {
 
 void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
                      int32_t urgency) {
+    call_log.recent_events[call_log.commentary_calls % 16] = event;
     ++call_log.commentary_calls;
+    if (event >= 0)
+        last_spoken_event = event;
     const int32_t call[6] = {event, team_a, player_a, team_b, player_b, urgency};
     for (int i = 0; i < 6; ++i)
         call_log.last_commentary[i] = call[i];
+}
+
+int32_t last_spoken_event = -1;
+int commentary_is_speaking() {
+    return 0;
+}
+void say_if_quiet(int32_t) {}
+void say_listed_filler() {}
+void stamp_commentary_time() {}
+void comment_on_match_state() {}
+int32_t find_name_sample_slot(int32_t, int32_t) {
+    return -1;
+}
+void schedule_sfx(int32_t, int32_t, int32_t, int32_t) {}
+void crowd_react(int32_t, int32_t) {}
+int32_t commentary_time_left() {
+    return 0;
+}
+void start_kick_power_stage2(int32_t) {}
+int32_t period_word = 0;
+uint32_t hud_latch_word = 0;
+
+void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b) {
+    ++call_log.name_swap_calls;
+    call_log.last_name_swap[0] = team;
+    call_log.last_name_swap[1] = position_a;
+    call_log.last_name_swap[2] = position_b;
 }
 
 void play_sfx(int32_t index, int32_t rate, int32_t volume) {

@@ -54,6 +54,27 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
                      int32_t urgency);
 // Match sound effect `index` (0..46) at a playback rate (0: the sample's own) and a volume (0..127).
 void play_sfx(int32_t index, int32_t rate, int32_t volume);
+// The commentary's and camera's services the umpire calls. The event last spoken and the commentary's
+// speaking state are read back; the others do nothing yet.
+extern int32_t last_spoken_event;
+int commentary_is_speaking();
+void say_if_quiet(int32_t event);
+void say_listed_filler();
+void stamp_commentary_time();
+void comment_on_match_state();
+// Index -1 for the players' name samples: none are loaded yet.
+int32_t find_name_sample_slot(int32_t team_id, int32_t number);
+void schedule_sfx(int32_t index, int32_t rate, int32_t volume, int32_t delay);
+void crowd_react(int32_t kind, int32_t team);
+// The ticks of the phrase or stream still to be spoken: none while no commentary is loaded.
+int32_t commentary_time_left();
+// The kick meter's second stage, timed by the kick-in lead.
+void start_kick_power_stage2(int32_t ticks);
+// The presentation's period word and the heads-up display's latch word, which the time-keeper reads.
+extern int32_t period_word;
+extern uint32_t hud_latch_word;
+// Exchanges two players' commentary name samples, so that names follow the players after a swap.
+void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b);
 // Raised when an aimed kick goes astray at the top of its flight; the commentary reads it.
 extern uint32_t kick_off_target;
 
@@ -63,6 +84,9 @@ struct CallLog {
     int32_t last_sfx[3]; // index, rate, volume
     uint32_t commentary_calls;
     int32_t last_commentary[6];
+    int32_t recent_events[16]; // the events of the last 16 calls, by call number modulo 16
+    uint32_t name_swap_calls;
+    int32_t last_name_swap[3]; // team, two positions
 };
 extern CallLog call_log;
 void reset_call_log();

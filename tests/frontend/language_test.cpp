@@ -74,6 +74,21 @@ TEST_F(Language, StringsComeFromTheLoadedTable) {
     EXPECT_STREQ(get_language_string(0), "");
 }
 
+TEST_F(Language, ACodeInTheFilesLastByteIsWalkedInsideTheBlock) {
+    // String 0 is a font code whose id byte is the only zero of the file; the walk goes on to the pen
+    // code in the last byte, its two operands and the end after them, all in the zeros after the file.
+    const std::vector<uint8_t> file = {2, 0, 1, 0, 3};
+    write_language_file(file);
+    const size_t before = orb::app::tracked_total_size();
+    load_language_file();
+    ASSERT_EQ(orb::app::tracked_total_size() - before, file.size() + 3);
+    const char* text = get_language_string(0);
+    ASSERT_EQ(text, reinterpret_cast<const char*>(language_state.tables[0]) + 2);
+    EXPECT_EQ(orb::gfx2d::text_length(text), 5u);
+    for (size_t i = file.size(); i < file.size() + 3; ++i)
+        EXPECT_EQ(language_state.tables[0][i], 0) << i;
+}
+
 TEST_F(Language, BrokenTablesGiveEmptyStrings) {
     struct Case {
         const char* name;

@@ -208,6 +208,21 @@ TEST_F(TextFormat, IconsArePlacedByTheirText) {
     }
 }
 
+TEST_F(TextFormat, SubstringInsideACodeOperandIsNoMatch) {
+    // The font code's id byte is an 'M'; the match is the M of "Match", after 27 pixels of "Exit ".
+    const std::string text = std::string("\x01MExit Match") + std::string(3, '\0');
+    orb::frontend::Icon icon;
+    icon.text = text.c_str();
+    for (auto& state : icon.states)
+        state.font_slot = 1;
+    align_icon_text_on_substring(&icon, 320, "M");
+    EXPECT_EQ(icon.x, 320 - 27 - 3);
+    // Nothing but the operand matches: the icon stays.
+    icon.x = 5;
+    align_icon_text_on_substring(&icon, 320, "MEx");
+    EXPECT_EQ(icon.x, 5);
+}
+
 TEST_F(TextFormat, AWordWiderThanTheLineStartsNoEmptyLine) {
     // 20 characters: 120 pixels, over a 100-pixel line.
     format("Supercalifragilistic ok", 100);

@@ -5,6 +5,7 @@
 #include "app/heap.h"
 #include "host/paths.h"
 #include "hwdisplay/model_file.h"
+#include "platform/binary_io.h"
 #include "support/support.h"
 
 namespace {
@@ -193,6 +194,65 @@ TEST(ModelFile, RefusesBadHeadersAndIndexesOutOfRange) {
     free_model_file(model);
     EXPECT_TRUE(model.meshes.empty());
     host::set_install_dir("");
+}
+
+// A header of the given version and flags (A, B, N, T, G), followed by `rest`.
+std::vector<uint8_t> header_then(uint8_t version, std::initializer_list<uint16_t> flags,
+                                 std::initializer_list<uint16_t> rest) {
+    orb::platform::ByteWriter out;
+    out.bytes("TFK", 3);
+    out.u8(version);
+    for (uint16_t flag : flags)
+        out.u16(flag);
+    out.zeros(8);
+    for (uint16_t word : rest)
+        out.u16(word);
+    return out.take();
+}
+
+// A model of two meshes and nothing after them, then `rest` from the skin-part count on.
+std::vector<uint8_t> meshes_then(uint8_t version, std::initializer_list<uint16_t> rest) {
+    ModelData model = sample_model(version, true, false, false, false);
+    model.parts.clear();
+    model.variants.clear();
+    model.options.clear();
+    std::vector<uint8_t> bytes = write_model_file(model);
+    bytes.erase(bytes.end() - (version >= 2 ? 6 : 2), bytes.end());
+    orb::platform::ByteWriter out;
+    for (uint16_t word : rest)
+        out.u16(word);
+    const std::vector<uint8_t> tail = out.take();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+TEST(ModelFile, RefusesCountsTheFileCannotHold) {
+    // Each count would make its list at full size out of a few bytes: with many of them, gigabytes.
+    const std::vector<uint8_t> cases[] = {
+        header_then(1, {0, 0, 0, 0, 1}, {30000}),      // point groups
+        header_then(1, {0, 0, 0, 0, 1}, {1, 32767}),   // points of a group
+        header_then(1, {0, 0, 0, 0, 0}, {32767}),      // skin parts
+        meshes_then(1, {1, 0, 0xff00, 0x7f, 0, 0}),    // vertices of a part (empty name, pass 0)
+        meshes_then(2, {0, 20000, 0}),                 // variant tables
+        meshes_then(2, {0, 1, 0, 0x7f00, 0x7f, 0, 0}), // options of a variant table
+    };
+    int index = 0;
+    for (const std::vector<uint8_t>& bytes : cases) {
+        ModelData model;
+        EXPECT_FALSE(read_model(model, bytes)) << index;
+        EXPECT_TRUE(model.meshes.empty() && model.parts.empty() && model.groups.empty() &&
+                    model.variants.empty())
+            << index;
+        ++index;
+    }
+    // A mesh cut inside its fields, or its vertices.
+    ModelData one = sample_model(1, false, false, false, false);
+    one.parts.clear();
+    const std::vector<uint8_t> whole = write_model_file(one);
+    for (const size_t cut : {size_t{40}, whole.size() - 60}) {
+        ModelData model;
+        EXPECT_FALSE(read_model(model, std::span(whole).first(whole.size() - cut))) << cut;
+    }
 }
 
 TEST(ModelFile, VariantCopyChoosesCoordinateSets) {

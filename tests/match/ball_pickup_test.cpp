@@ -81,8 +81,8 @@ TEST_F(BallPickup, PhasesThatAllowAPickUp) {
     };
     for (const Case& c : cases) {
         match_state.phase = c.phase;
-        phase_flags.stoppage_flag = c.stoppage;
-        phase_flags.bounces_before_open_play = c.required;
+        match_state.phases.stoppage_word = c.stoppage;
+        match_state.phases.bounces_before_open_play = c.required;
         match_state.ball.bounce_count = c.bounces;
         match_state.ball.vz = c.vz;
         EXPECT_EQ(phase_allows_pickup(), c.expected) << int{c.phase} << " " << int{c.bounces} << " " << c.vz;
@@ -254,6 +254,29 @@ TEST_F(BallPickup, OfficialFetchingTheBallTakesItFromEverybody) {
     update_ball_holders();
     EXPECT_EQ(official(3).ai_state, 1);
     EXPECT_EQ(official(4).ai_state, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The first candidate to pick the ball up keeps it: nobody further down the list takes it off him in the
+// same tick.
+TEST_F(BallPickup, TheFirstCleanPickUpKeepsTheBall) {
+    competition::pickup_attributes.handling = 1000;
+    MatchBall& ball = loose_ball(3000, 1000, 30);
+    ball.vz = -2 * UNIT;
+    MatchPlayer& first = at_ball(0, 6, 20);
+    MatchPlayer& second = at_ball(1, 6, -20);
+    for (MatchPlayer* p : {&first, &second}) {
+        p->flags2 = 0x1 | 0x2000;
+        p->alt_next_anim = 241;
+    }
+    nearest({player_ref(0, 6), player_ref(1, 6)});
+    update_ball_holders();
+    EXPECT_EQ(match_state.roles.ball_carrier, player_ref(0, 6));
+    EXPECT_EQ(second.anim_index, 0u);
+    EXPECT_EQ(match_state.pickups.clean[0] + match_state.pickups.clean[1], 1);
 }
 
 } // namespace

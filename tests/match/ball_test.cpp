@@ -351,6 +351,8 @@ TEST_F(Ball, GoalsBehindsAndTheLine) {
         {"outside open play", 13, false, 24580, 0, 10, 0, 0},
         {"after striking a behind post", 1, false, 24580, 0, 10, BALL_HIT_BEHIND_POST, 0},
         {"after striking a goal post", 1, false, 24580, 0, 10, BALL_HIT_GOAL_POST, 0},
+        // Held or not, a ball already marked is not tested again: it keeps its first result.
+        {"held, already a behind", 1, true, 24580, 100, 0, BALL_BEHIND, BALL_BEHIND},
     };
     for (const Case& c : cases) {
         match_state.phase = c.phase;
@@ -614,6 +616,23 @@ TEST_F(Ball, SkeletonPointsTurnIntoFieldUnits) {
         anim_point_to_field(out, point, c.facing, c.mirror);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(out[i], c.out[i]) << int{c.facing} << " " << i;
+    }
+}
+
+// Where a kick along the ground stops, and when, on each state of the ground: the bounces take the whole
+// share of each velocity part that the ground's friction gives.
+TEST_F(Ball, RollAfterAKickOnEachGround) {
+    struct Case {
+        int32_t rest_x;
+        int rest_tick;
+    };
+    const Case expected[4] = {{1611, 70}, {1484, 68}, {1445, 57}, {1542, 70}};
+    for (int g = 0; g < 4; ++g) {
+        use_condition(CONDITIONS[g]);
+        MatchBall& ball = fly(0, 0, 0, 40, 0, 12);
+        const int tick = run_to_rest(ball);
+        EXPECT_EQ(ball.x >> 16, expected[g].rest_x) << "ground " << g;
+        EXPECT_EQ(tick, expected[g].rest_tick) << "ground " << g;
     }
 }
 

@@ -228,7 +228,7 @@ TEST_F(PitchGrids, OfficialsAndPlayersGetDistanceAndBearingToTheBall) {
 
 TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
     AiBookkeeping& book = match_state.bookkeeping;
-    book.restart_delay = 2;
+    match_state.globals.stoppage_countdown = 2;
     MatchPlayer& carrier = place(0, 4, 1234, -567);
     match_state.roles.ball_carrier = player_ref(0, 4);
     team_player(0, 5).anim_index = 240;
@@ -241,7 +241,7 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
 
     match_state.phase = 10;
     update_player_distances();
-    EXPECT_EQ(book.restart_delay, 1);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 1);
     EXPECT_EQ(book.carrier_spot_x, 1234);
     EXPECT_EQ(book.carrier_spot_y, -567);
     EXPECT_EQ(match_state.teams[0].team_pickup_flag, 1u);
@@ -257,7 +257,7 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
     orb::competition::match_settings.difficulty = 30;
     update_player_distances();
     update_player_distances();
-    EXPECT_EQ(book.restart_delay, 0);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
     EXPECT_EQ(book.carrier_spot_x, 1234);
     EXPECT_EQ(book.set_shot_choice[1][0], 0u);
     EXPECT_EQ(book.set_shot_choice[1][1], 0u);

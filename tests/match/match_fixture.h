@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/heap.h"
 #include "app/startup.h"
 #include "competition/competition.h"
+#include "frontend/language.h"
 #include "gfx2d/trig.h"
+#include "match/awards.h"
 #include "match/ball_flight.h"
 #include "match/maths.h"
+#include "match/phases.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "match/tick.h"
@@ -56,8 +62,24 @@ inline void reset_match_world() {
 
 // Two teams of 18 + `bench` players, team 0 on side 2, and the five officials; the clock runs down from
 // `clock` with the ball bounced, in open play.
+// A language table whose word n reads "<n>", so captions show which words they join.
+inline void load_numbered_language() {
+    std::vector<std::string> words;
+    for (int n = 0; n < 600; ++n)
+        words.push_back("<" + std::to_string(n) + ">");
+    const std::vector<uint8_t> file = orb::frontend::encode_language_file(words);
+    orb::frontend::reset_language_state();
+    // Two zero bytes after the file, as the game's loader keeps them.
+    auto* table = static_cast<uint8_t*>(orb::app::allocate_memory(file.size() + 2, "numbered language"));
+    std::memcpy(table, file.data(), file.size());
+    table[file.size()] = table[file.size() + 1] = 0;
+    orb::frontend::language_state.tables[0] = table;
+    orb::frontend::language_state.sizes[0] = static_cast<uint32_t>(file.size());
+}
+
 inline void set_up_match(int bench = 4, int32_t clock = 14880) {
     using namespace orb::match;
+    load_numbered_language();
     MatchGlobals& globals = match_state.globals;
     globals.player_count_per_team = FIELD_POSITIONS + bench;
     globals.player_count_total = 2 * globals.player_count_per_team;
@@ -66,6 +88,7 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
         team.index = static_cast<uint8_t>(t);
         team.opponent = team_ref(1 - t);
         team.team_side = t == 0 ? 2 : 1;
+        team.formation_points = static_cast<DataRef>(t + 1); // its formation table, as the set-up names it
         for (int slot = 0; slot < globals.player_count_per_team; ++slot) {
             MatchPlayer& player = team.players[slot].player;
             player.position = static_cast<uint8_t>(slot);
@@ -91,8 +114,28 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
     match_state.clock.clock = clock;
     match_state.clock.clock_limit = clock;
     match_state.clock.tick_length = 1;
+    match_state.conditions.replay_control = -1; // no replay running
     globals.ball_up_released = 1;
     match_state.phase = 1;
+}
+
+// A set-up match for the umpire's rules: fresh settings and database, free interchange pairs, and each
+// team's role numbers 255 (none) or, with `first_role`, first_role .. first_role + 4.
+inline void set_up_rules_match(int first_role = -1) {
+    using namespace orb::match;
+    reset_match_world();
+    orb::competition::reset_match_settings();
+    orb::competition::reset_database_store();
+    set_up_match();
+    for (MatchTeam& team : match_state.teams) {
+        team.swap_count = 0;
+        for (auto& pair : team.swap_pairs) {
+            pair[0] = pair[1] = 255;
+            pair[4] = 0;
+        }
+        for (int role = 0; role < 5; ++role)
+            team.role_numbers[role] = first_role < 0 ? 255 : static_cast<uint8_t>(first_role + role);
+    }
 }
 
 // Places the field players, the ball and its carrier from the match's random stream, so that a seed
@@ -111,10 +154,7 @@ inline void place_from_stream() {
     const uint32_t pick = lfsr_random() % (2 * FIELD_POSITIONS);
     const PlayerRef carrier =
         player_ref(static_cast<int>(pick / FIELD_POSITIONS), static_cast<int>(pick % FIELD_POSITIONS));
-    const MatchPlayer& holder = *player_at(carrier);
-    match_state.roles.ball_carrier = carrier;
-    match_state.ball.x = holder.x * 65536;
-    match_state.ball.y = holder.y * 65536;
+    set_ball_carrier(player_at(carrier));
     match_state.random.ball = match_state.random.main;
 }
 

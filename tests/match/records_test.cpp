@@ -56,7 +56,7 @@ TEST_F(MatchRecords, HandlesNameEveryRecordOnce) {
 TEST_F(MatchRecords, ClearingZeroesTheWholeBlock) {
     orbtest::set_up_match();
     match_state.ball.display_block[3995] = 9;
-    team_player(1, 23).spare[sizeof team_player(1, 23).spare - 1] = 9;
+    team_player(1, 23).melee_word = 9; // the record's last bytes
     clear_match_state_block();
     EXPECT_TRUE(all_zero(&match_state, sizeof match_state));
 }

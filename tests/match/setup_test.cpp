@@ -9,6 +9,7 @@
 #include "app/heap.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/interchange.h"
 #include "match/setup.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
@@ -389,6 +390,8 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
     match_state.clock.clock = 777;
     match_state.teams[1].score = 31;
     team_player(0, 6).x = 1234;
+    // The bench sits on its seats by then, as the team AI leaves it.
+    set_bench_on_field(0);
     // On the line-up screen: field player number 4 (position 2) goes to the bench for number 20.
     competition::TeamSheet& sheet = competition::match_settings.sheets[0];
     sheet.bench[0] = 4;

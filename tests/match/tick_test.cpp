@@ -16,6 +16,8 @@ protected:
     void SetUp() override {
         orbtest::reset_match_world();
         orbtest::set_up_match();
+        // The tick's own steps only: the umpire would end the period when these clocks run out.
+        match_state.umpire.rules_suspended = 1;
     }
     static void run(int ticks) {
         for (int i = 0; i < ticks; ++i)
@@ -380,8 +382,40 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     ASSERT_EQ(first.exit_code, 0) << first.err;
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
-    // 2000 ticks of a running clock from the default 14880.
-    EXPECT_NE(first.out.find("clock 12880 quarter_ticks 2000"), std::string::npos) << first.out;
+    // From the match set-up: open play after the toss and the bounce, then 2000 ticks more; the clock of
+    // a 14880-tick quarter has run since the bounce.
+    EXPECT_NE(first.out.find("open play at tick 169\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 2169"), std::string::npos) << first.out;
+    // With no team AI yet most field players take their set positions; the bench sits at its gates.
+    EXPECT_NE(first.out.find("ai_states 0:8 6:30 9:6\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
+}
+
+TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
+    const std::string probe = orbtest::built_program("match_run_probe");
+    for (const char* seed : {"12345", "54321"}) {
+        const auto first = orbtest::run_process(probe, {"300", seed, "mark"});
+        const auto second = orbtest::run_process(probe, {"300", seed, "mark"});
+        ASSERT_EQ(first.exit_code, 0) << first.err;
+        EXPECT_EQ(first.out, second.out);
+        const size_t at = first.out.find("receiver ");
+        ASSERT_NE(at, std::string::npos) << first.out;
+        const std::string receiver = first.out.substr(at + 9, first.out.find('\n', at) - at - 9);
+        EXPECT_NE(first.out.find(" 1 41\n"), std::string::npos) << first.out;
+        EXPECT_NE(first.out.find("kicker " + receiver + " man_on_mark "), std::string::npos) << first.out;
+        EXPECT_EQ(first.out.find("man_on_mark 0\n"), std::string::npos) << first.out;
+    }
+}
+
+TEST(MatchRunProbe, AScriptedMatchRunsToTheFinalSiren) {
+    const std::string probe = orbtest::built_program("match_run_probe");
+    const auto first = orbtest::run_process(probe, {"scripted"});
+    const auto second = orbtest::run_process(probe, {"scripted"});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, second.out);
+    for (const char* step : {" 19 22\n", " 13 1\n", " 1 4\n", " 36 58\n", " 1 21\n", " 55 2\n", " 14 17\n",
+                             " 17 10\n", " 15 16\n", "finished 1 exit 0\n"})
+        EXPECT_NE(first.out.find(step), std::string::npos) << step << " in\n" << first.out;
 }
 
 } // namespace

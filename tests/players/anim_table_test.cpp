@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -132,6 +133,10 @@ TEST_F(AnimTable, BadFilesAreFatalAndNameTheFile) {
     backwards.tracks[3].rotations[1].time = 0;
     AnimFileData no_root_keys = rest_anim(2);
     no_root_keys.tracks[0].positions.clear();
+    AnimFileData not_a_number = rest_anim(2);
+    not_a_number.tracks[5].rotations[0].q[2] = std::numeric_limits<float>::quiet_NaN();
+    AnimFileData infinite = rest_anim(2);
+    infinite.tracks[0].positions[1].p[0] = std::numeric_limits<float>::infinity();
     AnimFileData too_short = rest_anim(2);
     too_short.tracks[0].positions[1].time = KEY_TIME_PER_FRAME - 1;
     // Counts whose key bytes overflow 32 bits must not wrap into a small size.
@@ -147,6 +152,8 @@ TEST_F(AnimTable, BadFilesAreFatalAndNameTheFile) {
         {"huge counts", huge, false},
         {"15 tracks", fifteen, false},
         {"key times back", write_paf(backwards), false},
+        {"rotation not a number", write_paf(not_a_number), false},
+        {"infinite position", write_paf(infinite), false},
         {"root without position keys", write_paf(no_root_keys), true},
         {"shorter than a frame", write_paf(too_short), true},
     };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 
@@ -162,6 +163,18 @@ TEST_F(Skeleton, RootDisplacementCoversPartialIntervals) {
     get_anim_root_motion(state, 0, 4 * F);
     EXPECT_EQ(state.root_x, 65536);
     EXPECT_EQ(state.root_y, 0);
+
+    // A root carried farther than the coordinates reach stops at their ends.
+    data.tracks[0].positions = {{0, {0, 100, 0}}, {4 * F, {-3e6f, 100, 3e7f}}};
+    put(314, data);
+    state = {};
+    state.main.anim = 314;
+    state.root_x = -100;
+    state.root_y = 2'000'000'000;
+    get_anim_root_motion(state, 0, 4 * F);
+    get_anim_root_motion(state, 0, 4 * F);
+    EXPECT_EQ(state.root_x, INT32_MIN);
+    EXPECT_EQ(state.root_y, INT32_MAX);
 }
 
 TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {

@@ -1,0 +1,29 @@
+// Who has the ball and what the umpire has awarded: taking and releasing the ball with the mark rule,
+// marks, free kicks of every kind, ball-ups, the 50-metre penalty and the pending decisions.
+#pragma once
+
+#include <cstdint>
+
+#include "match/records.h"
+
+namespace orb::match {
+
+// Gives the ball to a player or an official, or releases it (null).
+void set_ball_carrier(MatchPlayer* player);
+// A free kick of `kind` at the mark point to `kicker`, or to the awarded side's player nearest the mark.
+void award_free_kick(MatchPlayer* kicker, uint16_t kind);
+// Pays a mark to the carrier.
+void award_mark();
+// Mode 0 calls it with a caption, 1 and 2 without the count and the call.
+void start_ball_up(MatchPlayer* offender, uint16_t mode);
+// Acts on the pending decision in open play.
+void apply_pending_decision();
+// The 50-metre penalty.
+void place_set_shot_mark();
+// The nearest opponent's distance to the ball; 32767 with no opponent listed.
+int16_t get_first_opponent_entry(const MatchPlayer& player);
+void apply_event_morale(MatchPlayer& player, uint8_t code);
+// Up to three field players of each team into its ruck list.
+void gather_ruck_lists();
+
+} // namespace orb::match

@@ -1,0 +1,48 @@
+#include "match/captions.h"
+
+#include <cstring>
+
+#include "competition/team_database.h"
+#include "frontend/string_ids.h"
+#include "presentation/hud.h"
+
+namespace orb::match {
+
+int show_word_caption(int32_t duration, const uint16_t* words) {
+    if (presentation::start_caption(duration) == 0)
+        return 0;
+    char text[presentation::CAPTION_TEXT_CHARS + 1];
+    presentation::build_caption_text(words, text);
+    presentation::show_message(text);
+    return 1;
+}
+
+int show_named_caption(int32_t duration, const uint16_t* words, const MatchPlayer* player, bool name_first) {
+    if (presentation::start_caption(duration) == 0)
+        return 0;
+    char name[competition::PLAYER_NAME_BYTES + 1] = {};
+    if (player != nullptr)
+        if (const competition::PlayerRecord* record = competition::player_record(player->record))
+            std::memcpy(name, record->bytes, competition::PLAYER_NAME_BYTES);
+    char text[presentation::CAPTION_TEXT_CHARS + 1] = {};
+    if (name_first) {
+        char rest[presentation::CAPTION_TEXT_CHARS + 1];
+        presentation::build_caption_text(words, rest);
+        std::memcpy(text, name, sizeof name);
+        if (rest[0] != '\0')
+            presentation::append_caption_word(text, rest);
+    } else {
+        presentation::build_caption_text(words, text);
+        if (name[0] != '\0')
+            presentation::append_caption_word(text, name);
+    }
+    presentation::show_message(text);
+    return 1;
+}
+
+void show_interchange_caption() {
+    static constexpr uint16_t words[] = {frontend::WORD_INTERCHANGE, frontend::WORD_LIST_END};
+    show_word_caption(6, words);
+}
+
+} // namespace orb::match

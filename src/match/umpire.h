@@ -1,0 +1,20 @@
+// The umpire: once a tick, late in the match tick, he keeps time, watches melees, the boundary and the set
+// kicks, and moves the match from phase to phase.
+#pragma once
+
+#include <cstdint>
+
+#include "match/records.h"
+
+namespace orb::match {
+
+void run_umpire_rules();
+int phase_players_ready(uint8_t phase);
+int kickin_plan_ready();
+void check_melee();
+int pair_melee_players();
+void update_designated_roles();
+// Phase 20: once the field umpire's toss has got going, the toss winner tosses.
+void check_toss_start();
+
+} // namespace orb::match

@@ -1,0 +1,137 @@
+// A whole match by script, for the match-run probe and the tick benchmark: set up by the match set-up
+// from a data folder of its own, then the toss, the centre bounce, a goal, a behind and its kick-in, the
+// first quarter's break, half time and the resume, the third quarter's break and the final siren.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "club_fixture.h"
+#include "generated_data.h"
+#include "gfx2d/ilbm.h"
+#include "host/paths.h"
+#include "match/field.h"
+#include "match/setup.h"
+#include "scripted_match.h"
+
+namespace orbtest {
+
+// A folder holding the marker pictures the set-up reads; removed with the object.
+class ScriptedWorld {
+public:
+    ScriptedWorld() {
+        char pattern[] = "/tmp/orb99_scripted_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        directory = made != nullptr ? made : "";
+        const std::filesystem::path pictures = std::filesystem::path(directory) / "game_gfx" / "software";
+        std::filesystem::create_directories(pictures);
+        uint8_t pixels[8 * 8];
+        for (int i = 0; i < 64; ++i)
+            pixels[i] = static_cast<uint8_t>((i / 8 + i) & 1);
+        const std::vector<uint8_t> bytes = orb::gfx2d::encode_lbm(pixels, 8, 8, 8, 1, nullptr, 0);
+        std::vector<std::string> names = {"redx", "yello",  "yellox", "blue",
+                                          "silv", "orange", "black",  "target2"};
+        for (int i = 0; i < 8; ++i) {
+            char kick[16];
+            std::snprintf(kick, sizeof kick, "kick%04d", i + 1);
+            names.emplace_back(kick);
+            names.push_back("pass" + std::to_string(i));
+        }
+        for (const std::string& name : names) {
+            std::ofstream out(pictures / (name + ".lbm"), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        }
+        // The rest comes from the data tree beside the executable.
+        copy_match_panels_and_fonts(host::install_dir(), directory);
+        host::set_install_dir(directory);
+    }
+    ~ScriptedWorld() {
+        host::reset_paths();
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    }
+    ScriptedWorld(const ScriptedWorld&) = delete;
+    ScriptedWorld& operator=(const ScriptedWorld&) = delete;
+
+    std::string directory;
+};
+
+// A new match from the match set-up; a non-zero seed then replaces both random streams.
+inline void start_scripted_match(uint32_t seed = 0) {
+    using namespace orb::match;
+    reset_match_world();
+    install_two_clubs();
+    build_field_tables();
+    orb::match::match_state.globals.match_exit_code = 0;
+    start_match(START_NEW_MATCH);
+    if (seed != 0) {
+        match_state.random.main = seed;
+        match_state.random.ball = seed;
+    }
+}
+
+// The whole match; false as soon as a phase the script waits for does not come.
+inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
+    using namespace orb::match;
+    start_scripted_match(seed);
+    auto side_player = [](uint8_t side, int slot, int16_t x, int16_t y) -> MatchPlayer& {
+        MatchPlayer& p = team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
+        p.x = x;
+        p.y = y;
+        return p;
+    };
+    auto end_quarter = [&](uint8_t until) {
+        match_state.clock.clock = 1;
+        return match.run_until(until, 5000);
+    };
+    // The match loop stops at these and clears them when it starts the next period.
+    auto resume = [&](int kind) {
+        match_state.clock.flags &= ~(MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON);
+        start_match(kind);
+    };
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000))
+        return false;
+    // A goal.
+    ScriptedMatch::kick(side_player(2, 5, 20000, 0), 27000, 0, 24, BALL_AIMED_KICK);
+    if (!match.run_until(PHASE_CENTRE_RETURN, 2000) || !match.run_until(PHASE_OPEN_PLAY, 5000))
+        return false;
+    // A behind and its kick-in.
+    ScriptedMatch::kick(side_player(1, 6, -20000, 0), -27000, 2600, 24, BALL_AIMED_KICK);
+    if (!match.run_until(PHASE_KICKIN, 2000))
+        return false;
+    MatchPlayer* taker = player_at(match_state.roles.set_kicker);
+    if (taker == nullptr)
+        return false;
+    taker->x = match_state.mark.x;
+    taker->y = match_state.mark.y;
+    set_ball_carrier(taker);
+    if (!match.run_until(72, 2000))
+        return false;
+    ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
+    if (!match.run_until(PHASE_OPEN_PLAY, 2000))
+        return false;
+    // Quarter time, half time and the resume, three-quarter time, the final siren.
+    if (!end_quarter(PHASE_CENTRE_RETURN) || !match.run_until(PHASE_OPEN_PLAY, 5000))
+        return false;
+    if (!end_quarter(PHASE_STOPPING_CODE_2))
+        return false;
+    match.run(400);
+    if ((match_state.clock.flags & CLOCK_END_FADE) == 0)
+        return false;
+    resume(START_NEXT_QUARTER_CONTROLS);
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000))
+        return false;
+    if (!end_quarter(PHASE_CENTRE_RETURN) || !match.run_until(PHASE_OPEN_PLAY, 5000))
+        return false;
+    if (!end_quarter(PHASE_STOPPING_CODE_0))
+        return false;
+    match.run(1000);
+    return (match_state.clock.flags & CLOCK_END_FADE) != 0;
+}
+
+} // namespace orbtest

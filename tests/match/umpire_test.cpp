@@ -1,0 +1,573 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "competition/competition.h"
+#include "competition/stubs.h"
+#include "competition/team_database.h"
+#include "match/awards.h"
+#include "match/field.h"
+#include "match/restart_roles.h"
+#include "match/setup.h"
+#include "match/stoppages.h"
+#include "match/timekeeping.h"
+#include "match/umpire.h"
+#include "scripted_match.h"
+#include "squad_fixture.h"
+
+using namespace orb::match;
+namespace competition = orb::competition;
+namespace presentation = orb::presentation;
+
+namespace {
+
+class ScriptedSequences : public testing::Test {
+protected:
+    void SetUp() override {
+        build_field_tables();
+        // A new match keeps some clock bits of the last one; each case starts as a fresh program does.
+        match_state.clock = MatchClock{};
+        start_match(START_NEW_MATCH);
+    }
+
+    // From the toss to open play, with the phase log emptied.
+    void to_open_play() {
+        ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000)) << match.changes();
+        match.changes();
+    }
+
+    // A field player of the team playing on `side`, standing at (x, y).
+    static MatchPlayer& player_on_side(uint8_t side, int slot, int16_t x, int16_t y) {
+        MatchPlayer& p = team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
+        p.x = x;
+        p.y = y;
+        return p;
+    }
+
+    orbtest::SetupWorld world;
+    orbtest::ScriptedMatch match;
+};
+
+TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
+    ASSERT_EQ(match_state.phase, PHASE_MATCH_START);
+    ASSERT_TRUE(match.run_until(PHASE_CENTRE_RETURN, 2000))
+        << match.changes() << " now " << int{match_state.phase};
+    EXPECT_EQ(match.changes(), "19>22 22>20 20>23 23>24 24>10");
+    // The toss gave the teams opposite sides, and every player plays his team's.
+    EXPECT_EQ(match_state.teams[0].team_side + match_state.teams[1].team_side, 3);
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            EXPECT_EQ(team_player(t, slot).side, match_state.teams[t].team_side) << t << ":" << slot;
+    ASSERT_TRUE(match.run_until(PHASE_BOUNCE, 3000)) << match.changes() << " now " << int{match_state.phase};
+    EXPECT_EQ(match.changes(), "10>11 11>52 52>12");
+    // The match's first bounce: the whistle, the commentary's opening and the umpire's signal.
+    EXPECT_EQ(presentation::call_log.last_sfx[0], 13);
+    const int32_t opening = presentation::call_log.last_commentary[0];
+    EXPECT_TRUE(opening == 58 || opening == 66) << opening;
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 11);
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 3000))
+        << match.changes() << " now " << int{match_state.phase};
+    EXPECT_EQ(match.changes(), "12>13 13>1");
+
+    // A player inside the centre circle while the ball is still in the umpire's hands gives a free kick
+    // away (the script's bounce comes down on the next tick, so the rules run here by themselves).
+    SetUp();
+    ASSERT_TRUE(match.run_until(PHASE_CENTRE_BALL_UP, 5000)) << match.changes();
+    ASSERT_EQ(match_state.ball.bounce_count, 0);
+    MatchPlayer& intruder = team_player(1, 7);
+    intruder.x = 200;
+    intruder.y = -150;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE);
+    EXPECT_EQ(match_state.mark.side_awarded, match_state.teams[0].team_side);
+}
+
+} // namespace
+
+// A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,
+// passing over players off the field or busy, the first found keeping a tie.
+TEST_F(ScriptedSequences, DesignatedJobsPassOn) {
+    match_state.phase = 10;
+    MatchTeam& team = match_state.teams[1];
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        competition::PlayerRecord& record = *competition::player_record(team_player(1, slot).record);
+        competition::set_rating_word(record, 20, 10);
+        competition::set_rating_word(record, competition::RATING_HEIGHT, 10);
+    }
+    auto rate = [](int slot, int word, int16_t value) {
+        competition::set_rating_word(*competition::player_record(team_player(1, slot).record), word, value);
+    };
+    rate(2, 20, 200);
+    rate(9, 20, 250);
+    team_player(1, 9).off_field = 1;
+    rate(4, competition::RATING_HEIGHT, 180);
+    rate(11, competition::RATING_HEIGHT, 180);
+    rate(12, competition::RATING_HEIGHT, 240);
+    team_player(1, 12).busy = 1;
+    team.role_numbers[0] = team.role_numbers[3] = 6;
+    team.role_numbers[1] = 7;
+    match_state.orders.interchange_candidate = player_ref(1, 6);
+    update_designated_roles();
+    EXPECT_EQ(team.role_numbers[0], 2) << "the best kicker on the field";
+    EXPECT_EQ(team.role_numbers[3], 4) << "the first of the two tallest free players";
+    EXPECT_EQ(team.role_numbers[1], 7) << "another player's job stays";
+}
+
+TEST_F(ScriptedSequences, GoalsAndBehinds) {
+    struct Case {
+        const char* name;
+        uint8_t kicker_side;
+        int16_t from_x;
+        int32_t to_x;
+        int32_t to_y;
+        bool carried;
+        bool post; // the ball strikes a goal post on its way through
+        const char* log;
+        int16_t side_2_points; // the points of the team on side 2, and of the team on side 1
+        int16_t side_1_points;
+    };
+    const Case cases[] = {
+        {"a goal", 2, 20000, 27000, 0, false, false, "1>4 4>10", 6, 0},
+        {"a behind, wide of the goal posts", 2, 20000, 27000, 2600, false, false,
+         "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"through the kicker's own goal", 1, 20000, 27000, 0, false, false, "1>36 36>58 58>71 71>72 72>1", 1,
+         0},
+        {"carried through the goal", 2, 24400, 0, 0, true, false, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+        {"off a goal post", 2, 20000, 27000, 0, false, true, "1>36 36>58 58>71 71>72 72>1", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        to_open_play();
+        MatchPlayer& kicker = player_on_side(c.kicker_side, 5, c.from_x, 0);
+        // The bounce's caption has had its time, so the score's is shown.
+        presentation::clear_caption();
+        presentation::hud_state.caption.stage = 0;
+        if (c.carried) {
+            set_ball_carrier(&kicker);
+            match_state.ball.x = from_whole(24700);
+            match_state.ball.state |= BALL_GOAL;
+            match_state.ball.flags = BALL_FLAG_HELD;
+        } else {
+            orbtest::ScriptedMatch::kick(kicker, c.to_x, c.to_y, 24, BALL_AIMED_KICK);
+            if (c.post)
+                match_state.ball.state |= BALL_HIT_GOAL_POST;
+        }
+        ASSERT_TRUE(match.run_until_any({PHASE_CENTRE_RETURN, PHASE_KICKIN}, 2000))
+            << c.name << ": " << match.changes();
+        const std::string name(
+            reinterpret_cast<const char*>(orb::competition::player_record(kicker.record)->bytes));
+        if (match_state.phase == PHASE_CENTRE_RETURN) {
+            // The goal counts for the team and the kicker, and the caption names him.
+            EXPECT_EQ(match_state.teams[kicker.team_index].goals, 1) << c.name;
+            EXPECT_EQ(kicker.goals, 1) << c.name;
+            EXPECT_NE(presentation::hud_state.caption.kind, 0) << c.name;
+            const std::string shown = std::string(presentation::hud_state.message_lines[0].text) + " " +
+                                      presentation::hud_state.message_lines[1].text;
+            EXPECT_NE(shown.find(name), std::string::npos) << c.name << ": " << shown;
+        }
+        if (match_state.phase == PHASE_KICKIN) {
+            // The kick-in mark in front of the goal the ball went through, moved towards the centre.
+            EXPECT_EQ(match_state.mark.y, 0) << c.name;
+            EXPECT_EQ(std::abs(match_state.mark.x), 20978 - 2048) << c.name;
+            EXPECT_EQ(match_state.mark.x > 0, match_state.mark.side_awarded == 1) << c.name;
+            // The kick-in: the taker fetches the ball, and kicks it up the ground when his set play lets him.
+            MatchPlayer* taker = player_at(match_state.roles.set_kicker);
+            ASSERT_NE(taker, nullptr) << c.name;
+            taker->x = match_state.mark.x;
+            taker->y = match_state.mark.y;
+            set_ball_carrier(taker);
+            ASSERT_TRUE(match.run_until(72, 1000)) << c.name << ": " << match.changes();
+            EXPECT_EQ(match_state.roles.man_on_mark != NO_PLAYER, true) << c.name;
+            orbtest::ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
+            ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 1000)) << c.name << ": " << match.changes();
+        }
+        const int side_2 = match_state.teams[0].team_side == 2 ? 0 : 1;
+        const std::string log = match.changes();
+        EXPECT_EQ(log.substr(0, std::string(c.log).size()), c.log) << c.name << ": " << log;
+        EXPECT_EQ(match_state.teams[side_2].score, c.side_2_points) << c.name;
+        EXPECT_EQ(match_state.teams[1 - side_2].score, c.side_1_points) << c.name;
+    }
+}
+
+TEST_F(ScriptedSequences, OutOfBounds) {
+    // Kicked along the ground over the boundary: a throw-in, and play goes on once the ball is thrown in.
+    to_open_play();
+    MatchPlayer& kicker = player_on_side(2, 5, 0, 12000);
+    orbtest::ScriptedMatch::kick(kicker, 0, 15900, 10, 0);
+    ASSERT_TRUE(match.run_until(PHASE_THROWN_IN, 2000)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>37 37>38 38>39 39>54");
+    EXPECT_GT(match_state.mark.y, 0);
+    EXPECT_LT(match_state.mark.y, 16384);
+    // The boundary umpire throws it in.
+    place_ball(match_state.mark.x, match_state.mark.y - 1024);
+    match_state.ball.state = BALL_MOVING;
+    match_state.ball.bounce_count = 1;
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 200)) << match.changes();
+    EXPECT_EQ(match.changes(), "54>1");
+
+    // On the full from an aimed kick: a free kick to the other side.
+    SetUp();
+    to_open_play();
+    MatchPlayer& other = player_on_side(1, 6, 0, 8000);
+    orbtest::ScriptedMatch::kick(other, 0, 20000, 32, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_FREE_KICK, 2000)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>49");
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_OUT_ON_THE_FULL);
+    EXPECT_EQ(match_state.mark.side_awarded, 2);
+}
+
+class TimeKeeping : public testing::Test {
+protected:
+    void SetUp() override {
+        orbtest::set_up_rules_match();
+        build_field_tables();
+        match_state.clock.flags = 1 | CLOCK_LIVE;
+        match_state.clock.clock = 0;
+        match_state.clock.clock_limit = 0;
+        competition::game_type = 1;
+        presentation::reset_call_log();
+    }
+    static std::string caption() { return presentation::hud_state.message_lines[0].text; }
+};
+
+TEST_F(TimeKeeping, TheSirenAndTimeOn) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t clock;
+        int32_t owed;
+        uint8_t phase;
+        bool caption_showing;
+        int16_t home;
+        uint32_t time_up;
+        uint8_t phase_after;
+        uint32_t flags_after;
+        int32_t clock_after;
+        uint32_t period_start;
+    };
+    const Case cases[] = {
+        {"the siren in open play", 1, 0, 0, 1, false, 0, 0, PHASE_PERIOD_BREAK, 1 | CLOCK_STOPPED, 0, 1},
+        {"time on owed: the clock turns round", 1, 0, 50, 1, false, 0, 0, 1, 1 | CLOCK_TIME_ON_PERIOD, 0, 0},
+        {"time on starts in a stoppage too", 1, 0, 50, 41, false, 0, 0, 41, 1 | CLOCK_TIME_ON_PERIOD, 0, 0},
+        {"the siren waits for a dead ball", 1, 0, 0, 41, false, 0, 0, 41, 1, 0, 0},
+        {"and for a caption", 1, 0, 0, 1, true, 0, 0, 1, 1, 0, 0},
+        {"not yet", 1, 5, 0, 1, false, 0, 0, 1, 1, 5, 0},
+        {"time on run out", 1 | CLOCK_TIME_ON_PERIOD, 50, 50, 1, false, 0, 0, PHASE_PERIOD_BREAK,
+         1 | CLOCK_STOPPED, 50, 1},
+        {"time on still running", 1 | CLOCK_TIME_ON_PERIOD, 49, 50, 1, false, 0, 0, 1,
+         1 | CLOCK_TIME_ON_PERIOD, 49, 0},
+        {"next score: the first tick the scores differ", 2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS, 500,
+         0, 41, false, 6, 0, PHASE_END_CODE_0, 2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS | CLOCK_STOPPED,
+         500, 0},
+        {"an award refused at the end ends the period", 1, 0, 0, 41, false, 0, 1, PHASE_PERIOD_BREAK,
+         1 | CLOCK_STOPPED, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.clock.flags = c.flags;
+        match_state.clock.clock = c.clock;
+        match_state.clock.clock_limit = c.owed;
+        match_state.phase = c.phase;
+        match_state.teams[0].score = c.home;
+        match_state.globals.time_up = c.time_up;
+        if (c.caption_showing)
+            presentation::start_caption(5);
+        keep_match_time();
+        EXPECT_EQ(match_state.phase, c.phase_after) << c.name;
+        EXPECT_EQ(match_state.clock.flags & ~(CLOCK_LIVE | CLOCK_PAUSED), c.flags_after) << c.name;
+        EXPECT_EQ(match_state.clock.clock, c.clock_after) << c.name;
+        EXPECT_EQ(match_state.conditions.period_start, c.period_start) << c.name;
+        EXPECT_EQ(presentation::call_log.last_sfx[0] == 13, c.phase_after != c.phase)
+            << c.name << ": the siren";
+    }
+    // The demo ends at its siren.
+    SetUp();
+    competition::game_type = 0;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags, 128u);
+
+    // Clock bits: paused in the set-up phases, live again elsewhere.
+    SetUp();
+    match_state.clock.clock = 100;
+    match_state.phase = 52;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags & (CLOCK_LIVE | CLOCK_PAUSED), CLOCK_PAUSED);
+    match_state.phase = 1;
+    keep_match_time();
+    EXPECT_EQ(match_state.clock.flags & (CLOCK_LIVE | CLOCK_PAUSED), CLOCK_LIVE);
+}
+
+TEST_F(TimeKeeping, PeriodEnds) {
+    struct Case {
+        uint32_t flags;
+        uint32_t drawn_go_on;
+        int16_t home;
+        int16_t away;
+        const char* text;
+        uint8_t phase;
+        uint32_t flags_added;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "<202><169><357>", PHASE_PERIOD_BREAK, 0},
+        {1 | CLOCK_EXTRA_PERIOD, 0, 0, 0, "<345>", PHASE_PERIOD_BREAK, 0},
+        {1 | CLOCK_NEXT_SCORE_ENDS, 0, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {2, 0, 0, 0, "<202><169><207>", PHASE_END_CODE_2, 0},
+        {2 | CLOCK_TIME_ON_PERIOD, 0, 0, 0, "<202><169><207>", PHASE_END_CODE_2, 0},
+        {2 | CLOCK_EXTRA_PERIOD, 0, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {2 | CLOCK_EXTRA_PERIOD, 0, 6, 6, "<346>", PHASE_END_CODE_2, CLOCK_NEXT_SCORE_ENDS},
+        {4, 0, 0, 0, "<202><169><339>", PHASE_PERIOD_BREAK, 0},
+        {8, 0, 6, 6, "<202><169><203>", PHASE_END_CODE_0, 0},
+        {8, 1, 6, 6, "<347>", PHASE_END_CODE_2, CLOCK_EXTRA_PERIOD},
+        {8 | CLOCK_TIME_ON_PERIOD, 1, 6, 0, "<202><169><203>", PHASE_END_CODE_0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        // Time on is owed, but a period already in time on takes its own row.
+        match_state.clock.clock_limit = (c.flags & CLOCK_TIME_ON_PERIOD) != 0 ? 40 : 0;
+        match_state.clock.flags = c.flags;
+        competition::match_settings.drawn_matches_go_on = c.drawn_go_on;
+        match_state.teams[0].score = c.home;
+        match_state.teams[1].score = c.away;
+        set_ball_carrier(&team_player(0, 3));
+        end_period();
+        EXPECT_EQ(caption(), c.text) << c.flags;
+        EXPECT_EQ(match_state.phase, c.phase) << c.flags;
+        EXPECT_EQ(match_state.clock.flags, (c.flags & ~CLOCK_TIME_ON_PERIOD) | c.flags_added | CLOCK_STOPPED)
+            << c.flags;
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << c.flags;
+        EXPECT_EQ(presentation::period_word, 3) << c.flags;
+    }
+    // Time on owed in regular time: the clock counts up from 0 and the kick deadlines turn round.
+    SetUp();
+    match_state.clock.flags = 4;
+    match_state.clock.clock_limit = 300;
+    match_state.teams[1].kick_deadline = 700;
+    end_period();
+    EXPECT_EQ(match_state.phase, 1);
+    EXPECT_EQ(match_state.clock.flags, 4 | CLOCK_TIME_ON_PERIOD);
+    EXPECT_EQ(match_state.teams[1].kick_deadline, -700);
+}
+
+TEST_F(ScriptedSequences, PeriodEnds) {
+    struct Case {
+        uint32_t period;
+        const char* log;
+        uint8_t last_phase;
+        uint32_t next_period;
+    };
+    // Quarter breaks play on through the walk-off; half time and full time stop the match run.
+    const Case cases[] = {
+        {1, "1>21 21>55 55>2 2>10", PHASE_CENTRE_RETURN, 2},
+        {4, "1>21 21>55 55>2 2>10", PHASE_CENTRE_RETURN, 8},
+        {2, "1>14 14>17", PHASE_STOPPING_CODE_2, 0},
+        {8, "1>15 15>16", PHASE_STOPPING_CODE_0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        to_open_play();
+        const uint8_t home_side = match_state.teams[0].team_side;
+        match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | c.period;
+        match_state.clock.clock = 1;
+        ASSERT_TRUE(match.run_until(c.last_phase, 3000)) << c.period << ": " << match.changes();
+        EXPECT_EQ(match.changes(), c.log) << c.period;
+        if (c.next_period != 0) {
+            EXPECT_EQ(match_state.clock.flags & CLOCK_PERIOD_BITS, c.next_period);
+            EXPECT_NE(match_state.teams[0].team_side, home_side) << "ends changed";
+            EXPECT_EQ(match_state.clock.clock, TICKS_PER_MINUTE * competition::match_settings.quarter_length);
+            continue;
+        }
+        // The run ends once the countdown runs low.
+        match.run(1000);
+        const bool full_time = c.period == 8;
+        const uint32_t ended = CLOCK_END_FADE | CLOCK_STOPPED | (full_time ? MATCH_FLAG_LEAVE_ABANDON : 0);
+        EXPECT_EQ(match_state.clock.flags & ended, ended) << c.period;
+        EXPECT_EQ(match_state.globals.match_exit_code, full_time ? 0 : 2);
+        EXPECT_EQ(match_state.globals.hw_exit_code[0], full_time ? 0 : 2);
+    }
+}
+
+TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
+    to_open_play();
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 8;
+    match_state.clock.clock = 1;
+    ASSERT_TRUE(match.run_until(PHASE_STOPPING_CODE_0, 3000));
+    EXPECT_GT(match_state.globals.stoppage_countdown, 93);
+    orb::platform::key_state_table[KEY_ESCAPE] = 128;
+    match.tick();
+    EXPECT_LE(match_state.globals.stoppage_countdown, 93);
+    EXPECT_EQ(match_state.clock.flags & MATCH_FLAG_END_LOOP, 0u) << "Escape does not leave the match here";
+    match.tick();
+    EXPECT_NE(match_state.clock.flags & CLOCK_END_FADE, 0u);
+    orb::platform::key_state_table[KEY_ESCAPE] = 0;
+
+    SetUp();
+    match_state.phase = PHASE_PERIOD_BREAK;
+    match_state.globals.stoppage_countdown = 500;
+    orb::platform::key_state_table[KEY_ESCAPE] = 128;
+    EXPECT_EQ(should_leave_match(), 0);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 61);
+    match_state.phase = PHASE_OPEN_PLAY;
+    EXPECT_EQ(should_leave_match(), 1);
+    match_state.conditions.replay_control = 0;
+    EXPECT_EQ(should_leave_match(), 0) << "not while a replay is controlled";
+    orb::platform::key_state_table[KEY_ESCAPE] = 0;
+}
+
+TEST_F(TimeKeeping, KickinLeadDelay) {
+    MatchPlayer& kicker = team_player(0, 2);
+    kicker.x = 0;
+    kicker.y = -3000;
+    match_state.roles.set_kicker = ref_of(kicker);
+    MatchPlayer& lead = team_player(0, 3);
+    lead.x = 0;
+    lead.y = 0;
+    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 100);
+    lead.record = 1;
+    match_state.phase = 59;
+    match_state.umpire.lead_delay = 62;
+    const uint32_t random = match_state.random.main;
+    // 5120 at 55 units a tick: 93 ticks, plus the lead delay, less the ball's flight from the kicker.
+    const int32_t delay = kickin_lead_delay(lead, 5120, 0);
+    EXPECT_EQ(match_state.random.main, random) << "the flight is worked out without a draw";
+    EXPECT_LT(delay, 93 + 62);
+    EXPECT_GT(delay, 0);
+    EXPECT_EQ(match_state.umpire.kickin_target_x, 5120);
+    // A side-1 lead runs to the turned point; a rating of 0 gives the slowest run, not a fault.
+    lead.side = 1;
+    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 0);
+    const int32_t slow = kickin_lead_delay(lead, 5120, 0);
+    EXPECT_EQ(match_state.umpire.kickin_target_x, -5120);
+    EXPECT_GT(slow, 1000000);
+    match_state.phase = 61;
+    EXPECT_EQ(kickin_lead_delay(lead, 5120, 0), 0);
+}
+
+TEST_F(TimeKeeping, TimeOnSignalOncePerPeriod) {
+    orbtest::SetupWorld world;
+    start_match(START_NEW_MATCH);
+    match_state.phase = 41;
+    match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = 10;
+    match_state.clock.clock_limit = 500;
+    match_state.globals.time_up = 1; // play is not dead
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 14);
+    EXPECT_EQ(match_state.umpire.time_on_latch, 1u);
+    official(FIELD_UMPIRE).official_state = 0;
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 0) << "signalled once";
+    // Every period start arms it again.
+    for (const int kind : {START_NEXT_QUARTER, START_NEXT_QUARTER_CONTROLS, START_RESTART_PAUSED}) {
+        match_state.umpire.time_on_latch = 1;
+        start_match(kind);
+        EXPECT_EQ(match_state.umpire.time_on_latch, 0u) << kind;
+    }
+}
+
+TEST_F(TimeKeeping, WalkOffAndTheInterchangeCandidate) {
+    // First and third quarters: to the formation spots; second and fourth: off the ground by the race.
+    match_state.conditions.race_point_y = -20000;
+    for (const uint32_t period : {1u, 2u}) {
+        SetUp();
+        match_state.conditions.race_point_y = -20000;
+        match_state.clock.flags = period;
+        match_state.conditions.formations[0].points[3][0] = 7000;
+        MatchPlayer& p = team_player(0, 3);
+        p.busy = 1;
+        p.x = 100;
+        team_player(1, 4).x = 9000;
+        team_ai_walk_off();
+        EXPECT_EQ(p.busy, 0u);
+        ASSERT_EQ(p.order_count, 1);
+        if (period == 1) {
+            EXPECT_EQ(p.orders[0].code, 6);
+            EXPECT_EQ(p.orders[0].x, 7000);
+        } else {
+            EXPECT_EQ(p.orders[0].code, 27);
+            EXPECT_EQ(p.orders[0].x, -256);
+            EXPECT_EQ(p.orders[0].y, -20000);
+            EXPECT_EQ(team_player(1, 4).orders[0].y, 25088) << "away from the middle: to the far side";
+        }
+    }
+
+    // A computer team's candidate is announced and his change queued once the stoppage countdown ends.
+    SetUp();
+    competition::match_settings.bench_size = 4;
+    orbtest::set_up_match(4);
+    reset_interchange();
+    match_state.phase = 10;
+    match_state.orders.interchange_candidate = player_ref(1, 6);
+    match_state.globals.stoppage_countdown = 5;
+    update_designated_roles();
+    EXPECT_EQ(team_player(1, 6).announced_mark, 0u);
+    EXPECT_EQ(match_state.teams[1].swap_count, 1) << "queued while the countdown runs";
+    match_state.globals.stoppage_countdown = 0;
+    update_designated_roles();
+    EXPECT_EQ(team_player(1, 6).announced_mark, 1u);
+}
+
+// With the time up, an award or a throw-in call changes nothing but the time-up flag, and the next tick's
+// time-keeping ends the period.
+TEST_F(TimeKeeping, TimeUpRefusesStoppages) {
+    for (const bool throw_in : {false, true}) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& offender = team_player(1, 3);
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        match_state.mark.offender = ref_of(offender);
+        if (throw_in)
+            call_throw_in();
+        else
+            award_free_kick(nullptr, 7);
+        EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY) << throw_in;
+        EXPECT_EQ(match_state.globals.time_up, 1u) << throw_in;
+        EXPECT_EQ(is_ball_dead(), 0) << throw_in;
+        keep_match_time();
+        EXPECT_EQ(match_state.phase, PHASE_PERIOD_BREAK) << throw_in;
+    }
+}
+
+// Time on: the clock counts up towards the time owed, which still grows while play is stopped.
+TEST_F(ScriptedSequences, TimeOnGrowsInStoppages) {
+    to_open_play();
+    match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = 10;
+    match_state.clock.clock_limit = 3000;
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_BEHIND, 2000)) << match.changes();
+    const int32_t clock = match_state.clock.clock;
+    const int32_t owed = match_state.clock.clock_limit;
+    match.run(20);
+    ASSERT_EQ(match_state.phase, PHASE_BEHIND) << match.changes();
+    EXPECT_EQ(match_state.clock.clock, clock + 20);
+    EXPECT_EQ(match_state.clock.clock_limit, owed + 20);
+}
+
+// A kick-in set play with leads: the kicking team's plan 1 runs 58 -> 59 -> 60, its lead timed to the
+// plan's point, and play goes on once the kick comes down.
+TEST_F(ScriptedSequences, KickinWithLeads) {
+    to_open_play();
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 20000, 0), 27000, 2600, 24, BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(PHASE_KICKIN, 2000)) << match.changes();
+    MatchPlayer* taker = player_at(match_state.roles.set_kicker);
+    ASSERT_NE(taker, nullptr);
+    taker->x = match_state.mark.x;
+    taker->y = match_state.mark.y;
+    set_ball_carrier(taker);
+    // The team AI's choice: plan 1, its roles laid out, and the first lead point.
+    MatchTeam& kicking = match_state.teams[taker->team_index];
+    kicking.plan.number = 1;
+    place_kickout_roles(taker->team_index, 1);
+    ASSERT_TRUE(match.run_until(60, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>36 36>58 58>59 59>60");
+    EXPECT_EQ(taker->kick_kind, 42);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_x), 12800);
+    EXPECT_EQ(std::abs(match_state.umpire.kickin_target_y), 6400);
+    EXPECT_EQ(match_state.umpire.kick_time, match_state.clock.clock);
+    orbtest::ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 1000)) << match.changes();
+    EXPECT_EQ(match.changes(), "60>1");
+}
