@@ -90,6 +90,40 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
               std::string::npos);
 }
 
+// Escape on the title's controller screen asks the quit question; Yes goes through the demo splash, whose
+// Quit ends the program long before the script would close the window.
+TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("quit.txt", "1500 key 1 down\n"
+                                                         "1550 key 1 up\n"
+                                                         "3500 key 28 down\n"
+                                                         "3550 key 28 up\n"
+                                                         "7000 key 28 down\n"
+                                                         "7050 key 28 up\n"
+                                                         "60000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             {{"ORB99_HOST", "headless"},
+                                              {"ORB99_INPUT", script},
+                                              {"ORB99_TRACE", trace},
+                                              {"XDG_RUNTIME_DIR", scratch.path()},
+                                              {"XDG_CONFIG_HOME", scratch.path()},
+                                              {"XDG_DATA_HOME", scratch.path()}});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    const std::vector<std::string> expected = {"screen controller_setup", "screen report_error",
+                                               "screen demosplash"};
+    EXPECT_EQ(road, expected);
+    EXPECT_LT(frames, 60u * 20) << "the Quit choice, not the closed window, ended the program";
+}
+
 TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("bad.txt", "100 key 28 sideways\n");
