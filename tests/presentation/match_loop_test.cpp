@@ -20,6 +20,8 @@
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary_queue.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
@@ -201,6 +203,27 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     presentation::fade_for_phase_change();
     EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE);
     EXPECT_EQ(match::match_frame_timer().speed, 100);
+}
+
+TEST_F(MatchLoop, TheQuarterBreaksQuietenTheCaptionTheMeterAndTheCommentary) {
+    struct Case {
+        uint8_t phase;
+        int32_t countdown;
+        bool quiet;
+    } cases[] = {{17, 40, true}, {16, 0, true}, {16, 5, false}, {19, 0, false}};
+    for (const Case& c : cases) {
+        match::match_state.phase = c.phase;
+        match::match_state.globals.stoppage_countdown = c.countdown;
+        presentation::clear_caption();
+        ASSERT_EQ(presentation::start_caption(50), 1);
+        presentation::hud_state.kick_meter.on = 1;
+        presentation::queue_commentary(12, 0, 3, -1, -1, 5);
+        presentation::update_phase_crowd_hooks();
+        EXPECT_EQ(presentation::hud_state.caption.kind == 0, c.quiet) << int{c.phase} << " " << c.countdown;
+        EXPECT_EQ(presentation::hud_state.kick_meter.on == 0, c.quiet) << int{c.phase};
+        EXPECT_EQ(presentation::commentary_queue.pending.event == presentation::NO_COMMENTARY, c.quiet)
+            << int{c.phase};
+    }
 }
 
 TEST_F(MatchLoop, AKickMeterAtTheTopIsDrawnFullThenCleared) {
