@@ -206,6 +206,12 @@ void competitions() {
     seed("competition_state_fuzz", "final_eight", finals);
 }
 
+// The general sprite bank as the data set writes it, and one with three widths.
+void gen_sprites() {
+    seed("gen_sprites_fuzz", "empty", Bytes{0, 0, 0, 0});
+    seed("gen_sprites_fuzz", "three", Bytes{3, 0, 0, 0, 16, 32, 8});
+}
+
 // Video bitstreams from the encoder, behind the target's size-and-flags byte and quantiser scale.
 void videos() {
     using namespace assetgen;
@@ -397,6 +403,7 @@ int main(int argc, char** argv) {
     settings();
     controllers();
     competitions();
+    gen_sprites();
     videos();
     animations();
     models();

@@ -43,6 +43,7 @@
 #include "players/anim_table.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"
+#include "presentation/panels.h"
 #include "presentation/stubs.h"
 #include "win/stubs.h"
 

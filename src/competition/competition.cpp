@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
@@ -41,17 +42,6 @@ int16_t& home_score() {
 }
 int16_t& away_score() {
     return match::match_state.teams[1].score;
-}
-
-// The two match teams take the database records of the match settings' clubs.
-void bind_match_clubs() {
-    const int8_t picks[2] = {match_settings.home_team, match_settings.away_team};
-    for (int t = 0; t < 2; ++t) {
-        match::MatchTeam& team = match::match_state.teams[t];
-        team.index = static_cast<uint8_t>(t);
-        const bool known = team_database != nullptr && picks[t] >= 0 && picks[t] < CLUB_LIMIT;
-        team.db_team = team.db_team_captains = known ? team_database->teams[picks[t]] : 0;
-    }
 }
 
 int16_t club_grade(const match::MatchTeam& team) {
@@ -138,6 +128,17 @@ RoundHooks default_round_hooks() {
 }
 
 } // namespace
+
+// The two match teams take the database records of the match settings' clubs.
+void bind_match_clubs() {
+    const int8_t picks[2] = {match_settings.home_team, match_settings.away_team};
+    for (int t = 0; t < 2; ++t) {
+        match::MatchTeam& team = match::match_state.teams[t];
+        team.index = static_cast<uint8_t>(t);
+        const bool known = team_database != nullptr && picks[t] >= 0 && picks[t] < CLUB_LIMIT;
+        team.db_team = team.db_team_captains = known ? team_database->teams[picks[t]] : 0;
+    }
+}
 
 uint8_t game_type = 0;
 MatchSettings match_settings;

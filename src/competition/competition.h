@@ -80,8 +80,13 @@ struct MatchSettings {
     uint32_t carrier_pace; // a carrier keeps his full pace
     uint32_t drawn_matches_go_on;
     uint32_t automatic_toss;
+    // Per controller (by list index): the database index of the team it plays for, or -1; and its name.
+    int16_t controller_teams[30];
+    char controller_names[30][32];
 };
 extern MatchSettings match_settings;
+// The two match teams take the database records of the match settings' clubs.
+void bind_match_clubs();
 void reset_match_settings();
 
 inline constexpr int MATCH_SLOTS = 16;

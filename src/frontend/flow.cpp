@@ -6,8 +6,10 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "competition/competition.h"
+#include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "frontend/controller_screen.h"
 #include "frontend/language.h"
 #include "frontend/screens.h"
 #include "frontend/stubs.h"
@@ -17,7 +19,7 @@
 #include "gfx2d/scaler.h"
 #include "host/clock.h"
 #include "host/process.h"
-#include "match/stubs.h"
+#include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -47,7 +49,7 @@ void free_slot(int32_t& slot) {
     slot = gfx2d::NO_SPRITE_SET;
 }
 
-// The controller screen: its callbacks come with the match launch.
+// The controller screen: the title, OK and the caption; its callbacks build the rest.
 const char* const CONTROLLER_BACKGROUND[] = {
     "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm",
     "front_en\\front_end_gfx\\menu_screens\\hw\\controller_setup.tga"};
@@ -63,17 +65,28 @@ Icon controller_ok = [] {
     }
     return icon;
 }();
+constexpr const char* CONTROLLER_CAPTION = "Use Arrows To Select Controller";
 Icon controller_caption = [] {
     Icon icon;
-    icon.text = "Choose your controllers";
+    icon.text = CONTROLLER_CAPTION;
     for (IconState& state : icon.states)
         state.font_slot = 1;
     return icon;
 }();
 ScreenItem controller_items[] = {
-    {1, &controller_ok, 560, 420, nullptr},
-    {0, &controller_caption, 200, 100, nullptr},
+    {1, &controller_ok, 110, 450, nullptr},
+    {0, &controller_caption, 320, 115, nullptr},
 };
+
+void centre_controller_caption(ScreenDef* def) {
+    Icon* caption = controller_items[1].live;
+    if (caption != nullptr) {
+        calc_icon_extent(caption);
+        caption->x = static_cast<int16_t>(320 - (caption->x2 - caption->x1) / 2);
+        calc_icon_extent(caption);
+    }
+    controller_screen_enter(def);
+}
 
 const char* const DEMO_SPLASH_BACKGROUND[] = {data_set::BACKGROUND_DEMO_SPLASH,
                                               "front_en\\front_end_gfx\\menu_screens\\hw\\demosplash.tga"};
@@ -104,9 +117,12 @@ ScreenDef controller_screen = [] {
     def.item_count = 2;
     def.items = controller_items;
     def.focus_item = &controller_items[0];
+    def.on_enter = centre_controller_caption;
+    def.on_frame = controller_screen_frame;
+    def.on_leave = controller_screen_leave;
     def.title_text = "CONTROLLER SET-UP";
-    def.title_x = 220;
-    def.title_y = 30;
+    def.title_x = 20;
+    def.title_y = 20;
     return def;
 }();
 
@@ -294,7 +310,7 @@ void run_controller_setup(int first_time) {
         graphics.controllers_slot = gfx2d::load_sprite_set(data_set::CONTROLLERS_SET, graphics.controllers,
                                                            std::size(graphics.controllers));
     while (quit_flag == 0) {
-        set_up_controller_screen(first_time);
+        set_controller_escape(first_time);
         run_screen(&controller_screen);
         const uint8_t result = runner.screen_result;
         if (result == RESULT_OK) {
@@ -324,7 +340,7 @@ void show_demo_splash() {
     trace_flow("show_demo_splash");
     run_screen(&demo_splash_screen);
     if (runner.screen_result == RESULT_OK) {
-        match::match_flags |= DEMO_SPLASH_MATCH_FLAGS;
+        match::match_state.clock.flags |= DEMO_SPLASH_MATCH_FLAGS;
         quit_flag = 1;
         runner.screen_result = RESULT_YES;
     }

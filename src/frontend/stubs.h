@@ -5,9 +5,7 @@
 
 namespace orb::frontend {
 
-// The controller screen's set-up for the first-time flag, and the key and joystick configuration
-// screens it leads to.
-void set_up_controller_screen(int first_time);
+// The key and joystick configuration screens the controller screen leads to.
 void run_key_configuration();
 void run_joystick_configuration();
 

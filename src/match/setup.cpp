@@ -34,6 +34,7 @@
 #include "players/stubs.h"
 #include "presentation/hud.h"
 #include "presentation/cameras.h"
+#include "presentation/panels.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -646,7 +647,7 @@ void clear_player_slots() {
 }
 
 void bind_squad_players() {
-    if (presentation::match_start_kind == 0) {
+    if (match_state.globals.match_exit_code == 0) {
         bind_fresh_squads();
         return;
     }

@@ -99,7 +99,6 @@ void reset_phase_flags() {
     phase_flags = PhaseFlags{};
 }
 
-uint32_t match_flags = 0;
 
 int is_kicking_anim(uint32_t) {
     return 0;

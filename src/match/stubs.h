@@ -9,8 +9,6 @@
 namespace orb::match {
 
 void free_hardware_textures();
-// The match flags word: the demo splash adds 0xC0, a key pressed in a demo match sets 0x4000.
-extern uint32_t match_flags;
 
 // Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];

@@ -19,6 +19,7 @@
 #include "players/stubs.h"
 #include "presentation/hud.h"
 #include "presentation/cameras.h"
+#include "presentation/match_loop.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -169,7 +170,7 @@ void match_update(int32_t tick_number) {
     players::set_wanted_speeds();
     players::run_player_ai();
     update_interchange();
-    players::repick_controlled_players();
+    presentation::repick_controlled_players();
     players::update_player_decisions();
     players::update_heading_to_targets();
     update_officials();

@@ -33,4 +33,25 @@ extern uint32_t shadow_texture_size;
 // Non-zero when the ground's meshes loaded.
 int load_display_meshes(uint32_t* stadium, uint32_t* posts, uint32_t* sky);
 
+// The frame's drawing stand-ins note their calls here, in order, so the frame's steps can be seen.
+inline constexpr uint32_t STAND_IN_LOG_SIZE = 256;
+struct StandInCalls {
+    const char* names[STAND_IN_LOG_SIZE];
+    uint32_t count; // every call, also those beyond the log
+};
+extern StandInCalls stand_in_calls;
+void note_stand_in(const char* name);
+void reset_stand_in_calls();
+
+// The scene's drawing into the locked 640-wide page. The ground fills the page with colour 1.
+void draw_pitch_ground(uint8_t* screen, int32_t pitch);
+void draw_pitch_markings(uint8_t* screen);
+void draw_pitch_logos(uint8_t* screen);
+void draw_sky(uint8_t* screen);
+// A shadow: a ground ellipse of the radius at a point of the ground, in world-display units.
+void draw_shadow_shape(uint8_t* screen, int32_t x, int32_t z, int32_t radius);
+void draw_pitch_ring(uint8_t* screen, double x0, double y0, double r, double s, double start, double angle,
+                     uint8_t colour, int32_t flags);
+int draw_meshes_hw();
+
 } // namespace orb::matchdisplay

@@ -15,7 +15,7 @@ void update_officials_motion() {}
 void update_shot_chances() {}
 void set_wanted_speeds() {}
 void run_player_ai() {}
-void repick_controlled_players() {}
+void pick_controlled_player(match::MatchPlayer&) {}
 void update_player_decisions() {}
 void update_heading_to_targets() {}
 

@@ -17,7 +17,8 @@ void update_officials_motion();
 void update_shot_chances();
 void set_wanted_speeds();
 void run_player_ai();
-void repick_controlled_players();
+// Picks the human-controlled player of that player's controller again (nothing yet).
+void pick_controlled_player(match::MatchPlayer& player);
 void update_player_decisions();
 void update_heading_to_targets();
 

@@ -1,11 +1,216 @@
 #include "presentation/match_loop.h"
 
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
+#include "app/data_set.h"
+#include "app/startup.h"
+#include "competition/competition.h"
+#include "frontend/flow.h"
+#include "gfx2d/draw_lists.h"
+#include "gfx2d/palette.h"
+#include "host/clock.h"
 #include "host/display.h"
+#include "match/records.h"
+#include "match/setup.h"
+#include "match/tick.h"
+#include "matchdisplay/mesh_device.h"
+#include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
+#include "platform/input_record.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "players/stubs.h"
+#include "presentation/cameras.h"
+#include "presentation/hud.h"
+#include "presentation/panels.h"
+#include "presentation/phase_fade.h"
+#include "presentation/stubs.h"
 
 namespace orb::presentation {
+namespace {
+
+constexpr int32_t FADE_STEP = 12;
+constexpr uint32_t LEAVE_BITS =
+    match::MATCH_FLAG_END_LOOP | match::MATCH_FLAG_LEAVE_ABANDON | match::MATCH_FLAG_LEAVE_MENU;
+constexpr uint32_t CLEARED_AT_START = 0x2000 | match::MATCH_FLAG_END_LOOP;
+constexpr int32_t WARM_UP_HEIGHT = 200;
+constexpr int32_t WARM_UP_YAW_STEP = 2048;
+constexpr int32_t WARM_UP_CAMERA = 3;
+constexpr double DISPLAY_UNITS = 0.390625;
+constexpr int32_t SHADOW_RADIUS = 50;
+constexpr int32_t BALL_SHADOW_RADIUS = 25;
+constexpr uint8_t PHASE_SET_PLAY = 39;
+constexpr uint8_t RING_COLOURS[2] = {72, 246};
+constexpr int32_t KICK_METER_STEP = 5;
+constexpr uint32_t HUD_DEPTH = 125;
+constexpr uint32_t PANEL_DEPTH = 32764;
+constexpr int32_t BALL_HIGH = 609;
+
+uint32_t& match_flags() {
+    return match::match_state.clock.flags;
+}
+
+bool software() {
+    return app::switches.hardware_mode == 0;
+}
+
+bool key_down(int code) {
+    return platform::key_state_table[code] != 0;
+}
+bool modifier_down() {
+    return key_down(match::KEY_LEFT_CTRL) || key_down(match::KEY_RIGHT_CTRL);
+}
+
+bool skipping() {
+    return phase_fade.fade_target != NO_FADE;
+}
+
+// The page of this frame, or null when it cannot be locked: that frame then draws no software scene.
+uint8_t* lock_page(host::Surface* page, int32_t* pitch) {
+    if (page == nullptr)
+        return nullptr;
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    if (page->lock(nullptr, &desc, 0) != host::DD_OK) {
+        ++match_loop.lock_failures;
+        return nullptr;
+    }
+    *pitch = desc.pitch;
+    return static_cast<uint8_t*>(desc.surface);
+}
+
+void unlock_page(host::Surface* page, uint8_t* pixels) {
+    if (page->unlock(pixels) != host::DD_OK)
+        ++match_loop.lock_failures;
+}
+
+void draw_ground(uint8_t* screen, int32_t pitch) {
+    matchdisplay::draw_pitch_ground(screen, pitch);
+    matchdisplay::draw_pitch_markings(screen);
+    matchdisplay::draw_pitch_logos(screen);
+}
+
+int32_t display_units(int32_t world) {
+    return static_cast<int32_t>(std::lround(world * DISPLAY_UNITS));
+}
+
+void draw_shadows(uint8_t* screen) {
+    match::MatchState& state = match::match_state;
+    const int32_t per_team = state.globals.player_count_per_team;
+    for (match::MatchTeam& team : state.teams)
+        for (int32_t slot = 0; slot < per_team && slot < match::TEAM_SLOTS; ++slot) {
+            const match::MatchPlayer& player = team.players[slot].player;
+            matchdisplay::draw_shadow_shape(screen, display_units(player.x), display_units(player.y),
+                                            SHADOW_RADIUS);
+        }
+    for (match::PlayerSlot& official : state.officials)
+        matchdisplay::draw_shadow_shape(screen, display_units(official.player.x),
+                                        display_units(official.player.y), SHADOW_RADIUS);
+    if (state.roles.ball_carrier == match::NO_PLAYER && state.roles.ball_official == match::NO_PLAYER)
+        matchdisplay::draw_shadow_shape(screen, display_units(state.ball.x >> 16),
+                                        display_units(state.ball.y >> 16), BALL_SHADOW_RADIUS);
+}
+
+void draw_set_play_rings(uint8_t* screen) {
+    for (int t = 0; t < match::TEAM_COUNT; ++t) {
+        const match::MatchTeam& team = match::match_state.teams[t];
+        if (team.controller_count == 0)
+            continue;
+        const int32_t* points = team.set_play_points;
+        double r = points[2] * 0.75 * DISPLAY_UNITS;
+        double s = points[3] * DISPLAY_UNITS;
+        if (t == 1) {
+            r += 50;
+            s += 50;
+        }
+        const int32_t heading = (points[4] + 64) & 255;
+        const double angle =
+            std::numbers::pi / 2 - (heading * 2 * std::numbers::pi / 256 - 2 * std::numbers::pi);
+        matchdisplay::draw_pitch_ring(screen, points[0] * DISPLAY_UNITS, points[1] * DISPLAY_UNITS, r, s, 0.0,
+                                      angle, RING_COLOURS[t], 0);
+    }
+}
+
+void queue_panel_sprite(int32_t piece, int32_t x, int32_t y, uint32_t flags, uint32_t depth, uint32_t scale) {
+    const gfx2d::SpriteHandle sprite = panel_sprite(piece);
+    if (sprite != 0)
+        gfx2d::add_sprite_if_enabled(reinterpret_cast<const uint8_t*>(sprite), x, y, flags, depth, scale, 0);
+    ++hud_state.overlay_sprite_count;
+}
+
+void queue_pause_sign() {
+    queue_panel_sprite(data_set::panel_pieces::PAUSE, 320, 240, 32, HUD_DEPTH, 128);
+}
+
+void advance_kick_meter() {
+    match_loop.kick_meter_value += KICK_METER_STEP;
+    if (match_loop.kick_meter_value > 100.0f) {
+        match_loop.kick_meter_value = 0;
+        match_loop.kick_meter_active = 0;
+    }
+}
+
+// The switch turns once, when a frame sees the key or the modifiers let go after both were held.
+void watch_toggle_key(int key, uint32_t& armed, uint32_t& value) {
+    if (key_down(key) && modifier_down()) {
+        armed = 1;
+        return;
+    }
+    if (armed != 0) {
+        armed = 0;
+        value = value == 0 ? 1 : 0;
+    }
+}
+
+bool kick_aim_active() {
+    return hud_state.kick_meter.on != 0 && replay_viewing == 0;
+}
+
+void warm_up() {
+    gfx2d::fade_palette(0, 255, nullptr, FADE_STEP);
+    camera_x = 0;
+    camera_height = WARM_UP_HEIGHT;
+    camera_z = 0;
+    camera_pitch = 0;
+    for (int32_t round = 0; round < WARM_UP_ROUNDS; ++round)
+        for (int32_t step = 0; step < WARM_UP_YAWS; ++step) {
+            camera_yaw = step * WARM_UP_YAW_STEP;
+            draw_scene_pass();
+        }
+    camera_type = WARM_UP_CAMERA;
+    update_camera();
+    draw_scene_pass();
+    gfx2d::fade_palette(0, 255, match_palette, FADE_STEP);
+}
+
+bool human_button_pressed() {
+    for (const match::MatchTeam& team : match::match_state.teams)
+        if (team.controller_count != 0)
+            for (const platform::ControllerState& record : platform::controllers.records)
+                if (record.side != 0 && record.players[0] != 0 && record.pressed != 0)
+                    return true;
+    return false;
+}
+
+void start_phase_skip(int32_t target) {
+    silence_commentary();
+    gfx2d::fade_palette(0, 255, nullptr, FADE_STEP);
+    phase_fade.fade_target = target;
+    platform::FrameTimer& timer = match::match_frame_timer();
+    match_loop.saved_timer_speed = timer.speed;
+    timer.speed = PHASE_SKIP_SPEED;
+}
+
+} // namespace
+
+MatchLoopState match_loop{};
+
+void reset_match_loop() {
+    match_loop = MatchLoopState{};
+}
 
 void clear_back_surface(host::Surface* surface) {
     int32_t pitch = 0;
@@ -16,6 +221,254 @@ void clear_back_surface(host::Surface* surface) {
         std::memset(pixels + static_cast<size_t>(row) * static_cast<size_t>(pitch), 0,
                     static_cast<size_t>(pitch));
     platform::unlock_any_surface(surface, pixels);
+}
+
+void draw_scene_pass() {
+    host::Surface* page = platform::display_state.back_surface;
+    int32_t pitch = 0;
+    if (uint8_t* screen = lock_page(page, &pitch)) {
+        draw_ground(screen, pitch);
+        matchdisplay::draw_sky(screen);
+        unlock_page(page, screen);
+    }
+    if (matchdisplay::begin_mesh_scene() != 0) {
+        matchdisplay::draw_meshes_hw();
+        matchdisplay::end_mesh_scene();
+    } else {
+        matchdisplay::draw_meshes_hw();
+    }
+}
+
+void play_match(int start_kind) {
+    match_loop.radar_fade = 0;
+    match_loop.quit_pending = 0;
+    match_loop.leaving_match = 0;
+    match_loop.ending_transition = 0;
+    match::start_match(start_kind);
+    if (software())
+        warm_up();
+    if (skipping())
+        update_crowd_noise(3);
+    platform::FrameTimer& timer = match::match_frame_timer();
+    platform::pause_game_timer(&timer);
+    match_flags() &= ~CLEARED_AT_START;
+    // A closed window ends the match as the front end's leaving does, so the front end can quit.
+    while ((match_flags() & LEAVE_BITS) == 0) {
+        if (frontend::quit_flag != 0) {
+            match_flags() |= match::MATCH_FLAG_LEAVE_ABANDON;
+            break;
+        }
+        render_match_frame();
+        if (software())
+            platform::flip_screen();
+        platform::run_match_input_frame();
+        platform::run_game_timer(&timer);
+    }
+    if ((match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0)
+        match::match_state.globals.match_exit_code = 0;
+    update_crowd_noise(-1);
+    silence_commentary();
+    app::free_match_resources();
+}
+
+void render_match_frame() {
+    match::match_state.clock.tick_length = static_cast<uint16_t>(match::match_frame_timer().ticks);
+    update_hud_frame();
+    if (!skipping() || match_loop.leaving_match != 0)
+        refresh_actor_render_state();
+    if (!software())
+        return;
+    if (skipping() && match_loop.leaving_match == 0)
+        return;
+
+    host::Surface* page = platform::display_state.back_surface;
+    int32_t pitch = 0;
+    uint8_t* screen = lock_page(page, &pitch);
+    if (screen != nullptr) {
+        draw_ground(screen, pitch);
+        draw_shadows(screen);
+        if (camera_type == 3 || camera_type == 8)
+            draw_carrier_arrows();
+        if (match::match_state.phase == PHASE_SET_PLAY)
+            draw_set_play_rings(screen);
+        draw_ground_markers();
+        matchdisplay::draw_sky(screen);
+        unlock_page(page, screen);
+    }
+    const int scene = matchdisplay::begin_mesh_scene();
+    matchdisplay::draw_meshes_hw();
+    draw_players();
+    if (scene != 0)
+        matchdisplay::end_mesh_scene();
+
+    if (match_loop.kick_meter_active != 0)
+        advance_kick_meter();
+    if (screen != nullptr) {
+        if (uint8_t* strip = lock_page(page, &pitch)) {
+            draw_kick_meter_strip(strip, pitch,
+                                  static_cast<int32_t>(std::lround(match_loop.kick_meter_value)));
+            unlock_page(page, strip);
+        }
+    }
+    if (replay_viewing == 0)
+        draw_hud();
+    draw_player_markers();
+    if (replay_viewing != 0 || replay_panel_up != 0)
+        draw_replay_panel();
+    if (match_loop.hold_frame != 0)
+        queue_pause_sign();
+    watch_toggle_key(KEY_RADAR, match_loop.radar_key_armed, is_alpha_radar_visible);
+    uint32_t logos = matchdisplay::do_pitch_logos;
+    watch_toggle_key(KEY_LOGOS, match_loop.logo_key_armed, logos);
+    matchdisplay::do_pitch_logos = static_cast<uint8_t>(logos);
+    if (is_alpha_radar_visible != 0)
+        draw_radar();
+    draw_kick_aim_panel();
+    if (kick_aim_active())
+        draw_kick_aim_panel();
+    gfx2d::render_draw_lists();
+    if (kick_aim_active())
+        draw_kick_power_bar();
+}
+
+void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value) {
+    constexpr int32_t LEFT = 160;
+    constexpr int32_t TOP = 450;
+    constexpr int32_t WIDTH = 320;
+    constexpr int32_t HEIGHT = 15;
+    const int32_t filled = std::clamp(static_cast<int32_t>(std::lround(value * 1.6)), 0, WIDTH);
+    for (int32_t row = 0; row < HEIGHT; ++row) {
+        uint8_t* line = screen + static_cast<ptrdiff_t>(TOP + row) * pitch + LEFT;
+        for (int32_t i = 0; i < WIDTH; ++i) {
+            // The ramp grows from the strip's right end.
+            const int32_t from_right = WIDTH - 1 - i;
+            line[i] = from_right < filled ? static_cast<uint8_t>(239 - from_right / 20) : uint8_t{223};
+        }
+    }
+}
+
+void draw_kick_aim_panel() {
+    namespace pieces = data_set::panel_pieces;
+    const KickMeter& meter = hud_state.kick_meter;
+    const int32_t offset = hud_state.score_panel.offset < 0 ? 0 : hud_state.score_panel.offset;
+    if (kick_aim_active()) {
+        queue_panel_sprite(pieces::GAUGE_ONE_LEFT, 169, offset + 448, 288, PANEL_DEPTH, 256);
+        queue_panel_sprite(pieces::GAUGE_ONE_RIGHT, 329, offset + 448, 288, PANEL_DEPTH, 256);
+        const double power = meter.mode == -2 ? meter.stored_power : meter.value;
+        double v = power / (meter.maximum + 0.00001) * 100;
+        const int32_t percentage = std::clamp(competition::match_settings.player_ai_percentage, 10, 100);
+        v = 100 - v * (percentage * 0.01);
+        const int32_t n = static_cast<int32_t>(std::lround(v * 0.32));
+        queue_panel_sprite(pieces::NEEDLE_LEFT, 197 - n, offset + 448, 32, PANEL_DEPTH, 256);
+        queue_panel_sprite(pieces::NEEDLE_RIGHT, 197 + n, offset + 448, 32, PANEL_DEPTH, 256);
+        const auto slider =
+            static_cast<int32_t>(meter.aim_distance / (meter.maximum + 0.1) * 100 * 2.4 + 233 - 2);
+        queue_panel_sprite(pieces::SLIDER, slider, offset + 448, 32, PANEL_DEPTH, 256);
+        queue_panel_sprite(pieces::FRAME_LEFT, 160, offset + 440, 32, PANEL_DEPTH, 256);
+        queue_panel_sprite(pieces::FRAME_RIGHT, 320, offset + 440, 32, PANEL_DEPTH, 256);
+    }
+    if (match_loop.hold_frame != 0)
+        queue_pause_sign();
+    if (match_loop.kick_meter_active != 0)
+        advance_kick_meter();
+}
+
+void draw_player_markers() {
+    matchdisplay::note_stand_in("draw_player_markers");
+}
+
+void hold_frame_loop() {
+    if (match_loop.leaving_match != 0 || match_loop.quit_pending != 0 || skipping())
+        return;
+    if (!key_down(KEY_HOLD) || modifier_down())
+        return;
+    match_loop.hold_frame = 1;
+    silence_commentary();
+    update_crowd_noise(-1);
+    // Held down, then pressed again, then let go; a closed window ends the hold too.
+    for (int stage = 0; stage < 3 && frontend::quit_flag == 0;) {
+        platform::keyboard_match_input();
+        const bool down = key_down(KEY_HOLD);
+        if ((stage == 0 && !down) || (stage == 1 && down) || (stage == 2 && !down)) {
+            ++stage;
+            continue;
+        }
+        render_match_frame();
+        if (software())
+            platform::flip_screen();
+    }
+    match_loop.hold_frame = 0;
+    update_crowd_noise(3);
+    match::match_frame_timer().last = host::clock_ms();
+}
+
+void fade_in_after_phase_change() {
+    if (skipping() || !software())
+        return;
+    const match::MatchState& state = match::match_state;
+    bool human = false;
+    for (const match::MatchTeam& team : state.teams)
+        human = human || team.controller_count != 0;
+    switch (state.phase) {
+    case 19:
+        if (human && human_button_pressed())
+            start_phase_skip(11);
+        break;
+    case 37:
+        if (human && human_button_pressed())
+            start_phase_skip(39);
+        break;
+    case 47:
+        if (human && human_button_pressed())
+            start_phase_skip(57);
+        break;
+    case 21:
+        if (state.globals.stoppage_countdown < 60)
+            start_phase_skip(11);
+        break;
+    default:
+        break;
+    }
+}
+
+void fade_for_phase_change() {
+    if (!skipping() || !software() || match::match_state.phase != phase_fade.fade_target)
+        return;
+    phase_fade.fade_target = NO_FADE;
+    match::match_frame_timer().speed = match_loop.saved_timer_speed;
+    match_loop.ending_transition = 0;
+    match_loop.leaving_match = 0;
+    gfx2d::fade_palette(0, 255, match_palette, FADE_STEP);
+    allow_commentary();
+}
+
+void update_phase_crowd_hooks() {
+    const match::MatchState& state = match::match_state;
+    const bool quiet = (state.phase == 16 && state.globals.stoppage_countdown == 0) || state.phase == 17;
+    if (!quiet)
+        return;
+    clear_caption();
+    hud_state.kick_meter.on = 0;
+    update_crowd_noise(-1);
+    silence_commentary();
+}
+
+void repick_controlled_players() {
+    if (match_loop.repick_requested == 0 || (match::match_state.ball.z >> 16) < BALL_HIGH)
+        return;
+    const match::PlayerRef previous = match::match_state.roles.previous_carrier;
+    for (platform::ControllerState& record : platform::controllers.records) {
+        const auto ref = static_cast<match::PlayerRef>(record.players[0]);
+        match::MatchPlayer* player = match::player_at(ref);
+        if (player == nullptr)
+            continue;
+        if (player->team > 1 && ref == previous)
+            continue;
+        if (player->controller != 0)
+            continue;
+        players::pick_controlled_player(*player);
+    }
+    match_loop.repick_requested = 0;
 }
 
 } // namespace orb::presentation

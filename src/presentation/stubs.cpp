@@ -1,6 +1,14 @@
 #include "presentation/stubs.h"
 
+#include "app/heap.h"
+#include "app/startup.h"
+#include "gfx2d/ilbm.h"
+#include "gfx2d/palette.h"
+#include "host/display.h"
+#include "matchdisplay/stubs.h"
 #include "platform/cdaudio.h"
+#include "platform/display.h"
+#include "platform/files.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::presentation {
@@ -11,9 +19,9 @@ uint32_t replay_size = 0;
 uint32_t commentary_enabled = 1;
 uint32_t sfx_enabled = 1;
 uint32_t crowd_enabled = 1;
-int8_t match_start_kind = 0;
 uint8_t match_palette[768] = {};
 uint32_t replay_viewing = 0;
+uint32_t replay_panel_up = 0;
 int32_t vcr_mode = 0;
 int32_t replay_target_kind = 0;
 uint32_t replay_target = 0;
@@ -22,7 +30,6 @@ uint8_t commentary_volume = 127;
 uint8_t sfx_volume = 127;
 uint8_t crowd_volume = 127;
 
-void load_gen_sprites() {}
 void free_replay_buffer() {
     replay_size = 0;
 }
@@ -37,23 +44,17 @@ void free_power_bars() {}
 void free_crowd_sounds() {}
 void free_commentary() {}
 void free_sfx() {}
-void free_panels() {}
-void free_match_fonts() {}
 void stop_cd_music() {
     platform::clear_cd_playing();
 }
 
 uint32_t replay_playing = 0;
-void fade_for_phase_change() {}
-void fade_in_after_phase_change() {}
 void step_replay() {}
 void record_replay_frame(int32_t) {}
 void enter_replay() {}
 void update_commentary() {}
 void update_delayed_sfx() {}
 void update_crowd_noise(int32_t) {}
-void update_phase_crowd_hooks() {}
-void hold_frame_loop() {}
 void start_quit_transition(int32_t, int32_t, int32_t) {}
 void silence_commentary() {
     clear_pending_commentary();
@@ -62,13 +63,10 @@ void reset_commentary_state() {}
 void allow_commentary() {}
 void clear_replay_buffer() {}
 void reset_player_poses() {}
-void load_panels() {}
 void load_power_bars() {}
-void load_match_fonts() {}
 void load_crowd_sounds() {}
 void load_commentary() {}
 void load_sfx() {}
-void setup_match_display(const char*) {}
 
 uint32_t kick_off_target = 0;
 CallLog call_log{};
@@ -123,5 +121,52 @@ void play_sfx(int32_t index, int32_t rate, int32_t volume) {
 }
 
 void empty_match_hook() {}
+
+void update_hud_frame() {
+    matchdisplay::note_stand_in("update_hud_frame");
+}
+void draw_hud() {
+    matchdisplay::note_stand_in("draw_hud");
+}
+void refresh_actor_render_state() {
+    matchdisplay::note_stand_in("refresh_actor_render_state");
+}
+void draw_carrier_arrows() {
+    matchdisplay::note_stand_in("draw_carrier_arrows");
+}
+void draw_ground_markers() {
+    matchdisplay::note_stand_in("draw_ground_markers");
+}
+void draw_players() {
+    matchdisplay::note_stand_in("draw_players");
+}
+void draw_replay_panel() {
+    matchdisplay::note_stand_in("draw_replay_panel");
+}
+void draw_radar() {
+    matchdisplay::note_stand_in("draw_radar");
+}
+void draw_kick_power_bar() {
+    matchdisplay::note_stand_in("draw_kick_power_bar");
+}
+
+// The weather's palette with entry 0 black, and the page in colour 1, until the kit colours come.
+void setup_match_display(const char* palette_name) {
+    uint32_t size = 0;
+    void* file = platform::load_file(palette_name, &size);
+    gfx2d::LbmSize picture;
+    uint8_t* pixels = gfx2d::decode_lbm(file, size, match_palette, palette_name, &picture);
+    app::free_memory(pixels);
+    app::free_memory(file);
+    match_palette[0] = match_palette[1] = match_palette[2] = 0;
+    host::Surface* page = platform::display_state.back_surface;
+    if (app::switches.hardware_mode == 0 && page != nullptr) {
+        int32_t pitch = 0;
+        uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
+        matchdisplay::draw_pitch_ground(pixels_of_page, pitch);
+        platform::unlock_any_surface(page, pixels_of_page);
+    }
+    gfx2d::set_palette_range_6bit(match_palette, 0, 256);
+}
 
 } // namespace orb::presentation

@@ -5,7 +5,6 @@
 
 namespace orb::presentation {
 
-void load_gen_sprites();
 void free_replay_buffer();
 void resize_replay_buffer(uint32_t size);
 void free_player_draw_buffers();
@@ -13,8 +12,6 @@ void free_power_bars();
 void free_crowd_sounds();
 void free_commentary();
 void free_sfx();
-void free_panels();
-void free_match_fonts();
 void stop_cd_music();
 // Runs when a CD track has finished; does nothing.
 void empty_match_hook();
@@ -23,8 +20,6 @@ void empty_match_hook();
 extern uint32_t commentary_enabled;
 extern uint32_t sfx_enabled;
 extern uint32_t crowd_enabled;
-// The start kind the next match set-up is handed: 0 a new match, 3 back from the in-match menu.
-extern int8_t match_start_kind;
 // The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
 extern uint8_t match_palette[768];
 // The three volumes, 0 to 127.
@@ -35,16 +30,12 @@ uint32_t replay_buffer_size();
 
 // The match tick's calls into the presentation.
 extern uint32_t replay_playing; // replay playback replaces the tick while set
-void fade_for_phase_change();
-void fade_in_after_phase_change();
 void step_replay();
 void record_replay_frame(int32_t tick_number);
 void enter_replay();
 void update_commentary();
 void update_delayed_sfx();
 void update_crowd_noise(int32_t event);
-void update_phase_crowd_hooks();
-void hold_frame_loop();
 void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t value);
 void silence_commentary();
 // The match set-up's calls.
@@ -52,9 +43,7 @@ void reset_commentary_state();
 void allow_commentary();
 void clear_replay_buffer();
 void reset_player_poses();
-void load_panels();
 void load_power_bars();
-void load_match_fonts();
 void load_crowd_sounds();
 void load_commentary();
 void load_sfx();
@@ -109,5 +98,18 @@ extern int32_t vcr_mode;
 extern int32_t replay_target_kind;
 extern uint32_t replay_target;
 extern uint32_t mouse_on_replay_panel;
+extern uint32_t replay_panel_up;
+
+// The frame's calls into the HUD, the player drawing, the markers, the radar and the replay viewer,
+// until they are built; each notes its call (matchdisplay::note_stand_in).
+void update_hud_frame();
+void draw_hud();
+void refresh_actor_render_state();
+void draw_carrier_arrows();
+void draw_ground_markers();
+void draw_players();
+void draw_replay_panel();
+void draw_radar();
+void draw_kick_power_bar();
 
 } // namespace orb::presentation

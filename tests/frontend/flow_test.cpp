@@ -42,13 +42,17 @@ TEST(FlowLoop, AFlowRunsAgainUntilAnotherIsChosenAndAnEmptyChoiceStartsOver) {
     reset_flow_state();
 }
 
-// The program on the headless host: the title road, the controller screen, OK, the match launch, the
-// title again, and the window closed.
+// The program on the headless host: the controller screen, OK, the loading screen and the match, Escape,
+// the demo splash and its Quit: the program ends with the settings written, the same way every run.
 TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
                                                          "1550 key 28 up\n"
-                                                         "4000 close\n");
+                                                         "9000 key 1 down\n"
+                                                         "9050 key 1 up\n"
+                                                         "14000 key 28 down\n"
+                                                         "14050 key 28 up\n"
+                                                         "30000 close\n");
     std::vector<std::vector<std::string>> traces;
     for (int run = 0; run < 2; ++run) {
         const std::string trace = scratch.path() + "/trace" + std::to_string(run);
@@ -65,15 +69,59 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
     EXPECT_EQ(traces[0], traces[1]);
     std::vector<std::string> road;
     for (const std::string& line : traces[0])
-        if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0)
+        if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line == "launch_match" ||
+            line == "show_sw_loading_screen" || line.rfind("setup_match_display", 0) == 0 ||
+            line == "shutdown_game")
             road.push_back(line);
-    const std::vector<std::string> expected = {
-        "flow initial_flow",       "flow title_flow",           "flow run_controller_setup",
-        "screen controller_setup", "flow restart_flow",         "flow initial_flow",
-        "flow title_flow",         "flow run_controller_setup", "screen controller_setup"};
+    const std::vector<std::string> expected = {"flow initial_flow",
+                                               "flow title_flow",
+                                               "flow run_controller_setup",
+                                               "screen controller_setup",
+                                               "flow restart_flow",
+                                               "launch_match",
+                                               "show_sw_loading_screen",
+                                               "setup_match_display palette\\PAL_orb.lbm",
+                                               "flow show_demo_splash",
+                                               "screen demosplash",
+                                               "shutdown_game"};
     EXPECT_EQ(road, expected);
+    EXPECT_EQ(traces[0].back().rfind("frames ", 0), 0u);
     EXPECT_NE(orbtest::read_file(scratch.path() + "/orb99/registry.txt").find("quarter_length"),
               std::string::npos);
+}
+
+// Escape on the title's controller screen asks the quit question; Yes goes through the demo splash, whose
+// Quit ends the program long before the script would close the window.
+TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("quit.txt", "1500 key 1 down\n"
+                                                         "1550 key 1 up\n"
+                                                         "3500 key 28 down\n"
+                                                         "3550 key 28 up\n"
+                                                         "7000 key 28 down\n"
+                                                         "7050 key 28 up\n"
+                                                         "60000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             {{"ORB99_HOST", "headless"},
+                                              {"ORB99_INPUT", script},
+                                              {"ORB99_TRACE", trace},
+                                              {"XDG_RUNTIME_DIR", scratch.path()},
+                                              {"XDG_CONFIG_HOME", scratch.path()},
+                                              {"XDG_DATA_HOME", scratch.path()}});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    const std::vector<std::string> expected = {"screen controller_setup", "screen report_error",
+                                               "screen demosplash"};
+    EXPECT_EQ(road, expected);
+    EXPECT_LT(frames, 60u * 20) << "the Quit choice, not the closed window, ended the program";
 }
 
 TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {

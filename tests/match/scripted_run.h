@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "club_fixture.h"
+#include "generated_data.h"
 #include "gfx2d/ilbm.h"
 #include "host/paths.h"
 #include "match/field.h"
@@ -45,6 +46,8 @@ public:
             out.write(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<std::streamsize>(bytes.size()));
         }
+        // The rest comes from the data tree beside the executable.
+        copy_match_panels_and_fonts(host::install_dir(), directory);
         host::set_install_dir(directory);
     }
     ~ScriptedWorld() {
@@ -64,7 +67,7 @@ inline void start_scripted_match(uint32_t seed = 0) {
     reset_match_world();
     install_two_clubs();
     build_field_tables();
-    orb::presentation::match_start_kind = 0;
+    orb::match::match_state.globals.match_exit_code = 0;
     start_match(START_NEW_MATCH);
     if (seed != 0) {
         match_state.random.main = seed;

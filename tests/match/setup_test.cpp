@@ -12,6 +12,7 @@
 #include "match/interchange.h"
 #include "match/setup.h"
 #include "presentation/cameras.h"
+#include "presentation/panels.h"
 #include "squad_fixture.h"
 
 using namespace orb::match;
@@ -302,9 +303,15 @@ TEST_F(MatchSetup, NewMatchLoadsItsResourcesInOrder) {
 
 TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t before = orb::app::tracked_block_count();
+    // The panel bank and the match fonts are the presentation's own blocks.
+    orb::presentation::load_panels();
+    orb::presentation::load_match_fonts();
+    const uint32_t presentation_blocks = orb::app::tracked_block_count() - before;
+    orb::presentation::free_panels();
+    orb::presentation::free_match_fonts();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES);
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();
@@ -391,7 +398,7 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
     sheet.lineup[2].squad_number = 20;
     sheet.lineup[2].lineup_byte = 99;
     match_state.globals.score_caption_requested = 1;
-    presentation::match_start_kind = 3;
+    match_state.globals.match_exit_code = 3;
 
     start_match(START_SHEETS_RELOADED);
     EXPECT_EQ(match_state.phase, 1);
@@ -409,7 +416,7 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
 }
 
 TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {
-    presentation::match_start_kind = 4;
+    match_state.globals.match_exit_code = 4;
     start_match(START_RESTART_PAUSED);
     EXPECT_EQ(match_paused, 1u);
     EXPECT_EQ(match_state.phase, 19);

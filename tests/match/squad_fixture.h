@@ -9,6 +9,7 @@
 
 #include "club_fixture.h"
 #include "competition/competition.h"
+#include "generated_data.h"
 #include "gfx2d/ilbm.h"
 #include "host/paths.h"
 #include "match/setup.h"
@@ -45,12 +46,13 @@ public:
         reset_match_world();
         install_two_clubs();
         orb::match::match_paused = 0;
-        orb::presentation::match_start_kind = 0;
+        orb::match::match_state.globals.match_exit_code = 0;
         orb::presentation::commentary_enabled = 1;
         orb::presentation::sfx_enabled = 1;
         orb::presentation::crowd_enabled = 1;
         for (int c = 0; c < orb::platform::CONTROLLER_COUNT; ++c)
             orb::platform::set_controller_side(c, 0);
+        copy_match_panels_and_fonts(ORB99_TEST_BIN_DIR, install.path());
         write_marker_pictures(install);
         host::set_install_dir(install.path());
         orb::platform::reset_file_state();

@@ -312,8 +312,10 @@ TEST_F(MatchTick, EscapeLeavesTheMatch) {
         EXPECT_EQ(match_state.globals.leave_pending, c.out_leave_pending) << c.name;
         EXPECT_EQ(match_state.globals.hw_exit_code[0], c.out_hw_exit) << c.name;
         EXPECT_EQ(presentation::hud_state.kick_meter_shown, c.out_kick_meter_shown) << c.name;
-        // Leaving silences the commentary, dropping what was queued.
-        EXPECT_EQ(presentation::commentary_queue.pending.event, left ? presentation::NO_COMMENTARY : 12)
+        // Leaving silences the commentary, dropping what was queued; so do the breaks themselves and the
+        // walk-off's skip to the next period, which starts once its countdown is low.
+        const bool silenced = left || c.phase == 16 || c.phase == 17 || c.phase == 21;
+        EXPECT_EQ(presentation::commentary_queue.pending.event, silenced ? presentation::NO_COMMENTARY : 12)
             << c.name;
     }
     // On the hardware path the tick stands idle from then on.

@@ -169,7 +169,8 @@ TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
 }
 
 // The game itself: once the controller screen has faded in, the screen shows its background picture
-// and its focused OK button, in the picture's palette, scaled twice over at (60, 20).
+// and its focused OK button, in the picture's palette, scaled twice over at (60, 20). Return then
+// starts the match, whose frame shows the ground's colour in the match palette.
 TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     host::set_install_dir(ORB99_TEST_BIN_DIR);
     const char* background = "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm";
@@ -194,7 +195,7 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     for (int row = 1; row < header.rows / 2 && ok_index < 0; ++row)
         for (int column = 1; column < header.width / 2 && ok_index < 0; ++column) {
             const int index = orb::gfx2d::packed_sprite_pixel(ok, column, row);
-            const int x = 560 - header.x_offset + column, y = 420 - header.y_offset + row;
+            const int x = 110 - header.x_offset + column, y = 450 - header.y_offset + row;
             if (index >= 0 && colour(static_cast<uint8_t>(index)) != colour(pixels[y * 640 + x])) {
                 ok_x = x;
                 ok_y = y;
@@ -224,6 +225,30 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     ASSERT_EQ(shot.width, SCREEN_W);
     EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), background_colour);
     EXPECT_EQ(shot.at(60 + 2 * ok_x, 20 + 2 * ok_y), colour(static_cast<uint8_t>(ok_index)));
+
+    const std::string xdotool = find_program("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    uint32_t match_size = 0;
+    void* match_file = orb::platform::load_file("palette\\PAL_orb.lbm", &match_size);
+    uint8_t match_palette[768] = {};
+    orb::gfx2d::LbmSize swatch;
+    orb::app::free_memory(orb::gfx2d::decode_lbm(match_file, match_size, match_palette, "PAL_orb", &swatch));
+    orb::app::free_memory(match_file);
+    const uint32_t ground = (uint32_t{match_palette[3]} * 4) << 16 | (uint32_t{match_palette[4]} * 4) << 8 |
+                            uint32_t{match_palette[5]} * 4;
+    ASSERT_NE(ground, background_colour);
+    // Held for a few frames, so the screen's frame sees it down.
+    orbtest::run_process(xdotool, {"keydown", "Return", "sleep", "0.3", "keyup", "Return"},
+                         {{"DISPLAY", ":" + display}});
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        usleep(500 * 1000);
+        shot = screenshot(scratch);
+        if (shot.width == SCREEN_W && shot.at(60 + 2 * 320, 20 + 2 * 240) == ground)
+            break;
+    }
+    EXPECT_EQ(shot.at(60 + 2 * 320, 20 + 2 * 240), ground);
+    EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), ground);
 }
 
 } // namespace

@@ -391,7 +391,100 @@ const char* match_palette_file(int32_t weather) {
     return files[std::clamp(weather, 0, WEATHER_COUNT - 1)];
 }
 
+// The match's ground markers: 64 x 64, texel 0 transparent. A ring, or a disc with a cross for the
+// pictures whose name ends in x; the target is rings; the arrows point in eight directions.
+namespace {
+
+constexpr int32_t MARKER_SIZE = 64;
+
+std::vector<uint8_t> ring_marker(uint8_t colour, bool cross) {
+    std::vector<uint8_t> texels(MARKER_SIZE * MARKER_SIZE, 0);
+    for (int32_t y = 0; y < MARKER_SIZE; ++y)
+        for (int32_t x = 0; x < MARKER_SIZE; ++x) {
+            const float dx = x - 31.5f;
+            const float dy = y - 31.5f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const bool on_ring = r >= 24 && r < 31;
+            const bool on_cross = cross && r < 24 && (std::fabs(dx - dy) < 4 || std::fabs(dx + dy) < 4);
+            if (on_ring || on_cross)
+                texels[y * MARKER_SIZE + x] = colour;
+        }
+    return texels;
+}
+
+std::vector<uint8_t> target_marker() {
+    std::vector<uint8_t> texels(MARKER_SIZE * MARKER_SIZE, 0);
+    for (int32_t y = 0; y < MARKER_SIZE; ++y)
+        for (int32_t x = 0; x < MARKER_SIZE; ++x) {
+            const float r = std::hypot(x - 31.5f, y - 31.5f);
+            if (r < 31)
+                texels[y * MARKER_SIZE + x] =
+                    static_cast<int32_t>(r / 6) % 2 == 0 ? pal::MARKER_RED : pal::MARKER_WHITE;
+        }
+    return texels;
+}
+
+// An arrow from the middle towards direction `d` (eighths of a turn), in up to three shades along it.
+std::vector<uint8_t> arrow_marker(int32_t d, const uint8_t shades[3]) {
+    std::vector<uint8_t> texels(MARKER_SIZE * MARKER_SIZE, 0);
+    const float angle = static_cast<float>(d) * 3.14159265f / 4;
+    const float ux = std::sin(angle);
+    const float uy = -std::cos(angle);
+    for (int32_t y = 0; y < MARKER_SIZE; ++y)
+        for (int32_t x = 0; x < MARKER_SIZE; ++x) {
+            const float px = x - 31.5f;
+            const float py = y - 31.5f;
+            const float along = px * ux + py * uy;  // towards the tip
+            const float across = px * uy - py * ux; // to the side
+            const bool shaft = along > -26 && along < 8 && std::fabs(across) < 5;
+            const bool head = along >= 8 && along < 30 && std::fabs(across) < (30 - along) * 0.7f;
+            if (shaft || head)
+                texels[y * MARKER_SIZE + x] =
+                    shades[std::clamp(static_cast<int32_t>((along + 26) / 19), 0, 2)];
+        }
+    return texels;
+}
+
+bool write_marker(const std::string& root, const std::string& name, const std::vector<uint8_t>& texels) {
+    const std::vector<uint8_t> file =
+        orb::gfx2d::encode_lbm(texels.data(), MARKER_SIZE, MARKER_SIZE, MARKER_SIZE, PLANES, nullptr, 0);
+    return !file.empty() && write_game_file(root, "game_gfx\\software\\" + name + ".lbm", file);
+}
+
+bool write_markers(const std::string& root) {
+    const struct {
+        const char* name;
+        uint8_t colour;
+        bool cross;
+    } rings[] = {{"redx", pal::MARKER_RED, true},      {"yello", pal::MARKER_YELLOW, false},
+                 {"yellox", pal::MARKER_YELLOW, true}, {"blue", pal::MARKER_BLUE, false},
+                 {"silv", pal::MARKER_SILVER, false},  {"orange", pal::MARKER_ORANGE, false},
+                 {"black", pal::MARKER_BLACK, false}};
+    for (const auto& ring : rings)
+        if (!write_marker(root, ring.name, ring_marker(ring.colour, ring.cross)))
+            return false;
+    if (!write_marker(root, "target2", target_marker()))
+        return false;
+    const uint8_t kick_shades[3] = {pal::ARROW_SHADE_FIRST, pal::ARROW_SHADE_FIRST + 1,
+                                    pal::ARROW_SHADE_LAST};
+    const uint8_t pass_shades[3] = {pal::MARKER_GREEN, pal::MARKER_GREEN, pal::MARKER_WHITE};
+    char name[16];
+    for (int32_t d = 0; d < 8; ++d) {
+        std::snprintf(name, sizeof name, "kick%04d", d + 1);
+        if (!write_marker(root, name, arrow_marker(d, kick_shades)))
+            return false;
+        std::snprintf(name, sizeof name, "pass%d", d);
+        if (!write_marker(root, name, arrow_marker(d, pass_shades)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool write_pictures(const std::string& root) {
+    if (!write_markers(root))
+        return false;
     for (const BackgroundDesign& design : background_designs()) {
         const MenuPicture picture = draw_background(design);
         const std::vector<uint8_t> file = orb::gfx2d::encode_lbm(picture.pixels.data(), WIDTH, HEIGHT, WIDTH,

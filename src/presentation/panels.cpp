@@ -1,0 +1,87 @@
+#include "presentation/panels.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "app/fatal.h"
+#include "app/heap.h"
+#include "app/startup.h"
+#include "gfx2d/fonts.h"
+#include "platform/files.h"
+
+namespace orb::presentation {
+namespace {
+constexpr app::FatalCode GEN_SPRITES_BAD_FILE = 202; // "Can't load file"
+}
+
+PanelState panels;
+GenSpriteBank gen_sprites;
+
+void reset_panels() {
+    panels = PanelState{};
+    gen_sprites = GenSpriteBank{};
+}
+
+int32_t load_panels() {
+    // A set-up run again without its teardown between would otherwise hold a second bank.
+    free_panels();
+    const char* name = app::switches.hardware_mode != 0 ? PANELS_HW_SET : data_set::PANELS_SET;
+    // The data set carries no hardware bank; the hardware display, never taken, goes without panels.
+    if (app::switches.hardware_mode != 0 && platform::file_exists(gfx2d::sprite_bank_name(name).c_str()) == 0)
+        return panels.slot;
+    panels.slot = gfx2d::load_sprite_set(name, panels.pieces, std::size(panels.pieces));
+    return panels.slot;
+}
+
+void free_panels() {
+    if (panels.slot != gfx2d::NO_SPRITE_SET)
+        gfx2d::free_sprite_set(panels.slot);
+    panels.slot = gfx2d::NO_SPRITE_SET;
+}
+
+gfx2d::SpriteHandle panel_sprite(int32_t piece) {
+    if (panels.slot == gfx2d::NO_SPRITE_SET || piece < 0 || piece >= data_set::panel_pieces::COUNT)
+        return 0;
+    return panels.pieces[piece];
+}
+
+void load_match_fonts() {
+    for (int32_t n = 0; n < MATCH_FONT_SLOTS; ++n)
+        gfx2d::load_font(n, MATCH_FONT_FIRST_ID + n);
+    gfx2d::select_font(0);
+}
+
+void free_match_fonts() {
+    for (int32_t n = 0; n < MATCH_FONT_SLOTS; ++n)
+        gfx2d::free_font(n);
+}
+
+int64_t read_gen_sprite_count(const uint8_t* data, size_t size) {
+    if (data == nullptr || size < data_set::GEN_SPRITES_HEADER_BYTES)
+        return -1;
+    const uint32_t count = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    if (count > size - data_set::GEN_SPRITES_HEADER_BYTES)
+        return -1;
+    return count;
+}
+
+void load_gen_sprites() {
+    free_gen_sprites();
+    uint32_t size = 0;
+    auto* data = static_cast<uint8_t*>(platform::load_file(data_set::GEN_SPRITES_FILE, &size));
+    const int64_t count = read_gen_sprite_count(data, size);
+    if (count < 0) {
+        app::free_memory(data);
+        app::fatal_error_detail(GEN_SPRITES_BAD_FILE, 0, data_set::GEN_SPRITES_FILE, 0);
+    }
+    gen_sprites = GenSpriteBank{data, size, static_cast<uint32_t>(count)};
+}
+
+void free_gen_sprites() {
+    if (gen_sprites.data != nullptr)
+        app::free_memory(gen_sprites.data);
+    gen_sprites = GenSpriteBank{};
+}
+
+} // namespace orb::presentation

@@ -1,0 +1,151 @@
+// The match launch on the headless display with the generated data: who plays on the display, what the
+// screen left on entry does, a training match played as a single match, and the results background.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "competition/competition.h"
+#include "competition/match_launch.h"
+#include "frontend/flow.h"
+#include "frontend/screens.h"
+#include "host/paths.h"
+#include "match/records.h"
+#include "match/setup.h"
+#include "match/tick.h"
+#include "platform/display_fixture.h"
+#include "platform/files.h"
+#include "platform/timer.h"
+
+using namespace orb;
+using namespace orb::competition;
+
+namespace {
+
+void other_flow() {}
+
+struct LaunchTick {
+    int32_t ticks = 0;
+    uint8_t game_type_seen = 0;
+};
+LaunchTick launch_tick;
+
+// The first tick notes the game type and closes the window, which ends the match and the front end.
+void closing_tick(int32_t) {
+    if (launch_tick.ticks++ == 0)
+        launch_tick.game_type_seen = game_type;
+    frontend::request_quit();
+}
+
+class MatchLaunch : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(bring_up("/nm"), 1);
+        host::set_install_dir(ORB99_TEST_BIN_DIR);
+        platform::reset_file_state();
+        match::clear_match_state_block();
+        reset_match_settings();
+        competition_state = CompetitionState{};
+        frontend::reset_flow_state();
+        frontend::reset_runner_state();
+        match_settings.home_team = 0;
+        match_settings.away_team = 9;
+        match_settings.quarter_length = 4;
+        launch_tick = LaunchTick{};
+        platform::init_frame_timer(62, 1, &match::match_frame_timer(), closing_tick, 0);
+    }
+    void TearDown() override {
+        frontend::release_front_end_graphics();
+        frontend::reset_flow_state();
+        host::reset_paths();
+        platform::reset_file_state();
+        platform::init_frame_timer(62, 0, &match::match_frame_timer(), match::match_update, 0);
+        DisplayTest::TearDown();
+    }
+};
+
+TEST_F(MatchLaunch, WhatComesBeforeTheMatchDecidesWhetherItIsPlayed) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint32_t home_control;
+        uint32_t away_control;
+        uint8_t entry_result;
+        uint8_t human_after;
+        bool next_is_initial;
+    } cases[] = {
+        {"two computer teams of a competition", GAME_PREMIERSHIP, TEAM_COMPUTER, TEAM_COMPUTER, 1, 0, false},
+        {"a team not taking part against the computer", GAME_PRE_SEASON, TEAM_OUT, TEAM_COMPUTER, 1, 0,
+         false},
+        {"the player declined", GAME_SINGLE, TEAM_OUT, TEAM_OUT, frontend::RESULT_YES, 7, false},
+        {"a human away team, declined", GAME_FINAL_EIGHT, TEAM_COMPUTER, TEAM_HUMAN, frontend::RESULT_YES, 1,
+         false},
+        {"a screen that went back", GAME_SINGLE, TEAM_OUT, TEAM_OUT, frontend::RESULT_BACK, 7, true},
+    };
+    for (const Case& c : cases) {
+        game_type = c.type;
+        competition_state.team_control[0] = c.home_control;
+        competition_state.team_control[9] = c.away_control;
+        human_in_competition = 7;
+        frontend::runner.screen_result = c.entry_result;
+        frontend::next_flow = other_flow;
+        launch_match();
+        EXPECT_EQ(human_in_competition, c.human_after) << c.name;
+        EXPECT_EQ(frontend::next_flow == frontend::initial_flow, c.next_is_initial) << c.name;
+        EXPECT_EQ(launch_tick.ticks, 0) << c.name;
+        // The clubs' ranks are written whatever follows.
+        EXPECT_EQ(match::match_order_table[0], 5) << c.name;
+        EXPECT_EQ(match::match_order_table[15], 2) << c.name;
+    }
+}
+
+TEST_F(MatchLaunch, ATrainingMatchIsPlayedAsASingleMatchAndLeavesItsTeams) {
+    game_type = GAME_TRAINING;
+    frontend::runner.screen_result = frontend::RESULT_OK;
+    frontend::init_front_end_graphics();
+    launch_match();
+    EXPECT_GE(launch_tick.ticks, 1);
+    EXPECT_EQ(launch_tick.game_type_seen, GAME_SINGLE);
+    EXPECT_EQ(game_type, GAME_TRAINING);
+    EXPECT_EQ(match_settings.home_team, 0);
+    EXPECT_EQ(match_settings.away_team, 9);
+    // The closed window ended the match for good and the launch sends the front end back to its start.
+    EXPECT_NE(match::match_state.clock.flags & match::MATCH_FLAG_LEAVE_ABANDON, 0u);
+    EXPECT_EQ(match::match_state.globals.match_exit_code, 0);
+    EXPECT_EQ(frontend::next_flow, frontend::initial_flow);
+    EXPECT_TRUE(frontend::front_end_graphics.loaded);
+}
+
+TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {
+    const std::string results = "front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm";
+    const std::string round = "front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm";
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        uint8_t type;
+        int8_t round;
+        const std::string* before;
+        const std::string* after;
+    } cases[] = {
+        {"full time of a hardware match", MATCH_FLAG_RESULTS | 0x0008, GAME_SINGLE, 1, &round, &results},
+        {"hardware end without a result bit keeps the names", MATCH_FLAG_RESULTS, GAME_SINGLE, 1, &round,
+         &round},
+        {"a pre-season final", 0, GAME_PRE_SEASON, 5, &round, &results},
+        {"a final-eight grand final", 0, GAME_FINAL_EIGHT, 5, &round, &results},
+        {"a final-eight round", 0, GAME_FINAL_EIGHT, 3, &results, &round},
+        {"a season round", 0, GAME_PREMIERSHIP, 5, &results, &round},
+    };
+    for (const Case& c : cases) {
+        results_background[0] = c.before->c_str();
+        match::match_state.clock.flags = c.flags;
+        game_type = c.type;
+        competition_state.round = c.round;
+        select_results_background();
+        EXPECT_EQ(std::string(results_background[0]), *c.after) << c.name;
+    }
+    // Back to names of the program's own.
+    match::match_state.clock.flags = 0;
+    select_results_background();
+}
+
+} // namespace

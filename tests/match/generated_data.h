@@ -1,0 +1,22 @@
+// The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts
+// and the match palettes, copied from a built data tree into a test's own install folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orbtest {
+
+inline void copy_match_panels_and_fonts(const std::string& from_root, const std::string& to_root) {
+    namespace fs = std::filesystem;
+    for (const char* folder : {"game_gfx/software", "palette"}) {
+        const fs::path from = fs::path(from_root) / folder;
+        const fs::path to = fs::path(to_root) / folder;
+        fs::create_directories(to);
+        for (const fs::directory_entry& file : fs::directory_iterator(from))
+            if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
+                fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
+    }
+}
+
+} // namespace orbtest
