@@ -373,11 +373,7 @@ TEST(SettingsRun, AProgramRunSavesTheSettings) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("close.txt", "1000 close\n");
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             {{"ORB99_HOST", "headless"},
-                                              {"ORB99_INPUT", script},
-                                              {"XDG_RUNTIME_DIR", scratch.path()},
-                                              {"XDG_CONFIG_HOME", scratch.path()},
-                                              {"XDG_DATA_HOME", scratch.path()}});
+                                             orbtest::headless_program_environment(scratch, script));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::string store = orbtest::read_file(scratch.path() + "/orb99/registry.txt");
     EXPECT_NE(store.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\VQ Raradi\\ORB 99 zuvizi\\Match Settings]\n"

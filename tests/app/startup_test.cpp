@@ -28,19 +28,10 @@ using namespace orb::app;
 
 namespace {
 
-// The environment of a headless run whose lock, settings and user files stay inside `scratch`.
+// A headless run inside `scratch` whose user closes the window once the first screen is up.
 std::map<std::string, std::string> headless_run(const orbtest::TempDir& scratch,
                                                 const std::string& trace = "") {
-    // The user closes the window once the first screen is up.
-    const std::string script = scratch.write("close.txt", "1000 close\n");
-    std::map<std::string, std::string> environment = {{"ORB99_HOST", "headless"},
-                                                      {"ORB99_INPUT", script},
-                                                      {"XDG_RUNTIME_DIR", scratch.path()},
-                                                      {"XDG_CONFIG_HOME", scratch.path()},
-                                                      {"XDG_DATA_HOME", scratch.path()}};
-    if (!trace.empty())
-        environment["ORB99_TRACE"] = trace;
-    return environment;
+    return orbtest::headless_program_environment(scratch, scratch.write("close.txt", "1000 close\n"), trace);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -56,13 +56,9 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
     std::vector<std::vector<std::string>> traces;
     for (int run = 0; run < 2; ++run) {
         const std::string trace = scratch.path() + "/trace" + std::to_string(run);
-        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                                 {{"ORB99_HOST", "headless"},
-                                                  {"ORB99_INPUT", script},
-                                                  {"ORB99_TRACE", trace},
-                                                  {"XDG_RUNTIME_DIR", scratch.path()},
-                                                  {"XDG_CONFIG_HOME", scratch.path()},
-                                                  {"XDG_DATA_HOME", scratch.path()}});
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                 orbtest::headless_program_environment(scratch, script, trace));
         EXPECT_EQ(result.exit_code, 0) << result.err;
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }
@@ -103,12 +99,7 @@ TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
                                                          "60000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             {{"ORB99_HOST", "headless"},
-                                              {"ORB99_INPUT", script},
-                                              {"ORB99_TRACE", trace},
-                                              {"XDG_RUNTIME_DIR", scratch.path()},
-                                              {"XDG_CONFIG_HOME", scratch.path()},
-                                              {"XDG_DATA_HOME", scratch.path()}});
+                                             orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     std::vector<std::string> road;
     uint32_t frames = 0;
@@ -128,11 +119,7 @@ TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("bad.txt", "100 key 28 sideways\n");
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             {{"ORB99_HOST", "headless"},
-                                              {"ORB99_INPUT", script},
-                                              {"XDG_RUNTIME_DIR", scratch.path()},
-                                              {"XDG_CONFIG_HOME", scratch.path()},
-                                              {"XDG_DATA_HOME", scratch.path()}});
+                                             orbtest::headless_program_environment(scratch, script));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_NE(result.err.find("line 1"), std::string::npos) << result.err;
 }

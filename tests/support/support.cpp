@@ -70,6 +70,19 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     return result;
 }
 
+std::map<std::string, std::string>
+headless_program_environment(const TempDir& scratch, const std::string& input, const std::string& trace) {
+    std::map<std::string, std::string> environment = {{"ORB99_HOST", "headless"},
+                                                      {"XDG_RUNTIME_DIR", scratch.path()},
+                                                      {"XDG_CONFIG_HOME", scratch.path()},
+                                                      {"XDG_DATA_HOME", scratch.path()}};
+    if (!input.empty())
+        environment["ORB99_INPUT"] = input;
+    if (!trace.empty())
+        environment["ORB99_TRACE"] = trace;
+    return environment;
+}
+
 std::string built_program(const std::string& name) {
     return std::string(ORB99_TEST_BIN_DIR) + "/" + name;
 }

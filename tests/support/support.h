@@ -33,6 +33,12 @@ struct ProcessResult {
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {});
 
+// The environment of a headless program run whose lock, settings and user files stay inside `scratch`,
+// with an input script and a trace file when given.
+std::map<std::string, std::string> headless_program_environment(const TempDir& scratch,
+                                                                const std::string& input = "",
+                                                                const std::string& trace = "");
+
 // Path of an executable built next to the game (the game itself, the probes).
 std::string built_program(const std::string& name);
 
