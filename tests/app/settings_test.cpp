@@ -7,6 +7,8 @@
 
 #include "app/settings.h"
 #include "frontend/flow.h"
+#include "frontend/language.h"
+#include "gfx2d/fonts.h"
 #include "host/drives.h"
 #include "host/paths.h"
 #include "host/registry.h"
@@ -323,6 +325,9 @@ TEST_F(Settings, TheFrontEndReadsThemAtItsStart) {
     orb::frontend::start_front_end();
     EXPECT_EQ(edit_settings.word(so::REPLAY_BUFFER_SIZE), 0x1000u);
     EXPECT_EQ(live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u);
+    // What the start loaded goes, so that later tests of this process start clean.
+    orb::frontend::reset_language_state();
+    orb::gfx2d::reset_font_state();
 }
 
 TEST_F(Settings, DefaultDirectoriesUseTheFirstFixedDrive) {
