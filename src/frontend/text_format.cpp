@@ -14,11 +14,24 @@
 namespace orb::frontend {
 namespace {
 
+// Every array formatted and not yet freed, the newest last: a pop-up may format its message while the
+// screen beneath (or a pop-up beneath) still holds its own lines.
+struct FormattedArray {
+    char** lines = nullptr;
+    int32_t count = 0;
+};
 struct FormatState {
-    char** last_lines = nullptr;
-    int32_t last_count = 0;
+    std::vector<FormattedArray> arrays;
 };
 FormatState state;
+
+void free_lines(const FormattedArray& array) {
+    for (int32_t index = 0; index < array.count; ++index) {
+        if (array.lines[index] != nullptr)
+            app::free_memory(array.lines[index]);
+        array.lines[index] = nullptr;
+    }
+}
 
 using Measure = std::function<int32_t(const std::string&)>;
 
@@ -88,6 +101,13 @@ std::vector<std::string> break_lines(const char* text, int32_t max_width, const 
 }
 
 int32_t store_lines(char** lines, int32_t* count, const std::vector<std::string>& formatted) {
+    // An array formatted again gives back the lines it held.
+    const auto held = std::find_if(state.arrays.begin(), state.arrays.end(),
+                                   [lines](const FormattedArray& array) { return array.lines == lines; });
+    if (held != state.arrays.end()) {
+        free_lines(*held);
+        state.arrays.erase(held);
+    }
     std::fill(lines, lines + FORMAT_MAX_LINES, nullptr);
     *count = 0;
     for (size_t index = 0; index < formatted.size(); ++index) {
@@ -98,8 +118,7 @@ int32_t store_lines(char** lines, int32_t* count, const std::vector<std::string>
         lines[index] = line;
     }
     *count = static_cast<int32_t>(formatted.size());
-    state.last_lines = lines;
-    state.last_count = *count;
+    state.arrays.push_back(FormattedArray{lines, *count});
     int32_t height = 0;
     int32_t line_advance = 0;
     gfx2d::get_font_metrics(-1, &height, &line_advance);
@@ -196,14 +215,10 @@ int32_t format_text_block_widths(const uint8_t* widths, char** lines, int32_t* c
 }
 
 void free_formatted_lines() {
-    if (state.last_lines == nullptr)
+    if (state.arrays.empty())
         return;
-    for (int32_t index = 0; index < state.last_count; ++index) {
-        if (state.last_lines[index] != nullptr)
-            app::free_memory(state.last_lines[index]);
-        state.last_lines[index] = nullptr;
-    }
-    state = FormatState{};
+    free_lines(state.arrays.back());
+    state.arrays.pop_back();
 }
 
 void reset_text_format_state() {

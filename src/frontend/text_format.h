@@ -37,7 +37,8 @@ int32_t format_text_block(char** lines, int32_t* count, const char* text, int32_
 // that of the current font's lines.
 int32_t format_text_block_widths(const uint8_t* widths, char** lines, int32_t* count, const char* text,
                                  int32_t max_width);
-// Frees every line of the last formatted array and clears its pointers.
+// Frees every line of the newest formatted array not yet freed and clears its pointers; formatting an
+// array again frees what it held first.
 void free_formatted_lines();
 
 // Tests: forgets the last formatted array without freeing it.

@@ -228,3 +228,22 @@ TEST_F(TextFormat, AWordWiderThanTheLineStartsNoEmptyLine) {
     format("Supercalifragilistic ok", 100);
     EXPECT_EQ(formatted(), (std::vector<std::string>{"Supercalifragilistic ", "ok"}));
 }
+
+TEST_F(TextFormat, EachFormattedArrayIsFreedInItsTurn) {
+    const uint32_t blocks = orb::app::tracked_block_count();
+    // A screen's lines, then a pop-up's over it: closing the pop-up frees only its own.
+    format("Harbour Gulls by a point", 60);
+    std::array<char*, FORMAT_MAX_LINES> popup{};
+    int32_t popup_count = 0;
+    format_text_block(popup.data(), &popup_count, "Exit Match?", 300, FONT);
+    ASSERT_EQ(popup_count, 1);
+    free_formatted_lines();
+    EXPECT_EQ(popup[0], nullptr);
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(formatted().front(), "Harbour ");
+    // Formatting the screen's array again gives back what it held.
+    format("Saltmarsh", 300);
+    free_formatted_lines();
+    EXPECT_EQ(lines[0], nullptr);
+    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+}
