@@ -169,37 +169,33 @@ Handle create_event(bool manual_reset, bool initially_set) {
     return handle;
 }
 
-bool set_event(Handle event) {
+namespace {
+// Applies `change` to the event under the lock and wakes the waiters; false for an unknown handle.
+template <typename Change> bool change_event(Handle event, Change change) {
     SyncState& state = sync();
     std::lock_guard lock(state.mutex);
     auto found = state.events.find(event);
     if (found == state.events.end())
         return false;
-    found->second.set = true;
+    change(found->second);
     state.changed.notify_all();
     return true;
+}
+} // namespace
+
+bool set_event(Handle event) {
+    return change_event(event, [](EventObject& e) { e.set = true; });
 }
 
 bool reset_event(Handle event) {
-    SyncState& state = sync();
-    std::lock_guard lock(state.mutex);
-    auto found = state.events.find(event);
-    if (found == state.events.end())
-        return false;
-    found->second.set = false;
-    return true;
+    return change_event(event, [](EventObject& e) { e.set = false; });
 }
 
 bool pulse_event(Handle event) {
-    SyncState& state = sync();
-    std::lock_guard lock(state.mutex);
-    auto found = state.events.find(event);
-    if (found == state.events.end())
-        return false;
-    found->second.set = false;
-    ++found->second.pulses;
-    state.changed.notify_all();
-    return true;
+    return change_event(event, [](EventObject& e) {
+        e.set = false;
+        ++e.pulses;
+    });
 }
 
 int wait_events(uint32_t count, const Handle* events, uint32_t timeout_ms) {

@@ -18,12 +18,14 @@
 #include "host/paths.h"
 #include "support/support.h"
 #include "win/threads.h"
+#include "win/win_support.h"
 
 namespace {
 
 using namespace orb::cmn;
 using assetgen::Chunk;
 using assetgen::chunk_tag;
+using wintest::wait_until;
 
 std::mutex reports_lock;
 std::vector<std::string> reports;
@@ -37,17 +39,6 @@ std::vector<std::string> taken_reports() {
     std::vector<std::string> out;
     out.swap(reports);
     return out;
-}
-
-// Polls for at most five seconds of real time.
-template <typename Done> bool wait_until(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    return true;
 }
 
 // A chunk as its tag, size word and a hash of its bytes: short enough to show when a test fails.

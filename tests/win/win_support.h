@@ -6,9 +6,9 @@
 
 namespace wintest {
 
-// Polls `done` for at most two seconds of real time.
+// Polls `done` for at most five seconds of real time (sanitizer builds run slowly).
 template <typename Done> bool wait_until(Done done) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

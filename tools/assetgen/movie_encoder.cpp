@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 
+#include "assetgen/chunk_writer.h"
 #include "platform/binary_io.h"
 #include "win/video_codes.h"
 
@@ -507,8 +508,6 @@ DeltaFrame encode_delta_frame(const YuvPicture& picture, const YuvPicture& refer
 std::vector<uint8_t> video_chunk(const char* tag, const std::vector<uint8_t>& bitstream, uint32_t period,
                                  int32_t width, int32_t height, int32_t q) {
     orb::platform::ByteWriter out;
-    out.bytes(tag, 4);
-    out.u32(static_cast<uint32_t>(orb::win::VIDEO_CHUNK_HEAD_SIZE + bitstream.size()));
     out.u32(0);
     out.u32(period);
     out.i16(static_cast<int16_t>(width));
@@ -517,7 +516,7 @@ std::vector<uint8_t> video_chunk(const char* tag, const std::vector<uint8_t>& bi
     out.i8(static_cast<int8_t>(q));
     out.u16(0);
     out.bytes(bitstream.data(), bitstream.size());
-    return out.take();
+    return write_chunks({Chunk{std::string(tag, 4), out.take()}});
 }
 
 } // namespace assetgen
