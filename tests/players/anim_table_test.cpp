@@ -99,6 +99,12 @@ TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
     EXPECT_EQ(anim_table[21].release_frame, 21);
     EXPECT_EQ(anim_table[1].contact_frame, 0);
     EXPECT_EQ(anim_table[1].release_frame, 0);
+    // Frame counts follow the root's last key: the mark-spoil start plays its whole event list.
+    EXPECT_EQ(anim_length_frames(355),
+              static_cast<int32_t>(decode_event_list(find_anim_slot_def(355)->events).size()));
+    EXPECT_GT(anim_length_frames(355), 0);
+    EXPECT_EQ(anim_length_frames(27), 0);
+    EXPECT_EQ(anim_length_frames(ANIM_SLOTS), 0);
 
     free_player_anims();
     // Only the blend slots stay: a header of 16 tracks and a key block each.
