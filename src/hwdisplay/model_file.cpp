@@ -188,7 +188,7 @@ bool indexes_in_range(const ModelData& model) {
     return true;
 }
 
-// Word `position` (0 first) of a blank-separated text.
+// The words of a blank-separated text, in order.
 std::vector<std::string> words_of(const std::string& text) {
     std::vector<std::string> words;
     size_t i = 0;

@@ -16,6 +16,7 @@
 #include "match/restart_roles.h"
 #include "match/setup.h"
 #include "match/stubs.h"
+#include "players/anim_table.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"

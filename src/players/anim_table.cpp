@@ -469,6 +469,12 @@ uint32_t anim_length(const PafAnimation& anim) {
     return anim.tracks[0].pos_keys[anim.tracks[0].pos_count - 1].time;
 }
 
+int32_t anim_length_frames(uint32_t anim) {
+    if (anim >= ANIM_SLOTS || anim_table[anim].paf == nullptr)
+        return 0;
+    return static_cast<int32_t>(anim_length(*anim_table[anim].paf) / KEY_TIME_PER_FRAME);
+}
+
 std::span<const AnimSlotDef> anim_slot_defs() {
     return slot_defs;
 }

@@ -48,6 +48,8 @@ struct PafAnimation {
 
 // Length in key time: the last position key of the root track (0 without one).
 uint32_t anim_length(const PafAnimation& anim);
+// A slot's length in whole frames; 0 for an empty slot.
+int32_t anim_length_frames(uint32_t anim);
 
 using AnimStartCallback = void (*)(match::MatchPlayer& player, uint32_t slot);
 

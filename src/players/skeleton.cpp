@@ -680,9 +680,10 @@ void load_player_model() {
         app::free_memory(model);
         app::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
     };
-    if (hwdisplay::load_model_file(*model, path) == 0)
-        fail(platform::file_exists(path) != 0 ? 202 : 196,
-             platform::file_exists(path) != 0 ? EINVAL : ENOENT);
+    if (hwdisplay::load_model_file(*model, path) == 0) {
+        const bool exists = platform::file_exists(path) != 0;
+        fail(exists ? 202 : 196, exists ? EINVAL : ENOENT);
+    }
     hwdisplay::ModelInstance& skeleton = skeleton_state.skeleton;
     skeleton = hwdisplay::ModelInstance{};
     skeleton.model = model;

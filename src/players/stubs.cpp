@@ -94,9 +94,6 @@ void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}
 void adjust_morale(int32_t, int32_t) {}
 void raise_grudge(match::MatchPlayer&, match::MatchPlayer&, int32_t) {}
-int32_t anim_length_frames(uint32_t) {
-    return 0;
-}
 
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     using namespace match;

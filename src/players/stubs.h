@@ -86,8 +86,6 @@ void adjust_morale(int32_t mode, int32_t weight);
 // the kick type.
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
 void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
-// An animation's length in whole frames: 0 until the animation table is loaded.
-int32_t anim_length_frames(uint32_t anim);
 // The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
 // pending interchange; 0 for none.
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);

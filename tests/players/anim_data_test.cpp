@@ -9,6 +9,7 @@
 #include "host/paths.h"
 #include "hwdisplay/model_file.h"
 #include "players/anim_table.h"
+#include "players/standing_anim.h"
 #include "support/support.h"
 
 namespace {
@@ -32,12 +33,7 @@ TEST(AnimData, CheckReportsMotionThatBreaksTheRules) {
     ASSERT_TRUE(assetgen::write_models(install.path()));
     ASSERT_TRUE(assetgen::write_anims(install.path()));
     for (const auto& [stem, frames] : {std::pair<std::string, uint32_t>{"L_walk_nb", 20}, {"L_turn2", 37}}) {
-        orb::players::AnimFileData still;
-        still.tracks.resize(16);
-        for (auto& track : still.tracks)
-            track.rotations = {{0, {1, 0, 0, 0}}, {frames * 50000, {1, 0, 0, 0}}};
-        still.tracks[0].positions = {{0, {0, 100, 0}}, {frames * 50000, {0, 100, 0}}};
-        const auto bytes = orb::players::write_paf(still);
+        const auto bytes = orb::players::write_paf(orbtest::standing_anim(frames));
         for (const char* folder : {"safs/", "pafs/"})
             install.write(std::string("3d display/") + folder + stem + (folder[0] == 's' ? ".saf" : ".paf"),
                           std::string(bytes.begin(), bytes.end()));

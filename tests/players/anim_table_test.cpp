@@ -14,22 +14,13 @@
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/anim_table.h"
+#include "players/standing_anim.h"
 #include "support/support.h"
 
 namespace {
 
 using namespace orb::players;
 using orb::app::FatalError;
-
-// Two keys a track, the root's position keys ending at `frames`.
-AnimFileData rest_anim(uint32_t frames, int tracks = PLAYER_ANIM_TRACKS) {
-    AnimFileData anim;
-    anim.tracks.resize(static_cast<size_t>(tracks));
-    for (AnimTrackData& track : anim.tracks)
-        track.rotations = {{0, {1, 0, 0, 0}}, {frames * KEY_TIME_PER_FRAME, {1, 0, 0, 0}}};
-    anim.tracks[0].positions = {{0, {0, 100, 0}}, {frames * KEY_TIME_PER_FRAME, {0, 100, 0}}};
-    return anim;
-}
 
 std::string as_text(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -99,6 +90,12 @@ TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
     EXPECT_EQ(anim_table[21].release_frame, 21);
     EXPECT_EQ(anim_table[1].contact_frame, 0);
     EXPECT_EQ(anim_table[1].release_frame, 0);
+    // Frame counts follow the root's last key: the mark-spoil start plays its whole event list.
+    EXPECT_EQ(anim_length_frames(355),
+              static_cast<int32_t>(decode_event_list(find_anim_slot_def(355)->events).size()));
+    EXPECT_GT(anim_length_frames(355), 0);
+    EXPECT_EQ(anim_length_frames(27), 0);
+    EXPECT_EQ(anim_length_frames(ANIM_SLOTS), 0);
 
     free_player_anims();
     // Only the blend slots stay: a header of 16 tracks and a key block each.
@@ -108,7 +105,7 @@ TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
 
 TEST_F(AnimTable, SoftwareDisplayReadsTheSafFolder) {
     const std::string walk = "3d display/safs/L_walk_nb.saf";
-    const std::string marked = as_text(write_paf(rest_anim(3)));
+    const std::string marked = as_text(write_paf(orbtest::standing_anim(3)));
     install.write(walk, marked);
     PafAnimation* anim = load_paf("3d display\\pafs\\L_walk_nb.paf");
     EXPECT_EQ(anim_length(*anim), 3 * KEY_TIME_PER_FRAME);
@@ -126,21 +123,21 @@ TEST_F(AnimTable, SoftwareDisplayReadsTheSafFolder) {
 }
 
 TEST_F(AnimTable, BadFilesAreFatalAndNameTheFile) {
-    auto truncated = write_paf(rest_anim(2));
+    auto truncated = write_paf(orbtest::standing_anim(2));
     truncated.resize(truncated.size() - 1);
-    auto fifteen = write_paf(rest_anim(2, 15));
-    AnimFileData backwards = rest_anim(2);
+    auto fifteen = write_paf(orbtest::standing_anim(2, 15));
+    AnimFileData backwards = orbtest::standing_anim(2);
     backwards.tracks[3].rotations[1].time = 0;
-    AnimFileData no_root_keys = rest_anim(2);
+    AnimFileData no_root_keys = orbtest::standing_anim(2);
     no_root_keys.tracks[0].positions.clear();
-    AnimFileData not_a_number = rest_anim(2);
+    AnimFileData not_a_number = orbtest::standing_anim(2);
     not_a_number.tracks[5].rotations[0].q[2] = std::numeric_limits<float>::quiet_NaN();
-    AnimFileData infinite = rest_anim(2);
+    AnimFileData infinite = orbtest::standing_anim(2);
     infinite.tracks[0].positions[1].p[0] = std::numeric_limits<float>::infinity();
-    AnimFileData too_short = rest_anim(2);
+    AnimFileData too_short = orbtest::standing_anim(2);
     too_short.tracks[0].positions[1].time = KEY_TIME_PER_FRAME - 1;
     // Counts whose key bytes overflow 32 bits must not wrap into a small size.
-    auto huge = write_paf(rest_anim(2));
+    auto huge = write_paf(orbtest::standing_anim(2));
     huge[5] = 0xFF, huge[6] = 0xFF, huge[7] = 0xFF, huge[8] = 0x0F;
     struct Case {
         const char* what;
@@ -181,7 +178,7 @@ TEST_F(AnimTable, BadFilesAreFatalAndNameTheFile) {
 }
 
 TEST_F(AnimTable, RotationOnlyFileKeepsItsKeyBlock) {
-    AnimFileData anim = rest_anim(2);
+    AnimFileData anim = orbtest::standing_anim(2);
     anim.tracks[0].positions.clear();
     install.write("3d display/safs/rotations.saf", as_text(write_paf(anim)));
     const size_t before = orb::app::tracked_total_size();

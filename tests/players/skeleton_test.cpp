@@ -13,6 +13,7 @@
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/skeleton.h"
+#include "players/standing_anim.h"
 #include "support/support.h"
 
 namespace {
@@ -27,16 +28,6 @@ const double s45 = std::sqrt(0.5);
 PafAnimation* make_anim(const AnimFileData& data) {
     const std::vector<uint8_t> bytes = write_paf(data);
     return read_paf(bytes);
-}
-
-// A standing man over `frames`, every track with two keys.
-AnimFileData still(uint32_t frames) {
-    AnimFileData anim;
-    anim.tracks.resize(16);
-    for (AnimTrackData& track : anim.tracks)
-        track.rotations = {{0, {1, 0, 0, 0}}, {frames * F, {1, 0, 0, 0}}};
-    anim.tracks[0].positions = {{0, {0, 100, 0}}, {frames * F, {0, 100, 0}}};
-    return anim;
 }
 
 class Skeleton : public testing::Test {
@@ -123,7 +114,7 @@ TEST_F(Skeleton, SamplerInterpolatesAndRestartsItsCursor) {
 }
 
 TEST_F(Skeleton, RootDisplacementCoversPartialIntervals) {
-    AnimFileData data = still(4);
+    AnimFileData data = orbtest::standing_anim(4);
     data.root_motion = 1;
     data.tracks[0].positions = {{0, {0, 100, 0}}, {2 * F, {10, 100, 20}}, {4 * F, {30, 100, 0}}};
     const PafAnimation* anim = make_anim(data);
@@ -179,7 +170,7 @@ TEST_F(Skeleton, RootDisplacementCoversPartialIntervals) {
 
 TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {
     // A lifted right arm: the shoulder turned about z, the root a quarter turn at the end.
-    AnimFileData data = still(10);
+    AnimFileData data = orbtest::standing_anim(10);
     const float t = float(std::sin(0.4)), c = float(std::cos(0.4));
     data.tracks[12].rotations = {{0, {c, 0, 0, t}}, {10 * F, {c, 0, 0, t}}};
     data.tracks[0].rotations = {{0, {1, 0, 0, 0}}, {10 * F, {float(s45), 0, float(s45), 0}}};
@@ -197,7 +188,7 @@ TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {
     EXPECT_EQ(get_anim_heading_at(12, 0), 0);
 
     // A 100 cm root offset is 65536 in the point's units.
-    AnimFileData moved = still(2);
+    AnimFileData moved = orbtest::standing_anim(2);
     moved.tracks[0].positions = {{0, {100, 0, 0}}, {2 * F, {100, 0, 0}}};
     put(20, moved);
     int32_t root[3];
@@ -227,11 +218,11 @@ TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {
 }
 
 TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
-    AnimFileData body = still(10);
+    AnimFileData body = orbtest::standing_anim(10);
     const float t = float(std::sin(0.3)), c = float(std::cos(0.3));
     body.tracks[1].rotations = {{0, {c, t, 0, 0}}, {10 * F, {c, -t, 0, 0}}};
     body.tracks[9].rotations = {{0, {c, 0, 0, t}}, {10 * F, {c, 0, t, 0}}};
-    AnimFileData arms = still(10);
+    AnimFileData arms = orbtest::standing_anim(10);
     arms.tracks[7].rotations = {{0, {c, 0, t, 0}}, {10 * F, {1, 0, 0, 0}}};
     arms.tracks[12].rotations = {{0, {c, t, 0, 0}}, {10 * F, {c, 0, 0, -t}}};
     put(12, body);
