@@ -17,11 +17,12 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -34,14 +35,6 @@ constexpr int RATING_TEMPERAMENT = 28;
 
 PhaseState& state() {
     return match_state.phases;
-}
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
 }
 
 uint16_t team_name_word(int team) {

@@ -15,11 +15,12 @@
 #include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
+#include "match/sides.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -38,10 +39,6 @@ PhaseState& state() {
 
 bool any_human_team() {
     return team_is_human(match_state.teams[0]) || team_is_human(match_state.teams[1]);
-}
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
 }
 
 uint16_t team_name_word(int team) {

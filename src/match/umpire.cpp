@@ -19,6 +19,7 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "match/timekeeping.h"
@@ -40,14 +41,6 @@ constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
 constexpr int RATING_KICKING = 20;
 constexpr int ROLE_NUMBER_COUNT = 5;
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
-}
 
 bool caption_showing() {
     return presentation::hud_state.caption.kind != 0;
