@@ -37,11 +37,6 @@ PhaseState& state() {
     return match_state.phases;
 }
 
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
-}
-
 int32_t player_rating(const MatchPlayer& player, int word) {
     const competition::PlayerRecord* record = competition::player_record(player.record);
     return record != nullptr ? competition::rating_word(*record, word) : 0;

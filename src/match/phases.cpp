@@ -41,11 +41,6 @@ bool any_human_team() {
     return team_is_human(match_state.teams[0]) || team_is_human(match_state.teams[1]);
 }
 
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
-}
-
 // One draw per entry: r & 31, or r & 17 when bit 4 is set, taken when below n and unused. Those draws reach
 // 0..17 only, so a larger team gets its remaining numbers in order rather than drawing for ever.
 void shuffle_controller_orders() {

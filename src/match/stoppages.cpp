@@ -15,6 +15,7 @@
 #include "hwdisplay/stubs.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/captions.h"
 #include "match/field.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
@@ -36,10 +37,6 @@ constexpr int32_t BOUNDARY_REFERENCE_Y = 16896;
 constexpr int32_t BACK_INTO_FIELD = 1280;
 constexpr uint16_t BALL_HELD_OVER_LINE = 0x8000;
 constexpr uint16_t BALL_OVER_LINE_BITS = 0x04 | 0x08 | 0x40 | 0x80;
-
-bool caption_showing() {
-    return presentation::hud_state.caption.kind != 0;
-}
 
 // The point clamped into the field and moved back towards the centre.
 void mark_back_in_field(int32_t x, int32_t y) {

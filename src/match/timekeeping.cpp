@@ -42,11 +42,6 @@ bool scores_differ() {
     return match_state.teams[0].score != match_state.teams[1].score;
 }
 
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
-}
-
 void period_caption(std::initializer_list<uint16_t> words) {
     uint16_t list[8];
     int n = 0;

@@ -42,10 +42,6 @@ constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
 constexpr int RATING_KICKING = 20;
 constexpr int ROLE_NUMBER_COUNT = 5;
 
-bool caption_showing() {
-    return presentation::hud_state.caption.kind != 0;
-}
-
 bool umpire_busy(int index) {
     return (official(index).flags & PLAYER_FLAG_ONE_SHOT) != 0;
 }
