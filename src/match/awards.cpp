@@ -213,7 +213,7 @@ void stamp_award_clock(int32_t ticks) {
         (clock.flags & CLOCK_TIME_ON_PERIOD) != 0 ? clock.clock + ticks : clock.clock - ticks;
 }
 
-void free_kick_caption_and_signal(uint16_t kind, const MatchPlayer& kicker) {
+void free_kick_caption_and_signal(uint16_t kind) {
     const MarkPoint& mark = match_state.mark;
     const auto awarded = team_name_word(team_of_side(mark.side_awarded));
     const MatchPlayer* offender = player_at(mark.offender);
@@ -273,7 +273,6 @@ void free_kick_caption_and_signal(uint16_t kind, const MatchPlayer& kicker) {
     default:
         break;
     }
-    (void)kicker;
 }
 
 // Awarded: the offender's opponents, at his position unless `keep_mark`.
@@ -366,7 +365,7 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
                                   kicker->guernsey, -1, -1, 7);
     presentation::play_sfx(25, 0, 101);
     phases.stoppage_word = 1;
-    free_kick_caption_and_signal(kind, *kicker);
+    free_kick_caption_and_signal(kind);
 
     match_state.roles.take_x = kicker->x;
     match_state.roles.take_y = kicker->y;
