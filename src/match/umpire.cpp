@@ -215,10 +215,8 @@ void the_toss() {
     MatchTeam& team = match_state.teams[t];
     MatchTeam& other = match_state.teams[1 - t];
     const bool automatic = competition::match_settings.automatic_toss != 0;
-    bool drawn = false;
     if (!team_is_human(team) || automatic) {
         team.team_side = static_cast<uint8_t>((lfsr_random() & 1) != 0 ? 2 : 1);
-        drawn = true;
     } else if (team.toss_side_choice == 1 || team.toss_side_choice == 2) {
         team.team_side = team.toss_side_choice;
     } else {
@@ -237,8 +235,6 @@ void the_toss() {
     }
     if (other_captain != nullptr)
         players::set_player_anim(*other_captain, 147, 0, 1.0);
-    (void)drawn;
-    refresh_player_sides();
     set_match_phase(PHASE_AFTER_TOSS);
 }
 
