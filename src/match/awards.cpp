@@ -17,11 +17,12 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -34,19 +35,6 @@ constexpr int RATING_TEMPERAMENT = 28;
 
 PhaseState& state() {
     return match_state.phases;
-}
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
-}
-
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
 }
 
 int32_t player_rating(const MatchPlayer& player, int word) {
@@ -225,7 +213,7 @@ void stamp_award_clock(int32_t ticks) {
         (clock.flags & CLOCK_TIME_ON_PERIOD) != 0 ? clock.clock + ticks : clock.clock - ticks;
 }
 
-void free_kick_caption_and_signal(uint16_t kind, const MatchPlayer& kicker) {
+void free_kick_caption_and_signal(uint16_t kind) {
     const MarkPoint& mark = match_state.mark;
     const auto awarded = team_name_word(team_of_side(mark.side_awarded));
     const MatchPlayer* offender = player_at(mark.offender);
@@ -285,7 +273,6 @@ void free_kick_caption_and_signal(uint16_t kind, const MatchPlayer& kicker) {
     default:
         break;
     }
-    (void)kicker;
 }
 
 // Awarded: the offender's opponents, at his position unless `keep_mark`.
@@ -378,7 +365,7 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
                                   kicker->guernsey, -1, -1, 7);
     presentation::play_sfx(25, 0, 101);
     phases.stoppage_word = 1;
-    free_kick_caption_and_signal(kind, *kicker);
+    free_kick_caption_and_signal(kind);
 
     match_state.roles.take_x = kicker->x;
     match_state.roles.take_y = kicker->y;

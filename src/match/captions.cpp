@@ -45,4 +45,13 @@ void show_interchange_caption() {
     show_word_caption(6, words);
 }
 
+bool caption_showing() {
+    return presentation::hud_state.caption.kind != 0;
+}
+
+uint16_t team_name_word(int team) {
+    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
+    return club != nullptr ? club->index : 0;
+}
+
 } // namespace orb::match

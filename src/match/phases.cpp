@@ -15,12 +15,13 @@
 #include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
+#include "match/sides.h"
 #include "match/stubs.h"
 #include "players/anim_table.h"
 #include "players/stubs.h"
+#include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/cameras.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -39,15 +40,6 @@ PhaseState& state() {
 
 bool any_human_team() {
     return team_is_human(match_state.teams[0]) || team_is_human(match_state.teams[1]);
-}
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
 }
 
 // One draw per entry: r & 31, or r & 17 when bit 4 is set, taken when below n and unused. Those draws reach

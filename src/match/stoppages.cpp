@@ -7,19 +7,21 @@
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
-#include "frontend/string_ids.h"
 #include "frontend/language.h"
+#include "frontend/string_ids.h"
 #include "frontend/stubs.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/stubs.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/captions.h"
 #include "match/field.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/stubs.h"
@@ -35,18 +37,6 @@ constexpr int32_t BOUNDARY_REFERENCE_Y = 16896;
 constexpr int32_t BACK_INTO_FIELD = 1280;
 constexpr uint16_t BALL_HELD_OVER_LINE = 0x8000;
 constexpr uint16_t BALL_OVER_LINE_BITS = 0x04 | 0x08 | 0x40 | 0x80;
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
-}
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-bool caption_showing() {
-    return presentation::hud_state.caption.kind != 0;
-}
 
 // The point clamped into the field and moved back towards the centre.
 void mark_back_in_field(int32_t x, int32_t y) {

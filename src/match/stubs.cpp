@@ -51,14 +51,6 @@ int nearer_boundary_umpire() {
                : 1;
 }
 
-int face_away_from_throw(int official_index) {
-    MatchPlayer& umpire = official(official_index);
-    const auto away = static_cast<uint16_t>((match_state.umpire.throw_direction + 128) & 255);
-    umpire.target_facing = umpire.steer_facing = away;
-    umpire.ai_state = 3;
-    return umpire.facing == away ? 1 : 0;
-}
-
 void set_play_reset(int team, int, int) {
     SetPlayPlan& plan = match_state.teams[team].plan;
     plan.number = 0;

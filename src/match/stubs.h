@@ -23,8 +23,6 @@ void update_officials();
 void set_official_state(int official_index, uint8_t state);
 void reset_officials();
 int nearer_boundary_umpire();
-// An official turns his back on the throw-in direction; 1 when he already faces that way.
-int face_away_from_throw(int official_index);
 // Clears a team's set-play plan.
 void set_play_reset(int team, int kind, int count);
 

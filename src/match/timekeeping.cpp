@@ -18,6 +18,7 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "players/stubs.h"
@@ -33,25 +34,12 @@ constexpr uint16_t BALL_SCORING_BITS = BALL_HIT_GOAL_POST | BALL_GOAL | BALL_BEH
 constexpr int32_t SIREN = 13;
 constexpr int32_t SETTLED_HEIGHT = 256;
 
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
-}
-
 bool time_on_owed() {
     return match_state.clock.clock_limit > 0;
 }
 
 bool scores_differ() {
     return match_state.teams[0].score != match_state.teams[1].score;
-}
-
-uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
-    return club != nullptr ? club->index : 0;
 }
 
 void period_caption(std::initializer_list<uint16_t> words) {

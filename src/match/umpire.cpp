@@ -19,6 +19,7 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
+#include "match/sides.h"
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "match/timekeeping.h"
@@ -40,18 +41,6 @@ constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
 constexpr int RATING_KICKING = 20;
 constexpr int ROLE_NUMBER_COUNT = 5;
-
-int team_of_side(uint8_t side) {
-    return match_state.teams[0].team_side == side ? 0 : 1;
-}
-
-uint8_t other_side(uint8_t side) {
-    return side == 1 ? 2 : 1;
-}
-
-bool caption_showing() {
-    return presentation::hud_state.caption.kind != 0;
-}
 
 bool umpire_busy(int index) {
     return (official(index).flags & PLAYER_FLAG_ONE_SHOT) != 0;
@@ -226,10 +215,8 @@ void the_toss() {
     MatchTeam& team = match_state.teams[t];
     MatchTeam& other = match_state.teams[1 - t];
     const bool automatic = competition::match_settings.automatic_toss != 0;
-    bool drawn = false;
     if (!team_is_human(team) || automatic) {
         team.team_side = static_cast<uint8_t>((lfsr_random() & 1) != 0 ? 2 : 1);
-        drawn = true;
     } else if (team.toss_side_choice == 1 || team.toss_side_choice == 2) {
         team.team_side = team.toss_side_choice;
     } else {
@@ -248,8 +235,6 @@ void the_toss() {
     }
     if (other_captain != nullptr)
         players::set_player_anim(*other_captain, 147, 0, 1.0);
-    (void)drawn;
-    refresh_player_sides();
     set_match_phase(PHASE_AFTER_TOSS);
 }
 

@@ -3,17 +3,14 @@
 // first quarter's break, half time and the resume, the third quarter's break and the final siren.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "club_fixture.h"
 #include "generated_data.h"
-#include "gfx2d/ilbm.h"
 #include "host/paths.h"
+#include "marker_pictures.h"
 #include "match/field.h"
 #include "match/setup.h"
 #include "scripted_match.h"
@@ -27,25 +24,7 @@ public:
         char pattern[] = "/tmp/orb99_scripted_XXXXXX";
         const char* made = mkdtemp(pattern);
         directory = made != nullptr ? made : "";
-        const std::filesystem::path pictures = std::filesystem::path(directory) / "game_gfx" / "software";
-        std::filesystem::create_directories(pictures);
-        uint8_t pixels[8 * 8];
-        for (int i = 0; i < 64; ++i)
-            pixels[i] = static_cast<uint8_t>((i / 8 + i) & 1);
-        const std::vector<uint8_t> bytes = orb::gfx2d::encode_lbm(pixels, 8, 8, 8, 1, nullptr, 0);
-        std::vector<std::string> names = {"redx", "yello",  "yellox", "blue",
-                                          "silv", "orange", "black",  "target2"};
-        for (int i = 0; i < 8; ++i) {
-            char kick[16];
-            std::snprintf(kick, sizeof kick, "kick%04d", i + 1);
-            names.emplace_back(kick);
-            names.push_back("pass" + std::to_string(i));
-        }
-        for (const std::string& name : names) {
-            std::ofstream out(pictures / (name + ".lbm"), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-        }
+        write_marker_pictures(directory);
         // The rest comes from the data tree beside the executable.
         copy_match_panels_and_fonts(host::install_dir(), directory);
         host::set_install_dir(directory);

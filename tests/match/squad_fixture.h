@@ -10,8 +10,8 @@
 #include "club_fixture.h"
 #include "competition/competition.h"
 #include "generated_data.h"
-#include "gfx2d/ilbm.h"
 #include "host/paths.h"
+#include "marker_pictures.h"
 #include "match/setup.h"
 #include "match_fixture.h"
 #include "platform/controllers.h"
@@ -20,24 +20,6 @@
 #include "support/support.h"
 
 namespace orbtest {
-
-// Every picture the set-up reads itself: a small two-colour picture.
-inline void write_marker_pictures(const TempDir& install) {
-    uint8_t pixels[8 * 8];
-    for (int i = 0; i < 64; ++i)
-        pixels[i] = static_cast<uint8_t>((i / 8 + i) & 1);
-    const std::vector<uint8_t> bytes = orb::gfx2d::encode_lbm(pixels, 8, 8, 8, 1, nullptr, 0);
-    const std::string picture(bytes.begin(), bytes.end());
-    const char* names[] = {"redx", "yello", "yellox", "blue", "silv", "orange", "black", "target2"};
-    for (const char* name : names)
-        install.write(std::string("game_gfx/software/") + name + ".lbm", picture);
-    for (int i = 0; i < 8; ++i) {
-        char kick[32];
-        std::snprintf(kick, sizeof kick, "kick%04d.lbm", i + 1);
-        install.write(std::string("game_gfx/software/") + kick, picture);
-        install.write("game_gfx/software/pass" + std::to_string(i) + ".lbm", picture);
-    }
-}
 
 // A fresh match world with the two clubs, the data folder and a trace file of the set-up's steps.
 class SetupWorld {
@@ -53,7 +35,7 @@ public:
         for (int c = 0; c < orb::platform::CONTROLLER_COUNT; ++c)
             orb::platform::set_controller_side(c, 0);
         copy_match_panels_and_fonts(ORB99_TEST_BIN_DIR, install.path());
-        write_marker_pictures(install);
+        write_marker_pictures(install.path());
         host::set_install_dir(install.path());
         orb::platform::reset_file_state();
         trace_path = install.path() + "/trace.txt";
