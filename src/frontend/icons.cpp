@@ -74,11 +74,6 @@ const uint8_t* state_sprite(const Icon* icon) {
     return reinterpret_cast<const uint8_t*>(look.frames[look.frame]);
 }
 
-void use_font_slot(int32_t slot) {
-    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
-        gfx2d::font_state.current_font_slot = slot;
-}
-
 // Hit box clipped to the icon's clip rectangle; false when nothing is left.
 bool clipped_box(const Icon* icon, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2) {
     const gfx2d::ClipRect& clip = icon_clip(icon);
@@ -359,7 +354,7 @@ void draw_title(ScreenDef* def) {
 void draw_icon(Icon* icon) {
     const uint32_t clip = clip_index(icon);
     if (icon->text != nullptr) {
-        use_font_slot(icon->states[icon->state % ICON_STATE_COUNT].font_slot);
+        use_icon_font(icon);
         if (gfx2d::text_block_state.text_block_mode != 0)
             gfx2d::draw_text_block(icon->text, icon->x, icon->y, clip);
         else
@@ -395,6 +390,12 @@ void free_child_chain(Icon* icon) {
 }
 
 } // namespace
+
+void use_icon_font(const Icon* icon) {
+    const int32_t slot = icon->states[icon->state % ICON_STATE_COUNT].font_slot;
+    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
+        gfx2d::font_state.current_font_slot = slot;
+}
 
 IconTable icon_table;
 
@@ -434,7 +435,7 @@ void calc_icon_extent(Icon* icon) {
     int32_t hot_x = 0;
     int32_t hot_y = 0;
     if (text) {
-        use_font_slot(icon->states[icon->state % ICON_STATE_COUNT].font_slot);
+        use_icon_font(icon);
         width = gfx2d::get_string_width(icon->text);
         height = gfx2d::get_string_height(icon->text);
     } else if (const uint8_t* sprite = state_sprite(icon)) {
