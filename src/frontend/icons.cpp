@@ -59,12 +59,12 @@ bool held(uint8_t code) {
     return (platform::key_state_table[code] & 0x80) != 0;
 }
 
-const gfx2d::ClipRect& icon_clip(const Icon* icon) {
-    return gfx2d::screen_info.clip_rects[(icon->flags & ICON_CLIP_BITS) >> 7];
-}
-
 uint32_t clip_index(const Icon* icon) {
     return (icon->flags & ICON_CLIP_BITS) >> 7;
+}
+
+const gfx2d::ClipRect& icon_clip(const Icon* icon) {
+    return gfx2d::screen_info.clip_rects[clip_index(icon)];
 }
 
 const uint8_t* state_sprite(const Icon* icon) {
