@@ -386,6 +386,13 @@ void library() {
     seed("loadfile_fuzz", "trailer", trailed);
 }
 
+// A headless run's script, one line of each kind.
+void input_scripts() {
+    const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
+                             "80 button 0 down\n90 button 0 up\n500 close\n";
+    seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -409,6 +416,7 @@ int main(int argc, char** argv) {
     models();
     coded_texts();
     library();
+    input_scripts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

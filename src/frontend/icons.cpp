@@ -59,12 +59,12 @@ bool held(uint8_t code) {
     return (platform::key_state_table[code] & 0x80) != 0;
 }
 
-const gfx2d::ClipRect& icon_clip(const Icon* icon) {
-    return gfx2d::screen_info.clip_rects[(icon->flags & ICON_CLIP_BITS) >> 7];
-}
-
 uint32_t clip_index(const Icon* icon) {
     return (icon->flags & ICON_CLIP_BITS) >> 7;
+}
+
+const gfx2d::ClipRect& icon_clip(const Icon* icon) {
+    return gfx2d::screen_info.clip_rects[clip_index(icon)];
 }
 
 const uint8_t* state_sprite(const Icon* icon) {
@@ -72,11 +72,6 @@ const uint8_t* state_sprite(const Icon* icon) {
     if (look.frames == nullptr)
         return nullptr;
     return reinterpret_cast<const uint8_t*>(look.frames[look.frame]);
-}
-
-void use_font_slot(int32_t slot) {
-    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
-        gfx2d::font_state.current_font_slot = slot;
 }
 
 // Hit box clipped to the icon's clip rectangle; false when nothing is left.
@@ -359,7 +354,7 @@ void draw_title(ScreenDef* def) {
 void draw_icon(Icon* icon) {
     const uint32_t clip = clip_index(icon);
     if (icon->text != nullptr) {
-        use_font_slot(icon->states[icon->state % ICON_STATE_COUNT].font_slot);
+        use_icon_font(icon);
         if (gfx2d::text_block_state.text_block_mode != 0)
             gfx2d::draw_text_block(icon->text, icon->x, icon->y, clip);
         else
@@ -395,6 +390,12 @@ void free_child_chain(Icon* icon) {
 }
 
 } // namespace
+
+void use_icon_font(const Icon* icon) {
+    const int32_t slot = icon->states[icon->state % ICON_STATE_COUNT].font_slot;
+    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
+        gfx2d::font_state.current_font_slot = slot;
+}
 
 IconTable icon_table;
 
@@ -434,7 +435,7 @@ void calc_icon_extent(Icon* icon) {
     int32_t hot_x = 0;
     int32_t hot_y = 0;
     if (text) {
-        use_font_slot(icon->states[icon->state % ICON_STATE_COUNT].font_slot);
+        use_icon_font(icon);
         width = gfx2d::get_string_width(icon->text);
         height = gfx2d::get_string_height(icon->text);
     } else if (const uint8_t* sprite = state_sprite(icon)) {

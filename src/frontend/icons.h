@@ -165,6 +165,8 @@ void reset_icon_table();
 void place_icon(Icon* icon, int32_t x, int32_t y, uint8_t key);
 void remove_icon(Icon* icon);
 void calc_icon_extent(Icon* icon);
+// The font of the icon's current state becomes the current one.
+void use_icon_font(const Icon* icon);
 void set_focus_icon(Icon* icon);
 // State -1 stores the callback in all five states.
 void set_icon_state_callback(Icon* icon, int32_t state, IconCallback function);

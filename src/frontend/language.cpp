@@ -31,10 +31,6 @@ std::vector<uint8_t> encode_language_file(const std::vector<std::string>& string
     return file;
 }
 
-} // namespace orb::frontend
-
-namespace orb::frontend {
-
 LanguageState language_state;
 
 void load_language_file() {
@@ -46,10 +42,8 @@ void load_language_file() {
     const char* name = platform::resolve_data_path(data_set::LANGUAGE_FILE);
     const uint32_t size = platform::get_filelength(name);
     if (size == 0)
-        app::allocate_memory(0, name); // an empty file is fatal in the heap, as for any loaded file
+        app::fatal_error(201); // the heap's answer to an empty block, as for any loaded file
     auto* table = static_cast<uint8_t*>(app::allocate_memory(size + TEXT_CODE_OVERRUN, name));
-    if (table == nullptr)
-        app::fatal_error(195);
     const uint32_t read = platform::load_file_to_buffer(name, table, size);
     std::memset(table + read, 0, size + TEXT_CODE_OVERRUN - read);
     language_state.tables[0] = table;

@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "app/heap.h"
-#include "host/paths.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
@@ -133,23 +132,6 @@ uint32_t match_length(const std::array<uint8_t, LZSS_WINDOW_SIZE>& window, uint3
     return length;
 }
 
-std::optional<std::vector<uint8_t>> read_whole(const char* name) {
-    const std::string path = host::resolve_path(name != nullptr ? name : "");
-    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return std::nullopt;
-    std::vector<uint8_t> bytes;
-    std::array<uint8_t, 4096> chunk;
-    size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return bytes;
-}
-
 // The bytes left in the file from its position, when the file can tell.
 std::optional<uint64_t> bytes_left(std::FILE* file) {
     struct stat info;
@@ -257,20 +239,20 @@ std::vector<uint8_t> encode_caz_image(uint32_t width, uint32_t height, std::span
 }
 
 int compress_text_file(const char* text_name, const char* caz_name) {
-    const std::optional<std::vector<uint8_t>> text = read_whole(text_name);
-    if (!text.has_value())
+    std::vector<uint8_t> text;
+    if (platform::read_whole_file(text_name, text) != 0)
         return 0;
-    const std::vector<uint8_t> packed = lzss_encode(*text);
+    const std::vector<uint8_t> packed = lzss_encode(text);
     return platform::write_file(caz_name, packed.data(), packed.size());
 }
 
 int expand_caz_file(const char* caz_name, const char* text_name) {
-    const std::optional<std::vector<uint8_t>> packed = read_whole(caz_name);
-    if (!packed.has_value())
+    std::vector<uint8_t> packed;
+    if (platform::read_whole_file(caz_name, packed) != 0)
         return 0;
     // A stream never gives more than one byte for each bit it holds.
-    std::vector<uint8_t> text(packed->size() * 8);
-    const LzssResult result = lzss_decode(*packed, text.data(), text.size());
+    std::vector<uint8_t> text(packed.size() * 8);
+    const LzssResult result = lzss_decode(packed, text.data(), text.size());
     if (result.status != LzssStatus::Complete)
         return 0;
     return platform::write_file(text_name, text.data(), result.length);

@@ -127,9 +127,7 @@ int32_t store_lines(char** lines, int32_t* count, const std::vector<std::string>
 
 // Width of a text in the font of the icon's current state.
 int32_t icon_font_width(const Icon* icon, const char* text) {
-    const int32_t slot = icon->states[icon->state % ICON_STATE_COUNT].font_slot;
-    if (slot >= 0 && slot < gfx2d::FONT_SLOTS)
-        gfx2d::font_state.current_font_slot = slot;
+    use_icon_font(icon);
     return gfx2d::get_string_width(text);
 }
 
