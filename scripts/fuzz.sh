@@ -35,7 +35,6 @@ for program in "$build"/bin/*_fuzz; do
 done
 wait || true
 
-failed=0
 failed_targets=0
 printf '%-24s %12s %9s\n' target executions findings
 for name in "${targets[@]}"; do
@@ -43,7 +42,6 @@ for name in "${targets[@]}"; do
     findings=$(find "$run/$name/findings" -type f | wc -l)
     printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
     if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
-        failed=1
         failed_targets=$((failed_targets + 1))
         echo "--- $name: end of its log"
         tail -40 "$run/$name/log"
@@ -55,4 +53,4 @@ for name in "${targets[@]}"; do
     fi
 done
 echo "fuzz: $((${#targets[@]} - failed_targets)) passed, $failed_targets failed"
-exit "$failed"
+[ "$failed_targets" -eq 0 ]

@@ -184,16 +184,19 @@ uint8_t nearest_palette_entry(uint8_t red, uint8_t green, uint8_t blue, const ui
     return result;
 }
 
-void make_tint_table(const uint8_t* palette, uint8_t* out, uint32_t colour) {
+void tint_colour(const uint8_t* entry, uint32_t colour, uint8_t* out) {
     const uint32_t alpha = colour & 0xFF;
     // Alpha 0 keeps no part of the entry either: the weight is taken to 8 bits.
     const uint32_t keep = (256 - alpha) & 0xFF;
     const uint32_t target[3] = {(colour >> 24) & 0xFF, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF};
+    for (int c = 0; c < 3; ++c)
+        out[c] = static_cast<uint8_t>(((target[c] * alpha) >> 8) + ((entry[c] * keep) >> 8));
+}
+
+void make_tint_table(const uint8_t* palette, uint8_t* out, uint32_t colour) {
     for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
         uint8_t blended[3];
-        for (int c = 0; c < 3; ++c)
-            blended[c] =
-                static_cast<uint8_t>(((target[c] * alpha) >> 8) + ((palette[i * 3 + c] * keep) >> 8));
+        tint_colour(palette + i * 3, colour, blended);
         out[i] = nearest_palette_entry(blended[0], blended[1], blended[2], palette);
     }
 }

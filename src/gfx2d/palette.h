@@ -46,6 +46,8 @@ void set_palette_level(const uint8_t* palette, uint8_t level);
 // Colour words: bits 24-31 red, 16-23 green, 8-15 blue (on the palette's 6-bit scale), 0-7 the target's
 // weight in 256ths.
 void make_tint_table(const uint8_t* palette, uint8_t* out, uint32_t colour);
+// The colour a tint table looks for in place of `entry` (red, green, blue).
+void tint_colour(const uint8_t* entry, uint32_t colour, uint8_t* out);
 // The entry with the smallest sum of squared channel differences, each difference (target - entry) taken
 // to 8 bits; ties keep the smaller index.
 uint8_t nearest_palette_entry(uint8_t red, uint8_t green, uint8_t blue, const uint8_t* palette);

@@ -85,9 +85,6 @@ inline constexpr uint8_t ICON_GREEN = 109;
 inline constexpr uint8_t ICON_SKIN = 110;
 inline constexpr uint8_t ICON_SKIN_SHADE = 111;
 inline constexpr uint8_t ICON_LAST = 111;
-// The pop-up's tint: (5, 7, 9) at 200/256.
-inline constexpr uint8_t POPUP_TINT[3] = {5, 7, 9};
-inline constexpr int32_t POPUP_TINT_ALPHA = 200;
 
 // Match palettes: one role table for all four weathers. Weather changes the shades of the grass, the
 // line ramp into it, the sky and the stadium; every other entry is the same in all four.

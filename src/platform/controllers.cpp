@@ -9,7 +9,6 @@
 #include "platform/input.h"
 #include "platform/pump.h"
 #include "presentation/cameras.h"
-#include "presentation/stubs.h"
 
 namespace orb::platform {
 

@@ -264,6 +264,7 @@ Scene plain(const char* words, const assetgen::BackgroundDesign& design) {
 struct Tile {
     std::string file;
     std::vector<uint32_t> rgb;
+    int64_t drawn = -1; // pixels the scene changed on the picture; -1 where no picture is compared
 };
 
 class ContactSheet : public DisplayTest {
@@ -301,10 +302,14 @@ protected:
         render_draw_lists();
         platform::flip_screen();
         release_screen_backgrounds();
-        orb::app::free_memory(pixels);
         const host::Frame& shown = headless().capture();
+        int64_t drawn = -1;
+        if (shown.width == WIDTH && shown.height == HEIGHT && shown.indices.size() == size_t{WIDTH} * HEIGHT)
+            drawn = std::count_if(shown.indices.begin(), shown.indices.end(),
+                                  [&, i = size_t{0}](uint8_t index) mutable { return index != pixels[i++]; });
+        orb::app::free_memory(pixels);
         indices_hash = fnv1a(shown.indices, indices_hash);
-        return {name, shown.rgb};
+        return {name, shown.rgb, drawn};
     }
 
     static void fill_band(int32_t top, int32_t bottom, uint8_t value) {
@@ -436,6 +441,12 @@ TEST_F(ContactSheet, EveryBackgroundWithSpritesAndFontsDrawnByTheGame) {
         else if (design.logo)
             scene = file == ds::LOADING_SCREEN ? Scene([](const LoadedSet&) {}) : Scene(caric_scene);
         tiles.push_back(show(file, scene, common));
+        // The picture shows through, and every scene but the bare loading screen draws over it.
+        ASSERT_GE(tiles.back().drawn, 0) << file;
+        EXPECT_LT(tiles.back().drawn, int64_t{WIDTH} * HEIGHT / 2) << file;
+        if (file != ds::LOADING_SCREEN) {
+            EXPECT_GT(tiles.back().drawn, 0) << file;
+        }
     }
     tiles.push_back(show_match_panels());
 

@@ -14,6 +14,7 @@
 #include "assetgen/palettes.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sprites.h"
+#include "frontend/error_popup.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette.h"
@@ -150,11 +151,14 @@ const Rule rules[] = {
      [](const Tree& tree) -> std::string {
          for (const Picture& p : tree.menus) {
              std::array<uint8_t, 256> table{};
-             make_tint_table(p.palette.data(), table.data(), 0x050709C8u);
+             const uint32_t tint = orb::frontend::POPUP_TINT_COLOUR;
+             make_tint_table(p.palette.data(), table.data(), tint);
+             const int32_t alpha = static_cast<int32_t>(tint & 0xFF);
              for (int32_t i = 0; i < 128; ++i)
                  for (int32_t c = 0; c < 3; ++c) {
+                     const int32_t target = static_cast<int32_t>(tint >> (24 - 8 * c) & 0xFF);
                      const int32_t wanted =
-                         ((pm::POPUP_TINT[c] * 200) >> 8) + ((channel(p.palette, i, c) * 56) >> 8);
+                         ((target * alpha) >> 8) + ((channel(p.palette, i, c) * (256 - alpha)) >> 8);
                      if (std::abs(channel(p.palette, table[static_cast<size_t>(i)], c) - wanted) > 1)
                          return p.name + " entry " + std::to_string(i);
                  }

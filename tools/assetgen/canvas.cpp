@@ -12,6 +12,15 @@
 
 namespace assetgen {
 
+namespace {
+
+// A value on the palette's 6-bit scale.
+int32_t channel(float value) {
+    return std::clamp(static_cast<int32_t>(std::lround(value)), 0, 63);
+}
+
+} // namespace
+
 Colour mix(Colour a, Colour b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
@@ -27,13 +36,10 @@ Colour palette_colour(const Palette& palette, int32_t index) {
 }
 
 void set_palette_colour(Palette& palette, int32_t index, Colour colour) {
-    auto channel = [](float value) {
-        return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(std::lround(value)), 0, 63));
-    };
     const size_t i = static_cast<size_t>(index) * 3;
-    palette[i] = channel(colour.r);
-    palette[i + 1] = channel(colour.g);
-    palette[i + 2] = channel(colour.b);
+    palette[i] = static_cast<uint8_t>(channel(colour.r));
+    palette[i + 1] = static_cast<uint8_t>(channel(colour.g));
+    palette[i + 2] = static_cast<uint8_t>(channel(colour.b));
 }
 
 Shape circle(float cx, float cy, float radius) {
@@ -212,10 +218,6 @@ private:
     const std::vector<uint8_t>& usable_;
     std::vector<int16_t> table_;
 };
-
-int32_t channel(float value) {
-    return std::clamp(static_cast<int32_t>(std::lround(value)), 0, 63);
-}
 
 std::vector<uint8_t> pack(const std::vector<uint8_t>& pixels, const std::vector<bool>& opaque, int32_t width,
                           int32_t height, int32_t hot_x, int32_t hot_y) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/data_set.h"
+#include "frontend/error_popup.h"
+#include "gfx2d/palette.h"
 #include "gfx2d/palette_map.h"
 
 namespace assetgen {
@@ -132,10 +134,8 @@ Palette menu_palette(const std::vector<Colour>& own) {
     set_palette_colour(palette, pal::BLACK, {0, 0, 0});
     // The pop-up's blend, as the tint tables work it out, so that each finds its exact copy. Entry 126
     // is chosen so that its copy, at 254, is the bars' dark background.
-    const int32_t alpha = pal::POPUP_TINT_ALPHA, keep = 256 - alpha;
-    for (int32_t i = 0; i < 128 * 3; ++i)
-        palette[static_cast<size_t>(128 * 3 + i)] = static_cast<uint8_t>(
-            ((pal::POPUP_TINT[i % 3] * alpha) >> 8) + ((palette[static_cast<size_t>(i)] * keep) >> 8));
+    for (size_t i = 0; i < 128; ++i)
+        orb::gfx2d::tint_colour(&palette[i * 3], orb::frontend::POPUP_TINT_COLOUR, &palette[(128 + i) * 3]);
     return palette;
 }
 
