@@ -227,12 +227,10 @@ void draw_scene_pass() {
         matchdisplay::draw_sky(screen);
         unlock_page(page, screen);
     }
-    if (matchdisplay::begin_mesh_scene() != 0) {
-        matchdisplay::draw_meshes_hw();
+    const int scene = matchdisplay::begin_mesh_scene();
+    matchdisplay::draw_meshes_hw();
+    if (scene != 0)
         matchdisplay::end_mesh_scene();
-    } else {
-        matchdisplay::draw_meshes_hw();
-    }
 }
 
 void play_match(int start_kind) {
