@@ -375,9 +375,7 @@ void aim_goals(CameraState& camera, bool pitch, bool yaw) {
 } // namespace
 
 void set_camera_look_at(CameraState& camera, double x, double height, double z) {
-    camera.look_at[0] = x;
-    camera.look_at[1] = height;
-    camera.look_at[2] = z;
+    point_camera_at(camera, x, height, z);
     aim_goals(camera, true, true);
     wrap_camera_angles(camera);
     camera.pitch = camera.pitch_goal;
