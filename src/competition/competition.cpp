@@ -98,6 +98,19 @@ bool prepare_human_match() {
     }
 }
 
+// Plays the human match of `slot`, telling it whether more human matches of [slot, end) follow;
+// false when it was abandoned.
+bool launch_human_match(int slot, int end, int* last_human) {
+    if (count_human_matches(slot, end) > 1) {
+        round_hooks.launch_match(1);
+    } else {
+        round_hooks.launch_match(0);
+        *last_human = slot;
+    }
+    back_up_match_teams();
+    return !abandoned();
+}
+
 uint32_t team_control_of(int team) {
     return team >= 0 && team < COMPETITION_CLUBS ? competition_state.team_control[team] : TEAM_OUT;
 }
@@ -553,14 +566,7 @@ void play_season_round() {
         if (slot_is_human(m)) {
             if (!prepare_human_match())
                 return;
-            if (count_human_matches(m, count) > 1) {
-                round_hooks.launch_match(1);
-            } else {
-                round_hooks.launch_match(0);
-                last_human = m;
-            }
-            back_up_match_teams();
-            if (abandoned())
+            if (!launch_human_match(m, count, &last_human))
                 return;
         } else {
             simulate_match();
@@ -614,14 +620,7 @@ void play_finals_round() {
             if (!prepare_human_match())
                 return;
             do {
-                if (count_human_matches(m, end) >= 2) {
-                    round_hooks.launch_match(1);
-                } else {
-                    round_hooks.launch_match(0);
-                    last_human = m;
-                }
-                back_up_match_teams();
-                if (abandoned())
+                if (!launch_human_match(m, end, &last_human))
                     return;
             } while (home_score() == away_score());
         } else {

@@ -38,13 +38,6 @@ uint32_t& match_flags() {
     return match::match_state.clock.flags;
 }
 
-bool team_plays_on_display(int8_t team) {
-    if (team < 0 || team >= COMPETITION_CLUBS)
-        return false;
-    const uint32_t control = competition_state.team_control[team];
-    return control != TEAM_OUT && control != TEAM_COMPUTER;
-}
-
 // Until the competition screens give the results screen its items: the background and an OK icon.
 frontend::Icon results_ok = [] {
     frontend::Icon icon;
@@ -122,9 +115,9 @@ void launch_match(int) {
     use_builtin_teams();
 
     if (entry_type != GAME_TRAINING && entry_type != GAME_SINGLE) {
-        if (team_plays_on_display(match_settings.home_team)) {
+        if (is_human_team(match_settings.home_team)) {
             human_in_competition = 1;
-        } else if (!team_plays_on_display(match_settings.away_team)) {
+        } else if (!is_human_team(match_settings.away_team)) {
             human_in_competition = 0;
             return;
         } else {

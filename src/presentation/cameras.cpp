@@ -7,7 +7,6 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "gfx2d/trig.h"
@@ -223,11 +222,6 @@ int pick_replay_target(int32_t mouse_x, int32_t mouse_y) {
     return 0;
 }
 
-void retarget_all(int32_t x, int32_t height, int32_t z) {
-    for (int32_t type = 0; type < CAMERA_TYPES; ++type)
-        retarget_camera(type, x, height, z);
-}
-
 bool key_latched(uint8_t key) {
     if (platform::key_latch_table[key] == 0)
         return false;
@@ -381,9 +375,7 @@ void aim_goals(CameraState& camera, bool pitch, bool yaw) {
 } // namespace
 
 void set_camera_look_at(CameraState& camera, double x, double height, double z) {
-    camera.look_at[0] = x;
-    camera.look_at[1] = height;
-    camera.look_at[2] = z;
+    point_camera_at(camera, x, height, z);
     aim_goals(camera, true, true);
     wrap_camera_angles(camera);
     camera.pitch = camera.pitch_goal;
@@ -537,7 +529,7 @@ void select_camera_from_keys() {
     if (replay_viewing != 0 && camera_changed != 0) {
         int32_t point[3] = {};
         get_replay_target_point(&point[0], &point[1], &point[2]);
-        retarget_all(point[0], point[1], point[2]);
+        set_all_camera_targets(point[0], point[1], point[2]);
     }
 }
 
@@ -686,11 +678,11 @@ void set_camera_goals(const int32_t target[3]) {
         cameras[0].look_reference[2] = tz;
         if (replay_viewing != 0 && phase != last_camera_phase) {
             if (phase == 10) {
-                retarget_all(to_camera_units(whole(ball.x)), to_camera_units(whole(ball.z)),
-                             to_camera_units(whole(ball.y)));
+                set_all_camera_targets(to_camera_units(whole(ball.x)), to_camera_units(whole(ball.z)),
+                                       to_camera_units(whole(ball.y)));
             } else if (phase == 41 && last_camera_phase == 5 && kicker != nullptr) {
-                retarget_all(to_camera_units(kicker->x), to_camera_units(kicker->z),
-                             to_camera_units(kicker->y));
+                set_all_camera_targets(to_camera_units(kicker->x), to_camera_units(kicker->z),
+                                       to_camera_units(kicker->y));
             }
             last_camera_phase = phase;
         }
@@ -824,7 +816,8 @@ void retarget_camera(int32_t type, int32_t x, int32_t height, int32_t z) {
 }
 
 void set_all_camera_targets(int32_t x, int32_t height, int32_t z) {
-    retarget_all(x, height, z);
+    for (int32_t type = 0; type < CAMERA_TYPES; ++type)
+        retarget_camera(type, x, height, z);
 }
 
 void get_replay_target_point(int32_t* x, int32_t* height, int32_t* z) {

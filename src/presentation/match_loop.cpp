@@ -64,10 +64,6 @@ bool modifier_down() {
     return key_down(match::KEY_LEFT_CTRL) || key_down(match::KEY_RIGHT_CTRL);
 }
 
-bool skipping() {
-    return phase_fade.fade_target != NO_FADE;
-}
-
 // The page of this frame, or null when it cannot be locked: that frame then draws no software scene.
 uint8_t* lock_page(host::Surface* page, int32_t* pitch) {
     if (page == nullptr)
@@ -231,12 +227,10 @@ void draw_scene_pass() {
         matchdisplay::draw_sky(screen);
         unlock_page(page, screen);
     }
-    if (matchdisplay::begin_mesh_scene() != 0) {
-        matchdisplay::draw_meshes_hw();
+    const int scene = matchdisplay::begin_mesh_scene();
+    matchdisplay::draw_meshes_hw();
+    if (scene != 0)
         matchdisplay::end_mesh_scene();
-    } else {
-        matchdisplay::draw_meshes_hw();
-    }
 }
 
 void play_match(int start_kind) {
@@ -247,7 +241,7 @@ void play_match(int start_kind) {
     match::start_match(start_kind);
     if (software())
         warm_up();
-    if (skipping())
+    if (fade_pending())
         update_crowd_noise(3);
     platform::FrameTimer& timer = match::match_frame_timer();
     platform::pause_game_timer(&timer);
@@ -274,11 +268,11 @@ void play_match(int start_kind) {
 void render_match_frame() {
     match::match_state.clock.tick_length = static_cast<uint16_t>(match::match_frame_timer().ticks);
     update_hud_frame();
-    if (!skipping() || match_loop.leaving_match != 0)
+    if (!fade_pending() || match_loop.leaving_match != 0)
         refresh_actor_render_state();
     if (!software())
         return;
-    if (skipping() && match_loop.leaving_match == 0)
+    if (fade_pending() && match_loop.leaving_match == 0)
         return;
 
     host::Surface* page = platform::display_state.back_surface;
@@ -378,7 +372,7 @@ void draw_player_markers() {
 }
 
 void hold_frame_loop() {
-    if (match_loop.leaving_match != 0 || match_loop.quit_pending != 0 || skipping())
+    if (match_loop.leaving_match != 0 || match_loop.quit_pending != 0 || fade_pending())
         return;
     if (!key_down(KEY_HOLD) || modifier_down())
         return;
@@ -403,7 +397,7 @@ void hold_frame_loop() {
 }
 
 void fade_in_after_phase_change() {
-    if (skipping() || !software())
+    if (fade_pending() || !software())
         return;
     const match::MatchState& state = match::match_state;
     bool human = false;
@@ -432,7 +426,7 @@ void fade_in_after_phase_change() {
 }
 
 void fade_for_phase_change() {
-    if (!skipping() || !software() || match::match_state.phase != phase_fade.fade_target)
+    if (!fade_pending() || !software() || match::match_state.phase != phase_fade.fade_target)
         return;
     phase_fade.fade_target = NO_FADE;
     match::match_frame_timer().speed = match_loop.saved_timer_speed;

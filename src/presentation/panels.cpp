@@ -7,6 +7,7 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "gfx2d/fonts.h"
+#include "platform/binary_io.h"
 #include "platform/files.h"
 
 namespace orb::presentation {
@@ -57,11 +58,11 @@ void free_match_fonts() {
 }
 
 int64_t read_gen_sprite_count(const uint8_t* data, size_t size) {
-    if (data == nullptr || size < data_set::GEN_SPRITES_HEADER_BYTES)
+    if (data == nullptr)
         return -1;
-    const uint32_t count = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                           static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-    if (count > size - data_set::GEN_SPRITES_HEADER_BYTES)
+    platform::ByteReader reader(data, size);
+    const uint32_t count = reader.u32();
+    if (!reader.ok() || count > reader.remaining())
         return -1;
     return count;
 }
