@@ -454,13 +454,14 @@ void update_tackle_hold(MatchPlayer& p) {
         return;
     MatchPlayer* partner = match::player_at(p.hold_partner);
     if (partner == nullptr) {
+        // Let go once the hold's own overlay has played out.
         if (p.overlay_paf == 0 || p.overlay_anim == HOLD_OVERLAY) {
             if (p.overlay_anim != HOLD_END_OVERLAY)
                 begin_overlay(p, HOLD_END_OVERLAY, 0, 32769);
             refresh_overlay_slot(p);
+            p.hold_anim = HOLD_END_OVERLAY;
+            p.hold_state = 0;
         }
-        p.hold_anim = HOLD_END_OVERLAY;
-        p.hold_state = 0;
         return;
     }
     if (p.overlay_paf == 0) {
