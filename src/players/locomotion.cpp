@@ -298,8 +298,9 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
             best_turn = turn;
         }
     });
+    // Turning the line between them the way the other already lies off his path slides them apart.
     if (side != nullptr)
-        *side = best_turn > 0 ? -3 : 3;
+        *side = best_turn >= 0 ? 3 : -3;
     return best;
 }
 
@@ -837,6 +838,7 @@ void turn_player(MatchPlayer& p) {
         if (turn != 0 && anim_table[turn].paf != nullptr) {
             set_player_anim(p, turn, 0, 1.0);
             p.turn_word = 1;
+            p.flags |= match::PLAYER_FLAG_ONE_SHOT;
             return;
         }
     }
@@ -850,8 +852,8 @@ void turn_player(MatchPlayer& p) {
             p.turn_word = 0;
             return;
         }
-        if (a == 124 || a == 125)
-            return;
+        // The animation turns him; its end event sets his facing.
+        return;
     }
     // Slower men turn faster; a sprinter still turns.
     int32_t m = 7 - 6 * speed / top_speed_of(p);
@@ -980,9 +982,9 @@ void resolve_player_contact(MatchPlayer& p) {
     if (p.side_step == 0) {
         if (side == 0)
             side = signed_turn(static_cast<uint8_t>(p.facing),
-                               match::angle_to(other->x - p.x, other->y - p.y)) > 0
-                       ? -3
-                       : 3;
+                               match::angle_to(other->x - p.x, other->y - p.y)) >= 0
+                       ? 3
+                       : -3;
         p.side_step = side;
     }
     if (walking_back) {
