@@ -914,9 +914,6 @@ void update_player_motion(MatchPlayer& p) {
                 p.y = match::clamp16(p.target_y + match::cos_mul(toward, 256));
             }
         }
-    } else if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) == 0 && !moves_by_root_only(p.anim_index)) {
-        // A running turn carries him on as he was going.
-        add_velocity(p);
     }
     set_gait_anim(p);
 }

@@ -11,6 +11,7 @@
 #include "competition/competition.h"
 #include "match/interchange.h"
 #include "motion_fixture.h"
+#include "support/png.h"
 
 namespace {
 
@@ -249,6 +250,116 @@ TEST_F(MotionRun, SwappedPlayerWalksToTheGate) {
     bench_gate(FIELD_POSITIONS, 2, gx, gy);
     EXPECT_LE(std::abs(man(0, FIELD_POSITIONS).x - gx), 64);
     EXPECT_LE(std::abs(man(0, FIELD_POSITIONS).y - gy), 64);
+}
+
+} // namespace
+
+namespace {
+
+// A picture of a run from a standstill to a sprint with a sharp turn, drawn from the match's own
+// animation state: the figure every 8 ticks (side view, his own frame), and the ground track seen from
+// above with his feet every tick (dark while planted) and his facing every 8 ticks. Written to the file
+// that ORB99_STRIP_PNG names.
+class StickStrip : public orbtest::MotionTest {};
+
+TEST_F(StickStrip, RunWithASharpTurn) {
+    MatchPlayer& p = man(0, 0);
+    p.x = -6000;
+    p.y = -2000;
+    p.facing = p.steer_facing = 64;
+    send(p, 6000, -2000);
+    constexpr int CELL = 80;
+    constexpr int COLUMNS = 20;
+    constexpr int TICKS = 320;
+    constexpr int TRACK_H = 720;
+    const int rows = (TICKS / 8 + COLUMNS - 1) / COLUMNS;
+    const int width = CELL * COLUMNS;
+    const int height = rows * CELL * 2 + TRACK_H;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xF4F1E8);
+    auto plot = [&](int x, int y, uint32_t colour) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[static_cast<size_t>(y) * width + x] = colour;
+    };
+    auto line = [&](double x0, double y0, double x1, double y1, uint32_t colour) {
+        const int n = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+        for (int i = 0; i <= n; ++i)
+            plot(static_cast<int>(std::lround(x0 + (x1 - x0) * i / n)),
+                 static_cast<int>(std::lround(y0 + (y1 - y0) * i / n)), colour);
+    };
+    static constexpr int parent[16] = {-1, 0, 1, 2, 0, 4, 5, 0, 7, 7, 9, 10, 7, 12, 13, 0};
+    // The track from above, +x to the right and +y up, 0.27 pixels a unit.
+    auto track_x = [](double units) { return 40 + (units + 6200) * 0.27; };
+    auto track_y = [&](double units) { return rows * CELL * 2 + TRACK_H - 30 - (units + 2200) * 0.27; };
+    int top_gait = 0;
+    bool turned = false;
+    for (int t = 0; t < TICKS; ++t) {
+        // A sharp turn once he sprints: the target swings 90 degrees to his left.
+        if (t == 150)
+            send(p, p.x, 3600);
+        tick({&p});
+        top_gait = std::max(top_gait, gait_class(p));
+        turned = turned || (p.anim_index >= 124 && p.anim_index <= 128);
+        // The pose as the display would sample it: the main slot's animation at its key time.
+        const AnimSlots& slots = *anim_slots_of(p);
+        const uint32_t anim = static_cast<uint32_t>(slots.main.anim);
+        const uint32_t time = static_cast<uint32_t>(key_time(p.anim_frame));
+        int32_t points[16][3];
+        for (int b = 0; b < 16; ++b)
+            get_anim_point_position(nullptr, points[b], nullptr, anim, time, b, (p.facing & 255) * 64);
+        const double px = p.x + p.x_frac / 65536.0;
+        const double py = p.y + p.y_frac / 65536.0;
+        for (int foot : {BONE_LFOOT, BONE_RFOOT}) {
+            const bool planted = points[foot][1] / 655.36 <= 3.0;
+            const double fx = track_x(px + points[foot][0] / 256.0);
+            const double fy = track_y(py + points[foot][2] / 256.0);
+            const uint32_t colour = planted ? (foot == BONE_LFOOT ? 0x902020 : 0x203090) : 0xC8C0B0;
+            const int size = planted ? 1 : 0;
+            for (int dx = -size; dx <= size; ++dx)
+                for (int dy = -size; dy <= size; ++dy)
+                    plot(static_cast<int>(fx) + dx, static_cast<int>(fy) + dy, colour);
+        }
+        if (t % 8 != 0)
+            continue;
+        // Facing mark on the track.
+        const double cx = track_x(px);
+        const double cy = track_y(py);
+        const uint8_t f = static_cast<uint8_t>(p.facing);
+        line(cx, cy, cx + std::sin(f * 2 * M_PI / 256) * 14, cy - std::cos(f * 2 * M_PI / 256) * 14,
+             0x208020);
+        // The figure in its cell, seen from the side in his own frame (forward to the right).
+        const int k = t / 8;
+        const double ox = (k % COLUMNS) * CELL + CELL * 0.5;
+        const double oy = (k / COLUMNS) * CELL * 2 + CELL * 2 - 10;
+        line(ox - CELL * 0.45, oy, ox + CELL * 0.45, oy, 0xB0A890);
+        auto screen = [&](int b, double& sx, double& sy) {
+            // Turn the point back into his own frame: forward along his facing.
+            const double fx = std::sin(f * 2 * M_PI / 256);
+            const double fy = std::cos(f * 2 * M_PI / 256);
+            const double forward = (points[b][0] * fx + points[b][2] * fy) / 655.36;
+            sx = ox + forward * 0.42;
+            sy = oy - points[b][1] / 655.36 * 0.42;
+        };
+        for (int b = 1; b < 16; ++b) {
+            double x0, y0, x1, y1;
+            screen(parent[b], x0, y0);
+            screen(b, x1, y1);
+            const bool left = b == 1 || b == 2 || b == 3 || (b >= 9 && b <= 11);
+            const bool right = b == 4 || b == 5 || b == 6 || (b >= 12 && b <= 14);
+            line(x0, y0, x1, y1, left ? 0xB03030 : right ? 0x3050C0 : 0x202020);
+        }
+        double hx, hy;
+        screen(BONE_HEAD, hx, hy);
+        for (int a = 0; a < 24; ++a)
+            plot(static_cast<int>(hx + 4 * std::cos(a * M_PI / 12)),
+                 static_cast<int>(hy - 6 + 4 * std::sin(a * M_PI / 12)), 0x202020);
+    }
+    EXPECT_EQ(top_gait, 4);
+    EXPECT_TRUE(turned);
+    EXPECT_LE(angle_difference(static_cast<uint8_t>(p.facing), angle_to(p.to_target_x, p.to_target_y)), 8);
+    if (const char* path = std::getenv("ORB99_STRIP_PNG")) {
+        EXPECT_TRUE(
+            orbtest::write_png(path, static_cast<uint32_t>(width), static_cast<uint32_t>(height), pixels));
+    }
 }
 
 } // namespace
