@@ -30,6 +30,19 @@ HandPoint umpire_hand_point{0, 0, 0};
 
 namespace {
 
+// While the motion step runs, the men sorted by x (as the tick began) so that the contact finders look
+// only at those near enough, and the posts the men steer round.
+struct LocomotionState {
+    bool indexed = false;
+    int count = 0;
+    MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
+    int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    int32_t posts[8][2] = {};
+    int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
+};
+LocomotionState locomotion_state;
+
 constexpr int32_t ONE = 65536;
 constexpr int32_t FATIGUE_LIMIT = 8160;
 constexpr int32_t NEAR_TARGET = 1537;
@@ -234,13 +247,11 @@ bool moves_by_root_only(uint32_t anim) {
 }
 
 bool is_ball_carrier(const MatchPlayer& p) {
-    const match::PlayerRef ref = match::ref_of(p);
-    return ref != match::NO_PLAYER && match_state.roles.ball_carrier == ref;
+    return match::player_at(match_state.roles.ball_carrier) == &p;
 }
 
 bool is_holding_official(const MatchPlayer& p) {
-    const match::PlayerRef ref = match::ref_of(p);
-    return ref != match::NO_PLAYER && match_state.roles.ball_official == ref;
+    return match::player_at(match_state.roles.ball_official) == &p;
 }
 
 MatchPlayer* find_nearest_other_player(const MatchPlayer& p) {
@@ -275,16 +286,55 @@ MatchPlayer* find_nearest_opponent(const MatchPlayer& p) {
 
 namespace {
 
+// Men move at most this far in a tick after the index was built.
+constexpr int32_t INDEX_SLACK = 96;
+
+void build_contact_index() {
+    LocomotionState& s = locomotion_state;
+    s.count = 0;
+    for_each_listed([&](MatchPlayer& q, int) {
+        int i = s.count++;
+        // Insertion by x: the order changes little from tick to tick.
+        while (i > 0 && s.x_keys[i - 1] > q.x) {
+            s.by_x[i] = s.by_x[i - 1];
+            s.x_keys[i] = s.x_keys[i - 1];
+            s.y_keys[i] = s.y_keys[i - 1];
+            --i;
+        }
+        s.by_x[i] = &q;
+        s.x_keys[i] = q.x;
+        s.y_keys[i] = q.y;
+    });
+    match::goal_post_points(s.posts);
+    s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
+    for (const auto& post : s.posts)
+        s.posts_low_x = std::min(s.posts_low_x, std::abs(post[0]));
+    s.posts_low_x -= POST_HALF_SIZE;
+    s.indexed = true;
+}
+
+template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
+    const LocomotionState& s = locomotion_state;
+    if (!s.indexed) {
+        for_each_listed([&](MatchPlayer& q, int) { visit(q); });
+        return;
+    }
+    const int32_t low = p.x - CONTACT_RANGE - INDEX_SLACK;
+    const int32_t high = p.x + CONTACT_RANGE + INDEX_SLACK;
+    const int16_t* first = std::lower_bound(s.x_keys, s.x_keys + s.count, low);
+    for (int i = static_cast<int>(first - s.x_keys); i < s.count && s.x_keys[i] <= high; ++i)
+        if (std::abs(s.y_keys[i] - p.y) <= CONTACT_RANGE + INDEX_SLACK)
+            visit(*s.by_x[i]);
+}
+
 MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
     MatchPlayer* best = nullptr;
     int32_t best_distance = 0;
     int32_t best_turn = 0;
-    for_each_listed([&](MatchPlayer& q, int) {
-        if (&q == &p || q.off_field != 0)
-            return;
+    for_each_near(p, [&](MatchPlayer& q) {
         const int32_t dx = q.x - p.x;
         const int32_t dy = q.y - p.y;
-        if (std::abs(dx) >= CONTACT_RANGE || std::abs(dy) >= CONTACT_RANGE)
+        if (std::abs(dx) >= CONTACT_RANGE || std::abs(dy) >= CONTACT_RANGE || &q == &p || q.off_field != 0)
             return;
         if (same_height && q.z < 85)
             return;
@@ -318,14 +368,16 @@ MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
 // Gaits.
 
 int gait_class(const MatchPlayer& p) {
-    const double percent = static_cast<int16_t>(match::player_speed(p)) * 100.0 / top_speed_of(p);
-    if (percent >= 70)
+    // The speed in percent of top speed, compared exactly.
+    const int32_t speed = 100 * static_cast<int16_t>(match::player_speed(p));
+    const int32_t top = top_speed_of(p);
+    if (speed >= 70 * top)
         return 4;
-    if (percent >= 50)
+    if (speed >= 50 * top)
         return 3;
-    if (percent >= 25)
+    if (speed >= 25 * top)
         return 2;
-    if (percent >= 1)
+    if (speed >= top)
         return 1;
     return 0;
 }
@@ -792,6 +844,9 @@ void accelerate_player(MatchPlayer& p) {
 uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
     if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) != 0)
         return heading;
+    const LocomotionState& s = locomotion_state;
+    if (s.indexed && std::abs(p.x) < s.posts_low_x)
+        return heading;
     int32_t posts[8][2];
     match::goal_post_points(posts);
     for (const auto& post : posts) {
@@ -1040,8 +1095,10 @@ void update_players_motion() {
         if (p.arrived == 0)
             p.steering_wait = 0;
     });
+    build_contact_index();
     for (match::MatchTeam& team : match_state.teams)
         update_team_motion(team);
+    locomotion_state.indexed = false;
 }
 
 void refresh_umpire_hand_point() {
