@@ -61,9 +61,10 @@ void tuck(Pose& p, double amount) {
     p.leg[1] = Leg{{2, -94 + amount * 0.6, -6 + amount * 0.2}, amount * 0.2, true};
 }
 
-// Lying on the back (face up) or the front, the pelvis at `at`, the head toward +z of his own axes. The
-// legs lie straight, so no knee bends into the ground, and the palms lie flat on it: by the hips on the
-// back, by the shoulders on the front, ready to push up. The ball, when loose, lies beside him.
+// Lying on the back (face up, the head toward -z of his own axes) or the front (the head toward +z), the
+// pelvis at `at`. The legs lie straight, so no knee bends into the ground; on the back the arms lie along
+// the sides, on the front the palms rest flat by the shoulders, ready to push up. A loose ball lies beside
+// him.
 Pose lying(bool face_up, V3 at) {
     Pose p;
     p.root = {at.x, 12, at.z};
