@@ -134,6 +134,7 @@ void enter_open_play() {
         set_official_state(FIELD_UMPIRE, 20);
     match_state.globals.time_on = 0;
     phases.stoppage_word = 0;
+    presentation::release_rules_camera();
     BallRoles& roles = match_state.roles;
     roles.set_kicker = NO_PLAYER;
     if (MatchPlayer* marker = player_at(roles.man_on_mark)) {

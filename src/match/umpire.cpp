@@ -152,6 +152,9 @@ void back_to_saved_phase() {
         if (MatchPlayer* p = player_at(ref))
             p->fight_opponent = NO_PLAYER;
     match_state.roles.melee_pair[0] = match_state.roles.melee_pair[1] = NO_PLAYER;
+    // The melee's camera held the stoppage for as long as the rules wanted: they no longer do.
+    match_state.globals.stoppage_countdown = 0;
+    presentation::release_rules_camera();
     set_match_phase(static_cast<uint8_t>(match_state.phases.saved_phase_word & 0xFF));
 }
 
