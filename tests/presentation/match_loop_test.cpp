@@ -16,7 +16,10 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
+#include "match/phase_ids.h"
+#include "match/phases.h"
 #include "match/squad_fixture.h"
+#include "match/tick.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
@@ -137,6 +140,45 @@ TEST_F(MatchLoop, AFrameOfOneSecondRunsFifteenTicks) {
     test_tick.leave_at = 16;
     presentation::play_match(0);
     EXPECT_EQ(test_tick.tick_length_seen, 15);
+}
+
+// The real tick under the loop: half time is due in open play while a caption is up. The caption has to
+// end before the ball counts as live, and then the siren ends the half.
+struct RealTicks {
+    int32_t ticks = 0;
+    int32_t caption_gone_at = -1;
+    int32_t siren_at = -1;
+};
+RealTicks real_ticks;
+
+void run_real_tick(int32_t tick) {
+    match::MatchState& state = match::match_state;
+    if (real_ticks.ticks++ == 0) {
+        match::set_match_phase(match::PHASE_OPEN_PLAY);
+        state.clock.flags = (state.clock.flags & ~match::CLOCK_PERIOD_BITS) | 2;
+        state.clock.clock = 0;
+        presentation::clear_caption();
+        presentation::start_caption(2);
+    } else if (real_ticks.caption_gone_at < 0 && presentation::hud_state.caption.kind == 0) {
+        real_ticks.caption_gone_at = real_ticks.ticks;
+    }
+    match::match_update(tick);
+    if (real_ticks.siren_at < 0 && state.phase == match::PHASE_END_CODE_2)
+        real_ticks.siren_at = real_ticks.ticks;
+    if (real_ticks.ticks == 3000)
+        state.clock.flags |= match::MATCH_FLAG_END_LOOP;
+}
+
+TEST_F(MatchLoop, TheFramesEndACaptionAndTheSirenFollows) {
+    real_ticks = RealTicks{};
+    match::match_frame_timer().callback = run_real_tick;
+    match::match_frame_timer().fixed_step = 4;
+    presentation::play_match(0);
+    ASSERT_GT(real_ticks.caption_gone_at, 0) << "the caption never ended";
+    EXPECT_GE(real_ticks.siren_at, real_ticks.caption_gone_at);
+    EXPECT_EQ(match::match_state.clock.flags & match::CLOCK_END_FADE, match::CLOCK_END_FADE)
+        << "half time stops the match run";
+    EXPECT_LT(real_ticks.ticks, 3000);
 }
 
 TEST_F(MatchLoop, TheFrameRunsItsStepsInOrder) {
