@@ -338,6 +338,8 @@ void handle_phase() {
     }
     case PHASE_SET_KICK_FLIGHT: {
         breach_scan();
+        if (match_state.phase != PHASE_SET_KICK_FLIGHT)
+            return;
         const bool inside = inside_field(clamp16(whole(ball.x)), clamp16(whole(ball.y))) != 0;
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
         if (inside &&

@@ -265,9 +265,9 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
     }
 
     // A controlled player of the side not awarded, beside the kicker, leaning on him: 50 metres.
-    for (const uint8_t controllers : {uint8_t{1}, uint8_t{2}}) {
+    auto lean_on_kicker = [this](uint8_t phase, uint8_t controllers) -> MatchPlayer& {
         SetUp();
-        match_state.phase = 42;
+        match_state.phase = phase;
         match_state.mark = MarkPoint{0, 0, 0, 2, 1, 0, 0, 0};
         MatchPlayer& kicker = team_player(0, 9);
         kicker.x = 0;
@@ -282,6 +282,10 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
         stick.players[0] = static_cast<orb::platform::PlayerRef>(ref_of(breacher));
         stick.dir_y = -1;
         stick.dir_facing = 128;
+        return breacher;
+    };
+    for (const uint8_t controllers : {uint8_t{1}, uint8_t{2}}) {
+        const MatchPlayer& breacher = lean_on_kicker(42, controllers);
         breach_scan();
         EXPECT_EQ(match_state.phase == PHASE_FREE_KICK, controllers == 1) << int{controllers};
         if (controllers == 1) {
@@ -290,6 +294,13 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
             EXPECT_EQ(match_state.mark.offender, ref_of(breacher));
         }
     }
+    // With the set kick in the air the penalty stands: the flight's own move to open play does not undo it.
+    lean_on_kicker(PHASE_SET_KICK_FLIGHT, 1);
+    match_state.ball.z = from_whole(2000);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_PROTECTED_ZONE);
+    EXPECT_NE(match_state.roles.set_kicker, NO_PLAYER);
 }
 
 TEST_F(StoppageChecks, Melees) {
