@@ -125,6 +125,7 @@ void enter_open_play() {
     });
     phases.restart = 0;
     phases.set_piece = 0;
+    phases.kicker_fetches = 0;
     reset_kickout_tables();
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PAUSED) | CLOCK_LIVE;
     presentation::stop_kick_power();

@@ -433,6 +433,37 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
 
 } // namespace
 
+// Who fetches the ball for a kick-in is decided for each kick-in: a free kick's fetching kicker, earlier in
+// the match, does not keep the boundary umpire from fetching a ball far from the kicker.
+TEST_F(StoppageChecks, WhoFetchesTheBallForAKickin) {
+    match_state.phases.kicker_fetches = 1;
+    match_state.phase = PHASE_FREE_KICK;
+    set_match_phase(PHASE_OPEN_PLAY);
+    EXPECT_EQ(match_state.phases.kicker_fetches, 0u) << "open play forgets the fetch";
+
+    for (const bool kicker_near : {false, true}) {
+        SetUp();
+        match_state.phases.kicker_fetches = 1; // as a free kick left it
+        match_state.phase = PHASE_BEHIND;
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        MatchPlayer& kicker = team_player(0, 0);
+        kicker.x = static_cast<int16_t>(kicker_near ? -19000 : -14000);
+        kicker.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        // The ball behind the goal at -x, off to the side; both boundary umpires nearer it than the kicker.
+        place_ball(-19000, 3000);
+        official(BOUNDARY_UMPIRE_1).x = official(BOUNDARY_UMPIRE_2).x = -19000;
+        official(BOUNDARY_UMPIRE_1).y = 4000;
+        official(BOUNDARY_UMPIRE_2).y = 0;
+        official(BOUNDARY_UMPIRE_1).official_state = official(BOUNDARY_UMPIRE_2).official_state = 0;
+        prepare_kickin();
+        ASSERT_EQ(match_state.phase, PHASE_KICKIN) << kicker_near;
+        EXPECT_EQ(match_state.phases.kicker_fetches, kicker_near ? 1u : 0u);
+        EXPECT_EQ(official(BOUNDARY_UMPIRE_1).official_state, kicker_near ? 0 : 36) << kicker_near;
+    }
+}
+
 // Team 0 (side 2) kicks in from the goal at -x; its plan sends the kicker's aim and the next phase.
 TEST_F(StoppageChecks, KickinSetPlays) {
     struct Case {
