@@ -9,6 +9,7 @@
 #include "match/ball.h"
 #include "match/grids.h"
 #include "match/interchange.h"
+#include "match/orders.h"
 #include "match/phases.h"
 #include "match_fixture.h"
 
@@ -150,6 +151,17 @@ TEST_F(Awards, TakesReleasesAndOfficials) {
     EXPECT_GT(match_state.ball.landing_x, taker.x);
     EXPECT_EQ(match_state.roles.ball_team, NO_TEAM);
     EXPECT_GE(taker.ai_timer, 39);
+}
+
+// The stoppage countdown moves once a tick, however many takes the tick holds.
+TEST_F(Awards, TakesDoNotCountTheStoppageDown) {
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.globals.stoppage_countdown = 100;
+    set_ball_carrier(&team_player(0, 9));
+    set_ball_carrier(&team_player(1, 9));
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 100);
+    run_ai_tick();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 99);
 }
 
 TEST_F(Awards, FreeKicksByKind) {
