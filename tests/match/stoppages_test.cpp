@@ -333,6 +333,24 @@ TEST_F(StoppageChecks, Melees) {
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, phase) << "apart";
     }
+    // The edges: a pair exactly 2560 apart starts none, 2559 does; a melee exactly 5120 apart goes on.
+    for (const int16_t apart : {int16_t{2560}, int16_t{2559}}) {
+        SetUp();
+        competition::match_settings.fight_level = 100;
+        match_state.phase = 47;
+        match_state.previous_phase = 1;
+        match_state.teams[0].relation[4][4] = 40;
+        team_player(1, 4).y = static_cast<int16_t>(2000 - apart);
+        check_melee();
+        EXPECT_EQ(match_state.phase, apart == 2560 ? 47 : PHASE_MELEE_BREAKS_OUT) << apart;
+    }
+    team_player(1, 4).y = 2000 - 5120;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_MELEE_BREAKS_OUT) << "5120 apart";
+    team_player(1, 4).y = 2000 - 5121;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, 47) << "5121 apart";
+
     // Too weak a grudge, or too far apart, or fights turned off: no melee.
     struct Quiet {
         uint8_t grudge;
