@@ -508,6 +508,9 @@ void kickin_set_up() {
         set_match_phase(PHASE_KICKIN_NO_PLAN);
         return;
     }
+    // The teams' kick-out tables stay their formations: those are read by player position (the set
+    // positions, the man on the mark), while the chosen lists are read by role, for side 2, and each
+    // chosen role player is sent to his point by the role placement here.
     const int other = 1 - kicking;
     place_kickout_roles(kicking, std::clamp<int>(team.plan.pattern, 0, KICKOUT_KINDS - 1));
     place_restart_roles(other, std::clamp<int>(match_state.teams[other].plan.pattern, 0, KICKOUT_KINDS - 1));

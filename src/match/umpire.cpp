@@ -489,7 +489,7 @@ void handle_phase() {
     case PHASE_THROW_IN_FETCH:
         if (official(ball_side_boundary_umpire()).arrived != 0) {
             clear_plans();
-            gather_ruck_lists();
+            gather_ruck_lists(true);
             set_match_phase(PHASE_THROW_IN_RUCKS);
         }
         return;
@@ -673,6 +673,14 @@ int kickin_plan_ready() {
     return 1;
 }
 
+namespace {
+// A marker counts as in place beside his man; far from him he is still on his way.
+bool near_his_man(const MatchPlayer& p) {
+    const MatchPlayer* target = player_at(p.target_player);
+    return target != nullptr && octagonal_distance(target->x - p.x, target->y - p.y) <= 768;
+}
+} // namespace
+
 int phase_players_ready(uint8_t phase) {
     const uint8_t current = match_state.phase;
     if (current >= 59 && current <= 73)
@@ -689,10 +697,8 @@ int phase_players_ready(uint8_t phase) {
             ++count;
         } else if (p->arrived != 0) {
             ++count;
-        } else if (p->ai_state == 52) {
-            const MatchPlayer* target = player_at(p->target_player);
-            if (target != nullptr && octagonal_distance(target->x - p->x, target->y - p->y) <= 768)
-                ++count;
+        } else if (p->ai_state == 52 && near_his_man(*p)) {
+            ++count;
         } else if (p->controller == 0 && p->busy == 0 && ref_of(*p) != candidate && !lenient) {
             return 0;
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "competition/competition.h"
@@ -176,10 +177,10 @@ TEST_F(Awards, FreeKicksByKind) {
         {6, "<329><175><169><179><169><0><170>", BOUNDARY_UMPIRE_1, 33},
         {7, "<333><175><169><179><169><0><170>", FIELD_UMPIRE, 17},
         {9, "<0><169><201>", FIELD_UMPIRE, 22},
-        {10, "<340>", FIELD_UMPIRE, 24},
+        {10, "<340> Tully", FIELD_UMPIRE, 24},
         {11, "<337><0>", FIELD_UMPIRE, 26},
-        {14, "<343><342>", FIELD_UMPIRE, 22},
-        {15, "<341>", FIELD_UMPIRE, 22},
+        {14, "<343><342> Tully", FIELD_UMPIRE, 22},
+        {15, "<341> Tully", FIELD_UMPIRE, 22},
         {16, "<344><169>", FIELD_UMPIRE, 22},
         {5, "", FIELD_UMPIRE, 0},
     };
@@ -193,6 +194,9 @@ TEST_F(Awards, FreeKicksByKind) {
             }
             official(BOUNDARY_UMPIRE_1).x = 0;
             official(BOUNDARY_UMPIRE_2).x = 9000;
+            // The offender's name ends the captions that name him.
+            team_player(1, 3).record = 1;
+            std::memcpy(competition::database_store.players[0].bytes, "Tully", 6);
             match_state.mark = MarkPoint{2000, 0, 0, 2, 1, 0, 0, player_ref(1, 3)};
             set_ball_carrier(&team_player(1, 10));
             award_free_kick(nullptr, c.kind);

@@ -189,6 +189,37 @@ TEST_F(StoppageChecks, Readiness) {
         player_at(match_state.phases.ruck_lists[1][2])->arrived = 1;
     }
 
+    // A ball-up's ruckmen are the three nearest the ball (slots 9, 8 and 10 of team 0 about the centre);
+    // a throw-in takes the designated players first.
+    match_state.ball.x = match_state.ball.y = 0;
+    update_player_distances();
+    gather_ruck_lists();
+    const PlayerRef* rucks = match_state.phases.ruck_lists[0];
+    EXPECT_EQ(rucks[0], player_ref(0, 9));
+    EXPECT_EQ(rucks[1], player_ref(0, 8));
+    EXPECT_EQ(rucks[2], player_ref(0, 10));
+    for (int role = 1; role <= 3; ++role)
+        match_state.teams[0].role_numbers[role] = static_cast<uint8_t>(role + 1);
+    team_player(0, 3).off_field = 1;
+    gather_ruck_lists(true);
+    EXPECT_EQ(rucks[0], player_ref(0, 2));
+    EXPECT_EQ(rucks[1], player_ref(0, 4)) << "the designated player off the field is passed over";
+    EXPECT_EQ(rucks[2], player_ref(0, 9));
+    team_player(0, 3).off_field = 0;
+
+    // A marker far from his man is still on his way.
+    arrive_all(1);
+    MatchPlayer& marker = team_player(1, 6);
+    marker.arrived = 0;
+    marker.ai_state = 52;
+    marker.target_player = player_ref(0, 6);
+    marker.y = static_cast<int16_t>(team_player(0, 6).y - 700);
+    EXPECT_EQ(phase_players_ready(10), 1) << "beside his man";
+    marker.y = -2000;
+    EXPECT_EQ(phase_players_ready(10), 0) << "far from him: one short of 35 would do, but he holds it";
+    marker.ai_state = 0;
+    arrive_all(1);
+
     // In the kick-in phases the set play decides.
     match_state.phase = 61;
     EXPECT_EQ(phase_players_ready(61), 0) << "no kicker";

@@ -459,6 +459,29 @@ TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     orb::platform::key_state_table[KEY_ESCAPE] = 0;
 }
 
+// A drawn match going on plays extra time as periods 1 and 2, then the next score in period 1.
+TEST_F(TimeKeeping, ExtraTimeRestartsThePeriods) {
+    struct Case {
+        uint32_t flags;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {8 | CLOCK_EXTRA_PERIOD, 1},
+        {1 | CLOCK_EXTRA_PERIOD, 2},
+        {2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS, 1},
+        {1, 2},
+        {2, 4},
+        {4, 8},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_END_CODE_2;
+        match_state.clock.flags = c.flags;
+        set_match_phase(PHASE_NEXT_PERIOD);
+        EXPECT_EQ(match_state.clock.flags & CLOCK_PERIOD_BITS, c.next) << c.flags;
+    }
+}
+
 TEST_F(TimeKeeping, KickinLeadDelay) {
     MatchPlayer& kicker = team_player(0, 2);
     kicker.x = 0;
