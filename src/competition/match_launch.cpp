@@ -113,6 +113,7 @@ bool launch_match(int) {
     frontend::load_language_file();
     frontend::set_language(0);
     use_builtin_teams();
+    // No set-up word is written here: the match set-up keeps no such word, and nothing would read it.
 
     if (entry_type != GAME_TRAINING && entry_type != GAME_SINGLE) {
         if (is_human_team(match_settings.home_team)) {

@@ -10,6 +10,7 @@
 
 #include "app/data_set.h"
 #include "app/heap.h"
+#include "app/startup.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -53,6 +54,7 @@ struct TestTick {
     uint32_t leave_bits = match::MATCH_FLAG_END_LOOP;
     uint8_t exit_code = 3;
     uint16_t tick_length_seen = 0;
+    uint32_t window_keys_seen = 99;
 };
 TestTick test_tick;
 
@@ -60,6 +62,7 @@ void run_test_tick(int32_t) {
     ++test_tick.ticks;
     if (test_tick.ticks == test_tick.leave_at) {
         test_tick.tick_length_seen = match::match_state.clock.tick_length;
+        test_tick.window_keys_seen = app::switches.window_keys_enabled;
         match::match_state.clock.flags |= test_tick.leave_bits;
         match::match_state.globals.match_exit_code = test_tick.exit_code;
     }
@@ -132,6 +135,15 @@ TEST_F(MatchLoop, TheWaysOutOfTheLoopSetTheNextStartKind) {
     match::match_frame_timer().fixed_step = 1;
     presentation::play_match(3);
     EXPECT_EQ(test_tick.ticks, 1) << "the leave bit of the last run is cleared at the start";
+}
+
+// The window's key messages are not read while a match runs; the match's teardown turns them back on.
+TEST_F(MatchLoop, KeysComeFromTheKeyboardDeviceDuringAMatch) {
+    app::switches.window_keys_enabled = 1;
+    match::match_frame_timer().fixed_step = 1;
+    presentation::play_match(0);
+    EXPECT_EQ(test_tick.window_keys_seen, 0u);
+    EXPECT_EQ(app::switches.window_keys_enabled, 1u);
 }
 
 TEST_F(MatchLoop, AFrameOfOneSecondRunsFifteenTicks) {
