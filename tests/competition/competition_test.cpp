@@ -205,6 +205,19 @@ TEST_F(Competition, PossessionOutcomes) {
             expected = match::step_random_state(expected);
         EXPECT_EQ(match::match_state.random.main, expected) << c.name;
     }
+    // A goal and its point at the top of the score's 16 bits stay there.
+    for (int p = 0; p < MATCH_SQUAD; ++p) {
+        PlayerRecord& record = *player_record(database_store.teams[0].squad[p]);
+        set_player_attribute(record, 5, 0);
+        set_player_attribute(record, 4, 0);
+        set_player_attribute(record, 0, 513);
+    }
+    PlayerRecord kicker{};
+    set_player_attribute(kicker, 4, 256);
+    match::MatchTeam& team = match::match_state.teams[0];
+    team.score = 32765;
+    simulate_possession(team, &kicker);
+    EXPECT_EQ(team.score, 32767);
 }
 
 TEST_F(Competition, ShuffledSlotsStayAPermutationInsideTheTable) {

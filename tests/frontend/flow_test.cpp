@@ -151,6 +151,27 @@ TEST(TitleRoad, AHeldEscapeAsksOnceAndTheKeyboardAnswers) {
     EXPECT_LT(frames, 60u * 30) << "the Quit choice, not the closed window, ended the program";
 }
 
+// A window closed while the program starts is a quit: the first screen ends at once and the program
+// leaves without the match or the demo splash.
+TEST(TitleRoad, AWindowClosedDuringStartUpQuits) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("close.txt", "1 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match" || line == "shutdown_game")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    EXPECT_EQ(road, (std::vector<std::string>{"screen controller_setup", "shutdown_game"}));
+    EXPECT_LT(frames, 60u * 5);
+}
+
 TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("bad.txt", "100 key 28 sideways\n");
