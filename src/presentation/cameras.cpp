@@ -946,9 +946,13 @@ void request_stoppage_camera(int32_t x, int32_t height, int32_t z, double fov, i
 }
 
 void release_rules_camera() {
+    int32_t& countdown = match::match_state.globals.stoppage_countdown;
+    // Only a rules-held view leaves a countdown this long, also when a camera key has replaced the view.
+    if (countdown > HOLD_FOR_RULES / 2)
+        countdown = 0;
     if (camera_request_pending == 0 || camera_request.hold != HOLD_FOR_RULES)
         return;
-    match::match_state.globals.stoppage_countdown = 0;
+    countdown = 0;
     update_camera_request();
 }
 

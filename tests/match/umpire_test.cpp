@@ -260,6 +260,14 @@ TEST_F(ScriptedSequences, MeleeAtAThrowInLetsTheStoppageGo) {
     set_match_phase(PHASE_OPEN_PLAY);
     EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
     EXPECT_EQ(presentation::camera_request_pending, 0u);
+    // Also when a camera key took the view over and left the rules' countdown behind.
+    set_match_phase(PHASE_THROW_IN_CALLED);
+    presentation::request_stoppage_camera(0, 256, 0, 25, 7);
+    presentation::retarget_camera(3, 0, 2000, 0);
+    ASSERT_EQ(presentation::camera_request_pending, 0u);
+    ASSERT_GT(match_state.globals.stoppage_countdown, 1000000);
+    set_match_phase(PHASE_OPEN_PLAY);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
 }
 
 class TimeKeeping : public testing::Test {
