@@ -5,11 +5,13 @@
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
+#include "match/records.h"
 #include "matchdisplay/stubs.h"
 #include "platform/cdaudio.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "presentation/commentary_queue.h"
+#include "presentation/hud.h"
 
 namespace orb::presentation {
 namespace {
@@ -121,8 +123,10 @@ void play_sfx(int32_t index, int32_t rate, int32_t volume) {
 
 void empty_match_hook() {}
 
+// The caption stages run already: without them no caption ever ends, and the siren waits for them.
 void update_hud_frame() {
     matchdisplay::note_stand_in("update_hud_frame");
+    update_caption_stages(match::match_state.phase);
 }
 void draw_hud() {
     matchdisplay::note_stand_in("draw_hud");
