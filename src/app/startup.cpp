@@ -31,6 +31,7 @@
 #include "match/stubs.h"
 #include "match/tick.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/depth_list.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -44,6 +45,7 @@
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/panels.h"
+#include "presentation/player_drawing.h"
 #include "presentation/stubs.h"
 #include "win/stubs.h"
 

@@ -98,11 +98,10 @@ constexpr int FOLLOWED_POINT = 8;
 // (x, height, y).
 void followed_point(const match::MatchPlayer& actor, int32_t out[3]) {
     int32_t point[3] = {};
-    players::get_anim_point_position(nullptr, point, nullptr, actor.anim_index,
-                                     static_cast<uint32_t>(actor.anim_frame) * players::KEY_TIME_PER_FRAME,
-                                     FOLLOWED_POINT, static_cast<int32_t>(actor.facing & 255) * 64);
+    players::get_anim_point(point, actor, actor.anim_index, 0, actor.anim_frame >> 16, actor.facing & 255,
+                            FOLLOWED_POINT, 0);
     for (int i = 0; i < 3; ++i)
-        out[i] = (point[i] >> 8) * 65536; // the sampler gives 24.8
+        out[i] = point[i] * 65536;
 }
 
 // Into [-8192, 8192): a difference of exactly half a turn is taken the other way.

@@ -7,6 +7,7 @@
 
 #include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/kits.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sprites.h"
 #include "assetgen/text.h"
@@ -23,6 +24,7 @@ const std::vector<Family>& families() {
         {"text", write_text},
         {"models", write_models},
         {"anims", write_anims},
+        {"kits", write_kits},
     };
     return all;
 }
