@@ -83,7 +83,7 @@ Matrix3 view_turn(int32_t yaw, int32_t pitch) {
     const double cy = std::cos(yaw * STEP), sy = std::sin(yaw * STEP);
     const double cp = std::cos(pitch * STEP), sp = std::sin(pitch * STEP);
     const Matrix3 by_yaw = {cy, 0, sy, 0, 1, 0, -sy, 0, cy};
-    const Matrix3 by_pitch = {1, 0, 0, 0, cp, sp, 0, -sp, cp};
+    const Matrix3 by_pitch = {1, 0, 0, 0, cp, -sp, 0, sp, cp};
     return multiply(by_yaw, by_pitch);
 }
 

@@ -119,7 +119,9 @@ int32_t display_units(int32_t world) {
     return static_cast<int32_t>(std::lround(world * DISPLAY_UNITS));
 }
 
-void draw_shadows(uint8_t* screen) {
+} // namespace
+
+void draw_actor_shadows(uint8_t* screen) {
     match::MatchState& state = match::match_state;
     const int32_t per_team = state.globals.player_count_per_team;
     for (match::MatchTeam& team : state.teams)
@@ -133,6 +135,8 @@ void draw_shadows(uint8_t* screen) {
         draw_shadow(screen, display_units(state.ball.x >> 16), display_units(state.ball.y >> 16),
                     BALL_SHADOW_RADIUS);
 }
+
+namespace {
 
 void draw_set_play_rings(uint8_t* screen) {
     for (int t = 0; t < match::TEAM_COUNT; ++t) {
@@ -319,7 +323,7 @@ void render_match_frame() {
     uint8_t* screen = lock_page(page, &pitch);
     if (screen != nullptr) {
         draw_ground(screen, pitch);
-        draw_shadows(screen);
+        draw_actor_shadows(screen);
         if (camera_type == 3 || camera_type == 8) {
             note_frame_step("draw_carrier_arrows");
             draw_carrier_arrows();

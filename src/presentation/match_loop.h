@@ -49,6 +49,8 @@ void draw_scene_pass();
 void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value);
 void draw_kick_aim_panel();
 void draw_player_markers();
+// The shadows of every player, official and the loose ball, into the locked page.
+void draw_actor_shadows(uint8_t* screen);
 
 // Per-tick hooks of the match tick.
 void hold_frame_loop();
