@@ -122,7 +122,7 @@ void build_man(const ManRecord& man, const CameraView& view) {
         root_world[i] = man.bones[0].position[i];
     double root[3];
     to_camera(view, root_world, root);
-    if (root[2] < 0)
+    if (root[2] < 0 || man.sprite_sets == nullptr)
         return;
     const double near = FOCAL / (FOCAL + root[2]);
     const auto k = static_cast<int64_t>(man.size * SIZE_FACTOR);
@@ -411,6 +411,24 @@ void build_men() {
     table.count = 0;
 }
 
+void draw_depth_list(uint8_t* screen) {
+    for (int32_t i = depth_list.count - 1; i >= 0; --i) {
+        const DepthSprite& entry = depth_list.entries[i];
+        if ((entry.flags & DEPTH_MESH) != 0) {
+            auto* mesh = static_cast<x_model_data*>(const_cast<void*>(entry.sprite));
+            set_x_model_position(mesh, entry.screen_x, entry.screen_y, entry.scale_y);
+            if (draw_x_model(mesh, nullptr) == 0) {
+                depth_list.count = 0;
+                app::fatal_error_detail(RENDER_ERROR, 0, "Error rendering posts in display_3D_man.\n", 0);
+            }
+            continue;
+        }
+        if (screen != nullptr)
+            draw_entry(entry, screen);
+    }
+    depth_list.count = 0;
+}
+
 void display_3D_man() {
     build_men();
     // A page that cannot be locked this frame draws no sprite; the list is emptied all the same.
@@ -420,25 +438,15 @@ void display_3D_man() {
     uint8_t* screen = nullptr;
     if (page != nullptr && page->lock(nullptr, &desc, 0) == host::DD_OK)
         screen = static_cast<uint8_t*>(desc.surface);
-    for (int32_t i = depth_list.count - 1; i >= 0; --i) {
-        const DepthSprite& entry = depth_list.entries[i];
-        if ((entry.flags & DEPTH_MESH) != 0) {
-            auto* mesh = static_cast<x_model_data*>(const_cast<void*>(entry.sprite));
-            set_x_model_position(mesh, entry.screen_x, entry.screen_y, entry.scale_y);
-            if (draw_x_model(mesh, nullptr) == 0) {
-                depth_list.count = 0;
-                if (screen != nullptr)
-                    page->unlock(screen);
-                app::fatal_error_detail(RENDER_ERROR, 0, "Error rendering posts in display_3D_man.\n", 0);
-            }
-            continue;
-        }
+    try {
+        draw_depth_list(screen);
+    } catch (...) {
         if (screen != nullptr)
-            draw_entry(entry, screen);
+            page->unlock(screen);
+        throw;
     }
     if (screen != nullptr)
         page->unlock(screen);
-    depth_list.count = 0;
 }
 
 void reset_depth_list() {

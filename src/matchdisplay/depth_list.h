@@ -99,6 +99,9 @@ int project_player_bounds(int32_t count, double (*points)[3]);
 void queue_sprite_at_point(const uint32_t* frame_offsets, const double point[3], const Matrix3& orientation);
 // Builds the queued men into the list (and empties the man table).
 void build_men();
+// Draws the list from the farthest entry into a 640-wide page and empties it. A mesh that fails to draw is
+// fatal 235.
+void draw_depth_list(uint8_t* screen);
 // Builds the men, draws the list from the farthest entry and empties it. A mesh that fails to draw is
 // fatal 235.
 void display_3D_man();

@@ -267,7 +267,7 @@ void draw_actor(match::MatchPlayer& actor, int32_t render_set) {
     pose_actor(actor, render_set, ball_in_figure);
 }
 
-void draw_players() {
+void queue_players() {
     match::MatchState& state = match::match_state;
     BallDrawing& ball = player_drawing.ball;
     ball.held = 0;
@@ -299,6 +299,10 @@ void draw_players() {
         matchdisplay::queue_sprite_at_point(matchdisplay::sw_display.ball.offsets, point, orientation);
         ++ball.queued;
     }
+}
+
+void draw_players() {
+    queue_players();
     matchdisplay::display_3D_man();
 }
 

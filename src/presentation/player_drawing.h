@@ -54,6 +54,8 @@ void refresh_actor_render_state();
 void refresh_actor_render_record(match::MatchPlayer& actor);
 // The actor's page point; false when it lies behind the eye (nothing is projected then).
 bool project_actor_point(const match::MatchPlayer& actor, int32_t* x, int32_t* y);
+// Every actor into the man table and the loose ball into the list; draw_players then draws the list.
+void queue_players();
 void draw_players();
 // One actor into the man table with the render set's sprite tables (0, 1 the teams, 2 umpires, 3 goal
 // umpires).

@@ -239,7 +239,6 @@ TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
         orb::match::AnimSlot top{};
         top.anim = overlay;
         top.time = time;
-        skeleton.render_records[0] = {};
         build_player_pose(skeleton, main, origin, 0.0f, &top, 0);
         std::array<orb::hwdisplay::PlayerRenderRecord, 16> records{};
         std::copy(std::begin(skeleton.render_records), std::end(skeleton.render_records), records.begin());
