@@ -100,7 +100,8 @@ bool holds_ball(const match::MatchPlayer& actor) {
            (ref == match::match_state.roles.ball_carrier || ref == match::match_state.roles.ball_official);
 }
 
-void pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figure) {
+// True when the man was queued.
+bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figure) {
     ActorRender& render = actor_render(actor);
     double corners[8][3];
     for (int32_t c = 0; c < 8; ++c) {
@@ -116,13 +117,13 @@ void pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
                               render.position[2] * TO_DISPLAY};
     if (matchdisplay::project_player_bounds(8, corners) == 0) {
         render.drawn[render.level] = 0;
-        return;
+        return false;
     }
     int32_t camera[3];
     matchdisplay::to_camera_space(gfx2d::round_to_int(middle[0]), gfx2d::round_to_int(middle[1]),
                                   gfx2d::round_to_int(middle[2]), camera);
-    const double scale = camera[2] >= 0 ? matchdisplay::FOCAL_LENGTH / (matchdisplay::FOCAL_LENGTH + camera[2])
-                                        : 1.0;
+    const double focal = matchdisplay::FOCAL_LENGTH;
+    const double scale = camera[2] >= 0 ? focal / (focal + camera[2]) : 1.0;
     const double far_limit = player_drawing.detail_setting == 2 ? 0.08 : 0.13;
     render.level = scale > 0.4 ? 0 : (scale < far_limit ? 2 : 1);
     render.drawn[render.level] = 1;
@@ -137,12 +138,14 @@ void pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     const float position[3] = {static_cast<float>(middle[0]), static_cast<float>(render.position[1] * TO_DISPLAY),
                                static_cast<float>(middle[2])};
     players::set_model_variant(instance, ball_in_figure ? 0 : 1);
+    if (main.anim < 0 || static_cast<uint32_t>(main.anim) >= players::ANIM_SLOTS ||
+        players::anim_table[main.anim].paf == nullptr)
+        return false; // nothing to pose him from
     players::build_player_pose(instance, main, position, pose_heading(render.facing), &overlay, 0);
-    if (main.anim < 0 || players::anim_table[static_cast<uint32_t>(main.anim) % players::ANIM_SLOTS].paf == nullptr)
-        return;
     matchdisplay::store_player_render_record(instance.render_records,
                                              matchdisplay::sprite_set_tables[render_set], NORMAL_SIZE,
                                              ball_in_figure ? 1 : 0);
+    return true;
 }
 
 } // namespace
@@ -264,7 +267,9 @@ void draw_actor(match::MatchPlayer& actor, int32_t render_set) {
             ball.position[2] = static_cast<int32_t>(render.position[2] * TO_DISPLAY);
         }
     }
-    pose_actor(actor, render_set, ball_in_figure);
+    // A holder who could not be posed leaves the ball to be drawn on its own.
+    if (!pose_actor(actor, render_set, ball_in_figure) && ball_in_figure)
+        ball.held = 0;
 }
 
 void queue_players() {

@@ -10,6 +10,7 @@
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "match_frame_scenes.h"
+#include "gfx2d/palette_map.h"
 #include "presentation/player_drawing.h"
 #include "support/png.h"
 
@@ -50,6 +51,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "match_frame_probe: cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("scene %s checksum %016" PRIx64 " png %s\n", scene->name, orbtest::fnv1a64(indices), path.c_str());
+    // What the frame shows: pixels of the home kit, the away kit, the umpires and the ball.
+    namespace pm = orb::gfx2d::palette_map;
+    int32_t home = 0, away = 0, umpires = 0, ball = 0;
+    for (const uint8_t v : indices) {
+        home += v >= pm::HOME_KIT_FIRST && v < pm::HOME_KIT_FIRST + pm::KIT_ENTRIES ? 1 : 0;
+        away += v >= pm::AWAY_KIT_FIRST && v < pm::AWAY_KIT_FIRST + pm::KIT_ENTRIES ? 1 : 0;
+        umpires += v >= pm::UMPIRE_FIRST && v <= pm::UMPIRE_LAST ? 1 : 0;
+        ball += v >= pm::BALL_FIRST && v <= pm::BALL_LAST ? 1 : 0;
+    }
+    std::printf("scene %s checksum %016" PRIx64 " home %d away %d umpires %d ball %d png %s\n", scene->name,
+                orbtest::fnv1a64(indices), home, away, umpires, ball, path.c_str());
     return 0;
 }
