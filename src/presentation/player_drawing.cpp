@@ -79,9 +79,10 @@ hwdisplay::ModelInstance& render_instance(int32_t render_set) {
     return instances[render_set];
 }
 
-// The pose's heading in radians: a man at facing 0, 64, 128, 192 faces +y, +x, -y, -x.
+// The pose's heading in radians: a man at facing 0, 64, 128, 192 faces +y, +x, -y, -x, as the point query
+// and the match have him (the pose turns the other way from the point query).
 float pose_heading(int32_t fine_facing) {
-    return static_cast<float>(fine_facing * 2 * std::numbers::pi / 16384.0);
+    return static_cast<float>(-fine_facing * 2 * std::numbers::pi / 16384.0);
 }
 
 match::PlayerSlot* slot_of(const match::MatchPlayer& actor) {

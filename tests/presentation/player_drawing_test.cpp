@@ -237,3 +237,34 @@ TEST_F(PlayerDrawing, TheBallIsDrawnExactlyOnceWhoeverHoldsIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerDrawing, AManFacesTheWayHisFacingSays) {
+    look_from_middle();
+    presentation::camera_z = -6000;
+    match::MatchPlayer& p = player(0, 5);
+    p.x = 0;
+    p.y = 0;
+    p.z = 0;
+    p.anim_index = 194;
+    p.anim_frame = 0;
+    struct Case {
+        uint16_t facing;
+        double x, z; // the way he faces, camera axes (the field's x and y)
+    } cases[] = {{0, 0, 1}, {64, 1, 0}, {128, 0, -1}, {192, -1, 0}};
+    for (const Case& c : cases) {
+        p.facing = c.facing;
+        presentation::refresh_actor_render_record(p);
+        matchdisplay::man_table.count = 0;
+        presentation::draw_actor(p, 0);
+        ASSERT_EQ(matchdisplay::man_table.count, 1);
+        // The pelvis's forward axis, level with the ground.
+        const auto& pelvis = matchdisplay::man_table.men[0].bones[0];
+        EXPECT_NEAR(pelvis.matrix[2][0], c.x, 0.2) << c.facing;
+        EXPECT_NEAR(pelvis.matrix[2][2], c.z, 0.2) << c.facing;
+    }
+    matchdisplay::man_table.count = 0;
+}
+
+} // namespace
