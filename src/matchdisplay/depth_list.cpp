@@ -69,6 +69,9 @@ struct ScreenPos {
     int32_t x;
     int32_t y;
     int32_t depth;
+    // Unrounded: the turn of a short link (the thorax over the root) is measured from these.
+    double fine_x;
+    double fine_y;
 };
 
 struct CameraView {
@@ -94,11 +97,14 @@ ScreenPos project(const double camera[3]) {
     project_point(gfx2d::round_to_int(camera[0]), gfx2d::round_to_int(camera[1]), gfx2d::round_to_int(camera[2]),
                   &pos.x, &pos.y);
     pos.depth = gfx2d::round_to_int(camera[2]);
+    const double f = camera[2] / FOCAL + 1.0;
+    pos.fine_x = camera[0] / f;
+    pos.fine_y = -camera[1] / f;
     return pos;
 }
 
-int32_t page_angle(int32_t from_x, int32_t from_y, int32_t to_x, int32_t to_y) {
-    const double a = std::atan2(static_cast<double>(to_y - from_y), static_cast<double>(to_x - from_x));
+int32_t page_angle(const ScreenPos& from, const ScreenPos& to) {
+    const double a = std::atan2(to.fine_y - from.fine_y, to.fine_x - from.fine_x);
     return static_cast<int32_t>(std::lround(a / (2 * std::numbers::pi) * 65536.0));
 }
 
@@ -169,7 +175,7 @@ void build_man(const ManRecord& man, const CameraView& view) {
                 linked = project(point_camera);
         }
         if (set != SET_BALL && have_link) {
-            int32_t measured = page_angle(linked.x, linked.y, at.x, at.y);
+            int32_t measured = page_angle(linked, at);
             if (set == SET_THORAX)
                 measured += HALF_TURN_65536;
             const FrameReference& reference = frame_references[frame];
