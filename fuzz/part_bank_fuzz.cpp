@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int32_t frame = set; frame < PART_FRAMES; frame += 29) {
                 const uint8_t* sprite = sw_display.bank + offsets[frame];
                 draw_rotated_sprite(sprite, sprite[4], sprite[1], static_cast<int8_t>(sprite[2]),
-                                    static_cast<int8_t>(sprite[3]), 70000, 70000, frame * 61, page.data(), 320,
-                                    240, (frame & 1) != 0);
+                                    static_cast<int8_t>(sprite[3]), 70000, 70000, frame * 61, page.data(),
+                                    320, 240, (frame & 1) != 0);
             }
         }
     });

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/data_set.h"
 #include "app/settings.h"
 #include "assetgen/anim_design.h"
 #include "assetgen/chunk_writer.h"
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
 #include "assetgen/viv_writer.h"
@@ -27,8 +29,6 @@
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
 #include "hwdisplay/model_file.h"
-#include "app/data_set.h"
-#include "assetgen/kits.h"
 #include "matchdisplay/part_views.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"

@@ -357,9 +357,21 @@ inline constexpr int32_t COUNT = 14;
 enum class KitPattern : uint8_t { Plain, Hoops, Stripes, Yoke, Sash, Panels };
 inline constexpr int32_t KIT_PATTERNS = 6;
 inline constexpr std::array<KitPattern, CLUB_COUNT> club_patterns = {{
-    KitPattern::Hoops, KitPattern::Sash, KitPattern::Yoke, KitPattern::Stripes, KitPattern::Panels,
-    KitPattern::Plain, KitPattern::Hoops, KitPattern::Yoke, KitPattern::Stripes, KitPattern::Sash,
-    KitPattern::Panels, KitPattern::Plain, KitPattern::Stripes, KitPattern::Hoops, KitPattern::Sash,
+    KitPattern::Hoops,
+    KitPattern::Sash,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Hoops,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Sash,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Stripes,
+    KitPattern::Hoops,
+    KitPattern::Sash,
     KitPattern::Yoke,
 }};
 

@@ -12,12 +12,12 @@
 #include "app/heap.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/trig.h"
+#include "host/display.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "host/display.h"
 #include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
@@ -56,14 +56,17 @@ struct PartLink {
     int16_t link;
 };
 constexpr PartLink part_links[PART_SETS] = {
-    {0, 0, 7},   {7, 0, 0},    {9, 1, 4},    {12, 0, 5},   {10, 1, -50}, {13, 0, -50}, {-1, 0, -33}, {7, 0, -20},
-    {1, 1, 10},  {4, 0, 11},   {2, 1, 12},   {5, 0, 13},   {3, 1, -25},  {6, 0, -25},  {15, 0, -25},
+    {0, 0, 7},  {7, 0, 0},  {9, 1, 4},  {12, 0, 5}, {10, 1, -50}, {13, 0, -50}, {-1, 0, -33}, {7, 0, -20},
+    {1, 1, 10}, {4, 0, 11}, {2, 1, 12}, {5, 0, 13}, {3, 1, -25},  {6, 0, -25},  {15, 0, -25},
 };
 // The order parts are built in; the last is the held ball.
-constexpr int32_t build_order[14] = {SET_ROOT,      SET_LEFT_FOOT,      SET_RIGHT_FOOT,    SET_LEFT_SHIN,
-                                     SET_RIGHT_SHIN, SET_LEFT_FOREARM,  SET_RIGHT_FOREARM, SET_HEAD,
-                                     SET_LEFT_UPPER_ARM, SET_RIGHT_UPPER_ARM, SET_LEFT_THIGH, SET_RIGHT_THIGH,
-                                     SET_THORAX,    SET_BALL};
+constexpr int32_t build_order[14] = {SET_ROOT,           SET_LEFT_FOOT,
+                                     SET_RIGHT_FOOT,     SET_LEFT_SHIN,
+                                     SET_RIGHT_SHIN,     SET_LEFT_FOREARM,
+                                     SET_RIGHT_FOREARM,  SET_HEAD,
+                                     SET_LEFT_UPPER_ARM, SET_RIGHT_UPPER_ARM,
+                                     SET_LEFT_THIGH,     SET_RIGHT_THIGH,
+                                     SET_THORAX,         SET_BALL};
 
 struct ScreenPos {
     int32_t x;
@@ -81,12 +84,14 @@ struct CameraView {
 
 CameraView current_view() {
     using namespace presentation;
-    return {{static_cast<double>(camera_x), static_cast<double>(camera_height), static_cast<double>(camera_z)},
-            view_turn(camera_yaw, camera_pitch)};
+    return {
+        {static_cast<double>(camera_x), static_cast<double>(camera_height), static_cast<double>(camera_z)},
+        view_turn(camera_yaw, camera_pitch)};
 }
 
 void to_camera(const CameraView& view, const double world[3], double out[3]) {
-    const double d[3] = {world[0] - view.position[0], world[1] - view.position[1], world[2] - view.position[2]};
+    const double d[3] = {world[0] - view.position[0], world[1] - view.position[1],
+                         world[2] - view.position[2]};
     for (int c = 0; c < 3; ++c)
         out[c] = d[0] * view.turn[static_cast<size_t>(c)] + d[1] * view.turn[static_cast<size_t>(3 + c)] +
                  d[2] * view.turn[static_cast<size_t>(6 + c)];
@@ -94,8 +99,8 @@ void to_camera(const CameraView& view, const double world[3], double out[3]) {
 
 ScreenPos project(const double camera[3]) {
     ScreenPos pos{};
-    project_point(gfx2d::round_to_int(camera[0]), gfx2d::round_to_int(camera[1]), gfx2d::round_to_int(camera[2]),
-                  &pos.x, &pos.y);
+    project_point(gfx2d::round_to_int(camera[0]), gfx2d::round_to_int(camera[1]),
+                  gfx2d::round_to_int(camera[2]), &pos.x, &pos.y);
     pos.depth = gfx2d::round_to_int(camera[2]);
     const double f = camera[2] / FOCAL + 1.0;
     pos.fine_x = camera[0] / f;
@@ -232,7 +237,7 @@ ManTable man_table{};
 FrameReference frame_references[DIRECTION_ENTRIES] = {};
 SoftwareDisplay sw_display{};
 const FrameDirection (&frame_directions)[DIRECTION_ENTRIES] =
-    *reinterpret_cast<const FrameDirection(*)[DIRECTION_ENTRIES]>(direction_table.data());
+    *reinterpret_cast<const FrameDirection (*)[DIRECTION_ENTRIES]>(direction_table.data());
 
 void build_frame_references() {
     for (int32_t p = 0; p < 16; ++p)
@@ -303,8 +308,8 @@ void free_sw_display() {
     sw_display = SoftwareDisplay{};
 }
 
-void insert_depth_sprite(const void* sprite, int32_t scale_x, int32_t scale_y, int32_t angle, int32_t screen_x,
-                         int32_t screen_y, int32_t depth, uint8_t flags) {
+void insert_depth_sprite(const void* sprite, int32_t scale_x, int32_t scale_y, int32_t angle,
+                         int32_t screen_x, int32_t screen_y, int32_t depth, uint8_t flags) {
     if ((scale_x < MIN_SCALE || scale_y < MIN_SCALE) && (flags & DEPTH_MESH) == 0)
         return;
     DepthList& list = depth_list;
@@ -312,8 +317,9 @@ void insert_depth_sprite(const void* sprite, int32_t scale_x, int32_t scale_y, i
         ++list.refused;
         return;
     }
-    const DepthSprite entry{sprite, scale_x, scale_y, screen_x, screen_y, depth,
-                            static_cast<uint16_t>(angle & gfx2d::ANGLE_MASK), flags};
+    const DepthSprite entry{
+        sprite, scale_x, scale_y, screen_x, screen_y, depth, static_cast<uint16_t>(angle & gfx2d::ANGLE_MASK),
+        flags};
     int32_t at = list.count;
     if (list.count == 0 || depth >= list.entries[list.count - 1].depth) {
         at = list.count;

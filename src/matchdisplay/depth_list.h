@@ -87,8 +87,8 @@ void check_part_bank(const uint8_t* bank, uint32_t size, const uint32_t* offsets
                      uint32_t first_sprite, const char* file);
 
 // A scale below 256 in either direction drops the entry unless it is a mesh entry; a full list refuses.
-void insert_depth_sprite(const void* sprite, int32_t scale_x, int32_t scale_y, int32_t angle, int32_t screen_x,
-                         int32_t screen_y, int32_t depth, uint8_t flags);
+void insert_depth_sprite(const void* sprite, int32_t scale_x, int32_t scale_y, int32_t angle,
+                         int32_t screen_x, int32_t screen_y, int32_t depth, uint8_t flags);
 // Queues a man: 15 bones for variant 0, 16 for variant 1.
 void store_player_render_record(const hwdisplay::PlayerRenderRecord* bones, const PartSprites* sprite_sets,
                                 uint32_t size, uint32_t variant);

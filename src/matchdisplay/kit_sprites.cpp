@@ -50,8 +50,8 @@ void fill_shared(PartSprites* table, int32_t set, int32_t shared_set) {
 }
 
 // Arms, head and feet from the shared bank; the body from the given sets.
-void fill_table(PartSprites* table, PartSprites thorax, PartSprites thigh, PartSprites shin, int32_t upper_arm,
-                int32_t forearm, int32_t head) {
+void fill_table(PartSprites* table, PartSprites thorax, PartSprites thigh, PartSprites shin,
+                int32_t upper_arm, int32_t forearm, int32_t head) {
     table[SET_ROOT] = thorax;
     table[SET_THORAX] = thorax;
     table[SET_LEFT_THIGH] = table[SET_RIGHT_THIGH] = thigh;
@@ -81,7 +81,8 @@ void kit_folder(int32_t club, int32_t kit, char* out, size_t size) {
                   kit == 0 ? kf::HOME_FOLDER : kf::AWAY_FOLDER);
 }
 
-bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, uint32_t dwd_size, TeamKit& kit) {
+bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, uint32_t dwd_size,
+                   TeamKit& kit) {
     constexpr uint32_t table_bytes = kf::KIT_TABLES * kf::PART_FRAMES * 4;
     if (dwd_size < table_bytes)
         return false;
@@ -136,7 +137,8 @@ void load_team_sprites() {
         auto body = [&](int32_t table) {
             return PartSprites{kit.offsets + static_cast<size_t>(table) * kf::PART_FRAMES, kit.sprites};
         };
-        fill_table(sprite_set_tables[team], body(0), body(1), body(2), sets::UPPER_ARM, sets::FOREARM, sets::HEAD);
+        fill_table(sprite_set_tables[team], body(0), body(1), body(2), sets::UPPER_ARM, sets::FOREARM,
+                   sets::HEAD);
     }
     fill_table(sprite_set_tables[2], shared(sets::UMPIRE_THORAX), shared(sets::UMPIRE_THIGH),
                shared(sets::UMPIRE_SHIN), sets::UPPER_ARM, sets::FOREARM, sets::HEAD);
@@ -160,7 +162,8 @@ void load_shadow_texture(const char* name, void** texture, void** alpha_table) {
     const auto row_width = static_cast<size_t>(gfx2d::lbm_row_width(picture.width));
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < columns; ++x)
-            out[y * kf::SHADOW_SIZE + x] = std::min<uint8_t>(pixels[static_cast<size_t>(y) * row_width + x], 3);
+            out[y * kf::SHADOW_SIZE + x] =
+                std::min<uint8_t>(pixels[static_cast<size_t>(y) * row_width + x], 3);
     app::free_memory(pixels);
     *texture = out;
     if (*alpha_table != nullptr)

@@ -25,7 +25,8 @@ extern TeamKit team_kits[2];
 void kit_folder(int32_t club, int32_t kit, char* out, size_t size);
 // Reads one kit pair from memory; false when an offset or a sprite falls outside "Team.spr" or the offset
 // table is short. The sprites stay the caller's.
-bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, uint32_t dwd_size, TeamKit& kit);
+bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, uint32_t dwd_size,
+                   TeamKit& kit);
 // Loads both teams' kits (home team in the home kit, away team in the away kit) and fills the four tables.
 // A bad file is fatal, naming it. init_sw_display must have loaded the shared bank.
 void load_team_sprites();

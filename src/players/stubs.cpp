@@ -41,9 +41,10 @@ void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
-void get_anim_point(int32_t out[3], const match::MatchPlayer&, uint32_t anim, int32_t, int32_t frame, int32_t facing,
-                    int32_t point, int32_t) {
-    const auto time = static_cast<uint32_t>(std::lround(static_cast<double>(frame) * 65536.0 * 0.762939453125));
+void get_anim_point(int32_t out[3], const match::MatchPlayer&, uint32_t anim, int32_t, int32_t frame,
+                    int32_t facing, int32_t point, int32_t) {
+    const auto time =
+        static_cast<uint32_t>(std::lround(static_cast<double>(frame) * 65536.0 * 0.762939453125));
     int32_t position[3] = {};
     get_anim_point_position(nullptr, position, nullptr, anim, time, point, facing * 64);
     for (int i = 0; i < 3; ++i)

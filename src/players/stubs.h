@@ -19,8 +19,8 @@ void set_wanted_speeds();
 void run_player_ai();
 // A point of the player's figure (point 8 the head, 11 and 14 the hands) at a whole frame of an animation
 // and a facing in 256ths, relative to where he stands, in whole field units (x, height, y).
-void get_anim_point(int32_t out[3], const match::MatchPlayer& player, uint32_t anim, int32_t unused, int32_t frame,
-                    int32_t facing, int32_t point, int32_t unused_too);
+void get_anim_point(int32_t out[3], const match::MatchPlayer& player, uint32_t anim, int32_t unused,
+                    int32_t frame, int32_t facing, int32_t point, int32_t unused_too);
 // Picks the human-controlled player of that player's controller again (nothing yet).
 void pick_controlled_player(match::MatchPlayer& player);
 void update_player_decisions();

@@ -7,8 +7,8 @@
 #include "app/data_set.h"
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "frontend/flow.h"
 #include "competition/team_database.h"
+#include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
@@ -18,8 +18,8 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/kit_sprites.h"
+#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -130,7 +130,8 @@ void draw_actor_shadows(uint8_t* screen) {
             draw_shadow(screen, display_units(player.x), display_units(player.y), SHADOW_RADIUS);
         }
     for (match::PlayerSlot& official : state.officials)
-        draw_shadow(screen, display_units(official.player.x), display_units(official.player.y), SHADOW_RADIUS);
+        draw_shadow(screen, display_units(official.player.x), display_units(official.player.y),
+                    SHADOW_RADIUS);
     if (state.roles.ball_carrier == match::NO_PLAYER && state.roles.ball_official == match::NO_PLAYER)
         draw_shadow(screen, display_units(state.ball.x >> 16), display_units(state.ball.y >> 16),
                     BALL_SHADOW_RADIUS);
@@ -450,7 +451,8 @@ void draw_player_markers() {
             default:
                 break;
             }
-            if (replay_viewing != 0 && replay_marked_mode == 1 && replay_target_kind == 1 && ref == replay_target)
+            if (replay_viewing != 0 && replay_marked_mode == 1 && replay_target_kind == 1 &&
+                ref == replay_target)
                 shown = true;
             if (!shown)
                 continue;

@@ -114,7 +114,8 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
         corners[c][2] = (render.position[2] + dz) * TO_DISPLAY;
     }
     // The box's middle sets the scale that picks the level of detail.
-    const double middle[3] = {render.position[0] * TO_DISPLAY, (render.position[1] + BOX_HEIGHT / 2) * TO_DISPLAY,
+    const double middle[3] = {render.position[0] * TO_DISPLAY,
+                              (render.position[1] + BOX_HEIGHT / 2) * TO_DISPLAY,
                               render.position[2] * TO_DISPLAY};
     if (matchdisplay::project_player_bounds(8, corners) == 0) {
         render.drawn[render.level] = 0;
@@ -136,7 +137,8 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     match::AnimSlot overlay{};
     overlay.anim = render.blend_anim;
     overlay.time = render.blend_frame;
-    const float position[3] = {static_cast<float>(middle[0]), static_cast<float>(render.position[1] * TO_DISPLAY),
+    const float position[3] = {static_cast<float>(middle[0]),
+                               static_cast<float>(render.position[1] * TO_DISPLAY),
                                static_cast<float>(middle[2])};
     players::set_model_variant(instance, ball_in_figure ? 0 : 1);
     if (main.anim < 0 || static_cast<uint32_t>(main.anim) >= players::ANIM_SLOTS ||
@@ -177,13 +179,15 @@ void setup_match_display(const char* palette_name) {
         int32_t pitch = 0;
         uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
         for (int32_t row = 0; row < 480; ++row)
-            std::memset(pixels_of_page + static_cast<ptrdiff_t>(row) * pitch, gfx2d::palette_map::MATCH_FILL, 640);
+            std::memset(pixels_of_page + static_cast<ptrdiff_t>(row) * pitch, gfx2d::palette_map::MATCH_FILL,
+                        640);
         platform::unlock_any_surface(page, pixels_of_page);
         platform::flip_screen();
     }
     for (int32_t team = 0; team < 2; ++team) {
         std::memcpy(player_drawing.team_palettes[team], matchdisplay::team_kits[team].palette, 120);
-        const int32_t first = team == 0 ? gfx2d::palette_map::HOME_KIT_FIRST : gfx2d::palette_map::AWAY_KIT_FIRST;
+        const int32_t first =
+            team == 0 ? gfx2d::palette_map::HOME_KIT_FIRST : gfx2d::palette_map::AWAY_KIT_FIRST;
         std::memcpy(match_palette + first * 3, player_drawing.team_palettes[team], 120);
     }
     gfx2d::set_palette_range_6bit(match_palette, 0, 256);

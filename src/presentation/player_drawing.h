@@ -20,7 +20,7 @@ struct ActorRender {
     int32_t position[3]; // x, height, y in 24.8 field units
     int32_t facing;      // 16384ths of a turn
     int32_t anim;
-    int32_t frame; // key time
+    int32_t frame;      // key time
     int32_t blend_anim; // -1 for none
     int32_t blend_frame;
     int32_t level; // 0 full detail .. 2 least
@@ -28,8 +28,8 @@ struct ActorRender {
 };
 
 struct BallDrawing {
-    uint32_t held;    // drawn as part of its holder this frame
-    uint8_t visible;  // drawn on its own
+    uint32_t held;       // drawn as part of its holder this frame
+    uint8_t visible;     // drawn on its own
     int32_t position[3]; // display units: x, height, y
     int32_t spin[3];
     int32_t previous[2];

@@ -39,8 +39,7 @@ uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 // Every opaque pixel of the sprite, by value.
-template <typename Check>
-void each_pixel(const uint8_t* sprite, Check check) {
+template <typename Check> void each_pixel(const uint8_t* sprite, Check check) {
     const orb::gfx2d::PackedSpriteHeader header = orb::gfx2d::read_packed_header(sprite);
     for (int32_t row = 0; row < header.rows; ++row)
         for (int32_t column = 0; column < header.groups * 8; ++column) {
@@ -66,9 +65,8 @@ TEST(Kits, EveryClubsKitsAndTheSharedBankReadBackWithPixelsInTheirBlocks) {
             const int32_t first = kit == 0 ? pm::HOME_KIT_FIRST : pm::AWAY_KIT_FIRST;
             int32_t outside = 0;
             for (int32_t frame = 0; frame < 3 * md::PART_FRAMES; frame += 7)
-                each_pixel(spr.data() + read.offsets[frame], [&](int32_t v) {
-                    outside += v < first || v >= first + pm::KIT_ENTRIES ? 1 : 0;
-                });
+                each_pixel(spr.data() + read.offsets[frame],
+                           [&](int32_t v) { outside += v < first || v >= first + pm::KIT_ENTRIES ? 1 : 0; });
             EXPECT_EQ(outside, 0) << folder;
         }
     const std::vector<uint8_t> bank = read_tree_file(kf::SHARED_BANK);
@@ -129,11 +127,11 @@ TEST(Kits, ContactSheetOfAKitTheUmpiresAndTheBall) {
     const std::vector<uint8_t> team = assetgen::kit_palette(club, 0);
     std::memcpy(palette.data() + pm::HOME_KIT_FIRST * 3, team.data(), team.size());
     const auto pattern = static_cast<int32_t>(ds::club_patterns[club]);
-    const PartKind kinds[] = {PartKind::KitThorax,    PartKind::KitThigh,   PartKind::KitShin,
-                              PartKind::UpperArm,     PartKind::Forearm,    PartKind::Head,
-                              PartKind::Foot,         PartKind::UmpireThorax, PartKind::UmpireThigh,
-                              PartKind::UmpireShin,   PartKind::CoatThorax, PartKind::CoatThigh,
-                              PartKind::HattedHead,   PartKind::CoatForearm, PartKind::Ball};
+    const PartKind kinds[] = {PartKind::KitThorax,  PartKind::KitThigh,     PartKind::KitShin,
+                              PartKind::UpperArm,   PartKind::Forearm,      PartKind::Head,
+                              PartKind::Foot,       PartKind::UmpireThorax, PartKind::UmpireThigh,
+                              PartKind::UmpireShin, PartKind::CoatThorax,   PartKind::CoatThigh,
+                              PartKind::HattedHead, PartKind::CoatForearm,  PartKind::Ball};
     constexpr int32_t CELL = 80;
     const int32_t columns = 32;
     const int32_t width = columns * CELL;
@@ -148,7 +146,10 @@ TEST(Kits, ContactSheetOfAKitTheUmpiresAndTheBall) {
             const assetgen::PartPicture picture =
                 assetgen::render_part_frame(kinds[k], frame, pattern, pm::HOME_KIT_FIRST);
             const int32_t ox = cell * CELL + CELL / 2 - picture.hot_x;
-            const int32_t oy = k * CELL + (kinds[k] == PartKind::Head || kinds[k] == PartKind::HattedHead ? -CELL / 2 : CELL / 4) - picture.hot_y;
+            const int32_t oy =
+                k * CELL +
+                (kinds[k] == PartKind::Head || kinds[k] == PartKind::HattedHead ? -CELL / 2 : CELL / 4) -
+                picture.hot_y;
             for (int32_t y = 0; y < picture.height; ++y)
                 for (int32_t x = 0; x < picture.width; ++x) {
                     const uint8_t v = picture.pixels[static_cast<size_t>(y * picture.width + x)];
@@ -156,15 +157,16 @@ TEST(Kits, ContactSheetOfAKitTheUmpiresAndTheBall) {
                     if (v == 0 || px < 0 || py < 0 || px >= width || py >= height)
                         continue;
                     rgb[static_cast<size_t>(py) * width + px] = uint32_t{palette[v * 3]} * 4 << 16 |
-                                                                  uint32_t{palette[v * 3 + 1]} * 4 << 8 |
-                                                                  uint32_t{palette[v * 3 + 2]} * 4;
+                                                                uint32_t{palette[v * 3 + 1]} * 4 << 8 |
+                                                                uint32_t{palette[v * 3 + 2]} * 4;
                     ++drawn;
                 }
         }
     EXPECT_GT(drawn, kind_count * columns * 10);
     const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(orbtest::write_png(folder + "/kits.png", static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgb));
+    EXPECT_TRUE(orbtest::write_png(folder + "/kits.png", static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height), rgb));
 }
 
 } // namespace

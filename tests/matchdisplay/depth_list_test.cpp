@@ -136,7 +136,7 @@ TEST_F(DepthListTest, BoundsShowWhenAnyPointMayBeOnThePageAndNeverProjectPointsB
     for (const Case& c : cases) {
         std::vector<std::array<double, 3>> points = c.points;
         EXPECT_EQ(project_player_bounds(static_cast<int32_t>(points.size()),
-                                        reinterpret_cast<double (*)[3]>(points.data())),
+                                        reinterpret_cast<double(*)[3]>(points.data())),
                   c.visible)
             << c.name;
     }
@@ -219,10 +219,8 @@ TEST_F(MenTest, APartPicksItsFrameTurnAndMirrorFromItsOrientation) {
         int32_t row, column; // of the view, rows 8..15 the lower half
         int32_t stored_row, stored_column, turn;
     } cases[] = {
-        {2, 5, 2, 5, 0},
-        {0, 0, 0, 0, 0},
-        {7, 12, 7, 12, 0},
-        {10, 5, 2, 11, 8192},  // seen from below: the mirrored heading turned half a turn
+        {2, 5, 2, 5, 0},      {0, 0, 0, 0, 0}, {7, 12, 7, 12, 0},
+        {10, 5, 2, 11, 8192}, // seen from below: the mirrored heading turned half a turn
         {13, 2, 5, 14, 8192},
     };
     for (const Case& c : cases) {
@@ -237,7 +235,8 @@ TEST_F(MenTest, APartPicksItsFrameTurnAndMirrorFromItsOrientation) {
         const Seen right = find(seen, SET_RIGHT_THIGH);
         EXPECT_EQ(right.frame, c.stored_row * 32 + c.stored_column) << c.row << "," << c.column;
         EXPECT_EQ(right.flags, 0);
-        EXPECT_LT(angle_off(right.angle, c.turn), 192) << c.row << "," << c.column << " angle " << right.angle;
+        EXPECT_LT(angle_off(right.angle, c.turn), 192)
+            << c.row << "," << c.column << " angle " << right.angle;
         // Its own heading is the right one's mirrored: turned back, it is the right thigh's frame.
         const Seen left = find(seen, SET_LEFT_THIGH);
         EXPECT_EQ(left.flags, DEPTH_MIRRORED);

@@ -79,17 +79,23 @@ struct DrawnPart {
     PartKind kind;
 };
 constexpr DrawnPart drawn_parts[] = {
-    {SET_LEFT_FOOT, 3, PartKind::Foot},          {SET_RIGHT_FOOT, 6, PartKind::Foot},
-    {SET_LEFT_SHIN, 2, PartKind::KitShin},       {SET_RIGHT_SHIN, 5, PartKind::KitShin},
-    {SET_LEFT_FOREARM, 10, PartKind::Forearm},   {SET_RIGHT_FOREARM, 13, PartKind::Forearm},
-    {SET_HEAD, 7, PartKind::Head},               {SET_LEFT_UPPER_ARM, 9, PartKind::UpperArm},
-    {SET_RIGHT_UPPER_ARM, 12, PartKind::UpperArm}, {SET_LEFT_THIGH, 1, PartKind::KitThigh},
-    {SET_RIGHT_THIGH, 4, PartKind::KitThigh},    {SET_THORAX, 7, PartKind::KitThorax},
+    {SET_LEFT_FOOT, 3, PartKind::Foot},
+    {SET_RIGHT_FOOT, 6, PartKind::Foot},
+    {SET_LEFT_SHIN, 2, PartKind::KitShin},
+    {SET_RIGHT_SHIN, 5, PartKind::KitShin},
+    {SET_LEFT_FOREARM, 10, PartKind::Forearm},
+    {SET_RIGHT_FOREARM, 13, PartKind::Forearm},
+    {SET_HEAD, 7, PartKind::Head},
+    {SET_LEFT_UPPER_ARM, 9, PartKind::UpperArm},
+    {SET_RIGHT_UPPER_ARM, 12, PartKind::UpperArm},
+    {SET_LEFT_THIGH, 1, PartKind::KitThigh},
+    {SET_RIGHT_THIGH, 4, PartKind::KitThigh},
+    {SET_THORAX, 7, PartKind::KitThorax},
 };
 
 bool left_set(int32_t set) {
-    return set == SET_LEFT_FOOT || set == SET_LEFT_SHIN || set == SET_LEFT_FOREARM || set == SET_LEFT_UPPER_ARM ||
-           set == SET_LEFT_THIGH;
+    return set == SET_LEFT_FOOT || set == SET_LEFT_SHIN || set == SET_LEFT_FOREARM ||
+           set == SET_LEFT_UPPER_ARM || set == SET_LEFT_THIGH;
 }
 
 class MenSilhouette : public PageTest {
@@ -130,7 +136,8 @@ protected:
             int32_t x = 0, y = 0;
             project_point(camera[0], camera[1], camera[2], &x, &y);
             const double units = (FOCAL_LENGTH + camera[2]) / static_cast<double>(FOCAL_LENGTH);
-            const assetgen::PartPicture picture = assetgen::render_part(part.kind, bone_to_camera, units, 0, 32);
+            const assetgen::PartPicture picture =
+                assetgen::render_part(part.kind, bone_to_camera, units, 0, 32);
             for (int32_t row = 0; row < picture.height; ++row)
                 for (int32_t column = 0; column < picture.width; ++column) {
                     const int32_t px = x - picture.hot_x + column, py = y - picture.hot_y + row;
@@ -145,10 +152,16 @@ protected:
 
 TEST_F(MenSilhouette, TheListsManCoversTheSamePixelsAsHisPartsDrawnDirectly) {
     const std::vector<std::vector<BoneTurn>> poses = {
-        {},                                                                        // standing
-        {{1, 0, -35}, {2, 0, 40}, {4, 0, 25}, {5, 0, 15}, {9, 0, 30}, {12, 0, -30}, // running stride
-         {10, 0, -50}, {13, 0, -60}},
-        {{9, 2, -150}, {12, 2, 150}, {10, 0, -20}, {13, 0, -20}, {7, 0, 10}},       // arms up for a mark
+        {}, // standing
+        {{1, 0, -35},
+         {2, 0, 40},
+         {4, 0, 25},
+         {5, 0, 15},
+         {9, 0, 30},
+         {12, 0, -30}, // running stride
+         {10, 0, -50},
+         {13, 0, -60}},
+        {{9, 2, -150}, {12, 2, 150}, {10, 0, -20}, {13, 0, -20}, {7, 0, 10}}, // arms up for a mark
     };
     struct Camera {
         const char* name;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "gfx2d/palette_map.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "match_frame_scenes.h"
-#include "gfx2d/palette_map.h"
 #include "presentation/player_drawing.h"
 #include "support/png.h"
 
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < indices.size(); ++i) {
         const uint8_t* c = palette + indices[i] * 3;
         rgb[i] = uint32_t{static_cast<uint8_t>(c[0] << 2 | c[0] >> 4)} << 16 |
-                 uint32_t{static_cast<uint8_t>(c[1] << 2 | c[1] >> 4)} << 8 | static_cast<uint8_t>(c[2] << 2 | c[2] >> 4);
+                 uint32_t{static_cast<uint8_t>(c[1] << 2 | c[1] >> 4)} << 8 |
+                 static_cast<uint8_t>(c[2] << 2 | c[2] >> 4);
     }
     std::filesystem::create_directories(world.screenshots);
     const std::string path = world.screenshots + "/" + scene->name + ".png";

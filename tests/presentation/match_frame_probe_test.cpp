@@ -21,14 +21,17 @@ TEST(MatchFrameProbe, EveryScenesFrameIsWrittenAndTwoRunsAgree) {
         int home = 0, away = 0, umpires = 0, ball = 0;
         const size_t at = first.out.find(" home ");
         ASSERT_NE(at, std::string::npos) << first.out;
-        ASSERT_EQ(std::sscanf(first.out.c_str() + at, " home %d away %d umpires %d ball %d", &home, &away, &umpires, &ball), 4);
+        ASSERT_EQ(std::sscanf(first.out.c_str() + at, " home %d away %d umpires %d ball %d", &home, &away,
+                              &umpires, &ball),
+                  4);
         EXPECT_GT(home, 200) << scene.name;
         EXPECT_GT(away, 200) << scene.name;
         EXPECT_GT(umpires, 20) << scene.name;
         if (std::string(scene.name) == "bounce") {
             EXPECT_GT(ball, 0) << "the ball is up at the bounce";
         }
-        EXPECT_TRUE(std::filesystem::exists(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/" + scene.name + ".png"));
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/" + scene.name + ".png"));
     }
     EXPECT_NE(orbtest::run_process(probe, {"no such scene"}).exit_code, 0);
 }

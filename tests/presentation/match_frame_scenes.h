@@ -48,8 +48,8 @@ public:
         orb::gfx2d::set_screen_format(0, 0);
         orb::app::parse_command_line("/nm");
         ready = orb::platform::create_main_window(&orb::app::app_description.window, 1) != 0 &&
-                orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT, 0,
-                                                  0) != 0;
+                orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT,
+                                                  0, 0) != 0;
         data = std::make_unique<ScriptedWorld>();
     }
     ~FrameWorld() {
@@ -80,7 +80,8 @@ inline void stand_players_for_bounce() {
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             MatchPlayer& player = team_player(t, slot);
             const double towards = std::atan2(-static_cast<double>(player.x), -static_cast<double>(player.y));
-            player.facing = static_cast<uint16_t>(static_cast<int32_t>(std::lround(towards * 128 / 3.141592653589793)) & 255);
+            player.facing = static_cast<uint16_t>(
+                static_cast<int32_t>(std::lround(towards * 128 / 3.141592653589793)) & 255);
             const uint32_t anim = 194 + static_cast<uint32_t>(slot % 4);
             const int32_t frames = std::max(1, orb::players::anim_length_frames(anim));
             orb::players::set_player_anim(player, anim, (slot * 7 + t * 3) % frames, 1.0);

@@ -84,8 +84,9 @@ TEST_F(PlayerDrawing, RenderRecordsTakeTheMatchsPlaceFacingAndFrames) {
         uint32_t anim;
         uint16_t facing;
         int32_t drawn;
-    } cases[] = {{285, 10, 74 * 64},  {286, 200, 8 * 64},         {287, 0, 64 * 64},  {371, 192, 0},
-                 {369, 100, 244 * 64}, {191, 0, (-128 * 64) & 0x3FC0}, {191, 130, 128}, {12, 77, 77 * 64}};
+    } cases[] = {{285, 10, 74 * 64}, {286, 200, 8 * 64},   {287, 0, 64 * 64},
+                 {371, 192, 0},      {369, 100, 244 * 64}, {191, 0, (-128 * 64) & 0x3FC0},
+                 {191, 130, 128},    {12, 77, 77 * 64}};
     for (const Case& c : cases) {
         p.anim_index = c.anim;
         p.facing = c.facing;
@@ -109,7 +110,8 @@ TEST_F(PlayerDrawing, RenderRecordsTakeTheMatchsPlaceFacingAndFrames) {
     presentation::refresh_actor_render_record(p);
     EXPECT_EQ(actor_render(p).blend_anim, 30);
     EXPECT_EQ(actor_render(p).blend_frame, 100000);
-    EXPECT_EQ(match::match_state.teams[0].players[2].anim.main.flags, 0u) << "replays show frames as recorded";
+    EXPECT_EQ(match::match_state.teams[0].players[2].anim.main.flags, 0u)
+        << "replays show frames as recorded";
 }
 
 TEST_F(PlayerDrawing, AnActorsPagePointIsProjectedOnlyInFrontOfTheEye) {
@@ -216,7 +218,8 @@ TEST_F(PlayerDrawing, TheBallIsDrawnExactlyOnceWhoeverHoldsIt) {
         uint32_t carrier_anim;
     } cases[] = {
         {"a carrier holds it at his hand", match::ref_of(player(0, 10)), match::NO_PLAYER, 194},
-        {"an official holds it", match::NO_PLAYER, match::ref_of(match::match_state.officials[0].player), 194},
+        {"an official holds it", match::NO_PLAYER, match::ref_of(match::match_state.officials[0].player),
+         194},
         {"nobody: it is free", match::NO_PLAYER, match::NO_PLAYER, 194},
         {"a carrier with nothing to pose him from", match::ref_of(player(1, 3)), match::NO_PLAYER, 425},
     };
@@ -227,7 +230,8 @@ TEST_F(PlayerDrawing, TheBallIsDrawnExactlyOnceWhoeverHoldsIt) {
             holder->anim_index = c.carrier_anim;
         presentation::refresh_actor_render_state();
         presentation::queue_players();
-        EXPECT_EQ(presentation::player_drawing.ball.queued, presentation::player_drawing.ball.held == 0 ? 1u : 0u);
+        EXPECT_EQ(presentation::player_drawing.ball.queued,
+                  presentation::player_drawing.ball.held == 0 ? 1u : 0u);
         matchdisplay::build_men();
         EXPECT_EQ(ball_entries(), 1) << c.name;
         matchdisplay::reset_depth_list();

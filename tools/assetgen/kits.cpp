@@ -16,8 +16,8 @@ namespace {
 namespace md = orb::matchdisplay;
 namespace pal = orb::gfx2d::palette_map;
 namespace kf = orb::data_set::kit_files;
-using orb::gfx2d::Matrix3;
 using orb::data_set::KitPattern;
+using orb::gfx2d::Matrix3;
 
 enum class Material : uint8_t { Skin, Hair, Boot, Guernsey, Shorts, Socks, Lime, Black, White, Leather };
 
@@ -65,14 +65,16 @@ std::vector<Solid> solids_of(PartKind kind) {
     case PartKind::UmpireThigh:
         return {{{0, 0, 0}, -42, -2, 7.6, 7.0, 7.6, Material::Black}};
     case PartKind::UmpireShin:
-        return {{{0, 0, 0}, -44, -2, 5.2, 5.0, 5.2, Material::Lime}, {{0, -13, -1}, 0, 0, 6.0, 11.0, 6.4, Material::Lime}};
+        return {{{0, 0, 0}, -44, -2, 5.2, 5.0, 5.2, Material::Lime},
+                {{0, -13, -1}, 0, 0, 6.0, 11.0, 6.4, Material::Lime}};
     case PartKind::CoatThigh:
     case PartKind::CoatShin:
         return {{{0, 0, 0}, -44, -2, 7.4, 6.0, 7.4, Material::White}};
     case PartKind::KitThigh:
         return {{{0, 0, 0}, -42, -2, 7.8, 7.0, 7.8, Material::Shorts}};
     case PartKind::KitShin:
-        return {{{0, 0, 0}, -44, -2, 5.2, 5.0, 5.2, Material::Socks}, {{0, -13, -1}, 0, 0, 6.0, 11.0, 6.4, Material::Socks}};
+        return {{{0, 0, 0}, -44, -2, 5.2, 5.0, 5.2, Material::Socks},
+                {{0, -13, -1}, 0, 0, 6.0, 11.0, 6.4, Material::Socks}};
     case PartKind::UmpireThorax:
     case PartKind::KitThorax:
     case PartKind::CoatThorax: {
@@ -335,8 +337,9 @@ PartPicture render_part(PartKind kind, const Matrix3& bone_to_camera, double uni
             }
             if (best.t >= 1e29)
                 continue;
-            const double length = std::sqrt(best.normal[0] * best.normal[0] + best.normal[1] * best.normal[1] +
-                                            best.normal[2] * best.normal[2]);
+            const double length =
+                std::sqrt(best.normal[0] * best.normal[0] + best.normal[1] * best.normal[1] +
+                          best.normal[2] * best.normal[2]);
             double lit = 0;
             for (int i = 0; i < 3; ++i)
                 lit += best.normal[i] / length * light[i];
@@ -349,17 +352,18 @@ PartPicture render_part(PartKind kind, const Matrix3& bone_to_camera, double uni
 
 PartPicture render_part_frame(PartKind kind, int32_t frame, int32_t pattern, int32_t kit_base) {
     const int32_t set = part_set_of(kind);
-    const Matrix3 sprite_to_camera = md::frame_orientation(frame / md::HEADING_COLUMNS, frame % md::HEADING_COLUMNS);
+    const Matrix3 sprite_to_camera =
+        md::frame_orientation(frame / md::HEADING_COLUMNS, frame % md::HEADING_COLUMNS);
     const Matrix3 bone_to_camera = md::multiply(md::transpose(md::part_axes(set)), sprite_to_camera);
     return render_part(kind, bone_to_camera, part_units_per_pixel(kind), pattern, kit_base);
 }
 
 const std::vector<PartKind>& shared_bank_kinds() {
     static const std::vector<PartKind> kinds = {
-        PartKind::UpperArm,   PartKind::Forearm,      PartKind::Head,         PartKind::Foot,
-        PartKind::UmpireThorax, PartKind::UmpireThigh, PartKind::UmpireShin,  PartKind::CoatThorax,
-        PartKind::CoatThigh,  PartKind::CoatShin,     PartKind::HattedHead,   PartKind::CoatUpperArm,
-        PartKind::CoatForearm, PartKind::Ball,
+        PartKind::UpperArm,     PartKind::Forearm,     PartKind::Head,       PartKind::Foot,
+        PartKind::UmpireThorax, PartKind::UmpireThigh, PartKind::UmpireShin, PartKind::CoatThorax,
+        PartKind::CoatThigh,    PartKind::CoatShin,    PartKind::HattedHead, PartKind::CoatUpperArm,
+        PartKind::CoatForearm,  PartKind::Ball,
     };
     return kinds;
 }
@@ -376,9 +380,9 @@ void append_set(PartKind kind, int32_t pattern, int32_t kit_base, std::vector<ui
                 std::vector<uint8_t>& table, size_t table_at) {
     for (int32_t frame = 0; frame < md::PART_FRAMES; ++frame) {
         const PartPicture picture = render_part_frame(kind, frame, pattern, kit_base);
-        const std::vector<uint8_t> sprite =
-            orb::gfx2d::encode_packed_sprite(picture.pixels.data(), picture.width, picture.height, picture.width,
-                                             0, picture.hot_x, picture.hot_y, orb::gfx2d::HeaderForm::Short);
+        const std::vector<uint8_t> sprite = orb::gfx2d::encode_packed_sprite(
+            picture.pixels.data(), picture.width, picture.height, picture.width, 0, picture.hot_x,
+            picture.hot_y, orb::gfx2d::HeaderForm::Short);
         put_u32(table, table_at + static_cast<size_t>(frame) * 4, static_cast<uint32_t>(bank.size()));
         bank.insert(bank.end(), sprite.begin(), sprite.end());
     }
@@ -405,7 +409,9 @@ void kit_files(int32_t pattern, int32_t kit_base, std::vector<uint8_t>& spr, std
 
 std::vector<uint8_t> kit_palette(int32_t club, int32_t kit) {
     const orb::data_set::Club& c = orb::data_set::clubs[static_cast<size_t>(club)];
-    auto colour = [](orb::data_set::KitColour k) { return std::array<double, 3>{double(k.red), double(k.green), double(k.blue)}; };
+    auto colour = [](orb::data_set::KitColour k) {
+        return std::array<double, 3>{double(k.red), double(k.green), double(k.blue)};
+    };
     const auto first = colour(c.first);
     const auto second = colour(c.second);
     const auto main = kit == 0 ? first : second;
@@ -423,7 +429,8 @@ std::vector<uint8_t> kit_palette(int32_t club, int32_t kit) {
             const double light = 0.34 + 0.66 * std::min(1.0, t * 1.15);
             const double sheen = t > 0.85 ? (t - 0.85) * 1.6 : 0.0;
             for (int ch = 0; ch < 3; ++ch) {
-                const double v = ramps[r][static_cast<size_t>(ch)] * light + (63 - ramps[r][static_cast<size_t>(ch)] * light) * sheen * 0.5;
+                const double v = ramps[r][static_cast<size_t>(ch)] * light +
+                                 (63 - ramps[r][static_cast<size_t>(ch)] * light) * sheen * 0.5;
                 out[static_cast<size_t>((r * kf::KIT_RAMP + i) * 3 + ch)] =
                     static_cast<uint8_t>(std::clamp(static_cast<int32_t>(std::lround(v)), 0, 63));
             }
@@ -437,7 +444,10 @@ std::vector<uint8_t> shadow_texels() {
         for (int32_t x = 0; x < kf::SHADOW_SIZE; ++x) {
             const double dx = (x + 0.5 - 32) / 32, dy = (y + 0.5 - 32) / 32;
             const double d = std::sqrt(dx * dx + dy * dy);
-            texels[static_cast<size_t>(y * kf::SHADOW_SIZE + x)] = d < 0.45 ? 3 : d < 0.7 ? 2 : d < 0.9 ? 1 : 0;
+            texels[static_cast<size_t>(y * kf::SHADOW_SIZE + x)] = d < 0.45  ? 3
+                                                                   : d < 0.7 ? 2
+                                                                   : d < 0.9 ? 1
+                                                                             : 0;
         }
     return texels;
 }
