@@ -10,6 +10,7 @@
 #include "gfx2d/palette.h"
 #include "gfx2d/palette_map.h"
 #include "host/display.h"
+#include "hwdisplay/stubs.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/spans.h"
@@ -117,7 +118,9 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     const double middle[3] = {render.position[0] * TO_DISPLAY,
                               (render.position[1] + BOX_HEIGHT / 2) * TO_DISPLAY,
                               render.position[2] * TO_DISPLAY};
-    if (matchdisplay::project_player_bounds(8, corners) == 0) {
+    const int visible = software() ? matchdisplay::project_player_bounds(8, corners)
+                                   : hwdisplay::hw_points_clipped(8, corners);
+    if (visible == 0) {
         render.drawn[render.level] = 0;
         return false;
     }
@@ -129,6 +132,9 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     const double far_limit = player_drawing.detail_setting == 2 ? 0.08 : 0.13;
     render.level = scale > 0.4 ? 0 : (scale < far_limit ? 2 : 1);
     render.drawn[render.level] = 1;
+
+    if (!software())
+        return false; // the hardware scene poses its own models
 
     hwdisplay::ModelInstance& instance = render_instance(render_set);
     match::AnimSlot main{};
