@@ -25,8 +25,8 @@ namespace {
 
 void put(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // `tables` offset tables all pointing at one small sprite after them (or at `bad` for entry 5).
@@ -40,8 +40,7 @@ std::vector<uint8_t> bank(int32_t tables, uint32_t first, int64_t bad = -1) {
     for (int32_t i = 0; i < tables * PART_FRAMES; ++i) {
         const uint32_t value = i == 5 && bad >= 0 ? static_cast<uint32_t>(bad) : at;
         for (int b = 0; b < 4; ++b)
-            out[static_cast<size_t>(i) * 4 + static_cast<size_t>(b)] =
-                static_cast<uint8_t>(value >> (8 * b));
+            out[static_cast<size_t>(i) * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(value >> (8 * b));
     }
     return out;
 }
@@ -63,7 +62,8 @@ protected:
 TEST_F(KitFiles, ASharedBankWithAnOffsetOutsideItOrAShortTableIsRefusedByName) {
     const int32_t sets = orb::data_set::shared_part_sets::COUNT;
     const uint32_t table = static_cast<uint32_t>(sets) * PART_FRAMES * 4;
-    put(dir.path() + "/sw team gfx/orb.spr", bank(sets, table));
+    const std::vector<uint8_t> whole = bank(sets, table);
+    put(dir.path() + "/sw team gfx/orb.spr", whole);
     init_sw_display(kf::SHARED_BANK, 0, orb::data_set::shared_part_sets::BALL);
     EXPECT_NE(sw_display.ball.offsets, nullptr);
     free_sw_display();
@@ -73,7 +73,7 @@ TEST_F(KitFiles, ASharedBankWithAnOffsetOutsideItOrAShortTableIsRefusedByName) {
     } cases[] = {
         {"an offset past the end", bank(sets, table, 1 << 20)},
         {"an offset into the tables", bank(sets, table, 16)},
-        {"a sprite cut short", [&] { auto b = bank(sets, table); b.resize(b.size() - 2); return b; }()},
+        {"a sprite cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 2)},
         {"a table cut short", std::vector<uint8_t>(100, 0)},
     };
     for (const Case& c : cases) {
@@ -111,7 +111,8 @@ TEST_F(KitFiles, ShadowTexelsAboveThreeCountAsThreeAndASmallPictureLeavesTheRest
     std::vector<uint8_t> picture(40 * 30);
     for (size_t i = 0; i < picture.size(); ++i)
         picture[i] = static_cast<uint8_t>(i % 8);
-    put(dir.path() + "/game_gfx/software/shadow2.lbm", orb::gfx2d::encode_lbm(picture.data(), 40, 30, 40, 8, nullptr, 0));
+    put(dir.path() + "/game_gfx/software/shadow2.lbm",
+        orb::gfx2d::encode_lbm(picture.data(), 40, 30, 40, 8, nullptr, 0));
     void* texture = nullptr;
     void* tints = nullptr;
     load_shadow_texture(kf::SHADOW, &texture, &tints);
