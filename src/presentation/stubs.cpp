@@ -1,15 +1,7 @@
 #include "presentation/stubs.h"
 
-#include "app/heap.h"
-#include "app/startup.h"
-#include "gfx2d/ilbm.h"
-#include "gfx2d/palette.h"
-#include "host/display.h"
 #include "match/records.h"
-#include "matchdisplay/stubs.h"
 #include "platform/cdaudio.h"
-#include "platform/display.h"
-#include "platform/files.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 
@@ -21,12 +13,12 @@ uint32_t replay_size = 0;
 uint32_t commentary_enabled = 1;
 uint32_t sfx_enabled = 1;
 uint32_t crowd_enabled = 1;
-uint8_t match_palette[768] = {};
 uint32_t replay_viewing = 0;
 uint32_t replay_panel_up = 0;
 int32_t vcr_mode = 0;
 int32_t replay_target_kind = 0;
 uint32_t replay_target = 0;
+int32_t replay_marked_mode = 0;
 uint32_t mouse_on_replay_panel = 0;
 uint8_t commentary_volume = 127;
 uint8_t sfx_volume = 127;
@@ -41,7 +33,6 @@ void resize_replay_buffer(uint32_t size) {
 uint32_t replay_buffer_size() {
     return replay_size;
 }
-void free_player_draw_buffers() {}
 void free_power_bars() {}
 void free_crowd_sounds() {}
 void free_commentary() {}
@@ -125,52 +116,14 @@ void empty_match_hook() {}
 
 // The caption stages run already: without them no caption ever ends, and the siren waits for them.
 void update_hud_frame() {
-    matchdisplay::note_stand_in("update_hud_frame");
     update_caption_stages(match::match_state.phase);
 }
-void draw_hud() {
-    matchdisplay::note_stand_in("draw_hud");
-}
-void refresh_actor_render_state() {
-    matchdisplay::note_stand_in("refresh_actor_render_state");
-}
-void draw_carrier_arrows() {
-    matchdisplay::note_stand_in("draw_carrier_arrows");
-}
-void draw_ground_markers() {
-    matchdisplay::note_stand_in("draw_ground_markers");
-}
-void draw_players() {
-    matchdisplay::note_stand_in("draw_players");
-}
-void draw_replay_panel() {
-    matchdisplay::note_stand_in("draw_replay_panel");
-}
-void draw_radar() {
-    matchdisplay::note_stand_in("draw_radar");
-}
-void draw_kick_power_bar() {
-    matchdisplay::note_stand_in("draw_kick_power_bar");
-}
-
-// The weather's palette with entry 0 black, and the page in colour 1, until the kit colours come.
-void setup_match_display(const char* palette_name) {
-    uint32_t size = 0;
-    void* file = platform::load_file(palette_name, &size);
-    gfx2d::LbmSize picture;
-    uint8_t* pixels = gfx2d::decode_lbm(file, size, match_palette, palette_name, &picture);
-    app::free_memory(pixels);
-    app::free_memory(file);
-    match_palette[0] = match_palette[1] = match_palette[2] = 0;
-    host::Surface* page = platform::display_state.back_surface;
-    if (app::switches.hardware_mode == 0 && page != nullptr) {
-        int32_t pitch = 0;
-        uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
-        matchdisplay::draw_pitch_ground(pixels_of_page, pitch);
-        platform::unlock_any_surface(page, pixels_of_page);
-    }
-    gfx2d::set_palette_range_6bit(match_palette, 0, 256);
-}
+void draw_hud() {}
+void draw_carrier_arrows() {}
+void draw_ground_markers() {}
+void draw_replay_panel() {}
+void draw_radar() {}
+void draw_kick_power_bar() {}
 
 int32_t carry_distance_total = 0;
 

@@ -7,7 +7,6 @@ namespace orb::presentation {
 
 void free_replay_buffer();
 void resize_replay_buffer(uint32_t size);
-void free_player_draw_buffers();
 void free_power_bars();
 void free_crowd_sounds();
 void free_commentary();
@@ -20,8 +19,6 @@ void empty_match_hook();
 extern uint32_t commentary_enabled;
 extern uint32_t sfx_enabled;
 extern uint32_t crowd_enabled;
-// The match palette that the match display set-up loads: 256 entries of 6-bit red, green and blue.
-extern uint8_t match_palette[768];
 // The three volumes, 0 to 127.
 extern uint8_t commentary_volume;
 extern uint8_t sfx_volume;
@@ -46,8 +43,6 @@ void load_power_bars();
 void load_crowd_sounds();
 void load_commentary();
 void load_sfx();
-// Loads the match palette from a picture and prepares the display.
-void setup_match_display(const char* palette_name);
 
 void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
                      int32_t urgency);
@@ -98,17 +93,16 @@ extern uint32_t replay_viewing;
 extern int32_t vcr_mode;
 extern int32_t replay_target_kind;
 extern uint32_t replay_target;
+// The viewer's marked-player mode: 1 shows the marked player's name too.
+extern int32_t replay_marked_mode;
 extern uint32_t mouse_on_replay_panel;
 extern uint32_t replay_panel_up;
 
-// The frame's calls into the HUD, the player drawing, the markers, the radar and the replay viewer,
-// until they are built; each notes its call (matchdisplay::note_stand_in).
+// The frame's calls into the HUD, the markers, the radar and the replay viewer, until they are built.
 void update_hud_frame();
 void draw_hud();
-void refresh_actor_render_state();
 void draw_carrier_arrows();
 void draw_ground_markers();
-void draw_players();
 void draw_replay_panel();
 void draw_radar();
 void draw_kick_power_bar();
