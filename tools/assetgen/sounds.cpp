@@ -361,10 +361,11 @@ Signal crowd_loop(const std::vector<std::vector<int16_t>>& calls) {
     Noise n(77);
     Signal bed = silence(LENGTH + OVERLAP);
     Biquad lo = Biquad::make('l', 700, 0.7), lo2 = Biquad::make('l', 1800, 0.7);
-    double slow = 0;
+    // The murmur swells a little, on periods that divide the loop's length.
     for (size_t i = 0; i < bed.size(); ++i) {
-        slow = 0.9995 * slow + 0.0005 * n.white();
-        bed[i] = lo(n.white()) * (0.8 + 6 * slow) + 0.2 * lo2(n.white());
+        const double t = static_cast<double>(i) / RATE;
+        const double swell = 1 + 0.2 * std::sin(2 * PI * t / 6) + 0.1 * std::sin(2 * PI * t / 4 + 1);
+        bed[i] = lo(n.white()) * swell + 0.2 * lo2(n.white());
     }
     normalise(bed, 0.2);
     // The murmur: many short overlapping voices.
@@ -394,7 +395,7 @@ Signal crowd_loop(const std::vector<std::vector<int16_t>>& calls) {
         bed[i] = bed[i] * w + bed[length + i] * (1 - w);
     }
     bed.resize(length);
-    normalise(bed, 0.6);
+    normalise(bed, 0.45);
     return bed;
 }
 
@@ -411,7 +412,9 @@ std::vector<unsigned char> adpcm_record(const std::vector<int16_t>& pcm) {
     return orb::platform::make_adpcm_sample_record(22050, pcm);
 }
 
-std::vector<unsigned char> pcm_record(const Signal& s) {
+std::vector<unsigned char> pcm_record(Signal s, double peak) {
+    // Long effects sound beside the crowd and under the commentator: they leave the mix headroom.
+    normalise(s, peak);
     const std::vector<int16_t> pcm = to_pcm(s);
     std::vector<uint8_t> data(pcm.size() * 2);
     for (size_t i = 0; i < pcm.size(); ++i) {
@@ -655,8 +658,10 @@ bool write_sounds(const std::string& root) {
         normalise(call, 0.8);
         effects[static_cast<size_t>(45 + u)] = call;
     }
-    for (size_t e = 0; e < effects.size(); ++e)
-        put(std::string(EFFECT_NAMES[e]) + ".CAA", pcm_record(effects[e]));
+    for (size_t e = 0; e < effects.size(); ++e) {
+        const bool impact = e <= 11 || e == 26 || e == 27;
+        put(std::string(EFFECT_NAMES[e]) + ".CAA", pcm_record(effects[e], impact ? 0.95 : 0.5));
+    }
 
     // The crowd loop and the sound screen's tests.
     const std::vector<int16_t> crowd = to_pcm(crowd_loop(spoken_calls));
