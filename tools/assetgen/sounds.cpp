@@ -458,6 +458,15 @@ std::string player_name(int club, int number) {
 
 } // namespace
 
+std::vector<unsigned char> make_name_bank(const std::vector<std::vector<int16_t>>& recordings) {
+    std::vector<unsigned char> bank;
+    for (const std::vector<int16_t>& recording : recordings) {
+        const std::vector<unsigned char> record = adpcm_record(recording);
+        bank.insert(bank.end(), record.begin(), record.end());
+    }
+    return bank;
+}
+
 bool write_sounds(const std::string& root) {
     namespace ds = orb::data_set;
     using orb::competition::CLUB_LIMIT;
@@ -568,24 +577,17 @@ bool write_sounds(const std::string& root) {
             adpcm_record(broadcast(spoken_intros[i])));
     // Name banks: 42 players by three readings, then the club's name and nickname.
     for (int club = 0; club < CLUB_LIMIT; ++club) {
-        std::vector<unsigned char> bank;
-        auto append = [&bank](const std::vector<unsigned char>& record) {
-            bank.insert(bank.end(), record.begin(), record.end());
-        };
+        std::vector<std::vector<int16_t>> recordings;
         for (int number = 0; number < ds::NAME_BANK_PLAYERS; ++number) {
             const size_t k = static_cast<size_t>(club * ds::NAME_BANK_PLAYERS + number);
-            if (names[k].empty()) {
-                for (int r = 0; r < ds::NAME_READINGS; ++r)
-                    append(orb::platform::make_adpcm_sample_record(22050, {}));
-                continue;
-            }
-            append(adpcm_record(broadcast(spoken_plain[k])));
-            append(adpcm_record(broadcast(spoken_excited[k])));
-            append(adpcm_record(broadcast(spoken_rising[k])));
+            const bool named = !names[k].empty();
+            recordings.push_back(named ? broadcast(spoken_plain[k]) : std::vector<int16_t>{});
+            recordings.push_back(named ? broadcast(spoken_excited[k]) : std::vector<int16_t>{});
+            recordings.push_back(named ? broadcast(spoken_rising[k]) : std::vector<int16_t>{});
         }
         for (int r = 0; r < ds::NAME_BANK_CLUB_RECORDS; ++r)
-            append(adpcm_record(broadcast(spoken_plain[names.size() + static_cast<size_t>(club * 2 + r)])));
-        ok = ok && write_game_file(root, ds::name_bank_file(club), bank);
+            recordings.push_back(broadcast(spoken_plain[names.size() + static_cast<size_t>(club * 2 + r)]));
+        ok = ok && write_game_file(root, ds::name_bank_file(club), make_name_bank(recordings));
     }
 
     // Effects.

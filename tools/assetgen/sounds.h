@@ -10,6 +10,10 @@ namespace assetgen {
 
 bool write_sounds(const std::string& root);
 
+// A name bank: each recording as a compressed record, one after the other (an empty one for a name
+// nobody speaks).
+std::vector<unsigned char> make_name_bank(const std::vector<std::vector<int16_t>>& recordings);
+
 // The effect files by index, as the game names them ("CATCH3" ...).
 extern const char* const EFFECT_NAMES[47];
 
