@@ -155,7 +155,7 @@ void sounds() {
     std::vector<std::vector<int16_t>> readings;
     for (int r = 0; r < 8; ++r)
         readings.emplace_back(r == 4 ? std::vector<int16_t>{}
-                                     : std::vector<int16_t>(samples.begin(), samples.begin() + 40 * (r + 1)));
+                                     : std::vector<int16_t>(samples.begin(), samples.begin() + 30 * (r + 1)));
     seed("name_bank_fuzz", "bank", assetgen::make_name_bank(readings));
 }
 
