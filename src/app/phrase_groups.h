@@ -1,5 +1,6 @@
-// The commentary's phrase groups: 316 of them, the event id being the group's index, each with one to six
-// spoken variants. The game reads the variants' file names; the asset builder speaks their texts.
+// The sound data's choices: the match effects' file names, and the commentary's phrase groups (316 of
+// them, the event id being the group's index, each with one to six spoken variants) and name banks. The
+// game reads the file names; the asset builder writes the files and speaks the phrases' texts.
 #pragma once
 
 #include <cstdint>
@@ -55,5 +56,15 @@ inline constexpr int32_t NAME_BANK_CLUB_RECORDS = 2; // the club's name, then it
 std::string name_bank_file(int32_t club_index);
 
 inline constexpr const char* SOUND_FOLDER = "ORB99_SFX\\";
+
+// The match effects by index, each "ORB99_SFX\\" + name + ".CAA".
+inline constexpr int32_t EFFECT_COUNT = 47;
+inline constexpr const char* EFFECT_NAMES[EFFECT_COUNT] = {
+    "CATCH3",  "TACKLE1",  "TACKLE2",  "TACKLE3",  "TACKLE4",  "TACKLE5",  "TACKLE6", "TACKLE7",
+    "TACKLE8", "HITPOST1", "KICK1",    "SLAP1",    "WHISTLE2", "SIREN",    "CHEER1",  "CHEER2",
+    "CHEER3",  "BOO",      "BOO2",     "CHANT4",   "CHANT6",   "CHANT7",   "CHANT8",  "CHANT9",
+    "CHANT11", "WHISTLE1", "BOUNCE",   "THUD1",    "FIGHT_1",  "FIGHT_3",  "FIGHT_4", "FIGHT_6",
+    "FIGHT_7", "FIGHT_8",  "GRUNT_10", "GRUNT_13", "GRUNT_14", "GRUNT_17", "GRUNT_3", "GRUNT_4",
+    "GRUNT_5", "GRUNT_6",  "GRUNT_7",  "GRUNT_18", "GRUNT_11", "ALLCLEAR", "PLAYON"};
 
 } // namespace orb::data_set

@@ -22,14 +22,8 @@ CallLog call_log{};
 
 namespace {
 
-constexpr const char* EFFECT_FILES[SFX_COUNT] = {
-    "CATCH3",  "TACKLE1",  "TACKLE2",  "TACKLE3",  "TACKLE4",  "TACKLE5",  "TACKLE6", "TACKLE7",
-    "TACKLE8", "HITPOST1", "KICK1",    "SLAP1",    "WHISTLE2", "SIREN",    "CHEER1",  "CHEER2",
-    "CHEER3",  "BOO",      "BOO2",     "CHANT4",   "CHANT6",   "CHANT7",   "CHANT8",  "CHANT9",
-    "CHANT11", "WHISTLE1", "BOUNCE",   "THUD1",    "FIGHT_1",  "FIGHT_3",  "FIGHT_4", "FIGHT_6",
-    "FIGHT_7", "FIGHT_8",  "GRUNT_10", "GRUNT_13", "GRUNT_14", "GRUNT_17", "GRUNT_3", "GRUNT_4",
-    "GRUNT_5", "GRUNT_6",  "GRUNT_7",  "GRUNT_18", "GRUNT_11", "ALLCLEAR", "PLAYON"};
 constexpr uint32_t EFFECT_GROUP = 3;
+static_assert(SFX_COUNT == data_set::EFFECT_COUNT);
 
 bool playing_allowed() {
     return sfx.loaded != 0 && sfx_enabled != 0 && platform::sound_available == 1;
@@ -52,7 +46,7 @@ int load_sfx() {
     if (platform::sound_available != 1 || sfx_enabled == 0)
         return 0;
     for (int i = 0; i < SFX_COUNT; ++i) {
-        const std::string name = std::string(data_set::SOUND_FOLDER) + EFFECT_FILES[i] + ".CAA";
+        const std::string name = std::string(data_set::SOUND_FOLDER) + data_set::EFFECT_NAMES[i] + ".CAA";
         uint32_t size = 0;
         void* file = platform::load_file(platform::resolve_data_path(name.c_str()), &size);
         sfx.slots[i] = platform::install_sample(static_cast<const uint8_t*>(file), size, -1, EFFECT_GROUP);

@@ -41,17 +41,6 @@ struct Probe {
 };
 Probe probe;
 
-std::vector<int16_t> phrase_buffer() {
-    const presentation::CommentaryState& c = presentation::commentary;
-    void* part = nullptr;
-    uint32_t bytes = 0;
-    host::buffer_lock(c.concat_buffer, 0, c.concat_used_bytes, &part, &bytes, nullptr, nullptr, 0);
-    std::vector<int16_t> samples(bytes / 2);
-    std::memcpy(samples.data(), part, samples.size() * 2);
-    host::buffer_unlock(c.concat_buffer, part, 0, nullptr, 0);
-    return samples;
-}
-
 void after_tick(orbtest::ScriptedMatch& match) {
     // 62 ticks a second on the millisecond clock.
     const int32_t t = match.ticks;
@@ -68,7 +57,7 @@ void after_tick(orbtest::ScriptedMatch& match) {
         probe.heard.push_back({t, -1});
         if (probe.goal_tick >= 0 && probe.phrase_after_goal < 0) {
             probe.phrase_after_goal = t;
-            probe.phrase = phrase_buffer();
+            probe.phrase = orbtest::phrase_buffer_samples();
         }
     }
     probe.phrase_end = c.phrase_end;

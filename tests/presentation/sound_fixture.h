@@ -2,6 +2,9 @@
 // data tree for two built-in clubs, whose players stand in their squad numbers' positions.
 #pragma once
 
+#include <cstring>
+#include <vector>
+
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "match/records.h"
@@ -14,6 +17,18 @@
 #include "presentation/sfx.h"
 
 namespace orbtest {
+
+// What the commentary's phrase buffer holds, as samples.
+inline std::vector<int16_t> phrase_buffer_samples() {
+    const orb::presentation::CommentaryState& c = orb::presentation::commentary;
+    void* part = nullptr;
+    uint32_t bytes = 0;
+    host::buffer_lock(c.concat_buffer, 0, c.concat_used_bytes, &part, &bytes, nullptr, nullptr, 0);
+    std::vector<int16_t> samples(bytes / 2);
+    std::memcpy(samples.data(), part, samples.size() * 2);
+    host::buffer_unlock(c.concat_buffer, part, 0, nullptr, 0);
+    return samples;
+}
 
 class MatchSoundTest : public SoundTest {
 protected:

@@ -237,17 +237,6 @@ protected:
         MatchSoundTest::SetUp();
         ASSERT_EQ(load_commentary(), 1);
     }
-    // What the phrase buffer holds, as samples.
-    std::vector<int16_t> spoken() {
-        void* part = nullptr;
-        uint32_t bytes = 0;
-        host::buffer_lock(commentary.concat_buffer, 0, commentary.concat_used_bytes, &part, &bytes, nullptr,
-                          nullptr, 0);
-        std::vector<int16_t> samples(bytes / 2);
-        std::memcpy(samples.data(), part, samples.size() * 2);
-        host::buffer_unlock(commentary.concat_buffer, part, 0, nullptr, 0);
-        return samples;
-    }
     static std::vector<int16_t> decoded(const uint8_t* data, uint32_t bytes) {
         std::vector<int16_t> samples(size_t{bytes} * 2);
         platform::decode_adpcm(data, samples.data(), static_cast<int32_t>(samples.size()));
@@ -286,7 +275,7 @@ TEST_F(Commentary, SpeakingTimeComesFromTheCompressedBytes) {
     const std::vector<uint8_t> long_phrase(CONCAT_SAMPLES / 2 - 100, 0x22);
     EXPECT_EQ(play_concatenated_sample(long_phrase.data(), long_phrase.size(), phrase.data(), phrase.size()),
               static_cast<int32_t>(CONCAT_SAMPLES / 2 * 124 / 22050));
-    EXPECT_EQ(spoken().size(), CONCAT_SAMPLES);
+    EXPECT_EQ(orbtest::phrase_buffer_samples().size(), CONCAT_SAMPLES);
 }
 
 TEST_F(Commentary, MeleeSilenceSaysEitherRemarkByTheDraw) {
@@ -344,7 +333,7 @@ TEST_F(Commentary, APlayerIsNamedByHisOwnBankAndTheNameFollowsHimAcrossASwap) {
     ASSERT_GT(own.length, 0u);
     const std::vector<int16_t> name = decoded(commentary.banks[1].bytes.data() + own.offset, own.length);
     auto name_said_last = [&] {
-        const std::vector<int16_t> heard = spoken();
+        const std::vector<int16_t> heard = orbtest::phrase_buffer_samples();
         const size_t used = commentary.concat_used_bytes / 2;
         return used >= name.size() &&
                std::equal(name.begin(), name.end(), heard.begin() + static_cast<long>(used - name.size()));

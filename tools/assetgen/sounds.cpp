@@ -16,14 +16,6 @@
 
 namespace assetgen {
 
-const char* const EFFECT_NAMES[47] = {
-    "CATCH3",  "TACKLE1",  "TACKLE2",  "TACKLE3",  "TACKLE4",  "TACKLE5",  "TACKLE6", "TACKLE7",
-    "TACKLE8", "HITPOST1", "KICK1",    "SLAP1",    "WHISTLE2", "SIREN",    "CHEER1",  "CHEER2",
-    "CHEER3",  "BOO",      "BOO2",     "CHANT4",   "CHANT6",   "CHANT7",   "CHANT8",  "CHANT9",
-    "CHANT11", "WHISTLE1", "BOUNCE",   "THUD1",    "FIGHT_1",  "FIGHT_3",  "FIGHT_4", "FIGHT_6",
-    "FIGHT_7", "FIGHT_8",  "GRUNT_10", "GRUNT_13", "GRUNT_14", "GRUNT_17", "GRUNT_3", "GRUNT_4",
-    "GRUNT_5", "GRUNT_6",  "GRUNT_7",  "GRUNT_18", "GRUNT_11", "ALLCLEAR", "PLAYON"};
-
 namespace {
 
 constexpr double RATE = 22050.0;
@@ -591,7 +583,7 @@ bool write_sounds(const std::string& root) {
     }
 
     // Effects.
-    std::vector<Signal> effects(47);
+    std::vector<Signal> effects(ds::EFFECT_COUNT);
     effects[0] = thud(1, 140, 0.25);
     {
         Signal slap = kick(2, 0.3);
@@ -662,7 +654,7 @@ bool write_sounds(const std::string& root) {
     }
     for (size_t e = 0; e < effects.size(); ++e) {
         const bool impact = e <= 11 || e == 26 || e == 27;
-        put(std::string(EFFECT_NAMES[e]) + ".CAA", pcm_record(effects[e], impact ? 0.95 : 0.5));
+        put(std::string(ds::EFFECT_NAMES[e]) + ".CAA", pcm_record(effects[e], impact ? 0.95 : 0.5));
     }
 
     // The crowd loop and the sound screen's tests.

@@ -14,7 +14,4 @@ bool write_sounds(const std::string& root);
 // nobody speaks).
 std::vector<unsigned char> make_name_bank(const std::vector<std::vector<int16_t>>& recordings);
 
-// The effect files by index, as the game names them ("CATCH3" ...).
-extern const char* const EFFECT_NAMES[47];
-
 } // namespace assetgen
