@@ -129,6 +129,7 @@ bool say_variant(int32_t group, int32_t variant, int32_t team, int32_t player) {
         play_concatenated_sample(file + platform::SAMPLE_RECORD_HEADER_BYTES, length, spoken_name,
                                  name_bytes);
         commentary.last_variant[group] = static_cast<int8_t>(variant);
+        commentary.speaking_group = group;
         ++commentary.play_count[group];
     }
     app::free_memory(file);
@@ -157,6 +158,8 @@ void play_exclamation() {
     if (sample.compressed == nullptr)
         return;
     platform::play_sample(slot, -1, 0, std::clamp<uint32_t>(commentary_volume, 1, 127), 0, 0);
+    commentary.speaking_group = -1;
+    ++commentary.phrases_started;
     commentary.clock = 0;
     commentary.phrase_end = static_cast<int32_t>(int64_t{read_u32(sample.compressed)} * 124 / 22050);
     commentary.silence = 0;
@@ -330,6 +333,7 @@ int32_t play_concatenated_sample(const uint8_t* first, size_t first_bytes, const
     if (second_samples > 0)
         platform::decode_adpcm(second, concat_samples + first_samples, static_cast<int32_t>(second_samples));
     const size_t samples = first_samples + second_samples;
+    ++commentary.phrases_started;
     commentary.clock = 0;
     commentary.phrase_end = static_cast<int32_t>(int64_t(samples / 2) * 124 / 22050);
     commentary.silence = 0;

@@ -46,7 +46,9 @@ struct CommentaryState {
     int32_t resident_slots[data_set::RESIDENT_PHRASE_COUNT];
     host::SoundBuffer concat_buffer;
     uint32_t concat_used_bytes; // what the last phrase wrote, cleared before the next
-    int32_t clock;              // ticks since the phrase started
+    int32_t speaking_group;     // the group of the phrase last started, -1 for an exclamation
+    uint32_t phrases_started;
+    int32_t clock; // ticks since the phrase started
     int32_t phrase_end;
     int32_t silence;
     int32_t last_time; // commentary ticks at the last remark

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +30,13 @@ constexpr uint32_t RATE = 22050;
 struct Heard {
     int32_t tick;
     int32_t effect; // -1: a phrase began
+    int32_t event;  // the phrase's event
 };
 struct Probe {
     std::vector<Heard> heard;
     std::vector<uint8_t> crowd_playing; // by tick
     uint32_t sfx_calls = 0;
-    int32_t phrase_end = 0;
+    uint32_t phrases = 0;
     int32_t goal_tick = -1;
     int32_t phrase_after_goal = -1;
     std::vector<int16_t> phrase; // the first phrase after the goal, as it went into the buffer
@@ -47,20 +49,20 @@ void after_tick(orbtest::ScriptedMatch& match) {
     host::advance_clock(static_cast<uint32_t>(t * 1000 / 62 - (t - 1) * 1000 / 62));
     const presentation::CallLog& log = presentation::call_log;
     if (log.sfx_calls != probe.sfx_calls)
-        probe.heard.push_back({t, log.last_sfx[0]});
+        probe.heard.push_back({t, log.last_sfx[0], -1});
     probe.sfx_calls = log.sfx_calls;
     probe.crowd_playing.push_back(presentation::crowd.state == presentation::CROWD_PLAYING ? 1 : 0);
     if (probe.goal_tick < 0 && match::match_state.phase == match::PHASE_GOAL)
         probe.goal_tick = t;
     const presentation::CommentaryState& c = presentation::commentary;
-    if (c.clock == 0 && c.phrase_end != probe.phrase_end) {
-        probe.heard.push_back({t, -1});
+    if (c.phrases_started != probe.phrases) {
+        probe.heard.push_back({t, -1, c.speaking_group});
         if (probe.goal_tick >= 0 && probe.phrase_after_goal < 0) {
             probe.phrase_after_goal = t;
             probe.phrase = orbtest::phrase_buffer_samples();
         }
     }
-    probe.phrase_end = c.phrase_end;
+    probe.phrases = c.phrases_started;
 }
 
 double rms(const std::vector<int16_t>& mix, size_t from, size_t count) {
@@ -112,6 +114,10 @@ TEST_F(MatchSound, AScriptedMatchIsHeard) {
     ASSERT_EQ(format.channels, 1);
     ASSERT_EQ(format.bits_per_sample, 16);
     if (const char* path = std::getenv("ORB99_MATCH_WAV")) {
+        // With the file, what was heard when: effects by index, phrases by event.
+        for (const Heard& h : probe.heard)
+            std::printf("%6.2f s %s %d\n", h.tick / 62.0, h.effect < 0 ? "phrase" : "effect",
+                        h.effect < 0 ? h.event : h.effect);
         const std::vector<uint8_t> wav = platform::make_wav_file(format, bytes);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));

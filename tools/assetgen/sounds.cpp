@@ -242,7 +242,9 @@ Signal voices(uint32_t seed, int count, double length, double low_pitch, double 
         const double start = swell_at + 0.25 * n.unit() * swell_length;
         const double hold = swell_length * (0.5 + 0.5 * n.unit());
         const double vibrato = 4 + 3 * n.unit();
-        Biquad a = Biquad::make('b', f1, 6), b = Biquad::make('b', f2, 8);
+        Biquad a = Biquad::make('b', f1, 5), b = Biquad::make('b', f2, 7),
+               c = Biquad::make('b', 2600 + 500 * n.unit(), 9);
+        Noise breath(seed * 31 + static_cast<uint32_t>(v));
         double phase = 0;
         for (size_t i = static_cast<size_t>(start * RATE); i < s.size(); ++i) {
             const double t = static_cast<double>(i) / RATE - start;
@@ -251,7 +253,8 @@ Signal voices(uint32_t seed, int count, double length, double low_pitch, double 
             const double e = std::min(1.0, t / 0.12) * (t > hold ? std::exp(-(t - hold) / 0.2) : 1.0);
             phase += pitch * (1 + 0.03 * std::sin(2 * PI * vibrato * t) + 0.12 * std::min(t, 0.4)) / RATE;
             const double pulse = std::pow(std::max(0.0, std::sin(2 * PI * phase)), 6.0) - 0.25;
-            s[i] += e * (a(pulse) + 0.5 * b(pulse));
+            const double voiced = pulse + 0.15 * breath.white();
+            s[i] += e * (a(voiced) + 0.6 * b(voiced) + 0.25 * c(voiced));
         }
     }
     return s;
@@ -268,10 +271,10 @@ Signal cheer(uint32_t seed, double length, double brightness) {
             std::min(1.0, t / 0.35) * std::exp(-std::max(0.0, t - length * 0.4) / (length * 0.25));
         roar[i] = e * (lo(n.white()) + 0.4 * band(n.white()));
     }
-    normalise(roar, 0.5);
+    normalise(roar, 0.3);
     Signal crowd =
-        voices(seed + 1, 60, length, 160, 330, 500 * brightness, 850 * brightness, 0.05, length * 0.45);
-    normalise(crowd, 0.5);
+        voices(seed + 1, 80, length, 160, 330, 550 * brightness, 900 * brightness, 0.05, length * 0.45);
+    normalise(crowd, 0.7);
     mix(roar, crowd, 0, 1.0);
     filter(roar, 'h', 90);
     fade(roar, 0.02, 0.3);
