@@ -17,6 +17,7 @@
 #include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
+#include "assetgen/sounds.h"
 #include "assetgen/viv_writer.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
@@ -153,6 +154,12 @@ void sounds() {
         samples[i] = static_cast<int16_t>((static_cast<int>(i) % 40 - 20) * 900);
     seed("sample_fuzz", "adpcm", orb::platform::make_adpcm_sample_record(22050, samples));
     seed("sample_fuzz", "pcm8", orb::platform::make_sample_record(11025, 0, tone));
+    // A name bank of a few players' readings, one nobody speaks, and the club's names.
+    std::vector<std::vector<int16_t>> readings;
+    for (int r = 0; r < 8; ++r)
+        readings.emplace_back(r == 4 ? std::vector<int16_t>{}
+                                     : std::vector<int16_t>(samples.begin(), samples.begin() + 30 * (r + 1)));
+    seed("name_bank_fuzz", "bank", assetgen::make_name_bank(readings));
 }
 
 void texts() {

@@ -2,7 +2,6 @@
 
 #include "match/records.h"
 #include "platform/cdaudio.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 
 namespace orb::presentation {
@@ -10,9 +9,6 @@ namespace {
 uint32_t replay_size = 0;
 }
 
-uint32_t commentary_enabled = 1;
-uint32_t sfx_enabled = 1;
-uint32_t crowd_enabled = 1;
 uint32_t replay_viewing = 0;
 uint32_t replay_panel_up = 0;
 int32_t vcr_mode = 0;
@@ -20,9 +16,6 @@ int32_t replay_target_kind = 0;
 uint32_t replay_target = 0;
 int32_t replay_marked_mode = 0;
 uint32_t mouse_on_replay_panel = 0;
-uint8_t commentary_volume = 127;
-uint8_t sfx_volume = 127;
-uint8_t crowd_volume = 127;
 
 void free_replay_buffer() {
     replay_size = 0;
@@ -34,9 +27,6 @@ uint32_t replay_buffer_size() {
     return replay_size;
 }
 void free_power_bars() {}
-void free_crowd_sounds() {}
-void free_commentary() {}
-void free_sfx() {}
 void stop_cd_music() {
     platform::clear_cd_playing();
 }
@@ -45,72 +35,13 @@ uint32_t replay_playing = 0;
 void step_replay() {}
 void record_replay_frame(int32_t) {}
 void enter_replay() {}
-void update_commentary() {}
-void update_delayed_sfx() {}
-void update_crowd_noise(int32_t) {}
 void start_quit_transition(int32_t, int32_t, int32_t) {}
-void silence_commentary() {
-    clear_pending_commentary();
-}
-void reset_commentary_state() {}
-void allow_commentary() {}
 void clear_replay_buffer() {}
 void load_power_bars() {}
-void load_crowd_sounds() {}
-void load_commentary() {}
-void load_sfx() {}
 
-uint32_t kick_off_target = 0;
-CallLog call_log{};
-
-void reset_call_log() {
-    call_log = CallLog{};
-}
-
-void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t team_b, int32_t player_b,
-                     int32_t urgency) {
-    call_log.recent_events[call_log.commentary_calls % 16] = event;
-    ++call_log.commentary_calls;
-    if (event >= 0)
-        last_spoken_event = event;
-    const int32_t call[6] = {event, team_a, player_a, team_b, player_b, urgency};
-    for (int i = 0; i < 6; ++i)
-        call_log.last_commentary[i] = call[i];
-}
-
-int32_t last_spoken_event = -1;
-int commentary_is_speaking() {
-    return 0;
-}
-void say_if_quiet(int32_t) {}
-void say_listed_filler() {}
-void stamp_commentary_time() {}
-void comment_on_match_state() {}
-int32_t find_name_sample_slot(int32_t, int32_t) {
-    return -1;
-}
-void schedule_sfx(int32_t, int32_t, int32_t, int32_t) {}
-void crowd_react(int32_t, int32_t) {}
-int32_t commentary_time_left() {
-    return 0;
-}
 void start_kick_power_stage2(int32_t) {}
 int32_t period_word = 0;
 uint32_t hud_latch_word = 0;
-
-void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b) {
-    ++call_log.name_swap_calls;
-    call_log.last_name_swap[0] = team;
-    call_log.last_name_swap[1] = position_a;
-    call_log.last_name_swap[2] = position_b;
-}
-
-void play_sfx(int32_t index, int32_t rate, int32_t volume) {
-    ++call_log.sfx_calls;
-    call_log.last_sfx[0] = index;
-    call_log.last_sfx[1] = rate;
-    call_log.last_sfx[2] = volume;
-}
 
 void empty_match_hook() {}
 
