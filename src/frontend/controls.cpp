@@ -288,7 +288,8 @@ void draw_string(A_CONTROL* control) {
     const int32_t x = control_absolute_x(control);
     const int32_t y = control_absolute_y(control);
     icons.value.owner = data;
-    icons.value.text = data->fields.text;
+    if (data->fields.text != nullptr)
+        icons.value.text = data->fields.text;
     icons.value.width = -1;
     if ((data->fields.flags & STRING_EDITABLE) != 0)
         icons.value_flags |= ICON_SIDE_KEYS;
@@ -814,13 +815,16 @@ void add_control(void* panel, int32_t flag, uint32_t kind, const A_CONTROL* sour
         auto* data = allocate_copy(*static_cast<const A_STRING_CONTROL*>(source->data), "A_STRING_CONTROL");
         data->size = sizeof(A_STRING_CONTROL);
         StringFields& f = data->fields;
-        const size_t length = f.text != nullptr ? std::strlen(f.text) : 0;
-        const size_t bytes = std::max<size_t>(length + 1, static_cast<size_t>(std::max(f.maximum, 0)) + 1);
-        f.text = copy_text(f.text, bytes, "field.text_block");
-        f.maximum = static_cast<int32_t>(bytes - 1);
-        f.length = static_cast<int32_t>(std::strlen(f.text));
-        f.cursor = std::min(f.cursor, f.length);
-        data->icons.value.text = f.text;
+        // A template without text (a picture item) gives a copy without text.
+        if (f.text != nullptr || f.maximum > 0) {
+            const size_t length = f.text != nullptr ? std::strlen(f.text) : 0;
+            const size_t bytes = std::max<size_t>(length + 1, static_cast<size_t>(std::max(f.maximum, 0)) + 1);
+            f.text = copy_text(f.text, bytes, "field.text_block");
+            f.maximum = static_cast<int32_t>(bytes - 1);
+            f.length = static_cast<int32_t>(std::strlen(f.text));
+            f.cursor = std::min(f.cursor, f.length);
+            data->icons.value.text = f.text;
+        }
         if (data->icons.label.text != nullptr) {
             data->icons.label.text = copy_text(data->icons.label.text,
                                                std::strlen(data->icons.label.text) + 1, "label_text_block");
@@ -1151,7 +1155,8 @@ int32_t control_width(const A_CONTROL* control) {
     case CONTROL_STRING: {
         const auto* data = static_cast<const A_STRING_CONTROL*>(control->data);
         Icon value = data->icons.value;
-        value.text = data->fields.text != nullptr ? data->fields.text : "";
+        if (data->fields.text != nullptr)
+            value.text = data->fields.text;
         int32_t width = sprite_dimension(value, true);
         if ((data->fields.flags & STRING_HAS_LABEL) != 0)
             width += data->fields.label_x;
@@ -1191,7 +1196,8 @@ int32_t control_height(const A_CONTROL* control) {
         const auto* data = static_cast<const A_STRING_CONTROL*>(control->data);
         Icon value = data->icons.value;
         // An empty line keeps the height of a line.
-        value.text = data->fields.text != nullptr && data->fields.text[0] != '\0' ? data->fields.text : " ";
+        if (data->fields.text != nullptr)
+            value.text = data->fields.text[0] != '\0' ? data->fields.text : " ";
         return sprite_dimension(value, false);
     }
     case CONTROL_SELECT: {
