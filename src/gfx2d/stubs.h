@@ -1,5 +1,12 @@
-// 2D services the start-up, shutdown and match teardown call whose full forms are not built yet; every
-// one is built now, and the file stays for the next.
+// 2D services whose full forms are not built yet: each does the least its callers rely on.
 #pragma once
 
-namespace orb::gfx2d {} // namespace orb::gfx2d
+#include <cstdint>
+
+namespace orb::gfx2d {
+
+// Loads an 8-bit BMP picture into a new tracked block, upright; 1 when loaded. Until the BMP reader is
+// built nothing is loaded and the result is 0.
+int load_bmp_sprite(const char* name, uint8_t** pixels, int32_t* width, int32_t* height);
+
+} // namespace orb::gfx2d

@@ -9,6 +9,7 @@
 
 #include "app/heap.h"
 #include "frontend/hints_screen.h"
+#include "frontend/power_bars.h"
 #include "frontend/icons.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
@@ -334,6 +335,45 @@ TEST(HintsText, LongLinesFlowShortOnesKeepTheirBreak) {
     std::string long_line(300, 'c');
     long_line[299] = 'd';
     EXPECT_EQ(build(long_line + "\n"), long_line + " ") << "nothing of a long line is lost";
+}
+
+} // namespace
+
+namespace {
+
+TEST(BarPictures, FillTheirWidthKeepIndexZeroAndRepeatTheLastColumn) {
+    // A 4 x 2 picture: column values 1, 0 (transparent), 3, 4.
+    const uint8_t rows[8] = {1, 0, 3, 4, 1, 0, 3, 4};
+    BarPicture picture;
+    picture.pixels = rows;
+    picture.width = 4;
+    picture.height = 2;
+    picture.pitch = 4;
+    const struct {
+        int32_t percent;
+        bool fill;
+        const char* row; // the bar's 8 columns from x 1; '.' is the untouched 9
+    } cases[] = {
+        {0, true, "EEEEEEEE"},   {50, true, "1.34EEEE"}, {100, false, "1.344444"},
+        {75, false, "1.3444.."}, {-5, false, "........"}, {250, true, "1.344444"},
+    };
+    for (const auto& c : cases) {
+        uint8_t target[3 * 10];
+        std::fill(std::begin(target), std::end(target), 9);
+        draw_bar_rows(target, 10, 3, picture, 1, 1, 8, 2, c.percent, c.fill);
+        std::string row;
+        for (int32_t x = 1; x <= 8; ++x) {
+            const uint8_t v = target[10 + x];
+            row.push_back(v == 9 ? '.' : v == BAR_EMPTY_COLOUR ? 'E' : static_cast<char>('0' + v));
+        }
+        EXPECT_EQ(row, c.row) << c.percent;
+        EXPECT_EQ(target[0], 9) << "nothing above the bar";
+        EXPECT_EQ(target[29], 9) << "nothing beside it";
+    }
+    EXPECT_STREQ(bar_picture_file(4, 0), "front_en\\front_end_gfx\\Powerbar_gfx\\pb_green.bmp");
+    EXPECT_STREQ(bar_picture_file(4, 1), "front_en\\front_end_gfx\\Powerbar_gfx\\pb_red.bmp");
+    EXPECT_STREQ(bar_picture_file(5, 1), "front_en\\front_end_gfx\\Powerbar_gfx\\pb_install_filled.bmp");
+    EXPECT_EQ(bar_picture_file(0, 1), nullptr);
 }
 
 } // namespace

@@ -186,8 +186,8 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     };
     const int background_x = 20, background_y = 300;
     const uint32_t background_colour = colour(pixels[background_y * 640 + background_x]);
-    orb::gfx2d::SpriteHandle common[32] = {};
-    const int32_t slot = orb::gfx2d::load_sprite_set(orb::data_set::COMMON_SET, common, 32);
+    orb::gfx2d::SpriteHandle common[orb::data_set::common_frames::COUNT] = {};
+    const int32_t slot = orb::gfx2d::load_sprite_set(orb::data_set::COMMON_SET, common, std::size(common));
     ASSERT_GE(slot, 0);
     const auto* ok = reinterpret_cast<const uint8_t*>(common[orb::data_set::common_frames::OK_LIT]);
     const orb::gfx2d::PackedSpriteHeader header = orb::gfx2d::read_packed_header(ok);
