@@ -818,7 +818,8 @@ void add_control(void* panel, int32_t flag, uint32_t kind, const A_CONTROL* sour
         // A template without text (a picture item) gives a copy without text.
         if (f.text != nullptr || f.maximum > 0) {
             const size_t length = f.text != nullptr ? std::strlen(f.text) : 0;
-            const size_t bytes = std::max<size_t>(length + 1, static_cast<size_t>(std::max(f.maximum, 0)) + 1);
+            const size_t bytes =
+                std::max<size_t>(length + 1, static_cast<size_t>(std::max(f.maximum, 0)) + 1);
             f.text = copy_text(f.text, bytes, "field.text_block");
             f.maximum = static_cast<int32_t>(bytes - 1);
             f.length = static_cast<int32_t>(std::strlen(f.text));

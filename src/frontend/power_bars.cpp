@@ -40,8 +40,10 @@ bool load_picture(const char* file, BarPicture& picture) {
             app::free_memory(pixels);
         return false;
     }
-    platform::create_surface_kind(&picture.surface, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0);
-    platform::copy_to_surface(pixels, picture.surface, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    platform::create_surface_kind(&picture.surface, static_cast<uint32_t>(width),
+                                  static_cast<uint32_t>(height), 0);
+    platform::copy_to_surface(pixels, picture.surface, static_cast<uint32_t>(width),
+                              static_cast<uint32_t>(height));
     app::free_memory(pixels);
     picture.pixels = platform::get_surface_pointer(picture.surface);
     picture.width = width;
@@ -80,13 +82,14 @@ void free_bar_styles() {
 }
 
 const BarPicture* bar_picture(int32_t style, int32_t layer) {
-    if (style < 0 || style >= BAR_STYLES || layer < 0 || layer > 1 || pictures[style][layer].surface == nullptr)
+    if (style < 0 || style >= BAR_STYLES || layer < 0 || layer > 1 ||
+        pictures[style][layer].surface == nullptr)
         return nullptr;
     return &pictures[style][layer];
 }
 
-void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const BarPicture& picture, int32_t x,
-                   int32_t y, int32_t width, int32_t height, int32_t percent, bool fill_rest) {
+void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const BarPicture& picture,
+                   int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent, bool fill_rest) {
     if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0 || width <= 0)
         return;
     const auto filled = std::clamp(static_cast<int32_t>(std::trunc(percent * 0.01 * width)), 0, width);
@@ -95,7 +98,8 @@ void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const 
         if (ty < 0 || ty >= target_height)
             continue;
         uint8_t* out = target + static_cast<size_t>(ty) * static_cast<size_t>(pitch);
-        const uint8_t* in = picture.pixels + static_cast<size_t>(std::min(row, picture.height - 1)) * picture.pitch;
+        const uint8_t* in =
+            picture.pixels + static_cast<size_t>(std::min(row, picture.height - 1)) * picture.pitch;
         for (int32_t column = 0; column < width; ++column) {
             const int32_t tx = x + column;
             if (tx < 0 || tx >= pitch)
@@ -111,7 +115,8 @@ void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const 
     }
 }
 
-void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent) {
+void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int32_t percent) {
     auto* data = control_data<A_SLIDER_CONTROL>(control);
     const int32_t style = data != nullptr ? data->fields.bar_style : 0;
     if (!load_bar_style(style))

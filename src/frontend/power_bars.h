@@ -35,8 +35,8 @@ const BarPicture* bar_picture(int32_t style, int32_t layer);
 // Draws `width` x `height` of a picture at (x, y) into rows of `pitch` bytes: the first
 // percent / 100 x width columns copy the picture where it is not 0 (past its width its last column
 // repeats); with `fill_rest` the columns after them take colour 254.
-void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const BarPicture& picture, int32_t x,
-                   int32_t y, int32_t width, int32_t height, int32_t percent, bool fill_rest);
+void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const BarPicture& picture,
+                   int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent, bool fill_rest);
 // The bar draw callback: the control's bar style into the back surface.
 void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent);
 

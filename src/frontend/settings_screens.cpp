@@ -162,6 +162,9 @@ void key_configuration_frame(ScreenDef* def) {
     KeyConfigState& s = key_config;
     if (s.prompt >= KEY_ROWS)
         return;
+    // While keys are asked for, Return and the arrows are keys to map, not menu moves: the keys come in
+    // here, before the menu reads them.
+    platform::read_keyboard_buffer();
     for (int32_t code = 1; code < 256; ++code) {
         if ((platform::key_state_table[code] & 0x80) == 0 || code == KEY_CONTROL_LEFT ||
             code == KEY_CONTROL_RIGHT)
@@ -478,7 +481,14 @@ void play_test(int32_t i, int32_t volume) {
     if (!sample_loaded(i))
         return;
     platform::stop_sample(sound_config.samples[i]);
-    platform::play_sample(sound_config.samples[i], -1, 0, static_cast<uint32_t>(volume), 0, -1);
+    sound_config.voices[i] =
+        platform::play_sample(sound_config.samples[i], -1, 0, static_cast<uint32_t>(volume), 0, -1);
+}
+
+void stop_test(int32_t i) {
+    if (sample_loaded(i))
+        platform::stop_sample(sound_config.samples[i]);
+    sound_config.voices[i] = -1;
 }
 
 void sound_switch_pressed(int32_t, Icon* icon, ScreenDef*) {
@@ -486,8 +496,7 @@ void sound_switch_pressed(int32_t, Icon* icon, ScreenDef*) {
     uint32_t& word = edit_word(SWITCH_OFFSETS[i]);
     word = word != 0 ? 0 : 1;
     if (i < 3) {
-        if (sample_loaded(i))
-            platform::stop_sample(sound_config.samples[i]);
+        stop_test(i);
         refresh_test_volumes();
     }
     for (int32_t n = 0; n < 4; ++n)
@@ -547,7 +556,7 @@ void sound_configuration_leave(ScreenDef*) {
     }
     for (int32_t i = 0; i < 3; ++i) {
         if (sample_loaded(i)) {
-            platform::stop_sample(s.samples[i]);
+            stop_test(i);
             platform::free_sample(platform::sample_slot(s.samples[i]));
         }
         s.samples[i] = -1;
@@ -721,11 +730,12 @@ void refresh_test_volumes() {
         s.shown_volumes[i] = volume;
         if (!sample_loaded(i))
             continue;
-        if (!on) {
-            platform::stop_sample(s.samples[i]);
-        } else if (changed || i == 0) {
-            play_test(i, volume);
-        }
+        if (!on)
+            stop_test(i);
+        else if (s.voices[i] < 0 || i == 0)
+            play_test(i, volume); // the commentary's test phrase starts again
+        else if (changed)
+            platform::set_sample_volume(s.samples[i], s.voices[i], static_cast<uint32_t>(volume));
     }
 }
 

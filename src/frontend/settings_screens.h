@@ -64,6 +64,7 @@ struct SoundConfigState {
     int32_t volumes[3] = {}; // commentary, effects, crowd: 0..127 as the sliders edit them
     int32_t shown_volumes[3] = {};
     int32_t samples[3] = {-1, -1, -1};
+    int32_t voices[3] = {-1, -1, -1}; // the voice each test sample plays on, -1 when silent
     Icon switches[4];
     char switch_text[4][48] = {};
     Icon captions[3];

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/heap.h"
+#include "app/settings.h"
 #include "frontend/hints_screen.h"
-#include "frontend/power_bars.h"
 #include "frontend/icons.h"
+#include "frontend/power_bars.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
-#include "app/settings.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -31,7 +31,8 @@ struct Sprites {
         const int32_t sizes[4][2] = {{110, 20}, {10, 24}, {12, 12}, {12, 12}};
         for (const auto& size : sizes) {
             std::vector<uint8_t> pixels(static_cast<size_t>(size[0] * size[1]), 5);
-            data.push_back(orb::gfx2d::encode_packed_sprite(pixels.data(), size[0], size[1], size[0], 0, 0, 0));
+            data.push_back(
+                orb::gfx2d::encode_packed_sprite(pixels.data(), size[0], size[1], size[0], 0, 0, 0));
         }
         for (int i = 0; i < 4; ++i)
             handles[i] = reinterpret_cast<orb::gfx2d::SpriteHandle>(data[static_cast<size_t>(i)].data());
@@ -78,7 +79,8 @@ protected:
         data->fields.value = value;
         data->fields.page_forward = data->fields.page_back = 10;
         data->callbacks.increment_a = data->callbacks.page_forward = data->callbacks.page_back = count_call;
-        const Icon track = sprites.icon(0), thumb = sprites.icon(1), dec = sprites.icon(2), inc = sprites.icon(3);
+        const Icon track = sprites.icon(0), thumb = sprites.icon(1), dec = sprites.icon(2),
+                   inc = sprites.icon(3);
         set_control_icon_set(&data->icons, &track, &thumb, &dec, &inc);
         A_CONTROL* copy = nullptr;
         add_control(panel, 0, CONTROL_SLIDER, tmpl, &copy);
@@ -164,7 +166,9 @@ TEST_F(Controls, BarModeClampsBeforeThePercent) {
     data->fields.maximum = 60;
     data->fields.value = &value;
     static int32_t seen = -1;
-    data->callbacks.bar_draw = [](A_CONTROL*, int32_t, int32_t, int32_t, int32_t, int32_t percent) { seen = percent; };
+    data->callbacks.bar_draw = [](A_CONTROL*, int32_t, int32_t, int32_t, int32_t, int32_t percent) {
+        seen = percent;
+    };
     add_control(panel, 0, CONTROL_BAR, tmpl, nullptr);
     free_control(&tmpl);
     update_control_list(panel);
@@ -302,11 +306,14 @@ TEST(KeyCharacters, TablesOfEachSet) {
         bool shift;
         uint8_t character;
     } cases[] = {
-        {CHARACTERS_TEXT, 2, false, '1'},   {CHARACTERS_TEXT, 2, true, '!'},    {CHARACTERS_TEXT, 41, false, '`'},
-        {CHARACTERS_TEXT, 41, true, '\''},  {CHARACTERS_TEXT, 57, false, ' '},  {CHARACTERS_TEXT, 200, false, 0},
-        {CHARACTERS_TEXT, 13, true, '+'},   {CHARACTERS_HEX, 48, false, 'b'},   {CHARACTERS_HEX, 16, false, 0},
-        {CHARACTERS_HEX, 82, false, '0'},   {CHARACTERS_HEX, 130, false, 0},    {CHARACTERS_SIGNED, 12, false, '-'},
-        {CHARACTERS_SIGNED, 78, false, '+'}, {CHARACTERS_SIGNED, 30, false, 0}, {CHARACTERS_NONE, 2, false, 0},
+        {CHARACTERS_TEXT, 2, false, '1'},    {CHARACTERS_TEXT, 2, true, '!'},
+        {CHARACTERS_TEXT, 41, false, '`'},   {CHARACTERS_TEXT, 41, true, '\''},
+        {CHARACTERS_TEXT, 57, false, ' '},   {CHARACTERS_TEXT, 200, false, 0},
+        {CHARACTERS_TEXT, 13, true, '+'},    {CHARACTERS_HEX, 48, false, 'b'},
+        {CHARACTERS_HEX, 16, false, 0},      {CHARACTERS_HEX, 82, false, '0'},
+        {CHARACTERS_HEX, 130, false, 0},     {CHARACTERS_SIGNED, 12, false, '-'},
+        {CHARACTERS_SIGNED, 78, false, '+'}, {CHARACTERS_SIGNED, 30, false, 0},
+        {CHARACTERS_NONE, 2, false, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(key_character(c.set, c.code, c.shift), c.character) << c.set << " " << int(c.code);
@@ -354,7 +361,7 @@ TEST(BarPictures, FillTheirWidthKeepIndexZeroAndRepeatTheLastColumn) {
         bool fill;
         const char* row; // the bar's 8 columns from x 1; '.' is the untouched 9
     } cases[] = {
-        {0, true, "EEEEEEEE"},   {50, true, "1.34EEEE"}, {100, false, "1.344444"},
+        {0, true, "EEEEEEEE"},   {50, true, "1.34EEEE"},  {100, false, "1.344444"},
         {75, false, "1.3444.."}, {-5, false, "........"}, {250, true, "1.344444"},
     };
     for (const auto& c : cases) {

@@ -46,8 +46,9 @@ uint8_t virtual_key_for(int32_t code) {
 std::vector<uint32_t> attached_joysticks;
 
 uint32_t joystick_device(int32_t n) {
-    return n >= 0 && static_cast<size_t>(n) < attached_joysticks.size() ? attached_joysticks[static_cast<size_t>(n)]
-                                                                         : 0;
+    return n >= 0 && static_cast<size_t>(n) < attached_joysticks.size()
+               ? attached_joysticks[static_cast<size_t>(n)]
+               : 0;
 }
 
 struct Pointer {

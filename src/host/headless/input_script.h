@@ -27,8 +27,8 @@ struct ScriptedInput {
     bool down = false;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t joystick = 0;       // joystick lines: the joystick's number
-    std::string product_name;   // attach: its product name
+    int32_t joystick = 0;     // joystick lines: the joystick's number
+    std::string product_name; // attach: its product name
 };
 
 // The events of a script text; false with `error` naming the line when one cannot be read.
