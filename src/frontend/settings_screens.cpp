@@ -226,19 +226,22 @@ constexpr uint32_t FUNCTION_OFFSETS[JOYSTICK_FUNCTIONS] = {so::JOY_PASS_TACKLE, 
                                                            so::JOY_SPEEDBURST_FEND, so::JOY_QUIT};
 constexpr int32_t SPEED_BURST_ROW = 2;
 constexpr const char* MULTIPORT_NAME = "Gravis GrIP MultiPort";
+// Font 7 of the front end's set sits in slot 5.
+constexpr int32_t JOYSTICK_NAME_FONT = 5;
 constexpr const char* HELP_LINES[] = {
     "With the ball:",
-    "Kick - Button A",
-    "Handball - Button B",
-    "Speed burst - Buttons A+B",
+    "Kick: Button A",
+    "Handball: Button B",
+    "Speed burst: Buttons A+B",
     "Without the ball:",
-    "Tackle - Button B",
-    "Select player - Button A",
+    "Tackle: Button B",
+    "Select player: Button A",
     "Fighting:",
-    "Hook - Button A and direction",
-    "Uppercut - Button B and direction",
-    "Head butt - Buttons B and C together",
-    "Submit - Button D",
+    "Hook: Button A and direction",
+    "Uppercut: Button B and direction",
+    "Head butt:",
+    "   Buttons B and C together",
+    "Submit: Button D",
 };
 
 int32_t joystick_count() {
@@ -298,7 +301,7 @@ void show_joystick() {
         std::snprintf(s.name_text, sizeof s.name_text, "%.31s", name);
     else
         std::snprintf(s.name_text, sizeof s.name_text, "Joystick %d", s.joystick + 1);
-    place_text(s.name, s.name_text, 0, 148, 6);
+    place_text(s.name, s.name_text, 0, 148, JOYSTICK_NAME_FONT);
     right_align_icon_text(&s.name, 192);
     calc_icon_extent(&s.name);
 
@@ -366,9 +369,11 @@ void joystick_configuration_enter(ScreenDef*) {
         place_icon(&s.previous, 28, 119, 4);
         place_icon(&s.next, 28, 159, 4);
     }
-    for (size_t i = 0; i < std::size(HELP_LINES); ++i)
-        place_text(s.help[i], HELP_LINES[i], 360, 130 + 22 * static_cast<int32_t>(i),
-                   HELP_LINES[i][std::strlen(HELP_LINES[i]) - 1] == ':' ? TEXT_FONT : SMALL_FONT);
+    for (size_t i = 0; i < std::size(HELP_LINES); ++i) {
+        const bool heading = i == 0 || i == 4 || i == 7;
+        place_text(s.help[i], HELP_LINES[i], 330, 110 + 22 * static_cast<int32_t>(i),
+                   heading ? TEXT_FONT : SMALL_FONT);
+    }
     show_joystick();
 }
 

@@ -46,7 +46,7 @@ struct JoystickConfigState {
     Icon caption;
     Icon previous;
     Icon next;
-    Icon help[12];
+    Icon help[13];
     char name_text[64] = {};
     char caption_text[64] = {};
 };
