@@ -264,7 +264,13 @@ void restore_states(Icon& icon, const IconState* saved) {
     std::copy(saved, saved + ICON_STATE_COUNT, std::begin(icon.states));
 }
 
+void forget_measure(A_STRING_CONTROL* data) {
+    data->fields.measured_width = -1;
+    data->fields.measured_height = -1;
+}
+
 void relayout_string(A_STRING_CONTROL* data) {
+    forget_measure(data);
     data->icons.value.width = -1;
     if (placed(data->icons.value))
         calc_icon_extent(&data->icons.value);
@@ -307,6 +313,8 @@ void draw_string(A_CONTROL* control) {
 }
 
 void hide_string(A_STRING_CONTROL* data) {
+    if (data->icons.drawn == 0)
+        return;
     unplace(data->icons.value);
     unplace(data->icons.label);
     data->fields.label_shown = 0;
@@ -416,17 +424,20 @@ void relayout_list(A_LIST_CONTROL* data) {
                              static_cast<uint32_t>(std::max(y + f.box_bottom, 0)),
                              static_cast<uint32_t>(std::max(x + f.box_right, 0)));
     }
+    // A clipped list places only the items that show in its box: a long list would fill the icon table.
+    const bool clipped = f.clip_rect > 0 && (f.flags & LIST_NO_CLIPPING) == 0;
     int32_t running = f.first_item_y - static_cast<int32_t>(f.applied_v_offset);
     for (A_LLIST_NODE* node = f.items != nullptr ? f.items->head : nullptr; node != nullptr;
          node = node->next) {
         auto* item = static_cast<A_CONTROL*>(node->data);
+        const int32_t height = item_height(item);
         if (drawn)
             hide_control(item);
         set_control_y(item, running);
         set_control_scroll(item, f.h_offset, 0);
-        if (drawn)
+        if (drawn && (!clipped || (running + height > f.box_top && running < f.box_bottom)))
             draw_control(item);
-        running += item_height(item) + f.gap;
+        running += height + f.gap;
     }
     if (drawn)
         reclip_icons();
@@ -833,6 +844,7 @@ void add_control(void* panel, int32_t flag, uint32_t kind, const A_CONTROL* sour
         save_states(data->icons.value, data->icons.value_states);
         save_states(data->icons.label, data->icons.label_states);
         data->icons.drawn = 0;
+        forget_measure(data);
         record->data = data;
         break;
     }
@@ -933,6 +945,7 @@ void free_control_user_data(A_CONTROL* control) {
 // Styling.
 
 void set_string_control_icons(A_STRING_CONTROL* data, const Icon* value, const Icon* label) {
+    forget_measure(data);
     if (value != nullptr) {
         const char* text = data->icons.value.text;
         data->icons.value = *value;
@@ -1154,13 +1167,17 @@ int32_t control_width(const A_CONTROL* control) {
         return widest;
     }
     case CONTROL_STRING: {
-        const auto* data = static_cast<const A_STRING_CONTROL*>(control->data);
-        Icon value = data->icons.value;
-        if (data->fields.text != nullptr)
-            value.text = data->fields.text;
-        int32_t width = sprite_dimension(value, true);
-        if ((data->fields.flags & STRING_HAS_LABEL) != 0)
-            width += data->fields.label_x;
+        auto* data = static_cast<A_STRING_CONTROL*>(control->data);
+        StringFields& f = data->fields;
+        if (f.measured_width < 0) {
+            Icon value = data->icons.value;
+            if (f.text != nullptr)
+                value.text = f.text;
+            f.measured_width = sprite_dimension(value, true);
+        }
+        int32_t width = f.measured_width;
+        if ((f.flags & STRING_HAS_LABEL) != 0)
+            width += f.label_x;
         return width;
     }
     case CONTROL_SELECT: {
@@ -1194,12 +1211,16 @@ int32_t control_height(const A_CONTROL* control) {
         return total;
     }
     case CONTROL_STRING: {
-        const auto* data = static_cast<const A_STRING_CONTROL*>(control->data);
-        Icon value = data->icons.value;
-        // An empty line keeps the height of a line.
-        if (data->fields.text != nullptr)
-            value.text = data->fields.text[0] != '\0' ? data->fields.text : " ";
-        return sprite_dimension(value, false);
+        auto* data = static_cast<A_STRING_CONTROL*>(control->data);
+        StringFields& f = data->fields;
+        if (f.measured_height < 0) {
+            Icon value = data->icons.value;
+            // An empty line keeps the height of a line.
+            if (f.text != nullptr)
+                value.text = f.text[0] != '\0' ? f.text : " ";
+            f.measured_height = sprite_dimension(value, false);
+        }
+        return f.measured_height;
     }
     case CONTROL_SELECT: {
         const auto& f = static_cast<const A_SELECT_CONTROL*>(control->data)->fields;

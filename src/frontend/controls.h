@@ -79,6 +79,9 @@ struct StringFields {
     uint8_t label_shown = 0;
     int32_t label_x = 0;
     int32_t label_y = 0;
+    // The text's measured size, -1 until measured again after a change: long lists measure every frame.
+    int32_t measured_width = -1;
+    int32_t measured_height = -1;
 };
 struct StringCallbacks {
     uint32_t size = sizeof(StringCallbacks);
