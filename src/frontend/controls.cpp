@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "app/heap.h"
 #include "frontend/screens.h"
@@ -321,6 +322,44 @@ void hide_string(A_STRING_CONTROL* data) {
     data->icons.drawn = 0;
 }
 
+void relayout_list(A_LIST_CONTROL* data);
+void show_select_scroll(A_SELECT_CONTROL* data);
+
+// A field in a list or a select scrolls its parent sideways so that the cursor stays in the box.
+void keep_cursor_in_parent(A_CONTROL* control) {
+    A_CONTROL* parent = control->parent;
+    if (parent == nullptr || (parent->kind != CONTROL_SELECT && parent->kind != CONTROL_LIST))
+        return;
+    auto* data = static_cast<A_STRING_CONTROL*>(control->data);
+    const StringFields& f = data->fields;
+    use_icon_font(&data->icons.value);
+    const std::string before(f.text, static_cast<size_t>(std::clamp(f.cursor, 0, f.length)));
+    const int32_t at = f.x + gfx2d::get_string_width(before.c_str());
+    const bool select = parent->kind == CONTROL_SELECT;
+    auto* select_data = select ? static_cast<A_SELECT_CONTROL*>(parent->data) : nullptr;
+    auto* list_data = select ? nullptr : static_cast<A_LIST_CONTROL*>(parent->data);
+    int32_t& position = select ? select_data->fields.h_position : list_data->fields.h_position;
+    const int32_t left = select ? select_data->fields.box_left : list_data->fields.box_left;
+    const int32_t right = select ? select_data->fields.box_right : list_data->fields.box_right;
+    int32_t wanted = position;
+    if (at - wanted > right)
+        wanted = at - right;
+    if (at - wanted < left)
+        wanted = at - left;
+    wanted = std::max(wanted, 0);
+    if (wanted == position)
+        return;
+    position = wanted;
+    if (select) {
+        show_select_scroll(select_data);
+    } else {
+        list_data->fields.h_offset = -wanted;
+        relayout_list(list_data);
+    }
+    if (data->icons.drawn != 0)
+        set_focus_icon(&data->icons.value);
+}
+
 void string_frame(A_CONTROL* control) {
     auto* data = static_cast<A_STRING_CONTROL*>(control->data);
     StringIcons& icons = data->icons;
@@ -330,7 +369,7 @@ void string_frame(A_CONTROL* control) {
         for (IconState& state : icons.value.states)
             state.font_slot = icons.value_states[0].font_slot;
     StringFields& f = data->fields;
-    if ((f.flags & STRING_EDITABLE) == 0 || icon_table.focus != &icons.value)
+    if ((f.flags & STRING_EDITABLE) == 0 || f.text == nullptr || icon_table.focus != &icons.value)
         return;
     const bool shift = (platform::key_state_table[KEY_LEFT_SHIFT] & 0x80) != 0 ||
                        (platform::key_state_table[KEY_RIGHT_SHIFT] & 0x80) != 0;
@@ -343,6 +382,7 @@ void string_frame(A_CONTROL* control) {
         if (string_control_key(data, static_cast<uint8_t>(code), shift))
             platform::key_state_table[code] = 0;
     }
+    keep_cursor_in_parent(control);
     if (--f.blink_counter < 0)
         f.blink_counter = 2 * std::max(f.blink_period, 1);
     if (f.blink_counter > f.blink_period) {
@@ -358,7 +398,6 @@ void string_frame(A_CONTROL* control) {
 // ---------------------------------------------------------------------------------------------------
 // Lists.
 
-void relayout_list(A_LIST_CONTROL* data);
 void check_list_bars(A_LIST_CONTROL* data);
 
 void list_bar_moved(void* owner, Icon*, int32_t) {
@@ -546,7 +585,11 @@ void select_bar_moved(void* owner, Icon*, int32_t) {
     A_CONTROL* select = bar->owner->parent;
     if (select == nullptr || select->kind != CONTROL_SELECT)
         return;
-    auto* data = static_cast<A_SELECT_CONTROL*>(select->data);
+    show_select_scroll(static_cast<A_SELECT_CONTROL*>(select->data));
+}
+
+// The shown item again at the select's horizontal scroll position.
+void show_select_scroll(A_SELECT_CONTROL* data) {
     A_CONTROL* item = selected_item(data);
     if (item == nullptr)
         return;

@@ -140,7 +140,7 @@ void show_key_message(const char* text) {
         take_away(s.message);
         return;
     }
-    place_text(s.message, text, 300, 420, TEXT_FONT);
+    place_text(s.message, text, 300, 450, TEXT_FONT);
     centre_on(s.message, 320);
 }
 

@@ -412,6 +412,39 @@ TEST_F(ConfigScreens, ReplayMemoryFollowsWhatTheHeapCanGive) {
     }
 }
 
+TEST_F(ConfigScreens, ATextFieldInASelectScrollsItsCursorIntoTheBox) {
+    start();
+    A_LLIST* panel = nullptr;
+    create_list(&panel);
+    A_CONTROL* select = nullptr;
+    A_CONTROL* select_tmpl = select_template("", 100, 100, 80);
+    add_control(panel, 0, CONTROL_SELECT, select_tmpl, &select);
+    free_control(&select_tmpl);
+    A_CONTROL* item_tmpl = string_template("");
+    auto* item_data = control_data<A_STRING_CONTROL>(item_tmpl);
+    item_data->fields.flags = STRING_EDITABLE;
+    item_data->fields.character_set = CHARACTERS_TEXT;
+    item_data->fields.maximum = 40;
+    A_CONTROL* item = nullptr;
+    add_control(select, 1, CONTROL_STRING, item_tmpl, &item);
+    free_control(&item_tmpl);
+    draw_control_list(panel);
+    auto* field = control_data<A_STRING_CONTROL>(item);
+    set_focus_icon(&field->icons.value);
+    auto* data = control_data<A_SELECT_CONTROL>(select);
+    for (int i = 0; i < 20; ++i) {
+        latch(50); // m
+        update_control_list(panel);
+    }
+    EXPECT_EQ(std::string(field->fields.text), std::string(20, 'm'));
+    EXPECT_GT(data->fields.h_position, 0) << "the cursor ran past the box";
+    EXPECT_EQ(data->fields.h_offset, -data->fields.h_position);
+    latch(199); // Home
+    update_control_list(panel);
+    EXPECT_EQ(data->fields.h_position, 0);
+    free_control_list(&panel);
+}
+
 TEST_F(ConfigScreens, HintsFromTheFileOrThePlaceholder) {
     start();
     run(hints_tips_screen, {[] {
