@@ -288,11 +288,13 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
     const Picture controller =
         load_picture("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm");
     const Picture welcome = load_picture(orb::data_set::BACKGROUND_WELCOME);
+    const Picture configuration = load_picture(orb::data_set::BACKGROUND_CONFIGURATION);
     const Picture sound = load_picture(orb::data_set::BACKGROUND_SOUND_CONFIGURATION);
     // A point of the pictures' edge band that no icon covers, where the three differ.
     const int px = 20, py = 300;
     ASSERT_NE(controller.at(px, py), welcome.at(px, py));
-    ASSERT_NE(welcome.at(px, py), sound.at(px, py));
+    ASSERT_NE(welcome.at(px, py), configuration.at(px, py));
+    ASSERT_NE(configuration.at(px, py), sound.at(px, py));
 
     orbtest::TempDir scratch;
     Child game(orbtest::built_program("orb99"), {"/nm"},
@@ -302,7 +304,8 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
                1);
     Screenshot shot;
     const auto wait_for = [&](const Picture& picture) {
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        // A sanitized build under load takes its time over the fades.
+        for (int attempt = 0; attempt < 80; ++attempt) {
             usleep(500 * 1000);
             shot = screenshot(scratch);
             if (shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) == picture.at(px, py))
@@ -318,10 +321,13 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
                              {{"DISPLAY", ":" + display}});
     };
     ASSERT_TRUE(wait_for(controller)) << "no controller screen";
+    usleep(1000 * 1000);
     click(180, 458);
     ASSERT_TRUE(wait_for(welcome)) << "the Menus entry did not lead to the welcome screen";
+    usleep(1000 * 1000);
     click(320, 278);
-    usleep(1500 * 1000);
+    ASSERT_TRUE(wait_for(configuration)) << "no configuration screen";
+    usleep(1000 * 1000); // faded in whole
     click(320, 138);
     ASSERT_TRUE(wait_for(sound)) << "no sound screen";
     usleep(500 * 1000);
