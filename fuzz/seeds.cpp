@@ -393,6 +393,9 @@ void input_scripts() {
                              "80 button 0 down\n90 button 0 up\n0 joystick attach 4 Pad Two\n"
                              "100 joystick 0 button 3 down\n120 joystick 0 axis 1 -32768\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
+    // Times at the clock's reach and past it, out of order.
+    const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";
+    seed("input_script_fuzz", "far_times", Bytes(far.begin(), far.end()));
 }
 
 // The hints file as the asset builder writes it.
