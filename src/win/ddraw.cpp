@@ -19,7 +19,6 @@ namespace orb::win {
 namespace {
 
 constexpr const char* SOURCE = "ddraw.cpp";
-constexpr uint32_t DDSCAPS_MODEX = 0x200000;
 constexpr uint32_t DDSCL_ALLOWMODEX = 0x40;
 // What the host's display offers: blits, colour fill, stretch, system-memory blits and flipping.
 constexpr uint32_t HOST_CAPS = DC_BLT | DC_BLTCOLORFILL | DC_BLTSTRETCH | DC_CANBLTSYSMEM | DC_FLIP;
@@ -93,7 +92,7 @@ host::HResult enumerate_mode(const host::SurfaceDesc& desc, void* context) {
     }
     const int32_t bits = static_cast<int32_t>(desc.pixel_format.bit_count);
     const int32_t real = real_bits(desc.pixel_format);
-    const bool modex = (desc.caps & DDSCAPS_MODEX) != 0;
+    const bool modex = (desc.caps & host::DDSCAPS_MODEX) != 0;
     const bool flips = (desc.caps & host::DDSCAPS_FLIP) != 0 || (extra.caps.load() & DC_FLIP) != 0;
     DDLOG("[DDRAW] %c %4dx%4dx%2d(%2d) [%4d] %1d pg %c%c 4cc=%08x\n", ' ', desc.width, desc.height, bits,
           real, desc.pitch, desc.back_buffer_count + 1, modex ? 'X' : 'N', flips ? 'F' : 'D',
@@ -470,13 +469,13 @@ int32_t configwindisplay(DisplayState* state, const char** result) {
                                                                : "VRAM",
           state->pages == 2 && (primary_caps & host::DDSCAPS_VIDEOMEMORY) != 0 ? "pageflip" : "doublebuffer");
     state->primary = primary_with_fallbacks(state, primary_caps);
-    if (state->primary == nullptr || (state->primary->caps() & DDSCAPS_MODEX) != 0) {
+    if (state->primary == nullptr || (state->primary->caps() & host::DDSCAPS_MODEX) != 0) {
         ddlog("[DDRAW] recreate ModeX primary surface\n");
         state->requestedpages = 2;
         state->pages = 2;
         release(state->primary);
         state->primary = primary_with_fallbacks(state, primary_caps);
-        state->modex = state->primary != nullptr && (state->primary->caps() & DDSCAPS_MODEX) != 0 ? 1 : 0;
+        state->modex = state->primary != nullptr && (state->primary->caps() & host::DDSCAPS_MODEX) != 0 ? 1 : 0;
     }
     if (state->primary == nullptr) {
         leavecritsec(displaylock());
