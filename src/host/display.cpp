@@ -627,7 +627,8 @@ HResult Display::enum_display_modes(uint32_t /*flags*/, const SurfaceDesc* /*fil
         return DDERR_INVALIDPARAMS;
     std::vector<DisplayMode> modes = host_state().options.modes;
     if (enumerations++ > 0)
-        modes.insert(modes.end(), host_state().options.late_modes.begin(), host_state().options.late_modes.end());
+        modes.insert(modes.end(), host_state().options.late_modes.begin(),
+                     host_state().options.late_modes.end());
     for (const DisplayMode& mode : modes) {
         SurfaceDesc desc;
         desc.size = SURFACE_DESC_SIZE;

@@ -475,7 +475,8 @@ int32_t configwindisplay(DisplayState* state, const char** result) {
         state->pages = 2;
         release(state->primary);
         state->primary = primary_with_fallbacks(state, primary_caps);
-        state->modex = state->primary != nullptr && (state->primary->caps() & host::DDSCAPS_MODEX) != 0 ? 1 : 0;
+        state->modex =
+            state->primary != nullptr && (state->primary->caps() & host::DDSCAPS_MODEX) != 0 ? 1 : 0;
     }
     if (state->primary == nullptr) {
         leavecritsec(displaylock());
@@ -562,7 +563,7 @@ int32_t locksurface(DisplayState* state, host::Surface* surface, WindowDesc* win
             ddlog("[DDRAW] SURFACE LOST, RESTORING\n");
             surface->restore();
             for (host::Surface* page : {state->primary, state->back})
-                if (page != nullptr && page->is_lost() != host::DD_OK)
+                if (page != nullptr && page != surface && page->is_lost() != host::DD_OK)
                     page->restore();
             if (surface->is_lost() == host::DD_OK) {
                 hr = surface->lock(nullptr, &desc, host::DDLOCK_WAIT);

@@ -35,9 +35,7 @@ protected:
         resetlibpalette();
         orb::cmn::resetabort();
     }
-    static uint32_t rgb(int index) {
-        return libpalettecolour(static_cast<uint32_t>(index)) & 0xFFFFFF;
-    }
+    static uint32_t rgb(int index) { return libpalettecolour(static_cast<uint32_t>(index)) & 0xFFFFFF; }
     WindowDesc* window_at(int32_t bpp) {
         WindowDesc* w = createwindowadr(5, 3, bpp, 0, 1);
         EXPECT_NE(w, nullptr);
@@ -94,9 +92,9 @@ TEST_F(Palette, ColourConversions) {
     struct Case {
         uint32_t argb, c16, c15;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{0xFFFFFFFF, 0xFFFF, 0xFFFF}, Case{0xFFFF0000, 0xF800, 0xFC00},
-                          Case{0xFF00FF00, 0x07E0, 0x83E0}, Case{0xFF0000FF, 0x001F, 0x801F},
-                          Case{0xFF000000, 0, 0x8000}}) {
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{0xFFFFFFFF, 0xFFFF, 0xFFFF}, Case{0xFFFF0000, 0xF800, 0xFC00},
+          Case{0xFF00FF00, 0x07E0, 0x83E0}, Case{0xFF0000FF, 0x001F, 0x801F}, Case{0xFF000000, 0, 0x8000}}) {
         EXPECT_EQ(argbto16(c.argb), c.c16) << std::hex << c.argb;
         EXPECT_EQ(argbto15(c.argb), c.c15) << std::hex << c.argb;
     }
@@ -138,12 +136,15 @@ TEST_F(Palette, AbortMessages) {
     getargb(256);
     getvgapalette(0, 1, nullptr);
     ASSERT_EQ(reports.size(), 4u);
-    EXPECT_EQ(reports[0], "getargb - INVALID 15 BIT COLOUR.\nCURRENT WINDOW BPP 15. REQUESTED ARGB FOR COLOUR 65536 "
-                          "($10000).\n");
-    EXPECT_EQ(reports[1], "getargb - INVALID 16 BIT COLOUR.\nCURRENT WINDOW BPP 16. REQUESTED ARGB FOR COLOUR 65536 "
-                          "($10000).\n");
-    EXPECT_EQ(reports[2], "getargb - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP 8. REQUESTED ARGB FOR COLOUR INDEX "
-                          "256 ($100).\n");
+    EXPECT_EQ(reports[0],
+              "getargb - INVALID 15 BIT COLOUR.\nCURRENT WINDOW BPP 15. REQUESTED ARGB FOR COLOUR 65536 "
+              "($10000).\n");
+    EXPECT_EQ(reports[1],
+              "getargb - INVALID 16 BIT COLOUR.\nCURRENT WINDOW BPP 16. REQUESTED ARGB FOR COLOUR 65536 "
+              "($10000).\n");
+    EXPECT_EQ(reports[2],
+              "getargb - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP 8. REQUESTED ARGB FOR COLOUR INDEX "
+              "256 ($100).\n");
     EXPECT_EQ(reports[3], "getvgapalette - STOP USING VGA PALETTES, THEY`VE BEEN OBSOLETE FOR 5 YEARS!\n");
 }
 

@@ -104,8 +104,10 @@ TEST_F(Window, CreationRefusesBadSizesAndDestroyedWindowsFailValidation) {
     EXPECT_EQ(createwindowadr(0, 5, 8, 0, 0), nullptr); // quiet
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[0], "createwindow - INVALID WINDOW DIMENSIONS\nrequested: 0x5x8 maximum: 16384x8192\n");
-    EXPECT_EQ(reports[1], "createwindow - INVALID WINDOW DIMENSIONS\nrequested: 5x8193x8 maximum: 16384x8192\n");
-    EXPECT_EQ(reports[2], "createwindow - INVALID DEPTH\nrequested: 5x5x7 BPP MUST BE 1,4,8,15,16,24,OR 32\n");
+    EXPECT_EQ(reports[1],
+              "createwindow - INVALID WINDOW DIMENSIONS\nrequested: 5x8193x8 maximum: 16384x8192\n");
+    EXPECT_EQ(reports[2],
+              "createwindow - INVALID DEPTH\nrequested: 5x5x7 BPP MUST BE 1,4,8,15,16,24,OR 32\n");
     reports.clear();
 
     WindowDesc* w = createwindowadr(4, 4, 8, 0, 1);
@@ -119,12 +121,14 @@ TEST_F(Window, CreationRefusesBadSizesAndDestroyedWindowsFailValidation) {
     orb::cmn::librarychecks = 1;
     EXPECT_EQ(validatewindow(&copy), 0);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].rfind("checkwindow - BAD WINDOW FIELD 'signature'.\nVALUE IS 57494e6b.  SHOULD BE 57494e44.  "
-                               "4x4x8 @ ",
-                               0),
+    EXPECT_EQ(reports[0].rfind(
+                  "checkwindow - BAD WINDOW FIELD 'signature'.\nVALUE IS 57494e6b.  SHOULD BE 57494e44.  "
+                  "4x4x8 @ ",
+                  0),
               0u);
     reports.clear();
-    copy = WindowDesc{WINDOW_SIGNATURE, 4, 4, 0, 0, 4, 4, 8, 0x7B, 0, 0, nullptr, 4, nullptr, nullptr, nullptr};
+    copy =
+        WindowDesc{WINDOW_SIGNATURE, 4, 4, 0, 0, 4, 4, 8, 0x7B, 0, 0, nullptr, 4, nullptr, nullptr, nullptr};
     EXPECT_EQ(checkwindow(&copy, 20000, "width", 1, 16384, 0), 0);
     EXPECT_EQ(checkwindow(&copy, 200, "type", 0, 127, 1), 0);
     EXPECT_EQ(checkwindow(&copy, 3, "bpp", 8, 8, 0), 0);
@@ -181,7 +185,11 @@ TEST_F(Window, FillsAndBoxesMatchAPerPixelReference) {
         activatewindow(w);
         fillrect(0, 0, 13, 9, 0); // a new window's pixels are not cleared
         setwindowclip(&activewindow(), 1, 1, 12, 8);
-        const uint32_t colour = bpp == 4 ? 0x9 : bpp == 8 ? 0xA7 : bpp <= 16 ? 0x8A5F : bpp == 24 ? 0x123456 : 0x87654321;
+        const uint32_t colour = bpp == 4    ? 0x9
+                                : bpp == 8  ? 0xA7
+                                : bpp <= 16 ? 0x8A5F
+                                : bpp == 24 ? 0x123456
+                                            : 0x87654321;
         std::vector<bool> expect(13 * 9, false);
         auto mark = [&](int x0, int y0, int width, int height) {
             for (int y = y0; y < y0 + height; ++y)
