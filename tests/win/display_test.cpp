@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +16,8 @@
 #include "host/display.h"
 #include "host/threads.h"
 #include "host/window.h"
+#include "support/png.h"
+#include "support/support.h"
 #include "win/ddraw.h"
 #include "win/grafinit.h"
 #include "win/palette.h"
@@ -430,6 +435,72 @@ TEST_F(Display, EightBitPaletteTransferMarksAndClearsTheDirtyRange) {
     EXPECT_EQ(words[40], 0xFF112233u);
     EXPECT_EQ(words[255], 0xFFFFFFFFu); // the default palette was given at start
     deactivatewindow();
+}
+
+} // namespace
+
+namespace {
+
+// A P6 picture as 0x00RRGGBB, or nothing.
+std::vector<uint32_t> read_ppm(const std::string& path, uint32_t* width, uint32_t* height) {
+    const std::string data = orbtest::read_file(path);
+    unsigned w = 0, h = 0, max = 0;
+    int used = 0;
+    if (std::sscanf(data.c_str(), "P6 %u %u %u%n", &w, &h, &max, &used) != 3 || max != 255)
+        return {};
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (data.size() < start + size_t{w} * h * 3)
+        return {};
+    std::vector<uint32_t> rgb(size_t{w} * h);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + i * 3);
+        rgb[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+    *width = w;
+    *height = h;
+    return rgb;
+}
+
+TEST(DisplayProbe, DrawsTheSamePictureAtSixteenAndEightBits) {
+    orbtest::TempDir scratch;
+    std::vector<uint32_t> pictures[2];
+    uint32_t width = 0, height = 0;
+    const char* depths[2] = {"16", "8"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = scratch.path() + "/d" + depths[i] + ".ppm";
+        std::vector<std::string> arguments = {"display"};
+        if (i == 1)
+            arguments.push_back("8");
+        arguments.insert(arguments.end(), {"ppm", path});
+        const orbtest::ProcessResult run = orbtest::run_process(
+            orbtest::built_program("library_probe"), arguments, {{"ORB99_HOST", "headless"}}, 60000);
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("display 640x480x") + depths[i] + " full screen"),
+                  std::string::npos);
+        pictures[i] = read_ppm(path, &width, &height);
+        ASSERT_EQ(width, 640u);
+        ASSERT_EQ(height, 480u);
+    }
+    // Both depths show one picture: the 8-bit one differs only where the palette lacks a colour.
+    size_t far = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        const uint32_t a = pictures[0][i], b = pictures[1][i];
+        int difference = 0;
+        for (int shift : {0, 8, 16})
+            difference += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+        far += difference > 96 ? 1 : 0;
+    }
+    EXPECT_LT(far, pictures[0].size() / 50);
+    EXPECT_EQ(pictures[0][30 * 640 + 30], 0x0000u) << "entry 0 swatch is black";
+    std::vector<uint32_t> sheet(1290 * 480, 0x404040);
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            sheet[y * 1290 + x] = pictures[0][y * 640 + x];
+            sheet[y * 1290 + 650 + x] = pictures[1][y * 640 + x];
+        }
+    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(orbtest::write_png(folder + "/library_display.png", 1290, 480, sheet));
 }
 
 } // namespace
