@@ -120,12 +120,17 @@ int display_probe(int argc, char** argv) {
     deactivatewindow();
     std::printf("display %dx%dx%d %s\n", displayrequest().width, displayrequest().height,
                 displayrequest().depth, windowed ? "windowed" : "full screen");
+    std::fflush(stdout);
     if (!host::headless_requested()) {
-        // On a screen: until a key, at most a minute.
+        // On a screen: until a key, at most a minute, drawing again after the desktop took the page.
         const uint32_t start = host::clock_ms();
         while (readkeyring() == 0 && host::clock_ms() - start < 60000) {
             sleepthread(10);
             runsystemtasks(0, 0);
+            if ((host::clock_ms() - start) % 500 < 10 && activatedisplaywindow() != 0) {
+                draw_picture();
+                deactivatewindow();
+            }
         }
     } else if (!ppm.empty() && !write_ppm(ppm, host::headless_backend()->capture())) {
         return 7;

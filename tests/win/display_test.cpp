@@ -346,13 +346,15 @@ TEST_F(Display, LostSurfacesAreRestoredOrTheModeIsReset) {
     displaystate().primary->make_lost();
     displaystate().primary->fail_restores(1);
     displaystate().back->fail_restores(1);
-    const host::Surface* old = displaystate().primary;
+    host::Surface* old = displaystate().primary;
+    old->add_ref(); // kept, so that the new page cannot be made at its address
     EXPECT_EQ(activatedisplaywindow(), 1);
     EXPECT_EQ(lines("[DDRAW] restore failed, reiniting").size(), 1u);
     EXPECT_EQ(lines("[DDRAW] reinit lock = 0"), (std::vector<std::string>{"[DDRAW] reinit lock = 0"}));
     EXPECT_NE(displaystate().primary, old);
     EXPECT_EQ(issurfacelocked(), 1);
     deactivatewindow();
+    old->release();
 }
 
 TEST_F(Display, RelockAtTheSameAddressOrAnotherAndTheInactiveFallback) {
