@@ -40,6 +40,7 @@ protected:
         WindowDesc* w = createwindowadr(5, 3, bpp, 0, 1);
         EXPECT_NE(w, nullptr);
         activatewindow(w);
+        fillrect(0, 0, 5, 3, 0); // a new window's pixels are not cleared
         return w;
     }
 };
