@@ -593,6 +593,9 @@ HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits
         height = instead.height;
         bits_per_pixel = instead.bits_per_pixel;
     }
+    // An exclusive display owns the screen, whether its window was shown or not.
+    if (!mode_set)
+        backend().show_window(cooperative_window, true);
     mode_set = true;
     mode_width = width;
     mode_height = height;
