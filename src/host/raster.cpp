@@ -103,6 +103,9 @@ Channels texel(const RasterTexture& texture, int64_t x, int64_t y, bool keyed) {
 }
 
 Channels sample(const RasterTexture& texture, int64_t u, int64_t v, bool linear, bool keyed) {
+    // Whole repeats change no texel; dropping them keeps the products below in range.
+    u = wrap(u, 65536);
+    v = wrap(v, 65536);
     const int64_t su = u * texture.image.width;
     const int64_t sv = v * texture.image.height;
     if (!linear)
