@@ -1,5 +1,6 @@
 #include "hwdisplay/d3d_frame.h"
 
+#include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
 
 namespace orb::hwdisplay {
@@ -181,6 +182,50 @@ uint32_t d3d_frame_restore_surfaces(D3DFrame& frame) {
         if (surface != nullptr && surface->is_lost() != host::DD_OK)
             surface->restore();
     return 0;
+}
+
+} // namespace orb::hwdisplay
+
+namespace orb::hwdisplay {
+
+Framework framework;
+
+void framework_set_default_states(host::Device3D* device) {
+    if (device == nullptr)
+        return;
+    device->set_texture_stage_state(0, host::D3DTSS_MINFILTER, host::D3DTFG_LINEAR);
+    device->set_texture_stage_state(0, host::D3DTSS_MAGFILTER, host::D3DTFG_LINEAR);
+    device->set_render_state(host::D3DRENDERSTATE_DITHERENABLE, 1);
+    device->set_render_state(host::D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1);
+    device->set_render_state(host::D3DRENDERSTATE_SPECULARENABLE, 0);
+}
+
+uint32_t framework_init_device(host::WindowHandle window) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DeviceRecord* device = current_device();
+        const ModeRecord* mode = current_mode();
+        if (device == nullptr)
+            return ERR_ENUMERATION_FAILED;
+        uint32_t flags = 0;
+        if (framework.want_back_buffer)
+            flags |= FRAME_BACK_BUFFER;
+        if (framework.want_z_buffer)
+            flags |= FRAME_Z_BUFFER;
+        if (!framework.windowed)
+            flags |= FRAME_FULL_SCREEN;
+        const uint32_t result = d3d_frame_init(framework.frame, window, device->desc,
+                                               mode != nullptr ? &mode->mode : nullptr, flags);
+        if (result == 0) {
+            framework_set_default_states(framework.frame.device);
+            return 0;
+        }
+        if (attempt == 1 || !device->hardware)
+            return result;
+        show_framework_error(result, ERROR_KIND_SOFTWARE);
+        if (select_device(SELECT_SOFTWARE_ONLY, nullptr) != 0)
+            return result;
+    }
+    return ERR_GENERIC_INIT;
 }
 
 } // namespace orb::hwdisplay

@@ -45,3 +45,23 @@ uint32_t d3d_frame_show(D3DFrame& frame);
 uint32_t d3d_frame_restore_surfaces(D3DFrame& frame);
 
 } // namespace orb::hwdisplay
+
+namespace orb::hwdisplay {
+
+struct Framework {
+    D3DFrame frame;
+    bool active = false;
+    bool ready = false;
+    int32_t pause_count = 0;
+    bool windowed = true;
+    bool want_back_buffer = true;
+    bool want_z_buffer = true;
+};
+extern Framework framework;
+
+// Makes the frame for the chosen driver, device and mode and sets the device's defaults. A hardware device
+// that fails gets one warning box and one retry on the software device; 0 or the failure code.
+uint32_t framework_init_device(host::WindowHandle window);
+void framework_set_default_states(host::Device3D* device);
+
+} // namespace orb::hwdisplay

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/headless/headless_backend.h"
+#include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
 
 namespace {
@@ -86,6 +88,41 @@ TEST_F(FrameTest, WindowedWithoutBackBufferOnlyReportsLostState) {
     EXPECT_EQ(d3d_frame_show(frame), uint32_t(host::DDERR_SURFACELOST));
     D3DFrame none;
     EXPECT_EQ(d3d_frame_show(none), ERR_NO_PRIMARY_TO_SHOW);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, AFailingCardFallsBackToTheSoftwareDeviceOnce) {
+    const host::DeviceListHost saved = host::device_list_host();
+    host::device_list_host() = host::default_device_list(true);
+    ASSERT_EQ(enumerate_drivers(), 0u);
+    ASSERT_TRUE(current_device()->hardware);
+    host::headless_backend()->clear_message_boxes();
+    framework.windowed = false;
+    host::fail_next_call(host::DisplayCall::CreateDevice);
+    EXPECT_EQ(framework_init_device(window), 0u);
+    const auto& boxes = host::headless_backend()->message_boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, framework_error_message(0x82000004, ERROR_KIND_SOFTWARE));
+    EXPECT_FALSE(current_device()->hardware);
+    uint32_t filter = 0;
+    framework.frame.device->get_texture_stage_state(0, host::D3DTSS_MAGFILTER, &filter);
+    EXPECT_EQ(filter, host::D3DTFG_LINEAR);
+    EXPECT_EQ(d3d_frame_destroy(framework.frame), 0u);
+
+    // The software device has nothing to fall back to: its failure ends the start without the box.
+    host::device_list_host() = host::default_device_list(false);
+    ASSERT_EQ(enumerate_drivers(), 0u);
+    host::headless_backend()->clear_message_boxes();
+    host::fail_next_call(host::DisplayCall::CreateDevice);
+    EXPECT_EQ(framework_init_device(window), 0x82000004u);
+    EXPECT_TRUE(host::headless_backend()->message_boxes().empty());
+    EXPECT_EQ(framework.frame.display, nullptr);
+    framework = Framework{};
+    reset_device_choice();
+    host::device_list_host() = saved;
 }
 
 } // namespace
