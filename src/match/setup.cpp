@@ -25,6 +25,7 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"

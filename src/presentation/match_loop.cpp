@@ -16,6 +16,8 @@
 #include "match/setup.h"
 #include "match/tick.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -83,9 +85,14 @@ void unlock_page(host::Surface* page, uint8_t* pixels) {
         ++match_loop.lock_failures;
 }
 
-void draw_ground(uint8_t* screen, int32_t pitch) {
-    matchdisplay::draw_pitch_ground(screen, pitch);
+// The ground layer: grass, markings, then the pictures painted on the pitch. Each step notes itself in
+// the frame's log.
+void draw_ground(uint8_t* screen) {
+    matchdisplay::note_stand_in("draw_pitch_ground");
+    matchdisplay::draw_pitch_ground(screen, matchdisplay::grass_texels(0), matchdisplay::grass_texels(1));
+    matchdisplay::note_stand_in("draw_pitch_markings");
     matchdisplay::draw_pitch_markings(screen);
+    matchdisplay::note_stand_in("draw_pitch_logos");
     matchdisplay::draw_pitch_logos(screen);
 }
 
@@ -125,6 +132,7 @@ void draw_set_play_rings(uint8_t* screen) {
         const int32_t heading = (points[4] + 64) & 255;
         const double angle =
             std::numbers::pi / 2 - (heading * 2 * std::numbers::pi / 256 - 2 * std::numbers::pi);
+        matchdisplay::note_stand_in("draw_pitch_ring");
         matchdisplay::draw_pitch_ring(screen, points[0] * DISPLAY_UNITS, points[1] * DISPLAY_UNITS, r, s, 0.0,
                                       angle, RING_COLOURS[t], 0);
     }
@@ -223,7 +231,7 @@ void draw_scene_pass() {
     host::Surface* page = platform::display_state.back_surface;
     int32_t pitch = 0;
     if (uint8_t* screen = lock_page(page, &pitch)) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         matchdisplay::draw_sky(screen);
         unlock_page(page, screen);
     }
@@ -279,7 +287,7 @@ void render_match_frame() {
     int32_t pitch = 0;
     uint8_t* screen = lock_page(page, &pitch);
     if (screen != nullptr) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         draw_shadows(screen);
         if (camera_type == 3 || camera_type == 8)
             draw_carrier_arrows();

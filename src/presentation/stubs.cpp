@@ -1,5 +1,8 @@
 #include "presentation/stubs.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "app/heap.h"
 #include "app/startup.h"
 #include "gfx2d/ilbm.h"
@@ -163,7 +166,8 @@ void setup_match_display(const char* palette_name) {
     if (app::switches.hardware_mode == 0 && page != nullptr) {
         int32_t pitch = 0;
         uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
-        matchdisplay::draw_pitch_ground(pixels_of_page, pitch);
+        for (int32_t row = 0; row < 480; ++row)
+            std::memset(pixels_of_page + static_cast<ptrdiff_t>(row) * pitch, 1, 640);
         platform::unlock_any_surface(page, pixels_of_page);
     }
     gfx2d::set_palette_range_6bit(match_palette, 0, 256);

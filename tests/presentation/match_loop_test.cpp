@@ -17,6 +17,7 @@
 #include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
 #include "match/squad_fixture.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
