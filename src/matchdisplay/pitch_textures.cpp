@@ -115,6 +115,12 @@ void load_ground_textures(const char* pitch_name, void** pitch_buffer, const cha
 }
 
 void load_grass_textures() {
+    // A match set up again over one not torn down keeps one pair of buffers.
+    for (void*& buffer : grass_texture_buffers)
+        if (buffer != nullptr) {
+            app::free_memory(buffer);
+            buffer = nullptr;
+        }
     grass_texture_names[0] = PITCH_TEXTURE_FILE;
     grass_texture_names[1] = GROUND_TEXTURE_FILE;
     load_ground_textures(PITCH_TEXTURE_FILE, &grass_texture_buffers[0], GROUND_TEXTURE_FILE,

@@ -1,5 +1,6 @@
-// The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts
-// and the match palettes, copied from a built data tree into a test's own install folder.
+// The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts,
+// the match palettes, the grass and the pitch logos, copied from a built data tree into a test's own
+// install folder.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +8,7 @@
 
 namespace orbtest {
 
-inline void copy_match_panels_and_fonts(const std::string& from_root, const std::string& to_root) {
+inline void copy_generated_match_data(const std::string& from_root, const std::string& to_root) {
     namespace fs = std::filesystem;
     for (const char* folder : {"game_gfx/software", "palette"}) {
         const fs::path from = fs::path(from_root) / folder;
@@ -16,6 +17,14 @@ inline void copy_match_panels_and_fonts(const std::string& from_root, const std:
         for (const fs::directory_entry& file : fs::directory_iterator(from))
             if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
                 fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    for (const char* name :
+         {"sw display/gfx/grassy.lbm", "sw display/gfx/grss_p.lbm", "game_gfx/software/VQorb.lbm",
+          "game_gfx/software/tforb.lbm", "game_gfx/software/50_30_1.lbm", "game_gfx/software/50_30_2.lbm",
+          "game_gfx/software/50_90.lbm"}) {
+        fs::create_directories((fs::path(to_root) / name).parent_path());
+        fs::copy_file(fs::path(from_root) / name, fs::path(to_root) / name,
+                      fs::copy_options::overwrite_existing);
     }
 }
 
