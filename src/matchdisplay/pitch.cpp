@@ -151,8 +151,8 @@ bool spans_page(const SpanTable& table, int32_t row) {
     return row >= 0 && row < page_rows() && table.ends[row][0] <= 0 && table.ends[row][1] >= LAST_COLUMN;
 }
 
-// Soft edges: along each stair the colour steps through the line-to-grass ramp, from the grass end on
-// side 0 and from the line end on side 1.
+} // namespace
+
 void draw_edge_runs(uint8_t* screen, const EdgeRunTable& table, int32_t count, int32_t side) {
     const int32_t rows = page_rows();
     for (int32_t k = 0; k < std::min(count, EDGE_RUN_CAPACITY); ++k) {
@@ -174,6 +174,8 @@ void draw_edge_runs(uint8_t* screen, const EdgeRunTable& table, int32_t count, i
         }
     }
 }
+
+namespace {
 
 void draw_ring_edges(uint8_t* screen, const Outline& outer, const Outline& inner) {
     draw_edge_runs(screen, edge_runs, inner.runs[0], 0);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "matchdisplay/pitch_conics.h"
+
 namespace orb::matchdisplay {
 
 // A point on the ground (y is the height, 0 for the ground).
@@ -35,6 +37,11 @@ inline constexpr int32_t DECAL_MIRROR_Z = 8;
 // A picture on a ground rectangle: corner 0 to corner 1 runs along x, corner 1 to corner 2 along z.
 void draw_ground_decal(const GroundPoint corners[4], const uint8_t* pixels, int32_t width, int32_t height,
                        uint8_t* screen, int32_t flags);
+
+// The soft edge of a curved marking: each stair of the table's side steps through the line-to-grass
+// ramp, from the grass end on side 0 and from the line end on side 1; a one-pixel stair takes the
+// shade next to the line.
+void draw_edge_runs(uint8_t* screen, const EdgeRunTable& table, int32_t count, int32_t side);
 
 // A ring 12 units wide on the ground about (x, z): half-axes a and b, tilt and turn (radians).
 void draw_pitch_ring(uint8_t* screen, double x, double z, double a, double b, double tilt, double turn,

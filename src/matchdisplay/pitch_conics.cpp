@@ -164,6 +164,17 @@ bool put_pixel(int32_t x, int32_t y, int32_t octant) {
     return true;
 }
 
+// The stair from (run_x, run_y) to (x, y) inclusive, recorded where it ends without a diagonal step:
+// at a change of octant or at the window's edge.
+void flush_run(int32_t x, int32_t y, int32_t run_x, int32_t run_y, int32_t octant, bool open) {
+    if (!open || octant < 1 || octant > 8)
+        return;
+    const Step straight = STRAIGHT_STEP[octant];
+    const bool along_x = runs_along_x(octant);
+    record_edge_run(x, y, run_side(octant), run_x, run_y, along_x ? straight.dx : 0,
+                    along_x ? 0 : straight.dy);
+}
+
 // Follows the outline from (x, y) in the direction that keeps the outside on the left of the page,
 // one pixel a step, choosing between each octant's two steps by the conic's sign at their midpoint.
 // Stops where it would leave the window, after a closed lap, or after a few page perimeters.
@@ -193,6 +204,7 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
                 break;
         }
         if (octant != run_octant) {
+            flush_run(x, y, run_x, run_y, run_octant, run_open);
             run_x = x;
             run_y = y;
             run_octant = octant;
@@ -207,8 +219,10 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
         const Step step = take_diagonal ? diagonal : straight;
         const int32_t nx = x + step.dx;
         const int32_t ny = y + step.dy;
-        if (!in_window(nx, ny))
+        if (!in_window(nx, ny)) {
+            flush_run(x, y, run_x, run_y, octant, run_open);
             break;
+        }
         if (take_diagonal && run_open) {
             const bool along_x = runs_along_x(octant);
             record_edge_run(x, y, run_side(octant), run_x, run_y, along_x ? step.dx : 0,
