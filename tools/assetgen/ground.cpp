@@ -215,9 +215,9 @@ std::vector<uint8_t> grass_texture(bool worn) {
                 // Worn patches: a coarse mask pulls them down into the shadow grass.
                 const float patch =
                     tiled_noise(fx, fy, 16, seed + 5) * 0.7f + tiled_noise(fx, fy, 4, seed + 6) * 0.3f;
-                if (patch > 0.66f && fine < 0.55f) {
+                if (patch > 0.68f && fine < 0.55f) {
                     const int32_t dark =
-                        pal::GRASS_SHADOW_FIRST + std::clamp(static_cast<int32_t>(fine * 4.0f), 0, 2);
+                        pal::GRASS_SHADOW_FIRST + 2 + std::clamp(static_cast<int32_t>(fine * 4.0f), 0, 2);
                     texels[static_cast<size_t>(y) * GRASS_SIDE + x] = static_cast<uint8_t>(dark);
                     continue;
                 }
