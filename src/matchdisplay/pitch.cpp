@@ -192,7 +192,9 @@ void project_ring(const OutlineSpec& outer_spec, const OutlineSpec& inner_spec, 
                   Outline* inner) {
     *outer = project_outline(outer_spec);
     if (outer->on)
-        outer_edge_runs = edge_runs;
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t k = 0; k < outer->runs[side]; ++k)
+                outer_edge_runs.runs[k][side] = edge_runs.runs[k][side];
     outer_spans = span_table;
     *inner = project_outline(inner_spec);
 }

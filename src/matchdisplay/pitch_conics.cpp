@@ -157,10 +157,10 @@ bool in_window(int32_t x, int32_t y) {
 }
 
 // Writes one outline pixel; false when a goal-end arc leaves it out (it lies beyond the oval).
-bool put_pixel(int32_t x, int32_t y, int32_t octant) {
+bool put_pixel(int32_t x, int32_t y, int32_t octant, double value) {
     if (call.arc && !inside_oval(x, y))
         return false;
-    write_end(x, y, octant <= 4 ? 1 : 0, call.conic.at(x, y) <= 0);
+    write_end(x, y, octant <= 4 ? 1 : 0, value <= 0);
     return true;
 }
 
@@ -187,7 +187,7 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
     double gy = 0;
     gradient(c, x, y, &gx, &gy);
     int32_t octant = gradient_octant(gx, gy);
-    bool run_open = put_pixel(x, y, octant);
+    bool run_open = put_pixel(x, y, octant, c.at(x, y));
     int32_t run_x = x;
     int32_t run_y = y;
     int32_t run_octant = octant;
@@ -234,7 +234,7 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
             run_x = x;
             run_y = y;
         }
-        run_open = put_pixel(x, y, octant);
+        run_open = put_pixel(x, y, octant, take_diagonal ? f2 : f1);
         if (closed && x == start_x && y == start_y)
             break;
     }
@@ -514,9 +514,10 @@ int32_t project_ground_conic(int32_t /*selector*/, double a, double b, double ti
     call.height = std::min(screen_height(), SPAN_TABLE_ROWS);
     std::fill_n(span_row_state, SPAN_TABLE_ROWS, 0);
     std::fill_n(inside_bits, SPAN_TABLE_ROWS, 0);
-    for (auto& entry : edge_runs.runs)
-        for (EdgeRun& run : entry)
-            run.run_x = run.run_y = 0;
+    // Only the entries the last call wrote can hold runs.
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t k = 0; k < call.runs[side]; ++k)
+            edge_runs.runs[k][side].run_x = edge_runs.runs[k][side].run_y = 0;
     call.runs[0] = call.runs[1] = 0;
     *runs0 = *runs1 = 0;
     call.flags = flags;
