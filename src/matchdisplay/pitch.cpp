@@ -315,6 +315,9 @@ void draw_pitch_ground(uint8_t* screen, const uint8_t* pitch_texture, const uint
     if (project_ground_conic(0, GROUND_HALF_LENGTH, GROUND_HALF_WIDTH, 0, 0, &first, &last, &runs[0],
                              &runs[1], CONIC_GROUND | CONIC_OUTER) != 0) {
         ellipse_rows = {first, last};
+        // The rows the walk left below a last row across the page lie inside the ellipse too.
+        if (span_table.ends[last][0] == 0 && span_table.ends[last][1] == LAST_COLUMN)
+            ellipse_rows.last = page_rows() - 1;
     } else if (conic_covers_page()) {
         // Standing on the pitch, every row is grass of the pitch.
         for (int32_t row = 0; row < page_rows(); ++row) {

@@ -200,22 +200,21 @@ TEST_F(ConicTest, APageWhollyInsideWritesNoRow) {
 }
 
 TEST_F(ConicTest, RowsBelowALastRowAcrossThePageAreFilled) {
-    // Behind the goal, the boundary runs off both sides and the bottom of the page.
-    set_view(0, 1200, -5000, 0, 500);
+    // Inside the oval looking a little up: the walk stops at the row limit (camera height - |z| tan,
+    // below the horizon), and the page below a last row that spans it is inside as well.
+    set_view(0, 300, -5000, 0, -100);
     int32_t first = 0;
     int32_t last = 0;
     int32_t runs[2] = {};
-    ASSERT_NE(project(SHAPES[0], &first, &last, runs), 0);
-    if (last < 479) {
-        ASSERT_EQ(span_table.ends[last][1] - span_table.ends[last][0], 639);
-        for (int32_t row = last + 1; row < 480; ++row) {
-            EXPECT_EQ(span_table.ends[row][0], 0);
-            EXPECT_EQ(span_table.ends[row][1], 639);
-        }
+    ASSERT_NE(project(SHAPES[3], &first, &last, runs), 0);
+    const double limit = 300 - 5000 * std::tan(100 * 0.0003834951969714103) + 240;
+    EXPECT_EQ(last, std::lround(limit));
+    ASSERT_EQ(span_table.ends[last][0], 0);
+    ASSERT_EQ(span_table.ends[last][1], 639);
+    for (int32_t row = last + 1; row < 480; ++row) {
+        EXPECT_EQ(span_table.ends[row][0], 0);
+        EXPECT_EQ(span_table.ends[row][1], 639);
     }
-    // The whole page below the far boundary is inside: the last row spans the page.
-    EXPECT_EQ(span_table.ends[last][0], 0);
-    EXPECT_EQ(span_table.ends[last][1], 639);
 }
 
 TEST_F(ConicTest, AClosedEllipseIsTracedOnceFromItsTop) {

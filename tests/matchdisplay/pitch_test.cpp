@@ -163,6 +163,20 @@ size_t ramp_pixels(const std::vector<uint8_t>& page) {
     }));
 }
 
+TEST_F(PitchTest, ThePitchTextureReachesThePageBottomBelowTheWalksLimit) {
+    load_grass_textures();
+    // Inside the oval looking a little up: the conic's walk stops short of the page's bottom.
+    set_view(0, 300, -5000, 0, -100);
+    draw_ground_layer();
+    int32_t light = 0;
+    for (int32_t x = 0; x < 640; ++x) {
+        const uint8_t p = at(x, 479);
+        ASSERT_FALSE(p >= pal::GRASS_SHADOW_FIRST && p <= pal::GRASS_SHADOW_LAST) << x;
+        light += p > pal::GRASS_FIRST + 6 ? 1 : 0; // shades only the pitch grass uses
+    }
+    EXPECT_GT(light, 100);
+}
+
 TEST_F(PitchTest, ArcsAreClippedToTheBoundaryOnlyWhenItIsOnThePage) {
     // Inside the oval looking steeply down at the +x arc: the boundary lies beyond the top of the page.
     set_view(3000, 300, 0, 4096, 1200);
