@@ -163,6 +163,45 @@ size_t ramp_pixels(const std::vector<uint8_t>& page) {
     }));
 }
 
+TEST_F(PitchTest, SetPlayRingsPicture) {
+    load_grass_textures();
+    set_view(-2000, 2500, -7000, 600, 900);
+    draw_ground_layer();
+    draw_pitch_ring(screen(), -1500, -800, 450, 300, 0.0, 0.9, 72, 0);
+    draw_pitch_ring(screen(), -900, -1400, 500, 350, 0.0, 2.2, 246, 0);
+    save("setplay");
+    EXPECT_GT(count(72), 100u);
+    EXPECT_GT(count(246), 100u);
+}
+
+TEST_F(PitchTest, ALineThinnerThanAPixelIsDrawnWhole) {
+    // The centre square's -z side, 16 units wide, seen from afar: under a pixel thick.
+    set_view(-2000, 2500, -7000, 600, 900);
+    const GroundPoint side[4] = {{-2258, 0, -2242}, {2258, 0, -2242}, {2258, 0, -2258}, {-2258, 0, -2258}};
+    clear(SKY);
+    draw_ground_quad(screen(), side, 1);
+    int32_t left = 640;
+    int32_t right = -1;
+    for (int32_t x = 0; x < 640; ++x)
+        for (int32_t y = 0; y < 480; ++y)
+            if (at(x, y) != SKY) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GT(right - left, 200);
+    // No gaps along it, and every pixel a shade of the line.
+    for (int32_t x = left; x <= right; ++x) {
+        int32_t painted = 0;
+        for (int32_t y = 0; y < 480; ++y)
+            if (at(x, y) != SKY) {
+                ++painted;
+                EXPECT_GE(at(x, y), pal::LINE_RAMP_FIRST);
+                EXPECT_LE(at(x, y), pal::LINE_RAMP_LAST);
+            }
+        ASSERT_GE(painted, 1) << x;
+    }
+}
+
 TEST_F(PitchTest, ThePitchTextureReachesThePageBottomBelowTheWalksLimit) {
     load_grass_textures();
     // Inside the oval looking a little up: the conic's walk stops short of the page's bottom.
