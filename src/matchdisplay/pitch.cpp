@@ -286,7 +286,8 @@ int64_t page_winding(const ClippedPolygon& polygon) {
 
 // A line seen so far off that it is thinner than a pixel: its two long soft edges would share every
 // pixel and alternate their shades in dashes. It is drawn instead as one pixel a step along its middle,
-// in the ramp's shade for how much of each pixel it covers. False for a quad too thick or cut.
+// in a shade of the ramp's line half, lighter the less of each pixel it covers, so that it still reads
+// as a line like the curved markings at that distance. False for a quad too thick or cut.
 bool draw_thin_line(uint8_t* screen, const ClippedPolygon& quad) {
     if (quad.count != 4)
         return false;
@@ -313,7 +314,7 @@ bool draw_thin_line(uint8_t* screen, const ClippedPolygon& quad) {
     const double x1 = (p1.x + p2.x) * 0.5;
     const double y1 = (p1.y + p2.y) * 0.5;
     const auto shade = static_cast<uint8_t>(pal::LINE_RAMP_FIRST +
-                                            std::clamp(static_cast<int32_t>((1.0 - thickness) * 7), 0, 7));
+                                            std::clamp(static_cast<int32_t>((1.0 - thickness) * 4), 0, 3));
     const auto steps =
         static_cast<int32_t>(std::ceil(std::min(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)), 4096.0)));
     for (int32_t i = 0; i <= steps; ++i) {
