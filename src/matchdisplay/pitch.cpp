@@ -383,8 +383,14 @@ void draw_pitch_markings(uint8_t* screen) {
         {OVAL_HALF_LENGTH - BOUNDARY_WIDTH, OVAL_HALF_WIDTH - BOUNDARY_WIDTH, 0, 0, 0, 0, CONIC_INNER},
         &outer, &inner);
     const bool boundary_on = outer.on;
-    if (boundary_on)
+    if (boundary_on) {
+        // Rows the oval does not cover clip the arcs away; below a last row across the page it goes on.
         boundary_spans = outer_spans;
+        const bool to_bottom = spans_page(outer_spans, outer.last);
+        for (int32_t row = 0; row < page_rows(); ++row)
+            if (row < outer.first || (row > outer.last && !to_bottom))
+                boundary_spans.ends[row][0] = boundary_spans.ends[row][1] = -1;
+    }
     if (outer.on || inner.on) {
         merge_rows(outer, inner, RingKind::Plain);
         fill_ring(screen, outer, inner, colour, false);

@@ -156,12 +156,11 @@ bool in_window(int32_t x, int32_t y) {
     return x >= 0 && x <= LAST_COLUMN && y >= 0 && y <= call.row_limit;
 }
 
-// Writes one outline pixel; false when a goal-end arc leaves it out (it lies beyond the oval).
+// Writes one outline pixel's row end. A goal-end arc keeps its whole circle in the spans (the fill cuts
+// them to the oval's) but its stairs only inside the oval: false when the pixel's stair is left out.
 bool put_pixel(int32_t x, int32_t y, int32_t octant, double value) {
-    if (call.arc && !inside_oval(x, y))
-        return false;
     write_end(x, y, octant <= 4 ? 1 : 0, value <= 0);
-    return true;
+    return !call.arc || inside_oval(x, y);
 }
 
 // The stair from (run_x, run_y) to (x, y) inclusive, recorded where it ends without a diagonal step:
@@ -605,9 +604,7 @@ int32_t project_ground_conic(int32_t /*selector*/, double a, double b, double ti
         return 0;
     call.last = std::min(call.last, call.height - 1);
     call.first = std::max(call.first, 0);
-    // An arc's rows are traced on one side only: the other end stays at the page's edge.
-    if (!call.arc)
-        mend_ends();
+    mend_ends();
     if (call.first >= call.last)
         return 0;
     // A last row running right across the page carries on to the page's bottom.

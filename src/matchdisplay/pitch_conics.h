@@ -11,10 +11,11 @@
 namespace orb::matchdisplay {
 
 // Flags of project_ground_conic.
-inline constexpr int32_t CONIC_CLOSED = 0x01;     // the walker's own: trace the whole closed conic
-inline constexpr int32_t CONIC_INNER = 0x02;      // inner outline of a ring
-inline constexpr int32_t CONIC_OUTER = 0x04;      // outer outline of a ring (coefficients are kept)
-inline constexpr int32_t CONIC_PLUS_GOAL = 0x08;  // a circle about the +x goal, inside the oval only
+inline constexpr int32_t CONIC_CLOSED = 0x01; // the walker's own: trace the whole closed conic
+inline constexpr int32_t CONIC_INNER = 0x02;  // inner outline of a ring
+inline constexpr int32_t CONIC_OUTER = 0x04;  // outer outline of a ring (coefficients are kept)
+// A circle about the +x goal: its spans are the whole circle's, its stairs only those inside the oval.
+inline constexpr int32_t CONIC_PLUS_GOAL = 0x08;
 inline constexpr int32_t CONIC_MINUS_GOAL = 0x10; // the same about the -x goal
 inline constexpr int32_t CONIC_GROUND = 0x20;     // the ground's ellipse
 inline constexpr int32_t CONIC_AT_POINT = 0x80;   // centred on the world point given in first, last

@@ -236,8 +236,8 @@ TEST_F(ConicTest, AClosedEllipseIsTracedOnceFromItsTop) {
 
 TEST_F(ConicTest, GoalEndArcsMeetTheOval) {
     // Straight down over each goal end, page columns follow world x and rows world z (+z up the page).
-    // The arc is the circle of 5000 about the goal, cut where it meets the oval: at x = +-7083,
-    // z = +-4320.
+    // The arc is the circle of 5000 about the goal: its spans are the circle's, its stairs stop where
+    // it meets the oval, at x = +-7083, z = +-4320.
     const double scale = 686.0 / (686.0 + 12000);
     for (const int32_t goal : {1, -1}) {
         SCOPED_TRACE(goal);
@@ -248,18 +248,27 @@ TEST_F(ConicTest, GoalEndArcsMeetTheOval) {
         ASSERT_NE(project_ground_conic(0, 5000, 5000, 0, 0, &first, &last, &runs[0], &runs[1],
                                        CONIC_OUTER | (goal > 0 ? CONIC_PLUS_GOAL : CONIC_MINUS_GOAL)),
                   0);
-        EXPECT_NEAR(first, 240 - 4320 * scale, 2.0);
-        EXPECT_NEAR(last, 240 + 4320 * scale, 2.0);
-        // The traced end faces the centre; the end towards the goal stays at the page's edge.
+        const Shape circle{"arc", 5000, 5000, 0, 9600 * goal, 0, 0};
         for (int32_t row = first + 1; row < last; ++row) {
-            const double z = (240 - row) / scale;
-            const double circle_x = 9600 * goal - goal * std::sqrt(5000.0 * 5000 - z * z);
-            const double column = 320 + (circle_x - 7000 * goal) * scale;
-            const int32_t traced = goal > 0 ? span_table.ends[row][0] : span_table.ends[row][1];
-            const int32_t open = goal > 0 ? span_table.ends[row][1] : span_table.ends[row][0];
-            ASSERT_NEAR(traced, column, 1.5) << row;
-            ASSERT_EQ(open, goal > 0 ? 639 : 0) << row;
+            const auto ref = reference_span(circle, row);
+            ASSERT_TRUE(ref);
+            ASSERT_NEAR(span_table.ends[row][0], ref->first, 1.0) << row;
+            ASSERT_NEAR(span_table.ends[row][1], ref->second, 1.0) << row;
         }
+        int32_t top = 480;
+        int32_t bottom = -1;
+        for (int32_t side = 0; side < 2; ++side)
+            for (int32_t i = 0; i < runs[side]; ++i) {
+                const EdgeRun& run = edge_runs.runs[i][side];
+                // Every stair lies on the goal's side of the centre and inside the oval.
+                const double x = 7000 * goal + (run.x - 320) / scale;
+                const double z = (240 - run.row) / scale;
+                ASSERT_LT(x * x / (9600.0 * 9600) + z * z / (6400.0 * 6400), 1.01) << run.x << "," << run.row;
+                top = std::min(top, run.row);
+                bottom = std::max(bottom, run.row);
+            }
+        EXPECT_NEAR(top, 240 - 4320 * scale, 2.0);
+        EXPECT_NEAR(bottom, 240 + 4320 * scale, 2.0);
     }
 }
 
