@@ -242,6 +242,8 @@ void draw_scene_pass() {
 }
 
 void play_match(int start_kind) {
+    // While a match runs only the keyboard device reports keys; the teardown gives them back to the window.
+    app::switches.window_keys_enabled = 0;
     match_loop.radar_fade = 0;
     match_loop.quit_pending = 0;
     match_loop.leaving_match = 0;
@@ -352,6 +354,8 @@ void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value) {
 void draw_kick_aim_panel() {
     namespace pieces = data_set::panel_pieces;
     const KickMeter& meter = hud_state.kick_meter;
+    // The score panel slides from -80 (hidden) to 0: followed below 0 it would lift the gauge into the
+    // pitch whenever the panel is away, so the gauge stays on its line.
     const int32_t offset = hud_state.score_panel.offset < 0 ? 0 : hud_state.score_panel.offset;
     if (kick_aim_active()) {
         queue_panel_sprite(pieces::GAUGE_ONE_LEFT, 169, offset + 448, 288, PANEL_DEPTH, 256);

@@ -8,11 +8,13 @@
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
+#include "match/records.h"
 #include "matchdisplay/stubs.h"
 #include "platform/cdaudio.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "presentation/commentary_queue.h"
+#include "presentation/hud.h"
 
 namespace orb::presentation {
 namespace {
@@ -65,7 +67,6 @@ void silence_commentary() {
 void reset_commentary_state() {}
 void allow_commentary() {}
 void clear_replay_buffer() {}
-void reset_player_poses() {}
 void load_power_bars() {}
 void load_crowd_sounds() {}
 void load_commentary() {}
@@ -125,8 +126,10 @@ void play_sfx(int32_t index, int32_t rate, int32_t volume) {
 
 void empty_match_hook() {}
 
+// The caption stages run already: without them no caption ever ends, and the siren waits for them.
 void update_hud_frame() {
     matchdisplay::note_stand_in("update_hud_frame");
+    update_caption_stages(match::match_state.phase);
 }
 void draw_hud() {
     matchdisplay::note_stand_in("draw_hud");
@@ -172,5 +175,7 @@ void setup_match_display(const char* palette_name) {
     }
     gfx2d::set_palette_range_6bit(match_palette, 0, 256);
 }
+
+int32_t carry_distance_total = 0;
 
 } // namespace orb::presentation
