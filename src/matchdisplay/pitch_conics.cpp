@@ -199,8 +199,15 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
         if (closed) {
             if (octant >= 5 && octant <= 7)
                 left_half = true;
-            else if (left_half && octant <= 4)
-                break;
+            else if (left_half && octant <= 4) {
+                // Round to the top again. The turn of the pixels' gradient can come a row early on a
+                // tilted outline: climb on to the start's row first, then the last stair ends.
+                if (y <= start_y || x > start_x + 1) {
+                    flush_run(x, y, run_x, run_y, run_octant, run_open);
+                    break;
+                }
+                octant = 8;
+            }
         }
         if (octant != run_octant) {
             flush_run(x, y, run_x, run_y, run_octant, run_open);
@@ -234,8 +241,10 @@ void trace_conic_arc(int32_t x, int32_t y, bool closed) {
             run_y = y;
         }
         run_open = put_pixel(x, y, octant, take_diagonal ? f2 : f1);
-        if (closed && x == start_x && y == start_y)
+        if (closed && x == start_x && y == start_y) {
+            flush_run(x, y, run_x, run_y, octant, run_open);
             break;
+        }
     }
 }
 
