@@ -1,6 +1,6 @@
 // The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts,
-// the match palettes, the grass and the pitch logos, copied from a built data tree into a test's own
-// install folder.
+// the match palettes, the men's body-part sprites and the shadow, the grass and the pitch logos, copied
+// from a built data tree into a test's own install folder.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +18,10 @@ inline void copy_generated_match_data(const std::string& from_root, const std::s
             if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
                 fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
     }
+    fs::copy(fs::path(from_root) / "sw team gfx", fs::path(to_root) / "sw team gfx",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(from_root) / "game_gfx/software/shadow2.lbm",
+                  fs::path(to_root) / "game_gfx/software/shadow2.lbm", fs::copy_options::overwrite_existing);
     for (const char* name :
          {"sw display/gfx/grassy.lbm", "sw display/gfx/grss_p.lbm", "game_gfx/software/VQorb.lbm",
           "game_gfx/software/tforb.lbm", "game_gfx/software/50_30_1.lbm", "game_gfx/software/50_30_2.lbm",
