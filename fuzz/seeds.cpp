@@ -21,6 +21,7 @@
 #include "frontend/language.h"
 #include "frontend/lzss.h"
 #include "fuzz_support.h"
+#include "gfx2d/bmp.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
@@ -84,6 +85,11 @@ void pictures() {
         seed("ilbm_fuzz", "planes" + std::to_string(planes),
              orb::gfx2d::encode_lbm(pixels.data(), 20, 9, 20, planes, palette.data(), 1 << planes));
     }
+    // An odd width, so the rows carry padding, and a square texture.
+    const Bytes odd = picture(13, 5, 256);
+    seed("bmp_fuzz", "odd", orb::gfx2d::encode_bmp(odd.data(), 13, 5, 13, nullptr));
+    const Bytes square = picture(16, 16, 200);
+    seed("bmp_fuzz", "square", orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr));
 }
 
 std::vector<Bytes> sprites() {
