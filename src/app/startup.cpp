@@ -30,6 +30,7 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"

@@ -11,19 +11,19 @@ void* shadow_alpha_table = nullptr;
 uint8_t pitch_render_quality = 0;
 uint8_t do_pitch_logos = 0;
 
-void free_display_meshes() {}
 void free_sw_display() {}
 void free_pitch_logos() {}
 
 uint32_t shadow_texture_size = 0;
 void load_grass_textures() {}
 void load_pitch_logos() {}
-void select_sky_texture() {}
 void load_team_sprites() {}
 void init_sw_display(const char*, uint32_t, uint8_t*) {}
 void load_shadow_texture(const char*, void**, uint32_t*) {}
-int load_display_meshes(uint32_t*, uint32_t*, uint32_t*) {
-    return 0;
+double ground_polygon_factors[2] = {0, 0};
+void scale_ground_polygon(double z_factor, double x_factor) {
+    ground_polygon_factors[0] = z_factor;
+    ground_polygon_factors[1] = x_factor;
 }
 
 StandInCalls stand_in_calls{};
@@ -49,18 +49,11 @@ void draw_pitch_markings(uint8_t*) {
 void draw_pitch_logos(uint8_t*) {
     note_stand_in("draw_pitch_logos");
 }
-void draw_sky(uint8_t*) {
-    note_stand_in("draw_sky");
-}
 void draw_shadow_shape(uint8_t*, int32_t, int32_t, int32_t) {
     note_stand_in("draw_shadow_shape");
 }
 void draw_pitch_ring(uint8_t*, double, double, double, double, double, double, uint8_t, int32_t) {
     note_stand_in("draw_pitch_ring");
-}
-int draw_meshes_hw() {
-    note_stand_in("draw_meshes_hw");
-    return 0;
 }
 
 } // namespace orb::matchdisplay

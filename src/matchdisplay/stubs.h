@@ -5,7 +5,6 @@
 
 namespace orb::matchdisplay {
 
-void free_display_meshes();
 void free_sw_display();
 void free_pitch_logos();
 
@@ -21,8 +20,6 @@ extern uint8_t do_pitch_logos;
 // The match set-up's loads.
 void load_grass_textures();
 void load_pitch_logos();
-// Picks the sky picture by the weather.
-void select_sky_texture();
 // Both teams' software sprite sets.
 void load_team_sprites();
 // Sets the software match display up with a sprite set, on the screen surface, with a palette work area.
@@ -30,8 +27,10 @@ void init_sw_display(const char* sprite_set, uint32_t surface, uint8_t* palette_
 // Loads the shadow picture and stores its pixels and size.
 void load_shadow_texture(const char* name, void** pixels, uint32_t* size);
 extern uint32_t shadow_texture_size;
-// Non-zero when the ground's meshes loaded.
-int load_display_meshes(uint32_t* stadium, uint32_t* posts, uint32_t* sky);
+// Builds the ground polygon from the factors the pitch mesh's extents give; keeps them until the ground
+// is drawn.
+void scale_ground_polygon(double z_factor, double x_factor);
+extern double ground_polygon_factors[2]; // z, x
 
 // The frame's drawing stand-ins note their calls here, in order, so the frame's steps can be seen.
 inline constexpr uint32_t STAND_IN_LOG_SIZE = 256;
@@ -47,11 +46,9 @@ void reset_stand_in_calls();
 void draw_pitch_ground(uint8_t* screen, int32_t pitch);
 void draw_pitch_markings(uint8_t* screen);
 void draw_pitch_logos(uint8_t* screen);
-void draw_sky(uint8_t* screen);
 // A shadow: a ground ellipse of the radius at a point of the ground, in world-display units.
 void draw_shadow_shape(uint8_t* screen, int32_t x, int32_t z, int32_t radius);
 void draw_pitch_ring(uint8_t* screen, double x0, double y0, double r, double s, double start, double angle,
                      uint8_t colour, int32_t flags);
-int draw_meshes_hw();
 
 } // namespace orb::matchdisplay

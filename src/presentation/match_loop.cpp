@@ -15,6 +15,7 @@
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
@@ -224,7 +225,7 @@ void draw_scene_pass() {
     int32_t pitch = 0;
     if (uint8_t* screen = lock_page(page, &pitch)) {
         draw_ground(screen, pitch);
-        matchdisplay::draw_sky(screen);
+        matchdisplay::draw_sky(screen, matchdisplay::display_meshes.sky_picture);
         unlock_page(page, screen);
     }
     const int scene = matchdisplay::begin_mesh_scene();
@@ -286,7 +287,7 @@ void render_match_frame() {
         if (match::match_state.phase == PHASE_SET_PLAY)
             draw_set_play_rings(screen);
         draw_ground_markers();
-        matchdisplay::draw_sky(screen);
+        matchdisplay::draw_sky(screen, matchdisplay::display_meshes.sky_picture);
         unlock_page(page, screen);
     }
     const int scene = matchdisplay::begin_mesh_scene();

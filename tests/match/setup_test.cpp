@@ -11,6 +11,7 @@
 #include "match/grids.h"
 #include "match/interchange.h"
 #include "match/setup.h"
+#include "matchdisplay/display_meshes.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
@@ -54,7 +55,7 @@ std::vector<std::string> software_loads() {
     for (int i = 0; i < 8; ++i)
         steps.push_back("load_file game_gfx\\software\\pass" + std::to_string(i) + ".lbm");
     for (const char* step : {"process_messages", "setup_d3d_view", "begin_mesh_render_states",
-                             "process_messages", "load_display_meshes"})
+                             "process_messages", "load_display_meshes", "process_messages"})
         steps.push_back(step);
     return steps;
 }
@@ -309,9 +310,15 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t presentation_blocks = orb::app::tracked_block_count() - before;
     orb::presentation::free_panels();
     orb::presentation::free_match_fonts();
+    // So are the ground's meshes and the sky picture.
+    const uint32_t before_meshes = orb::app::tracked_block_count();
+    orb::matchdisplay::load_display_meshes(nullptr, orb::matchdisplay::SKY_PICTURES[0],
+                                           &orb::matchdisplay::display_meshes.sky_picture);
+    const uint32_t mesh_blocks = orb::app::tracked_block_count() - before_meshes;
+    orb::matchdisplay::free_display_meshes();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks);
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + mesh_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();
