@@ -6,8 +6,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "app/fatal.h"
 #include "app/heap.h"
 #include "assetgen/palettes.h"
 #include "gfx2d/ilbm.h"
@@ -19,6 +21,7 @@
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/stubs.h"
+#include "matchdisplay/x_model_writer.h"
 #include "platform/display_fixture.h"
 #include "platform/files.h"
 #include "presentation/cameras.h"
@@ -145,4 +148,116 @@ TEST_F(StadiumView, FramesOfTheStadiumAndSkyAreDrawnTheSameTwice) {
         std::printf("meshes %s checksum 0x%016" PRIx64 "\n", view.name, fnv1a(first));
         EXPECT_EQ(display_meshes.stadium.dropped_polygons, 0) << view.name;
     }
+}
+
+TEST_F(StadiumView, ClipsFromEveryViewStayInsideTheirBuffers) {
+    load(0);
+    std::vector<uint8_t> page(640 * 480, 0);
+    int views_with_stands = 0;
+    for (int32_t x = -14000; x <= 14000; x += 3500)
+        for (int32_t z = -9000; z <= 9000; z += 3000)
+            for (int32_t yaw = 0; yaw < 16384; yaw += 2048)
+                for (const int32_t pitch : {-3000, 0, 700, 4000}) {
+                    presentation::camera_x = x;
+                    presentation::camera_height = 600;
+                    presentation::camera_z = z;
+                    presentation::camera_yaw = yaw;
+                    presentation::camera_pitch = pitch;
+                    x_model_data& stadium = display_meshes.stadium;
+                    transform_x_model_vertices(&stadium);
+                    clip_x_model(&stadium, 1);
+                    ASSERT_EQ(stadium.dropped_polygons, 0);
+                    ASSERT_LE(stadium.clipped_triangle_count, stadium.clipped_triangle_capacity);
+                    ASSERT_LE(stadium.clipped_vertex_count, stadium.clipped_vertex_capacity);
+                    for (int32_t i = 0; i < stadium.clipped_vertex_count; ++i) {
+                        const MeshVertex& v = stadium.clipped_vertex_data[i];
+                        ASSERT_GE(v.z, 0);
+                    }
+                    views_with_stands += stadium.clipped_triangle_count > 0 ? 1 : 0;
+                    // The sky never writes past the page (the page is exactly 640 x 480).
+                    ASSERT_EQ(draw_sky(page.data(), display_meshes.sky_picture), 1);
+                }
+    EXPECT_GT(views_with_stands, 1000);
+}
+
+TEST_F(StadiumView, SkyScrollsWithPitchAndYawAndWraps) {
+    load(3);
+    const uint8_t* sky = display_meshes.sky_picture;
+    std::vector<uint8_t> page(640 * 480, 0);
+    struct Case {
+        int32_t yaw, pitch;
+    } cases[] = {{0, 0}, {1000, 300}, {16000, -500}, {5000, 100}, {9000, -4000}};
+    for (const Case& c : cases) {
+        using namespace presentation;
+        camera_x = 0;
+        camera_height = 400;
+        camera_z = 0;
+        camera_yaw = c.yaw;
+        camera_pitch = c.pitch;
+        std::fill(page.begin(), page.end(), 0);
+        ASSERT_EQ(draw_sky(page.data(), sky), 1);
+        const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(c.pitch * 14.0625 / 50)) % 240;
+        const uint32_t column =
+            static_cast<uint32_t>(static_cast<int32_t>(c.yaw * 480 * 0.02197265625 / 50)) % 320;
+        const int32_t last = sky_last_row(display_meshes.sky.bottom_row, c.pitch);
+        ASSERT_GE(last, 1) << c.yaw << "," << c.pitch;
+        for (const int32_t y : {0, last}) {
+            const uint8_t* line = sky + ((row + y) % 240) * 320;
+            for (int32_t x = 0; x < 640; ++x)
+                ASSERT_EQ(page[y * 640 + x], line[(column + x) % 320]) << c.yaw << "," << c.pitch << " " << x;
+        }
+        if (last < 479) {
+            EXPECT_EQ(page[(last + 1) * 640], 0);
+        }
+    }
+    // The last row: the smaller of the mesh's bottom row and the horizon, never past the page, and
+    // nothing at all when it is above the page.
+    EXPECT_EQ(sky_last_row(480, -3000), 479);
+    EXPECT_EQ(sky_last_row(100, -3000), 100);
+    EXPECT_EQ(sky_last_row(480, 0), 240);
+    EXPECT_LT(sky_last_row(480, 3500), 0);
+    presentation::camera_pitch = 4000; // looking at the ground: no sky
+    std::fill(page.begin(), page.end(), 0);
+    ASSERT_EQ(draw_sky(page.data(), sky), 1);
+    EXPECT_EQ(std::count(page.begin(), page.end(), 0), 640 * 480);
+}
+
+TEST_F(StadiumView, LoadingAndFreeingGivesBackEveryObjectAndBlock) {
+    load(0);
+    free_display_meshes();
+    const size_t objects = host::live_display_objects();
+    const uint32_t blocks = app::tracked_block_count();
+    for (int i = 0; i < 4; ++i) {
+        load(i);
+        EXPECT_GT(host::live_display_objects(), objects);
+        free_display_meshes();
+        EXPECT_EQ(host::live_display_objects(), objects);
+        EXPECT_EQ(app::tracked_block_count(), blocks);
+    }
+}
+
+TEST_F(StadiumView, AMeshOfOneTriangleEndsTheProgram) {
+    orbtest::TempDir install;
+    const std::string tree = ORB99_TEST_BIN_DIR;
+    std::filesystem::create_directories(install.path() + "/sw display");
+    for (const char* folder : {"sw display/mesh", "sw display/gfx"})
+        std::filesystem::copy(tree + "/" + folder, install.path() + "/" + folder,
+                              std::filesystem::copy_options::recursive);
+    XMeshSource one;
+    one.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    one.triangles = {{0, 1, 2}};
+    one.face_materials = {0};
+    one.materials = {{1, 1, 1, ""}};
+    one.texture_coords.assign(3, {0, 0});
+    const std::string text = encode_x_mesh(one);
+    install.write("sw display/mesh/post02.x", text);
+    host::set_install_dir(install.path());
+    try {
+        load(0);
+        ADD_FAILURE() << "a mesh without clip buffers was kept";
+    } catch (const app::FatalError& error) {
+        EXPECT_EQ(error.code, 0);
+        EXPECT_EQ(error.sub_code, X_MESH_REFUSED);
+    }
+    host::reset_paths();
 }

@@ -481,12 +481,21 @@ XMeshSource sky() {
     Builder b;
     b.mesh.materials = {{0.5f, 0.6f, 0.8f, ""}};
     const int segments = 48;
-    for (int s = 0; s < segments; ++s) {
-        const double a0 = 2 * PI * s / segments;
-        const double a1 = 2 * PI * (s + 1) / segments;
-        // The band's lower edge is the stands' skyline, the top of the back wall.
-        b.quad(ring(a0, 5200, 9000), ring(a1, 5200, 9000), ring(a1, 4550, 3350), ring(a0, 4550, 3350), 0);
-    }
+    // A dome over the ground whose rim is the stands' skyline, the top of the back wall; it rises to a
+    // small opening over the middle, so the sky is drawn whichever way the camera looks up.
+    const double scales[] = {1.0, 0.92, 0.75, 0.5, 0.25, 0.06};
+    const double heights[] = {3350, 9000, 16000, 21000, 23500, 24200};
+    for (int ring_index = 0; ring_index + 1 < 6; ++ring_index)
+        for (int s = 0; s < segments; ++s) {
+            const double a0 = 2 * PI * s / segments;
+            const double a1 = 2 * PI * (s + 1) / segments;
+            const auto at = [&](double angle, int k) -> Vec {
+                const Vec rim = ring(angle, 4550, 0);
+                return {rim[0] * scales[k], heights[k], rim[2] * scales[k]};
+            };
+            // The lower edge's corners come first: they are written exactly.
+            b.quad(at(a1, ring_index), at(a0, ring_index), at(a0, ring_index + 1), at(a1, ring_index + 1), 0);
+        }
     return b.mesh;
 }
 
