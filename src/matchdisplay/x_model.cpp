@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,8 @@ using platform::TextBuffer;
 
 constexpr const char* SEPARATORS = "\n\t );,]}'\"";
 constexpr const char* TERMINATORS = "";
+// Below the duplicate mark, so a mark is never a real component.
+constexpr int32_t MAX_VERTEX_COMPONENT = 1 << 23;
 
 [[noreturn]] void refuse(XModelFault fault) {
     app::fatal_error_detail(0, fault, "", 0);
@@ -183,6 +186,9 @@ int read_x_model(x_model_data* model, const char* path, const double scale[3], i
         int32_t whole[3];
         for (int axis = 0; axis < 3; ++axis) {
             whole[axis] = to_int(stored[axis]);
+            // Far beyond any ground: the camera-space sums would no longer fit.
+            if (integer_vertices != 0 && std::abs(whole[axis]) > MAX_VERTEX_COMPONENT)
+                refuse(X_VALUE_OUT_OF_RANGE);
             if (integer_vertices != 0)
                 model->ints()[i * 3 + axis] = whole[axis];
             else

@@ -250,6 +250,7 @@ TEST_F(XModel, BadFilesFailWithCodeZero) {
         {replaced("MeshTextureCoords", "MeshTextureCoord"), X_NO_TEXTURE_COORDS},
         {replaced("  4;\n  0;0;", "  3;\n  0;0;"), X_TOO_FEW_TEXTURE_COORDS},
         {replaced("0;0;0;,", "1e40;0;0;,"), X_VALUE_OUT_OF_RANGE},
+        {replaced("0;0;0;,", "0;0;12345678;,"), X_VALUE_OUT_OF_RANGE},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fault_of(c.text), c.fault) << c.text;
