@@ -95,7 +95,7 @@ protected:
 
 const View views[] = {
     // Behind a goal: the four posts in front of the end stand and the scoreboard.
-    {"goal", 4200, 420, 0, 4096, 200, 0},
+    {"goal", 3600, 420, 0, 4096, -250, 0},
     // Across the ground at the stands of one side.
     {"stands", 0, 700, -4500, 0, 300, 1},
     {"corner_wet", -3000, 900, 2000, -6000, 250, 2},
