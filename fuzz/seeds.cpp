@@ -421,6 +421,9 @@ void input_scripts() {
     const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
                              "80 button 0 down\n90 button 0 up\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
+    // Times at the clock's reach and past it, out of order.
+    const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";
+    seed("input_script_fuzz", "far_times", Bytes(far.begin(), far.end()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "cmn/bigfile.h"
 #include "cmn/cpu.h"
 #include "cmn/mem.h"
+#include "host/threads.h"
 #include "win/nfile.h"
 #include "win/threads.h"
 #include "win/timer.h"
@@ -143,11 +145,12 @@ uint32_t platform_mode(uint32_t mode) {
     return platform;
 }
 
-void execute(FileOp& op) {
+// Runs on the device thread outside the queue lock; the error code goes to `error`, which the caller
+// stores under the lock, since FILE_operror may read it at any time.
+void execute(FileOp& op, int32_t* error) {
     switch (op.type) {
     case FILEOP_OPEN:
-        op.file =
-            open_by_name(op.name, platform_mode(op.word1), (op.word1 & FILEOPEN_READONLY) != 0, &op.error);
+        op.file = open_by_name(op.name, platform_mode(op.word1), (op.word1 & FILEOPEN_READONLY) != 0, error);
         op.status = op.file != 0 ? 1 : -2;
         break;
     case FILEOP_CLOSE:
@@ -183,9 +186,8 @@ void execute(FileOp& op) {
         break;
     case FILEOP_REGISTERBIG: {
         BigRecord& record = *op.big;
-        record.file =
-            open_by_name(record.name, win::FILEMODE_READ | win::FILEMODE_SHAREREAD | win::FILEMODE_MAPPED,
-                         true, &op.error);
+        record.file = open_by_name(
+            record.name, win::FILEMODE_READ | win::FILEMODE_SHAREREAD | win::FILEMODE_MAPPED, true, error);
         record.address = static_cast<const uint8_t*>(win::filemappedaddress(record.file));
         win::fileinfo(record.file, nullptr, nullptr, &record.size, nullptr);
         op.status = record.address != nullptr ? 1 : -2;
@@ -219,10 +221,14 @@ void device_thread(void* parameter) {
         device.pending.erase(device.pending.begin());
         op->where = Where::Running;
         device.current = op;
+        // The flags are written under the lock by FILE_cancelop and FILE_callbackop.
+        const bool cancelled = (op->flags & FLAG_CANCELLED) != 0;
+        int32_t error = 0;
         lock.unlock();
-        if ((op->flags & FLAG_CANCELLED) == 0)
-            execute(*op);
+        if (!cancelled)
+            execute(*op, &error);
         lock.lock();
+        op->error = error;
         op->where = Where::Completed;
         device.current = nullptr;
         // The callback is taken under the lock, so that it runs exactly once whoever sets it.
@@ -304,6 +310,10 @@ int32_t FILE_init(int32_t slots, int32_t, int32_t ops) {
     fs.nextbig = -1;
     fs.initialised = true;
     libatexit(FILE_shutdown);
+    // A return from main never reaches the library's exit list, and the device threads wait on this
+    // file's state: the runtime's exit list stops them before that state is destroyed.
+    static const bool at_exit = std::atexit(FILE_shutdown) == 0;
+    (void)at_exit;
     return 1;
 }
 
@@ -322,6 +332,9 @@ void FILE_shutdown() {
     fs.shutdown = true;
     for (Device& device : fs.devices) {
         device.changed.notify_all();
+        // A device thread that ends the process (an abort in a callback) cannot wait for itself.
+        if (device.running && device.thread.threadid == host::current_thread_id())
+            continue;
         device.changed.wait(lock, [&] { return !device.running; });
     }
     for (Device& device : fs.devices) {

@@ -319,13 +319,16 @@ void* loadbigfileheader(const char* name, uint32_t memtype) {
             return 0;
         }
         const uint32_t got = FILE_readwait(file, 0, block, BIG_HEADER_READ, priority - 1);
-        if (typeofbigfile(block, got) == 0) {
+        const auto invalid = [&] {
             report(false, "loadbigfileheader - invalid big file header in file %s\n", name);
             purgememadr(block);
             FILE_closewait(file, priority - 1);
             return 0;
-        }
-        const uint32_t length = bigfileheadersize(block, got);
+        };
+        // A file that ends before its directory does would leave unread bytes in the directory.
+        const uint32_t length = typeofbigfile(block, got) != 0 ? bigfileheadersize(block, got) : 0;
+        if (length == 0 || (length <= BIG_HEADER_READ && got < length))
+            return invalid();
         if (length > BIG_HEADER_READ) {
             auto* whole =
                 length <= INT32_MAX
@@ -340,8 +343,9 @@ void* loadbigfileheader(const char* name, uint32_t memtype) {
             std::memcpy(whole, block, BIG_HEADER_READ);
             purgememadr(block);
             block = whole;
-            FILE_readwait(file, BIG_HEADER_READ, block + BIG_HEADER_READ, length - BIG_HEADER_READ,
-                          priority - 1);
+            if (FILE_readwait(file, BIG_HEADER_READ, block + BIG_HEADER_READ, length - BIG_HEADER_READ,
+                              priority - 1) != length - BIG_HEADER_READ)
+                return invalid();
         }
         FILE_closewait(file, priority - 1);
         result = block;

@@ -387,10 +387,12 @@ int32_t purgememadr(void* data) {
     ClassLock lock(*slot);
     const int32_t n = block->flags & MB_CLASS_MASK;
     MemBlock* previous = block_at(*slot, block->previous);
+    // A header merged away loses its signature, so that a second free of it is refused.
     if (offset_of(*slot, block) != 0 && previous->signature == SIG_FB) {
         unlink_free(*slot, previous);
         previous->next = block->next;
         block_at(*slot, block->next)->previous = offset_of(*slot, previous);
+        block->signature = 0;
         block = previous;
     }
     MemBlock* next = block_at(*slot, block->next);
@@ -398,6 +400,7 @@ int32_t purgememadr(void* data) {
         unlink_free(*slot, next);
         block->next = next->next;
         block_at(*slot, next->next)->previous = offset_of(*slot, block);
+        next->signature = 0;
     }
     make_free(*slot, block, n);
     return 1;
@@ -444,6 +447,7 @@ void* resize(void* data, int32_t size) {
         unlink_free(*slot, next);
         block->next = next->next;
         block_at(*slot, next->next)->previous = offset_of(*slot, block);
+        next->signature = 0;
     }
     const char* name = memblockname(data);
     const uint32_t name_bytes = name != nullptr ? static_cast<uint32_t>(std::strlen(name)) + 1 : 0;

@@ -761,13 +761,18 @@ void STREAM_cancelrequest(StreamTap* handle, uint32_t id) {
     if (r->next != NONE && (request(h, r->next).state == ACTIVE || request(h, r->next).state == DONE))
         end = request(h, r->next).datastart;
     drop_region(h, start, end);
-    // A stalled stream has no read in flight to move it on, and nothing left to release.
-    const bool restart = h->state == STALLED && slot == h->current;
+    // A stalled stream has no read in flight to move it on: the dropped chunks count as released. A
+    // cancelled current request gives way to the next one; an earlier one leaves room for the current.
+    const bool restart = h->state == STALLED;
+    const bool current = slot == h->current;
     if (restart)
         h->state = RUNNING;
+    const int32_t priority = reading_priority(h);
     win::leavecritsec(h->lock);
-    if (restart)
-        start_next(h, reading_priority(h));
+    if (restart && current)
+        start_next(h, priority);
+    else if (restart)
+        read_loop(h, priority);
 }
 
 void STREAM_kill(StreamTap* handle) {

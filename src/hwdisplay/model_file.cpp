@@ -15,9 +15,12 @@ namespace {
 using platform::ByteReader;
 using platform::ByteWriter;
 
-// A name runs to its zero byte or the end of the file, and is kept up to its field's length.
+// A name runs to its zero byte or the end of the file, and is kept up to its field's length. A name
+// with no byte at all is missing: the reader fails.
 std::string read_name(ByteReader& in, size_t limit) {
     std::string name;
+    if (in.remaining() == 0)
+        in.skip(1);
     while (in.remaining() > 0) {
         const char c = static_cast<char>(in.u8());
         if (c == '\0')
@@ -146,10 +149,11 @@ bool read_variant(ByteReader& in, TexCoordVariant& table) {
     for (size_t i = 0; i < options && in.ok(); ++i)
         table.option_names[i] = read_name(in, MODEL_NAME_MAX);
     read_words(in, table.coord_indices, w);
-    // The sets are read only as far as the file goes: their count alone could ask for gigabytes.
     const size_t wanted = size_t{table.strides.back()} * w * 2;
-    read_floats(in, table.coord_sets, std::min(wanted, in.remaining() / 4));
-    return true;
+    if (!room_for(in, wanted, 4))
+        return false;
+    read_floats(in, table.coord_sets, wanted);
+    return in.ok();
 }
 
 // Every index the batches and the variant copy follow must land inside its list.
@@ -308,7 +312,9 @@ bool read_model(ModelData& model, std::span<const uint8_t> bytes) {
         for (std::string& text : model.options)
             text = read_name(in, MODEL_NAME_MAX);
     }
-    if (!indexes_in_range(model))
+    // A file that ends before its last field is refused whole rather than drawn in part; only the last
+    // name may run to the end of the file, as any name may.
+    if (!in.ok() || !indexes_in_range(model))
         return refuse();
     return true;
 }

@@ -144,7 +144,8 @@ constexpr AnimSlotDef slot_defs[] = {
     {133, "L_idlesway", "L_tackle_idle", -1, 0, 0, 0, -1, -1, 0, "0*9 23 0*28"},
     {134, "L_mtackle4", nullptr, -1, 0, 0, 10, -1, -1, 0, "0*4 3 0*54"},
     {135, "L_mtackle4", nullptr, -1, 0, 0, 10, -1, -1, 0, "0*59"},
-    {136, "L_tackle7_make", nullptr, -1, 0, 0, 29, -1, -1, 0, "0*28 21 0*18"},
+    // The lying animations go on to the get-up that starts how they end, not to the standing hold.
+    {136, "L_tackle7_make", nullptr, -1, 0, 0, 151, -1, -1, 0, "0*28 21 0*18"},
     {137, "L_idlesway", nullptr, -1, 0, 0, 0, -1, -1, 0, "0*64"},
     {138, "L_mtackle4", nullptr, -1, 0, 0, 0, -1, -1, 0, "0*32 1 0*25 1"},
     {139, "L_mtackle4", nullptr, -1, 0, 0, 0, -1, -1, 0, "0*44 14 0*13 1"},
@@ -273,7 +274,7 @@ constexpr AnimSlotDef slot_defs[] = {
     {265, "L_tackle6_receive", nullptr, -1, 0, 0, 151, -1, -1, 0, "0*22 32 0*11 53 0*19 31"},
     {266, "L_tackle6_receive", nullptr, -1, 0, 0, 151, -1, -1, 0, "0*22 32 0*11 53 0*19 31"},
     {267, "L_tackle6_receive", nullptr, 266, 1, 1, 151, -1, -1, 0, "0*22 32 0*11 53 0*19 31"},
-    {268, "L_tackle5_receive", nullptr, -1, 0, 0, 29, -1, -1, 0, "0*3 32 0*10 53 0*14 21 0*11 31"},
+    {268, "L_tackle5_receive", nullptr, -1, 0, 0, 150, -1, -1, 0, "0*3 32 0*10 53 0*14 21 0*11 31"},
     {269, "L_tackle7_rcve", nullptr, -1, 0, 0, 151, -1, -1, 0, "0*2 32 0*23 53 0*18 31"},
     {270, "L_bump4", nullptr, 271, 1, 1, 151, -1, -1, 0, "0*3 32 0*10 53 0*25 31"},
     {271, "L_bump4", nullptr, -1, 0, 0, 151, -1, -1, 0, "0*3 32 0*10 53 0*25 31"},

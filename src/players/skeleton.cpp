@@ -457,7 +457,8 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
     if (angles_out != nullptr)
         angles_out[0] = angles_out[1] = angles_out[2] = 0;
     const PafAnimation* paf = slot_anim(anim);
-    if (paf == nullptr)
+    // No point for a bone the skeleton lacks, rather than the root's travel taken from nothing.
+    if (paf == nullptr || bone < 0 || bone >= BONE_COUNT)
         return;
     hwdisplay::ModelInstance& chosen = skeleton == nullptr || app::switches.hardware_mode == 0
                                            ? skeleton_state.skeleton

@@ -172,6 +172,15 @@ TEST_F(FileOps, WaitsFromAnotherThread) {
     EXPECT_EQ(FILE_waitop(0), -3);
 }
 
+TEST(FileSystem, ProcessEndsWhenMainReturnsWithADeviceRunning) {
+    // The device thread waits on the file system's state: leaving main has to stop it first.
+    const auto result =
+        orbtest::run_process(orbtest::built_program("library_probe"), {"file-return"}, {}, 5000);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "exists 1\n");
+}
+
 TEST_F(FileOps, RegisteredBigFilesServeEntries) {
     const std::vector<uint8_t> archive = assetgen::write_viv(
         {{"movie.dat", {'m', 'o', 'v', 'i', 'e'}}, {"data.bin", {'b', 'i', 'g'}}, {"only.txt", {'o', 'k'}}},

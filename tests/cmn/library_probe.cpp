@@ -1,12 +1,15 @@
 // library_probe MODE: ends the process the library's way, so a test can watch how it ends.
 //   abort-main, abort-thread: an abort report on the main thread or another thread;
-//   quit: the window thread gets WM_QUIT with no quit function installed.
+//   quit: the window thread gets WM_QUIT with no quit function installed;
+//   file-return: the file system's device thread is started, then main returns.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
+#include "cmn/file.h"
+#include "cmn/loadfile.h"
 #include "host/backend.h"
 #include "host/headless/headless_backend.h"
 #include "host/threads.h"
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
         orb::win::waitticks(300);
         std::printf("still running after %d ticks\n", orb::win::gettime() - start);
         return 3;
+    }
+    if (std::strcmp(argv[1], "file-return") == 0) {
+        orb::cmn::FILE_init(0, 0, 0);
+        std::printf("exists %d\n", orb::cmn::fileexists(argv[0]));
+        return 0;
     }
     return 2;
 }

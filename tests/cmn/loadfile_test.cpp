@@ -175,6 +175,20 @@ TEST_F(WholeFiles, BigFileHeadersAndTheCurrentBigFile) {
     EXPECT_EQ(reports.back(), "loadbigfileheader - invalid big file header in file text.txt\n");
     reports.clear();
 
+    // A file that ends inside its directory, in the first read or the second, is no big file.
+    const std::vector<uint8_t> small = assetgen::write_viv({{"one.dat", {1}}, {"two.dat", {2}}}, true);
+    const size_t small_length = bigfileheadersize(small.data(), small.size());
+    const int32_t free_before = largestfreemem();
+    for (const std::string& cut : {std::string(small.begin(), small.begin() + small_length - 3),
+                                   std::string(archive.begin(), archive.begin() + length - 3)}) {
+        dir.write("cut.viv", cut);
+        EXPECT_EQ(loadbigfileheader("cut.viv", 0), nullptr) << cut.size();
+        EXPECT_EQ(reports,
+                  std::vector<std::string>{"loadbigfileheader - invalid big file header in file cut.viv\n"});
+        reports.clear();
+    }
+    EXPECT_EQ(largestfreemem(), free_before);
+
     EXPECT_STREQ(setbigfile("pack"), "pack.viv");
     EXPECT_EQ(fileexists("entry number 7.dat"), 1);
     dir.write("other.big", std::string(archive.begin(), archive.end()));

@@ -90,6 +90,27 @@ TEST_F(MemClasses, ReservesSplitsPlacesAndMerges) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(MemClasses, ABlockMergedIntoItsNeighbourCannotBeFreedAgain) {
+    // Freed in either order, b's header ends up inside a's free block and then inside e.
+    for (const bool b_last : {true, false}) {
+        void* a = reservememadr("a", 100, N);
+        void* b = reservememadr("b", 100, N);
+        void* guard = reservememadr("g", 16, N);
+        EXPECT_EQ(purgememadr(b_last ? a : b), 1);
+        EXPECT_EQ(purgememadr(b_last ? b : a), 1);
+        void* e = reservememadr("e", 200, N);
+        ASSERT_EQ(e, a);
+        reports.clear();
+        EXPECT_EQ(purgememadr(b), 0) << b_last;
+        ASSERT_EQ(reports.size(), 1u) << b_last;
+        EXPECT_EQ(reports[0].rfind("purgememadr - NOT A MEMBLOCK.", 0), 0u) << reports[0];
+        EXPECT_EQ(memblocksize(e), 200);
+        EXPECT_EQ(validatemem(N), 1);
+        purgememadr(e);
+        purgememadr(guard);
+    }
+}
+
 TEST_F(MemClasses, ResizeGrowsShrinksAndTakesAll) {
     void* r = reservememadr("r", 16, N);
     std::memset(r, 0x5A, 16);

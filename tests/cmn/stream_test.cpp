@@ -237,6 +237,32 @@ TEST_F(Streams, CancelKillAndEndOfStream) {
               std::vector<std::string>{"STREAM_release - chunk has already been released\n"});
 }
 
+TEST_F(Streams, CancellingAFinishedRequestFreesRoomForAStalledOne) {
+    std::vector<Chunk> first, second;
+    for (uint32_t i = 0; i < 7; ++i)
+        first.push_back(make_chunk("AAAA", 3000, i));
+    first.push_back(make_chunk("STOP", 0, 7));
+    for (uint32_t i = 0; i < 6; ++i)
+        second.push_back(make_chunk("BBBB", 3000, 10 + i));
+    const std::vector<uint8_t> a = assetgen::write_chunks(first), b = assetgen::write_chunks(second);
+    ASSERT_NE(create(4, 1, 1), nullptr);
+
+    // Nobody takes A's chunks: A ends at its stop chunk, and B finds too little room and waits.
+    const uint32_t done = STREAM_queuemem(stream, a.data(), 0, chunk_tag("STOP"));
+    STREAM_queuemem(stream, b.data(), static_cast<uint32_t>(b.size()), 0);
+    EXPECT_EQ(STREAM_requeststate(stream, done), 3);
+    ASSERT_EQ(STREAM_state(stream), 2);
+
+    // Dropping A's chunks makes room as releasing them would: B reads on to its end.
+    STREAM_cancelrequest(stream, done);
+    std::vector<std::string> expected;
+    for (const Chunk& chunk : second)
+        expected.push_back(chunk_text(chunk));
+    EXPECT_EQ(drain(stream, second.size()), expected);
+    EXPECT_TRUE(wait_until([&] { return STREAM_isendofstream(stream) != 0; }));
+    EXPECT_TRUE(taken_reports().empty());
+}
+
 TEST_F(Streams, ChunkSizeLimits) {
     // The largest chunk passes through a ring just large enough for it.
     const Chunk largest = make_chunk("HUGE", STREAM_MAXIMUM_CHUNK - 8, 1);

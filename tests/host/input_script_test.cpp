@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/input_script.h"
+#include "support/support.h"
 
 namespace {
 
@@ -33,6 +37,53 @@ TEST(InputScript, ReadsEveryKindAndRefusesWhatItCannotRead) {
         EXPECT_FALSE(host::parse_input_script(std::string("1 close\n") + bad + "\n", &events, &error)) << bad;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     }
+}
+
+TEST(InputScript, TimesBeyondTheWrappingClockAreRefused) {
+    // The 32-bit clock tells earlier from later only within 2^31 ms.
+    std::vector<ScriptedInput> events;
+    std::string error;
+    EXPECT_TRUE(host::parse_input_script("2147483647 key 1 down\n", &events, &error)) << error;
+    for (const char* far : {"2147483648 key 1 down", "3000000000 close", "4294967295 key 1 up"}) {
+        error.clear();
+        EXPECT_FALSE(host::parse_input_script(std::string("10 close\n") + far + "\n", &events, &error))
+            << far;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+
+    // Such a script, once a program sat waiting for its first event for ever.
+    orbtest::TempDir scratch;
+    const std::string script =
+        scratch.write("far.txt", "2147483648 key 1 down\n3000000000 key 1 up\n");
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {},
+                                             orbtest::headless_program_environment(scratch, script), 20000);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("line 1"), std::string::npos) << result.err;
+}
+
+TEST(InputScript, FarAndNearEventsRunInOrderAndEveryWaitGetsOn) {
+    host::HeadlessBackend backend;
+    host::use_virtual_clock(0);
+    std::vector<int> ran;
+    backend.script_event(3000000000u, [&] { ran.push_back(3); });
+    backend.script_event(10, [&] { ran.push_back(1); });
+    backend.script_event(2147483648u, [&] { ran.push_back(2); });
+    std::vector<uint32_t> times;
+    for (int wait = 0; wait < 3; ++wait) {
+        backend.wait_events();
+        times.push_back(host::clock_ms());
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(times, (std::vector<uint32_t>{10, 2147483648u, 3000000000u}));
+    // Past the wrap of the 32-bit clock the order still holds.
+    backend.script_event(2000000000u, [&] { ran.push_back(5); });
+    backend.script_event(1500000000u, [&] { ran.push_back(4); });
+    backend.wait_events();
+    backend.wait_events();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(host::clock_ms(), 3000000000u + 2000000000u);
+    host::use_virtual_clock(0);
 }
 
 TEST(InputScript, AFlipMovesThePacedClockToTheNextBlank) {

@@ -255,6 +255,16 @@ TEST(ModelFile, RefusesCountsTheFileCannotHold) {
     }
 }
 
+TEST(ModelFile, AFileCutShortAnywhereIsRefused) {
+    // Half a model is not drawn: only the last option text may run to the file's end, as names may.
+    const std::vector<uint8_t> whole = write_model_file(sample_model(2, true, true, true, true));
+    const size_t last_text = whole.size() - std::string("hair short long").size() - 1;
+    for (size_t size = 0; size < whole.size(); ++size) {
+        ModelData model;
+        EXPECT_EQ(read_model(model, std::span(whole).first(size)), size > last_text) << size;
+    }
+}
+
 TEST(ModelFile, VariantCopyChoosesCoordinateSets) {
     ModelData model = sample_model(2, true, true, true, true);
     const size_t before = orb::app::tracked_total_size();

@@ -27,13 +27,22 @@ TEST(AnimData, GeneratedTreePassesTheCheck) {
     host::set_install_dir("");
 }
 
-// A walk whose feet never step and a turn that never turns are caught.
+// A walk whose feet never step, a turn that never turns, a leap part that does not start where the part
+// before ends, and a man sunk into the ground are caught.
 TEST(AnimData, CheckReportsMotionThatBreaksTheRules) {
     orbtest::TempDir install;
     ASSERT_TRUE(assetgen::write_models(install.path()));
     ASSERT_TRUE(assetgen::write_anims(install.path()));
-    for (const auto& [stem, frames] : {std::pair<std::string, uint32_t>{"L_walk_nb", 20}, {"L_turn2", 37}}) {
-        const auto bytes = orb::players::write_paf(orbtest::standing_anim(frames));
+    orb::players::AnimFileData sunk = orbtest::standing_anim(107);
+    for (auto& key : sunk.tracks[0].positions)
+        key.p[1] = 60;
+    const std::pair<std::string, orb::players::AnimFileData> files[] = {
+        {"L_walk_nb", orbtest::standing_anim(20)},
+        {"L_turn2", orbtest::standing_anim(37)},
+        {"L_part2catch7", orbtest::standing_anim(7)},
+        {"L_idle1", sunk}};
+    for (const auto& [stem, anim] : files) {
+        const auto bytes = orb::players::write_paf(anim);
         for (const char* folder : {"safs/", "pafs/"})
             install.write(std::string("3d display/") + folder + stem + (folder[0] == 's' ? ".saf" : ".paf"),
                           std::string(bytes.begin(), bytes.end()));
@@ -42,6 +51,8 @@ TEST(AnimData, CheckReportsMotionThatBreaksTheRules) {
     EXPECT_GT(assetgen::run_anim_check(install.path(), report), 0);
     EXPECT_NE(report.find("BREACH gait slot 1 "), std::string::npos) << report;
     EXPECT_NE(report.find("BREACH turn slot 123 "), std::string::npos) << report;
+    EXPECT_NE(report.find("BREACH slot 223 ends "), std::string::npos) << report;
+    EXPECT_NE(report.find("BREACH file L_idle1 puts point"), std::string::npos) << report;
     host::set_install_dir("");
 }
 

@@ -211,9 +211,17 @@ TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {
     get_anim_point_position(nullptr, ball, nullptr, 20, 0, BONE_WEAPON, 0);
     EXPECT_EQ(ball[1], std::lround(assetgen::body_bones[15].offset[1] * 655.36));
     EXPECT_EQ(skeleton.variant, 1u);
-    // Bones outside the skeleton give the zero point.
-    get_anim_point_position(nullptr, ball, nullptr, 20, 0, 18, 0);
-    EXPECT_EQ(ball[0] | ball[1] | ball[2], 0);
+    // Bones outside the skeleton give the zero point, also where the root has travelled.
+    AnimFileData travels = orbtest::standing_anim(4);
+    travels.root_motion = 1;
+    travels.tracks[0].positions = {{0, {0, 100, 0}}, {4 * F, {30, 100, 90}}};
+    put(21, travels);
+    for (const uint32_t slot : {20u, 21u}) {
+        for (const int bone : {-1, 16, 18}) {
+            get_anim_point_position(nullptr, ball, nullptr, slot, 4 * F, bone, 0);
+            EXPECT_EQ(ball[0] | ball[1] | ball[2], 0) << slot << " " << bone;
+        }
+    }
     skeleton.variant = 0;
 }
 

@@ -1,11 +1,14 @@
 #include "support/support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orbtest {
@@ -39,7 +42,7 @@ std::string read_file(const std::string& path) {
 }
 
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment) {
+                          const std::map<std::string, std::string>& environment, unsigned timeout_ms) {
     TempDir capture;
     const std::string out_path = capture.path() + "/out";
     const std::string err_path = capture.path() + "/err";
@@ -63,7 +66,19 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     ProcessResult result;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    pid_t ended = 0;
+    if (pid > 0 && timeout_ms != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            result.timed_out = true;
+            kill(pid, SIGKILL);
+        }
+    }
+    if (pid > 0 && ended == 0)
+        ended = waitpid(pid, &status, 0);
+    if (ended == pid && WIFEXITED(status) && !result.timed_out)
         result.exit_code = WEXITSTATUS(status);
     result.out = read_file(out_path);
     result.err = read_file(err_path);

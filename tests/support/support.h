@@ -24,14 +24,16 @@ private:
 
 struct ProcessResult {
     int exit_code = -1; // -1 when it did not exit normally
+    bool timed_out = false;
     std::string out;
     std::string err;
 };
 
 // Runs a program to its end with extra environment variables (an empty value removes the variable) and
-// returns its exit code and output.
+// returns its exit code and output. With a timeout, a program still running then is killed.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::map<std::string, std::string>& environment = {});
+                          const std::map<std::string, std::string>& environment = {},
+                          unsigned timeout_ms = 0);
 
 // The environment of a headless program run whose lock, settings and user files stay inside `scratch`,
 // with an input script and a trace file when given.

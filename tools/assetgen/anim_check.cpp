@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/startup.h"
+#include "assetgen/anim_design.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/anim_table.h"
@@ -126,6 +127,14 @@ void check_contacts(Report& r) {
     set_size(1.0);
 }
 
+// The file a slot plays, through the slot it shares.
+std::string file_of(uint32_t slot) {
+    const AnimSlotDef* def = find_anim_slot_def(slot);
+    if (def != nullptr && def->shares >= 0)
+        def = find_anim_slot_def(static_cast<uint32_t>(def->shares));
+    return def != nullptr ? anim_def_file(*def) : "";
+}
+
 void check_root_stays_down(Report& r, uint32_t slot) {
     const PafAnimation& anim = *anim_table[slot].paf;
     double highest = 0;
@@ -180,6 +189,8 @@ void print_points(Report& r) {
         r.line("tackle reach     slot %3u %-30s point 9 cm %7.1f %7.1f %7.1f", slot, anim_table[slot].name,
                p.x, p.y, p.z);
     }
+    // Each fight lands its own blow: two files with the same fists at the punch are one fight twice.
+    std::map<std::string, std::string> blows;
     for (uint32_t slot = 296; slot <= 311; ++slot) {
         const int8_t* events = anim_table[slot].events;
         uint32_t frame = 0;
@@ -188,6 +199,14 @@ void print_points(Report& r) {
                 frame = i + 1;
         const Point l = point_at(slot, frame * F, BONE_LHAND);
         const Point rh = point_at(slot, frame * F, BONE_RHAND);
+        char fists[96];
+        std::snprintf(fists, sizeof fists, "%d %d %d %d %d %d", l.raw[0], l.raw[1], l.raw[2], rh.raw[0],
+                      rh.raw[1], rh.raw[2]);
+        const std::string stem = file_of(slot);
+        const auto [seen, fresh] = blows.emplace(fists, stem);
+        if (!fresh && seen->second != stem)
+            r.breach("fight slot %u (%s) lands the same blow as %s", slot, stem.c_str(),
+                     seen->second.c_str());
         r.line("punch            slot %3u %-14s frame %2u  point 11 cm %6.1f %6.1f %6.1f  point 14 cm %6.1f "
                "%6.1f %6.1f",
                slot, anim_table[slot].name, frame, l.x, l.y, l.z, rh.x, rh.y, rh.z);
@@ -331,6 +350,76 @@ void check_files(Report& r, const std::string& root) {
     r.line("files %zu", seen.size());
 }
 
+// Where a bone is shown: a mirrored animation shows each limb bone where its twin's point lies.
+Point shown_at(uint32_t slot, uint32_t time, int bone) {
+    static constexpr int twin[16] = {0, 4, 5, 6, 1, 2, 3, 7, 8, 12, 13, 14, 9, 10, 11, 15};
+    return point_at(slot, time, anim_table[slot].mirrored != 0 ? twin[bone] : bone);
+}
+
+// A chained animation starts from the pose its predecessor ends on, so the man does not jump at the join.
+// Gaits and idles start at a phase offset of their loop and are left aside; the ball point is the ball's.
+void check_joins(Report& r) {
+    constexpr double LIMIT_CM = 3.0;
+    int checked = 0;
+    double worst_all = 0;
+    for (const AnimSlotDef& def : anim_slot_defs()) {
+        for (const int16_t to : {def.next, def.alt}) {
+            if (to < 0 || anim_table[def.slot].paf == nullptr || anim_table[to].paf == nullptr)
+                continue;
+            const std::string stem = file_of(static_cast<uint32_t>(to));
+            if (find_gait(stem) != nullptr || find_idle(stem) != nullptr)
+                continue;
+            const uint32_t end = anim_length(*anim_table[def.slot].paf);
+            double worst = 0;
+            int worst_bone = 0;
+            for (int bone = 0; bone < BONE_WEAPON; ++bone) {
+                const Point a = shown_at(def.slot, end, bone);
+                const Point b = shown_at(static_cast<uint32_t>(to), 0, bone);
+                const double gap = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                             (a.z - b.z) * (a.z - b.z));
+                if (gap > worst)
+                    worst = gap, worst_bone = bone;
+            }
+            ++checked;
+            worst_all = std::max(worst_all, worst);
+            r.line("join             slot %3u %-40s -> %3d %-40s gap %5.1f cm (point %2d)", def.slot,
+                   file_of(def.slot).c_str(), to, stem.c_str(), worst, worst_bone);
+            if (worst > LIMIT_CM)
+                r.breach("slot %u ends %.1f cm (point %d) from where slot %d starts", def.slot, worst,
+                         worst_bone, to);
+        }
+    }
+    r.line("joins %d, widest gap %.1f cm", checked, worst_all);
+}
+
+// No point of the body goes below the pitch, whatever the pose.
+void check_ground(Report& r) {
+    constexpr double FLOOR_CM = -2.0;
+    std::map<std::string, uint32_t> seen;
+    double lowest_all = 1e9;
+    for (const AnimSlotDef& def : anim_slot_defs()) {
+        const std::string stem = anim_def_file(def);
+        if (def.shares >= 0 || anim_table[def.slot].paf == nullptr || !seen.emplace(stem, def.slot).second)
+            continue;
+        const uint32_t frames = anim_length(*anim_table[def.slot].paf) / F;
+        double lowest = 1e9;
+        int lowest_bone = 0;
+        uint32_t lowest_frame = 0;
+        for (uint32_t f = 0; f <= frames; ++f) {
+            for (int bone = 0; bone < BONE_COUNT; ++bone) {
+                const double y = point_at(def.slot, f * F, bone).y;
+                if (y < lowest)
+                    lowest = y, lowest_bone = bone, lowest_frame = f;
+            }
+        }
+        lowest_all = std::min(lowest_all, lowest);
+        if (lowest < FLOOR_CM)
+            r.breach("file %s puts point %d %.1f cm below the pitch at frame %u", stem.c_str(), lowest_bone,
+                     -lowest, lowest_frame);
+    }
+    r.line("ground: %zu files, lowest point %.1f cm", seen.size(), lowest_all);
+}
+
 void check_root_motion(Report& r) {
     // A man knocked forward at facing 0 goes toward +y; at facing 64, toward +x.
     const uint32_t slot = 148;
@@ -372,6 +461,8 @@ int run_anim_check(const std::string& root, std::string& text) {
     check_turns(r);
     check_gaits(r);
     check_root_motion(r);
+    check_joins(r);
+    check_ground(r);
     r.line("breaches %d", r.breaches);
     unload_tree();
     return r.breaches;

@@ -61,16 +61,26 @@ void tuck(Pose& p, double amount) {
     p.leg[1] = Leg{{2, -94 + amount * 0.6, -6 + amount * 0.2}, amount * 0.2, true};
 }
 
-// Lying on the back (face up) or the front, the pelvis at `at`, the head toward +z of his own axes.
+// Lying on the back (face up, the head toward -z of his own axes) or the front (the head toward +z), the
+// pelvis at `at`. The legs lie straight, so no knee bends into the ground; on the back the arms lie along
+// the sides, on the front the palms rest flat by the shoulders, ready to push up. A loose ball lies beside
+// him.
 Pose lying(bool face_up, V3 at) {
     Pose p;
     p.root = {at.x, 12, at.z};
     p.pitch = face_up ? -90 : 90;
-    p.leg[0] = Leg{{-2, -94, 2}, 0, true};
-    p.leg[1] = Leg{{2, -93, -4}, 0, true};
-    arm(p, 0, 20, 25, 20);
-    arm(p, 1, 20, 25, 20);
+    p.leg[0] = Leg{{-2, -96, face_up ? 1.0 : -2.0}, 0, true};
+    p.leg[1] = Leg{{2, -96, face_up ? 1.0 : -2.0}, 0, true};
+    if (face_up) {
+        arm(p, 0, 0, 15, 8);
+        arm(p, 1, 0, 15, 8);
+    } else {
+        reach(p, 0, at + V3{-30, 3, 38});
+        reach(p, 1, at + V3{30, 3, 38});
+    }
     p.head_pitch = face_up ? 15 : -25;
+    p.ball = Ball::at;
+    p.ball_at = at + V3{45, 12, 25};
     return p;
 }
 
@@ -169,7 +179,7 @@ MotionSpec gait(const GaitDesign& g, uint32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Idles: loops of one length, every wave a whole number of times over it.
 
-Solved idle_figure(const IdleDesign& d, uint32_t frames, double f) {
+Pose idle_pose(const IdleDesign& d, uint32_t frames, double f) {
     const double t = 2 * PI * f / frames;
     Pose p = stand();
     const double sway = std::sin(t * d.sway_waves);
@@ -203,7 +213,18 @@ Solved idle_figure(const IdleDesign& d, uint32_t frames, double f) {
         p.spine_pitch -= stretch * 0.1;
         p.head_pitch -= stretch * 0.2;
     }
-    return solve(p);
+    return p;
+}
+
+Solved idle_figure(const IdleDesign& d, uint32_t frames, double f) {
+    return solve(idle_pose(d, frames, f));
+}
+
+IdleDesign still_design();
+
+// Where the plain standing loop (and the held tackle that loops into it) begins and ends.
+Pose still_rest() {
+    return idle_pose(still_design(), 1, 0);
 }
 
 MotionSpec idle(const IdleDesign& d, uint32_t frames) {
@@ -491,6 +512,32 @@ Pose leap_catch(const LeapDesign& d) {
     return p;
 }
 
+// Up on both toes at take-off: where part 1 ends and part 2 begins. Both feet alike, so a mirrored
+// part 2 begins where an unmirrored part 1 ends.
+Pose leap_spring(const LeapDesign& d) {
+    Pose spring = leap_ready(d);
+    feet(spring, {-10, 4, 2}, {10, 4, 2});
+    spring.root.y = 100;
+    spring.spine_pitch = 0;
+    arm(spring, 0, 60, 20, 30);
+    arm(spring, 1, 60, 20, 30);
+    spring.leg[0].pitch = spring.leg[1].pitch = -30;
+    return spring;
+}
+
+// Coming down after the catch (or the miss): where part 3 ends and part 4 begins.
+Pose leap_down(const LeapDesign& d, bool fail) {
+    Pose down = leap_catch(d);
+    tuck(down, 5);
+    if (fail) {
+        down.ball = Ball::at;
+        down.ball_at = {25, d.catch_height - 30, d.reach + 40};
+    } else {
+        hold_ball(down, 135, 28);
+    }
+    return down;
+}
+
 Pose leap_land(bool caught) {
     Pose p = stand();
     crouch(p, 28);
@@ -521,44 +568,28 @@ MotionSpec leap_part(const LeapDesign& d, int part, bool fail, uint32_t frames) 
         }
         tl.key(0, start);
         tl.key(frames * 0.7, leap_ready(d));
-        Pose spring = leap_ready(d);
-        spring.root.y = 100;
-        spring.spine_pitch = 0;
-        arm(spring, 0, 60, 20, 30);
-        arm(spring, 1, 60, 20, 30);
-        spring.leg[0].pitch = spring.leg[1].pitch = -30;
-        spring.leg[0].foot.y = spring.leg[1].foot.y = 4;
-        tl.key(frames, spring);
+        tl.key(frames, leap_spring(d));
         break;
     }
-    case 2:
-        tl.key(0, leap_air(d, 0));
-        tl.key(frames, leap_air(d, 1));
+    case 2: {
+        // From the take-off, through the reach, to the catch part 3 begins with; the ball on its way.
+        Pose spring = leap_spring(d);
+        spring.ball_at = leap_air(d, 0).ball_at;
+        tl.key(0, spring);
+        if (frames >= 3)
+            tl.key(frames * 0.5, leap_air(d, 0.5));
+        Pose reached = leap_catch(d);
+        reached.ball = Ball::at;
+        reached.ball_at = solve(leap_catch(d)).ball;
+        tl.key(frames, reached);
         break;
-    case 3: {
+    }
+    case 3:
         tl.key(0, leap_catch(d));
-        Pose down = leap_catch(d);
-        tuck(down, 5);
-        if (fail) {
-            down.ball = Ball::at;
-            down.ball_at = {25, d.catch_height - 30, d.reach + 40};
-        } else {
-            hold_ball(down, 135, 28);
-        }
-        tl.key(frames, down);
+        tl.key(frames, leap_down(d, fail));
         break;
-    }
     default: {
-        Pose start = leap_land(!fail);
-        start.root.y = 98;
-        start.spine_pitch = 0;
-        tuck(start, 5);
-        if (fail) {
-            start.ball_at = {25, d.catch_height - 30, d.reach + 40};
-        } else {
-            hold_ball(start, 135, 28);
-        }
-        tl.key(0, start);
+        tl.key(0, leap_down(d, fail));
         tl.key(std::min<double>(frames, 4), leap_land(!fail));
         Pose end = fail ? stand() : carrying();
         if (fail) {
@@ -580,8 +611,14 @@ MotionSpec spoil_part(const SpoilDesign& d, int part, uint32_t frames, uint32_t 
     if (part == 1)
         return leap_part(leap, 1, false, frames);
     const V3 meet{d.across, d.height, d.forward};
+    // The fist through the ball and on: where part 2 ends and part 3 begins.
+    Pose through = leap_air(leap, 1);
+    reach(through, side, meet + V3{0, -10, 10});
+    arm(through, 1 - side, 20, 50, 40);
+    through.spine_roll = d.across * 0.25;
+    through.ball_at = meet + V3{d.across * 3, 30, -80};
     if (part == 2) {
-        Pose air = leap_air(leap, 0);
+        Pose air = leap_spring(leap);
         air.ball_at = meet + V3{0, 40, 150};
         tl.key(0, air);
         Pose cock = leap_air(leap, 0.6);
@@ -595,14 +632,11 @@ MotionSpec spoil_part(const SpoilDesign& d, int part, uint32_t frames, uint32_t 
         punch.spine_roll = d.across * 0.25;
         punch.ball_at = meet + V3{0, 0, 11};
         tl.key(hit, punch);
-        Pose after = punch;
-        after.ball_at = meet + V3{d.across * 3, 30, -80};
-        tl.key(frames, after);
+        if (frames > hit)
+            tl.key(frames, through);
         return timeline(frames, tl, {hit});
     }
-    Pose start = leap_air(leap, 1);
-    reach(start, side, meet + V3{0, -10, 10});
-    start.ball_at = meet + V3{d.across * 3, 30, -80};
+    const Pose& start = through;
     tl.key(0, start);
     Pose land = leap_land(false);
     land.ball_at = start.ball_at;
@@ -704,13 +738,15 @@ MotionSpec back_step(uint32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Contact play: tackles, bumps, falls and get-ups.
 
-MotionSpec tackle_make(uint32_t frames, uint32_t hit, bool dive) {
-    Timeline tl;
+Pose tackle_set() {
     Pose set = stand();
     crouch(set, 15);
     arm(set, 0, 45, 25, 60);
     arm(set, 1, 45, 25, 60);
-    tl.key(0, set);
+    return set;
+}
+
+Pose tackle_lunge() {
     Pose lunge = stand();
     feet(lunge, {-12, 2, 30}, {12, 8, -30});
     lunge.root = {0, 85, 10};
@@ -718,21 +754,64 @@ MotionSpec tackle_make(uint32_t frames, uint32_t hit, bool dive) {
     lunge.spine_pitch = 20;
     reach(lunge, 0, {-20, 105, 70});
     reach(lunge, 1, {20, 105, 70});
-    tl.key(hit, lunge);
-    Pose wrap = lunge;
+    return lunge;
+}
+
+// The arms locked round the other man: where the make ends, the hold loops and the release begins.
+Pose tackle_wrap() {
+    Pose wrap = tackle_lunge();
     reach(wrap, 0, {8, 100, 55});
     reach(wrap, 1, {-8, 100, 55});
-    tl.key(std::min<double>(frames, hit + 5), wrap);
+    return wrap;
+}
+
+// The dive ends face down, as the get-up from the front begins.
+MotionSpec tackle_make(uint32_t frames, uint32_t hit, bool dive) {
+    Timeline tl;
+    tl.key(0, tackle_set());
+    tl.key(hit, tackle_lunge());
+    tl.key(std::min<double>(frames, hit + 5), tackle_wrap());
     if (dive) {
-        Pose down = lying(false, {0, 0, 10});
-        arm(down, 0, 150, 20, 30);
-        arm(down, 1, 150, 20, 30);
+        // Legs straight from the air to the ground, so the knees never bend into it.
+        Pose flying = lying(false, {0, 0, 0});
+        flying.root.y = 60;
+        flying.pitch = 60;
+        flying.arm[0] = flying.arm[1] = tackle_wrap().arm[0];
+        reach(flying, 0, {-25, 40, 70});
+        reach(flying, 1, {25, 40, 70});
+        tl.key(std::min<double>(frames, hit + 10), flying);
+        const Pose down = lying(false, {0, 0, 0});
         tl.key(std::min<double>(frames, hit + 16), down);
         tl.key(frames, down);
     } else {
-        tl.key(frames, wrap);
+        tl.key(frames, tackle_wrap());
     }
     return timeline(frames, tl, {hit});
+}
+
+// The held tackle: from the standing rest into the wrap, a struggle, and back, so that it loops and hands
+// over to the standing loop.
+MotionSpec tackle_held(uint32_t frames) {
+    Timeline tl;
+    const Pose rest = still_rest();
+    tl.key(0, rest);
+    tl.key(frames * 0.2, tackle_lunge());
+    tl.key(frames * 0.3, tackle_wrap());
+    Pose tug = tackle_wrap();
+    tug.spine_yaw = 12;
+    tl.key(frames * 0.55, tug);
+    tl.key(frames * 0.75, tackle_wrap());
+    tl.key(frames, rest);
+    return timeline(frames, tl);
+}
+
+// Held in the wrap; a little struggle in the middle, the same pose at both ends.
+MotionSpec tackle_hold(uint32_t frames) {
+    Timeline tl;
+    Pose tug = tackle_wrap();
+    tug.spine_yaw = -10;
+    tl.key(0, tackle_wrap()).key(frames * 0.5, tug).key(frames, tackle_wrap());
+    return timeline(frames, tl);
 }
 
 // Taken in a tackle or a bump: knocked along and down, ending on the back or the front.
@@ -749,18 +828,18 @@ MotionSpec knocked_down(uint32_t frames, uint32_t hit, uint32_t ground, bool fac
     arm(struck, 0, 60, 40, 30);
     arm(struck, 1, 60, 40, 30);
     tl.key(hit, struck);
+    // Legs straight on the way down, so the knees never bend into the ground.
     Pose falling = stand();
-    falling.root = {0, 55, travel * 0.6};
+    falling.root = {0, 70, travel * 0.6};
     falling.pitch = face_up ? -45 : 45;
-    feet(falling, {-14, 2, travel * 0.45}, {14, 20, travel * 0.4});
+    falling.leg[0] = Leg{{-2, -96, 0}, 0, true};
+    falling.leg[1] = Leg{{2, -96, face_up ? 0.0 : -4.0}, 0, true};
     arm(falling, 0, 90, 30, 20);
     arm(falling, 1, 90, 30, 20);
     tl.key((hit + ground) * 0.5, falling);
     const Pose down = lying(face_up, {0, 0, travel});
     tl.key(ground, down);
-    Pose still = down;
-    still.head_pitch += 5;
-    tl.key(frames, still);
+    tl.key(frames, down); // as the get-up begins
     return timeline(frames, tl);
 }
 
@@ -770,6 +849,22 @@ MotionSpec get_up(uint32_t frames, bool face_up) {
     const Pose down = lying(face_up, {0, 0, 0});
     tl.key(0, down);
     tl.key(frames * 0.15, down);
+    // Pushed up on the arms, or up on the elbows, the legs still along the grass.
+    Pose push = down;
+    if (face_up) {
+        push.root.y = 14;
+        push.pitch = -60;
+        push.head_pitch = 25;
+        arm(push, 0, -40, 30, 70);
+        arm(push, 1, -40, 30, 70);
+        feet(push, {-12, 3, 92}, {12, 3, 92});
+    } else {
+        push.root.y = 30;
+        push.pitch = 75;
+        push.leg[0] = Leg{{-12, 3, -92}, 0, false};
+        push.leg[1] = Leg{{12, 3, -92}, 0, false};
+    }
+    tl.key(frames * 0.3, push);
     Pose sit = stand();
     if (face_up) {
         sit.root = {0, 14, 0};
@@ -777,13 +872,14 @@ MotionSpec get_up(uint32_t frames, bool face_up) {
         sit.spine_pitch = 40;
         sit.leg[0] = Leg{{-14, 2, 45}, 0, false};
         sit.leg[1] = Leg{{14, 2, 40}, 0, false};
-        reach(sit, 0, {-30, 5, -10});
-        reach(sit, 1, {30, 5, -10});
+        arm(sit, 0, -35, 25, 0); // propped on straight arms behind
+        arm(sit, 1, -35, 25, 0);
     } else {
-        sit.root = {0, 40, 0};
+        // Up on hands and knees, the knees on the grass.
+        sit.root = {0, 60, 0};
         sit.pitch = 60;
-        sit.leg[0] = Leg{{-14, 2, -40}, -40, false};
-        sit.leg[1] = Leg{{14, 2, -35}, -40, false};
+        sit.leg[0] = Leg{{-14, 3, -52}, -40, false};
+        sit.leg[1] = Leg{{14, 3, -48}, -40, false};
         reach(sit, 0, {-20, 3, 50});
         reach(sit, 1, {20, 3, 50});
     }
@@ -816,8 +912,8 @@ MotionSpec injury(int kind, uint32_t frames) {
             arm(p, 0, 60, 10, 60);
             arm(p, 1, 60, 10, 60);
         } else if (kind == 1) { // hands over the face
-            arm(p, 0, 150, 5, 130);
-            arm(p, 1, 150, 5, 130);
+            reach(p, 0, {-7, 30, 66});
+            reach(p, 1, {7, 30, 66});
             p.leg[0] = Leg{{-4, -60, 30}, 0, true};
         } else { // rolling side to side
             p.roll = 25 * std::sin(t * 2);
@@ -832,7 +928,14 @@ MotionSpec injury(int kind, uint32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Fights, arguing and celebrations: upper-body gestures on planted feet.
 
-MotionSpec punches(uint32_t frames, uint32_t land, double weight) {
+// Jabs, then the blow that lands at `land`. Each fight's `variant` throws its own: the right cross or the
+// left hook, to the head or the body, straight or from the side, short or long.
+MotionSpec punches(uint32_t frames, uint32_t land, double weight, int variant) {
+    static constexpr double heights[5] = {153, 141, 158, 132, 148};
+    static constexpr double across[7] = {-4, 6, -10, 0, 10, -6, 3};
+    const int hand = variant % 2 == 0 ? 1 : 0;
+    const double m = hand == 1 ? 1.0 : -1.0; // x toward the throwing side
+    const V3 target{m * across[variant % 7] - m * 4, heights[variant % 5], 56.0 + 3 * (variant % 4)};
     Timeline tl;
     Pose guard = stand();
     feet(guard, {-14, 2, 14}, {13, 2, -12});
@@ -840,20 +943,20 @@ MotionSpec punches(uint32_t frames, uint32_t land, double weight) {
     reach(guard, 0, {-10, 140, 40});
     reach(guard, 1, {10, 138, 34});
     tl.key(0, guard);
-    // Jabs with the left, the right thrown to land at `land`.
+    // Jabs with the other hand first.
     for (double f = 6; f + 6 < land; f += 8) {
         Pose jab = guard;
-        reach(jab, 0, {-6, 152, 58});
+        reach(jab, 1 - hand, {-m * 6, 152, 58});
         tl.key(f, jab).key(f + 3, guard);
     }
     Pose cock = guard;
-    cock.spine_yaw = 20 * weight;
-    reach(cock, 1, {20, 148, 5});
+    cock.spine_yaw = m * 20 * weight;
+    reach(cock, hand, {m * 20, target.y - 5, 5});
     tl.key(land - 3, cock);
     Pose cross = guard;
-    cross.spine_yaw = -25 * weight;
+    cross.spine_yaw = -m * 25 * weight;
     cross.root.z = 4;
-    reach(cross, 1, {-4, 153, 62});
+    reach(cross, hand, target);
     tl.key(land, cross);
     tl.key(std::min<double>(frames, land + 5), guard);
     tl.key(frames, guard);
@@ -1028,10 +1131,14 @@ MotionSpec flags(uint32_t frames) {
     return gesture(g, frames, 0);
 }
 
-MotionSpec still_stand(uint32_t frames) {
+IdleDesign still_design() {
     IdleDesign d;
     d.sway = 0.5;
-    return idle(d, frames);
+    return d;
+}
+
+MotionSpec still_stand(uint32_t frames) {
+    return idle(still_design(), frames);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1098,14 +1205,15 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
         return injury(stem.back() - '1', frames);
     if (stem == "L_tackle7_make")
         return tackle_make(frames, frame_of({28, 21}, frames / 3), true);
-    if (stem == "L_mtackle4" || stem == "L_mtackle4a" || stem == "hold_tackle")
+    if (stem == "L_mtackle4")
+        return tackle_held(frames);
+    if (stem == "L_mtackle4a")
         return tackle_make(frames, std::max<uint32_t>(1, std::min(frames, 5u)), false);
+    if (stem == "hold_tackle")
+        return tackle_hold(frames);
     if (stem == "L_mtackle4_end") {
         Timeline tl;
-        Pose wrap = stand();
-        reach(wrap, 0, {8, 100, 55});
-        reach(wrap, 1, {-8, 100, 55});
-        tl.key(0, wrap).key(frames, stand());
+        tl.key(0, tackle_wrap()).key(frames, stand());
         return timeline(frames, tl);
     }
     if (stem == "L_runbump_low2") {
@@ -1118,7 +1226,8 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
         return timeline(frames, tl);
     }
     if (stem == "L_fight1" || stem.starts_with("L_fight"))
-        return punches(frames, frame_of({38}, frames / 2), stem.back() == 'b' ? 0.7 : 1.0);
+        return punches(frames, frame_of({38}, frames / 2), stem.back() == 'b' ? 0.7 : 1.0,
+                       (stem.size() > 7 ? stem[7] - '0' : 0) * 2 + (stem.back() == 'b' ? 1 : 0));
     if (stem.starts_with("L_punched"))
         return punched(frames, std::max<uint32_t>(2, frame_of({39}, frames / 3) / 2), stem == "L_punched5");
     if (stem == "L_backstep")

@@ -1,5 +1,6 @@
 #include "host/headless/headless_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,16 +79,27 @@ const HeadlessWindow* HeadlessBackend::window(uint32_t handle) const {
     return found != windows.end() ? &found->second : nullptr;
 }
 
+// The host clock wraps at 2^32 ms; the script's clock counts on past the wrap, so that a far event
+// stays behind a near one and a wait always reaches the next event.
+uint64_t HeadlessBackend::script_clock() {
+    const uint32_t now = clock_ms();
+    script_now += static_cast<uint32_t>(now - script_seen);
+    script_seen = now;
+    return script_now;
+}
+
 void HeadlessBackend::script_event(uint32_t delay_ms, std::function<void()> action) {
-    const uint32_t due = clock_ms() + delay_ms;
+    if (script.empty())
+        script_seen = clock_ms(); // the clock may have been set back since the last event
+    const uint64_t due = script_clock() + delay_ms;
     auto at = script.begin();
-    while (at != script.end() && static_cast<int32_t>(at->due - due) <= 0)
+    while (at != script.end() && at->due <= due)
         ++at;
     script.insert(at, {due, std::move(action)});
 }
 
 void HeadlessBackend::poll_events() {
-    while (!script.empty() && static_cast<int32_t>(clock_ms() - script.front().due) >= 0) {
+    while (!script.empty() && script_clock() >= script.front().due) {
         const std::function<void()> action = std::move(script.front().action);
         script.pop_front();
         action();
@@ -100,9 +112,9 @@ void HeadlessBackend::wait_events() {
         std::fflush(stderr);
         std::abort();
     }
-    const int32_t ahead = static_cast<int32_t>(script.front().due - clock_ms());
-    if (ahead > 0)
-        sleep_ms(static_cast<uint32_t>(ahead));
+    const uint64_t now = script_clock();
+    if (script.front().due > now)
+        sleep_ms(static_cast<uint32_t>(std::min<uint64_t>(script.front().due - now, UINT32_MAX)));
     poll_events();
 }
 

@@ -76,8 +76,9 @@ public:
     void reset_screen();
 
 private:
+    uint64_t script_clock();
     struct ScriptedEvent {
-        uint32_t due = 0;
+        uint64_t due = 0; // on script_clock()
         std::function<void()> action;
     };
     std::deque<int> scripted_answers;
@@ -88,6 +89,8 @@ private:
     bool cursor_visible = true;
     bool screen_saver_enabled = true;
     std::deque<ScriptedEvent> script;
+    uint64_t script_now = 0;
+    uint32_t script_seen = 0;
     bool flip_pacing = false;
     bool frame_summary = false;
     uint64_t checksum = 0xCBF29CE484222325ull;

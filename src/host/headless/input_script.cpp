@@ -96,7 +96,13 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* eve
         std::string state;
         char* end = nullptr;
         const unsigned long time = std::strtoul(first.c_str(), &end, 10);
-        bool ok = *end == '\0' && time <= UINT32_MAX && static_cast<bool>(words >> kind);
+        // The wrapping 32-bit clock tells later from earlier only within 2^31 ms.
+        if (*end == '\0' && first[0] != '-' && time > INT32_MAX) {
+            *error = "line " + std::to_string(number) + ": the time " + first +
+                     " is past the clock's reach of " + std::to_string(INT32_MAX) + " ms";
+            return false;
+        }
+        bool ok = *end == '\0' && first[0] != '-' && static_cast<bool>(words >> kind);
         event.time_ms = static_cast<uint32_t>(time);
         if (ok && kind == "key") {
             event.kind = ScriptedInput::Kind::key;

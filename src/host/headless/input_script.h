@@ -1,5 +1,5 @@
 // What the user does in a headless run, from a script file (ORB99_INPUT): one event a line, at a time in
-// milliseconds on the virtual clock. Lines:
+// milliseconds on the virtual clock (at most 2147483647). Lines:
 //   <ms> key <code> down|up      keyboard code of the key table (set-1 scan code, +128 extended)
 //   <ms> pointer <x> <y>         the pointer moves to a point of the page
 //   <ms> button <n> down|up      mouse button 0 left, 1 right, 2 middle
