@@ -108,12 +108,14 @@ int transform_x_model_vertices(x_model_data* model) {
     const int32_t* v = model->ints();
     for (int32_t i = 0; i < model->vertex_count; ++i) {
         MeshVertex& work = model->vertex_work[i];
-        work.projected = 0;
         if (v[i * 3] == DUPLICATE_MARK) {
+            // The original's place on the page too: it is projected once for all its copies.
             const MeshVertex& original = model->vertex_work[v[i * 3 + 1]];
-            work.x = original.x;
-            work.y = original.y;
-            work.z = original.z;
+            const int32_t u = work.u;
+            const int32_t texture_v = work.v;
+            work = original;
+            work.u = u;
+            work.v = texture_v;
             continue;
         }
         int32_t out[3];
@@ -122,6 +124,8 @@ int transform_x_model_vertices(x_model_data* model) {
         work.x = out[0];
         work.y = out[1];
         work.z = out[2];
+        work.projected = 0;
+        vertex_outcode(&work);
     }
     return 1;
 }

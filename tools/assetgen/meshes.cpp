@@ -331,7 +331,8 @@ enum StadiumMaterial : int32_t {
     STADIUM_MATERIALS
 };
 
-// A band round the oval between two profile points (out, height), cut into `steps` along the profile.
+// A band round the oval between two profile points (out, height), cut into `steps` along the profile;
+// the first point lies no further in than the second.
 // u runs round the oval, `u_per_segment` a segment; v from v0 at the first point by `v_per_step`.
 void band(Builder& b, double out0, double h0, double out1, double h1, int steps, int32_t material,
           double u_per_segment, double v0, double v_per_step, bool (*only)(double angle) = nullptr) {
@@ -352,17 +353,11 @@ void band(Builder& b, double out0, double h0, double out1, double h1, int steps,
             const double g1 = h0 + (h1 - h0) * t1;
             const double va = v0 + k * v_per_step;
             const double vb = va + v_per_step;
-            // A parallelogram about the segment's middle, as wide as its longer edge and a little more, so
-            // that neighbours overlap instead of leaving slivers.
-            const double wide = std::max(o0, o1);
-            const Vec chord = {(ring(a1, wide, 0)[0] - ring(a0, wide, 0)[0]) * 0.51, 0,
-                               (ring(a1, wide, 0)[2] - ring(a0, wide, 0)[2]) * 0.51};
-            const Vec m0 = ring(mid, o0, g0);
-            const Vec m1 = ring(mid, o1, g1);
-            const Vec p0 = {m0[0] - chord[0], m0[1], m0[2] - chord[2]};
-            const Vec p1 = {m0[0] + chord[0], m0[1], m0[2] + chord[2]};
-            const Vec p2 = {m1[0] + chord[0], m1[1], m1[2] + chord[2]};
-            b.quad(p0, p1, p2, p2, {u0, va}, {u1, va}, {u1, vb}, {u0, vb}, material);
+            // Three corners on the rings, shared with the neighbours (so the loader marks them as copies
+            // and they are moved once a frame); the fourth, made to close the parallelogram, lies a little
+            // into the next segment, which covers it.
+            b.quad(ring(a1, o0, g0), ring(a0, o0, g0), ring(a0, o1, g1), ring(a1, o1, g1), {u1, va}, {u0, va},
+                   {u0, vb}, {u1, vb}, material);
         }
     }
 }
