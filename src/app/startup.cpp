@@ -41,6 +41,7 @@
 #include "platform/pump.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
+#include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"

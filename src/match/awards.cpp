@@ -19,6 +19,7 @@
 #include "match/restart_roles.h"
 #include "match/sides.h"
 #include "match/stubs.h"
+#include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

@@ -1,4 +1,5 @@
 #include "match/ball.h"
+#include "match/player_flags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include "match/maths.h"
 #include "match/phases.h"
 #include "match/stubs.h"
+#include "players/anim_control.h"
+#include "players/locomotion.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
@@ -40,9 +43,6 @@ constexpr double RETURN_HALF_LENGTH = 26624.0;
 constexpr double RETURN_HALF_WIDTH = 17920.0;
 constexpr int32_t RETURN_DIVISOR = 2000;
 
-constexpr uint16_t PLAYER_FLAG_ANIM_OWNED = 0x80;
-constexpr uint16_t PLAYER_FLAG_SET_TASK = 0x800;
-constexpr uint16_t PLAYER_FLAGS2_PLACE_CLEAR = 0x848;
 constexpr uint16_t AI_STATE_WAIT_FOR_BALL = 23;
 
 constexpr uint32_t ANIM_UMPIRE_BOUNCE = 167;
@@ -528,10 +528,10 @@ void place_ball(int32_t x, int32_t y) {
         player.cannot_take_ball = 0;
         if (player.ai_state == AI_STATE_WAIT_FOR_BALL) {
             player.ai_state = 0;
-            player.flags &= static_cast<uint16_t>(~PLAYER_FLAG_SET_TASK);
+            player.flags &= static_cast<uint16_t>(~PLAYER_FLAG_COASTING);
         }
         player.flags &= static_cast<uint16_t>(~PLAYER_FLAG_HANDBALLING);
-        player.flags2 &= static_cast<uint16_t>(~PLAYER_FLAGS2_PLACE_CLEAR);
+        player.flags2 &= static_cast<uint16_t>(~(FLAGS2_LEFT_OUT | FLAGS2_KNOCKED_OVER | FLAGS2_HELD));
     });
 }
 
@@ -610,6 +610,20 @@ void reset_flight_bytes(MatchBall& ball) {
 
 } // namespace
 
+void goal_post_points(int32_t out[8][2]) {
+    const PostGeometry& g = posts();
+    int k = 0;
+    for (int32_t along : {g.goal_along, g.behind_along}) {
+        const int32_t across = along == g.goal_along ? g.goal_across : g.behind_across;
+        for (int32_t sx : {-1, 1})
+            for (int32_t sy : {-1, 1}) {
+                out[k][0] = sx * along;
+                out[k][1] = sy * across;
+                ++k;
+            }
+    }
+}
+
 void launch_centre_bounce(int32_t target_x, int32_t target_y) {
     MatchBall& ball = match_state.ball;
     const players::HandPoint& hand = players::umpire_hand_point;
@@ -634,7 +648,7 @@ void launch_centre_bounce(int32_t target_x, int32_t target_y) {
     ball.state = static_cast<uint16_t>((ball.state & BALL_LAUNCH_KEEP) | BALL_BOUNCED_BY_UMPIRE);
     MatchPlayer& umpire = official(0);
     players::set_player_anim(umpire, ANIM_UMPIRE_BOUNCE, 0, 1.0);
-    umpire.flags |= PLAYER_FLAG_ANIM_OWNED;
+    umpire.flags |= PLAYER_FLAG_ONE_SHOT;
 }
 
 void ball_up_throw(const MatchPlayer& player, const MatchPlayer* thrower) {

@@ -63,6 +63,8 @@ void knock_ball_on(MatchPlayer& player, int32_t kind);
 void start_run_bounce(MatchPlayer& player);
 // 1 when nobody holds the ball and it is between 512 and 6400 units up.
 int ball_free_in_air();
+// The eight posts' feet (x, y): the goal posts, then the behind posts.
+void goal_post_points(int32_t out[8][2]);
 
 // The ball-contact bone of an animation at a frame, in 16.16 field units (x, height, y); zeros when the
 // animation carries no contact data.

@@ -7,8 +7,12 @@
 #include "match/ball.h"
 #include "match/maths.h"
 #include "match/phases.h"
+#include "match/player_flags.h"
 #include "match/restart_roles.h"
 #include "match/stubs.h"
+#include "players/anim_control.h"
+#include "players/locomotion.h"
+#include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
@@ -17,15 +21,6 @@ namespace orb::match {
 namespace {
 
 constexpr uint16_t AI_STATE_FETCH_BALL = 1;
-constexpr uint16_t PLAYER_FLAG_HUMAN = 0x1;
-constexpr uint16_t PLAYER_FLAG_ANIM_OWNED = 0x80;
-constexpr uint16_t PLAYER_FLAGS_NO_PLANNING = 0x980;
-constexpr uint16_t FLAGS2_PICKUP_DUE = 0x1;
-constexpr uint16_t FLAGS2_HAND_CONTACT = 0x2;
-constexpr uint16_t FLAGS2_NO_PLANNING = 0x8;
-constexpr uint16_t FLAGS2_LEFT_OUT = 0x800;
-constexpr uint16_t FLAGS2_NORMAL_PICKUP = 0x2000;
-constexpr uint16_t FLAGS2_DIVING_PICKUP = 0x4000;
 constexpr int CANDIDATES = 4;
 constexpr int GATHERERS = 3;
 constexpr int32_t GATHER_RANGE = 128;
@@ -52,17 +47,18 @@ bool human_team(const MatchTeam& team) {
 }
 
 void try_candidate(MatchPlayer& player) {
-    if ((player.flags2 & FLAGS2_PICKUP_DUE) != 0)
+    if ((player.flags2 & FLAGS2_STEP_BY_RATE) != 0)
         attempt_pickup(player);
-    else if ((player.flags2 & FLAGS2_HAND_CONTACT) != 0)
+    else if ((player.flags2 & FLAGS2_KICKED_WAITING) != 0)
         hand_contact_rebound(player);
-    else if ((player.flags & PLAYER_FLAGS_NO_PLANNING) == 0 && (player.flags2 & FLAGS2_NO_PLANNING) == 0)
+    else if ((player.flags & (PLAYER_FLAG_COASTING | PLAYER_FLAG_AIRBORNE | PLAYER_FLAG_ONE_SHOT)) == 0 &&
+             (player.flags2 & FLAGS2_HELD) == 0)
         players::plan_player_intercepts(player);
 }
 
 bool can_gather(const MatchPlayer& player) {
     const MatchBall& ball = match_state.ball;
-    if (player.cannot_take_ball != 0 || (player.flags & PLAYER_FLAG_ANIM_OWNED) != 0)
+    if (player.cannot_take_ball != 0 || (player.flags & PLAYER_FLAG_ONE_SHOT) != 0)
         return false;
     if (ref_of(player) == players::last_pickup_player)
         return false;
@@ -189,7 +185,7 @@ void hand_contact_rebound(MatchPlayer& player) {
     ball.state &= BALL_REBOUND_KEEP;
     players::flag_players_by_ball_speed();
     presentation::play_sfx(SFX_HAND_CONTACT, 0, 105);
-    player.flags2 &= static_cast<uint16_t>(~FLAGS2_HAND_CONTACT);
+    player.flags2 &= static_cast<uint16_t>(~FLAGS2_KICKED_WAITING);
     presentation::play_commentary(32, player.team_index, player.position, -1, -1, 6);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "match/maths.h"
+#include "match/player_flags.h"
 #include "match/records.h"
 
 namespace orb::match {
@@ -17,7 +18,6 @@ constexpr int32_t AVOID_MINIMUM = 512;
 constexpr int32_t ARRIVAL_SLACK = 42;
 // A follower this close behind falls in at the leader's pace instead of passing.
 constexpr int32_t FALL_IN_GAP = 1023;
-constexpr uint16_t FLAG_ANIM_OWNED = 0x80;
 
 int16_t to_short(int32_t value) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
@@ -203,7 +203,7 @@ void side_step_points(const MatchPlayer& mover, const MatchPlayer* obstacle, int
 
 void collision_check(MatchPlayer& mover, const MatchPlayer& other) {
     mover.detour_x = NO_DETOUR;
-    if ((mover.flags & FLAG_ANIM_OWNED) != 0 || player_speed(mover) == 0)
+    if ((mover.flags & PLAYER_FLAG_ONE_SHOT) != 0 || player_speed(mover) == 0)
         return;
     const int32_t ab = distance(mover.x, mover.y, other.x, other.y);
     if (ab > AVOID_RANGE || ab < AVOID_MINIMUM)

@@ -8,14 +8,12 @@
 
 #include "competition/competition.h"
 #include "match/ball.h"
+#include "match/player_flags.h"
 #include "match/records.h"
 
 namespace orb::match {
 namespace {
 
-constexpr uint16_t FLAG_FLAGGED = 0x400;
-constexpr uint16_t FLAG_BUSY_MASK = 0x900;
-constexpr uint16_t FLAG2_LEFT_OUT = 0x800;
 constexpr int JITTER_PLACES = 36;
 constexpr uint32_t ANIM_PICKUP_FIRST = 239; // L_pickup1a, L_pickup1b, L_pickup2
 constexpr uint32_t ANIM_PICKUP_LAST = 241;
@@ -194,7 +192,7 @@ void build_pitch_grids() {
     for (int i = 0; i < count; ++i) {
         const PlayerRef ref = match_state.lists.player_array[i];
         MatchPlayer* player = player_at(ref);
-        if (player == nullptr || player->off_field != 0 || (player->flags2 & FLAG2_LEFT_OUT) != 0)
+        if (player == nullptr || player->off_field != 0 || (player->flags2 & FLAGS2_LEFT_OUT) != 0)
             continue;
         const int column = grid_column_of(player->x);
         const int row = grid_row_of(player->y);
@@ -202,7 +200,7 @@ void build_pitch_grids() {
         player->grid_row = static_cast<int16_t>(row);
         const int cell = grid_cell_index(column, row);
         // Each nibble stops at 15 rather than spilling into the other count.
-        if ((player->flags & FLAG_FLAGGED) != 0) {
+        if ((player->flags & PLAYER_FLAG_LANDED_STANDING) != 0) {
             for (PitchGrid& grid : grid_state.grids)
                 if ((grid.cells[cell] & 0xF0) != 0xF0)
                     grid.cells[cell] = static_cast<uint8_t>(grid.cells[cell] + 0x10);
@@ -354,7 +352,7 @@ PlayerRef player_ahead(const MatchPlayer& player) {
     const int count = list_count();
     for (int i = 0; i < count; ++i) {
         const MatchPlayer* other = player_at(lists.by_aim[i]);
-        if (other == nullptr || other == &player || (other->flags & FLAG_BUSY_MASK) != 0)
+        if (other == nullptr || other == &player || (other->flags & PLAYER_FLAGS_BUSY) != 0)
             continue;
         const int32_t dx = other->x - player.x;
         const int32_t dy = other->y - player.y;
@@ -391,7 +389,7 @@ void find_space_ahead(const MatchPlayer& player, int32_t& x, int32_t& y) {
     for (int k = 0; k < probes; ++k, px += step_x, py += step_y) {
         int32_t nearest = INT32_MAX;
         for_each_listed([&](const MatchPlayer& q) {
-            if (q.team == player.team || q.off_field != 0 || (q.flags2 & FLAG2_LEFT_OUT) != 0)
+            if (q.team == player.team || q.off_field != 0 || (q.flags2 & FLAGS2_LEFT_OUT) != 0)
                 return;
             if (px - q.x >= 2 * reach || py - q.y >= 2 * reach)
                 return;

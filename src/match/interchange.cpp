@@ -1,4 +1,5 @@
 #include "match/interchange.h"
+#include "match/player_flags.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,9 @@
 #include "match/captions.h"
 #include "match/field.h"
 #include "match/orders.h"
+#include "players/anim_control.h"
+#include "players/locomotion.h"
+#include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
 
@@ -18,7 +22,6 @@ namespace orb::match {
 namespace {
 
 constexpr int32_t ARRIVAL_RANGE = 42;
-constexpr uint16_t FLAGS_KEEP_ON_FIELD = 0xD81;
 
 int bench_size() {
     return competition::match_settings.bench_size;
@@ -58,7 +61,9 @@ int swap_allowed(const MatchTeam& team, int k) {
     const PlayerRef ref = ref_of(*leaving);
     const BallRoles& roles = match_state.roles;
     if (ref == roles.ball_carrier || ref == roles.set_kicker || ref == roles.man_on_mark ||
-        leaving->busy != 0 || (leaving->flags & FLAGS_KEEP_ON_FIELD) != 0)
+        leaving->busy != 0 ||
+        (leaving->flags & (PLAYER_FLAG_HUMAN | PLAYER_FLAG_ONE_SHOT | PLAYER_FLAG_AIRBORNE |
+                           PLAYER_FLAG_LANDED_STANDING | PLAYER_FLAG_COASTING)) != 0)
         return 0;
     if (match_state.phase != 1 && is_role_position(team, leaving->position))
         return 0;
@@ -112,7 +117,8 @@ bool walk_to_gate(MatchTeam& team, MatchPlayer& leaving, MatchPlayer& coming) {
     if (std::abs(leaving.to_target_x) > ARRIVAL_RANGE || std::abs(leaving.to_target_y) > ARRIVAL_RANGE) {
         leaving.arrived = 0;
         leaving.speed_percent = leaving.injured != 0 ? 35 : 100;
-        players::steer_player(leaving);
+        players::update_player_heading(leaving);
+        players::update_player_steering(leaving);
         return false;
     }
     leaving.arrived = 1;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "match/player_flags.h"
+
 namespace orb::match {
 
 // Match phases.
@@ -84,12 +86,6 @@ inline constexpr uint32_t CLOCK_NEXT_SCORE_ENDS = 0x800;
 inline constexpr uint32_t CLOCK_TIME_ON_PERIOD = 0x1000; // the clock counts up
 inline constexpr uint32_t CLOCK_END_FADE = 0x4000;
 inline constexpr uint32_t CLOCK_STOPPED = 0x8000;
-
-// Player flags bits.
-inline constexpr uint16_t PLAYER_FLAG_KICKING = 0x0002;
-inline constexpr uint16_t PLAYER_FLAG_HANDBALLING = 0x0004;
-inline constexpr uint16_t PLAYER_FLAG_ONE_SHOT = 0x0080;
-inline constexpr uint16_t PLAYER_FLAG_CELEBRATING = 0x4000;
 
 // Officials by index.
 inline constexpr int FIELD_UMPIRE = 0;

@@ -17,6 +17,7 @@
 #include "match/setup.h"
 #include "match/sides.h"
 #include "match/stubs.h"
+#include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"

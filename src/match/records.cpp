@@ -1,5 +1,6 @@
 #include "match/records.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -49,16 +50,21 @@ MatchPlayer* player_at(PlayerRef ref) {
 }
 
 PlayerRef ref_of(const MatchPlayer& player) {
+    // By address: the record is either a slot of a team's array, an official's, or none of the block's.
+    const auto at = reinterpret_cast<uintptr_t>(&player);
+    auto index_in = [at](const PlayerSlot* slots, int count) {
+        const auto first = reinterpret_cast<uintptr_t>(&slots[0].player);
+        if (at < first || at >= first + count * sizeof(PlayerSlot) || (at - first) % sizeof(PlayerSlot) != 0)
+            return -1;
+        return static_cast<int>((at - first) / sizeof(PlayerSlot));
+    };
     for (int team = 0; team < TEAM_COUNT; ++team) {
-        const PlayerSlot* slots = match_state.teams[team].players;
-        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
-            if (&slots[slot].player == &player)
-                return player_ref(team, slot);
+        const int slot = index_in(match_state.teams[team].players, TEAM_SLOTS);
+        if (slot >= 0)
+            return player_ref(team, slot);
     }
-    for (int index = 0; index < OFFICIAL_COUNT; ++index)
-        if (&match_state.officials[index].player == &player)
-            return official_ref(index);
-    return NO_PLAYER;
+    const int index = index_in(match_state.officials, OFFICIAL_COUNT);
+    return index >= 0 ? official_ref(index) : NO_PLAYER;
 }
 
 TeamRef team_ref(int team) {

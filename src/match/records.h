@@ -66,7 +66,7 @@ struct MatchPlayer {
     TeamRef team;
     uint8_t side;
     uint8_t pad_009[3];
-    uint32_t turn_word;
+    uint32_t turn_word; // 1 while a turn animation plays
     uint32_t off_field;
     uint32_t arrived;
     int32_t cannot_take_ball;
@@ -166,7 +166,8 @@ struct MatchPlayer {
     int16_t leap_contact_dy;
     int16_t leap_kind;
     uint8_t leap_heading;
-    uint8_t pad_1d5[3];
+    uint8_t leap_stage;
+    uint8_t pad_1d6[2];
     int32_t leap_ticks[2];
     int32_t spoil_timer;
     int32_t leap_target_x;
@@ -221,8 +222,23 @@ struct MatchPlayer {
     uint8_t reports;
     uint8_t serious_reports;
     uint8_t pad_tribunal;
+    // Movement: the sprint, the tiredness and what the steering asked for.
+    int16_t sprint_ticks;
+    int16_t sprint_cooldown;
+    int16_t fatigue; // 0..8160
+    int16_t desired_speed;
+    uint8_t sprint_stamina;
+    uint8_t body_type;
+    // How worn each part of him is, 0 (fresh) to 255; read unsigned.
+    uint8_t condition[8];
+    uint16_t pad_condition;
+    int32_t side_step; // -3, 0 or 3: the side he passes a man he runs into
+    uint32_t waypoint; // a waypoint waits behind the target
+    uint32_t react;    // the ball's new flight may reach him: the AI plans him again
+    int16_t waypoint_x;
+    int16_t waypoint_y;
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[312];
+    uint8_t spare[276];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -609,6 +625,16 @@ struct UmpireState {
     int32_t kickin_deadline;
 };
 
+// What the animation and movement code keeps for the whole match.
+struct MotionGlobals {
+    int32_t last_turn_angle;     // 16384ths of a turn: the turn the last ended turn animation implied
+    uint32_t root_frame_counter; // root-motion steps taken from frame 0
+    int32_t back_walk_counter;
+    int32_t back_walk_limit;
+    uint32_t disposal_pending; // a kick or handball has started and not yet let the ball go
+    uint32_t pad_motion;
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -630,6 +656,7 @@ struct MatchState {
     PhaseState phases;
     UmpireState umpire;
     uint32_t pad_umpire;
+    MotionGlobals motion;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

@@ -32,6 +32,7 @@
 #include "platform/files.h"
 #include "platform/pump.h"
 #include "platform/stubs.h"
+#include "players/anim_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
@@ -878,7 +879,7 @@ void load_match_resources(int kind) {
     }
     if (kind == START_NEW_MATCH) {
         trace_step("reset_player_poses");
-        presentation::reset_player_poses();
+        players::reset_player_poses();
         if (!paused) {
             trace_step("update_crowd_noise 0");
             presentation::update_crowd_noise(0);

@@ -25,6 +25,8 @@
 #include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/stubs.h"
+#include "players/anim_control.h"
+#include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"

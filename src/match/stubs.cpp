@@ -91,9 +91,4 @@ void reset_phase_flags() {
     phase_flags = PhaseFlags{};
 }
 
-
-int is_kicking_anim(uint32_t) {
-    return 0;
-}
-
 } // namespace orb::match

@@ -28,8 +28,6 @@ void set_play_reset(int team, int kind, int count);
 
 // Places the five officials on their start points.
 void init_officials();
-// Whether an animation is one of the kicks: none until the kick animations are named.
-int is_kicking_anim(uint32_t anim);
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {

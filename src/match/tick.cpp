@@ -16,9 +16,10 @@
 #include "match/umpire.h"
 #include "platform/controllers.h"
 #include "platform/stubs.h"
+#include "players/locomotion.h"
 #include "players/stubs.h"
-#include "presentation/hud.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/stubs.h"
 

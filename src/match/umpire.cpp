@@ -23,6 +23,7 @@
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "match/timekeeping.h"
+#include "players/anim_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

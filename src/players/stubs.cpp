@@ -8,16 +8,10 @@ namespace orb::players {
 int32_t player_ai_delay_timer = 0;
 int32_t toss_call_timer = 0;
 
-void build_action_anim_tables() {}
-
-void update_players_motion() {}
-void update_officials_motion() {}
 void update_shot_chances() {}
-void set_wanted_speeds() {}
 void run_player_ai() {}
 void pick_controlled_player(match::MatchPlayer&) {}
 void update_player_decisions() {}
-void update_heading_to_targets() {}
 
 uint32_t choose_marking_opponent(uint32_t) {
     return 0;
@@ -32,40 +26,11 @@ void marking_offset(int, int, int32_t& x, int32_t& y) {
 }
 
 uint32_t last_pickup_player = 0;
-HandPoint umpire_hand_point{0, 0, 0};
 
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
-void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed) {
-    player.anim_index = anim;
-    player.anim_frame = static_cast<int32_t>(static_cast<uint32_t>(frame) << 16);
-    player.anim_speed = speed;
-}
-
-int is_free_to_act_anim(uint32_t anim) {
-    if (anim >= 194 && anim <= 218)
-        return 1;
-    switch (anim) {
-    case 121:
-    case 122:
-    case 123:
-    case 176:
-    case 0:
-    case 5:
-    case 82:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-int is_pickup_anim(uint32_t anim) {
-    return anim >= 239 && anim <= 241 ? 1 : 0;
-}
-
-void flag_players_by_ball_speed() {}
 void clear_ball_option_slots() {}
 void plan_player_intercepts(match::MatchPlayer&) {}
 void ai_contest_ball(match::MatchPlayer&) {}
@@ -88,7 +53,6 @@ int is_in_scoring_range(match::MatchPlayer&, int32_t, int32_t, int32_t) {
 uint8_t add_kick_direction_error(match::MatchPlayer&, uint8_t direction, int, int) {
     return direction;
 }
-void steer_player(match::MatchPlayer&) {}
 
 void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}

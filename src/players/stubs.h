@@ -9,18 +9,12 @@ struct MatchPlayer;
 
 namespace orb::players {
 
-void build_action_anim_tables();
-
 // Steps of the match tick.
-void update_players_motion();
-void update_officials_motion();
 void update_shot_chances();
-void set_wanted_speeds();
 void run_player_ai();
 // Picks the human-controlled player of that player's controller again (nothing yet).
 void pick_controlled_player(match::MatchPlayer& player);
 void update_player_decisions();
-void update_heading_to_targets();
 
 // Timers the match counts down every tick: the player AI's delay and the human toss call's (which the
 // hardware arrow marker also reads).
@@ -35,13 +29,6 @@ void centre_bounce_point(int k, int32_t& x, int32_t& y);
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
 
 // What the ball asks of the players until they are built.
-// Starts an animation on the main channel at a whole frame and a speed (only the record fields for now).
-void set_player_anim(match::MatchPlayer& player, uint32_t anim, int32_t frame, double speed);
-// Idles, standing turns and the few other animations a player can leave at once.
-int is_free_to_act_anim(uint32_t anim);
-int is_pickup_anim(uint32_t anim);
-// Marks the players too slow for the ball's new speed (nothing yet).
-void flag_players_by_ball_speed();
 // Empties the team AI's ball-option slots of every player and official (nothing yet).
 void clear_ball_option_slots();
 // A loose-ball candidate's planners, and an official's contest of the ball (nothing yet).
@@ -53,13 +40,6 @@ void start_best_option_d(match::MatchPlayer& official);
 extern uint32_t last_pickup_player;
 // Where a player's hands are for a pick-up, from his position (x, y, height): none yet.
 void pickup_hand_offset(const match::MatchPlayer& player, int16_t offset[3]);
-// The field umpire's hand, in centimetres (x, y, height), as his animation last left it.
-struct HandPoint {
-    int32_t x;
-    int32_t y;
-    int32_t z;
-};
-extern HandPoint umpire_hand_point;
 
 // What the orders and the interchange call of the players' positioning, carrier choices and movement,
 // posting and moving nothing until they are built.
@@ -74,8 +54,6 @@ void ai_carrier_kick_default(match::MatchPlayer& player);
 int is_in_scoring_range(match::MatchPlayer& player, int32_t range, int32_t x, int32_t y);
 // The direction with the player's kicking error added (none for now).
 uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, int mode, int set_shot);
-// One step of a player towards his target.
-void steer_player(match::MatchPlayer& player);
 
 // What the phases and the awards call of human control, morale and the animations (nothing yet).
 // The player's controller drives him alone; the first controller of his team does.

@@ -16,7 +16,9 @@
 #include "platform/match_keys.h"
 #include "platform/random.h"
 #include "platform/window.h"
+#include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/locomotion.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
@@ -97,12 +99,14 @@ constexpr int FOLLOWED_POINT = 8;
 // That point of a man at his frame, relative to where he stands, in whole field units held as 16.16
 // (x, height, y).
 void followed_point(const match::MatchPlayer& actor, int32_t out[3]) {
-    int32_t point[3] = {};
-    players::get_anim_point_position(nullptr, point, nullptr, actor.anim_index,
-                                     static_cast<uint32_t>(actor.anim_frame) * players::KEY_TIME_PER_FRAME,
-                                     FOLLOWED_POINT, static_cast<int32_t>(actor.facing & 255) * 64);
-    for (int i = 0; i < 3; ++i)
-        out[i] = (point[i] >> 8) * 65536; // the sampler gives 24.8
+    int32_t x = 0;
+    int32_t height = 0;
+    int32_t y = 0;
+    players::get_anim_point(x, height, y, actor, actor.anim_index, whole(actor.anim_frame),
+                            actor.facing & 255, FOLLOWED_POINT);
+    out[0] = x * 65536;
+    out[1] = height * 65536;
+    out[2] = y * 65536;
 }
 
 // Into [-8192, 8192): a difference of exactly half a turn is taken the other way.
@@ -641,7 +645,7 @@ void set_camera_goals(const int32_t target[3]) {
     } else if (live() && (phase == 42 || phase == 56 || phase == 8) && kicker != nullptr &&
                kicker->controller != 0) {
         overhead.fov_goal = 60.0;
-        if (match::is_kicking_anim(kicker->anim_index) != 0)
+        if (players::is_kicking_anim(kicker->anim_index) != 0)
             overhead_reference(kicker->x, kicker->y);
         else
             overhead_reference(kicker->aim_x, kicker->aim_y);

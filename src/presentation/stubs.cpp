@@ -62,7 +62,6 @@ void silence_commentary() {
 void reset_commentary_state() {}
 void allow_commentary() {}
 void clear_replay_buffer() {}
-void reset_player_poses() {}
 void load_power_bars() {}
 void load_crowd_sounds() {}
 void load_commentary() {}
@@ -168,5 +167,7 @@ void setup_match_display(const char* palette_name) {
     }
     gfx2d::set_palette_range_6bit(match_palette, 0, 256);
 }
+
+int32_t carry_distance_total = 0;
 
 } // namespace orb::presentation

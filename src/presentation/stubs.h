@@ -42,7 +42,6 @@ void silence_commentary();
 void reset_commentary_state();
 void allow_commentary();
 void clear_replay_buffer();
-void reset_player_poses();
 void load_power_bars();
 void load_crowd_sounds();
 void load_commentary();
@@ -75,6 +74,8 @@ extern int32_t period_word;
 extern uint32_t hud_latch_word;
 // Exchanges two players' commentary name samples, so that names follow the players after a swap.
 void swap_name_sample_slots(int32_t team, int32_t position_a, int32_t position_b);
+// How far the carrier has run with the ball along x since he took it; the commentary reads it.
+extern int32_t carry_distance_total;
 // Raised when an aimed kick goes astray at the top of its flight; the commentary reads it.
 extern uint32_t kick_off_target;
 

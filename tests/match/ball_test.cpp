@@ -584,6 +584,7 @@ TEST_F(Ball, RunBounce) {
     EXPECT_EQ(carrier.anim_speed, 1.0);
 
     carrier.run_flag = 1;
+    carrier.anim_index = 0; // a bounce already playing would only be refreshed
     set_player_speed(carrier, 10);
     start_run_bounce(carrier);
     EXPECT_EQ(carrier.run_speed, 10 * 2349 * 9 / 20);

@@ -22,6 +22,7 @@
 #include "match/tick.h"
 #include "platform/stubs.h"
 #include "platform/timer.h"
+#include "players/locomotion.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

@@ -172,7 +172,10 @@ TEST_F(MatchPhases, GoalSignalsAndTheLeadCall) {
         set_match_phase(PHASE_GOAL);
         EXPECT_EQ(last_commentary(), c.event) << c.own << "-" << c.other;
         EXPECT_EQ(match_state.roles.goal_scorer, ref_of(scorer));
-        EXPECT_EQ(scorer.anim_index, ANIM_GOAL_CELEBRATION);
+        // The celebration request plays one of the five celebrations.
+        EXPECT_TRUE(scorer.anim_index >= 323 && scorer.anim_index <= 329 && scorer.anim_index != 324 &&
+                    scorer.anim_index != 325)
+            << scorer.anim_index;
         EXPECT_NE(scorer.flags & PLAYER_FLAG_CELEBRATING, 0);
         EXPECT_EQ(official(FIELD_UMPIRE).official_state, 27);
         EXPECT_EQ(official(GOAL_UMPIRE_END_2).official_state, 2);

@@ -435,6 +435,32 @@ void check_root_motion(Report& r) {
         if (!ok)
             r.breach("root motion of slot %u at facing %d goes the wrong way", slot, facing);
     }
+    // The walk-backs carry a man at facing 0 toward -y, the sidesteps to his left (-x) or right (+x), by
+    // at least 15 cm a play.
+    struct Travel {
+        uint32_t slot;
+        int dx;
+        int dy;
+    };
+    const Travel travels[] = {{257, 0, -1}, {258, 0, -1}, {312, 0, -1}, {316, 0, -1},
+                              {145, -1, 0}, {146, 1, 0},  {372, -1, 0}, {373, 1, 0}};
+    for (const Travel& t : travels) {
+        if (anim_table[t.slot].paf == nullptr || anim_table[t.slot].paf->root_motion != 1) {
+            r.breach("slot %u has no root motion", t.slot);
+            continue;
+        }
+        orb::match::AnimSlots state{};
+        state.main.anim = static_cast<int32_t>(t.slot);
+        get_anim_root_motion(state, 0, anim_length(*anim_table[t.slot].paf));
+        const double x_cm = state.root_x / UNITS_PER_CM;
+        const double y_cm = state.root_y / UNITS_PER_CM;
+        r.line("travel           slot %u %-12s moves x %6.1f y %6.1f cm", t.slot, anim_table[t.slot].name,
+               x_cm, y_cm);
+        const double along = t.dx * x_cm + t.dy * y_cm;
+        const double across = t.dx != 0 ? y_cm : x_cm;
+        if (along < 15 || std::abs(across) > along / 10)
+            r.breach("slot %u travels the wrong way", t.slot);
+    }
 }
 
 bool load_tree(const std::string& root) {

@@ -23,9 +23,9 @@ const std::map<std::string, GaitDesign> gaits = {
     {"L_run_wb", {346.3, 340000, 30, 0.07, 28, 95, 3.0, 10, 6, 0, 0, 0, false, true}},
     {"L_sprint_wb", {386.3, 420000, 30, 0.07, 33, 94, 3.0, 13, 8, 0, 0, 0, false, true}},
     // Walks the match plays at their own rates.
-    {"L_walk3", {170.0, 0, 32, 0.10, 10, 95, 2.0, 2, 5, 20, 0, 15, true, false}},
-    {"L_walk3b", {160.0, 0, 30, 0.10, 9, 95, 2.0, 6, 4, 12, 5, 40, true, false}},
-    {"L_walk4", {150.0, 0, 30, 0.10, 9, 95, 2.0, 2, 5, 18, 0, 15, true, false}},
+    // The walk-backs: stepping back, the second with the ball.
+    {"L_walk3", {170.0, 0, 32, 0.10, 10, 95, 2.0, -2, 5, 20, 0, 15, true, false, true}},
+    {"L_walk3b", {160.0, 0, 30, 0.10, 9, 95, 2.0, -2, 4, 12, 5, 40, true, false, true}},
     {"L_walkback", {120.0, 0, 26, 0.08, 8, 96, 1.5, -3, 3, 10, 10, 30, true, false, true}},
 };
 
@@ -314,8 +314,22 @@ const SpoilDesign* find_spoil(const std::string& stem, int& part) {
 
 bool moves_root(const std::string& stem) {
     static const std::set<std::string> moving = {
-        "L_tackle6_receive", "L_tackle5_receive", "L_tackle7_rcve", "L_bump4",    "L_bump5",
-        "L_getup4b",         "L_getup1a_old",     "L_backstep",     "L_punched5",
+        "L_tackle6_receive",
+        "L_tackle5_receive",
+        "L_tackle7_rcve",
+        "L_bump4",
+        "L_bump5",
+        "L_getup4b",
+        "L_getup1a_old",
+        "L_backstep",
+        "L_punched5",
+        // Walking back and stepping aside move the man the way they look.
+        "L_walk3",
+        "L_walk3b",
+        "L_walkback",
+        "stepl_nz",
+        "stepr_nz",
+        "L_walk4",
     };
     return moving.count(stem) != 0;
 }

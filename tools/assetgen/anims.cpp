@@ -158,6 +158,13 @@ Solved gait_figure(const GaitDesign& g, uint32_t frames, double frame) {
             foot.z = -foot.z;
         p.leg[side] = Leg{foot, pitch, false};
     }
+    // Backing away travels: the root goes back a cycle's ground a cycle, the planted feet stay put.
+    if (g.backwards) {
+        const double travel = g.cycle_cm * frame / frames;
+        p.root.z -= travel;
+        for (Leg& leg : p.leg)
+            leg.foot.z -= travel;
+    }
     if (g.with_ball) {
         hold_ball(p, 116 + g.bob * 0.5 * bob, 26);
     } else {
@@ -698,24 +705,34 @@ MotionSpec turning(double degrees, uint32_t frames) {
     return spec;
 }
 
-MotionSpec side_step(bool left, uint32_t frames) {
+// A step to one side that carries the man `travel` cm: the leading foot steps out, the other closes up.
+MotionSpec side_step(bool left, uint32_t frames, double travel) {
     const double dir = left ? -1 : 1;
+    const int lead = left ? 0 : 1;
+    const int trail = 1 - lead;
+    const double out = dir * (11 + travel); // where the leading foot lands
+    const double in = dir * (travel - 11);  // where the trailing foot closes to
     Timeline tl;
     tl.key(0, stand());
     Pose lean = stand();
-    lean.root.x = dir * 8;
+    lean.root.x = dir * travel * 0.3;
     lean.spine_roll = -dir * 4;
-    lean.leg[left ? 0 : 1].foot = {dir * 30, 10, 1};
+    lean.leg[lead].foot = {out - dir * 2, 10, 1};
     tl.key(frames * 0.3, lean);
     Pose wide = stand();
-    feet(wide, {left ? -32.0 : -11.0, 2, 1}, {left ? 11.0 : 32.0, 2, 1});
-    wide.root.x = dir * 10;
+    wide.leg[lead].foot = {out, 2, 1};
+    wide.root.x = dir * travel * 0.5;
     tl.key(frames * 0.5, wide);
     Pose close = stand();
-    close.leg[left ? 1 : 0].foot = {dir * 2, 8, 1};
-    close.root.x = dir * 6;
+    close.leg[lead].foot = {out, 2, 1};
+    close.leg[trail].foot = {(in + -dir * 11) / 2, 8, 1};
+    close.root.x = dir * travel * 0.8;
     tl.key(frames * 0.75, close);
-    tl.key(frames, stand());
+    Pose end = stand();
+    end.root.x = dir * travel;
+    end.leg[lead].foot = {out, 2, 1};
+    end.leg[trail].foot = {in, 2, 1};
+    tl.key(frames, end);
     return timeline(frames, tl);
 }
 
@@ -1161,6 +1178,9 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
         }
         return fallback;
     };
+    // The man on the mark's shuffle to his left (mirrored to the right).
+    if (stem == "L_walk4")
+        return side_step(true, frames, 24);
     if (const GaitDesign* g = find_gait(stem))
         return gait(*g, frames);
     if (const IdleDesign* d = find_idle(stem))
@@ -1233,7 +1253,7 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
     if (stem == "L_backstep")
         return back_step(frames);
     if (stem == "stepl_nz" || stem == "stepr_nz")
-        return side_step(stem == "stepl_nz", frames);
+        return side_step(stem == "stepl_nz", frames, 21);
     if (stem == "L_bounce")
         return bounce(frames, frame_of({29}, 4), frame_of({36}, 9), frame_of({30}, 13));
     if (stem == "L_ballup1_5")

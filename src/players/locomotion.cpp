@@ -1,0 +1,1192 @@
+#include "players/locomotion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "competition/competition.h"
+#include "competition/team_database.h"
+#include "hwdisplay/stubs.h"
+#include "match/ball.h"
+#include "match/ball_flight.h"
+#include "match/field.h"
+#include "match/maths.h"
+#include "match/orders.h"
+#include "match/player_flags.h"
+#include "match/records.h"
+#include "match/restart_roles.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
+#include "presentation/phase_fade.h"
+#include "presentation/stubs.h"
+
+namespace orb::players {
+
+using match::match_state;
+using match::MatchPlayer;
+
+HandPoint umpire_hand_point{0, 0, 0};
+
+namespace {
+
+// While the motion step runs, the men sorted by x (as the tick began) so that the contact finders look
+// only at those near enough, and the posts the men steer round.
+struct LocomotionState {
+    bool indexed = false;
+    int count = 0;
+    MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
+    int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    int32_t posts[8][2] = {};
+    int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
+};
+LocomotionState locomotion_state;
+
+constexpr int32_t ONE = 65536;
+constexpr int32_t FATIGUE_LIMIT = 8160;
+constexpr int32_t NEAR_TARGET = 1537;
+constexpr int32_t CONTACT_RANGE = 170;
+constexpr int32_t PUSH_DISTANCE = 180;
+constexpr int32_t SLIDE_DISTANCE = 175;
+constexpr int32_t TARGET_SPACING = 241;
+constexpr int32_t SQUARE_HALF = 6144;
+constexpr int32_t SQUARE_STEP = 384;
+constexpr int32_t SQUARE_CORNER = 5888;
+constexpr int32_t POST_HALF_SIZE = 128;
+constexpr uint16_t ORDER_GO_TO = 20;
+// Database values: the acceleration (32-bit attribute at byte 64), the stamina word and the sprint byte.
+constexpr int ACCELERATION_ATTRIBUTE = 15;
+constexpr int STAMINA_WORD = 24;
+constexpr int32_t DEFAULT_ACCELERATION = 15700;
+constexpr int32_t DEFAULT_STAMINA = 160;
+constexpr int32_t DEFAULT_SPRINT = 160;
+
+bool in_range(uint32_t v, uint32_t low, uint32_t high) {
+    return v >= low && v <= high;
+}
+
+const competition::PlayerRecord* record_of(const MatchPlayer& p) {
+    return competition::player_record(p.record);
+}
+
+int32_t stamina_word(const MatchPlayer& p) {
+    const competition::PlayerRecord* r = record_of(p);
+    return r != nullptr ? competition::rating_word(*r, STAMINA_WORD) : DEFAULT_STAMINA;
+}
+
+int32_t sprint_byte(const MatchPlayer& p) {
+    const competition::PlayerRecord* r = record_of(p);
+    return r != nullptr ? r->bytes[competition::RECORD_RATING_BYTE] : DEFAULT_SPRINT;
+}
+
+int32_t top_speed_of(const MatchPlayer& p) {
+    return p.top_speed == 0 ? 1 : p.top_speed;
+}
+
+bool is_human(const MatchPlayer& p) {
+    return (p.flags & match::PLAYER_FLAG_HUMAN) != 0;
+}
+
+bool in_scuffle(const MatchPlayer& p) {
+    const match::PlayerRef ref = match::ref_of(p);
+    return ref != match::NO_PLAYER &&
+           (match_state.globals.fighters[0] == ref || match_state.globals.fighters[1] == ref);
+}
+
+int team_database_index(const MatchPlayer& p) {
+    const match::MatchTeam* team = match::team_at(p.team);
+    return team != nullptr && team->db_team != 0 ? static_cast<int>(team->db_team) - 1 : -1;
+}
+
+int32_t distance_to_target(const MatchPlayer& p) {
+    return match::octagonal_distance(p.to_target_x, p.to_target_y);
+}
+
+bool is_moving_gait(uint32_t anim) {
+    return in_range(anim, 1, 4) || in_range(anim, 6, 9);
+}
+
+// Stride offsets of the moving gaits, key time.
+int32_t stride_offset(uint32_t anim) {
+    switch (anim) {
+    case 1:
+        return 349000;
+    case 2:
+        return 283000;
+    case 3:
+        return 310000;
+    case 4:
+        return 370000;
+    case 6:
+        return 890000;
+    case 7:
+        return 410000;
+    case 8:
+        return 340000;
+    case 9:
+        return 420000;
+    default:
+        return 0;
+    }
+}
+
+int32_t anim_length_of(uint32_t anim) {
+    return anim < ANIM_SLOTS && anim_table[anim].paf != nullptr
+               ? static_cast<int32_t>(anim_length(*anim_table[anim].paf))
+               : 0;
+}
+
+// 16.16 value along a 256-step angle, split into the record's whole and fraction halves.
+void split_along(uint8_t angle, int32_t value, int16_t& x, uint16_t& x_frac, int16_t& y, uint16_t& y_frac) {
+    const int32_t vx = match::sin_mul(angle, value);
+    const int32_t vy = match::cos_mul(angle, value);
+    x = static_cast<int16_t>(vx >> 16);
+    x_frac = static_cast<uint16_t>(vx & 0xFFFF);
+    y = static_cast<int16_t>(vy >> 16);
+    y_frac = static_cast<uint16_t>(vy & 0xFFFF);
+}
+
+int32_t fixed_of(int16_t whole, uint16_t fraction) {
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16) | fraction);
+}
+
+void add_velocity(MatchPlayer& p) {
+    const int32_t x = fixed_of(p.x, p.x_frac) + fixed_of(p.vel_x, p.vel_x_frac);
+    const int32_t y = fixed_of(p.y, p.y_frac) + fixed_of(p.vel_y, p.vel_y_frac);
+    p.x = static_cast<int16_t>(x >> 16);
+    p.x_frac = static_cast<uint16_t>(x & 0xFFFF);
+    p.y = static_cast<int16_t>(y >> 16);
+    p.y_frac = static_cast<uint16_t>(y & 0xFFFF);
+}
+
+void stop_motion(MatchPlayer& p) {
+    p.run_speed = 0;
+    p.vel_x = p.vel_y = 0;
+    p.vel_x_frac = p.vel_y_frac = 0;
+    p.move_speed = 0;
+}
+
+// Puts `mover` `distance` from `from` on the line from `from` to him, turned by `turn` steps.
+void place_from(MatchPlayer& mover, const MatchPlayer& from, int32_t distance, int32_t turn) {
+    const uint8_t bearing = static_cast<uint8_t>(match::angle_to(mover.x - from.x, mover.y - from.y) + turn);
+    mover.x = match::clamp16(int32_t{from.x} + match::sin_mul(bearing, distance));
+    mover.y = match::clamp16(int32_t{from.y} + match::cos_mul(bearing, distance));
+}
+
+template <typename Visit> void for_each_listed(Visit visit) {
+    const match::PlayerLists& lists = match_state.lists;
+    const int count = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+    for (int i = 0; i < count; ++i)
+        if (MatchPlayer* p = match::player_at(lists.player_array[i]))
+            visit(*p, i);
+}
+
+int32_t signed_turn(uint8_t from, uint8_t to) {
+    return static_cast<int8_t>(static_cast<uint8_t>(to - from));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Predicates and finders.
+
+int is_free_to_act_anim(uint32_t anim) {
+    return in_range(anim, 194, 218) || in_range(anim, 121, 123) || anim == 176 || anim == 0 || anim == 5 ||
+                   anim == 82
+               ? 1
+               : 0;
+}
+int is_walking_back_anim(uint32_t anim) {
+    return anim == 257 || anim == 258 || anim == 312 ? 1 : 0;
+}
+int is_pickup_anim(uint32_t anim) {
+    return in_range(anim, 239, 241) ? 1 : 0;
+}
+int is_kicking_anim(uint32_t anim) {
+    return in_range(anim, 21, 24) ? 1 : 0;
+}
+int is_sidestep_anim(uint32_t anim) {
+    return anim == 145 || anim == 146 || anim == 372 || anim == 373 ? 1 : 0;
+}
+int is_fight_anim(uint32_t anim) {
+    return in_range(anim, 296, 309) ? 1 : 0;
+}
+
+int before_fight_contact(const MatchPlayer& p) {
+    if (is_fight_anim(p.anim_index) == 0 || anim_table[p.anim_index].events == nullptr)
+        return 0;
+    const int8_t* list = anim_table[p.anim_index].events;
+    int32_t mark_end = -1;
+    bool in_marks = false;
+    for (int32_t i = 0; list[i] != EVENT_LIST_END; ++i) {
+        if (list[i] != 0 && !in_marks) {
+            in_marks = true;
+        } else if (list[i] == 0 && in_marks) {
+            mark_end = i;
+            break;
+        }
+    }
+    return mark_end >= 0 && match::whole(p.anim_frame) < mark_end ? 1 : 0;
+}
+
+int is_marking_contest_state(uint16_t ai_state) {
+    return ai_state >= 57 && ai_state <= 71 ? 1 : 0;
+}
+
+int ready_at_mark(const MatchPlayer& p) {
+    uint32_t& latch = match_state.phases.lineup_latch;
+    if (latch == 0 && is_free_to_act_anim(p.anim_index) != 0 && std::abs(p.x - match_state.mark.x) <= 42 &&
+        std::abs(p.y - match_state.mark.y) <= 42)
+        latch = 1;
+    return latch != 0 ? 1 : 0;
+}
+
+bool moves_by_root_only(uint32_t anim) {
+    return is_walking_back_anim(anim) != 0 || anim == 316 || is_sidestep_anim(anim) != 0;
+}
+
+bool is_ball_carrier(const MatchPlayer& p) {
+    return match::player_at(match_state.roles.ball_carrier) == &p;
+}
+
+bool is_holding_official(const MatchPlayer& p) {
+    return match::player_at(match_state.roles.ball_official) == &p;
+}
+
+MatchPlayer* find_nearest_other_player(const MatchPlayer& p) {
+    MatchPlayer* best = nullptr;
+    int32_t best_distance = 0;
+    for_each_listed([&](MatchPlayer& q, int) {
+        if (&q == &p)
+            return;
+        const int32_t d = match::octagonal_distance(q.x - p.x, q.y - p.y);
+        if (best == nullptr || d < best_distance) {
+            best = &q;
+            best_distance = d;
+        }
+    });
+    return best;
+}
+
+MatchPlayer* find_nearest_opponent(const MatchPlayer& p) {
+    MatchPlayer* best = nullptr;
+    int32_t best_distance = 0;
+    for_each_listed([&](MatchPlayer& q, int) {
+        if (q.side == p.side)
+            return;
+        const int32_t d = match::octagonal_distance(q.x - p.x, q.y - p.y);
+        if (best == nullptr || d < best_distance) {
+            best = &q;
+            best_distance = d;
+        }
+    });
+    return best;
+}
+
+namespace {
+
+// Men move at most this far in a tick after the index was built.
+constexpr int32_t INDEX_SLACK = 96;
+
+void build_contact_index() {
+    LocomotionState& s = locomotion_state;
+    s.count = 0;
+    for_each_listed([&](MatchPlayer& q, int) {
+        int i = s.count++;
+        // Insertion by x: the order changes little from tick to tick.
+        while (i > 0 && s.x_keys[i - 1] > q.x) {
+            s.by_x[i] = s.by_x[i - 1];
+            s.x_keys[i] = s.x_keys[i - 1];
+            s.y_keys[i] = s.y_keys[i - 1];
+            --i;
+        }
+        s.by_x[i] = &q;
+        s.x_keys[i] = q.x;
+        s.y_keys[i] = q.y;
+    });
+    match::goal_post_points(s.posts);
+    s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
+    for (const auto& post : s.posts)
+        s.posts_low_x = std::min(s.posts_low_x, std::abs(post[0]));
+    s.posts_low_x -= POST_HALF_SIZE;
+    s.indexed = true;
+}
+
+template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
+    const LocomotionState& s = locomotion_state;
+    if (!s.indexed) {
+        for_each_listed([&](MatchPlayer& q, int) { visit(q); });
+        return;
+    }
+    const int32_t low = p.x - CONTACT_RANGE - INDEX_SLACK;
+    const int32_t high = p.x + CONTACT_RANGE + INDEX_SLACK;
+    const int16_t* first = std::lower_bound(s.x_keys, s.x_keys + s.count, low);
+    for (int i = static_cast<int>(first - s.x_keys); i < s.count && s.x_keys[i] <= high; ++i)
+        if (std::abs(s.y_keys[i] - p.y) <= CONTACT_RANGE + INDEX_SLACK)
+            visit(*s.by_x[i]);
+}
+
+MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
+    MatchPlayer* best = nullptr;
+    int32_t best_distance = 0;
+    int32_t best_turn = 0;
+    for_each_near(p, [&](MatchPlayer& q) {
+        const int32_t dx = q.x - p.x;
+        const int32_t dy = q.y - p.y;
+        if (std::abs(dx) >= CONTACT_RANGE || std::abs(dy) >= CONTACT_RANGE || &q == &p || q.off_field != 0)
+            return;
+        if (same_height && q.z < 85)
+            return;
+        const int32_t turn = signed_turn(direction, match::angle_to(dx, dy));
+        if (std::abs(turn) > 64)
+            return;
+        const int32_t d = match::hypot_int(dx, dy);
+        if (best == nullptr || d < best_distance) {
+            best = &q;
+            best_distance = d;
+            best_turn = turn;
+        }
+    });
+    // Turning the line between them the way the other already lies off his path slides them apart.
+    if (side != nullptr)
+        *side = best_turn >= 0 ? 3 : -3;
+    return best;
+}
+
+} // namespace
+
+MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
+    return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
+}
+
+MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
+    return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Gaits.
+
+int gait_class(const MatchPlayer& p) {
+    // The speed in percent of top speed, compared exactly.
+    const int32_t speed = 100 * static_cast<int16_t>(match::player_speed(p));
+    const int32_t top = top_speed_of(p);
+    if (speed >= 70 * top)
+        return 4;
+    if (speed >= 50 * top)
+        return 3;
+    if (speed >= 25 * top)
+        return 2;
+    if (speed >= top)
+        return 1;
+    return 0;
+}
+
+uint32_t Gait(const MatchPlayer& p) {
+    return static_cast<uint32_t>(gait_class(p));
+}
+
+void raise_to_gait_floor(MatchPlayer& p, uint32_t anim) {
+    if (anim == ANIM_WALK_BACK_REQUEST) {
+        p.run_speed = 0;
+        return;
+    }
+    const double percent = static_cast<int16_t>(match::player_speed(p)) * 100.0 / top_speed_of(p);
+    uint16_t floor = 0;
+    if ((anim == 1 || anim == 6) && percent < 1)
+        floor = 8;
+    else if ((anim == 2 || anim == 7) && percent < 25)
+        floor = 18;
+    else if ((anim == 3 || anim == 8) && percent < 50)
+        floor = 25;
+    else if ((anim == 4 || anim == 9) && percent < 70)
+        floor = 25;
+    if (floor != 0)
+        match::set_player_speed(p, floor);
+}
+
+int32_t match_gait_phase(const MatchPlayer& p, uint32_t anim) {
+    const int32_t length = anim_length_of(anim);
+    if (length <= 0)
+        return 0;
+    double phase = 0.5;
+    const int32_t old_length = anim_length_of(p.anim_index);
+    if (is_moving_gait(p.anim_index) && old_length > 0)
+        phase = static_cast<double>(key_time(p.anim_frame) - stride_offset(p.anim_index)) / old_length + 0.05;
+    int64_t time = stride_offset(anim) + std::llround(length * phase);
+    if (time >= length)
+        time -= length;
+    else if (time < 0)
+        time += length;
+    time = std::clamp<int64_t>(time, 0, length - 1);
+    return static_cast<int32_t>(time * ONE / KEY_TIME_PER_FRAME);
+}
+
+void set_gait_anim(MatchPlayer& p) {
+    const uint32_t a = p.anim_index;
+    if (is_walking_back_anim(a) != 0 || is_sidestep_anim(a) != 0 || a == 193 ||
+        (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
+        return;
+    const bool carrier = is_ball_carrier(p);
+    if (carrier)
+        presentation::carry_distance_total += p.vel_x;
+    const bool with_ball = carrier || is_holding_official(p);
+    const int cls = gait_class(p);
+    if (cls == 0) {
+        if (with_ball) {
+            if (a != 5)
+                set_player_anim(p, 5, 0, 1.0);
+        } else if (a != 0 && !in_range(a, 194, 218)) {
+            set_player_anim(p, 0, 0, 1.0);
+        }
+        return;
+    }
+    const uint32_t gait = static_cast<uint32_t>(cls) + (with_ball ? 5 : 0);
+    if ((p.anim_flags & 4) != 0 || a == gait)
+        return;
+    const int32_t frame = match_gait_phase(p, gait);
+    set_player_anim(p, static_cast<uint32_t>(cls), 0, 1.0);
+    if (p.anim_index == gait || p.anim_index == static_cast<uint32_t>(cls)) {
+        p.anim_frame = frame;
+        if (match::AnimSlots* slots = anim_slots_of(p))
+            set_anim_slot(*slots, static_cast<int32_t>(p.anim_index), key_time(frame), 0, 2);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Attributes.
+
+int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
+    if (match::is_official(p))
+        return v;
+    if (match::facing_human_team(p))
+        v = static_cast<int32_t>(
+            std::lround(static_cast<double>(v) * (competition::match_settings.difficulty / 2 + 80) / 100.0));
+    const uint8_t* b = p.condition;
+    int32_t c = 0;
+    switch (kind) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 9:
+        c = (b[3] + b[4]) / 2;
+        break;
+    case 4:
+    case 5:
+        c = (b[2] + 2 * b[6] + b[5]) / 4;
+        break;
+    case 6:
+        c = (b[1] + b[6] + b[5] + b[2]) / 4;
+        break;
+    case 7:
+        c = (b[1] + b[5] + b[4] + b[3] + b[2]) / 5;
+        break;
+    case 8:
+    case 11:
+    case 12:
+        c = (b[1] + b[5] + b[2]) / 3;
+        break;
+    case 10:
+        c = (b[0] + b[7]) / 2;
+        break;
+    default:
+        c = 0;
+        break;
+    }
+    return static_cast<int32_t>(static_cast<int64_t>(c ^ 255) * v / 255);
+}
+
+int32_t acceleration_step(const MatchPlayer& p) {
+    const competition::PlayerRecord* r = record_of(p);
+    const int32_t base =
+        r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
+    return attribute_scaled(p, base, 11);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The restart square.
+
+void keep_out_of_square(MatchPlayer& p) {
+    const match::DataRef table = match::FORMATION_TABLE_REF + static_cast<match::DataRef>(p.team_index & 1);
+    int32_t x = 0;
+    int32_t y = 0;
+    if (!match::table_point(table, p.position, x, y))
+        return;
+    if (std::abs(x) >= SQUARE_HALF || std::abs(y) >= SQUARE_HALF) {
+        match::order_to_position_plain(p, table);
+        return;
+    }
+    auto round_step = [](int32_t v) {
+        const int32_t r =
+            static_cast<int32_t>(std::lround(v / static_cast<double>(SQUARE_STEP))) * SQUARE_STEP;
+        return std::clamp(r, -SQUARE_CORNER, SQUARE_CORNER);
+    };
+    // Onto the nearer edge; then along it, away from the corners.
+    const bool on_x_edge = std::abs(x) >= std::abs(y);
+    int32_t along = on_x_edge ? round_step(y) : round_step(x);
+    const int32_t edge = (on_x_edge ? x : y) < 0 ? -SQUARE_HALF : SQUARE_HALF;
+    auto crowd = [&](int32_t a) {
+        const int32_t sx = on_x_edge ? edge : a;
+        const int32_t sy = on_x_edge ? a : edge;
+        int count = 0;
+        for_each_listed([&](MatchPlayer& q, int) {
+            if (&q != &p && std::abs(q.target_x - sx) <= 192 && std::abs(q.target_y - sy) <= 192)
+                ++count;
+        });
+        return count;
+    };
+    const int32_t direction = along >= 0 ? -1 : 1;
+    // One lap of the edge at most: a full edge leaves him where the fewest targets are.
+    const int positions = 2 * SQUARE_CORNER / SQUARE_STEP + 1;
+    int32_t best = along;
+    int best_count = crowd(along);
+    int32_t a = along;
+    int32_t step = direction * SQUARE_STEP;
+    for (int k = 0; k < 2 * positions && best_count > 0; ++k) {
+        a += step;
+        if (a > SQUARE_CORNER || a < -SQUARE_CORNER) {
+            step = -step;
+            a += 2 * step;
+            if (a > SQUARE_CORNER || a < -SQUARE_CORNER)
+                break;
+        }
+        const int count = crowd(a);
+        if (count < best_count) {
+            best = a;
+            best_count = count;
+        }
+    }
+    along = best;
+    const int32_t sx = on_x_edge ? edge : along;
+    const int32_t sy = on_x_edge ? along : edge;
+    match::post_order(p, ORDER_GO_TO, 0, 0, match::clamp16(sx), match::clamp16(sy), 255);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Wanted speeds.
+
+namespace {
+
+// Ticks until the predicted ball first falls to a height; 0 when it never does.
+int32_t ticks_until_ball_falls_to(int32_t height) {
+    const auto& prediction = match::ball_flight.ball_prediction;
+    for (int step = 1; step < match::PREDICTION_STEPS; ++step)
+        if (prediction[step][1] < prediction[step - 1][1] && match::whole(prediction[step][1]) <= height)
+            return step;
+    return 0;
+}
+
+int32_t percent_to_reach_in(const MatchPlayer& p, int32_t ticks) {
+    const int32_t d = distance_to_target(p);
+    const int32_t per_tick = d / std::max(ticks, 1);
+    return std::min<int32_t>(100, per_tick * 100 / top_speed_of(p));
+}
+
+void start_sprint(MatchPlayer& p) {
+    p.sprint_ticks =
+        static_cast<int16_t>(attribute_scaled(p, 50 + static_cast<int32_t>(match::lfsr_random() & 31), 12));
+}
+
+uint16_t wanted_speed(MatchPlayer& p, uint16_t current) {
+    const uint8_t phase = match_state.phase;
+    if ((phase == 58 || phase == 59 || phase == 61 || phase == 63 || phase == 65 || phase == 67 ||
+         phase == 69 || phase == 71))
+        return 400;
+    const uint16_t state = p.ai_state;
+    if (state < 2 || state > 87)
+        return 90;
+    switch (state) {
+    case 2:
+    case 4:
+    case 5: {
+        const int index = team_database_index(p);
+        const match::MatchTeam* team = match::team_at(p.team);
+        if ((index == 0 || index == 6 || index == 12 || index == 13) && team != nullptr &&
+            !match::team_is_human(*team) && p.sprint_ticks <= 0 && p.sprint_cooldown <= 0)
+            start_sprint(p);
+        return 90;
+    }
+    case 6:
+    case 7:
+        if (phase == 1)
+            return 80;
+        if (phase >= 60 && phase <= 72 && phase % 2 == 0)
+            return match_state.roles.ball_carrier != match::NO_PLAYER ? 100 : 80;
+        return 100;
+    case 48: {
+        const match::MatchTeam* team = match::team_at(p.team);
+        const int plan = team != nullptr ? team->plan.number : 0;
+        const bool role = match::ref_of(p) == match_state.roles.ball_designated_player;
+        const match::MatchBall& ball = match_state.ball;
+        if (plan == 1) {
+            if (role)
+                return 70;
+            return match::whole(ball.z) > 1024 || ball.vz < 0 ? 90 : 10;
+        }
+        if (plan == 2) {
+            const int32_t n = ticks_until_ball_falls_to(768);
+            if (n < 1) {
+                const MatchPlayer* runner = match::player_at(match_state.roles.ball_designated_player);
+                return runner != nullptr && runner->z > 0 ? 70 : 25;
+            }
+            return static_cast<uint16_t>(percent_to_reach_in(p, n));
+        }
+        return 70;
+    }
+    case 53:
+        return 25;
+    case 80: {
+        const int32_t n = ticks_until_ball_falls_to(1536);
+        return n >= 1 ? static_cast<uint16_t>(percent_to_reach_in(p, n)) : 35;
+    }
+    case 87:
+        return current;
+    default:
+        return 90;
+    }
+}
+
+} // namespace
+
+void set_wanted_speeds() {
+    const bool fast = presentation::fade_pending() && hwdisplay::view_transition_active() == 0;
+    for_each_listed([&](MatchPlayer& p, int) {
+        if (fast) {
+            p.speed_percent = 400;
+            return;
+        }
+        if (p.position >= match::FIELD_POSITIONS && p.position < match::TEAM_SLOTS) {
+            p.speed_percent = match_state.phase == 52 ? 200 : 100;
+            return;
+        }
+        if (is_human(p) && (p.flags2 & match::FLAGS2_DIRECT_CONTROL) == 0) {
+            if (p.sprint_ticks <= 0)
+                p.speed_percent = 90;
+            return;
+        }
+        if (p.off_field != 0)
+            return;
+        p.speed_percent = wanted_speed(p, p.speed_percent);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Steering: the speed and velocity the man wants.
+
+int32_t speed_cap_by_distance(const MatchPlayer& p, int32_t percent) {
+    if (p.waypoint != 0 || p.ai_state == 80)
+        return percent;
+    if (!match::is_official(p) && in_scuffle(p))
+        return percent;
+    if (p.ai_state == 2 || p.ai_state == 4) {
+        const int index = team_database_index(p);
+        if (index != 4 && index != 7 && index != 8 && index != 11)
+            return percent;
+    }
+    const int32_t d = distance_to_target(p);
+    if (d < 1536)
+        percent = std::min(percent, 20 + 10 * (d / 220));
+    return percent;
+}
+
+void update_player_steering(MatchPlayer& p) {
+    if (p.ai_state == 23)
+        return;
+    const int32_t distance = distance_to_target(p);
+    if (distance < NEAR_TARGET)
+        p.flags2 |= match::FLAGS2_NEAR_TARGET;
+    else
+        p.flags2 &= static_cast<uint16_t>(~match::FLAGS2_NEAR_TARGET);
+    if (distance == 0) {
+        p.desired_vel_x = p.desired_vel_y = 0;
+        p.steering_words[0] = p.steering_words[1] = 0;
+        p.desired_speed = 0;
+        return;
+    }
+    const uint8_t phase = match_state.phase;
+    int32_t top = top_speed_of(p);
+    if (phase == 10 || phase == 37 || phase == 47)
+        top = match::official(0).top_speed;
+    else if (phase == 3 && in_scuffle(p))
+        top = 18;
+    int32_t percent = speed_cap_by_distance(p, p.speed_percent);
+    static constexpr int32_t TURN_CAPS[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
+    const int32_t angle =
+        match::angle_difference(static_cast<uint8_t>(p.steer_facing), static_cast<uint8_t>(p.facing));
+    percent = std::min(percent, TURN_CAPS[std::clamp(angle / 16, 0, 8)]);
+
+    int64_t s = 0;
+    const match::MatchBall& ball = match_state.ball;
+    const bool ball_flying = (ball.state & (match::BALL_MOVING)) != 0 &&
+                             (ball.flags & match::BALL_FLAG_HELD) == 0 &&
+                             match_state.roles.ball_carrier == match::NO_PLAYER;
+    if (p.ai_state == 87 && ball_flying) {
+        s = int64_t{p.desired_speed} << 16;
+    } else if (match_state.motion.disposal_pending == 0) {
+        const int64_t plain = (int64_t{top} << 16) * percent / 100;
+        if (phase == 1 || phase == 41 || phase == 45)
+            s = attribute_scaled(p, match::clamp32(plain), 4);
+        else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
+            s = (int64_t{18} << 16) * percent / 100;
+        else
+            s = plain;
+    } else {
+        s = (int64_t{25} << 16) * percent / 100;
+    }
+    if ((p.flags & match::PLAYER_FLAG_KEEP_SPEED) == 0)
+        p.desired_speed = match::clamp16(s >> 16);
+    if (p.ai_state == 55 || p.ai_state == 56) {
+        if (const MatchPlayer* carrier = match::player_at(match_state.roles.ball_carrier))
+            p.desired_speed =
+                static_cast<int16_t>(std::max<int32_t>(carrier->top_speed, carrier->desired_speed));
+    }
+    if (p.ai_state == 55 || p.ai_state == 56 || p.ai_state == 87)
+        s = int64_t{p.desired_speed} << 16;
+    split_along(static_cast<uint8_t>(p.facing), match::clamp32(s), p.desired_vel_x, p.steering_words[0],
+                p.desired_vel_y, p.steering_words[1]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Motion.
+
+void accelerate_player(MatchPlayer& p) {
+    const uint32_t a = p.anim_index;
+    if (a == 145 || a == 146 || a == 193)
+        return;
+    // The walk-backs and sidesteps carry him by their own root motion.
+    if (moves_by_root_only(a)) {
+        stop_motion(p);
+        return;
+    }
+    if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) != 0 || (p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0) {
+        if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0 || (p.flags & match::PLAYER_FLAG_COASTING) != 0)
+            --p.leap_ticks[0];
+        if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0 || (p.flags & match::PLAYER_FLAG_AIRBORNE) != 0) {
+            int32_t vz = fixed_of(p.vel_z, p.vel_z_frac) - 42824;
+            int32_t z = fixed_of(p.z, p.z_frac) + vz - 21412;
+            if (z < 0) {
+                p.flags2 &= static_cast<uint16_t>(~match::FLAGS2_JUMP);
+                p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_AIRBORNE);
+                p.ai_state = 0;
+                z = 0;
+                vz = 0;
+                p.z = 0;
+                p.z_frac = 0;
+                p.vel_z = 0;
+                p.vel_z_frac = 0;
+                if (match::ref_of(p) == match_state.roles.set_kicker) {
+                    int16_t mx = match_state.mark.x;
+                    int16_t my = match_state.mark.y;
+                    match::clamp_to_field(mx, my);
+                    p.x = mx;
+                    p.y = my;
+                    p.x_frac = p.y_frac = 0;
+                    p.arrived = 0;
+                }
+                p.target_x = p.x;
+                p.target_y = p.y;
+                return;
+            }
+            p.z = static_cast<int16_t>(z >> 16);
+            p.z_frac = static_cast<uint16_t>(z & 0xFFFF);
+            p.vel_z = static_cast<int16_t>(vz >> 16);
+            p.vel_z_frac = static_cast<uint16_t>(vz & 0xFFFF);
+        }
+        add_velocity(p);
+        return;
+    }
+    const int32_t distance = distance_to_target(p);
+    p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, distance / 16));
+    int32_t step = acceleration_step(p);
+    if (p.ai_state != 55 && p.ai_state != 56)
+        step -= p.fatigue;
+    if (step < 0)
+        step = 0;
+    const int32_t desired = static_cast<int32_t>(p.desired_speed) << 16;
+    p.run_speed = std::min(p.run_speed, (distance / 16) << 16);
+    if (p.run_speed < desired) {
+        int32_t rise = 0;
+        if (p.ai_state == 23)
+            rise = step * 8;
+        else if (is_human(p) || p.sprint_ticks > 0 || p.ai_state == 55 || p.ai_state == 56)
+            rise = step * 4;
+        else if (!in_scuffle(p))
+            rise = step * 6 / 10;
+        else
+            rise = step * 2;
+        if (p.run_speed < ONE && p.desired_speed >= 4)
+            p.run_speed = desired / 4;
+        p.run_speed = std::min(p.run_speed + rise, desired);
+    } else if (p.run_speed > desired) {
+        int32_t fall = step * 2;
+        if ((p.flags2 & match::FLAGS2_NEAR_TARGET) != 0)
+            fall = step * 8;
+        else if (is_human(p))
+            fall = step * 4;
+        p.run_speed = std::max(p.run_speed - fall, desired);
+    }
+    split_along(static_cast<uint8_t>(p.facing), p.run_speed, p.vel_x, p.vel_x_frac, p.vel_y, p.vel_y_frac);
+    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
+    p.move_speed = static_cast<int16_t>(speed);
+    const int32_t stamina = stamina_word(p);
+    if (speed < 9) {
+        p.fatigue = static_cast<int16_t>(std::max(0, p.fatigue - (stamina + 1) / 8));
+    } else {
+        // A shift of 31 or more leaves nothing to add.
+        const int32_t shift = (stamina + 1) / 4 + 2;
+        const int32_t rise = shift >= 0 && shift < 31 ? speed >> shift : 0;
+        p.fatigue = static_cast<int16_t>(std::min(FATIGUE_LIMIT, p.fatigue + rise));
+    }
+    add_velocity(p);
+}
+
+uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
+    if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) != 0)
+        return heading;
+    const LocomotionState& s = locomotion_state;
+    if (s.indexed && std::abs(p.x) < s.posts_low_x)
+        return heading;
+    int32_t posts[8][2];
+    match::goal_post_points(posts);
+    for (const auto& post : posts) {
+        const int32_t dx = p.x - post[0];
+        const int32_t dy = p.y - post[1];
+        if (std::abs(dx) > POST_HALF_SIZE || std::abs(dy) > POST_HALF_SIZE)
+            continue;
+        const uint8_t away = match::angle_to(dx, dy);
+        // Round the post on the side he is already heading for.
+        const int32_t turn = signed_turn(away, heading);
+        return static_cast<uint8_t>(away + (turn >= 0 ? 48 : -48));
+    }
+    return heading;
+}
+
+void turn_player(MatchPlayer& p) {
+    if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
+        return;
+    uint8_t h = static_cast<uint8_t>(p.steer_facing);
+    if (!match::is_official(p))
+        h = avoid_obstacles(p, h);
+    const uint8_t facing = static_cast<uint8_t>(p.facing);
+    const int32_t t = signed_turn(facing, h);
+    const int32_t at = std::abs(t);
+    const int32_t distance = distance_to_target(p);
+    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
+    const uint32_t a = p.anim_index;
+    if (!is_human(p) && p.turn_word == 0 && (p.flags & match::PLAYER_FLAG_ONE_SHOT) == 0 &&
+        is_walking_back_anim(a) == 0) {
+        uint32_t turn = 0;
+        if (speed >= 23) {
+            if (at > 24 && at < 40 && distance >= 1281)
+                turn = t >= 0 ? 125 : 124;
+            else if (at > 56 && at < 72 && distance >= 769)
+                turn = t >= 0 ? 127 : 126;
+            else if (at >= 105 && distance >= 2560)
+                turn = 128;
+        } else if (speed == 0) {
+            if (at > 56 && at < 72)
+                turn = t >= 0 ? 122 : 121;
+            else if (at >= 113)
+                turn = 123;
+        }
+        if (turn != 0 && anim_table[turn].paf != nullptr) {
+            set_player_anim(p, turn, 0, 1.0);
+            p.turn_word = 1;
+            p.flags |= match::PLAYER_FLAG_ONE_SHOT;
+            return;
+        }
+    }
+    if (p.turn_word != 0) {
+        const bool wide = a == 123 || a == 128;
+        const bool quarter = a == 121 || a == 122 || a == 126 || a == 127;
+        if ((wide && at < 96) || (quarter && at < 56)) {
+            const int32_t yaw = get_anim_heading_at(a, match::whole(p.anim_frame));
+            p.facing = static_cast<uint16_t>((facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+            p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
+            p.turn_word = 0;
+            return;
+        }
+        // The animation turns him; its end event sets his facing.
+        return;
+    }
+    // Slower men turn faster; a sprinter still turns.
+    int32_t m = 7 - 6 * speed / top_speed_of(p);
+    m = std::max(m, 1);
+    if (p.arrived == 0 && distance < 1280)
+        m += (1280 - distance) / 128;
+    if (is_human(p))
+        m *= 2;
+    const int32_t move = std::clamp(t, -m, m);
+    p.facing = static_cast<uint16_t>((facing + move) & 255);
+}
+
+void update_player_motion(MatchPlayer& p) {
+    const int32_t own_sprint = sprint_byte(p);
+    if (p.sprint_ticks > 0) {
+        if (p.sprint_stamina > 0)
+            --p.sprint_stamina;
+    } else if (p.sprint_stamina < own_sprint) {
+        ++p.sprint_stamina;
+    } else if (p.sprint_stamina > own_sprint) {
+        --p.sprint_stamina;
+    }
+    if (match_state.phase == 1) {
+        if (p.sprint_cooldown > 0) {
+            --p.sprint_cooldown;
+        } else if (p.sprint_ticks > 0) {
+            --p.sprint_ticks;
+            const match::MatchTeam* team = match::team_at(p.team);
+            const match::MatchTeam* other = team != nullptr ? match::team_at(team->opponent) : nullptr;
+            const bool human_team = team != nullptr && match::team_is_human(*team);
+            const bool human_other = other != nullptr && match::team_is_human(*other);
+            const int32_t difficulty = competition::match_settings.difficulty;
+            if (p.sprint_ticks > 0) {
+                int32_t percent =
+                    human_team ? (human_other ? 110 : 125 - difficulty / 5) : 100 + difficulty / 5;
+                if (is_human(p))
+                    percent += 10;
+                p.speed_percent = static_cast<uint16_t>(percent);
+            } else {
+                p.sprint_cooldown =
+                    static_cast<int16_t>(317 - stamina_word(p) +
+                                         (is_human(p) ? 0 : static_cast<int32_t>(match::lfsr_random() & 7)));
+                if (is_human(p))
+                    p.speed_percent = is_ball_carrier(p) ? 70 : 90;
+            }
+        }
+    }
+    turn_player(p);
+    if (p.turn_word == 0 && p.ai_state != 9) {
+        if ((p.flags & match::PLAYER_FLAG_LANDED_STANDING) == 0)
+            accelerate_player(p);
+        if (presentation::fade_pending()) {
+            const int32_t dx = p.x - p.target_x;
+            const int32_t dy = p.y - p.target_y;
+            if (match::hypot_int(dx, dy) > 512) {
+                const uint8_t toward = match::angle_to(dx, dy);
+                p.x = match::clamp16(p.target_x + match::sin_mul(toward, 256));
+                p.y = match::clamp16(p.target_y + match::cos_mul(toward, 256));
+            }
+        }
+    }
+    set_gait_anim(p);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Contact.
+
+namespace {
+
+bool contests_ball(const MatchPlayer& q) {
+    const uint32_t a = q.anim_index;
+    return is_pickup_anim(a) != 0 || in_range(a, 54, 62) || a == 142 || a == 143 || q.ai_state == 23;
+}
+
+bool in_moving_anim(uint32_t a) {
+    return is_moving_gait(a) || moves_by_root_only(a) || in_range(a, 124, 128);
+}
+
+void slow_by_squareness(MatchPlayer& p, const MatchPlayer& other) {
+    const uint8_t bearing = match::angle_to(other.x - p.x, other.y - p.y);
+    const int32_t n = match::angle_difference(bearing, static_cast<uint8_t>(p.facing)) / 16;
+    static constexpr int32_t CAPS[4] = {0, 8, 18, 25};
+    const int32_t cap = n < 4 ? CAPS[n] : 40;
+    const int32_t step = acceleration_step(p);
+    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
+    if (n < 5 && speed > cap)
+        p.run_speed = std::max(p.run_speed - (5 - n) * step, cap << 16);
+    else if (n > 5 && speed < 40)
+        p.run_speed = std::min(p.run_speed + (n - 5) * step, 40 << 16);
+}
+
+} // namespace
+
+void resolve_player_contact(MatchPlayer& p) {
+    if (p.off_field != 0 || (p.flags2 & match::FLAGS2_HELD) != 0 ||
+        (p.flags & match::PLAYER_FLAG_COASTING) != 0 || !in_moving_anim(p.anim_index) ||
+        is_free_to_act_anim(p.anim_index) != 0)
+        return;
+    const bool walking_back = is_walking_back_anim(p.anim_index) != 0;
+    int32_t side = 0;
+    MatchPlayer* other = walking_back ? nearest_player_behind(p) : nearest_player_ahead(p, &side);
+    if (other == nullptr || match::hypot_int(other->x - p.x, other->y - p.y) >= CONTACT_RANGE) {
+        p.side_step = 0;
+        return;
+    }
+    switch (other->anim_index) {
+    case 332:
+    case 335:
+    case 338:
+    case 341:
+    case 344:
+    case 347:
+    case 350:
+    case 353:
+        if (other->z > 0) {
+            p.side_step = 0;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    if (p.side_step == 0) {
+        if (side == 0)
+            side = signed_turn(static_cast<uint8_t>(p.facing),
+                               match::angle_to(other->x - p.x, other->y - p.y)) >= 0
+                       ? 3
+                       : -3;
+        p.side_step = side;
+    }
+    if (walking_back) {
+        place_from(*other, p, PUSH_DISTANCE, 0);
+        p.side_step = 0;
+        return;
+    }
+    if (contests_ball(*other)) {
+        if (contests_ball(p) && p.ball_distance < other->ball_distance)
+            place_from(*other, p, PUSH_DISTANCE, 0);
+        else
+            place_from(p, *other, PUSH_DISTANCE, 0);
+        return;
+    }
+    if ((p.flags & (match::PLAYER_FLAG_ONE_SHOT | match::PLAYER_FLAG_COASTING)) == 0 &&
+        is_free_to_act_anim(other->anim_index) == 0) {
+        slow_by_squareness(p, *other);
+        slow_by_squareness(*other, p);
+    }
+    const bool p_up = (p.flags & match::PLAYER_FLAG_AIRBORNE) != 0;
+    const bool other_up = (other->flags & match::PLAYER_FLAG_AIRBORNE) != 0;
+    if (is_human(p) && p_up && other_up) {
+        place_from(*other, p, PUSH_DISTANCE, 0);
+        return;
+    }
+    place_from(p, *other, SLIDE_DISTANCE, p.side_step);
+    if (other->ai_state != 76 && (other->flags2 & match::FLAGS2_HELD) == 0)
+        place_from(*other, p, PUSH_DISTANCE, p.side_step);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The tick's steps.
+
+void update_team_motion(match::MatchTeam& team) {
+    const int count = std::clamp(match_state.globals.player_count_per_team, 0, match::TEAM_SLOTS);
+    const bool fighting = match_state.phase == 3;
+    for (int i = 0; i < count; ++i) {
+        MatchPlayer& p = team.players[i].player;
+        if (p.off_field != 0 && p.leaving == 0)
+            continue;
+        if ((p.anim_index == 355 || p.anim_index == 356) &&
+            (match_state.roles.man_on_mark == match::NO_PLAYER || match_state.phase == 1))
+            set_player_anim(p, 357, 0, 4.0);
+        update_player_motion(p);
+        advance_player_anim(p);
+        update_tackle_hold(p);
+        if (p.off_field == 0)
+            resolve_player_contact(p);
+        if (fighting && in_scuffle(p))
+            match::clamp_to_field(p.x, p.y);
+    }
+}
+
+void update_players_motion() {
+    for_each_listed([](MatchPlayer& p, int) {
+        if (p.arrived == 0)
+            p.steering_wait = 0;
+    });
+    build_contact_index();
+    for (match::MatchTeam& team : match_state.teams)
+        update_team_motion(team);
+    locomotion_state.indexed = false;
+}
+
+void refresh_umpire_hand_point() {
+    const MatchPlayer& umpire = match::official(0);
+    int32_t point[3] = {};
+    get_anim_point_position(nullptr, point, nullptr, umpire.anim_index,
+                            static_cast<uint32_t>(key_time(umpire.anim_frame & ~0xFFFF)), BONE_WEAPON,
+                            static_cast<int32_t>(umpire.facing & 255) * 64);
+    auto cm = [](int32_t whole, int32_t point_24_8) {
+        const double units = whole + point_24_8 / 256.0;
+        return static_cast<int32_t>(std::lround(units / 2.56));
+    };
+    umpire_hand_point = HandPoint{cm(umpire.x, point[0]), cm(umpire.y, point[2]), cm(umpire.z, point[1])};
+}
+
+void update_officials_motion() {
+    for (match::PlayerSlot& slot : match_state.officials) {
+        update_player_motion(slot.player);
+        advance_player_anim(slot.player);
+    }
+    refresh_umpire_hand_point();
+}
+
+void update_heading_to_targets() {
+    const match::PlayerLists& lists = match_state.lists;
+    const int count = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+    const int half = match_state.phase == 4 ? count : count / 2;
+    struct Offsets {
+        int32_t x;
+        int32_t y;
+    };
+    Offsets offsets[match::MAX_ACTIVE_PLAYERS] = {};
+    bool moved[match::MAX_ACTIVE_PLAYERS] = {};
+    for (int i = 0; i < count; ++i) {
+        const MatchPlayer* p = match::player_at(lists.player_array[i]);
+        if (p == nullptr)
+            continue;
+        const uint8_t a = match::angle_to(p->to_target_x, p->to_target_y);
+        offsets[i] = {match::sin_mul(a, p->arrival_radius), match::cos_mul(a, p->arrival_radius)};
+    }
+    for (int i = 0; i < half; ++i) {
+        MatchPlayer* p = match::player_at(lists.player_array[i]);
+        if (p == nullptr || p->ai_state == 86 || p->ai_state == 5 || p->ai_state == 4 ||
+            (p->flags & match::PLAYER_FLAG_ONE_SHOT) != 0 ||
+            match::ref_of(*p) == match_state.roles.set_kicker ||
+            (p->to_target_x == 0 && p->to_target_y == 0) ||
+            (std::abs(p->to_target_x) <= p->arrival_radius && std::abs(p->to_target_y) <= p->arrival_radius))
+            continue;
+        const int32_t ox = std::abs(offsets[i].x);
+        const int32_t oy = std::abs(offsets[i].y);
+        for (int j = 0; j < half; ++j) {
+            if (j == i || !(j > i || moved[j]))
+                continue;
+            const MatchPlayer* q = match::player_at(lists.player_array[j]);
+            if (q == nullptr)
+                continue;
+            const int32_t qx = q->arrived == 0 ? q->target_x - offsets[j].x : q->x;
+            const int32_t qy = q->arrived == 0 ? q->target_y - offsets[j].y : q->y;
+            const int32_t dx = p->target_x - qx;
+            const int32_t dy = p->target_y - qy;
+            if (std::abs(dx) + ox >= TARGET_SPACING || std::abs(dy) + oy >= TARGET_SPACING ||
+                match::hypot_int(dx, dy) + std::max(ox, oy) >= TARGET_SPACING)
+                continue;
+            const uint8_t back = static_cast<uint8_t>(match::angle_to(p->to_target_x, p->to_target_y) + 128);
+            const int32_t shift = 280 - p->arrival_radius;
+            p->target_x = match::clamp16(p->target_x + match::sin_mul(back, shift));
+            p->target_y = match::clamp16(p->target_y + match::cos_mul(back, shift));
+            p->to_target_x = match::clamp16(int32_t{p->target_x} - p->x);
+            p->to_target_y = match::clamp16(int32_t{p->target_y} - p->y);
+            if (std::abs(p->to_target_x) <= p->arrival_radius &&
+                std::abs(p->to_target_y) <= p->arrival_radius) {
+                p->arrived = 1;
+                p->target_x = p->x;
+                p->target_y = p->y;
+                p->to_target_x = p->to_target_y = 0;
+                p->desired_vel_x = p->desired_vel_y = 0;
+                if (is_ball_carrier(*p))
+                    p->steer_facing = p->side == 2 ? 64 : 192;
+                else if (!is_holding_official(*p) && p->official_state == 0)
+                    p->steer_facing = p->target_facing;
+            } else {
+                p->steer_facing = match::angle_to(p->to_target_x, p->to_target_y);
+                p->target_facing = p->steer_facing;
+            }
+            moved[i] = true;
+            break;
+        }
+    }
+}
+
+} // namespace orb::players
