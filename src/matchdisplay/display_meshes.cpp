@@ -10,6 +10,7 @@
 #include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
 #include "match/records.h"
+#include "matchdisplay/depth_list.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/spans.h"
@@ -117,7 +118,6 @@ int32_t sky_last_row(int32_t mesh_bottom_row, int32_t pitch) {
 }
 
 int draw_sky(uint8_t* screen, const uint8_t* sky_picture) {
-    note_stand_in("draw_sky");
     if (!device_available())
         return 1;
     x_model_data& sky = display_meshes.sky;
@@ -155,7 +155,6 @@ void post_places(PostPlace out[POST_COUNT]) {
 }
 
 int draw_meshes_hw() {
-    note_stand_in("draw_meshes_hw");
     if (!device_available() || mesh_display.mesh_ready != 1 || !display_meshes.loaded)
         return 0;
     set_texture_blend_copy();
@@ -170,27 +169,11 @@ int draw_meshes_hw() {
 void queue_goal_posts() {
     PostPlace places[POST_COUNT];
     post_places(places);
-    struct Visible {
-        PostPlace place;
-        int32_t depth;
-    } visible[POST_COUNT];
-    int count = 0;
     for (const PostPlace& place : places) {
         int32_t camera[3];
         to_camera_space(place.x, place.y, place.z, camera);
         if (camera[2] >= 0)
-            visible[count++] = {place, camera[2]};
-    }
-    // Drawn from the farthest, behind everything the frame draws later.
-    std::stable_sort(visible, visible + count,
-                     [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
-    for (int i = 0; i < count; ++i) {
-        x_model_data* mesh = visible[i].place.mesh;
-        mesh->position[0] = visible[i].place.x;
-        mesh->position[1] = visible[i].place.y;
-        mesh->position[2] = visible[i].place.z;
-        if (draw_x_model(mesh, mesh_display.device) == 0)
-            app::fatal_error_detail(235, 0, "Error rendering posts in display_3D_man.\n", 0);
+            insert_depth_sprite(place.mesh, 65536, place.z, 0, place.x, place.y, camera[2], DEPTH_MESH);
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/kits.h"
 #include "assetgen/meshes.h"
 #include "assetgen/pictures.h"
+#include "assetgen/sounds.h"
 #include "assetgen/sprites.h"
 #include "assetgen/text.h"
 #include "host/paths.h"
@@ -18,9 +20,9 @@ namespace assetgen {
 const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
     static const std::vector<Family> all = {
-        {"fonts", write_fonts},   {"pictures", write_pictures}, {"sprites", write_sprites},
-        {"text", write_text},     {"models", write_models},     {"anims", write_anims},
-        {"meshes", write_meshes},
+        {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
+        {"text", write_text},   {"models", write_models},     {"anims", write_anims},
+        {"kits", write_kits},   {"sounds", write_sounds},     {"meshes", write_meshes},
     };
     return all;
 }
