@@ -34,6 +34,7 @@
 #include "host/registry.h"
 #include "hwdisplay/model_file.h"
 #include "matchdisplay/part_views.h"
+#include "matchdisplay/x_model_writer.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
@@ -121,6 +122,29 @@ std::vector<Bytes> sprites() {
         orb::gfx2d::encode_packed_sprite(pixels.data(), 12, 6, 12, 0, -300, 200,
                                          orb::gfx2d::HeaderForm::Long),
         orb::gfx2d::encode_packed_sprite(pixels.data(), 5, 3, 12, 0, 0, 0)};
+}
+
+// A textured square and an untextured fan, with the texture they name.
+void meshes() {
+    using orb::matchdisplay::XMeshSource;
+    XMeshSource square;
+    square.vertices = {{0, 0, 0}, {400, 0, 0}, {400, 300, 0}, {0, 300, 0}, {0, 0, 0}};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 2, 1}};
+    square.face_materials = {0, 0, 1};
+    square.materials = {{1, 1, 1, "t.bmp"}, {0.5f, 0.2f, 0.1f, ""}};
+    square.texture_coords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}};
+    const std::string text = orb::matchdisplay::encode_x_mesh(square);
+    const Bytes texels = picture(16, 16, 200);
+    seed("x_model_fuzz", "square",
+         joined(Bytes(text.begin(), text.end()), orb::gfx2d::encode_bmp(texels.data(), 16, 16, 16, nullptr)));
+    XMeshSource fan;
+    fan.vertices = {{0, 0, 2000}, {300, 0, 2000}, {300, 200, 2500}, {-100, 400, 2000}, {-300, 0, 1500}};
+    fan.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    fan.face_materials = {0, 0, 0};
+    fan.materials = {{0.9f, 0.9f, 0.9f, ""}};
+    fan.texture_coords.assign(5, {0, 0});
+    const std::string fan_text = orb::matchdisplay::encode_x_mesh(fan);
+    seed("x_model_fuzz", "fan", joined(Bytes(fan_text.begin(), fan_text.end()), Bytes{}));
 }
 
 void sprite_sets() {
@@ -478,6 +502,7 @@ int main(int argc, char** argv) {
     orbfuzz::set_up();
     pictures();
     ground_pictures();
+    meshes();
     sprite_sets();
     fonts();
     sounds();

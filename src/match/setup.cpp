@@ -26,6 +26,7 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch_textures.h"
@@ -395,9 +396,10 @@ void load_software_display() {
     trace_step("begin_mesh_render_states");
     matchdisplay::begin_mesh_render_states();
     pump();
-    uint32_t meshes[3] = {};
     trace_step("load_display_meshes");
-    if (matchdisplay::load_display_meshes(&meshes[0], &meshes[1], &meshes[2]) != 0)
+    // The sky picture keeps the match palette: its colour map is not applied.
+    if (matchdisplay::load_display_meshes(nullptr, matchdisplay::display_meshes.sky_name,
+                                          &matchdisplay::display_meshes.sky_picture) != 0)
         pump();
 }
 
