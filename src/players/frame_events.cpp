@@ -370,6 +370,8 @@ void event_release_ball(MatchPlayer& p) {
         }
         return;
     }
+    if ((p.flags & (match::PLAYER_FLAG_HANDBALLING | match::PLAYER_FLAG_KICKING)) != 0)
+        ms().roles.last_kicker = match::ref_of(p);
     if ((p.flags & match::PLAYER_FLAG_HANDBALLING) != 0)
         release_handball(p);
     else if ((p.flags & match::PLAYER_FLAG_KICKING) != 0)

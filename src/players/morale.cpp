@@ -41,8 +41,12 @@ uint8_t* grudge_cell(const MatchPlayer& holder, const MatchPlayer& other) {
         other.team_index < 0 || holder.team_index >= match::TEAM_COUNT ||
         other.team_index >= match::TEAM_COUNT || holder.team_index == other.team_index)
         return nullptr;
-    const int row = static_cast<int>(&holder - &match::team_player(holder.team_index, 0));
-    const int column = static_cast<int>(&other - &match::team_player(other.team_index, 0));
+    // Handles count 1 + team × 24 + slot.
+    const auto slot_of = [](const MatchPlayer& p) {
+        return static_cast<int>(match::ref_of(p)) - 1 - p.team_index * match::TEAM_SLOTS;
+    };
+    const int row = slot_of(holder);
+    const int column = slot_of(other);
     if (row < 0 || row >= match::TEAM_SLOTS || column < 0 || column >= match::TEAM_SLOTS)
         return nullptr;
     return &match::match_state.teams[holder.team_index].relation[row][column];
