@@ -11,6 +11,8 @@
 #include "match/restart_roles.h"
 #include "match/stubs.h"
 #include "players/anim_control.h"
+#include "players/ball_options.h"
+#include "players/contact_planning.h"
 #include "players/frame_events.h"
 #include "players/locomotion.h"
 #include "players/steering.h"

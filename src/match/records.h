@@ -239,8 +239,11 @@ struct MatchPlayer {
     int16_t waypoint_y;
     // What human control reads back after a disposal or a hit-out: two reaction words.
     int16_t reaction_words[2];
+    uint32_t option_block; // keeps the ball options from starting
+    uint8_t tap_state;     // 2 while a ruckman waits for a tap target, 1 once chosen
+    uint8_t pad_tap[3];
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[272];
+    uint8_t spare[264];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase

@@ -27,6 +27,33 @@ void kick_lead_point(match::MatchPlayer& kicker, const match::MatchPlayer& recei
 // The spoil's new flight: to the spoiler's team-mate named by his order, or down to the ground.
 void deflect_spoiled_ball(match::MatchPlayer& spoiler);
 
+// The prediction step at which the ball comes to a height (16.16): the first step at that height, or the
+// step before the first one below it after one above it; -1 for none. Searched through an index of the
+// prediction's monotone runs, built once a tick.
+int32_t prediction_step_at_height(int32_t height);
+// Forgets the index: the prediction changed.
+void invalidate_prediction_index();
+
+// A loose-ball candidate's planners: pick-up, gather, then catch (filling his option slots).
+void plan_player_intercepts(match::MatchPlayer& player);
+// An official's ways of taking the ball.
+void plan_ball_contact(match::MatchPlayer& official);
+
+// 1 when a leap of a kind (57..71) can meet the ball; with `commit` it also writes his leap plan.
+int plan_contest_leap(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* partner, int commit);
+// The take-off for a leap: ticks to the meeting (0 for none), the vertical speed and the horizontal
+// velocity (16.16), for an animation's contact at a frame (mode 1: the numbered model point).
+struct LeapLaunch {
+    int32_t ticks;
+    int32_t vel_z;
+    int32_t vel_x;
+    int32_t vel_y;
+};
+LeapLaunch solve_leap_launch(const match::MatchPlayer& player, uint32_t anim, int32_t frame, int point,
+                             int mode, int32_t cap);
+// A ruckman's tap target among his team-mates (his order argument and tap point).
+void choose_tap_target(match::MatchPlayer& player);
+
 // x within the goal lines, less a margin.
 int32_t clamp_x_to_goal_lines(int32_t x);
 // x within the boundary's extent at |y|, less 256 on either side.

@@ -17,6 +17,7 @@
 #include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/ball_options.h"
 #include "players/contact_planning.h"
 #include "players/skeleton.h"
 #include "players/stubs.h"

@@ -29,11 +29,7 @@ void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
-void clear_ball_option_slots() {}
-void plan_player_intercepts(match::MatchPlayer&) {}
 void ai_contest_ball(match::MatchPlayer&) {}
-void plan_ball_contact(match::MatchPlayer&) {}
-void start_best_option_d(match::MatchPlayer&) {}
 
 int ai_mark_opponent(match::MatchPlayer&, int) {
     return 0;

@@ -29,13 +29,8 @@ void centre_bounce_point(int k, int32_t& x, int32_t& y);
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
 
 // What the ball asks of the players until they are built.
-// Empties the team AI's ball-option slots of every player and official (nothing yet).
-void clear_ball_option_slots();
-// A loose-ball candidate's planners, and an official's contest of the ball (nothing yet).
-void plan_player_intercepts(match::MatchPlayer& player);
+// An official's contest of the ball (nothing yet).
 void ai_contest_ball(match::MatchPlayer& official);
-void plan_ball_contact(match::MatchPlayer& official);
-void start_best_option_d(match::MatchPlayer& official);
 
 // What the orders and the interchange call of the players' positioning, carrier choices and movement,
 // posting and moving nothing until they are built.
