@@ -266,6 +266,7 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
     const int16_t* offset = entry.point[size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
     int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
+
     if (n < 1) {
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
