@@ -52,6 +52,15 @@ void event_punched(match::MatchPlayer& player);
 void event_face_opponent(match::MatchPlayer& player);
 void event_ball_at_hands(match::MatchPlayer& player);
 void event_kick_to_self_play_on(match::MatchPlayer& player);
+void event_ground_kick(match::MatchPlayer& player);
+void event_hit_out(match::MatchPlayer& player);
+void event_spoil_contact(match::MatchPlayer& player);
+void event_leap_take_off(match::MatchPlayer& player);
+void event_tackle_contact(match::MatchPlayer& player);
+void event_punch(match::MatchPlayer& player);
+void event_maybe_stumble(match::MatchPlayer& player);
+// How far a tackler's arms are from another man at his next frame, + 1; 0 when out of reach.
+int32_t tackle_reach(const match::MatchPlayer& tackler, const match::MatchPlayer& other);
 // The officials' and the ceremony's events.
 void event_ball_up_released(match::MatchPlayer& player);
 void event_bounce_sound(match::MatchPlayer& player);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -450,6 +451,215 @@ TEST_F(FrameEvents, FieldUmpiresBounceLetsTheBallGoAtItsFrame) {
     EXPECT_EQ(whole(u.anim_frame), orb::players::anim_table[167].release_frame);
     // Thrown down from about a metre and a half up in his hand.
     EXPECT_GT(whole(match_state.ball.z), 100);
+    EXPECT_NE(match_state.ball.flags & BALL_FLAG_ACTIVE, 0);
+}
+
+} // namespace
+} // namespace orbtest
+
+namespace orbtest {
+namespace {
+
+class ContactEvents : public FrameEvents {
+protected:
+    // A tackler in his low bump a frame before contact, facing +x, and a man where his arms will be.
+    MatchPlayer& tackler_with_victim(MatchPlayer& victim, uint8_t victim_facing, uint16_t victim_speed) {
+        MatchPlayer& t = man(0, 1);
+        t.x = 0;
+        t.y = 0;
+        t.facing = 64;
+        orb::players::set_player_anim(t, 264, 16, 1.0);
+        t.flags |= PLAYER_FLAG_ONE_SHOT;
+        int32_t x = 0, h = 0, y = 0;
+        orb::players::get_anim_point(x, h, y, t, 264, 17, 64, 9);
+        victim.x = clamp16(t.x + x + 10);
+        victim.y = clamp16(t.y + y);
+        victim.facing = victim_facing;
+        set_player_speed(victim, victim_speed);
+        t.target_player = ref_of(victim);
+        return t;
+    }
+};
+
+TEST_F(ContactEvents, TackleClassesByWhereHeIsTakenFrom) {
+    struct Case {
+        uint8_t victim_facing; // the tackler faces 64
+        uint16_t speed;
+        uint32_t reaction;
+        int32_t start;
+    };
+    // Same way (from behind), either side, head on; standing and moving.
+    const Case cases[] = {{64, 0, 265, 20}, {128, 0, 266, 20}, {0, 0, 267, 20}, {192, 0, 268, 3},
+                          {64, 10, 269, 2}, {128, 10, 270, 3}, {0, 10, 271, 3}, {192, 10, 272, 7}};
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& victim = man(1, 4);
+        MatchPlayer& t = tackler_with_victim(victim, c.victim_facing, c.speed);
+        t.flags |= PLAYER_FLAG_HUMAN; // a computer would not tackle from behind without the temper
+        place_ball(victim.x, victim.y);
+        set_ball_carrier(&victim);
+        ASSERT_GT(orb::players::tackle_reach(t, victim), 0);
+        fire_anim_event(t, 28);
+        EXPECT_EQ(victim.anim_index, c.reaction) << int(c.victim_facing) << " " << c.speed;
+        EXPECT_EQ(whole(victim.anim_frame), c.start) << int(c.victim_facing) << " " << c.speed;
+        EXPECT_EQ(victim.flags & 0x480, 0x480);
+        // The carrier is brought down and the ball thrown up.
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER);
+        EXPECT_EQ(t.tackles_made, 1);
+        EXPECT_EQ(orb::presentation::call_log.sfx_calls >= 2, true);
+    }
+}
+
+TEST_F(ContactEvents, ComputerWithoutTemperWillNotTackleFromBehind) {
+    MatchPlayer& victim = man(1, 4);
+    MatchPlayer& t = tackler_with_victim(victim, 64, 0);
+    t.flags |= PLAYER_FLAG_COASTING;
+    fire_anim_event(t, 28);
+    EXPECT_EQ(t.flags & PLAYER_FLAG_COASTING, 0);
+    EXPECT_NE(victim.anim_index, 265u);
+}
+
+TEST_F(ContactEvents, TackleInfringements) {
+    struct Case {
+        bool carrier;
+        int32_t ball_dx; // from the tackler
+        int32_t possession;
+        uint8_t push_in_back;
+        uint8_t victim_facing;
+        uint8_t decision;
+    };
+    const Case cases[] = {
+        {false, 3000, 0, 0, 128, 15},  // a man off the ball, far from it: late
+        {true, 3000, 100, 0, 128, 0},  // the carrier, just taken the ball
+        {true, 3000, 200, 0, 128, 15}, // the carrier, held it too long
+        {true, 0, 0, 1, 64, 10},       // in the back, with the rule on
+        {true, 0, 0, 0, 64, 0},        // in the back, with it off
+        {true, 0, 0, 1, 128, 0},       // from the side: fair
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        match_state.options.push_in_back_infringements = c.push_in_back;
+        MatchPlayer& victim = man(1, 4);
+        MatchPlayer& t = tackler_with_victim(victim, c.victim_facing, 0);
+        t.flags |= PLAYER_FLAG_HUMAN;
+        if (c.carrier) {
+            set_ball_carrier(&victim);
+            match_state.teams[1].team_possession_ticks = c.possession;
+        }
+        match_state.ball.x = from_whole(t.x + c.ball_dx);
+        match_state.ball.y = from_whole(t.y);
+        fire_anim_event(t, 28);
+        EXPECT_EQ(match_state.mark.pending_decision, c.decision)
+            << c.carrier << " " << c.ball_dx << " " << c.possession << " " << int(c.push_in_back);
+        if (c.decision != 0) {
+            EXPECT_EQ(match_state.mark.offender, ref_of(t));
+        }
+    }
+}
+
+TEST_F(ContactEvents, PunchDamageFromTheFrontAndBehind) {
+    struct Case {
+        uint8_t opponent_facing; // the puncher faces 64 from -x of him
+        int16_t stamina;
+        uint32_t reaction_low, reaction_high;
+        int32_t start;
+        int16_t stamina_after;
+    };
+    // Attributes 21 and 24 of 60 and 40: (100 >> 1) × 0.6 = 30, half from behind.
+    const Case cases[] = {{192, 100, 288, 289, 4, 70},
+                          {64, 100, 259, 259, 15, 85},
+                          {192, 20, 295, 295, 4, -10},
+                          {64, 10, 265, 265, 15, -5}};
+    orb::competition::PlayerRecord& record = *orb::competition::player_record(1);
+    orb::competition::set_rating_word(record, 21, 60);
+    orb::competition::set_rating_word(record, 24, 40);
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& p = man(0, 1);
+        MatchPlayer& f = man(1, 1);
+        p.record = 1;
+        p.x = 0;
+        p.y = 0;
+        p.facing = 64;
+        orb::players::set_player_anim(p, 296, 0, 1.0);
+        int32_t x = 0, h = 0, y = 0;
+        orb::players::get_anim_point(x, h, y, p, 296, 1, 64, 11);
+        f.x = clamp16(x + 20);
+        f.y = clamp16(y);
+        f.facing = c.opponent_facing;
+        f.fight_words[0] = c.stamina;
+        p.fight_opponent = ref_of(f);
+        fire_anim_event(p, 38);
+        EXPECT_EQ(f.fight_words[0], c.stamina_after) << int(c.opponent_facing) << " " << c.stamina;
+        EXPECT_TRUE(f.anim_index >= c.reaction_low && f.anim_index <= c.reaction_high) << f.anim_index;
+        EXPECT_EQ(whole(f.anim_frame), c.start);
+    }
+    orb::competition::set_rating_word(record, 21, 0);
+    orb::competition::set_rating_word(record, 24, 0);
+}
+
+TEST_F(ContactEvents, SpoilDeflectsToAMateOrToTheGround) {
+    for (bool to_mate : {true, false}) {
+        SetUp();
+        MatchPlayer& p = man(0, 1);
+        p.x = 0;
+        p.y = 0;
+        p.facing = 64;
+        orb::players::set_player_anim(p, 243, 4, 1.0);
+        int32_t hand[3];
+        int32_t x = 0, h = 0, y = 0;
+        orb::players::get_anim_point(x, h, y, p, 243, 5, 64, 11);
+        hand[0] = x;
+        hand[1] = y;
+        hand[2] = h;
+        place_ball(hand[0], hand[1]);
+        match_state.ball.z = from_whole(hand[2]);
+        match_state.ball.vz = -(3 << 16);
+        MatchPlayer& mate = man(0, 2);
+        mate.x = 0;
+        mate.y = 3000;
+        p.target_player = to_mate ? ref_of(mate) : 0;
+        fire_anim_event(p, 44);
+        if (to_mate) {
+            EXPECT_EQ(mate.ai_state, 23);
+            EXPECT_EQ(mate.flags & 0x880, 0x880);
+            EXPECT_LE(angle_difference(static_cast<uint8_t>(match_state.ball.heading), 0), 2);
+            EXPECT_GT(match_state.ball.vz, 0);
+        } else {
+            EXPECT_NE(match_state.ball.vx, 0);
+        }
+        EXPECT_EQ(match_state.ball.state & 0x200, 0x200);
+    }
+}
+
+TEST_F(ContactEvents, GroundKickToTheMateOnTheLine) {
+    match_state.phase = PHASE_OPEN_PLAY;
+    MatchPlayer& p = man(0, 1);
+    p.x = 0;
+    p.y = 0;
+    p.facing = 192; // away from the goal he attacks, so the kick goes to his mate
+    orb::players::set_player_anim(p, 142, 0, 1.0);
+    p.anim_frame = from_whole(static_cast<int32_t>(orb::players::anim_table[142].contact_frame) - 1);
+    p.flags |= PLAYER_FLAG_ONE_SHOT;
+    int32_t x = 0, h = 0, y = 0;
+    orb::players::get_anim_point(x, h, y, p, 142, whole(p.anim_frame) + 1, 192, 3);
+    place_ball(x, y);
+    p.ball_bearing = 192;
+    MatchPlayer& mate = man(0, 2);
+    mate.x = -3000;
+    mate.y = 100;
+    mate.ball_distance = 3000;
+    p.ball_distance = 0;
+    match_state.lists.player_array[0] = ref_of(p);
+    match_state.lists.player_array[1] = ref_of(mate);
+    match_state.lists.player_array_count = 2;
+    fire_anim_event(p, 27);
+    EXPECT_EQ(p.target_player, ref_of(mate));
+    EXPECT_EQ(match_state.events.last_ground_kicker, ref_of(p));
+    EXPECT_LT(match_state.ball.vx, 0);
+    EXPECT_GT(match_state.ball.vz, 0);
     EXPECT_NE(match_state.ball.flags & BALL_FLAG_ACTIVE, 0);
 }
 
