@@ -306,4 +306,73 @@ inline constexpr int32_t COUNT = 19;
 inline constexpr const char* GEN_SPRITES_FILE = "game_gfx\\software\\gen_spr.wth";
 inline constexpr uint32_t GEN_SPRITES_HEADER_BYTES = 4;
 
+// ---------------------------------------------------------------------------------------------------
+// Body-part sprites. "sw team gfx\orb.spr" is the shared bank: SHARED_SETS tables of PART_FRAMES u32
+// offsets (from the file's start, set-major), then packed sprites with the short header. Each club has a
+// home and an away folder "sw team gfx\<folder>\spr\QCup\home\" holding "Team.spr" (sprites),
+// "Team.dwd" (three tables of PART_FRAMES u32 offsets into Team.spr: thorax, thigh, shin) and "Team.pal"
+// (KIT_PALETTE_ENTRIES entries of 6-bit red, green, blue).
+namespace kit_files {
+inline constexpr const char* SHARED_BANK = "sw team gfx\\orb.spr";
+inline constexpr const char* TEAM_ROOT = "sw team gfx\\";
+inline constexpr const char* HOME_FOLDER = "\\spr\\QCup\\home\\";
+inline constexpr const char* AWAY_FOLDER = "\\spr\\QCup\\away\\";
+inline constexpr const char* SPRITES = "Team.spr";
+inline constexpr const char* OFFSETS = "Team.dwd";
+inline constexpr const char* PALETTE = "Team.pal";
+inline constexpr const char* SHADOW = "game_gfx\\software\\shadow2.lbm";
+inline constexpr int32_t PART_FRAMES = 256;
+inline constexpr int32_t KIT_TABLES = 3; // thorax, thigh, shin
+inline constexpr int32_t KIT_PALETTE_ENTRIES = 40;
+inline constexpr int32_t KIT_PALETTE_BYTES = KIT_PALETTE_ENTRIES * 3;
+// Team.pal holds four ramps of ten shades, darkest first.
+inline constexpr int32_t KIT_RAMP = 10;
+inline constexpr int32_t KIT_GUERNSEY = 0;
+inline constexpr int32_t KIT_TRIM = 10;
+inline constexpr int32_t KIT_SHORTS = 20;
+inline constexpr int32_t KIT_SOCKS = 30;
+inline constexpr int32_t SHADOW_SIZE = 64;
+} // namespace kit_files
+
+// The sets of the shared bank.
+namespace shared_part_sets {
+inline constexpr int32_t UPPER_ARM = 0;
+inline constexpr int32_t FOREARM = 1; // with the hand
+inline constexpr int32_t HEAD = 2;
+inline constexpr int32_t FOOT = 3;
+inline constexpr int32_t UMPIRE_THORAX = 4; // field and boundary umpires
+inline constexpr int32_t UMPIRE_THIGH = 5;
+inline constexpr int32_t UMPIRE_SHIN = 6;
+inline constexpr int32_t GOAL_UMPIRE_THORAX = 7; // long coat
+inline constexpr int32_t GOAL_UMPIRE_THIGH = 8;
+inline constexpr int32_t GOAL_UMPIRE_SHIN = 9;
+inline constexpr int32_t GOAL_UMPIRE_HEAD = 10; // with the hat
+inline constexpr int32_t GOAL_UMPIRE_UPPER_ARM = 11;
+inline constexpr int32_t GOAL_UMPIRE_FOREARM = 12;
+inline constexpr int32_t BALL = 13;
+inline constexpr int32_t COUNT = 14;
+} // namespace shared_part_sets
+
+// Each club's guernsey pattern, worn in both kits.
+enum class KitPattern : uint8_t { Plain, Hoops, Stripes, Yoke, Sash, Panels };
+inline constexpr int32_t KIT_PATTERNS = 6;
+inline constexpr std::array<KitPattern, CLUB_COUNT> club_patterns = {{
+    KitPattern::Hoops,
+    KitPattern::Sash,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Hoops,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Sash,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Stripes,
+    KitPattern::Hoops,
+    KitPattern::Sash,
+    KitPattern::Yoke,
+}};
+
 } // namespace orb::data_set

@@ -89,25 +89,27 @@ bool prepare_human_match() {
     round_hooks.reset_controller_slots();
     for (;;) {
         const int result = round_hooks.run_controller_setup();
-        if (result == 1)
-            return true;
-        if (result == 3) {
+        // A closed window leaves no screen to ask again: the round is abandoned.
+        if (result == 3 || frontend::quit_flag != 0) {
             match_flags() = MATCH_FLAGS_ABANDONED;
             return false;
         }
+        if (result == 1)
+            return true;
     }
 }
 
 // Plays the human match of `slot`, telling it whether more human matches of [slot, end) follow;
 // false when it was abandoned.
 bool launch_human_match(int slot, int end, int* last_human) {
-    if (count_human_matches(slot, end) > 1) {
-        round_hooks.launch_match(1);
-    } else {
-        round_hooks.launch_match(0);
+    const bool more = count_human_matches(slot, end) > 1;
+    const bool played = round_hooks.launch_match(more ? 1 : 0);
+    if (!more)
         *last_human = slot;
-    }
     back_up_match_teams();
+    // Nothing played leaves no result: the round stops as if abandoned, and a drawn final is not replayed.
+    if (!played)
+        match_flags() |= MATCH_FLAGS_ABANDONED;
     return !abandoned();
 }
 
@@ -130,7 +132,7 @@ RoundHooks default_round_hooks() {
             frontend::run_controller_setup(0);
             return static_cast<int>(frontend::runner.screen_result);
         },
-        [](int more_human_matches) { launch_match(more_human_matches); },
+        [](int more_human_matches) { return launch_match(more_human_matches); },
         frontend::run_post_match_screens,
         [] {
             run_round_results_screen();

@@ -148,8 +148,8 @@ extern match::MatchTeam match_team_backups[2];
 // tests put their own in.
 struct RoundHooks {
     void (*reset_controller_slots)();
-    int (*run_controller_setup)(); // the screen's result: 1 OK, 3 abandon the round
-    void (*launch_match)(int more_human_matches);
+    int (*run_controller_setup)();                // the screen's result: 1 OK, 3 abandon the round
+    bool (*launch_match)(int more_human_matches); // false when nothing was played
     void (*run_post_match_screens)();
     int (*run_round_results_screen)(); // the screen's result: 3 leaves the competition
     void (*go_to_initial_flow)();

@@ -103,7 +103,7 @@ void select_results_background() {
     }
 }
 
-void launch_match(int) {
+bool launch_match(int) {
     host::trace("launch_match");
     const uint8_t entry_type = game_type;
     bind_match_clubs();
@@ -113,13 +113,14 @@ void launch_match(int) {
     frontend::load_language_file();
     frontend::set_language(0);
     use_builtin_teams();
+    // No set-up word is written here: the match set-up keeps no such word, and nothing would read it.
 
     if (entry_type != GAME_TRAINING && entry_type != GAME_SINGLE) {
         if (is_human_team(match_settings.home_team)) {
             human_in_competition = 1;
         } else if (!is_human_team(match_settings.away_team)) {
             human_in_competition = 0;
-            return;
+            return false;
         } else {
             human_in_competition = 1;
         }
@@ -127,10 +128,10 @@ void launch_match(int) {
 
     const uint8_t entry_result = frontend::runner.screen_result;
     if (entry_result == frontend::RESULT_YES)
-        return;
+        return false;
     if (entry_result != frontend::RESULT_OK && entry_result != 5) {
         frontend::next_flow = frontend::initial_flow;
-        return;
+        return false;
     }
 
     const int8_t home = match_settings.home_team;
@@ -153,20 +154,21 @@ void launch_match(int) {
             if (frontend::runner.screen_result == frontend::RESULT_YES) {
                 match_flags() |= match::MATCH_FLAG_LEAVE_MENU;
                 frontend::next_flow = frontend::initial_flow;
-                return;
+                return true;
             }
             frontend::show_demo_splash();
             frontend::quit_flag = 1;
-            return;
+            return true;
         }
         frontend::show_demo_splash();
         if (game_type != GAME_TRAINING && game_type != GAME_SINGLE && human_in_competition == 0)
-            return;
+            return true;
         if (frontend::runner.screen_result == frontend::RESULT_YES ||
             (match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0 || frontend::quit_flag != 0)
             break;
     }
     frontend::next_flow = frontend::initial_flow;
+    return true;
 }
 
 } // namespace orb::competition

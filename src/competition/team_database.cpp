@@ -336,10 +336,15 @@ void bind_team_controllers(int sides) {
         current_human_player = 0;
 }
 
+// The lookup reads each record's first word, the one the front end clears for every controller before a
+// competition's matches, not the bound player.
 int controller_value_free(int32_t value) {
-    for (const platform::ControllerState& record : platform::controllers.records)
-        if (record.players[0] == value)
+    for (const platform::ControllerState& record : platform::controllers.records) {
+        int32_t first = 0;
+        std::memcpy(&first, record.reserved_0, sizeof first);
+        if (first == value)
             return 0;
+    }
     return 1;
 }
 

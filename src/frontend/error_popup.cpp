@@ -125,8 +125,12 @@ Icon* new_button(const char* text, uint8_t result, IconCallback action) {
     icon->text = text;
     icon->result = result;
     icon->flags = ICON_FOCUSABLE;
-    for (IconState& state : icon->states)
-        state.font_slot = message_font_slot();
+    int32_t focused_slot = gfx2d::font_slot_for_id(FOCUSED_BUTTON_FONT, gfx2d::font_state.current_font_slot);
+    if (gfx2d::is_font_loaded(focused_slot) == 0)
+        focused_slot = message_font_slot();
+    for (int32_t s = 0; s < ICON_STATE_COUNT; ++s)
+        icon->states[s].font_slot =
+            s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? focused_slot : message_font_slot();
     if (action != nullptr)
         set_icon_state_callback(icon, ICON_SELECTED, action);
     return icon;

@@ -22,6 +22,8 @@ inline constexpr size_t MESSAGE_BUFFER_SIZE = 2560;
 // Lines of the message are at most this wide, in the pop-up's font.
 inline constexpr int32_t MESSAGE_LINE_WIDTH = 300;
 inline constexpr int32_t MESSAGE_FONT = 1;
+// The focused button's font: the message font's size in another colour, so the keyboard's choice shows.
+inline constexpr int32_t FOCUSED_BUTTON_FONT = 2;
 // The box round the text, in 640x480 design space.
 inline constexpr int32_t BOX_EXTRA_HEIGHT = 84;
 inline constexpr int32_t BOX_EXTRA_WIDTH = 54;

@@ -36,12 +36,15 @@ constexpr int32_t SECOND_PALETTE_ENTRIES = 32;
 constexpr int32_t CLOSE_FRAMES = 5;
 constexpr int32_t HALF_PALETTE = 128;
 
-// What a pop-up keeps of the screen beneath it.
+// What a pop-up keeps of the screen beneath it, with its own tint request: a pop-up opened from it
+// makes its own.
 struct Beneath {
     gfx2d::ScreenBackgrounds backgrounds;
     host::Surface* picture_surface = nullptr;
     host::Surface* clean_surface = nullptr;
     uint8_t* alpha_table = nullptr;
+    ScreenDef* popup = nullptr;
+    PopupTint tint;
 };
 std::vector<Beneath> beneath_stack;
 
@@ -120,14 +123,17 @@ void apply_palette_file(const char* name, int32_t first, int32_t limit) {
 }
 
 void capture_beneath(ScreenDef* def) {
-    // The picture beneath, without the pointer, on both pages.
-    def->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
+    // The picture beneath, without the pointer, on both pages, with the title of the screen beneath.
+    ScreenDef* under = beneath_stack.empty() ? runner.current_full_screen : beneath_stack.back().popup;
+    ScreenDef* drawn = under != nullptr ? under : def;
+    const uint16_t drawn_flags = drawn->flags;
+    drawn->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
     for (int i = 0; i < 2; ++i) {
-        draw_icons(def);
+        draw_icons(drawn);
         gfx2d::render_draw_lists();
         platform::flip_screen();
     }
-    def->flags |= SCREEN_POINTER;
+    drawn->flags = drawn_flags;
     freeze_suspended_icons();
 
     Beneath kept;
@@ -135,13 +141,16 @@ void capture_beneath(ScreenDef* def) {
     kept.picture_surface = runner.picture_surface;
     kept.clean_surface = runner.clean_surface;
     kept.alpha_table = runner.alpha_table;
+    kept.popup = def;
+    kept.tint = runner.tint;
+    runner.tint.requested = false;
     beneath_stack.push_back(kept);
 
     runner.picture_surface = new_screen_surface();
     runner.clean_surface = new_screen_surface();
     runner.alpha_table = nullptr;
     platform::blit(platform::display_state.front_surface, runner.picture_surface, nullptr, nullptr);
-    const PopupTint& tint = runner.tint;
+    const PopupTint& tint = kept.tint;
     if (tint.requested) {
         uint8_t* pixels = platform::get_surface_pointer(runner.picture_surface);
         const int32_t width = tint.right - tint.left;
@@ -333,7 +342,7 @@ void close_screen(ScreenDef* def) {
     runner.clean_surface = kept.clean_surface;
     runner.alpha_table = kept.alpha_table;
     gfx2d::set_screen_backgrounds(kept.backgrounds);
-    if (runner.tint.requested) {
+    if (kept.tint.requested) {
         ScreenDef* full = runner.current_full_screen;
         const uint16_t saved_flags = full != nullptr ? full->flags : 0;
         if (full != nullptr)
@@ -347,7 +356,6 @@ void close_screen(ScreenDef* def) {
         }
         if (full != nullptr)
             full->flags = saved_flags;
-        runner.tint.requested = false;
     }
 }
 

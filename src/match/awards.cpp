@@ -249,7 +249,7 @@ void free_kick_caption_and_signal(uint16_t kind) {
     case AWARD_DECISION_10:
     case AWARD_DECISION_15: {
         const uint16_t words[] = {static_cast<uint16_t>(kind == AWARD_DECISION_10 ? 340 : 341), END};
-        show_word_caption(2, words);
+        show_named_caption(2, words, offender, false);
         set_official_state(FIELD_UMPIRE, kind == AWARD_DECISION_10 ? 24 : 22);
         break;
     }
@@ -261,7 +261,7 @@ void free_kick_caption_and_signal(uint16_t kind) {
     }
     case AWARD_PROTECTED_ZONE: {
         const uint16_t words[] = {343, 342, END};
-        show_word_caption(2, words);
+        show_named_caption(2, words, offender, false);
         set_official_state(FIELD_UMPIRE, 22);
         break;
     }
@@ -416,7 +416,8 @@ void award_mark() {
     stamp_award_clock(0);
 }
 
-void gather_ruck_lists() {
+void gather_ruck_lists(bool designated_first) {
+    const PlayerLists& lists = match_state.lists;
     for (int t = 0; t < TEAM_COUNT; ++t) {
         PlayerRef* list = state().ruck_lists[t];
         for (int k = 0; k < 3; ++k)
@@ -425,14 +426,24 @@ void gather_ruck_lists() {
             team_player(t, slot).gathered = 0;
         const MatchTeam& team = match_state.teams[t];
         int gathered = 0;
-        for (int slot = 0; slot < FIELD_POSITIONS && gathered < 3; ++slot) {
-            MatchPlayer& player = team_player(t, slot);
-            if (player.off_field != 0 || in_swap_list(player) != 0 || player.busy != 0 ||
-                player.side != team.team_side || player.position == team.role_numbers[0])
-                continue;
+        auto gather = [&](MatchPlayer& player) {
+            if (gathered >= 3 || player.gathered != 0 || player.team_index != t ||
+                player.position >= FIELD_POSITIONS || player.off_field != 0 || in_swap_list(player) != 0 ||
+                player.busy != 0 || player.side != team.team_side || player.position == team.role_numbers[0])
+                return;
             player.gathered = 1;
             list[gathered++] = ref_of(player);
-        }
+        };
+        if (designated_first)
+            for (int role = 1; role <= 3; ++role)
+                if (team.role_numbers[role] < FIELD_POSITIONS)
+                    gather(team_player(t, team.role_numbers[role]));
+        // The rest from the players nearest the ball: the first slots may stand at the far end.
+        for (int i = 0; i < std::min<int>(lists.player_array_count, MAX_ACTIVE_PLAYERS); ++i)
+            if (MatchPlayer* player = player_at(lists.player_array[i]))
+                gather(*player);
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            gather(team_player(t, slot));
     }
 }
 

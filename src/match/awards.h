@@ -24,6 +24,7 @@ void place_set_shot_mark();
 int16_t get_first_opponent_entry(const MatchPlayer& player);
 void apply_event_morale(MatchPlayer& player, uint8_t code);
 // Up to three field players of each team into its ruck list.
-void gather_ruck_lists();
+// Each team's three ruckmen: a throw-in's designated players first, then the players nearest the ball.
+void gather_ruck_lists(bool designated_first = false);
 
 } // namespace orb::match

@@ -281,6 +281,11 @@ void build_player_lists() {
     lists.player_array_count = static_cast<int8_t>(listed);
 }
 
+void count_down_stoppage() {
+    int32_t& countdown = match_state.globals.stoppage_countdown;
+    countdown = countdown > 0 ? countdown - 1 : 0;
+}
+
 void update_player_distances() {
     AiBookkeeping& book = match_state.bookkeeping;
     for (MatchTeam& team : match_state.teams) {
@@ -290,10 +295,6 @@ void update_player_distances() {
         if (!picking_up)
             team.team_pickup_flag = 0;
     }
-    // The stoppage countdown: play is live again at 0.
-    int32_t& countdown = match_state.globals.stoppage_countdown;
-    countdown = countdown > 0 ? countdown - 1 : 0;
-
     step_jitter();
 
     const int32_t bx = ball_x();

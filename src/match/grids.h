@@ -72,6 +72,9 @@ uint32_t grid_path_count(const MatchPlayer& player, const GridStep* steps, int m
 void build_player_lists();
 // The bookkeeping step of the AI tick: pick-up flags, the restart delay, the jitter, distances, the
 // sorted lists, the carrier spot and the set-shot choice words.
+// The stoppage countdown, once a tick: play is live again at 0. Not in the distances, which every take
+// measures again.
+void count_down_stoppage();
 void update_player_distances();
 void update_ball_bearings();
 void save_previous_ai_states();

@@ -184,6 +184,7 @@ void run_ai_tick() {
     }
     update_carrier_words();
     reset_order_quotas();
+    count_down_stoppage();
     update_player_distances();
     dispatch_team_ai();
     arbitrate_orders();

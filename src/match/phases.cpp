@@ -127,6 +127,7 @@ void enter_open_play() {
     });
     phases.restart = 0;
     phases.set_piece = 0;
+    phases.kicker_fetches = 0;
     reset_kickout_tables();
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PAUSED) | CLOCK_LIVE;
     presentation::stop_kick_power();
@@ -136,6 +137,7 @@ void enter_open_play() {
         set_official_state(FIELD_UMPIRE, 20);
     match_state.globals.time_on = 0;
     phases.stoppage_word = 0;
+    presentation::release_rules_camera();
     BallRoles& roles = match_state.roles;
     roles.set_kicker = NO_PLAYER;
     if (MatchPlayer* marker = player_at(roles.man_on_mark)) {
@@ -155,7 +157,13 @@ void enter_next_period() {
     uint32_t& flags = match_state.clock.flags;
     flags &= ~(CLOCK_TIME_ON_PERIOD | CLOCK_STOPPED);
     const uint32_t period = flags & CLOCK_PERIOD_BITS;
-    const uint32_t next = period & 1 ? 2 : period & 2 ? 4 : period & 4 ? 8 : period;
+    // Extra time plays two halves as periods 1 and 2, then the next score in period 1 again.
+    const bool extra = (flags & CLOCK_EXTRA_PERIOD) != 0;
+    const uint32_t next = extra        ? (period & 1 ? 2 : 1)
+                          : period & 1 ? 2
+                          : period & 2 ? 4
+                          : period & 4 ? 8
+                                       : period;
     flags = (flags & ~CLOCK_PERIOD_BITS) | next;
     // Ends by moving the match into the centre-bounce return, with this phase as the previous one.
     change_ends();

@@ -380,6 +380,7 @@ void prepare_kickin() {
     match_state.roles.man_on_mark = best != nullptr ? ref_of(*best) : NO_PLAYER;
     advance_restart_rotation();
 
+    // The ball record keeps no rest counter, so the ball coming below 512 is the whole test.
     if (whole(ball.z) < 512) {
         const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         const int32_t bx = whole(ball.x);
@@ -395,8 +396,8 @@ void prepare_kickin() {
             umpire_fetches = to_kicker > 2560 && octagonal_distance(own_goal - bx, by) > 3840 &&
                              to_kicker > to_first && to_kicker > to_second;
         }
-        if (!umpire_fetches)
-            match_state.phases.kicker_fetches = 1;
+        // Set afresh: a free kick's fetching kicker must not send every later kick-in's kicker too.
+        match_state.phases.kicker_fetches = umpire_fetches ? 0 : 1;
         set_match_phase(PHASE_KICKIN);
     }
     set_awarded_deadline(1240);
@@ -507,6 +508,9 @@ void kickin_set_up() {
         set_match_phase(PHASE_KICKIN_NO_PLAN);
         return;
     }
+    // The teams' kick-out tables stay their formations: those are read by player position (the set
+    // positions, the man on the mark), while the chosen lists are read by role, for side 2, and each
+    // chosen role player is sent to his point by the role placement here.
     const int other = 1 - kicking;
     place_kickout_roles(kicking, std::clamp<int>(team.plan.pattern, 0, KICKOUT_KINDS - 1));
     place_restart_roles(other, std::clamp<int>(match_state.teams[other].plan.pattern, 0, KICKOUT_KINDS - 1));

@@ -153,6 +153,9 @@ void back_to_saved_phase() {
         if (MatchPlayer* p = player_at(ref))
             p->fight_opponent = NO_PLAYER;
     match_state.roles.melee_pair[0] = match_state.roles.melee_pair[1] = NO_PLAYER;
+    // The melee's camera held the stoppage for as long as the rules wanted: they no longer do.
+    match_state.globals.stoppage_countdown = 0;
+    presentation::release_rules_camera();
     set_match_phase(static_cast<uint8_t>(match_state.phases.saved_phase_word & 0xFF));
 }
 
@@ -336,6 +339,8 @@ void handle_phase() {
     }
     case PHASE_SET_KICK_FLIGHT: {
         breach_scan();
+        if (match_state.phase != PHASE_SET_KICK_FLIGHT)
+            return;
         const bool inside = inside_field(clamp16(whole(ball.x)), clamp16(whole(ball.y))) != 0;
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
         if (inside &&
@@ -485,7 +490,7 @@ void handle_phase() {
     case PHASE_THROW_IN_FETCH:
         if (official(ball_side_boundary_umpire()).arrived != 0) {
             clear_plans();
-            gather_ruck_lists();
+            gather_ruck_lists(true);
             set_match_phase(PHASE_THROW_IN_RUCKS);
         }
         return;
@@ -669,6 +674,14 @@ int kickin_plan_ready() {
     return 1;
 }
 
+namespace {
+// A marker counts as in place beside his man; far from him he is still on his way.
+bool near_his_man(const MatchPlayer& p) {
+    const MatchPlayer* target = player_at(p.target_player);
+    return target != nullptr && octagonal_distance(target->x - p.x, target->y - p.y) <= 768;
+}
+} // namespace
+
 int phase_players_ready(uint8_t phase) {
     const uint8_t current = match_state.phase;
     if (current >= 59 && current <= 73)
@@ -685,10 +698,8 @@ int phase_players_ready(uint8_t phase) {
             ++count;
         } else if (p->arrived != 0) {
             ++count;
-        } else if (p->ai_state == 52) {
-            const MatchPlayer* target = player_at(p->target_player);
-            if (target != nullptr && octagonal_distance(target->x - p->x, target->y - p->y) <= 768)
-                ++count;
+        } else if (p->ai_state == 52 && near_his_man(*p)) {
+            ++count;
         } else if (p->controller == 0 && p->busy == 0 && ref_of(*p) != candidate && !lenient) {
             return 0;
         }

@@ -188,7 +188,7 @@ void read_keyboard_buffer() {
         return;
     for (uint32_t item = 0; item < count; ++item) {
         if ((items[item].data & host::INPUT_DOWN) != 0)
-            press_key(items[item].offset);
+            press_key(items[item].offset, KeySource::device);
         else
             key_state_table[items[item].offset & 0xFF] = 0;
     }

@@ -87,16 +87,31 @@ uint8_t key_state_table[256] = {};
 uint8_t key_latch_table[256] = {};
 WindowState window_state;
 
+namespace {
+// Presses of each key counted by each source. A reader that takes a key clears its state, so the state
+// cannot tell a second report of the same press from a new one; the counts can, whichever source is first.
+struct PressCounts {
+    uint32_t window[256];
+    uint32_t device[256];
+};
+PressCounts press_counts{};
+} // namespace
+
 void reset_window_state() {
     window_state = WindowState{};
     std::memset(key_state_table, 0, sizeof key_state_table);
     std::memset(key_latch_table, 0, sizeof key_latch_table);
+    press_counts = PressCounts{};
 }
 
-void press_key(uint32_t code) {
+void press_key(uint32_t code, KeySource source) {
     code &= 0xFF;
-    if (key_state_table[code] == 0)
-        key_latch_table[code] = 1;
+    const bool from_window = source == KeySource::window;
+    uint32_t& counted = from_window ? press_counts.window[code] : press_counts.device[code];
+    const uint32_t other = from_window ? press_counts.device[code] : press_counts.window[code];
+    if (++counted <= other)
+        return;
+    key_latch_table[code] = 1;
     key_state_table[code] = 128;
 }
 
@@ -232,14 +247,16 @@ int game_message_hook(WindowHandle window, uint32_t message, uintptr_t wparam, i
         if (app::switches.window_keys_enabled == 0)
             return 0;
         const uint32_t scan_code = key_code(lparam);
+        // A held key's repeats are not new presses.
+        const bool repeat = (static_cast<uint32_t>(lparam) & host::KEY_PREVIOUS_BIT) != 0;
         if ((static_cast<uint32_t>(lparam) & host::KEY_EXTENDED_BIT) == 0) {
-            if (scan_code <= 104)
-                press_key(scan_code);
+            if (scan_code <= 104 && !repeat)
+                press_key(scan_code, KeySource::window);
             return 0;
         }
         const int entry = extended_key_entry(scan_code);
-        if (entry >= 0)
-            press_key(static_cast<uint32_t>(entry));
+        if (entry >= 0 && !repeat)
+            press_key(static_cast<uint32_t>(entry), KeySource::window);
         if (scan_code == 69)
             return static_cast<int>(host::def_window_proc(window, message, wparam, lparam));
         return 0;

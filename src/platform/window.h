@@ -19,8 +19,11 @@ using InstanceHandle = uint32_t;
 extern uint8_t key_state_table[256];
 // Set when a key goes down (from up), by the same code; whoever reads a latch clears it.
 extern uint8_t key_latch_table[256];
-// Marks a key down, latching it when it was up.
-void press_key(uint32_t code);
+// The window's key messages and the keyboard device's buffer each report every press of a key.
+enum class KeySource { window, device };
+// A new press of a key as one source reports it: marked down and latched, unless the other source has
+// reported this press already.
+void press_key(uint32_t code, KeySource source);
 
 struct WindowState {
     uint32_t cursor_shown = 0;

@@ -949,6 +949,17 @@ void request_stoppage_camera(int32_t x, int32_t height, int32_t z, double fov, i
     issue_camera_request(request);
 }
 
+void release_rules_camera() {
+    int32_t& countdown = match::match_state.globals.stoppage_countdown;
+    // Only a rules-held view leaves a countdown this long, also when a camera key has replaced the view.
+    if (countdown > HOLD_FOR_RULES / 2)
+        countdown = 0;
+    if (camera_request_pending == 0 || camera_request.hold != HOLD_FOR_RULES)
+        return;
+    countdown = 0;
+    update_camera_request();
+}
+
 void set_camera_look_point(int32_t x, int32_t height, int32_t z, double speed_x, double speed_height,
                            double speed_z) {
     if (camera_request_pending == 0)

@@ -140,6 +140,8 @@ void get_replay_target_point(int32_t* x, int32_t* height, int32_t* z);
 int32_t issue_camera_request(const CameraRequest& request);
 void request_player_camera(match::PlayerRef actor, int32_t hold);
 void request_stoppage_camera(int32_t x, int32_t height, int32_t z, double fov, int32_t type);
+// A stoppage view held until the rules let go ends now, with its countdown.
+void release_rules_camera();
 void set_camera_look_point(int32_t x, int32_t height, int32_t z, double speed_x, double speed_height,
                            double speed_z);
 void set_camera_target_point(int32_t x, int32_t height, int32_t z, double fov);

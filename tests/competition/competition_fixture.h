@@ -29,6 +29,7 @@ struct FakeRound {
     int round_results_screens = 0;
     int round_results_result = 1;
     int initial_flow = 0;
+    int launches_playing = 1000; // launches after these play nothing
 };
 inline FakeRound fake_round;
 
@@ -44,6 +45,8 @@ inline void install_fake_round() {
         [](int more) {
             const size_t n = static_cast<size_t>(fake_round.launches++);
             fake_round.last_argument = more;
+            if (fake_round.launches > fake_round.launches_playing)
+                return false;
             match::MatchTeam* teams = match::match_state.teams;
             if (n < fake_round.scores.size()) {
                 teams[0].score = fake_round.scores[n].first;
@@ -51,6 +54,7 @@ inline void install_fake_round() {
             } else {
                 teams[0].score = static_cast<int16_t>(teams[1].score + 1);
             }
+            return true;
         },
         [] { ++fake_round.post_match_screens; },
         [] {

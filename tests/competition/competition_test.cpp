@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "competition_fixture.h"
+#include "frontend/flow.h"
 
 using namespace orb::competition;
 namespace match = orb::match;
@@ -204,6 +205,19 @@ TEST_F(Competition, PossessionOutcomes) {
             expected = match::step_random_state(expected);
         EXPECT_EQ(match::match_state.random.main, expected) << c.name;
     }
+    // A goal and its point at the top of the score's 16 bits stay there.
+    for (int p = 0; p < MATCH_SQUAD; ++p) {
+        PlayerRecord& record = *player_record(database_store.teams[0].squad[p]);
+        set_player_attribute(record, 5, 0);
+        set_player_attribute(record, 4, 0);
+        set_player_attribute(record, 0, 513);
+    }
+    PlayerRecord kicker{};
+    set_player_attribute(kicker, 4, 256);
+    match::MatchTeam& team = match::match_state.teams[0];
+    team.score = 32765;
+    simulate_possession(team, &kicker);
+    EXPECT_EQ(team.score, 32767);
 }
 
 TEST_F(Competition, ShuffledSlotsStayAPermutationInsideTheTable) {
@@ -344,6 +358,25 @@ TEST_F(Competition, AbandoningTheControllerSetUpStopsTheRound) {
     EXPECT_EQ(state.scores[4].home, 0);
 }
 
+// A closed window ends the controller set-up at once, with the screen's last result left over: the round
+// is abandoned instead of asking again for ever.
+TEST_F(Competition, AClosedWindowAbandonsTheRound) {
+    game_type = GAME_PREMIERSHIP;
+    reset_competition();
+    for (uint32_t& control : state.team_control)
+        control = TEAM_COMPUTER;
+    copy_fixture_round(1);
+    state.team_control[12] = TEAM_HUMAN;
+    orbtest::fake_round.setup_results = std::vector<int>(100, 2);
+    orb::frontend::quit_flag = 1;
+    play_season_round();
+    orb::frontend::quit_flag = 0;
+    EXPECT_EQ(orbtest::fake_round.controller_setups, 1);
+    EXPECT_EQ(match::match_state.clock.flags & 0x80, 0x80u);
+    EXPECT_EQ(orbtest::fake_round.launches, 0);
+    EXPECT_EQ(state.scores[3].home, 0);
+}
+
 TEST_F(Competition, SeasonMatchCountStaysInsideTheMatchSlots) {
     game_type = GAME_PREMIERSHIP;
     reset_competition();
@@ -405,6 +438,22 @@ TEST_F(Competition, DrawnHumanFinalIsPlayedAgainUntilDecidedAndTheLoserIsOut) {
     EXPECT_EQ(human_in_competition, 0);
     // A human team played the final: its own screens follow, not the round results.
     EXPECT_EQ(orbtest::fake_round.round_results_screens, 0);
+}
+
+// A drawn final whose replay plays nothing (the window was closed meanwhile) is not launched again.
+TEST_F(Competition, ADrawnFinalStopsWhenItsReplayPlaysNothing) {
+    game_type = GAME_PRE_SEASON;
+    reset_competition();
+    state.round = 5;
+    state.fixtures[14] = FixturePair{3, 8};
+    state.team_control[3] = TEAM_COMPUTER;
+    state.team_control[8] = TEAM_HUMAN;
+    orbtest::fake_round.scores = {{40, 40}};
+    orbtest::fake_round.launches_playing = 1;
+    play_finals_round();
+    EXPECT_EQ(orbtest::fake_round.launches, 2);
+    EXPECT_EQ(match::match_state.clock.flags & 0x80, 0x80u);
+    EXPECT_EQ(state.winners[14].home + state.winners[14].away, 0) << "no result is recorded";
 }
 
 TEST_F(Competition, QualifyingFinalsSpareTheTwoBestPlacedLosers) {

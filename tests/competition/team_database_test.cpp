@@ -5,6 +5,7 @@
 #include <string>
 
 #include "competition_fixture.h"
+#include "frontend/flow.h"
 
 using namespace orb::competition;
 namespace match = orb::match;
@@ -138,6 +139,18 @@ TEST_F(TeamDatabaseTest, WeightedRatingRisesWithTheGrade) {
     EXPECT_EQ(weighted_team_rating(club), 129);
 }
 
+// A value is taken while a controller record's first word holds it; clearing the words frees it again.
+TEST_F(TeamDatabaseTest, ControllerLookupReadsTheRecordsFirstWord) {
+    const int32_t value = 7;
+    std::memcpy(platform::controllers.records[12].reserved_0, &value, sizeof value);
+    EXPECT_EQ(controller_value_free(7), 0);
+    EXPECT_EQ(controller_value_free(8), 1);
+    platform::controllers.records[3].players[0] = 8; // a bound player is not the looked-up word
+    EXPECT_EQ(controller_value_free(8), 1);
+    orb::frontend::reset_controller_slots();
+    EXPECT_EQ(controller_value_free(7), 1);
+}
+
 TEST_F(TeamDatabaseTest, ControllersBindToTheFirstFreePlayers) {
     match::MatchTeam& home = match::match_state.teams[0];
     EXPECT_EQ(assign_player_to_team(home, 4), 1);
@@ -149,8 +162,6 @@ TEST_F(TeamDatabaseTest, ControllersBindToTheFirstFreePlayers) {
     EXPECT_EQ(assign_player_to_team(home, 4), 1);
     EXPECT_EQ(home.controller_count, 1);
     EXPECT_EQ(match::team_player(0, 1).controller, 0u);
-    EXPECT_EQ(controller_value_free(static_cast<int32_t>(match::player_ref(0, 0))), 0);
-    EXPECT_EQ(controller_value_free(static_cast<int32_t>(match::player_ref(0, 1))), 1);
 
     for (int c = 5; c < 5 + 23; ++c)
         assign_player_to_team(home, c);

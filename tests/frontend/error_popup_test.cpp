@@ -259,3 +259,152 @@ TEST_F(ErrorPopup, AnAnswerAtOnceStillTakes150Milliseconds) {
     EXPECT_EQ(elapsed, POPUP_MINIMUM_MS);
     headless().set_flip_pacing(true);
 }
+
+namespace {
+
+std::vector<uint8_t> front_page() {
+    host::Surface* front = orb::platform::display_state.front_surface;
+    int32_t pitch = 0;
+    const uint8_t* pixels = orb::platform::lock_any_surface(front, &pitch, nullptr);
+    std::vector<uint8_t> page;
+    for (int32_t row = 0; row < 480; ++row)
+        page.insert(page.end(), pixels + static_cast<size_t>(row) * pitch,
+                    pixels + static_cast<size_t>(row) * pitch + 640);
+    orb::platform::unlock_any_surface(front, const_cast<uint8_t*>(pixels));
+    return page;
+}
+
+int32_t inner_popups = 0;
+void open_inner_popup(int32_t, Icon*, ScreenDef*) {
+    ++inner_popups;
+    report_error(25, nullptr, set_result_ok, nullptr, nullptr);
+    runner.screen_result = RESULT_YES;
+}
+
+} // namespace
+
+// A pop-up opened from a pop-up's answer: once both have closed, the screen beneath shows no trace of
+// either panel.
+TEST_F(ErrorPopup, NestedPopupsBothLeaveTheScreen) {
+    Icon beneath = button(5);
+    std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};
+    ScreenDef def = screen(items);
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> after;
+    inner_popups = 0;
+    run_scripted(def, {{},
+                       [&] {
+                           before = front_page();
+                           // Return answers Yes on the outer, then OK on the inner.
+                           headless().script_event(300, [] { latch(orb::platform::DIK_RETURN); });
+                           headless().script_event(700, [] { latch(orb::platform::DIK_RETURN); });
+                           report_error(-31, "Save over the old game?", nullptr, open_inner_popup,
+                                        set_result_no);
+                           runner.screen_result = 0;
+                       },
+                       {},
+                       [&] { after = front_page(); }});
+    EXPECT_EQ(inner_popups, 1);
+    EXPECT_EQ(runner.popup_depth, 0);
+    ASSERT_EQ(before.size(), after.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        differing += before[i] != after[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+}
+
+// The screen beneath keeps its title while the question is up: only the box changes the picture.
+TEST_F(ErrorPopup, TheScreenBeneathKeepsItsTitle) {
+    Icon beneath = button(5);
+    std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};
+    ScreenDef def = screen(items);
+    def.flags |= SCREEN_TITLE;
+    def.title_text = "Saved Games";
+    def.title_x = 260;
+    def.title_y = 20;
+    orb::gfx2d::font_state.current_font_slot = 1;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> during;
+    run_scripted(def, {{},
+                       [&] {
+                           before = front_page();
+                           headless().script_event(300, [&] {
+                               during = front_page();
+                               latch(0x01);
+                           });
+                           confirm_quit_to_windows();
+                           runner.screen_result = 0;
+                       },
+                       {}});
+    ASSERT_EQ(during.size(), before.size());
+    size_t title_pixels = 0;
+    size_t lost = 0;
+    for (size_t i = 0; i < 60 * 640; ++i) {
+        title_pixels += before[i] != orbtest::BACKGROUND_INDEX ? 1 : 0;
+        lost += before[i] != during[i] ? 1 : 0;
+    }
+    ASSERT_GT(title_pixels, 0u) << "the title is drawn";
+    EXPECT_EQ(lost, 0u);
+}
+
+// The focused answer is drawn in the focus font's colour, the other in the message font's; the keyboard
+// moves the colour with the focus.
+TEST_F(ErrorPopup, TheFocusedAnswerStandsOut) {
+    constexpr uint8_t FOCUS_COLOUR = 200;
+    orbtest::FixtureFont font;
+    std::vector<std::vector<uint8_t>> glyphs;
+    for (int32_t code = assetgen::FONT_FIRST_GLYPH; code <= assetgen::FONT_LAST_GLYPH; ++code) {
+        const std::vector<uint8_t> pixels(static_cast<size_t>(font.glyph_width * font.glyph_rows),
+                                          FOCUS_COLOUR);
+        glyphs.push_back(orb::gfx2d::encode_packed_sprite(pixels.data(), font.glyph_width, font.glyph_rows,
+                                                          font.glyph_width, 0, 0, 0,
+                                                          orb::gfx2d::HeaderForm::Short));
+    }
+    ASSERT_TRUE(assetgen::write_font(data.path(), orbtest::font_base(FOCUSED_BUTTON_FONT),
+                                     assetgen::encode_font(glyphs, orbtest::fixture_metrics(font))));
+    orb::gfx2d::load_font(2, FOCUSED_BUTTON_FONT);
+
+    Icon beneath = button(5);
+    std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};
+    ScreenDef def = screen(items);
+    // Focus-coloured pixels within each answer's extent, looked at on the page.
+    struct Lit {
+        size_t yes = 0;
+        size_t no = 0;
+    };
+    auto lit = [] {
+        Lit counts;
+        const std::vector<uint8_t> page = front_page();
+        for (const IconSlot& slot : icon_table.slots) {
+            const Icon* icon = slot.icon;
+            if (icon == nullptr || icon->text == nullptr || (icon->flags & ICON_FOCUSABLE) == 0)
+                continue;
+            size_t& count = std::string(icon->text) == "Yes" ? counts.yes : counts.no;
+            for (int32_t y = std::max<int32_t>(icon->y1, 0); y <= std::min<int32_t>(icon->y2, 479); ++y)
+                for (int32_t x = std::max<int32_t>(icon->x1, 0); x <= std::min<int32_t>(icon->x2, 639); ++x)
+                    count += page[static_cast<size_t>(y) * 640 + x] == FOCUS_COLOUR ? 1 : 0;
+        }
+        return counts;
+    };
+    Lit first;
+    Lit moved;
+    run_scripted(def, {{},
+                       [&] {
+                           headless().script_event(300, [&] {
+                               first = lit();
+                               latch(orb::platform::DIK_RIGHT);
+                           });
+                           headless().script_event(500, [&] {
+                               moved = lit();
+                               latch(0x01);
+                           });
+                           confirm_quit_to_windows();
+                           runner.screen_result = 0;
+                       },
+                       {}});
+    orb::gfx2d::free_font(2);
+    EXPECT_GT(first.yes, 0u);
+    EXPECT_EQ(first.no, 0u);
+    EXPECT_EQ(moved.yes, 0u);
+    EXPECT_GT(moved.no, 0u);
+}

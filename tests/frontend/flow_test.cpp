@@ -47,11 +47,11 @@ TEST(FlowLoop, AFlowRunsAgainUntilAnotherIsChosenAndAnEmptyChoiceStartsOver) {
 TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
-                                                         "1550 key 28 up\n"
+                                                         "1650 key 28 up\n"
                                                          "9000 key 1 down\n"
-                                                         "9050 key 1 up\n"
+                                                         "9150 key 1 up\n"
                                                          "14000 key 28 down\n"
-                                                         "14050 key 28 up\n"
+                                                         "14150 key 28 up\n"
                                                          "30000 close\n");
     std::vector<std::vector<std::string>> traces;
     for (int run = 0; run < 2; ++run) {
@@ -91,11 +91,11 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
 TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("quit.txt", "1500 key 1 down\n"
-                                                         "1550 key 1 up\n"
+                                                         "1650 key 1 up\n"
                                                          "3500 key 28 down\n"
-                                                         "3550 key 28 up\n"
+                                                         "3650 key 28 up\n"
                                                          "7000 key 28 down\n"
-                                                         "7050 key 28 up\n"
+                                                         "7150 key 28 up\n"
                                                          "60000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
@@ -113,6 +113,63 @@ TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
                                                "screen demosplash"};
     EXPECT_EQ(road, expected);
     EXPECT_LT(frames, 60u * 20) << "the Quit choice, not the closed window, ended the program";
+}
+
+// Escape held 300 ms opens the quit question once, and the keyboard answers it: Right and Return choose
+// No, back to the controller screen; Escape again with Yes leaves through the demo splash and its Quit.
+TEST(TitleRoad, AHeldEscapeAsksOnceAndTheKeyboardAnswers) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("no_then_yes.txt", "1500 key 1 down\n"
+                                                                "1800 key 1 up\n"
+                                                                "3000 key 205 down\n"
+                                                                "3150 key 205 up\n"
+                                                                "4000 key 28 down\n"
+                                                                "4150 key 28 up\n"
+                                                                "6000 key 1 down\n"
+                                                                "6150 key 1 up\n"
+                                                                "8000 key 28 down\n"
+                                                                "8150 key 28 up\n"
+                                                                "11000 key 28 down\n"
+                                                                "11150 key 28 up\n"
+                                                                "60000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    // No keeps the controller screen running (it is not run afresh), so its next Escape asks again.
+    const std::vector<std::string> expected = {"screen controller_setup", "screen report_error",
+                                               "screen report_error", "screen demosplash"};
+    EXPECT_EQ(road, expected);
+    EXPECT_LT(frames, 60u * 30) << "the Quit choice, not the closed window, ended the program";
+}
+
+// A window closed while the program starts is a quit: the first screen ends at once and the program
+// leaves without the match or the demo splash.
+TEST(TitleRoad, AWindowClosedDuringStartUpQuits) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("close.txt", "1 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match" || line == "shutdown_game")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    EXPECT_EQ(road, (std::vector<std::string>{"screen controller_setup", "shutdown_game"}));
+    EXPECT_LT(frames, 60u * 5);
 }
 
 TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {

@@ -62,6 +62,31 @@ TEST_F(ScreenEffects, EveryEffectEndsOnTheNextPictureButTheEmptyOne) {
     EXPECT_EQ(page(0), std::vector<uint8_t>(W * H, 8));
 }
 
+// The smallest screen has no spiral blocks: the spiral shows the next picture at once, on both pages.
+TEST_F(ScreenEffects, TheSpiralOnTheSmallestScreenShowsTheNextPicture) {
+    fill_back(9);
+    orb::platform::flip_screen();
+    fill_back(9);
+    orb::gfx2d::ScreenInfo& screen = orb::gfx2d::screen_info;
+    const uint32_t width = screen.width;
+    const uint32_t height = screen.height;
+    screen.width = 320;
+    screen.height = 200;
+    const std::vector<uint8_t> small_next(320 * 200, 2);
+    const std::vector<uint8_t> small_current(320 * 200, 1);
+    run_screen_effect(5, small_current.data(), small_next.data());
+    screen.width = width;
+    screen.height = height;
+    for (const int which : {0, 1}) {
+        const std::vector<uint8_t> shown = page(which);
+        size_t next_pixels = 0;
+        for (uint32_t y = 0; y < 200; ++y)
+            for (uint32_t x = 0; x < 320; ++x)
+                next_pixels += shown[y * W + x] == 2 ? 1 : 0;
+        EXPECT_EQ(next_pixels, 320u * 200u) << "page " << which;
+    }
+}
+
 TEST_F(ScreenEffects, SquashShowsAThreeRowStripLast) {
     const int32_t mode = screen_mode_index(W, H);
     EXPECT_EQ(mode, 2);

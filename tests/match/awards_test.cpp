@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "competition/competition.h"
@@ -9,6 +10,7 @@
 #include "match/ball.h"
 #include "match/grids.h"
 #include "match/interchange.h"
+#include "match/orders.h"
 #include "match/phases.h"
 #include "match_fixture.h"
 
@@ -152,6 +154,17 @@ TEST_F(Awards, TakesReleasesAndOfficials) {
     EXPECT_GE(taker.ai_timer, 39);
 }
 
+// The stoppage countdown moves once a tick, however many takes the tick holds.
+TEST_F(Awards, TakesDoNotCountTheStoppageDown) {
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.globals.stoppage_countdown = 100;
+    set_ball_carrier(&team_player(0, 9));
+    set_ball_carrier(&team_player(1, 9));
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 100);
+    run_ai_tick();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 99);
+}
+
 TEST_F(Awards, FreeKicksByKind) {
     struct Case {
         uint16_t kind;
@@ -164,10 +177,10 @@ TEST_F(Awards, FreeKicksByKind) {
         {6, "<329><175><169><179><169><0><170>", BOUNDARY_UMPIRE_1, 33},
         {7, "<333><175><169><179><169><0><170>", FIELD_UMPIRE, 17},
         {9, "<0><169><201>", FIELD_UMPIRE, 22},
-        {10, "<340>", FIELD_UMPIRE, 24},
+        {10, "<340> Tully", FIELD_UMPIRE, 24},
         {11, "<337><0>", FIELD_UMPIRE, 26},
-        {14, "<343><342>", FIELD_UMPIRE, 22},
-        {15, "<341>", FIELD_UMPIRE, 22},
+        {14, "<343><342> Tully", FIELD_UMPIRE, 22},
+        {15, "<341> Tully", FIELD_UMPIRE, 22},
         {16, "<344><169>", FIELD_UMPIRE, 22},
         {5, "", FIELD_UMPIRE, 0},
     };
@@ -181,6 +194,9 @@ TEST_F(Awards, FreeKicksByKind) {
             }
             official(BOUNDARY_UMPIRE_1).x = 0;
             official(BOUNDARY_UMPIRE_2).x = 9000;
+            // The offender's name ends the captions that name him.
+            team_player(1, 3).record = 1;
+            std::memcpy(competition::database_store.players[0].bytes, "Tully", 6);
             match_state.mark = MarkPoint{2000, 0, 0, 2, 1, 0, 0, player_ref(1, 3)};
             set_ball_carrier(&team_player(1, 10));
             award_free_kick(nullptr, c.kind);
@@ -258,8 +274,16 @@ TEST_F(Awards, BallUpsAndTheFiftyMetrePenalty) {
         int16_t to_y;
     };
     const Penalty penalties[] = {
-        {0, 0, 2, 12800, 0},          {0, 0, 1, -12800, 0},    {15000, 0, 2, 24434, 0},
-        {-15000, 3000, 1, -24434, 0}, {11000, 0, 2, 23800, 0},
+        {0, 0, 2, 12800, 0},
+        {0, 0, 1, -12800, 0},
+        {15000, 0, 2, 24434, 0},
+        {-15000, 3000, 1, -24434, 0},
+        {11000, 0, 2, 23800, 0},
+        // Landing exactly on 24434 is clamped to it (y 0); a unit short is not.
+        {11684, 1000, 2, 24434, 0},
+        {-11684, 1000, 1, -24434, 0},
+        {11683, 1000, 2, 24433, 100},
+        {-11683, 1000, 1, -24433, 100},
     };
     for (const Penalty& p : penalties) {
         SetUp();

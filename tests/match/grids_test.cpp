@@ -241,6 +241,8 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
 
     match_state.phase = 10;
     update_player_distances();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 2) << "the tick counts it, not the distances";
+    count_down_stoppage();
     EXPECT_EQ(match_state.globals.stoppage_countdown, 1);
     EXPECT_EQ(book.carrier_spot_x, 1234);
     EXPECT_EQ(book.carrier_spot_y, -567);
@@ -256,8 +258,9 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
     carrier.x = 5000;
     orb::competition::match_settings.difficulty = 30;
     update_player_distances();
-    update_player_distances();
-    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+    for (int tick = 0; tick < 2; ++tick)
+        count_down_stoppage();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0) << "and stops at 0";
     EXPECT_EQ(book.carrier_spot_x, 1234);
     EXPECT_EQ(book.set_shot_choice[1][0], 0u);
     EXPECT_EQ(book.set_shot_choice[1][1], 0u);

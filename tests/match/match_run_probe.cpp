@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     uint8_t phase = match_state.phase;
     for (long tick = 0; tick < ticks; ++tick) {
         match_update(static_cast<int32_t>(match.ticks + tick));
+        // The render frame's caption stages, as the game runs them between ticks.
+        orb::presentation::update_caption_stages(match_state.phase);
         if (match_state.phase != phase) {
             std::printf("phase %ld %d %d\n", tick, phase, match_state.phase);
             phase = match_state.phase;

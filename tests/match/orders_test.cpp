@@ -81,6 +81,15 @@ TEST_F(PlayerOrders, ArbitrationPicksTheStrongestAllowedOrder) {
         EXPECT_EQ(p.ai_state, c.state) << c.name;
         EXPECT_EQ(p.order_priority, c.priority) << c.name;
     }
+    // Only a winner spends its code's quota: when nothing wins, entry 0's lead quota stays.
+    MatchPlayer& p = player(0, 3);
+    p.order_count = 0;
+    post_order(p, 19, 0, 0, 0, 0, 0);
+    arbitrate_one(p);
+    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 1);
+    post_order(p, 19, 0, 0, 0, 0, 60);
+    arbitrate_one(p);
+    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 0) << "the winner spends it";
 }
 
 TEST_F(PlayerOrders, QueueHoldsTwelveAndStuckPlayersKeepTheirState) {

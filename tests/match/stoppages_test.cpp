@@ -189,6 +189,37 @@ TEST_F(StoppageChecks, Readiness) {
         player_at(match_state.phases.ruck_lists[1][2])->arrived = 1;
     }
 
+    // A ball-up's ruckmen are the three nearest the ball (slots 9, 8 and 10 of team 0 about the centre);
+    // a throw-in takes the designated players first.
+    match_state.ball.x = match_state.ball.y = 0;
+    update_player_distances();
+    gather_ruck_lists();
+    const PlayerRef* rucks = match_state.phases.ruck_lists[0];
+    EXPECT_EQ(rucks[0], player_ref(0, 9));
+    EXPECT_EQ(rucks[1], player_ref(0, 8));
+    EXPECT_EQ(rucks[2], player_ref(0, 10));
+    for (int role = 1; role <= 3; ++role)
+        match_state.teams[0].role_numbers[role] = static_cast<uint8_t>(role + 1);
+    team_player(0, 3).off_field = 1;
+    gather_ruck_lists(true);
+    EXPECT_EQ(rucks[0], player_ref(0, 2));
+    EXPECT_EQ(rucks[1], player_ref(0, 4)) << "the designated player off the field is passed over";
+    EXPECT_EQ(rucks[2], player_ref(0, 9));
+    team_player(0, 3).off_field = 0;
+
+    // A marker far from his man is still on his way.
+    arrive_all(1);
+    MatchPlayer& marker = team_player(1, 6);
+    marker.arrived = 0;
+    marker.ai_state = 52;
+    marker.target_player = player_ref(0, 6);
+    marker.y = static_cast<int16_t>(team_player(0, 6).y - 700);
+    EXPECT_EQ(phase_players_ready(10), 1) << "beside his man";
+    marker.y = -2000;
+    EXPECT_EQ(phase_players_ready(10), 0) << "far from him: one short of 35 would do, but he holds it";
+    marker.ai_state = 0;
+    arrive_all(1);
+
     // In the kick-in phases the set play decides.
     match_state.phase = 61;
     EXPECT_EQ(phase_players_ready(61), 0) << "no kicker";
@@ -265,9 +296,9 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
     }
 
     // A controlled player of the side not awarded, beside the kicker, leaning on him: 50 metres.
-    for (const uint8_t controllers : {uint8_t{1}, uint8_t{2}}) {
+    auto lean_on_kicker = [this](uint8_t phase, uint8_t controllers) -> MatchPlayer& {
         SetUp();
-        match_state.phase = 42;
+        match_state.phase = phase;
         match_state.mark = MarkPoint{0, 0, 0, 2, 1, 0, 0, 0};
         MatchPlayer& kicker = team_player(0, 9);
         kicker.x = 0;
@@ -282,6 +313,10 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
         stick.players[0] = static_cast<orb::platform::PlayerRef>(ref_of(breacher));
         stick.dir_y = -1;
         stick.dir_facing = 128;
+        return breacher;
+    };
+    for (const uint8_t controllers : {uint8_t{1}, uint8_t{2}}) {
+        const MatchPlayer& breacher = lean_on_kicker(42, controllers);
         breach_scan();
         EXPECT_EQ(match_state.phase == PHASE_FREE_KICK, controllers == 1) << int{controllers};
         if (controllers == 1) {
@@ -290,6 +325,13 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
             EXPECT_EQ(match_state.mark.offender, ref_of(breacher));
         }
     }
+    // With the set kick in the air the penalty stands: the flight's own move to open play does not undo it.
+    lean_on_kicker(PHASE_SET_KICK_FLIGHT, 1);
+    match_state.ball.z = from_whole(2000);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_PROTECTED_ZONE);
+    EXPECT_NE(match_state.roles.set_kicker, NO_PLAYER);
 }
 
 TEST_F(StoppageChecks, Melees) {
@@ -322,6 +364,24 @@ TEST_F(StoppageChecks, Melees) {
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, phase) << "apart";
     }
+    // The edges: a pair exactly 2560 apart starts none, 2559 does; a melee exactly 5120 apart goes on.
+    for (const int16_t apart : {int16_t{2560}, int16_t{2559}}) {
+        SetUp();
+        competition::match_settings.fight_level = 100;
+        match_state.phase = 47;
+        match_state.previous_phase = 1;
+        match_state.teams[0].relation[4][4] = 40;
+        team_player(1, 4).y = static_cast<int16_t>(2000 - apart);
+        check_melee();
+        EXPECT_EQ(match_state.phase, apart == 2560 ? 47 : PHASE_MELEE_BREAKS_OUT) << apart;
+    }
+    team_player(1, 4).y = 2000 - 5120;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_MELEE_BREAKS_OUT) << "5120 apart";
+    team_player(1, 4).y = 2000 - 5121;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, 47) << "5121 apart";
+
     // Too weak a grudge, or too far apart, or fights turned off: no melee.
     struct Quiet {
         uint8_t grudge;
@@ -421,6 +481,37 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
 }
 
 } // namespace
+
+// Who fetches the ball for a kick-in is decided for each kick-in: a free kick's fetching kicker, earlier in
+// the match, does not keep the boundary umpire from fetching a ball far from the kicker.
+TEST_F(StoppageChecks, WhoFetchesTheBallForAKickin) {
+    match_state.phases.kicker_fetches = 1;
+    match_state.phase = PHASE_FREE_KICK;
+    set_match_phase(PHASE_OPEN_PLAY);
+    EXPECT_EQ(match_state.phases.kicker_fetches, 0u) << "open play forgets the fetch";
+
+    for (const bool kicker_near : {false, true}) {
+        SetUp();
+        match_state.phases.kicker_fetches = 1; // as a free kick left it
+        match_state.phase = PHASE_BEHIND;
+        match_state.mark.side_awarded = 2;
+        match_state.mark.side_penalised = 1;
+        MatchPlayer& kicker = team_player(0, 0);
+        kicker.x = static_cast<int16_t>(kicker_near ? -19000 : -14000);
+        kicker.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        // The ball behind the goal at -x, off to the side; both boundary umpires nearer it than the kicker.
+        place_ball(-19000, 3000);
+        official(BOUNDARY_UMPIRE_1).x = official(BOUNDARY_UMPIRE_2).x = -19000;
+        official(BOUNDARY_UMPIRE_1).y = 4000;
+        official(BOUNDARY_UMPIRE_2).y = 0;
+        official(BOUNDARY_UMPIRE_1).official_state = official(BOUNDARY_UMPIRE_2).official_state = 0;
+        prepare_kickin();
+        ASSERT_EQ(match_state.phase, PHASE_KICKIN) << kicker_near;
+        EXPECT_EQ(match_state.phases.kicker_fetches, kicker_near ? 1u : 0u);
+        EXPECT_EQ(official(BOUNDARY_UMPIRE_1).official_state, kicker_near ? 0 : 36) << kicker_near;
+    }
+}
 
 // Team 0 (side 2) kicks in from the goal at -x; its plan sends the kicker's aim and the next phase.
 TEST_F(StoppageChecks, KickinSetPlays) {

@@ -13,6 +13,7 @@
 #include "match/stoppages.h"
 #include "match/timekeeping.h"
 #include "match/umpire.h"
+#include "presentation/cameras.h"
 #include "scripted_match.h"
 #include "squad_fixture.h"
 
@@ -218,6 +219,57 @@ TEST_F(ScriptedSequences, OutOfBounds) {
     EXPECT_EQ(match_state.mark.side_awarded, 2);
 }
 
+// A melee at a throw-in: the melee's camera holds the stoppage only while the pair fight, so open play
+// starts with no stoppage counting and half time can still stop the match.
+TEST_F(ScriptedSequences, MeleeAtAThrowInLetsTheStoppageGo) {
+    to_open_play();
+    orbtest::ScriptedMatch::kick(player_on_side(2, 5, 0, 12000), 0, 15900, 10, 0);
+    ASSERT_TRUE(match.run_until(PHASE_THROW_IN_CALLED, 2000)) << match.changes();
+    competition::match_settings.fight_level = 100;
+    match_state.teams[0].relation[4][4] = 40;
+    MatchPlayer& a = team_player(0, 4);
+    MatchPlayer& b = team_player(1, 4);
+    a.x = b.x = -3000;
+    a.y = 6000;
+    b.y = 5000;
+    ASSERT_TRUE(match.run_until(PHASE_MELEE_BREAKS_OUT, 5)) << match.changes();
+    match.run(3);
+    ASSERT_EQ(presentation::camera_request_pending, 1u) << "the melee camera holds the view";
+    ASSERT_GT(match_state.globals.stoppage_countdown, 1000000);
+    b.y = -2000;
+    ASSERT_TRUE(match.run_until(PHASE_THROW_IN_CALLED, 5)) << match.changes();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+    EXPECT_EQ(presentation::camera_request_pending, 0u);
+    competition::match_settings.fight_level = 0;
+    ASSERT_TRUE(match.run_until(PHASE_THROWN_IN, 2000)) << match.changes();
+    place_ball(match_state.mark.x, match_state.mark.y - 1024);
+    match_state.ball.state = BALL_MOVING;
+    match_state.ball.bounce_count = 1;
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 200)) << match.changes();
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 2;
+    match_state.clock.clock = 1;
+    EXPECT_TRUE(match.run_until(PHASE_STOPPING_CODE_2, 3000)) << match.changes();
+
+    // A stoppage view the rules still hold when play goes on is let go.
+    SetUp();
+    to_open_play();
+    set_match_phase(PHASE_THROW_IN_CALLED);
+    presentation::request_stoppage_camera(0, 256, 0, 25, 7);
+    ASSERT_EQ(presentation::camera_request_pending, 1u);
+    set_match_phase(PHASE_OPEN_PLAY);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+    EXPECT_EQ(presentation::camera_request_pending, 0u);
+    // Also when a camera key took the view over and left the rules' countdown behind.
+    set_match_phase(PHASE_THROW_IN_CALLED);
+    presentation::request_stoppage_camera(0, 256, 0, 25, 7);
+    presentation::retarget_camera(3, 0, 2000, 0);
+    ASSERT_EQ(presentation::camera_request_pending, 0u);
+    ASSERT_GT(match_state.globals.stoppage_countdown, 1000000);
+    set_match_phase(PHASE_OPEN_PLAY);
+    EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
+}
+
 class TimeKeeping : public testing::Test {
 protected:
     void SetUp() override {
@@ -413,6 +465,29 @@ TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     match_state.conditions.replay_control = 0;
     EXPECT_EQ(should_leave_match(), 0) << "not while a replay is controlled";
     orb::platform::key_state_table[KEY_ESCAPE] = 0;
+}
+
+// A drawn match going on plays extra time as periods 1 and 2, then the next score in period 1.
+TEST_F(TimeKeeping, ExtraTimeRestartsThePeriods) {
+    struct Case {
+        uint32_t flags;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {8 | CLOCK_EXTRA_PERIOD, 1},
+        {1 | CLOCK_EXTRA_PERIOD, 2},
+        {2 | CLOCK_EXTRA_PERIOD | CLOCK_NEXT_SCORE_ENDS, 1},
+        {1, 2},
+        {2, 4},
+        {4, 8},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_END_CODE_2;
+        match_state.clock.flags = c.flags;
+        set_match_phase(PHASE_NEXT_PERIOD);
+        EXPECT_EQ(match_state.clock.flags & CLOCK_PERIOD_BITS, c.next) << c.flags;
+    }
 }
 
 TEST_F(TimeKeeping, KickinLeadDelay) {

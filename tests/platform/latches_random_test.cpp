@@ -10,17 +10,35 @@ using namespace orb::platform;
 
 namespace {
 
-TEST(KeyLatches, SetOnlyWhenAKeyGoesDown) {
+// One press is reported by the window's message and by the keyboard device, in either order: it is taken
+// once, even when a reader took the first report before the second came.
+TEST(KeyLatches, APressLatchesOnceWhicheverSourceReportsItFirst) {
+    for (const KeySource first : {KeySource::window, KeySource::device}) {
+        const KeySource second = first == KeySource::window ? KeySource::device : KeySource::window;
+        reset_window_state();
+        press_key(0x3B, first);
+        EXPECT_EQ(key_latch_table[0x3B], 1);
+        EXPECT_EQ(key_state_table[0x3B], 128);
+        key_latch_table[0x3B] = 0; // read
+        key_state_table[0x3B] = 0; // taken
+        press_key(0x3B, second);
+        EXPECT_EQ(key_latch_table[0x3B], 0) << "the same press again";
+        EXPECT_EQ(key_state_table[0x3B], 0) << "the same press again";
+        // The next press, whoever reports it first.
+        press_key(0x3B, second);
+        EXPECT_EQ(key_latch_table[0x3B], 1);
+        EXPECT_EQ(key_state_table[0x3B], 128);
+        key_latch_table[0x3B] = 0;
+        press_key(0x3B, first);
+        EXPECT_EQ(key_latch_table[0x3B], 0);
+    }
+    // Without a keyboard device every message press counts.
     reset_window_state();
-    press_key(0x3B);
-    EXPECT_EQ(key_latch_table[0x3B], 1);
-    EXPECT_EQ(key_state_table[0x3B], 128);
-    key_latch_table[0x3B] = 0; // read
-    press_key(0x3B);           // still held: no new press
-    EXPECT_EQ(key_latch_table[0x3B], 0);
-    key_state_table[0x3B] = 0;
-    press_key(0x3B);
-    EXPECT_EQ(key_latch_table[0x3B], 1);
+    for (int press = 0; press < 3; ++press) {
+        key_latch_table[0x3B] = 0;
+        press_key(0x3B, KeySource::window);
+        EXPECT_EQ(key_latch_table[0x3B], 1) << press;
+    }
     reset_window_state();
     EXPECT_EQ(key_latch_table[0x3B], 0);
 }

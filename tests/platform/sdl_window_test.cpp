@@ -13,6 +13,7 @@
 #include "app/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
+#include "gfx2d/palette_map.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/paths.h"
 #include "platform/files.h"
@@ -241,14 +242,32 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     // Held for a few frames, so the screen's frame sees it down.
     orbtest::run_process(xdotool, {"keydown", "Return", "sleep", "0.3", "keyup", "Return"},
                          {{"DISPLAY", ":" + display}});
+    // The field umpire stands over the ball in the middle of the frame, drawn in the umpires' colours.
+    namespace pm = orb::gfx2d::palette_map;
+    const auto umpire_pixels = [&] {
+        int count = 0;
+        for (int y = 140; y < 340; ++y)
+            for (int x = 220; x < 420; ++x)
+                for (int index = pm::UMPIRE_FIRST; index <= pm::UMPIRE_LAST; ++index) {
+                    const uint32_t c = (uint32_t{match_palette[index * 3]} * 4) << 16 |
+                                       (uint32_t{match_palette[index * 3 + 1]} * 4) << 8 |
+                                       uint32_t{match_palette[index * 3 + 2]} * 4;
+                    if (shot.at(60 + 2 * x, 20 + 2 * y) == c) {
+                        ++count;
+                        break;
+                    }
+                }
+        return count;
+    };
     for (int attempt = 0; attempt < 60; ++attempt) {
         usleep(500 * 1000);
         shot = screenshot(scratch);
-        if (shot.width == SCREEN_W && shot.at(60 + 2 * 320, 20 + 2 * 240) == ground)
+        if (shot.width == SCREEN_W && shot.at(60 + 2 * 100, 20 + 2 * 100) == ground && umpire_pixels() > 20)
             break;
     }
-    EXPECT_EQ(shot.at(60 + 2 * 320, 20 + 2 * 240), ground);
+    EXPECT_EQ(shot.at(60 + 2 * 100, 20 + 2 * 100), ground);
     EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), ground);
+    EXPECT_GT(umpire_pixels(), 20) << "the match frame shows the men";
 }
 
 } // namespace

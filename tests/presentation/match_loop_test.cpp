@@ -10,13 +10,17 @@
 
 #include "app/data_set.h"
 #include "app/heap.h"
+#include "app/startup.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
+#include "match/phase_ids.h"
+#include "match/phases.h"
 #include "match/squad_fixture.h"
+#include "match/tick.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
@@ -25,6 +29,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
+#include "presentation/player_drawing.h"
 
 using namespace orb;
 using presentation::match_loop;
@@ -32,9 +37,9 @@ using presentation::match_loop;
 namespace {
 
 std::vector<std::string> logged_calls() {
-    const matchdisplay::StandInCalls& log = matchdisplay::stand_in_calls;
+    const presentation::FrameStepLog& log = presentation::frame_steps;
     std::vector<std::string> calls;
-    for (uint32_t i = 0; i < std::min(log.count, matchdisplay::STAND_IN_LOG_SIZE); ++i)
+    for (uint32_t i = 0; i < std::min(log.count, presentation::FRAME_STEP_LOG_SIZE); ++i)
         calls.emplace_back(log.names[i]);
     return calls;
 }
@@ -50,6 +55,7 @@ struct TestTick {
     uint32_t leave_bits = match::MATCH_FLAG_END_LOOP;
     uint8_t exit_code = 3;
     uint16_t tick_length_seen = 0;
+    uint32_t window_keys_seen = 99;
 };
 TestTick test_tick;
 
@@ -57,6 +63,7 @@ void run_test_tick(int32_t) {
     ++test_tick.ticks;
     if (test_tick.ticks == test_tick.leave_at) {
         test_tick.tick_length_seen = match::match_state.clock.tick_length;
+        test_tick.window_keys_seen = app::switches.window_keys_enabled;
         match::match_state.clock.flags |= test_tick.leave_bits;
         match::match_state.globals.match_exit_code = test_tick.exit_code;
     }
@@ -71,7 +78,7 @@ protected:
         presentation::reset_match_loop();
         presentation::reset_phase_fade();
         presentation::reset_panels();
-        matchdisplay::reset_stand_in_calls();
+        presentation::reset_frame_steps();
         frontend::reset_quit_request();
         test_tick = TestTick{};
         match::match_frame_timer().callback = run_test_tick;
@@ -131,6 +138,15 @@ TEST_F(MatchLoop, TheWaysOutOfTheLoopSetTheNextStartKind) {
     EXPECT_EQ(test_tick.ticks, 1) << "the leave bit of the last run is cleared at the start";
 }
 
+// The window's key messages are not read while a match runs; the match's teardown turns them back on.
+TEST_F(MatchLoop, KeysComeFromTheKeyboardDeviceDuringAMatch) {
+    app::switches.window_keys_enabled = 1;
+    match::match_frame_timer().fixed_step = 1;
+    presentation::play_match(0);
+    EXPECT_EQ(test_tick.window_keys_seen, 0u);
+    EXPECT_EQ(app::switches.window_keys_enabled, 1u);
+}
+
 TEST_F(MatchLoop, AFrameOfOneSecondRunsFifteenTicks) {
     // Every frame counts 62 periods of 16 ms; the timer runs 15 of them, and the next frame reads 15.
     match::match_frame_timer().fixed_step = 62;
@@ -139,13 +155,52 @@ TEST_F(MatchLoop, AFrameOfOneSecondRunsFifteenTicks) {
     EXPECT_EQ(test_tick.tick_length_seen, 15);
 }
 
+// The real tick under the loop: half time is due in open play while a caption is up. The caption has to
+// end before the ball counts as live, and then the siren ends the half.
+struct RealTicks {
+    int32_t ticks = 0;
+    int32_t caption_gone_at = -1;
+    int32_t siren_at = -1;
+};
+RealTicks real_ticks;
+
+void run_real_tick(int32_t tick) {
+    match::MatchState& state = match::match_state;
+    if (real_ticks.ticks++ == 0) {
+        match::set_match_phase(match::PHASE_OPEN_PLAY);
+        state.clock.flags = (state.clock.flags & ~match::CLOCK_PERIOD_BITS) | 2;
+        state.clock.clock = 0;
+        presentation::clear_caption();
+        presentation::start_caption(2);
+    } else if (real_ticks.caption_gone_at < 0 && presentation::hud_state.caption.kind == 0) {
+        real_ticks.caption_gone_at = real_ticks.ticks;
+    }
+    match::match_update(tick);
+    if (real_ticks.siren_at < 0 && state.phase == match::PHASE_END_CODE_2)
+        real_ticks.siren_at = real_ticks.ticks;
+    if (real_ticks.ticks == 3000)
+        state.clock.flags |= match::MATCH_FLAG_END_LOOP;
+}
+
+TEST_F(MatchLoop, TheFramesEndACaptionAndTheSirenFollows) {
+    real_ticks = RealTicks{};
+    match::match_frame_timer().callback = run_real_tick;
+    match::match_frame_timer().fixed_step = 4;
+    presentation::play_match(0);
+    ASSERT_GT(real_ticks.caption_gone_at, 0) << "the caption never ended";
+    EXPECT_GE(real_ticks.siren_at, real_ticks.caption_gone_at);
+    EXPECT_EQ(match::match_state.clock.flags & match::CLOCK_END_FADE, match::CLOCK_END_FADE)
+        << "half time stops the match run";
+    EXPECT_LT(real_ticks.ticks, 3000);
+}
+
 TEST_F(MatchLoop, TheFrameRunsItsStepsInOrder) {
     presentation::camera_type = 3;
     match::match_state.phase = 39;
     match::match_state.teams[0].controller_count = 1;
     presentation::replay_panel_up = 1;
     presentation::is_alpha_radar_visible = 1;
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     presentation::replay_panel_up = 0;
     std::vector<std::string> calls = logged_calls();
@@ -179,7 +234,7 @@ TEST_F(MatchLoop, AFrameWhosePageCannotBeLockedDrawsNoSoftwareSceneAndGoesOn) {
     EXPECT_EQ(count_of(calls, "draw_pitch_ground"), 0u);
     EXPECT_EQ(count_of(calls, "draw_players"), 1u);
     EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     EXPECT_EQ(count_of(logged_calls(), "draw_pitch_ground"), 1u);
 }
@@ -192,7 +247,7 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     EXPECT_EQ(presentation::phase_fade.fade_target, 11);
     EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED);
 
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     EXPECT_EQ(logged_calls(), std::vector<std::string>{"update_hud_frame"});
 

@@ -7,7 +7,9 @@
 
 #include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/kits.h"
 #include "assetgen/pictures.h"
+#include "assetgen/sounds.h"
 #include "assetgen/sprites.h"
 #include "assetgen/text.h"
 #include "host/paths.h"
@@ -17,12 +19,9 @@ namespace assetgen {
 const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
     static const std::vector<Family> all = {
-        {"fonts", write_fonts},
-        {"pictures", write_pictures},
-        {"sprites", write_sprites},
-        {"text", write_text},
-        {"models", write_models},
-        {"anims", write_anims},
+        {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
+        {"text", write_text},   {"models", write_models},     {"anims", write_anims},
+        {"kits", write_kits},   {"sounds", write_sounds},
     };
     return all;
 }

@@ -7,6 +7,7 @@
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "host/input.h"
+#include "host/sound_device.h"
 #include "host/window.h"
 
 namespace host {
@@ -146,6 +147,10 @@ bool start_headless_session(std::string* error) {
     backend->set_flip_pacing(true);
     const char* trace_file = std::getenv("ORB99_TRACE");
     backend->set_frame_summary(trace_file != nullptr && trace_file[0] != '\0');
+    // What the null audio device mixes, written as a WAV file at exit.
+    const char* capture = std::getenv("ORB99_AUDIO_CAPTURE");
+    if (capture != nullptr && capture[0] != '\0')
+        capture_sound_output_to(capture);
     const char* path = std::getenv("ORB99_INPUT");
     if (path == nullptr || path[0] == '\0')
         return true;
