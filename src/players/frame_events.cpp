@@ -328,8 +328,6 @@ void release_kick(MatchPlayer& p) {
         dx = match::sin_mul(direction, d);
         dy = match::cos_mul(direction, d);
     }
-    for (match::MatchTeam& team : ms().teams)
-        team.kick_deadline = 0;
     match::launch_kick(p, static_cast<int16_t>(ev.kick_kind), dx, dy, direction, match::clamp16(d),
                        match::clamp16(match::whole(ball.z)), 64);
     match::phase_flags.ball_kicked = 1;
