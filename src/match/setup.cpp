@@ -907,8 +907,15 @@ void load_match_resources(int kind) {
 
 void start_match(int kind) {
     // Every period start arms the field umpire's time-on signal again.
-    if (kind != START_SHEETS_RELOADED)
+    if (kind != START_SHEETS_RELOADED) {
         match_state.umpire.time_on_latch = 0;
+        // No disposal request or signal of the frame events outlives its period.
+        const PlayerRef injured = match_state.events.injured_player;
+        const uint8_t injury = match_state.events.injury_kind;
+        match_state.events = EventState{};
+        match_state.events.injured_player = injured;
+        match_state.events.injury_kind = injury;
+    }
     switch (kind) {
     case START_NEW_MATCH:
         start_new_match(true);
