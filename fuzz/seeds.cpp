@@ -32,6 +32,7 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
+#include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model_writer.h"
@@ -224,6 +225,15 @@ void settings() {
     seed("settings_fuzz", "store_and_file",
          joined(read_all(host::registry_file_path()), Bytes(bytes.begin(), bytes.end())));
     seed("settings_fuzz", "file_only", joined({}, Bytes(bytes.begin(), bytes.end())));
+}
+
+void device_config() {
+    const orb::hwdisplay::DeviceConfig full{"Primary Display Driver", "800 x 600 x 32", 0, 1};
+    const auto bytes = orb::hwdisplay::device_config_bytes(full);
+    seed("devconfig_fuzz", "full_screen", Bytes(bytes.begin(), bytes.end()));
+    const orb::hwdisplay::DeviceConfig unset{"", "", 1, 0};
+    const auto empty = orb::hwdisplay::device_config_bytes(unset);
+    seed("devconfig_fuzz", "not_valid", Bytes(empty.begin(), empty.end()));
 }
 
 void controllers() {
@@ -508,6 +518,7 @@ int main(int argc, char** argv) {
     sounds();
     texts();
     settings();
+    device_config();
     controllers();
     competitions();
     gen_sprites();
