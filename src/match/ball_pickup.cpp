@@ -13,6 +13,7 @@
 #include "players/anim_control.h"
 #include "players/locomotion.h"
 #include "players/steering.h"
+#include "players/player_ai.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"

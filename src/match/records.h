@@ -237,8 +237,27 @@ struct MatchPlayer {
     uint32_t react;    // the ball's new flight may reach him: the AI plans him again
     int16_t waypoint_x;
     int16_t waypoint_y;
+    // The player AI's own: the order a kick or handball saved for its flight, the kick's turn correction,
+    // the open-play repeat counter, the scuffle and the leap.
+    int16_t saved_x;
+    int16_t saved_y;
+    uint16_t saved_heading;
+    int16_t saved_priority;
+    PlayerRef saved_argument;
+    int16_t turn_correction; // 256ths of a turn a tackle turned the kick
+    int16_t repeat_count;
+    uint16_t reserved_ai_state;
+    uint16_t contest_heading;
+    int16_t aggro_anim;
+    int16_t queued_fight_anim;
+    uint16_t scuffle_count;
+    uint16_t blend_mode;
+    uint8_t scuffle_step;
+    uint8_t landing_counter;
+    uint8_t lead_flag;
+    uint8_t frozen; // a frozen man's AI does nothing
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[276];
+    uint8_t spare[244];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -320,6 +339,13 @@ struct MatchTeam {
     int32_t team_possession_ticks;
     int32_t team_territory_ticks;
     int8_t order_quotas[8];
+    // What the team did with the ball.
+    uint16_t kicks;
+    uint16_t passes;
+    uint16_t handballs;
+    uint16_t handball_targets;
+    uint16_t tackles;
+    uint16_t pad_records[3];
     uint8_t injured_count;
     uint8_t sheet_loaded;
     uint8_t team_auto_byte;
@@ -635,6 +661,36 @@ struct MotionGlobals {
     uint32_t pad_motion;
 };
 
+// Match-wide values of the player AI and the team AI.
+struct AiGlobals {
+    PlayerRef injured_player;
+    PlayerRef bearers[2];
+    PlayerRef last_handballer;
+    PlayerRef kick_pending;
+    PlayerRef set_shot_target;
+    PlayerRef pair[2]; // the scuffle pair of phases 44 and 3
+    PlayerRef kick_guard; // the man guarding where a kick-in comes down
+    uint8_t injury_kind;
+    uint8_t last_action;
+    uint16_t bump_cooldown;
+    uint16_t set_shot_kind;
+    int16_t set_shot_x;
+    int16_t set_shot_y;
+    uint16_t pad_guard;
+    int32_t aim_angle;
+    int32_t aim_distance;
+    uint32_t toss_started;
+    uint8_t first_guard[TEAM_COUNT];
+    uint8_t second_guard[TEAM_COUNT];
+    uint8_t tackle_retry[MATCH_CONTROLLER_LIMIT];
+    uint8_t kick_taken;
+    uint8_t clean_kick;
+    // What the options screens will set; both off until they do.
+    uint8_t tackle_setting;
+    uint8_t bump_setting;
+    uint16_t pad_ai[3];
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -657,6 +713,7 @@ struct MatchState {
     UmpireState umpire;
     uint32_t pad_umpire;
     MotionGlobals motion;
+    AiGlobals ai;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

@@ -27,6 +27,7 @@
 #include "platform/stubs.h"
 #include "players/anim_control.h"
 #include "players/steering.h"
+#include "players/carrier_choices.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"

@@ -17,6 +17,8 @@
 #include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "players/locomotion.h"
+#include "players/carrier_choices.h"
+#include "players/player_ai.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"

@@ -44,6 +44,8 @@ const MatchPlayer& kick_to_team_mate() {
     MatchPlayer& receiver = team_player(kicker.team_index, kicker.position == 0 ? 1 : 0);
     receiver.x = match_state.ball.landing_x;
     receiver.y = match_state.ball.landing_y;
+    // The AI would send him after the ball; the run wants him waiting where it comes down.
+    receiver.frozen = 1;
     refresh_ball_prediction(match_state.ball);
     const int32_t reach = orb::competition::player_reach(receiver.record) * 5 / 6;
     for (int step = 1; step < PREDICTION_STEPS; ++step) {
@@ -102,6 +104,14 @@ int main(int argc, char** argv) {
         match_update(static_cast<int32_t>(match.ticks + tick));
         // The render frame's caption stages, as the game runs them between ticks.
         orb::presentation::update_caption_stages(match_state.phase);
+        if (std::getenv("PROBE_DEBUG") != nullptr && tick % 50 == 0) {
+            const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
+            std::printf("t%ld carrier %d:%d st %d anim %u fl %x ball %d %d %d flags %x state %x bc %d\n", tick,
+                        c ? c->team_index : -1, c ? c->position : -1, c ? c->ai_state : -1, c ? c->anim_index : 0,
+                        c ? c->flags : 0, whole(match_state.ball.x), whole(match_state.ball.y),
+                        whole(match_state.ball.z), match_state.ball.flags, match_state.ball.state,
+                        match_state.ball.bounce_count);
+        }
         if (match_state.phase != phase) {
             std::printf("phase %ld %d %d\n", tick, phase, match_state.phase);
             phase = match_state.phase;
