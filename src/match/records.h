@@ -734,15 +734,29 @@ platform::FrameTimer& match_frame_timer();
 // Handles.
 PlayerRef player_ref(int team, int slot);
 PlayerRef official_ref(int index);
-// The record a handle names, or null for none or a handle out of range.
-MatchPlayer* player_at(PlayerRef ref);
+// The record a handle names, or null for none or a handle out of range. Inline: the AI asks it all the
+// time.
+inline MatchPlayer* player_at(PlayerRef ref) {
+    constexpr PlayerRef first_official = 1 + MAX_ACTIVE_PLAYERS;
+    if (ref == NO_PLAYER)
+        return nullptr;
+    if (ref < first_official) {
+        const uint32_t index = ref - 1;
+        return &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
+    }
+    if (ref < first_official + OFFICIAL_COUNT)
+        return &match_state.officials[ref - first_official].player;
+    return nullptr;
+}
 // The handle of a record of the block (0 for any other address).
 PlayerRef ref_of(const MatchPlayer& player);
 TeamRef team_ref(int team);
 MatchTeam* team_at(TeamRef ref);
 MatchPlayer& team_player(int team, int slot);
 MatchPlayer& official(int index);
-bool is_official(const MatchPlayer& player);
+inline bool is_official(const MatchPlayer& player) {
+    return (player.position & OFFICIAL_POSITION_BASE) != 0;
+}
 // Speed in whole units per tick: the integer half of `run_speed`.
 inline uint16_t player_speed(const MatchPlayer& player) {
     return static_cast<uint16_t>(static_cast<uint32_t>(player.run_speed) >> 16);
