@@ -668,7 +668,7 @@ struct AiGlobals {
     PlayerRef last_handballer;
     PlayerRef kick_pending;
     PlayerRef set_shot_target;
-    PlayerRef pair[2]; // the scuffle pair of phases 44 and 3
+    PlayerRef pair[2];    // the scuffle pair of phases 44 and 3
     PlayerRef kick_guard; // the man guarding where a kick-in comes down
     uint8_t injury_kind;
     uint8_t last_action;

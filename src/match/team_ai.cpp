@@ -24,11 +24,11 @@
 
 namespace orb::match {
 
-const int32_t start_table[24][2] = {
-    {-2048, 1536}, {-2048, 2048}, {-1792, 1280}, {-1792, 1536}, {-1792, 2048}, {-1792, 2304},
-    {-1536, 1792}, {-1280, 2304}, {-1280, 2048}, {-1280, 1536}, {-1024, 1792}, {-768, 1280},
-    {-768, 1536},  {-768, 2048},  {-768, 2304},  {-1280, 1280}, {-512, 1536},  {-512, 1792},
-    {-512, 2048},  {-1792, 1792}, {-1024, 1536}, {-2048, 1280}, {-1536, 2304}, {-1536, 1280}};
+const int32_t start_table[24][2] = {{-2048, 1536}, {-2048, 2048}, {-1792, 1280}, {-1792, 1536}, {-1792, 2048},
+                                    {-1792, 2304}, {-1536, 1792}, {-1280, 2304}, {-1280, 2048}, {-1280, 1536},
+                                    {-1024, 1792}, {-768, 1280},  {-768, 1536},  {-768, 2048},  {-768, 2304},
+                                    {-1280, 1280}, {-512, 1536},  {-512, 1792},  {-512, 2048},  {-1792, 1792},
+                                    {-1024, 1536}, {-2048, 1280}, {-1536, 2304}, {-1536, 1280}};
 
 namespace {
 
@@ -80,7 +80,8 @@ void mirror(const MatchPlayer& p, int32_t& x, int32_t& y) {
     }
 }
 
-void post_at_facing(MatchPlayer& p, uint8_t facing, int32_t distance, const MatchPlayer& t, int16_t priority) {
+void post_at_facing(MatchPlayer& p, uint8_t facing, int32_t distance, const MatchPlayer& t,
+                    int16_t priority) {
     post_order(p, 2, ref_of(t), 0, clamp16(t.x + sin_mul(facing, distance)),
                clamp16(t.y + cos_mul(facing, distance)), priority);
 }
@@ -117,10 +118,10 @@ void team_ai_phase_19() {
         mirror(p, x, y);
         post_order(p, 6, 0, 0, clamp16(x), clamp16(y), 1);
     });
-    const int home = match_state.teams[0].db_team ==
-                             static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
-                         ? 0
-                         : 1;
+    const int home =
+        match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
+            ? 0
+            : 1;
     if (team_is_human(match_state.teams[home]) && set_play_menu_up == 0)
         set_play_reset(home, 13, 2);
 }
@@ -460,7 +461,8 @@ void pressure_ball(MatchPlayer& target, MatchPlayer* nearest) {
             taken[pick] = true;
             --quota;
             MatchPlayer& p = other->players[pick].player;
-            post_at_facing(p, static_cast<uint8_t>(target.facing), players::intercept_table[pick], target, 100);
+            post_at_facing(p, static_cast<uint8_t>(target.facing), players::intercept_table[pick], target,
+                           100);
             p.repeat_count = 10;
         }
     }
@@ -561,9 +563,8 @@ void team_ai_pair_scuffle() {
     MatchPlayer* a = player_at(match_state.ai.pair[0]);
     MatchPlayer* b = player_at(match_state.ai.pair[1]);
     // Without a pair there is nobody to fight: straight back to play.
-    if (a == nullptr || b == nullptr ||
-        hypot_int(a->x - b->x, a->y - b->y) >= 3841 || a->anim_index == ANIM_ON_GROUND ||
-        b->anim_index == ANIM_ON_GROUND) {
+    if (a == nullptr || b == nullptr || hypot_int(a->x - b->x, a->y - b->y) >= 3841 ||
+        a->anim_index == ANIM_ON_GROUND || b->anim_index == ANIM_ON_GROUND) {
         end_pair_phase();
         return;
     }
@@ -654,7 +655,8 @@ void team_ai_toss_wait() {
 
 void team_ai_toss() {
     toss_stance();
-    MatchPlayer* firsts[2] = {player_at(match_state.teams[0].captain), player_at(match_state.teams[1].captain)};
+    MatchPlayer* firsts[2] = {player_at(match_state.teams[0].captain),
+                              player_at(match_state.teams[1].captain)};
     for (int t = 0; t < TEAM_COUNT; ++t) {
         MatchTeam& team = match_state.teams[t];
         if (team_is_human(team) && match_state.ai.toss_started == 0)
@@ -662,7 +664,8 @@ void team_ai_toss() {
                 if (MatchPlayer* p = player_at(c); p != nullptr)
                     p->flags &= static_cast<uint16_t>(~PLAYER_FLAG_HUMAN);
         if (MatchPlayer* second = player_at(team.second_captain); second != nullptr)
-            post_order(*second, 20, 0, 0, second->side == 2 ? -512 : 512, second->side == 2 ? -256 : 256, 12000);
+            post_order(*second, 20, 0, 0, second->side == 2 ? -512 : 512, second->side == 2 ? -256 : 256,
+                       12000);
     }
     if (firsts[0] == nullptr || firsts[1] == nullptr)
         return;
@@ -708,7 +711,8 @@ void team_ai_toss() {
         advance();
         break;
     case 3:
-        if ((firsts[0]->flags & PLAYER_FLAG_ONE_SHOT) == 0 && (firsts[1]->flags & PLAYER_FLAG_ONE_SHOT) == 0) {
+        if ((firsts[0]->flags & PLAYER_FLAG_ONE_SHOT) == 0 &&
+            (firsts[1]->flags & PLAYER_FLAG_ONE_SHOT) == 0) {
             for (MatchPlayer* p : firsts) {
                 players::set_player_anim(*p, ANIM_BACKSTEP, 0, 1.0);
                 p->flags |= PLAYER_FLAG_ONE_SHOT;
@@ -719,10 +723,10 @@ void team_ai_toss() {
     default:
         break;
     }
-    const int home = match_state.teams[0].db_team ==
-                             static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
-                         ? 0
-                         : 1;
+    const int home =
+        match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
+            ? 0
+            : 1;
     const MatchTeam& team = match_state.teams[home];
     if (team_is_human(team) && team.toss_side_choice == 0 && set_play_menu_up == 0)
         set_play_positions(home, 13, 2);

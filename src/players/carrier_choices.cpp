@@ -11,16 +11,16 @@
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/player_flags.h"
-#include "players/anim_table.h"
-#include "players/anim_control.h"
-#include "players/stubs.h"
 #include "match/stubs.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
 #include "players/locomotion.h"
+#include "players/stubs.h"
 
 namespace orb::players {
 
-using match::MatchPlayer;
 using match::match_state;
+using match::MatchPlayer;
 
 ShotLists shot_lists;
 
@@ -156,7 +156,8 @@ void update_shot_chances() {
     }
 }
 
-int16_t kick_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kind, int32_t range, int32_t angle) {
+int16_t kick_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kind, int32_t range,
+                          int32_t angle) {
     kind = KIND_NORMAL;
     int32_t s = 4 * player_rating_word(carrier, 20) + player_rating_word(carrier, 22) / 2 +
                 player_rating_word(carrier, 21);
@@ -165,8 +166,8 @@ int16_t kick_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kin
         s = 1;
     const int32_t dx = forward_of(carrier, mate.x - carrier.x);
     if (dx < 0) {
-        const bool near_goal = carrier.side == 2 ? carrier.x >= GOAL_LINE - NEAR_GOAL
-                                                 : carrier.x <= -(GOAL_LINE - NEAR_GOAL);
+        const bool near_goal =
+            carrier.side == 2 ? carrier.x >= GOAL_LINE - NEAR_GOAL : carrier.x <= -(GOAL_LINE - NEAR_GOAL);
         if (!near_goal)
             return 0;
     } else {
@@ -268,13 +269,13 @@ int16_t handball_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t&
 }
 
 void ai_carrier_default_order(MatchPlayer& carrier) {
-    const int32_t from_spot =
-        match::octagonal_distance(carrier.x - match_state.bookkeeping.carrier_spot_x,
-                                  carrier.y - match_state.bookkeeping.carrier_spot_y);
+    const int32_t from_spot = match::octagonal_distance(carrier.x - match_state.bookkeeping.carrier_spot_x,
+                                                        carrier.y - match_state.bookkeeping.carrier_spot_y);
     if (from_spot <= 3072)
         return;
     const match::MatchTeam* team = match::team_at(carrier.team);
-    const bool forced = human_driven(carrier) && team != nullptr && match::team_options[team->index & 1].auto_bounce != 0;
+    const bool forced =
+        human_driven(carrier) && team != nullptr && match::team_options[team->index & 1].auto_bounce != 0;
     if (forced && from_spot > 3840) {
         carrier.ai_state = 50;
         carrier.order_priority = 256;
@@ -416,7 +417,8 @@ void ai_carrier_kick_default(MatchPlayer& player) {
     const int32_t px = player.side == 2 ? 22002 : -22002;
     const int32_t distance =
         std::min(kicking_range(player), match::octagonal_distance(px - player.x, -player.y));
-    const uint8_t direction = add_kick_direction_error(player, match::angle_to(px - player.x, -player.y), 0, 0);
+    const uint8_t direction =
+        add_kick_direction_error(player, match::angle_to(px - player.x, -player.y), 0, 0);
     match::post_order(player, 18, 0, 32, match::clamp16(player.x + match::sin_mul(direction, distance)),
                       match::clamp16(player.y + match::cos_mul(direction, distance)), 1);
 }
@@ -496,8 +498,8 @@ void send_drop_point_guards() {
         if (other == nullptr || other->aim_distance > 1792) {
             x -= match::sin_mul(a, 512);
             y -= match::cos_mul(a, 512);
-        } else if ((ahead = match::player_at(match::player_ahead(*p))) != nullptr && p->aim_distance <= 1024 &&
-                   ahead->aim_distance <= 1024) {
+        } else if ((ahead = match::player_at(match::player_ahead(*p))) != nullptr &&
+                   p->aim_distance <= 1024 && ahead->aim_distance <= 1024) {
             x = p->x;
             y = p->y;
         } else if (match_state.ai.first_guard[team] == 0) {

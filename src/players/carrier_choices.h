@@ -31,13 +31,14 @@ int32_t player_rating_word(const match::MatchPlayer& player, int word);
 
 void update_shot_chances();
 int is_in_scoring_range(match::MatchPlayer& player, int32_t range, int32_t x, int32_t y);
-int16_t kick_target_score(match::MatchPlayer& carrier, match::MatchPlayer& mate, uint16_t& kind, int32_t range,
-                          int32_t angle);
+int16_t kick_target_score(match::MatchPlayer& carrier, match::MatchPlayer& mate, uint16_t& kind,
+                          int32_t range, int32_t angle);
 int16_t handball_target_score(match::MatchPlayer& carrier, match::MatchPlayer& mate, uint16_t& kind,
                               int32_t angle);
 void ai_carrier_default_order(match::MatchPlayer& carrier);
 void ai_carrier_handball(match::MatchPlayer& carrier, int32_t opponent_distance);
-void order_carrier_fallback(match::MatchPlayer& carrier, match::MatchPlayer* opponent, int32_t opponent_distance);
+void order_carrier_fallback(match::MatchPlayer& carrier, match::MatchPlayer* opponent,
+                            int32_t opponent_distance);
 void ai_carrier_kick_default(match::MatchPlayer& player);
 uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, int mode, int set_shot);
 void send_drop_point_guards();

@@ -10,19 +10,20 @@
 #include "match/orders.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/carrier_choices.h"
 #include "players/locomotion.h"
+#include "players/player_ai.h"
 #include "players/steering.h"
 #include "players/stubs.h"
+#include "presentation/commentary_queue.h"
+#include "presentation/stubs.h"
 
 namespace orb::players {
 
-using match::MatchPlayer;
 using match::match_state;
+using match::MatchPlayer;
 
 namespace {
 
@@ -50,11 +51,6 @@ bool is_human(const MatchPlayer& p) {
     return (p.flags & match::PLAYER_FLAG_HUMAN) != 0;
 }
 
-bool is_carrier(const MatchPlayer& p) {
-    return match_state.roles.ball_carrier != match::NO_PLAYER &&
-           match_state.roles.ball_carrier == match::ref_of(p);
-}
-
 bool team_is_computer(const MatchPlayer& p) {
     const match::MatchTeam* team = match::team_at(p.team);
     return team != nullptr && !match::team_is_human(*team);
@@ -68,14 +64,6 @@ bool opponent_team_human(const MatchPlayer& p) {
 
 int32_t word(const MatchPlayer& p, int w) {
     return player_rating_word(p, w);
-}
-
-void stop(MatchPlayer& p) {
-    p.run_speed = 0;
-    p.desired_speed = 0;
-    p.vel_x = p.vel_y = 0;
-    p.vel_x_frac = p.vel_y_frac = 0;
-    p.desired_vel_x = p.desired_vel_y = 0;
 }
 
 void leave_turn(MatchPlayer& p) {
@@ -106,14 +94,15 @@ bool is_fighter(const MatchPlayer& p) {
 
 int32_t tackle_score(const MatchPlayer& player, const MatchPlayer& target, int32_t d) {
     const int16_t c = static_cast<int16_t>(is_human(player) ? (768 - d) >> 4 : (384 - d) >> 7);
-    const int16_t s = static_cast<int16_t>(word(player, 19) + c + word(player, 21) - (word(target, 17) - 128) / 2 -
-                                           word(target, 21) - word(target, 23) + word(player, 23));
+    const int16_t s =
+        static_cast<int16_t>(word(player, 19) + c + word(player, 21) - (word(target, 17) - 128) / 2 -
+                             word(target, 21) - word(target, 23) + word(player, 23));
     return s;
 }
 
 void chase_and_tackle(MatchPlayer& player) {
-    if (is_carrier(player) || player.anim_index == ANIM_BUMP_LOW || player.anim_index == ANIM_BUMP_TACKLE ||
-        (player.flags & 0x580) != 0)
+    if (is_ball_carrier(player) || player.anim_index == ANIM_BUMP_LOW ||
+        player.anim_index == ANIM_BUMP_TACKLE || (player.flags & 0x580) != 0)
         return;
     MatchPlayer* target = match::player_at(player.target_player);
     if (target == nullptr || (target->flags & 0xD80) != 0)
@@ -123,7 +112,8 @@ void chase_and_tackle(MatchPlayer& player) {
     player.target_facing = bearing;
     player.steer_facing = bearing;
     const int32_t a = std::abs(static_cast<int8_t>(static_cast<uint8_t>(player.facing - bearing)));
-    int16_t s = static_cast<int16_t>(tackle_score(player, *target, d) + ((match::lfsr_random() & 1) != 0 ? 16 : -16));
+    int16_t s =
+        static_cast<int16_t>(tackle_score(player, *target, d) + ((match::lfsr_random() & 1) != 0 ? 16 : -16));
     // The computer's men on a human's team tackle softer, so that the human's own tackles count.
     if (!is_human(player) && !team_is_computer(player)) {
         s = static_cast<int16_t>(s - s / 4);
@@ -132,7 +122,7 @@ void chase_and_tackle(MatchPlayer& player) {
     }
     if (target->sprint_ticks != 0 && target->speed_percent > 55)
         s = static_cast<int16_t>(s - std::min<int32_t>(target->speed_percent - 55, 42496) / 512);
-    if (!is_carrier(*target))
+    if (!is_ball_carrier(*target))
         s = static_cast<int16_t>(s * 8);
     if (match::player_speed(*target) == 0)
         s = static_cast<int16_t>(s + 100 + static_cast<int32_t>(match::lfsr_random() & 63));
@@ -147,7 +137,8 @@ void chase_and_tackle(MatchPlayer& player) {
             for (int slot = 0; team != nullptr && slot < match::used_team_slots(); ++slot)
                 drives_mate = drives_mate || team->players[slot].player.controller == ref;
             if (drives_mate)
-                match_state.ai.tackle_retry[c] = static_cast<uint8_t>((match_state.ai.tackle_retry[c] + 1) % 30);
+                match_state.ai.tackle_retry[c] =
+                    static_cast<uint8_t>((match_state.ai.tackle_retry[c] + 1) % 30);
         }
     }
     if (d < TACKLE_REACH && a < 120) {
@@ -169,7 +160,7 @@ void attempt_tackle(MatchPlayer& player, int32_t s) {
     MatchPlayer* target = match::player_at(player.target_player);
     if (target == nullptr || (target->flags2 & match::FLAGS2_HELD) != 0)
         return;
-    if (!is_carrier(*target)) {
+    if (!is_ball_carrier(*target)) {
         resolve_tackle(player, *target, 1, 0);
         return;
     }
@@ -206,12 +197,15 @@ void attempt_tackle(MatchPlayer& player, int32_t s) {
 void resolve_tackle(MatchPlayer& tackler, MatchPlayer& target, int knock, int outcome) {
     static constexpr int32_t target_anims[6] = {133, 131, 132, -1, 136, -1};
     const int32_t target_anim = target_anims[std::clamp(outcome, 0, 5)];
-    const uint32_t tackler_anim = outcome == 3 ? ANIM_TACKLE_MISS : outcome == 4 ? ANIM_TACKLE_PIN : ANIM_TACKLE_HOLD;
+    const uint32_t tackler_anim = outcome == 3   ? ANIM_TACKLE_MISS
+                                  : outcome == 4 ? ANIM_TACKLE_PIN
+                                                 : ANIM_TACKLE_HOLD;
     leave_turn(tackler);
     leave_turn(target);
     if (target_anim >= 0) {
         set_player_anim(target, static_cast<uint32_t>(target_anim), 0, 1.0);
-        target.flags = static_cast<uint16_t>((target.flags | match::PLAYER_FLAG_ONE_SHOT) & ~match::PLAYER_FLAG_COASTING);
+        target.flags = static_cast<uint16_t>((target.flags | match::PLAYER_FLAG_ONE_SHOT) &
+                                             ~match::PLAYER_FLAG_COASTING);
         target.desired_speed = 0;
         target.run_speed = 0;
         if (knock != 0)
@@ -346,8 +340,8 @@ int32_t choose_fight_anim(MatchPlayer& player, const MatchPlayer& opponent) {
 
 void scuffle_starter_step(MatchPlayer& player) {
     MatchPlayer* opponent = match::player_at(player.fight_opponent);
-    if (opponent == nullptr || (opponent->fight_opponent != match::NO_PLAYER &&
-                                opponent->fight_opponent != match::ref_of(player))) {
+    if (opponent == nullptr ||
+        (opponent->fight_opponent != match::NO_PLAYER && opponent->fight_opponent != match::ref_of(player))) {
         player.ai_state = 0;
         if (is_fighter(player))
             end_scuffle();
@@ -358,7 +352,7 @@ void scuffle_starter_step(MatchPlayer& player) {
     const uint8_t toward = match::angle_to(opponent->x - player.x, opponent->y - player.y);
     switch (player.scuffle_step) {
     case 0: {
-        if (is_carrier(player) || is_carrier(*opponent))
+        if (is_ball_carrier(player) || is_ball_carrier(*opponent))
             match::set_ball_carrier(nullptr);
         player.steer_facing = toward;
         player.target_facing = toward;
@@ -383,7 +377,7 @@ void scuffle_starter_step(MatchPlayer& player) {
             end_scuffle();
             return;
         }
-        stop(player);
+        stop_player(player);
         set_player_anim(player, static_cast<uint32_t>(player.aggro_anim), 0, 1.0);
         player.flags |= match::PLAYER_FLAG_ONE_SHOT;
         ++player.aggression_count;
@@ -444,7 +438,7 @@ void scuffle_fighter_step(MatchPlayer& player) {
             player.flags |= match::PLAYER_FLAG_ONE_SHOT;
             player.flags2 &= static_cast<uint16_t>(~match::FLAGS2_DIRECT_CONTROL);
             player.ai_state = 0;
-            stop(player);
+            stop_player(player);
         } else if (match::player_speed(player) == 0) {
             player.steer_facing = toward;
         }
@@ -468,7 +462,7 @@ void scuffle_fighter_step(MatchPlayer& player) {
         player.ai_state = 1;
         return;
     }
-    stop(player);
+    stop_player(player);
     const uint8_t back = static_cast<uint8_t>(toward + 128);
     if (opponent->anim_index >= ANIM_FIGHT_FIRST && opponent->anim_index <= ANIM_FIGHT_LAST &&
         match::angle_difference(static_cast<uint8_t>(opponent->facing), back) <= 13) {

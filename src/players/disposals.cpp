@@ -9,16 +9,17 @@
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/setup.h"
-#include "presentation/commentary_queue.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/locomotion.h"
+#include "players/player_ai.h"
 #include "players/steering.h"
+#include "presentation/commentary_queue.h"
 
 namespace orb::players {
 
-using match::MatchPlayer;
 using match::match_state;
+using match::MatchPlayer;
 
 namespace {
 
@@ -38,19 +39,6 @@ constexpr int32_t LONG_KICK = 10240;
 constexpr int32_t SHORT_KICK = 4608;
 constexpr int32_t SHORT_CALL = 3840;
 constexpr int32_t RECEIVER_LEAD = 7680;
-
-void stop(MatchPlayer& p) {
-    p.run_speed = 0;
-    p.desired_speed = 0;
-    p.vel_x = p.vel_y = 0;
-    p.vel_x_frac = p.vel_y_frac = 0;
-    p.desired_vel_x = p.desired_vel_y = 0;
-}
-
-bool is_carrier(const MatchPlayer& p) {
-    return match_state.roles.ball_carrier != match::NO_PLAYER &&
-           match_state.roles.ball_carrier == match::ref_of(p);
-}
 
 void save_order(MatchPlayer& p) {
     p.saved_heading = p.target_facing;
@@ -165,7 +153,7 @@ void start_kick(MatchPlayer& player) {
     player.target_facing = new_heading;
     player.desired_vel_x = player.desired_vel_y = 0;
     if (stands)
-        stop(player);
+        stop_player(player);
     set_player_anim(player, anim, 0, 1.0);
     player.flags |= match::PLAYER_FLAG_KICKING | match::PLAYER_FLAG_ONE_SHOT;
     player.ai_state = 0;
@@ -188,7 +176,8 @@ uint32_t choose_handball_anim(MatchPlayer& player) {
         if (receiver != nullptr) {
             const int32_t speed =
                 is_free_to_act_anim(receiver->anim_index) != 0 ? 0 : match::player_speed(*receiver);
-            const int32_t t = static_cast<int32_t>(std::lround(anim_table[candidates[i]].release_frame * 3.1 * 2 / 3));
+            const int32_t t =
+                static_cast<int32_t>(std::lround(anim_table[candidates[i]].release_frame * 3.1 * 2 / 3));
             tx = receiver->x + match::sin_mul(static_cast<uint8_t>(receiver->facing), speed * t);
             ty = receiver->y + match::cos_mul(static_cast<uint8_t>(receiver->facing), speed * t);
         }
@@ -235,10 +224,10 @@ void start_handball(MatchPlayer& player) {
                 }
             }
             receiver->steer_facing = receiver->facing;
-            receiver->target_x =
-                match::clamp16(receiver->x + match::sin_mul(static_cast<uint8_t>(receiver->facing), RECEIVER_LEAD));
-            receiver->target_y =
-                match::clamp16(receiver->y + match::cos_mul(static_cast<uint8_t>(receiver->facing), RECEIVER_LEAD));
+            receiver->target_x = match::clamp16(
+                receiver->x + match::sin_mul(static_cast<uint8_t>(receiver->facing), RECEIVER_LEAD));
+            receiver->target_y = match::clamp16(
+                receiver->y + match::cos_mul(static_cast<uint8_t>(receiver->facing), RECEIVER_LEAD));
         } else {
             receiver->target_x = receiver->x;
             receiver->target_y = receiver->y;
@@ -262,7 +251,8 @@ void start_handball(MatchPlayer& player) {
     set_player_anim(player, anim, anim == ANIM_HANDBALL_RUNNING ? 3 : 0, 1.0);
     player.flags |= match::PLAYER_FLAG_HANDBALLING | match::PLAYER_FLAG_ONE_SHOT;
     match_state.ai.last_handballer = match::ref_of(player);
-    match_state.roles.ball_designated_player = receiver != nullptr ? match::ref_of(*receiver) : match::NO_PLAYER;
+    match_state.roles.ball_designated_player =
+        receiver != nullptr ? match::ref_of(*receiver) : match::NO_PLAYER;
 }
 
 void receive_step(MatchPlayer& player) {
@@ -271,7 +261,7 @@ void receive_step(MatchPlayer& player) {
     const match::MatchBall& ball = match_state.ball;
     const MatchPlayer* handballer = match::player_at(match_state.ai.last_handballer);
     const bool in_flight = match_state.roles.ball_carrier == match::NO_PLAYER && ball.flags > 127;
-    if (in_flight || (handballer != nullptr && is_carrier(*handballer))) {
+    if (in_flight || (handballer != nullptr && is_ball_carrier(*handballer))) {
         if (in_flight) {
             player.target_x = ball.landing_x;
             player.target_y = ball.landing_y;
@@ -282,7 +272,8 @@ void receive_step(MatchPlayer& player) {
     player.react = 0;
     player.arrived = 0;
     if ((ball.flags & 0x0C) != 0 || (ball.flags & match::BALL_FLAG_HELD) != 0 ||
-        (match_state.roles.ball_carrier != match::NO_PLAYER && !(handballer != nullptr && is_carrier(*handballer)))) {
+        (match_state.roles.ball_carrier != match::NO_PLAYER &&
+         !(handballer != nullptr && is_ball_carrier(*handballer)))) {
         player.ai_state = 0;
         match_state.roles.ball_designated_player = match::NO_PLAYER;
         player.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_COASTING);
@@ -295,18 +286,19 @@ void marking_contest_step(MatchPlayer& player) {
         uint16_t blend;
         bool rest;
     };
-    static constexpr Leap leaps[15] = {
-        {227, 0x2001, true},  {231, 0x2001, false}, {219, 0x4001, true},  {223, 0x4001, false},
-        {0, 0, false},        {242, 0x1001, true},  {343, 0x1001, false}, {346, 0x1001, false},
-        {349, 0x1001, false}, {352, 0x1001, false}, {331, 0x1001, false}, {334, 0x1001, false},
-        {337, 0x1001, false}, {340, 0x1001, false}, {260, 0x4001, false}};
+    static constexpr Leap leaps[15] = {{227, 0x2001, true},  {231, 0x2001, false}, {219, 0x4001, true},
+                                       {223, 0x4001, false}, {0, 0, false},        {242, 0x1001, true},
+                                       {343, 0x1001, false}, {346, 0x1001, false}, {349, 0x1001, false},
+                                       {352, 0x1001, false}, {331, 0x1001, false}, {334, 0x1001, false},
+                                       {337, 0x1001, false}, {340, 0x1001, false}, {260, 0x4001, false}};
     const bool man_on_mark = match_state.roles.man_on_mark == match::ref_of(player);
     if (man_on_mark && (player.flags & match::PLAYER_FLAG_ONE_SHOT) != 0) {
         if (player.anim_index == ANIM_SPOIL_FINISH)
             return;
         int32_t frame = 0;
         if (player.anim_index == ANIM_SPOIL_START)
-            frame = std::clamp(anim_length_frames(ANIM_SPOIL_FINISH) - key_time(player.anim_frame) - 1, 0, 29);
+            frame =
+                std::clamp(anim_length_frames(ANIM_SPOIL_FINISH) - key_time(player.anim_frame) - 1, 0, 29);
         set_player_anim(player, ANIM_SPOIL_FINISH, frame, 4.0);
         return;
     }

@@ -57,7 +57,8 @@ MatchPlayer* compute_kick_aim(MatchPlayer& kicker) {
     const int32_t ball_speed = std::max(1, speed_rating(kicker) / 8 - 1);
     const uint8_t facing = static_cast<uint8_t>(kicker.facing);
     const int8_t sector = static_cast<int8_t>(facing >> 5);
-    const bool mirrored = kicker.side == 2 ? (facing >= 129 && facing <= 240) : (facing >= 1 && facing <= 112);
+    const bool mirrored =
+        kicker.side == 2 ? (facing >= 129 && facing <= 240) : (facing >= 1 && facing <= 112);
     MatchPlayer* best = nullptr;
     int32_t best_distance = INTERCEPT_LIMIT;
     for (int slot = 0; slot < used_team_slots(); ++slot) {

@@ -12,7 +12,6 @@
 #include "match/player_flags.h"
 #include "match/setup.h"
 #include "match/stubs.h"
-#include "presentation/commentary_queue.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/carrier_choices.h"
@@ -21,13 +20,22 @@
 #include "players/locomotion.h"
 #include "players/steering.h"
 #include "players/stubs.h"
+#include "presentation/commentary_queue.h"
 
 namespace orb::players {
 
-using match::MatchPlayer;
 using match::match_state;
+using match::MatchPlayer;
 
 int32_t player_ai_delay_timer = 0;
+
+void stop_player(MatchPlayer& p) {
+    p.run_speed = 0;
+    p.desired_speed = 0;
+    p.vel_x = p.vel_y = 0;
+    p.vel_x_frac = p.vel_y_frac = 0;
+    p.desired_vel_x = p.desired_vel_y = 0;
+}
 
 namespace {
 
@@ -46,11 +54,6 @@ constexpr uint32_t ANIM_SIDESTEP_RIGHT = 373;
 constexpr int32_t BACK_WALK_LIMIT = 2048;
 constexpr int32_t BACK_WALK_RAISED = 2304;
 
-bool is_carrier(const MatchPlayer& p) {
-    return match_state.roles.ball_carrier != match::NO_PLAYER &&
-           match_state.roles.ball_carrier == match::ref_of(p);
-}
-
 bool is_human(const MatchPlayer& p) {
     return (p.flags & match::PLAYER_FLAG_HUMAN) != 0;
 }
@@ -60,14 +63,6 @@ void stand(MatchPlayer& p) {
     p.target_y = p.y;
     p.to_target_x = p.to_target_y = 0;
     p.arrived = 1;
-}
-
-void stop(MatchPlayer& p) {
-    p.run_speed = 0;
-    p.desired_speed = 0;
-    p.vel_x = p.vel_y = 0;
-    p.vel_x_frac = p.vel_y_frac = 0;
-    p.desired_vel_x = p.desired_vel_y = 0;
 }
 
 void aim_at(MatchPlayer& p, int32_t x, int32_t y) {
@@ -88,7 +83,7 @@ bool ball_in_air() {
 }
 
 void rest_heading(MatchPlayer& p) {
-    if (is_carrier(p))
+    if (is_ball_carrier(p))
         p.steer_facing = p.side == 2 ? 64 : 192;
     else
         p.steer_facing = p.target_facing;
@@ -108,7 +103,7 @@ void state_stand(MatchPlayer& p) {
         }
         return;
     }
-    if (is_carrier(p) || phase == 19 || phase == 20 || (phase >= 22 && phase <= 24) || phase == 44)
+    if (is_ball_carrier(p) || phase == 19 || phase == 20 || (phase >= 22 && phase <= 24) || phase == 44)
         return;
     rest_heading(p);
 }
@@ -149,7 +144,8 @@ void state_guard_kick(MatchPlayer& p) {
 void state_go_to_mark(MatchPlayer& p) {
     const int32_t r = 42;
     match::MotionGlobals& m = match_state.motion;
-    if (within(p, p.target_x, p.target_y, r) || (p.arrived != 0 && within(p, p.target_x, p.target_y, 2 * r))) {
+    if (within(p, p.target_x, p.target_y, r) ||
+        (p.arrived != 0 && within(p, p.target_x, p.target_y, 2 * r))) {
         p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
         stand(p);
         p.ai_state = 0;
@@ -164,7 +160,8 @@ void state_go_to_mark(MatchPlayer& p) {
     if (m.back_walk_limit == 0)
         m.back_walk_limit = BACK_WALK_LIMIT;
     const uint8_t to_target = match::angle_to(p.target_x - p.x, p.target_y - p.y);
-    const uint8_t target_to_mark = match::angle_to(match_state.mark.x - p.target_x, match_state.mark.y - p.target_y);
+    const uint8_t target_to_mark =
+        match::angle_to(match_state.mark.x - p.target_x, match_state.mark.y - p.target_y);
     const bool facing_away = match::angle_difference(to_target, target_to_mark) > 112 - m.back_walk_counter;
     const bool close = match::hypot_int(p.target_x - p.x, p.target_y - p.y) < m.back_walk_limit;
     p.to_target_x = match::clamp16(p.target_x - p.x);
@@ -224,9 +221,8 @@ void state_second_guard(MatchPlayer& p) {
             g->position >= match::FIELD_POSITIONS || g->target_player != p.target_player ||
             (g->flags2 & match::FLAGS2_LEFT_OUT) != 0)
             continue;
-        if (guarded != nullptr &&
-            match::octagonal_distance(guarded->x - g->x, guarded->y - g->y) >=
-                match::octagonal_distance(guarded->x - p.x, guarded->y - p.y) - 85) {
+        if (guarded != nullptr && match::octagonal_distance(guarded->x - g->x, guarded->y - g->y) >=
+                                      match::octagonal_distance(guarded->x - p.x, guarded->y - p.y) - 85) {
             const uint8_t a = match::angle_to(guarded->x - g->x, guarded->y - g->y);
             aim_at(p, g->x + match::sin_mul(a, 341), g->y + match::cos_mul(a, 341));
             steer_player(p, 16);
@@ -310,7 +306,7 @@ void state_helped_off(MatchPlayer& p) {
     const int32_t ty = -17920;
     if (within(p, tx, ty, 43)) {
         stand(p);
-        stop(p);
+        stop_player(p);
         p.steer_facing = 0;
         p.target_facing = 0;
         if (static_cast<uint8_t>(p.facing) == 0) {
@@ -333,7 +329,7 @@ void state_carried(MatchPlayer& p) {
     p.x = match::clamp16(a->x + match::sin_mul(bearing, 256));
     p.y = match::clamp16(a->y + match::cos_mul(bearing, 256));
     stand(p);
-    stop(p);
+    stop_player(p);
 }
 
 void state_centre_pickup(MatchPlayer& p) {
@@ -347,7 +343,7 @@ void state_centre_pickup(MatchPlayer& p) {
         p.flags2 &= static_cast<uint16_t>(~match::FLAGS2_DIRECT_CONTROL);
         p.ai_state = 6;
         stand(p);
-        stop(p);
+        stop_player(p);
         return;
     }
     p.steer_facing = match::angle_to(-p.x, -p.y);
@@ -421,7 +417,7 @@ void kick_out(MatchPlayer& p) {
 } // namespace
 
 void ai_contest_ball(MatchPlayer& p) {
-    if (is_carrier(p) || is_holding_official(p)) {
+    if (is_ball_carrier(p) || is_holding_official(p)) {
         p.ai_state = 0;
         if (p.anim_index == ANIM_BACKSTEP)
             set_player_anim(p, ANIM_IDLE, 0, 1.0);
@@ -450,7 +446,8 @@ void ai_contest_ball(MatchPlayer& p) {
 void player_ai_step(MatchPlayer& p) {
     if (p.frozen != 0)
         return;
-    if (match_state.ai.injured_player != match::NO_PLAYER && match_state.ai.injured_player == match::ref_of(p)) {
+    if (match_state.ai.injured_player != match::NO_PLAYER &&
+        match_state.ai.injured_player == match::ref_of(p)) {
         const uint16_t state = p.leaving != 0 ? 72 : 26;
         p.ai_state = 0;
         if (state == 72)
@@ -528,7 +525,7 @@ void player_ai_step(MatchPlayer& p) {
         kick_out(p);
         break;
     case 17:
-        if (!is_carrier(p))
+        if (!is_ball_carrier(p))
             break;
         if (match_state.previous_phase != 9 && (match::lfsr_random() & 1) != 0)
             presentation::queue_commentary(10, p.team_index, p.position, -1, -1, 0);
@@ -537,7 +534,7 @@ void player_ai_step(MatchPlayer& p) {
         break;
     case 18:
     case 49:
-        if (!is_carrier(p))
+        if (!is_ball_carrier(p))
             break;
         match_state.ai.last_action = 49;
         start_kick(p);
@@ -555,7 +552,7 @@ void player_ai_step(MatchPlayer& p) {
         steer_player_waypoints(p, 42);
         break;
     case 25:
-        if (!is_carrier(p)) {
+        if (!is_ball_carrier(p)) {
             p.ai_state = 0;
             break;
         }
@@ -597,7 +594,7 @@ void player_ai_step(MatchPlayer& p) {
         follow_previous_carrier(p);
         break;
     case 50:
-        if (is_carrier(p))
+        if (is_ball_carrier(p))
             match::start_run_bounce(p);
         break;
     case 51:
@@ -673,9 +670,10 @@ void official_ai_step(MatchPlayer& o) {
             const MatchPlayer* first = match::player_at(match_state.ai.bearers[0]);
             if (first != nullptr) {
                 const uint8_t present = match::angle_to(o.x - first->x, o.y - first->y);
-                const uint8_t wanted = static_cast<uint8_t>(
-                    match::angle_to(first->vel_x, first->vel_y) + 128);
-                const int32_t turn = std::clamp<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(wanted - present)), -2, 2);
+                const uint8_t wanted =
+                    static_cast<uint8_t>(match::angle_to(first->vel_x, first->vel_y) + 128);
+                const int32_t turn =
+                    std::clamp<int32_t>(static_cast<int8_t>(static_cast<uint8_t>(wanted - present)), -2, 2);
                 const uint8_t bearing = static_cast<uint8_t>(present + turn);
                 o.x = match::clamp16(first->x + match::sin_mul(bearing, 512));
                 o.y = match::clamp16(first->y + match::cos_mul(bearing, 512));

@@ -17,5 +17,7 @@ void player_ai_step(match::MatchPlayer& player);
 // One tick of an official's state.
 void official_ai_step(match::MatchPlayer& official);
 void ai_contest_ball(match::MatchPlayer& player);
+// Speed, velocity and the wanted velocity to 0.
+void stop_player(match::MatchPlayer& player);
 
 } // namespace orb::players

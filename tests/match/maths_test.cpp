@@ -125,7 +125,8 @@ TEST_F(MatchMaths, AngleToAndDifference) {
     }
     for (const int32_t big : {INT32_MAX, INT32_MIN, INT32_MIN + 1})
         for (const int32_t other : {0, 1, -1, 12345, INT32_MAX, INT32_MIN})
-            mismatches += (angle_to(big, other) != library(big, other)) + (angle_to(other, big) != library(other, big));
+            mismatches +=
+                (angle_to(big, other) != library(big, other)) + (angle_to(other, big) != library(other, big));
     EXPECT_EQ(mismatches, 0);
 
     struct Turn {

@@ -201,7 +201,8 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
         if (c.x == -1 && c.y == -1) {
             // Along the line to 2560 in front of the goal he attacks, off it by his kicking error at most.
             const int32_t gx = p.side == 2 ? 22002 : -22002;
-            EXPECT_LE(angle_difference(angle_to(p.target_x - p.x, p.target_y - p.y), angle_to(gx - p.x, -p.y)), 33)
+            EXPECT_LE(
+                angle_difference(angle_to(p.target_x - p.x, p.target_y - p.y), angle_to(gx - p.x, -p.y)), 33)
                 << c.name;
             EXPECT_EQ(p.target_facing, 32) << c.name;
             continue;

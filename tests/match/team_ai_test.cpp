@@ -119,7 +119,8 @@ TEST_F(TeamAi, PressureWithOneUnitSendsTheInterceptorOnly) {
     target.vel_x = 12;
     auto give = [](MatchPlayer& p, int16_t speed) {
         const int index = p.team_index * TEAM_SLOTS + p.position;
-        competition::set_rating_word(competition::database_store.players[index], competition::RATING_SPEED, speed);
+        competition::set_rating_word(competition::database_store.players[index], competition::RATING_SPEED,
+                                     speed);
         p.record = static_cast<competition::RecordRef>(index + 1);
     };
     give(target, 120);

@@ -60,10 +60,10 @@ TEST_F(CarrierChoices, KickTargetScore) {
         uint16_t kind;
     };
     const Case cases[] = {
-        {0, -5000, 64, 0, 0, 36},           // backward: no
-        {20000, 15000, 64, 1, 32767, 32},   // backward but within 5120 of the goal line: scores on
-        {0, 8000, 64, 400, 32767, 32},      // forward to a free standing mate
-        {0, 8000, 192, 1, 1, 36},           // he faces away: 1
+        {0, -5000, 64, 0, 0, 36},         // backward: no
+        {20000, 15000, 64, 1, 32767, 32}, // backward but within 5120 of the goal line: scores on
+        {0, 8000, 64, 400, 32767, 32},    // forward to a free standing mate
+        {0, 8000, 192, 1, 1, 36},         // he faces away: 1
     };
     for (const Case& c : cases) {
         carrier.x = c.cx;

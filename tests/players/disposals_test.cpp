@@ -35,7 +35,7 @@ TEST(KickAnim, BySpeedAngleAndDistance) {
         bool stands;
     };
     const Case cases[] = {
-        {17, 0, 1000, 21, 0, true},   {18, 0, 1000, 22, 0, false},  {18, 19, 7679, 22, 0, false},
+        {17, 0, 1000, 21, 0, true},   {18, 0, 1000, 22, 0, false},    {18, 19, 7679, 22, 0, false},
         {18, 0, 7680, 238, 0, false}, {18, 20, 1000, 237, 20, false}, {18, -40, 1000, 238, -20, false},
         {30, 41, 1000, 21, 0, true},  {30, -41, 1000, 21, 0, true},
     };
@@ -94,8 +94,8 @@ TEST_F(Disposals, KickOffTheLineFromTheMarkIsTaken) {
     match_state.mark.x = 2000;
     match_state.mark.y = 0;
     struct Case {
-        int16_t x;      // where he stands (he took the mark at 0)
-        int16_t ty;     // the target's y at x 10000
+        int16_t x;  // where he stands (he took the mark at 0)
+        int16_t ty; // the target's y at x 10000
         bool taken;
     };
     // He kicks over the mark at (2000, 0): a target at (10000, 12000) is about 36 steps off that line.
@@ -163,8 +163,8 @@ TEST_F(Disposals, HandballAnimationByWhereTheReceiverWillBe) {
     // Facing +x (64): a receiver ahead takes the straight throw; one along +y (64 - 64) the first side
     // throw, one along -y its mirror.
     const Case cases[] = {
-        {0, 2000, 0, 11}, {0, 0, 2000, 12}, {0, 0, -2000, 13}, {10, 2000, 0, 16}, {10, 0, 2000, 17},
-        {10, 0, -2000, 18},
+        {0, 2000, 0, 11},  {0, 0, 2000, 12},  {0, 0, -2000, 13},
+        {10, 2000, 0, 16}, {10, 0, 2000, 17}, {10, 0, -2000, 18},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -183,9 +183,9 @@ TEST_F(Disposals, MarkingLeapsByState) {
         uint32_t anim;
         uint16_t blend;
     };
-    const Case cases[] = {{57, 227, 0x2001}, {58, 231, 0x2001}, {59, 219, 0x4001}, {60, 223, 0x4001},
-                          {62, 242, 0x1001}, {63, 343, 0x1001}, {66, 352, 0x1001}, {67, 331, 0x1001},
-                          {70, 340, 0x1001}};
+    const Case cases[] = {{57, 227, 0x2001}, {58, 231, 0x2001}, {59, 219, 0x4001},
+                          {60, 223, 0x4001}, {62, 242, 0x1001}, {63, 343, 0x1001},
+                          {66, 352, 0x1001}, {67, 331, 0x1001}, {70, 340, 0x1001}};
     for (const Case& c : cases) {
         SetUp();
         match_state.roles.ball_carrier = NO_PLAYER;

@@ -41,7 +41,8 @@ TEST_F(KickAim, FindsTheOpponentOnTheLineAndSurvivesASlowKicker) {
         ASSERT_NE(record, nullptr);
         orb::competition::set_rating_word(*record, orb::competition::RATING_SPEED, rating);
         kicker.record = 1;
-        orb::competition::set_rating_word(*orb::competition::player_record(2), orb::competition::RATING_SPEED, 160);
+        orb::competition::set_rating_word(*orb::competition::player_record(2), orb::competition::RATING_SPEED,
+                                          160);
         for (int s = 0; s < TEAM_SLOTS; ++s) {
             MatchPlayer& o = man(1, s);
             o.x = static_cast<int16_t>(-20000 + 1000 * s);

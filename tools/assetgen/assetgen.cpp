@@ -17,12 +17,8 @@ namespace assetgen {
 const std::vector<Family>& families() {
     // Families are added here as the game's data formats are built.
     static const std::vector<Family> all = {
-        {"fonts", write_fonts},
-        {"pictures", write_pictures},
-        {"sprites", write_sprites},
-        {"text", write_text},
-        {"models", write_models},
-        {"anims", write_anims},
+        {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
+        {"text", write_text},   {"models", write_models},     {"anims", write_anims},
     };
     return all;
 }
