@@ -41,7 +41,6 @@ void pose_frame(benchmark::State& state) {
     }
     int32_t frame = 0;
     for (auto _ : state) {
-        figure.render_records.clear();
         for (int i = 0; i < 41; ++i) {
             orb::match::AnimSlot& slot = slots[i];
             const uint32_t length = anim_length(*anim_table[slot.anim].paf);
@@ -49,7 +48,7 @@ void pose_frame(benchmark::State& state) {
             const float position[3] = {float(i * 100), 0.0f, float(i * 50)};
             build_player_pose(figure, slot, position, 0.1f * i, nullptr, 0);
         }
-        benchmark::DoNotOptimize(figure.render_records.data());
+        benchmark::DoNotOptimize(figure.render_records);
         ++frame;
     }
     // Seconds per frame of 41 figures.

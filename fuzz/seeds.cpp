@@ -7,26 +7,32 @@
 #include <string>
 #include <vector>
 
+#include "app/data_set.h"
 #include "app/settings.h"
 #include "assetgen/anim_design.h"
 #include "assetgen/chunk_writer.h"
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
+#include "assetgen/sounds.h"
+#include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
 #include "frontend/language.h"
 #include "frontend/lzss.h"
 #include "fuzz_support.h"
+#include "gfx2d/bmp.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
 #include "hwdisplay/model_file.h"
+#include "matchdisplay/part_views.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
@@ -84,6 +90,11 @@ void pictures() {
         seed("ilbm_fuzz", "planes" + std::to_string(planes),
              orb::gfx2d::encode_lbm(pixels.data(), 20, 9, 20, planes, palette.data(), 1 << planes));
     }
+    // An odd width, so the rows carry padding, and a square texture.
+    const Bytes odd = picture(13, 5, 256);
+    seed("bmp_fuzz", "odd", orb::gfx2d::encode_bmp(odd.data(), 13, 5, 13, nullptr));
+    const Bytes square = picture(16, 16, 200);
+    seed("bmp_fuzz", "square", orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr));
 }
 
 std::vector<Bytes> sprites() {
@@ -150,6 +161,12 @@ void sounds() {
         samples[i] = static_cast<int16_t>((static_cast<int>(i) % 40 - 20) * 900);
     seed("sample_fuzz", "adpcm", orb::platform::make_adpcm_sample_record(22050, samples));
     seed("sample_fuzz", "pcm8", orb::platform::make_sample_record(11025, 0, tone));
+    // A name bank of a few players' readings, one nobody speaks, and the club's names.
+    std::vector<std::vector<int16_t>> readings;
+    for (int r = 0; r < 8; ++r)
+        readings.emplace_back(r == 4 ? std::vector<int16_t>{}
+                                     : std::vector<int16_t>(samples.begin(), samples.begin() + 30 * (r + 1)));
+    seed("name_bank_fuzz", "bank", assetgen::make_name_bank(readings));
 }
 
 void texts() {
@@ -389,11 +406,48 @@ void library() {
 // A headless run's script, one line of each kind.
 void input_scripts() {
     const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
-                             "80 button 0 down\n90 button 0 up\n500 close\n";
+                             "80 button 0 down\n90 button 0 up\n0 joystick attach 4 Pad Two\n"
+                             "100 joystick 0 button 3 down\n120 joystick 0 axis 1 -32768\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
     // Times at the clock's reach and past it, out of order.
     const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";
     seed("input_script_fuzz", "far_times", Bytes(far.begin(), far.end()));
+}
+
+// The kits: a small pair and a small bank whose offsets share a few sprites, and one drawn kit pair.
+void kits() {
+    namespace md = orb::matchdisplay;
+    const std::vector<Bytes> all = sprites();
+    auto bank_of = [&](int32_t tables, size_t table_at, Bytes& table_bytes) {
+        Bytes bank(table_at, 0);
+        std::vector<uint32_t> offsets;
+        for (const size_t i : {size_t{0}, size_t{2}}) {
+            offsets.push_back(static_cast<uint32_t>(bank.size()));
+            bank.insert(bank.end(), all[i].begin(), all[i].end());
+        }
+        table_bytes.assign(static_cast<size_t>(tables) * md::PART_FRAMES * 4, 0);
+        for (size_t f = 0; f < table_bytes.size() / 4; ++f)
+            for (int b = 0; b < 4; ++b)
+                table_bytes[f * 4 + static_cast<size_t>(b)] = static_cast<uint8_t>(offsets[f % 2] >> (8 * b));
+        return bank;
+    };
+    Bytes dwd;
+    const Bytes spr = bank_of(3, 0, dwd);
+    seed("kit_pair_fuzz", "small", joined(dwd, spr));
+    Bytes drawn_spr, drawn_dwd;
+    assetgen::kit_files(1, 72, drawn_spr, drawn_dwd);
+    seed("kit_pair_fuzz", "drawn", joined(drawn_dwd, drawn_spr));
+    const int32_t sets = orb::data_set::shared_part_sets::COUNT;
+    Bytes table;
+    Bytes bank = bank_of(sets, static_cast<size_t>(sets) * md::PART_FRAMES * 4, table);
+    std::copy(table.begin(), table.end(), bank.begin());
+    seed("part_bank_fuzz", "small", bank);
+}
+
+// The hints file as the asset builder writes it.
+void hints() {
+    const std::string text = assetgen::hints_text();
+    seed("hints_fuzz", "hints", Bytes(text.begin(), text.end()));
 }
 
 } // namespace
@@ -420,6 +474,8 @@ int main(int argc, char** argv) {
     coded_texts();
     library();
     input_scripts();
+    kits();
+    hints();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

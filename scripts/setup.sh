@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config ccache libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev)
+          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev espeak-ng sox)
 
 missing=()
 for package in "${packages[@]}"; do

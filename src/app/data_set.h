@@ -166,6 +166,9 @@ inline constexpr const char* BACKGROUND_REPLAY_MEMORY = ORB_MENU_SCREEN("replay 
 inline constexpr const char* BACKGROUND_MATCH_STATISTICS = ORB_MENU_SCREEN("match statistics");
 inline constexpr const char* BACKGROUND_MEDICAL_REPORT = ORB_MENU_SCREEN("medical report");
 inline constexpr const char* BACKGROUND_TRIBUNAL = ORB_MENU_SCREEN("tribunal findings");
+// The joystick screen's picture sits beside the folders of the two displays.
+inline constexpr const char* BACKGROUND_JOYSTICK_CONFIGURATION =
+    "front_en\\front_end_gfx\\menu_screens\\joystick config.lbm";
 // File browser modes 7 to 12.
 inline constexpr std::array<const char*, 6> browser_backgrounds = {{
     ORB_MENU_SCREEN("load formation"),
@@ -211,7 +214,25 @@ inline constexpr int32_t SCROLL_DOWN = 26;
 inline constexpr int32_t SCROLL_DOWN_LIT = 27;
 inline constexpr int32_t CURSOR = 28;    // hot spot at the tip
 inline constexpr int32_t HIGHLIGHT = 29; // blended (flag 0x2000): levels 0..15, a glow behind a focused item
-inline constexpr int32_t COUNT = 30;
+// The GUI controls: slider and scroll-bar tracks and thumbs, and the small step arrows; each frame is
+// followed by its lit look.
+inline constexpr int32_t SLIDER_TRACK = 30; // horizontal, 200 x 16
+inline constexpr int32_t SLIDER_TRACK_LIT = 31;
+inline constexpr int32_t SLIDER_THUMB = 32; // 14 x 22
+inline constexpr int32_t SLIDER_THUMB_LIT = 33;
+inline constexpr int32_t SCROLL_TRACK = 34; // vertical, 14 x 200
+inline constexpr int32_t SCROLL_TRACK_LIT = 35;
+inline constexpr int32_t SCROLL_THUMB = 36; // 14 x 24
+inline constexpr int32_t SCROLL_THUMB_LIT = 37;
+inline constexpr int32_t SMALL_LEFT = 38; // 16 x 16 each
+inline constexpr int32_t SMALL_LEFT_LIT = 39;
+inline constexpr int32_t SMALL_RIGHT = 40;
+inline constexpr int32_t SMALL_RIGHT_LIT = 41;
+inline constexpr int32_t SMALL_UP = 42;
+inline constexpr int32_t SMALL_UP_LIT = 43;
+inline constexpr int32_t SMALL_DOWN = 44;
+inline constexpr int32_t SMALL_DOWN_LIT = 45;
+inline constexpr int32_t COUNT = 46;
 } // namespace common_frames
 
 namespace controller_frames {
@@ -305,5 +326,74 @@ inline constexpr int32_t COUNT = 19;
 // writes count 0.
 inline constexpr const char* GEN_SPRITES_FILE = "game_gfx\\software\\gen_spr.wth";
 inline constexpr uint32_t GEN_SPRITES_HEADER_BYTES = 4;
+
+// ---------------------------------------------------------------------------------------------------
+// Body-part sprites. "sw team gfx\orb.spr" is the shared bank: SHARED_SETS tables of PART_FRAMES u32
+// offsets (from the file's start, set-major), then packed sprites with the short header. Each club has a
+// home and an away folder "sw team gfx\<folder>\spr\QCup\home\" holding "Team.spr" (sprites),
+// "Team.dwd" (three tables of PART_FRAMES u32 offsets into Team.spr: thorax, thigh, shin) and "Team.pal"
+// (KIT_PALETTE_ENTRIES entries of 6-bit red, green, blue).
+namespace kit_files {
+inline constexpr const char* SHARED_BANK = "sw team gfx\\orb.spr";
+inline constexpr const char* TEAM_ROOT = "sw team gfx\\";
+inline constexpr const char* HOME_FOLDER = "\\spr\\QCup\\home\\";
+inline constexpr const char* AWAY_FOLDER = "\\spr\\QCup\\away\\";
+inline constexpr const char* SPRITES = "Team.spr";
+inline constexpr const char* OFFSETS = "Team.dwd";
+inline constexpr const char* PALETTE = "Team.pal";
+inline constexpr const char* SHADOW = "game_gfx\\software\\shadow2.lbm";
+inline constexpr int32_t PART_FRAMES = 256;
+inline constexpr int32_t KIT_TABLES = 3; // thorax, thigh, shin
+inline constexpr int32_t KIT_PALETTE_ENTRIES = 40;
+inline constexpr int32_t KIT_PALETTE_BYTES = KIT_PALETTE_ENTRIES * 3;
+// Team.pal holds four ramps of ten shades, darkest first.
+inline constexpr int32_t KIT_RAMP = 10;
+inline constexpr int32_t KIT_GUERNSEY = 0;
+inline constexpr int32_t KIT_TRIM = 10;
+inline constexpr int32_t KIT_SHORTS = 20;
+inline constexpr int32_t KIT_SOCKS = 30;
+inline constexpr int32_t SHADOW_SIZE = 64;
+} // namespace kit_files
+
+// The sets of the shared bank.
+namespace shared_part_sets {
+inline constexpr int32_t UPPER_ARM = 0;
+inline constexpr int32_t FOREARM = 1; // with the hand
+inline constexpr int32_t HEAD = 2;
+inline constexpr int32_t FOOT = 3;
+inline constexpr int32_t UMPIRE_THORAX = 4; // field and boundary umpires
+inline constexpr int32_t UMPIRE_THIGH = 5;
+inline constexpr int32_t UMPIRE_SHIN = 6;
+inline constexpr int32_t GOAL_UMPIRE_THORAX = 7; // long coat
+inline constexpr int32_t GOAL_UMPIRE_THIGH = 8;
+inline constexpr int32_t GOAL_UMPIRE_SHIN = 9;
+inline constexpr int32_t GOAL_UMPIRE_HEAD = 10; // with the hat
+inline constexpr int32_t GOAL_UMPIRE_UPPER_ARM = 11;
+inline constexpr int32_t GOAL_UMPIRE_FOREARM = 12;
+inline constexpr int32_t BALL = 13;
+inline constexpr int32_t COUNT = 14;
+} // namespace shared_part_sets
+
+// Each club's guernsey pattern, worn in both kits.
+enum class KitPattern : uint8_t { Plain, Hoops, Stripes, Yoke, Sash, Panels };
+inline constexpr int32_t KIT_PATTERNS = 6;
+inline constexpr std::array<KitPattern, CLUB_COUNT> club_patterns = {{
+    KitPattern::Hoops,
+    KitPattern::Sash,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Hoops,
+    KitPattern::Yoke,
+    KitPattern::Stripes,
+    KitPattern::Sash,
+    KitPattern::Panels,
+    KitPattern::Plain,
+    KitPattern::Stripes,
+    KitPattern::Hoops,
+    KitPattern::Sash,
+    KitPattern::Yoke,
+}};
 
 } // namespace orb::data_set

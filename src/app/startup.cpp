@@ -30,6 +30,7 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/depth_list.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
@@ -45,6 +46,7 @@
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/panels.h"
+#include "presentation/player_drawing.h"
 #include "presentation/stubs.h"
 #include "win/stubs.h"
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/backend.h"
+#include "host/sound_device.h"
 
 extern char** environ;
 
@@ -55,6 +56,8 @@ std::string lock_path(const std::string& class_name, const std::string& title) {
 } // namespace
 
 void exit_process(int code) {
+    if (!write_captured_sound())
+        std::fprintf(stderr, "orb99: cannot write the captured sound\n");
     backend().shutdown();
     std::fflush(nullptr);
     _exit(code);

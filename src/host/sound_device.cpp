@@ -1,6 +1,7 @@
 #include "host/sound_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -48,6 +49,7 @@ struct DeviceState {
     uint32_t paced_ms = 0;
     uint64_t paced_carry = 0;
     bool capturing = false;
+    std::string capture_path;
     std::vector<uint8_t> captured;
     std::map<SoundCall, Fault> faults;
 };
@@ -577,6 +579,50 @@ std::vector<uint8_t> take_sound_output() {
     return taken;
 }
 
+void capture_sound_output_to(const std::string& path) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    s.capture_path = path;
+    s.capturing = !path.empty();
+}
+
+bool write_captured_sound() {
+    std::string path;
+    WaveFormat format;
+    {
+        DeviceState& s = state();
+        std::lock_guard lock(s.mutex);
+        path = s.capture_path;
+        format = s.output;
+    }
+    if (path.empty())
+        return true;
+    const std::vector<uint8_t> data = take_sound_output();
+    uint8_t header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
+                          'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
+    auto put = [&header](size_t at, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    const auto data_bytes = static_cast<uint32_t>(data.size());
+    put(4, 36 + data_bytes, 4);
+    put(20, WAVE_FORMAT_PCM, 2);
+    put(22, format.channels, 2);
+    put(24, format.samples_per_sec, 4);
+    put(28, format.avg_bytes_per_sec, 4);
+    put(32, format.block_align, 2);
+    put(34, format.bits_per_sample, 2);
+    header[36] = 'd', header[37] = 'a', header[38] = 't', header[39] = 'a';
+    put(40, data_bytes, 4);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(header, 1, sizeof header, out) == sizeof header &&
+                         std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    return std::fclose(out) == 0 && written;
+}
+
 void fail_sound_call(SoundCall call, int32_t result, int count) {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
@@ -596,6 +642,7 @@ void reset_sound_device() {
     std::lock_guard lock(s.mutex);
     s.faults.clear();
     s.capturing = false;
+    s.capture_path.clear();
     s.captured.clear();
 }
 

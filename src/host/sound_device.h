@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -122,6 +123,11 @@ WaveFormat sound_output_format();
 // On the clock-paced (headless) device: keep the mixed output from now on, and take what was kept.
 void capture_sound_output(bool on);
 std::vector<uint8_t> take_sound_output();
+// Keeps the output from now on and writes it as a WAV file to `path` when write_captured_sound is called
+// (the process does at exit); an empty path stops keeping it.
+void capture_sound_output_to(const std::string& path);
+// Writes what was kept to the capture file, if one is set; false when the file cannot be written.
+bool write_captured_sound();
 // Make the next `count` calls of one kind fail with `result`.
 enum class SoundCall {
     create,

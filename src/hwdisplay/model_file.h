@@ -144,7 +144,8 @@ struct ModelInstance {
     int32_t root_bone = -1;
     float positions[SKELETON_BONES][3] = {};
     BoneBatch bone_batches[SKELETON_BONES];
-    std::vector<PlayerRenderRecord> render_records;
+    // The software figure's posed bones, written in place by each pose.
+    PlayerRenderRecord render_records[SKELETON_BONES] = {};
     int32_t shadow_code = -1;
 };
 

@@ -231,4 +231,8 @@ int project_hw_point(const double*, double*, double*) {
     return 0;
 }
 
+int hw_points_clipped(int32_t, const double (*)[3]) {
+    return 0;
+}
+
 } // namespace orb::hwdisplay

@@ -29,6 +29,9 @@ extern HwDisplaySize hw_display_size;
 // The hardware camera's projection of a world point (x, height, y) to the screen; 0 when it is not on
 // it. Nothing is on it until the hardware display is built.
 int project_hw_point(const double point[3], double* screen_x, double* screen_y);
+// The hardware visibility test of a man's eight bounding points: non-zero when any may show. Nothing
+// shows until the hardware display is built.
+int hw_points_clipped(int32_t count, const double (*points)[3]);
 
 // A name already loaded gains a reference. Release mode 0 drops one; mode 1 frees the slot.
 TextureHandle load_texture(const char* name);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/competition.h"
@@ -24,6 +25,8 @@
 #include "match/phases.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/depth_list.h"
+#include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
@@ -36,6 +39,7 @@
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "presentation/panels.h"
+#include "presentation/player_drawing.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {
@@ -345,7 +349,7 @@ void load_software_display() {
     trace_step("select_sky_texture");
     matchdisplay::select_sky_texture();
     trace_step(std::string("init_sw_display ") + SPRITE_SET_FILE);
-    matchdisplay::init_sw_display(SPRITE_SET_FILE, 0, presentation::match_palette);
+    matchdisplay::init_sw_display(SPRITE_SET_FILE, 0, data_set::shared_part_sets::BALL);
     pump();
     trace_step("init_draw_lists");
     gfx2d::init_draw_lists();
@@ -363,7 +367,7 @@ void load_software_display() {
     presentation::setup_match_display(palette);
     trace_step(std::string("load_shadow_texture ") + SHADOW_FILE);
     matchdisplay::load_shadow_texture(SHADOW_FILE, &matchdisplay::shadow_texture,
-                                      &matchdisplay::shadow_texture_size);
+                                      &matchdisplay::shadow_alpha_table);
     trace_step("allocate arrow_alpha_table");
     auto* tints =
         static_cast<uint8_t*>(fresh_block(arrow_alpha_table, ARROW_ALPHA_BYTES, "arrow_alpha_table"));

@@ -12,55 +12,35 @@ uint8_t pitch_render_quality = 0;
 uint8_t do_pitch_logos = 0;
 
 void free_display_meshes() {}
-void free_sw_display() {}
 void free_pitch_logos() {}
 
-uint32_t shadow_texture_size = 0;
 void load_grass_textures() {}
 void load_pitch_logos() {}
 void select_sky_texture() {}
-void load_team_sprites() {}
-void init_sw_display(const char*, uint32_t, uint8_t*) {}
-void load_shadow_texture(const char*, void**, uint32_t*) {}
 int load_display_meshes(uint32_t*, uint32_t*, uint32_t*) {
     return 0;
 }
 
-StandInCalls stand_in_calls{};
-
-void note_stand_in(const char* name) {
-    if (stand_in_calls.count < STAND_IN_LOG_SIZE)
-        stand_in_calls.names[stand_in_calls.count] = name;
-    ++stand_in_calls.count;
-}
-
-void reset_stand_in_calls() {
-    stand_in_calls = StandInCalls{};
-}
-
 void draw_pitch_ground(uint8_t* screen, int32_t pitch) {
-    note_stand_in("draw_pitch_ground");
     for (int32_t row = 0; row < 480; ++row)
         std::memset(screen + static_cast<ptrdiff_t>(row) * pitch, 1, 640);
 }
-void draw_pitch_markings(uint8_t*) {
-    note_stand_in("draw_pitch_markings");
-}
-void draw_pitch_logos(uint8_t*) {
-    note_stand_in("draw_pitch_logos");
-}
-void draw_sky(uint8_t*) {
-    note_stand_in("draw_sky");
-}
-void draw_shadow_shape(uint8_t*, int32_t, int32_t, int32_t) {
-    note_stand_in("draw_shadow_shape");
-}
-void draw_pitch_ring(uint8_t*, double, double, double, double, double, double, uint8_t, int32_t) {
-    note_stand_in("draw_pitch_ring");
-}
+void draw_pitch_markings(uint8_t*) {}
+void draw_pitch_logos(uint8_t*) {}
+void draw_sky(uint8_t*) {}
+void draw_pitch_ring(uint8_t*, double, double, double, double, double, double, uint8_t, int32_t) {}
 int draw_meshes_hw() {
-    note_stand_in("draw_meshes_hw");
     return 0;
+}
+
+int draw_x_model_answer = 1;
+void set_x_model_position(x_model_data* model, int32_t x, int32_t y, int32_t z) {
+    model->position[0] = x;
+    model->position[1] = y;
+    model->position[2] = z;
+}
+int draw_x_model(x_model_data*, void*) {
+    return draw_x_model_answer;
 }
 
 } // namespace orb::matchdisplay

@@ -6,7 +6,6 @@
 namespace orb::matchdisplay {
 
 void free_display_meshes();
-void free_sw_display();
 void free_pitch_logos();
 
 // Tracked buffers of the grass and shadow textures, freed by the match teardown.
@@ -23,35 +22,25 @@ void load_grass_textures();
 void load_pitch_logos();
 // Picks the sky picture by the weather.
 void select_sky_texture();
-// Both teams' software sprite sets.
-void load_team_sprites();
-// Sets the software match display up with a sprite set, on the screen surface, with a palette work area.
-void init_sw_display(const char* sprite_set, uint32_t surface, uint8_t* palette_work);
-// Loads the shadow picture and stores its pixels and size.
-void load_shadow_texture(const char* name, void** pixels, uint32_t* size);
-extern uint32_t shadow_texture_size;
 // Non-zero when the ground's meshes loaded.
 int load_display_meshes(uint32_t* stadium, uint32_t* posts, uint32_t* sky);
-
-// The frame's drawing stand-ins note their calls here, in order, so the frame's steps can be seen.
-inline constexpr uint32_t STAND_IN_LOG_SIZE = 256;
-struct StandInCalls {
-    const char* names[STAND_IN_LOG_SIZE];
-    uint32_t count; // every call, also those beyond the log
-};
-extern StandInCalls stand_in_calls;
-void note_stand_in(const char* name);
-void reset_stand_in_calls();
 
 // The scene's drawing into the locked 640-wide page. The ground fills the page with colour 1.
 void draw_pitch_ground(uint8_t* screen, int32_t pitch);
 void draw_pitch_markings(uint8_t* screen);
 void draw_pitch_logos(uint8_t* screen);
 void draw_sky(uint8_t* screen);
-// A shadow: a ground ellipse of the radius at a point of the ground, in world-display units.
-void draw_shadow_shape(uint8_t* screen, int32_t x, int32_t z, int32_t radius);
 void draw_pitch_ring(uint8_t* screen, double x0, double y0, double r, double s, double start, double angle,
                      uint8_t colour, int32_t flags);
 int draw_meshes_hw();
+
+// The mesh record, until the mesh reader comes: the offset the sprite list places a post at.
+struct x_model_data {
+    int32_t position[3];
+};
+void set_x_model_position(x_model_data* model, int32_t x, int32_t y, int32_t z);
+// Draws a mesh on the mesh device: 1 when every polygon was drawn. Answers draw_x_model_answer.
+int draw_x_model(x_model_data* model, void* device);
+extern int draw_x_model_answer;
 
 } // namespace orb::matchdisplay

@@ -545,13 +545,12 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
             instance.positions[b][i] = static_cast<float>(world[i] + position[i]);
         const Mat3 matrix = matrix_multiply(pose.matrix[b], turn);
         if (software) {
-            hwdisplay::PlayerRenderRecord record;
+            hwdisplay::PlayerRenderRecord& record = instance.render_records[b];
             for (int i = 0; i < 3; ++i) {
                 record.position[i] = instance.positions[b][i];
                 for (int j = 0; j < 3; ++j)
                     record.matrix[i][j] = matrix.m[i][j];
             }
-            instance.render_records.push_back(record);
             continue;
         }
         const int32_t mesh = instance.bone_index[b];

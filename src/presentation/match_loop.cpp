@@ -7,14 +7,18 @@
 #include "app/data_set.h"
 #include "app/startup.h"
 #include "competition/competition.h"
+#include "competition/team_database.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
 #include "host/clock.h"
 #include "host/display.h"
 #include "match/records.h"
 #include "match/setup.h"
+#include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
@@ -27,6 +31,7 @@
 #include "presentation/hud.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
+#include "presentation/player_drawing.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {
@@ -48,6 +53,9 @@ constexpr int32_t KICK_METER_STEP = 5;
 constexpr uint32_t HUD_DEPTH = 125;
 constexpr uint32_t PANEL_DEPTH = 32764;
 constexpr int32_t BALL_HIGH = 609;
+constexpr uint8_t PHASE_START_OF_PLAY = 19;
+constexpr uint8_t PHASE_TEAMS_OUT = 20;
+constexpr int32_t MARKER_FONT = 4;
 
 uint32_t& match_flags() {
     return match::match_state.clock.flags;
@@ -84,31 +92,52 @@ void unlock_page(host::Surface* page, uint8_t* pixels) {
 }
 
 void draw_ground(uint8_t* screen, int32_t pitch) {
+    note_frame_step("draw_pitch_ground");
     matchdisplay::draw_pitch_ground(screen, pitch);
+    note_frame_step("draw_pitch_markings");
     matchdisplay::draw_pitch_markings(screen);
+    note_frame_step("draw_pitch_logos");
     matchdisplay::draw_pitch_logos(screen);
+}
+
+void draw_sky(uint8_t* screen) {
+    note_frame_step("draw_sky");
+    matchdisplay::draw_sky(screen);
+}
+
+void draw_meshes() {
+    note_frame_step("draw_meshes_hw");
+    matchdisplay::draw_meshes_hw();
+}
+
+void draw_shadow(uint8_t* screen, int32_t x, int32_t z, int32_t radius) {
+    note_frame_step("draw_shadow_shape");
+    matchdisplay::draw_shadow_shape(screen, x, z, radius);
 }
 
 int32_t display_units(int32_t world) {
     return static_cast<int32_t>(std::lround(world * DISPLAY_UNITS));
 }
 
-void draw_shadows(uint8_t* screen) {
+} // namespace
+
+void draw_actor_shadows(uint8_t* screen) {
     match::MatchState& state = match::match_state;
     const int32_t per_team = state.globals.player_count_per_team;
     for (match::MatchTeam& team : state.teams)
         for (int32_t slot = 0; slot < per_team && slot < match::TEAM_SLOTS; ++slot) {
             const match::MatchPlayer& player = team.players[slot].player;
-            matchdisplay::draw_shadow_shape(screen, display_units(player.x), display_units(player.y),
-                                            SHADOW_RADIUS);
+            draw_shadow(screen, display_units(player.x), display_units(player.y), SHADOW_RADIUS);
         }
     for (match::PlayerSlot& official : state.officials)
-        matchdisplay::draw_shadow_shape(screen, display_units(official.player.x),
-                                        display_units(official.player.y), SHADOW_RADIUS);
+        draw_shadow(screen, display_units(official.player.x), display_units(official.player.y),
+                    SHADOW_RADIUS);
     if (state.roles.ball_carrier == match::NO_PLAYER && state.roles.ball_official == match::NO_PLAYER)
-        matchdisplay::draw_shadow_shape(screen, display_units(state.ball.x >> 16),
-                                        display_units(state.ball.y >> 16), BALL_SHADOW_RADIUS);
+        draw_shadow(screen, display_units(state.ball.x >> 16), display_units(state.ball.y >> 16),
+                    BALL_SHADOW_RADIUS);
 }
+
+namespace {
 
 void draw_set_play_rings(uint8_t* screen) {
     for (int t = 0; t < match::TEAM_COUNT; ++t) {
@@ -125,6 +154,7 @@ void draw_set_play_rings(uint8_t* screen) {
         const int32_t heading = (points[4] + 64) & 255;
         const double angle =
             std::numbers::pi / 2 - (heading * 2 * std::numbers::pi / 256 - 2 * std::numbers::pi);
+        note_frame_step("draw_pitch_ring");
         matchdisplay::draw_pitch_ring(screen, points[0] * DISPLAY_UNITS, points[1] * DISPLAY_UNITS, r, s, 0.0,
                                       angle, RING_COLOURS[t], 0);
     }
@@ -203,6 +233,17 @@ void start_phase_skip(int32_t target) {
 } // namespace
 
 MatchLoopState match_loop{};
+FrameStepLog frame_steps{};
+
+void note_frame_step(const char* name) {
+    if (frame_steps.count < FRAME_STEP_LOG_SIZE)
+        frame_steps.names[frame_steps.count] = name;
+    ++frame_steps.count;
+}
+
+void reset_frame_steps() {
+    frame_steps = FrameStepLog{};
+}
 
 void reset_match_loop() {
     match_loop = MatchLoopState{};
@@ -224,11 +265,11 @@ void draw_scene_pass() {
     int32_t pitch = 0;
     if (uint8_t* screen = lock_page(page, &pitch)) {
         draw_ground(screen, pitch);
-        matchdisplay::draw_sky(screen);
+        draw_sky(screen);
         unlock_page(page, screen);
     }
     const int scene = matchdisplay::begin_mesh_scene();
-    matchdisplay::draw_meshes_hw();
+    draw_meshes();
     if (scene != 0)
         matchdisplay::end_mesh_scene();
 }
@@ -269,9 +310,12 @@ void play_match(int start_kind) {
 
 void render_match_frame() {
     match::match_state.clock.tick_length = static_cast<uint16_t>(match::match_frame_timer().ticks);
+    note_frame_step("update_hud_frame");
     update_hud_frame();
-    if (!fade_pending() || match_loop.leaving_match != 0)
+    if (!fade_pending() || match_loop.leaving_match != 0) {
+        note_frame_step("refresh_actor_render_state");
         refresh_actor_render_state();
+    }
     if (!software())
         return;
     if (fade_pending() && match_loop.leaving_match == 0)
@@ -282,17 +326,21 @@ void render_match_frame() {
     uint8_t* screen = lock_page(page, &pitch);
     if (screen != nullptr) {
         draw_ground(screen, pitch);
-        draw_shadows(screen);
-        if (camera_type == 3 || camera_type == 8)
+        draw_actor_shadows(screen);
+        if (camera_type == 3 || camera_type == 8) {
+            note_frame_step("draw_carrier_arrows");
             draw_carrier_arrows();
+        }
         if (match::match_state.phase == PHASE_SET_PLAY)
             draw_set_play_rings(screen);
+        note_frame_step("draw_ground_markers");
         draw_ground_markers();
-        matchdisplay::draw_sky(screen);
+        draw_sky(screen);
         unlock_page(page, screen);
     }
     const int scene = matchdisplay::begin_mesh_scene();
-    matchdisplay::draw_meshes_hw();
+    draw_meshes();
+    note_frame_step("draw_players");
     draw_players();
     if (scene != 0)
         matchdisplay::end_mesh_scene();
@@ -306,25 +354,34 @@ void render_match_frame() {
             unlock_page(page, strip);
         }
     }
-    if (replay_viewing == 0)
+    if (replay_viewing == 0) {
+        note_frame_step("draw_hud");
         draw_hud();
+    }
+    note_frame_step("draw_player_markers");
     draw_player_markers();
-    if (replay_viewing != 0 || replay_panel_up != 0)
+    if (replay_viewing != 0 || replay_panel_up != 0) {
+        note_frame_step("draw_replay_panel");
         draw_replay_panel();
+    }
     if (match_loop.hold_frame != 0)
         queue_pause_sign();
     watch_toggle_key(KEY_RADAR, match_loop.radar_key_armed, is_alpha_radar_visible);
     uint32_t logos = matchdisplay::do_pitch_logos;
     watch_toggle_key(KEY_LOGOS, match_loop.logo_key_armed, logos);
     matchdisplay::do_pitch_logos = static_cast<uint8_t>(logos);
-    if (is_alpha_radar_visible != 0)
+    if (is_alpha_radar_visible != 0) {
+        note_frame_step("draw_radar");
         draw_radar();
+    }
     draw_kick_aim_panel();
     if (kick_aim_active())
         draw_kick_aim_panel();
     gfx2d::render_draw_lists();
-    if (kick_aim_active())
+    if (kick_aim_active()) {
+        note_frame_step("draw_kick_power_bar");
         draw_kick_power_bar();
+    }
 }
 
 void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value) {
@@ -372,7 +429,47 @@ void draw_kick_aim_panel() {
 }
 
 void draw_player_markers() {
-    matchdisplay::note_stand_in("draw_player_markers");
+    const match::MatchState& state = match::match_state;
+    if (state.phase == PHASE_START_OF_PLAY)
+        return;
+    if (state.phase == PHASE_TEAMS_OUT &&
+        (state.teams[0].team_auto_byte == 0 || state.teams[1].team_auto_byte == 0))
+        return;
+    const int32_t per_team = state.globals.player_count_per_team;
+    for (int32_t t = 0; t < match::TEAM_COUNT; ++t) {
+        const uint32_t mode = match::team_options[t].displayed_player_name_state;
+        for (int32_t slot = 0; slot < per_team && slot < match::TEAM_SLOTS; ++slot) {
+            const match::MatchPlayer& player = state.teams[t].players[slot].player;
+            const match::PlayerRef ref = match::ref_of(player);
+            bool shown = false;
+            switch (mode) {
+            case 1:
+                shown = true;
+                break;
+            case 2:
+                shown = player.off_field == 0 && player.controller != 0;
+                break;
+            case 3:
+                shown = ref == state.roles.ball_carrier;
+                break;
+            default:
+                break;
+            }
+            if (replay_viewing != 0 && replay_marked_mode == 1 && replay_target_kind == 1 &&
+                ref == replay_target)
+                shown = true;
+            if (!shown)
+                continue;
+            const competition::PlayerRecord* record = competition::player_record(player.record);
+            int32_t x = 0;
+            int32_t y = 0;
+            if (record == nullptr || !project_actor_point(player, &x, &y))
+                continue;
+            char name[competition::PLAYER_NAME_BYTES + 1] = {};
+            std::memcpy(name, record->bytes, competition::PLAYER_NAME_BYTES);
+            gfx2d::print_string(name, x, y, MARKER_FONT, 0);
+        }
+    }
 }
 
 void hold_frame_loop() {

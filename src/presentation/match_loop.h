@@ -49,6 +49,8 @@ void draw_scene_pass();
 void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value);
 void draw_kick_aim_panel();
 void draw_player_markers();
+// The shadows of every player, official and the loose ball, into the locked page.
+void draw_actor_shadows(uint8_t* screen);
 
 // Per-tick hooks of the match tick.
 void hold_frame_loop();
@@ -56,6 +58,16 @@ void fade_for_phase_change();
 void fade_in_after_phase_change();
 void update_phase_crowd_hooks();
 void repick_controlled_players();
+
+// The steps the render frame and the scene pass took, in order, so tests can see the frame's order.
+inline constexpr uint32_t FRAME_STEP_LOG_SIZE = 256;
+struct FrameStepLog {
+    const char* names[FRAME_STEP_LOG_SIZE];
+    uint32_t count; // every step, also those beyond the log
+};
+extern FrameStepLog frame_steps;
+void note_frame_step(const char* name);
+void reset_frame_steps();
 
 // Zero-fills every row of the surface; a failed lock is fatal 222, a failed unlock fatal 221.
 void clear_back_surface(host::Surface* surface);

@@ -1,5 +1,6 @@
-// The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts
-// and the match palettes, copied from a built data tree into a test's own install folder.
+// The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts,
+// the match palettes, the men's body-part sprites and the shadow, copied from a built data tree into a
+// test's own install folder.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,10 @@ inline void copy_match_panels_and_fonts(const std::string& from_root, const std:
             if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
                 fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
     }
+    fs::copy(fs::path(from_root) / "sw team gfx", fs::path(to_root) / "sw team gfx",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(from_root) / "game_gfx/software/shadow2.lbm",
+                  fs::path(to_root) / "game_gfx/software/shadow2.lbm", fs::copy_options::overwrite_existing);
 }
 
 } // namespace orbtest

@@ -44,6 +44,8 @@ public:
         note(before);
         seen = orb::match::match_state.phase;
         ++ticks;
+        if (after_tick != nullptr)
+            after_tick(*this);
     }
 
     // Ticks until the phase is `phase` (true) or `limit` ticks have run (false).
@@ -114,6 +116,8 @@ public:
     std::vector<Change> full_log;
     int32_t ticks = 0;
     int32_t toss_winner = 0;
+    // Runs after every tick: a test's clock or probe.
+    void (*after_tick)(ScriptedMatch&) = nullptr;
 
 private:
     static constexpr int NOT_SEEN = -1;

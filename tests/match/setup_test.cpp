@@ -311,7 +311,9 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     orb::presentation::free_match_fonts();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks);
+    // The men's shared bank, the two kits, the shadow texture and its tint tables.
+    constexpr uint32_t men_blocks = 5;
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -245,13 +247,13 @@ TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
         orb::match::AnimSlot top{};
         top.anim = overlay;
         top.time = time;
-        skeleton.render_records.clear();
         build_player_pose(skeleton, main, origin, 0.0f, &top, 0);
-        return skeleton.render_records;
+        std::array<orb::hwdisplay::PlayerRenderRecord, 16> records{};
+        std::copy(std::begin(skeleton.render_records), std::end(skeleton.render_records), records.begin());
+        return records;
     };
     for (int32_t overlay : {-1, 30}) {
         const auto records = pose_of(12, overlay, 3 * F);
-        ASSERT_EQ(records.size(), 16u);
         for (int b = 0; b < 16; ++b) {
             if (b == BONE_LHAND || b == BONE_RHAND)
                 continue; // the sampler's hand point is the palm, 10 cm past the bone

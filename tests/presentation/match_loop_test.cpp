@@ -29,6 +29,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
+#include "presentation/player_drawing.h"
 
 using namespace orb;
 using presentation::match_loop;
@@ -36,9 +37,9 @@ using presentation::match_loop;
 namespace {
 
 std::vector<std::string> logged_calls() {
-    const matchdisplay::StandInCalls& log = matchdisplay::stand_in_calls;
+    const presentation::FrameStepLog& log = presentation::frame_steps;
     std::vector<std::string> calls;
-    for (uint32_t i = 0; i < std::min(log.count, matchdisplay::STAND_IN_LOG_SIZE); ++i)
+    for (uint32_t i = 0; i < std::min(log.count, presentation::FRAME_STEP_LOG_SIZE); ++i)
         calls.emplace_back(log.names[i]);
     return calls;
 }
@@ -77,7 +78,7 @@ protected:
         presentation::reset_match_loop();
         presentation::reset_phase_fade();
         presentation::reset_panels();
-        matchdisplay::reset_stand_in_calls();
+        presentation::reset_frame_steps();
         frontend::reset_quit_request();
         test_tick = TestTick{};
         match::match_frame_timer().callback = run_test_tick;
@@ -199,7 +200,7 @@ TEST_F(MatchLoop, TheFrameRunsItsStepsInOrder) {
     match::match_state.teams[0].controller_count = 1;
     presentation::replay_panel_up = 1;
     presentation::is_alpha_radar_visible = 1;
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     presentation::replay_panel_up = 0;
     std::vector<std::string> calls = logged_calls();
@@ -233,7 +234,7 @@ TEST_F(MatchLoop, AFrameWhosePageCannotBeLockedDrawsNoSoftwareSceneAndGoesOn) {
     EXPECT_EQ(count_of(calls, "draw_pitch_ground"), 0u);
     EXPECT_EQ(count_of(calls, "draw_players"), 1u);
     EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     EXPECT_EQ(count_of(logged_calls(), "draw_pitch_ground"), 1u);
 }
@@ -246,7 +247,7 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     EXPECT_EQ(presentation::phase_fade.fade_target, 11);
     EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED);
 
-    matchdisplay::reset_stand_in_calls();
+    presentation::reset_frame_steps();
     presentation::render_match_frame();
     EXPECT_EQ(logged_calls(), std::vector<std::string>{"update_hud_frame"});
 

@@ -566,7 +566,6 @@ ContactSheet draw_contact_sheet(const std::string& root, const std::vector<uint3
                                       static_cast<int>(anim_table[slot].mirrored));
             }
             const float position[3] = {static_cast<float>(travel_x), 0.0f, static_cast<float>(travel_z)};
-            figure.render_records.clear();
             build_player_pose(figure, main, position, 0.0f, nullptr, 0);
             // Seen from the man's front right, a little from above; 0.5 pixel a centimetre.
             auto project = [&](const float* p, double& sx, double& sy) {

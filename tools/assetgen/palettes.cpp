@@ -179,7 +179,10 @@ Palette match_palette(int32_t weather) {
     for (int32_t k = 0; k < 8; ++k)
         set_palette_colour(palette, pal::LINE_RAMP_FIRST + k,
                            mix(line, grass_mid, static_cast<float>(k + 1) / 9.0f));
-    ramp(palette, pal::UMPIRE_FIRST, pal::UMPIRE_LAST, {{63, 63, 60}, {50, 56, 12}, {8, 8, 10}});
+    // Umpires: the goal umpires' white in three shades, the field umpires' lime in three, and black.
+    ramp(palette, pal::UMPIRE_FIRST, pal::UMPIRE_FIRST + 2, {{63, 63, 60}, {34, 35, 36}});
+    ramp(palette, pal::UMPIRE_FIRST + 3, pal::UMPIRE_LAST - 1, {{58, 62, 16}, {24, 30, 4}});
+    set_palette_colour(palette, pal::UMPIRE_LAST, {6, 6, 8});
     // Stands from shadow to sunlit concrete, then the crowd's colours.
     ramp(palette, pal::STADIUM_FIRST, pal::STADIUM_FIRST + 13, {w.stand_dark, w.stand_light});
     const Colour crowd[] = {{50, 16, 14}, {14, 24, 50}, {56, 50, 14}, {14, 40, 20}, {50, 50, 50},

@@ -1,0 +1,40 @@
+// Software frame time at 640 x 480: each layer of the frame (match_frame_scenes.h) and the whole frame,
+// over the `bounce` scene. Run with --benchmark_repetitions=20 for the medians.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "../tests/presentation/match_frame_scenes.h"
+#include "host/backend.h"
+#include "host/clock.h"
+#include "host/headless/headless_backend.h"
+
+namespace {
+
+void time_layer(benchmark::State& state, void (*draw)()) {
+    for (auto _ : state) {
+        draw();
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    host::install_backend(std::make_unique<host::HeadlessBackend>());
+    host::use_virtual_clock(0);
+    orbtest::FrameWorld world;
+    orbtest::ScriptedMatch match;
+    const orbtest::FrameScene* scene = orbtest::find_frame_scene("bounce");
+    if (!world.ready || scene == nullptr || !orbtest::play_to_scene(*scene, match)) {
+        std::fprintf(stderr, "bench_match_frame: the bounce scene could not be set up\n");
+        return 1;
+    }
+    for (const orbtest::FrameLayer& layer : orbtest::frame_layers())
+        benchmark::RegisterBenchmark((std::string("bounce/") + layer.name).c_str(), time_layer, layer.draw)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

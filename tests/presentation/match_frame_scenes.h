@@ -1,0 +1,197 @@
+// Match frames to look at and to time: a display on the headless host, a match set up by the match set-up
+// on the generated data and played by script to a named scene, and the frame's layers one function each.
+// Scenes and layers are tables: add a row to show or time something new.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../match/scripted_run.h"
+#include "app/startup.h"
+#include "gfx2d/screen.h"
+#include "host/display.h"
+#include "host/paths.h"
+#include "host/process.h"
+#include "host/window.h"
+#include "match/setup.h"
+#include "matchdisplay/stubs.h"
+#include "platform/display.h"
+#include "platform/window.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
+#include "players/anim_control.h"
+#include "players/stubs.h"
+#include "presentation/cameras.h"
+#include "presentation/match_loop.h"
+#include "presentation/player_drawing.h"
+
+namespace orbtest {
+
+// The display brought up as the game does it, with the player model and animations of the built tree.
+class FrameWorld {
+public:
+    FrameWorld() {
+        char pattern[] = "/tmp/orb99_frame_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        runtime = made != nullptr ? made : "/tmp";
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        screenshots = host::install_dir() + "/screenshots";
+        orb::players::load_player_model();
+        orb::players::load_player_anims();
+        orb::app::describe_application(&orb::app::app_description);
+        orb::gfx2d::set_screen_format(0, 0);
+        orb::app::parse_command_line("/nm");
+        ready = orb::platform::create_main_window(&orb::app::app_description.window, 1) != 0 &&
+                orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT,
+                                                  0, 0) != 0;
+        data = std::make_unique<ScriptedWorld>();
+    }
+    ~FrameWorld() {
+        data.reset();
+        orb::platform::release_display_objects();
+        orb::platform::release_d3d_viewport();
+        host::reset_windows();
+        host::release_instance();
+        std::string command = "rm -rf " + runtime;
+        if (runtime.rfind("/tmp/orb99_frame_", 0) == 0)
+            (void)std::system(command.c_str());
+    }
+    FrameWorld(const FrameWorld&) = delete;
+    FrameWorld& operator=(const FrameWorld&) = delete;
+
+    bool ready = false;
+    std::string runtime;
+    std::string screenshots;
+    std::unique_ptr<ScriptedWorld> data;
+};
+
+// Until the players' movement is built nobody walks to his place: the scene stands each field player where
+// the match's bounce placement puts him, facing the ball in a standing animation.
+inline void stand_players_for_bounce() {
+    using namespace orb::match;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        place_players_for_bounce(t);
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& player = team_player(t, slot);
+            const double towards = std::atan2(-static_cast<double>(player.x), -static_cast<double>(player.y));
+            player.facing = static_cast<uint16_t>(
+                static_cast<int32_t>(std::lround(towards * 128 / 3.141592653589793)) & 255);
+            const uint32_t anim = 194 + static_cast<uint32_t>(slot % 4);
+            const int32_t frames = std::max(1, orb::players::anim_length_frames(anim));
+            orb::players::set_player_anim(player, anim, (slot * 7 + t * 3) % frames, 1.0);
+        }
+    }
+}
+
+// The default camera over the centre bounce.
+inline bool scene_bounce(ScriptedMatch& match) {
+    using namespace orb::match;
+    if (!match.run_until(PHASE_BOUNCE, 8000))
+        return false;
+    stand_players_for_bounce();
+    for (int i = 0; i < 4; ++i)
+        match.tick();
+    return true;
+}
+
+// The player camera close on one man, 10 degrees down.
+inline bool scene_close(ScriptedMatch& match) {
+    using namespace orb::match;
+    if (!scene_bounce(match))
+        return false;
+    const MatchPlayer& man = team_player(0, 3);
+    namespace p = orb::presentation;
+    p::camera_type = 7;
+    const double to_camera = p::CAMERA_UNITS_PER_WORLD_UNIT;
+    const int32_t yaw = 16384 / 8; // looking along +x+z
+    const int32_t pitch = 455;     // 10 degrees down
+    const double distance = 420;
+    const double direction_x = std::sin(yaw * 2 * 3.141592653589793 / 16384);
+    const double direction_z = std::cos(yaw * 2 * 3.141592653589793 / 16384);
+    p::camera_yaw = yaw;
+    p::camera_pitch = pitch;
+    p::camera_x = static_cast<int32_t>(man.x * to_camera - direction_x * distance);
+    p::camera_z = static_cast<int32_t>(man.y * to_camera - direction_z * distance);
+    p::camera_height = static_cast<int32_t>(100 + distance * std::tan(pitch * 2 * 3.141592653589793 / 16384));
+    return true;
+}
+
+struct FrameScene {
+    const char* name;
+    bool (*play)(ScriptedMatch& match);
+};
+inline const std::vector<FrameScene>& frame_scenes() {
+    static const std::vector<FrameScene> scenes = {
+        {"bounce", scene_bounce},
+        {"close", scene_close},
+    };
+    return scenes;
+}
+inline const FrameScene* find_frame_scene(const std::string& name) {
+    for (const FrameScene& scene : frame_scenes())
+        if (name == scene.name)
+            return &scene;
+    return nullptr;
+}
+
+// Sets a new match up and plays it to the scene; false when the script does not reach it.
+inline bool play_to_scene(const FrameScene& scene, ScriptedMatch& match) {
+    start_scripted_match();
+    return scene.play(match);
+}
+
+// One layer of the frame as the render frame draws it.
+struct FrameLayer {
+    const char* name;
+    void (*draw)();
+};
+inline void layer_men_and_shadows() {
+    host::Surface* page = orb::platform::display_state.back_surface;
+    int32_t pitch = 0;
+    uint8_t* screen = orb::platform::lock_any_surface(page, &pitch, nullptr);
+    orb::presentation::draw_actor_shadows(screen);
+    orb::platform::unlock_any_surface(page, screen);
+    orb::presentation::refresh_actor_render_state();
+    orb::presentation::draw_players();
+}
+inline void layer_whole_frame() {
+    orb::presentation::render_match_frame();
+}
+inline const std::vector<FrameLayer>& frame_layers() {
+    static const std::vector<FrameLayer> layers = {
+        {"men_and_shadows", layer_men_and_shadows},
+        {"whole_frame", layer_whole_frame},
+    };
+    return layers;
+}
+
+// The back page's palette indices, row by row.
+inline std::vector<uint8_t> page_indices() {
+    host::Surface* page = orb::platform::display_state.back_surface;
+    int32_t pitch = 0;
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    uint8_t* pixels = orb::platform::lock_any_surface(page, &pitch, &desc);
+    std::vector<uint8_t> out(static_cast<size_t>(desc.width) * desc.height);
+    for (uint32_t y = 0; y < desc.height; ++y)
+        std::memcpy(out.data() + static_cast<size_t>(y) * desc.width, pixels + static_cast<size_t>(y) * pitch,
+                    desc.width);
+    orb::platform::unlock_any_surface(page, pixels);
+    return out;
+}
+
+inline uint64_t fnv1a64(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint8_t b : bytes)
+        hash = (hash ^ b) * 1099511628211ull;
+    return hash;
+}
+
+} // namespace orbtest
