@@ -237,6 +237,11 @@ struct MatchPlayer {
     uint32_t react;    // the ball's new flight may reach him: the AI plans him again
     int16_t waypoint_x;
     int16_t waypoint_y;
+    // What human control reads back after a disposal or a hit-out: two reaction words.
+    int16_t reaction_words[2];
+    uint32_t option_block; // keeps the ball options from starting
+    uint8_t tap_state;     // 2 while a ruckman waits for a tap target, 1 once chosen
+    uint8_t pad_tap[3];
     // The player AI's own: the order a kick or handball saved for its flight, the kick's turn correction,
     // the open-play repeat counter, the scuffle and the leap.
     int16_t saved_x;
@@ -257,7 +262,7 @@ struct MatchPlayer {
     uint8_t lead_flag;
     uint8_t frozen; // a frozen man's AI does nothing
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[244];
+    uint8_t spare[232];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -663,14 +668,13 @@ struct MotionGlobals {
 
 // Match-wide values of the player AI and the team AI.
 struct AiGlobals {
-    PlayerRef injured_player;
     PlayerRef bearers[2];
     PlayerRef last_handballer;
     PlayerRef kick_pending;
     PlayerRef set_shot_target;
     PlayerRef pair[2];    // the scuffle pair of phases 44 and 3
     PlayerRef kick_guard; // the man guarding where a kick-in comes down
-    uint8_t injury_kind;
+    uint8_t pad_injury;
     uint8_t last_action;
     uint16_t bump_cooldown;
     uint16_t set_shot_kind;
@@ -683,12 +687,38 @@ struct AiGlobals {
     uint8_t first_guard[TEAM_COUNT];
     uint8_t second_guard[TEAM_COUNT];
     uint8_t tackle_retry[MATCH_CONTROLLER_LIMIT];
-    uint8_t kick_taken;
+    uint8_t pad_taken;
     uint8_t clean_kick;
     // What the options screens will set; both off until they do.
     uint8_t tackle_setting;
     uint8_t bump_setting;
-    uint16_t pad_ai[3];
+    uint16_t pad_ai[5];
+};
+
+// What the frame events leave for the umpire, the officials and human control, and the disposals the
+// kick and handball starters ask of them.
+struct EventState {
+    PlayerRef handball_receiver; // none: a handball to a point
+    uint16_t handball_kind;
+    int16_t handball_dx;
+    int16_t handball_dy;
+    uint16_t kick_kind;
+    PlayerRef kick_receiver;
+    int16_t kick_x;
+    int16_t kick_y;
+    int16_t kick_direction_error; // 256ths of a turn
+    uint16_t button_action;       // the human's current action code
+    uint32_t kick_taken;
+    uint32_t official_throw_pending;
+    int32_t kick_time;
+    PlayerRef pickup_claimant;
+    PlayerRef last_pickup_player;
+    PlayerRef ground_ball_claim;
+    PlayerRef last_ground_kicker;
+    PlayerRef injured_player;
+    uint8_t injury_kind; // 0..7, while an injured player is set
+    uint8_t pad_injury[3];
+    uint32_t pad_events;
 };
 
 struct MatchState {
@@ -714,6 +744,7 @@ struct MatchState {
     uint32_t pad_umpire;
     MotionGlobals motion;
     AiGlobals ai;
+    EventState events;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

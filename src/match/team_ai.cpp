@@ -16,9 +16,11 @@
 #include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/ball_options.h"
 #include "players/carrier_choices.h"
 #include "players/interception.h"
 #include "players/locomotion.h"
+#include "players/morale.h"
 #include "players/steering.h"
 #include "players/stubs.h"
 

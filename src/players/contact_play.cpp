@@ -14,6 +14,7 @@
 #include "players/anim_table.h"
 #include "players/carrier_choices.h"
 #include "players/locomotion.h"
+#include "players/morale.h"
 #include "players/player_ai.h"
 #include "players/steering.h"
 #include "players/stubs.h"
@@ -173,6 +174,7 @@ void attempt_tackle(MatchPlayer& player, int32_t s) {
         const int32_t turn = diff / 3;
         target->steer_facing = static_cast<uint16_t>(static_cast<uint8_t>(target->steer_facing + turn));
         target->turn_correction = static_cast<int16_t>(turn);
+        match_state.events.kick_direction_error = static_cast<int16_t>(turn);
         resolve_tackle(player, *target, 1, 3);
         return;
     }

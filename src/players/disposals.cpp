@@ -103,6 +103,13 @@ void start_kick(MatchPlayer& player) {
     player.kick_target_x = match::clamp16(tx);
     player.kick_target_y = match::clamp16(ty);
     player.kick_kind = static_cast<int16_t>(player.target_facing);
+    // The release reads the kick from here.
+    match::EventState& ev = match_state.events;
+    ev.kick_kind = player.target_facing;
+    ev.kick_receiver = player.target_player;
+    ev.kick_x = match::clamp16(tx);
+    ev.kick_y = match::clamp16(ty);
+    ev.kick_direction_error = 0;
     const uint8_t heading = match::angle_to(tx - player.x, ty - player.y);
     const int32_t d = match::hypot_int(tx - player.x, ty - player.y);
     if (player.turn_word != 0)
@@ -112,7 +119,7 @@ void start_kick(MatchPlayer& player) {
         const uint8_t to_mark = match::angle_to(match_state.mark.x - player.x, match_state.mark.y - player.y);
         const bool off_line = match::angle_difference(to_mark, heading) > 32;
         if (off_line && match::hypot_int(player.x - player.mark_x, player.y - player.mark_y) > 384) {
-            match_state.ai.kick_taken = 1;
+            match_state.events.kick_taken = 1;
             match_state.ai.clean_kick = 0;
             if (MatchPlayer* man = match::player_at(match_state.roles.man_on_mark);
                 man != nullptr && (man->flags & match::PLAYER_FLAG_ONE_SHOT) != 0) {
@@ -198,6 +205,11 @@ void start_handball(MatchPlayer& player) {
         return;
     }
     save_order(player);
+    match::EventState& ev = match_state.events;
+    ev.handball_receiver = player.target_player;
+    ev.handball_kind = player.target_facing;
+    ev.handball_dx = match::clamp16(player.target_x - player.x);
+    ev.handball_dy = match::clamp16(player.target_y - player.y);
     match::MatchTeam* team = match::team_at(player.team);
     if (team != nullptr)
         ++team->handballs;

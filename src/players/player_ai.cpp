@@ -288,7 +288,7 @@ void state_mark_ball(MatchPlayer& p) {
 void state_injured_down(MatchPlayer& p) {
     if ((p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
         return;
-    const uint8_t kind = match_state.ai.injury_kind;
+    const uint8_t kind = match_state.events.injury_kind;
     uint32_t anim = 287;
     if (kind == 1 || kind == 3 || kind == 4 || kind == 6)
         anim = 285;
@@ -311,8 +311,8 @@ void state_helped_off(MatchPlayer& p) {
         p.target_facing = 0;
         if (static_cast<uint8_t>(p.facing) == 0) {
             p.off_field = 1;
-            match_state.ai.injured_player = match::NO_PLAYER;
-            match_state.ai.injury_kind = 255;
+            match_state.events.injured_player = match::NO_PLAYER;
+            match_state.events.injury_kind = 255;
         }
         return;
     }
@@ -446,8 +446,8 @@ void ai_contest_ball(MatchPlayer& p) {
 void player_ai_step(MatchPlayer& p) {
     if (p.frozen != 0)
         return;
-    if (match_state.ai.injured_player != match::NO_PLAYER &&
-        match_state.ai.injured_player == match::ref_of(p)) {
+    if (match_state.events.injured_player != match::NO_PLAYER &&
+        match_state.events.injured_player == match::ref_of(p)) {
         const uint16_t state = p.leaving != 0 ? 72 : 26;
         p.ai_state = 0;
         if (state == 72)

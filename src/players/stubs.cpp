@@ -22,19 +22,8 @@ void marking_offset(int, int, int32_t& x, int32_t& y) {
     y = 0;
 }
 
-uint32_t last_pickup_player = 0;
-
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
-}
-
-void clear_ball_option_slots() {}
-void plan_player_intercepts(match::MatchPlayer&) {}
-void plan_ball_contact(match::MatchPlayer&) {}
-void start_best_option_d(match::MatchPlayer&) {}
-
-void pickup_hand_offset(const match::MatchPlayer&, int16_t offset[3]) {
-    offset[0] = offset[1] = offset[2] = 0;
 }
 
 int ai_mark_opponent(match::MatchPlayer&, int) {
@@ -86,22 +75,13 @@ void team_ai_phase_71() {}
 void team_ai_phase_72() {}
 void team_ai_phase_73() {}
 
-void ai_choose_disposal(match::MatchPlayer&) {}
-void start_best_option_a(match::MatchPlayer&) {}
-void start_best_option_b(match::MatchPlayer&) {}
-void start_best_option_c(match::MatchPlayer&) {}
 void start_best_option_e(match::MatchPlayer&) {}
-int argue_or_fight(match::MatchPlayer&, match::MatchPlayer&) {
-    return 0;
-}
-int would_retaliate(const match::MatchPlayer&, const match::MatchPlayer&) {
-    return 0;
-}
 
 void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}
-void adjust_morale(int32_t, int32_t) {}
-void raise_grudge(match::MatchPlayer&, match::MatchPlayer&, int32_t) {}
+void ctl_handball(match::MatchPlayer&, int, int) {}
+void ctl_kick(match::MatchPlayer&, int, int) {}
+void assign_controller_to_player(match::MatchPlayer&, match::MatchPlayer&, int, int) {}
 
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     using namespace match;

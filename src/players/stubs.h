@@ -24,18 +24,6 @@ void centre_bounce_point(int k, int32_t& x, int32_t& y);
 // A team's marking offset for a player number: where he stands off the player he marks, for side 2.
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
 
-// What the ball asks of the players until they are built.
-// Empties the team AI's ball-option slots of every player and official (nothing yet).
-void clear_ball_option_slots();
-// A loose-ball candidate's planners, and an official's contest of the ball (nothing yet).
-void plan_player_intercepts(match::MatchPlayer& player);
-void plan_ball_contact(match::MatchPlayer& official);
-void start_best_option_d(match::MatchPlayer& official);
-// The player the last pick-up frame event recorded (a player handle, 0 for none).
-extern uint32_t last_pickup_player;
-// Where a player's hands are for a pick-up, from his position (x, y, height): none yet.
-void pickup_hand_offset(const match::MatchPlayer& player, int16_t offset[3]);
-
 // What the orders and the interchange call of the players' positioning, carrier choices and movement,
 // posting and moving nothing until they are built.
 // Posts a guard order on the opponent the player marks; 1 when it posted.
@@ -91,25 +79,22 @@ void team_ai_phase_71();
 void team_ai_phase_72();
 void team_ai_phase_73();
 
-// The ball options and the relations between players, until they land: no option, no disposal, nobody
-// argues or fights.
-void ai_choose_disposal(match::MatchPlayer& player);
-void start_best_option_a(match::MatchPlayer& player);
-void start_best_option_b(match::MatchPlayer& player);
-void start_best_option_c(match::MatchPlayer& player);
+// The fifth ball-option table's best option, until it lands (nothing).
 void start_best_option_e(match::MatchPlayer& player);
-int argue_or_fight(match::MatchPlayer& provoker, match::MatchPlayer& provoked);
-int would_retaliate(const match::MatchPlayer& provoker, const match::MatchPlayer& provoked);
 
 // What the phases and the awards call of human control, morale and the animations (nothing yet).
 // The player's controller drives him alone; the first controller of his team does.
 void reassign_controller_from_player(match::MatchPlayer& player);
 void reset_team_controllers(match::MatchPlayer& player);
-void adjust_morale(int32_t mode, int32_t weight);
 // Opens the kick meter for a human kicker at a kick type, first or second stage; for now it only records
 // the kick type.
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
-void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
+// The human control actions a button pressed during a bounce replays: the handball and the kick of a
+// control mode's action slot (nothing yet).
+void ctl_handball(match::MatchPlayer& player, int mode, int slot);
+void ctl_kick(match::MatchPlayer& player, int mode, int slot);
+// Hands a controller from one player to another (nothing yet).
+void assign_controller_to_player(match::MatchPlayer& from, match::MatchPlayer& to, int keep, int mode);
 // The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
 // pending interchange; 0 for none.
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);

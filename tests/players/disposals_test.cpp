@@ -104,7 +104,7 @@ TEST_F(Disposals, KickOffTheLineFromTheMarkIsTaken) {
         SetUp();
         match_state.phase = 42;
         match_state.mark.x = 2000;
-        match_state.ai.kick_taken = 0;
+        match_state.events.kick_taken = 0;
         kicker.mark_x = 0;
         kicker.mark_y = 0;
         kicker.x = c.x;
@@ -112,7 +112,7 @@ TEST_F(Disposals, KickOffTheLineFromTheMarkIsTaken) {
         kicker.target_y = c.ty;
         kicker.target_player = NO_PLAYER;
         start_kick(kicker);
-        EXPECT_EQ(match_state.ai.kick_taken, c.taken ? 1 : 0) << c.x << " " << c.ty;
+        EXPECT_EQ(match_state.events.kick_taken, c.taken ? 1 : 0) << c.x << " " << c.ty;
         EXPECT_EQ(match_state.ai.clean_kick, c.taken ? 0 : 1) << c.x << " " << c.ty;
     }
 }

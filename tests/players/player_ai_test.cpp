@@ -223,8 +223,8 @@ TEST_F(PlayerAi, KickOutGoesFromTheMansOwnSpot) {
 }
 
 TEST_F(PlayerAi, InjuredPlayerIsForcedDownThenHelpedOff) {
-    match_state.ai.injured_player = ref_of(p);
-    match_state.ai.injury_kind = 2;
+    match_state.events.injured_player = ref_of(p);
+    match_state.events.injury_kind = 2;
     p.ai_state = 6;
     player_ai_step(p);
     EXPECT_EQ(p.anim_index, 286u);
@@ -239,7 +239,7 @@ TEST_F(PlayerAi, InjuredPlayerIsForcedDownThenHelpedOff) {
     p.facing = 0;
     player_ai_step(p);
     EXPECT_EQ(p.off_field, 1u);
-    EXPECT_EQ(match_state.ai.injured_player, NO_PLAYER);
+    EXPECT_EQ(match_state.events.injured_player, NO_PLAYER);
     // Carried: placed between the bearers.
     SetUp();
     match_state.ai.bearers[0] = ref_of(official(0));
