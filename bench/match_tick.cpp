@@ -28,7 +28,38 @@ void scripted_match(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 }
 
+// From the first open play of a match, 6000 ticks of the players' own play, started again from the same
+// state each time.
+void open_play(benchmark::State& state) {
+    using namespace orb::match;
+    host::install_backend(std::make_unique<host::HeadlessBackend>());
+    host::use_virtual_clock(0);
+    orbtest::ScriptedWorld world;
+    orbtest::ScriptedMatch match;
+    orbtest::start_scripted_match(1);
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
+        state.SkipWithError("no open play");
+        return;
+    }
+    static MatchState saved;
+    saved = match_state;
+    constexpr int TICKS = 6000;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        match_state = saved;
+        state.ResumeTiming();
+        for (int i = 0; i < TICKS; ++i)
+            match_update(match.ticks + i);
+        ticks += TICKS;
+        benchmark::DoNotOptimize(match_state.ball.x);
+    }
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(scripted_match);
+BENCHMARK(open_play)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

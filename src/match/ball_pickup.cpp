@@ -15,6 +15,7 @@
 #include "players/contact_planning.h"
 #include "players/frame_events.h"
 #include "players/locomotion.h"
+#include "players/player_ai.h"
 #include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"

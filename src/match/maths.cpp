@@ -67,10 +67,53 @@ int32_t cos_fine(int32_t angle, int32_t value) {
     return scale_16_16(gfx2d::FineCosineTable[angle & 0x3FFF], value);
 }
 
-uint8_t angle_to(int32_t dx, int32_t dy) {
+namespace {
+
+uint8_t angle_to_exact(int32_t dx, int32_t dy) {
     const double steps =
         std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * 128.0 / std::numbers::pi;
     return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
+}
+
+// atan of 0..1 by the odd series after halving the range about pi/8; off by far less than the margin
+// angle_to keeps from a rounding boundary.
+double atan_unit(double r) {
+    constexpr double TAN_PI_8 = 0.41421356237309503;
+    double base = 0;
+    if (r > TAN_PI_8) {
+        base = std::numbers::pi / 4;
+        r = (r - 1) / (r + 1);
+    }
+    const double r2 = r * r;
+    double sum = 1.0 / 23;
+    for (int k = 21; k >= 1; k -= 2)
+        sum = 1.0 / k - r2 * sum;
+    return base + r * sum;
+}
+
+} // namespace
+
+uint8_t angle_to(int32_t dx, int32_t dy) {
+    if (dx == 0 && dy == 0)
+        return 0;
+    const double ax = std::abs(static_cast<double>(dx));
+    const double ay = std::abs(static_cast<double>(dy));
+    const bool steep = ax > ay;
+    const double first = atan_unit(steep ? ay / ax : ax / ay) * 128.0 / std::numbers::pi;
+    const double quadrant = steep ? 64.0 - first : first;
+    // Near a half step the series could round the other way from the library: ask the library.
+    const double frac = quadrant - std::floor(quadrant);
+    if (std::abs(frac - 0.5) < 1e-6)
+        return angle_to_exact(dx, dy);
+    const auto n = static_cast<int32_t>(std::nearbyint(quadrant));
+    int32_t steps = n;
+    if (dx >= 0 && dy < 0)
+        steps = 128 - n;
+    else if (dx < 0 && dy < 0)
+        steps = n - 128;
+    else if (dx < 0)
+        steps = -n;
+    return static_cast<uint8_t>(steps & 0xFF);
 }
 
 int32_t angle_difference(uint8_t a, uint8_t b) {

@@ -12,6 +12,8 @@
 #include "match/maths.h"
 #include "match/restart_roles.h"
 #include "match/stubs.h"
+#include "match/team_ai.h"
+#include "players/carrier_choices.h"
 #include "players/stubs.h"
 
 namespace orb::match {

@@ -37,18 +37,6 @@ PlayerRef official_ref(int index) {
     return FIRST_OFFICIAL_REF + static_cast<PlayerRef>(index);
 }
 
-MatchPlayer* player_at(PlayerRef ref) {
-    if (ref == NO_PLAYER)
-        return nullptr;
-    if (ref < FIRST_OFFICIAL_REF) {
-        const uint32_t index = ref - 1;
-        return &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
-    }
-    if (ref < FIRST_OFFICIAL_REF + OFFICIAL_COUNT)
-        return &match_state.officials[ref - FIRST_OFFICIAL_REF].player;
-    return nullptr;
-}
-
 PlayerRef ref_of(const MatchPlayer& player) {
     // By address: the record is either a slot of a team's array, an official's, or none of the block's.
     const auto at = reinterpret_cast<uintptr_t>(&player);
@@ -81,10 +69,6 @@ MatchPlayer& team_player(int team, int slot) {
 
 MatchPlayer& official(int index) {
     return match_state.officials[index].player;
-}
-
-bool is_official(const MatchPlayer& player) {
-    return (player.position & OFFICIAL_POSITION_BASE) != 0;
 }
 
 void refresh_player_sides() {

@@ -242,8 +242,27 @@ struct MatchPlayer {
     uint32_t option_block; // keeps the ball options from starting
     uint8_t tap_state;     // 2 while a ruckman waits for a tap target, 1 once chosen
     uint8_t pad_tap[3];
+    // The player AI's own: the order a kick or handball saved for its flight, the kick's turn correction,
+    // the open-play repeat counter, the scuffle and the leap.
+    int16_t saved_x;
+    int16_t saved_y;
+    uint16_t saved_heading;
+    int16_t saved_priority;
+    PlayerRef saved_argument;
+    int16_t turn_correction; // 256ths of a turn a tackle turned the kick
+    int16_t repeat_count;
+    uint16_t reserved_ai_state;
+    uint16_t contest_heading;
+    int16_t aggro_anim;
+    int16_t queued_fight_anim;
+    uint16_t scuffle_count;
+    uint16_t blend_mode;
+    uint8_t scuffle_step;
+    uint8_t landing_counter;
+    uint8_t lead_flag;
+    uint8_t frozen; // a frozen man's AI does nothing
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[264];
+    uint8_t spare[232];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -325,6 +344,13 @@ struct MatchTeam {
     int32_t team_possession_ticks;
     int32_t team_territory_ticks;
     int8_t order_quotas[8];
+    // What the team did with the ball.
+    uint16_t kicks;
+    uint16_t passes;
+    uint16_t handballs;
+    uint16_t handball_targets;
+    uint16_t tackles;
+    uint16_t pad_records[3];
     uint8_t injured_count;
     uint8_t sheet_loaded;
     uint8_t team_auto_byte;
@@ -640,6 +666,35 @@ struct MotionGlobals {
     uint32_t pad_motion;
 };
 
+// Match-wide values of the player AI and the team AI.
+struct AiGlobals {
+    PlayerRef bearers[2];
+    PlayerRef last_handballer;
+    PlayerRef kick_pending;
+    PlayerRef set_shot_target;
+    PlayerRef pair[2];    // the scuffle pair of phases 44 and 3
+    PlayerRef kick_guard; // the man guarding where a kick-in comes down
+    uint8_t pad_injury;
+    uint8_t last_action;
+    uint16_t bump_cooldown;
+    uint16_t set_shot_kind;
+    int16_t set_shot_x;
+    int16_t set_shot_y;
+    uint16_t pad_guard;
+    int32_t aim_angle;
+    int32_t aim_distance;
+    uint32_t toss_started;
+    uint8_t first_guard[TEAM_COUNT];
+    uint8_t second_guard[TEAM_COUNT];
+    uint8_t tackle_retry[MATCH_CONTROLLER_LIMIT];
+    uint8_t pad_taken;
+    uint8_t clean_kick;
+    // What the options screens will set; both off until they do.
+    uint8_t tackle_setting;
+    uint8_t bump_setting;
+    uint16_t pad_ai[5];
+};
+
 // What the frame events leave for the umpire, the officials and human control, and the disposals the
 // kick and handball starters ask of them.
 struct EventState {
@@ -688,6 +743,7 @@ struct MatchState {
     UmpireState umpire;
     uint32_t pad_umpire;
     MotionGlobals motion;
+    AiGlobals ai;
     EventState events;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
@@ -709,15 +765,29 @@ platform::FrameTimer& match_frame_timer();
 // Handles.
 PlayerRef player_ref(int team, int slot);
 PlayerRef official_ref(int index);
-// The record a handle names, or null for none or a handle out of range.
-MatchPlayer* player_at(PlayerRef ref);
+// The record a handle names, or null for none or a handle out of range. Inline: the AI asks it all the
+// time.
+inline MatchPlayer* player_at(PlayerRef ref) {
+    constexpr PlayerRef first_official = 1 + MAX_ACTIVE_PLAYERS;
+    if (ref == NO_PLAYER)
+        return nullptr;
+    if (ref < first_official) {
+        const uint32_t index = ref - 1;
+        return &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
+    }
+    if (ref < first_official + OFFICIAL_COUNT)
+        return &match_state.officials[ref - first_official].player;
+    return nullptr;
+}
 // The handle of a record of the block (0 for any other address).
 PlayerRef ref_of(const MatchPlayer& player);
 TeamRef team_ref(int team);
 MatchTeam* team_at(TeamRef ref);
 MatchPlayer& team_player(int team, int slot);
 MatchPlayer& official(int index);
-bool is_official(const MatchPlayer& player);
+inline bool is_official(const MatchPlayer& player) {
+    return (player.position & OFFICIAL_POSITION_BASE) != 0;
+}
 // Speed in whole units per tick: the integer half of `run_speed`.
 inline uint16_t player_speed(const MatchPlayer& player) {
     return static_cast<uint16_t>(static_cast<uint32_t>(player.run_speed) >> 16);

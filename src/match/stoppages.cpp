@@ -26,6 +26,7 @@
 #include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "players/anim_control.h"
+#include "players/carrier_choices.h"
 #include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/hud.h"

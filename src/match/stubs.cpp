@@ -15,7 +15,6 @@ TeamOptions team_options[2] = {};
 
 void free_hardware_textures() {}
 
-void dispatch_team_ai() {}
 void update_officials() {}
 
 void set_official_state(int official_index, uint8_t state) {
@@ -50,6 +49,9 @@ int nearer_boundary_umpire() {
                ? 2
                : 1;
 }
+
+uint32_t set_play_menu_up = 0;
+void set_play_positions(int, int, int) {}
 
 void set_play_reset(int team, int, int) {
     SetPlayPlan& plan = match_state.teams[team].plan;

@@ -14,8 +14,6 @@ void free_hardware_textures();
 extern uint8_t team_option_bytes[2][4];
 
 // Steps of the match tick.
-// The team AI's phase dispatch: posts nothing until the team AI is built.
-void dispatch_team_ai();
 void update_officials();
 
 // The officials' services the phases and awards call: a new state for an official (its handler does not
@@ -25,6 +23,10 @@ void reset_officials();
 int nearer_boundary_umpire();
 // Clears a team's set-play plan.
 void set_play_reset(int team, int kind, int count);
+// The presentation's set-play menu is up after a phase-change fade.
+extern uint32_t set_play_menu_up;
+// Offers a human team its set-play positions (nothing yet).
+void set_play_positions(int team, int kind, int count);
 
 // Places the five officials on their start points.
 void init_officials();

@@ -5,11 +5,8 @@
 
 namespace orb::players {
 
-int32_t player_ai_delay_timer = 0;
 int32_t toss_call_timer = 0;
 
-void update_shot_chances() {}
-void run_player_ai() {}
 void pick_controlled_player(match::MatchPlayer&) {}
 void update_player_decisions() {}
 
@@ -29,20 +26,56 @@ void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
-void ai_contest_ball(match::MatchPlayer&) {}
-
 int ai_mark_opponent(match::MatchPlayer&, int) {
     return 0;
 }
 void find_open_space(match::MatchPlayer&, int32_t&, int32_t&) {}
 void formation_position_from_ball(match::MatchPlayer&) {}
-void ai_carrier_kick_default(match::MatchPlayer&) {}
-int is_in_scoring_range(match::MatchPlayer&, int32_t, int32_t, int32_t) {
-    return 0;
-}
-uint8_t add_kick_direction_error(match::MatchPlayer&, uint8_t direction, int, int) {
-    return direction;
-}
+void order_support_position(match::MatchPlayer&) {}
+void open_play_positioning(match::MatchPlayer&) {}
+void position_for_contest(match::MatchPlayer&, int32_t, int32_t, int) {}
+void ai_charge_down(match::MatchPlayer&) {}
+void order_to_point_ahead(match::MatchPlayer&, int32_t) {}
+void order_run_to_space(match::MatchPlayer&, uint32_t, int32_t) {}
+void apply_team_plan_position(match::MatchPlayer&, int) {}
+void man_on_mark_control(match::MatchPlayer&) {}
+
+void team_ai_phases_4_10() {}
+void team_ai_phase_6() {}
+void team_ai_phase_8() {}
+void team_ai_phase_9() {}
+void team_ai_phase_11() {}
+void team_ai_phase_13() {}
+void team_ai_phases_25_40_46() {}
+void team_ai_phase_36() {}
+void team_ai_phases_37_38() {}
+void team_ai_phase_39() {}
+void team_ai_phase_41() {}
+void team_ai_phases_42_45() {}
+void team_ai_phase_47() {}
+void team_ai_phase_49() {}
+void team_ai_phase_52() {}
+void team_ai_phase_53() {}
+void team_ai_phase_54() {}
+void team_ai_phase_57() {}
+void team_ai_phase_58() {}
+void team_ai_phase_59() {}
+void team_ai_phase_60() {}
+void team_ai_phase_61() {}
+void team_ai_phase_62() {}
+void team_ai_phase_63() {}
+void team_ai_phase_64() {}
+void team_ai_phase_65() {}
+void team_ai_phase_66() {}
+void team_ai_phase_67() {}
+void team_ai_phase_68() {}
+void team_ai_phase_69() {}
+void team_ai_phase_70() {}
+void team_ai_phase_71() {}
+void team_ai_phase_72() {}
+void team_ai_phase_73() {}
+
+void start_best_option_e(match::MatchPlayer&) {}
 
 void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}

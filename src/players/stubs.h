@@ -10,15 +10,11 @@ struct MatchPlayer;
 namespace orb::players {
 
 // Steps of the match tick.
-void update_shot_chances();
-void run_player_ai();
 // Picks the human-controlled player of that player's controller again (nothing yet).
 void pick_controlled_player(match::MatchPlayer& player);
 void update_player_decisions();
 
-// Timers the match counts down every tick: the player AI's delay and the human toss call's (which the
-// hardware arrow marker also reads).
-extern int32_t player_ai_delay_timer;
+// The human toss call's timer, which the match counts down every tick (the hardware arrow marker reads it).
 extern int32_t toss_call_timer;
 
 // The marking code: the opponent a man-marker takes (a player handle, 0 for none).
@@ -28,10 +24,6 @@ void centre_bounce_point(int k, int32_t& x, int32_t& y);
 // A team's marking offset for a player number: where he stands off the player he marks, for side 2.
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
 
-// What the ball asks of the players until they are built.
-// An official's contest of the ball (nothing yet).
-void ai_contest_ball(match::MatchPlayer& official);
-
 // What the orders and the interchange call of the players' positioning, carrier choices and movement,
 // posting and moving nothing until they are built.
 // Posts a guard order on the opponent the player marks; 1 when it posted.
@@ -39,12 +31,56 @@ int ai_mark_opponent(match::MatchPlayer& player, int force);
 // Moves (x, y) to open space near it (leaves it as it is for now).
 void find_open_space(match::MatchPlayer& player, int32_t& x, int32_t& y);
 void formation_position_from_ball(match::MatchPlayer& player);
-// The order of a carrier whose queue gave him none.
-void ai_carrier_kick_default(match::MatchPlayer& player);
-// 1 when the goal is within `range` of (x, y) for the player (no for now).
-int is_in_scoring_range(match::MatchPlayer& player, int32_t range, int32_t x, int32_t y);
-// The direction with the player's kicking error added (none for now).
-uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, int mode, int set_shot);
+// The team AI's positioning: support runs, contest places, charge-downs, runs ahead and into space, and the
+// set-play plan's places (nothing yet).
+void order_support_position(match::MatchPlayer& player);
+void open_play_positioning(match::MatchPlayer& player);
+void position_for_contest(match::MatchPlayer& player, int32_t x, int32_t y, int kind);
+void ai_charge_down(match::MatchPlayer& player);
+void order_to_point_ahead(match::MatchPlayer& player, int32_t distance);
+void order_run_to_space(match::MatchPlayer& player, uint32_t table, int32_t radius);
+void apply_team_plan_position(match::MatchPlayer& player, int index);
+// Human control of the man on the mark (nothing yet).
+void man_on_mark_control(match::MatchPlayer& player);
+
+// The team AI's phase handlers of the set pieces (nothing yet).
+void team_ai_phases_4_10();
+void team_ai_phase_6();
+void team_ai_phase_8();
+void team_ai_phase_9();
+void team_ai_phase_11();
+void team_ai_phase_13();
+void team_ai_phases_25_40_46();
+void team_ai_phase_36();
+void team_ai_phases_37_38();
+void team_ai_phase_39();
+void team_ai_phase_41();
+void team_ai_phases_42_45();
+void team_ai_phase_47();
+void team_ai_phase_49();
+void team_ai_phase_52();
+void team_ai_phase_53();
+void team_ai_phase_54();
+void team_ai_phase_57();
+void team_ai_phase_58();
+void team_ai_phase_59();
+void team_ai_phase_60();
+void team_ai_phase_61();
+void team_ai_phase_62();
+void team_ai_phase_63();
+void team_ai_phase_64();
+void team_ai_phase_65();
+void team_ai_phase_66();
+void team_ai_phase_67();
+void team_ai_phase_68();
+void team_ai_phase_69();
+void team_ai_phase_70();
+void team_ai_phase_71();
+void team_ai_phase_72();
+void team_ai_phase_73();
+
+// The fifth ball-option table's best option, until it lands (nothing).
+void start_best_option_e(match::MatchPlayer& player);
 
 // What the phases and the awards call of human control, morale and the animations (nothing yet).
 // The player's controller drives him alone; the first controller of his team does.

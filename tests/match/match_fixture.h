@@ -23,6 +23,7 @@
 #include "platform/stubs.h"
 #include "platform/timer.h"
 #include "players/locomotion.h"
+#include "players/player_ai.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

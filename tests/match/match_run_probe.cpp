@@ -5,6 +5,7 @@
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
 // the scores, so that runs can be compared. The mark run gives the ball to a player at open play, who kicks
 // long to a team-mate standing where the ball comes down, as the players' AI would send him.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
+#include "match/phase_ids.h"
 #include "scripted_run.h"
 
 using namespace orb::match;
@@ -44,6 +46,8 @@ const MatchPlayer& kick_to_team_mate() {
     MatchPlayer& receiver = team_player(kicker.team_index, kicker.position == 0 ? 1 : 0);
     receiver.x = match_state.ball.landing_x;
     receiver.y = match_state.ball.landing_y;
+    // The AI would send him after the ball; the run wants him waiting where it comes down.
+    receiver.frozen = 1;
     refresh_ball_prediction(match_state.ball);
     const int32_t reach = orb::competition::player_reach(receiver.record) * 5 / 6;
     for (int step = 1; step < PREDICTION_STEPS; ++step) {
@@ -55,6 +59,80 @@ const MatchPlayer& kick_to_team_mate() {
         }
     }
     return receiver;
+}
+
+const char* stoppage_name(uint8_t phase) {
+    switch (phase) {
+    case PHASE_GOAL:
+        return "goal";
+    case PHASE_BEHIND:
+        return "behind";
+    case PHASE_MARK:
+        return "mark";
+    case PHASE_FREE_KICK:
+        return "free kick";
+    case PHASE_BALL_UP_CALLED:
+        return "ball-up";
+    case PHASE_THROW_IN_CALLED:
+        return "throw-in";
+    case PHASE_MELEE_BREAKS_OUT:
+        return "melee";
+    default:
+        return "other";
+    }
+}
+
+// One passage of open play by the players alone, from the first open play of a match with this seed to
+// the next stoppage. Prints the stoppage, each team's kicks, handballs, marks and tackles, the longest
+// time without a disposal and the longest a carrier kept the ball.
+int open_play_passage(uint32_t seed) {
+    orbtest::ScriptedMatch match;
+    orbtest::start_scripted_match(seed);
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
+        std::printf("seed %u no open play\n", seed);
+        return 1;
+    }
+    constexpr int LIMIT = 62 * 120;
+    uint16_t kicks[2] = {match_state.teams[0].kicks, match_state.teams[1].kicks};
+    uint16_t handballs[2] = {match_state.teams[0].handballs, match_state.teams[1].handballs};
+    uint16_t tackles[2] = {match_state.teams[0].tackles, match_state.teams[1].tackles};
+    auto marks_of = [](int t) {
+        int n = 0;
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+            n += team_player(t, slot).marks;
+        return n;
+    };
+    const int marks[2] = {marks_of(0), marks_of(1)};
+    int since_disposal = 0;
+    int longest_without = 0;
+    int held = 0;
+    int longest_held = 0;
+    int disposals = kicks[0] + kicks[1] + handballs[0] + handballs[1];
+    PlayerRef holder = NO_PLAYER;
+    int tick = 0;
+    for (; tick < LIMIT && match_state.phase == PHASE_OPEN_PLAY; ++tick) {
+        match_update(match.ticks + tick);
+        orb::presentation::update_caption_stages(match_state.phase);
+        const int now = match_state.teams[0].kicks + match_state.teams[1].kicks +
+                        match_state.teams[0].handballs + match_state.teams[1].handballs;
+        since_disposal = now != disposals ? 0 : since_disposal + 1;
+        disposals = now;
+        longest_without = std::max(longest_without, since_disposal);
+        const PlayerRef carrier = match_state.roles.ball_carrier;
+        held = carrier != NO_PLAYER && carrier == holder ? held + 1 : 0;
+        holder = carrier;
+        longest_held = std::max(longest_held, held);
+    }
+    std::printf("seed %u ticks %d stoppage %s (phase %d)", seed, tick,
+                match_state.phase == PHASE_OPEN_PLAY ? "none" : stoppage_name(match_state.phase),
+                match_state.phase);
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t,
+                    match_state.teams[t].kicks - kicks[t], match_state.teams[t].handballs - handballs[t],
+                    marks_of(t) - marks[t], match_state.teams[t].tackles - tackles[t]);
+    std::printf(" scores %d %d longest_without_disposal %d longest_held %d\n", match_state.teams[0].score,
+                match_state.teams[1].score, longest_without, longest_held);
+    return 0;
 }
 
 } // namespace
@@ -74,6 +152,16 @@ int main(int argc, char** argv) {
                     orbtest::match_checksum(), finished ? 1 : 0, match_state.globals.match_exit_code);
         std::printf("scores %d %d\n", match_state.teams[0].score, match_state.teams[1].score);
         return finished ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "open") == 0) {
+        // match_run_probe open FIRST_SEED LAST_SEED
+        const auto first = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
+        const auto last = argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : first;
+        orbtest::ScriptedWorld world;
+        int failures = 0;
+        for (uint32_t seed = first; seed <= last; ++seed)
+            failures += open_play_passage(seed);
+        return failures == 0 ? 0 : 1;
     }
     const long ticks = std::strtol(argv[1], nullptr, 10);
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
@@ -102,6 +190,14 @@ int main(int argc, char** argv) {
         match_update(static_cast<int32_t>(match.ticks + tick));
         // The render frame's caption stages, as the game runs them between ticks.
         orb::presentation::update_caption_stages(match_state.phase);
+        if (std::getenv("PROBE_DEBUG") != nullptr && tick % 50 == 0) {
+            const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
+            std::printf("t%ld carrier %d:%d st %d anim %u fl %x ball %d %d %d flags %x state %x bc %d\n",
+                        tick, c ? c->team_index : -1, c ? c->position : -1, c ? c->ai_state : -1,
+                        c ? c->anim_index : 0, c ? c->flags : 0, whole(match_state.ball.x),
+                        whole(match_state.ball.y), whole(match_state.ball.z), match_state.ball.flags,
+                        match_state.ball.state, match_state.ball.bounce_count);
+        }
         if (match_state.phase != phase) {
             std::printf("phase %ld %d %d\n", tick, phase, match_state.phase);
             phase = match_state.phase;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+
+#include <climits>
 #include <vector>
 
 #include "match_fixture.h"
@@ -94,6 +97,37 @@ TEST_F(MatchMaths, AngleToAndDifference) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(angle_to(c.dx, c.dy), c.angle) << c.dx << "," << c.dy;
+    // The fast bearing is the library's rounded arctangent everywhere: near every half step, at the
+    // extremes and over a sweep of field-sized vectors.
+    auto library = [](int32_t dx, int32_t dy) {
+        const double steps = std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * 128.0 / M_PI;
+        return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
+    };
+    uint32_t state = 12345;
+    int mismatches = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const int32_t range = (i & 3) == 0 ? 70000 : (i & 3) == 1 ? 600 : 40;
+        const auto dx = static_cast<int32_t>(state >> 8) % range - range / 2;
+        state = state * 1664525u + 1013904223u;
+        const auto dy = static_cast<int32_t>(state >> 8) % range - range / 2;
+        mismatches += angle_to(dx, dy) != library(dx, dy) ? 1 : 0;
+    }
+    for (int k = 0; k < 256; ++k) {
+        const double a = (k + 0.5) * M_PI / 128;
+        for (const double r : {1000.0, 30000.0, 2000000.0}) {
+            for (int ex = -1; ex <= 1; ++ex) {
+                const auto dx = static_cast<int32_t>(std::lround(r * std::sin(a))) + ex;
+                const auto dy = static_cast<int32_t>(std::lround(r * std::cos(a)));
+                mismatches += angle_to(dx, dy) != library(dx, dy) ? 1 : 0;
+            }
+        }
+    }
+    for (const int32_t big : {INT32_MAX, INT32_MIN, INT32_MIN + 1})
+        for (const int32_t other : {0, 1, -1, 12345, INT32_MAX, INT32_MIN})
+            mismatches +=
+                (angle_to(big, other) != library(big, other)) + (angle_to(other, big) != library(other, big));
+    EXPECT_EQ(mismatches, 0);
 
     struct Turn {
         uint8_t a, b;

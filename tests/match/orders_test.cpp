@@ -170,7 +170,8 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
     const PlayerRef own = player_ref(0, 2);
     const PlayerRef theirs = ref_of(carrier);
     const Case cases[] = {
-        {"computer carrier in open play: his kick order (none yet)", 2, 0, own, 0, 1, 1, false, 0, 0, 0, 0},
+        // His default kick toward the goal; where it lands is checked below.
+        {"computer carrier in open play: his default kick", 2, 0, own, 0, 1, 1, false, 18, -1, -1, 1},
         {"human carrier: idle", 2, 0, own, 1, 1, 1, false, 0, 0, 0, 1},
         {"ball out of play: idle", 5, 0, 0, 0, 0xCC, 1, false, 0, 0, 0, 1},
         {"marker with nobody to mark: his set position", 5, 9, 0, 0, 1, 1, false, 6, 500, -250, 1},
@@ -196,9 +197,18 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
             post_order(p, 19, 0, 0, 0, 0, 0);
         arbitrate_one(p);
         EXPECT_EQ(p.ai_state, c.state) << c.name;
+        EXPECT_EQ(p.order_priority, c.priority) << c.name;
+        if (c.x == -1 && c.y == -1) {
+            // Along the line to 2560 in front of the goal he attacks, off it by his kicking error at most.
+            const int32_t gx = p.side == 2 ? 22002 : -22002;
+            EXPECT_LE(
+                angle_difference(angle_to(p.target_x - p.x, p.target_y - p.y), angle_to(gx - p.x, -p.y)), 33)
+                << c.name;
+            EXPECT_EQ(p.target_facing, 32) << c.name;
+            continue;
+        }
         EXPECT_EQ(p.target_x, c.x) << c.name;
         EXPECT_EQ(p.target_y, c.y) << c.name;
-        EXPECT_EQ(p.order_priority, c.priority) << c.name;
     }
 }
 
@@ -476,7 +486,7 @@ TEST_F(PlayerOrders, MarkApproachAndShotChecks) {
     }
 }
 
-TEST_F(PlayerOrders, AiTickGivesEveryFieldPlayerHisFallbackInOpenPlay) {
+TEST_F(PlayerOrders, AiTickSendsOpponentsAfterTheCarrierAndTheRestToTheirPlaces) {
     orbtest::place_from_stream();
     MatchPlayer& stale = player(0, 4);
     post_order(stale, 19, 0, 0, 0, 0, 900);
@@ -484,19 +494,32 @@ TEST_F(PlayerOrders, AiTickGivesEveryFieldPlayerHisFallbackInOpenPlay) {
     run_ai_tick();
     EXPECT_EQ(stale.ai_timer, 2);
     const PlayerRef carrier = match_state.roles.ball_carrier;
+    const MatchPlayer* c = player_at(carrier);
+    ASSERT_NE(c, nullptr);
+    int chasers = 0;
     for (int t = 0; t < TEAM_COUNT; ++t) {
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             const MatchPlayer& p = player(t, slot);
-            if (ref_of(p) == carrier) {
-                EXPECT_EQ(p.ai_state, 0);
+            if (ref_of(p) == carrier)
+                continue;
+            if (p.side == c->side) {
+                // Nobody wants anything else of his team-mates yet: the fallback sends them to their places.
+                EXPECT_EQ(p.ai_state, 6) << t << " " << slot;
+                EXPECT_EQ(p.target_x, match_state.conditions.formations[t].points[slot][0]);
                 continue;
             }
-            EXPECT_EQ(p.ai_state, 6) << t << " " << slot;
-            EXPECT_EQ(p.target_x, match_state.conditions.formations[t].points[slot][0]);
+            if (p.ai_state == 2 || p.ai_state == 3) {
+                EXPECT_EQ(p.target_player, carrier) << t << " " << slot;
+                ++chasers;
+            }
         }
         // Bench players sit and take no orders.
         EXPECT_EQ(player(t, FIELD_POSITIONS).ai_state, 0);
     }
+    // The other team's pressure quota (and his nearest opponent) limit the men sent after him.
+    const MatchTeam& other = match_state.teams[1 - c->team_index];
+    EXPECT_GE(chasers, 1);
+    EXPECT_LE(chasers, other.order_quotas[QUOTA_PRESSURE] + 1);
 }
 
 } // namespace

@@ -91,6 +91,15 @@ public:
         kicker.flags |= PLAYER_FLAG_ONE_SHOT;
     }
 
+    // Holds every player and official still (or lets them go): a test that scripts the play itself keeps
+    // the AI out of it.
+    static void freeze_players(bool on) {
+        using namespace orb::match;
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+                team_player(t, slot).frozen = on ? 1 : 0;
+    }
+
     // The phase changes since the last call, as "from>to" words.
     std::string changes() {
         std::string text;
@@ -130,6 +139,9 @@ private:
 
     void play_parts() {
         using namespace orb::match;
+        // Open play is the players' own.
+        if (match_state.phase == PHASE_OPEN_PLAY || match_state.phase == 18)
+            return;
         const int used = used_team_slots();
         for (int t = 0; t < TEAM_COUNT; ++t) {
             MatchTeam& team = match_state.teams[t];

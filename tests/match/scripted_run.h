@@ -58,6 +58,8 @@ inline void start_scripted_match(uint32_t seed = 0) {
 inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
     using namespace orb::match;
     start_scripted_match(seed);
+    // The script plays every kick itself: the players' AI stays out of it.
+    ScriptedMatch::freeze_players(true);
     auto side_player = [](uint8_t side, int slot, int16_t x, int16_t y) -> MatchPlayer& {
         MatchPlayer& p = team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
         p.x = x;

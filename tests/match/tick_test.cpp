@@ -382,12 +382,10 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     ASSERT_EQ(first.exit_code, 0) << first.err;
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
-    // From the match set-up: open play after the toss and the bounce, then 2000 ticks more; the clock of
-    // a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 169\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 2169"), std::string::npos) << first.out;
-    // With no team AI yet most field players take their set positions; the bench sits at its gates.
-    EXPECT_NE(first.out.find("ai_states 0:8 6:30 9:6\n"), std::string::npos) << first.out;
+    // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
+    // ticks more; the clock of a 14880-tick quarter has run since the bounce.
+    EXPECT_NE(first.out.find("open play at tick 1072\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 3072"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 

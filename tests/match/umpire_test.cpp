@@ -36,6 +36,8 @@ protected:
     void to_open_play() {
         ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000)) << match.changes();
         match.changes();
+        // These tests script the play: the players' AI stays out of it.
+        orbtest::ScriptedMatch::freeze_players(true);
     }
 
     // A field player of the team playing on `side`, standing at (x, y).

@@ -189,6 +189,25 @@ void print_points(Report& r) {
         r.line("tackle reach     slot %3u %-30s point 9 cm %7.1f %7.1f %7.1f", slot, anim_table[slot].name,
                p.x, p.y, p.z);
     }
+    // What the AI plans with: the charge-down's reach, the bounce's hand at its end, and the captains'
+    // handshake, which stands them apart by where the right hand reaches.
+    for (const uint32_t slot : {86u, 193u}) {
+        const auto last = static_cast<uint32_t>(std::max(0, anim_length_frames(slot) - 1));
+        const Point l = point_at(slot, last * F, BONE_LHAND);
+        const Point rh = point_at(slot, last * F, BONE_RHAND);
+        r.line("ai reach         slot %3u %-14s frame %2u  point 11 cm %6.1f %6.1f %6.1f  point 14 cm %6.1f "
+               "%6.1f %6.1f",
+               slot, anim_table[slot].name, last, l.x, l.y, l.z, rh.x, rh.y, rh.z);
+    }
+    {
+        const Point hand = point_at(317, 0, BONE_RHAND);
+        r.line("handshake        slot 317 %-14s frame  0  point 14 cm %6.1f %6.1f %6.1f",
+               anim_table[317].name, hand.x, hand.y, hand.z);
+        if (hand.z < 30 || hand.z > 80 || hand.y < 80 || hand.y > 140 || std::abs(hand.x) > 40)
+            r.breach("the handshake's right hand is at (%.1f, %.1f, %.1f) cm, not half a metre ahead at hand "
+                     "height",
+                     hand.x, hand.y, hand.z);
+    }
     // Each fight lands its own blow: two files with the same fists at the punch are one fight twice.
     std::map<std::string, std::string> blows;
     for (uint32_t slot = 296; slot <= 311; ++slot) {

@@ -186,8 +186,7 @@ const std::map<std::string, GestureDesign> gestures = [] {
         });
     }
     // Team celebrations: jumps, arms overhead, waving to the crowd.
-    for (const char* stem :
-         {"L_mceleb1a", "L_mceleb1b", "L_mceleb2", "L_mceleb3", "L_mceleb4", "L_mceleb5"}) {
+    for (const char* stem : {"L_mceleb1a", "L_mceleb1b", "L_mceleb3", "L_mceleb4", "L_mceleb5"}) {
         add(stem, [stem](GestureDesign& g) {
             const int k = stem[7] - '0';
             g.waves = 3 + k;

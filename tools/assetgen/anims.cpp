@@ -1047,6 +1047,24 @@ MotionSpec gesture(const GestureDesign& g, uint32_t frames, uint32_t beat) {
     return spec;
 }
 
+// The captains' handshake at the toss (L_mceleb2): the right hand already held out in front at hand
+// height from the first frame, where the toss stands the two captains apart, shaken, then let go.
+MotionSpec handshake(uint32_t frames) {
+    MotionSpec spec;
+    spec.frames = frames;
+    spec.figure = [frames](double f) {
+        const double release = std::clamp((frames - f) / (0.3 * frames), 0.0, 1.0);
+        Pose p = stand();
+        p.head_pitch = 4 * std::sin(2 * PI * f / frames * 3) * release;
+        arm(p, 0, 5, 8, 12);
+        const double shake = std::sin(2 * PI * f / frames * 4) * release;
+        arm(p, 1, 35 * release + 5 * (1 - release) + 6 * shake, 8 * (1 - release),
+            35 * release + 12 * (1 - release));
+        return solve(p);
+    };
+    return spec;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Officials.
 
@@ -1205,6 +1223,8 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
         return turning(t->degrees, frames);
     if (const SignalDesign* s = find_signal(stem))
         return signal(*s, frames, frame_of({45, 47, 48, 51, 37}, 0));
+    if (stem == "L_mceleb2")
+        return handshake(frames);
     if (const GestureDesign* g = find_gesture(stem))
         return gesture(*g, frames, frame_of({38}, 0));
     if (const FallDesign* f = find_fall(stem)) {

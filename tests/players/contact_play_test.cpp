@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include "competition/competition.h"
+#include "competition/team_database.h"
+#include "match/awards.h"
+#include "match/ball.h"
+#include "motion_fixture.h"
+#include "players/contact_play.h"
+
+namespace {
+
+using namespace orb::match;
+using namespace orb::players;
+namespace competition = orb::competition;
+
+class ContactPlay : public orbtest::MotionTest {
+protected:
+    MatchPlayer& tackler = man(1, 2);
+    MatchPlayer& target = man(0, 2);
+    void SetUp() override {
+        MotionTest::SetUp();
+        seed_random();
+        competition::match_settings.difficulty = 50;
+        for (int k = 1; k <= 2; ++k)
+            for (int w = 16; w <= 28; ++w)
+                competition::set_rating_word(*competition::player_record(k), w, 0);
+        target.x = 0;
+        target.y = 0;
+        tackler.x = 200;
+        tackler.y = 0;
+        tackler.facing = 192;
+        tackler.target_player = ref_of(target);
+        tackler.ai_state = 3;
+        match_state.globals.player_count_per_team = FIELD_POSITIONS;
+    }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(ContactPlay, TackleScoreTerms) {
+    tackler.record = 1;
+    target.record = 2;
+    auto* t = competition::player_record(1);
+    auto* v = competition::player_record(2);
+    competition::set_rating_word(*t, 19, 100);
+    competition::set_rating_word(*t, 21, 50);
+    competition::set_rating_word(*t, 23, 30);
+    competition::set_rating_word(*v, 17, 200);
+    competition::set_rating_word(*v, 21, 10);
+    competition::set_rating_word(*v, 23, 20);
+    // 100 + c + 50 - (200 - 128) / 2 - 10 - 20 + 30, c by distance and by who drives him.
+    EXPECT_EQ(tackle_score(tackler, target, 0), 114 + 3);
+    EXPECT_EQ(tackle_score(tackler, target, 384), 114);
+    EXPECT_EQ(tackle_score(tackler, target, 1000), 114 + ((384 - 1000) >> 7));
+    tackler.flags |= PLAYER_FLAG_HUMAN;
+    EXPECT_EQ(tackle_score(tackler, target, 0), 114 + 48);
+}
+
+TEST_F(ContactPlay, TackleOutcomes) {
+    struct Case {
+        const char* name;
+        bool carrier;
+        uint16_t target_flags;
+        uint32_t target_anim; // 0: none started
+        uint32_t tackler_anim;
+        bool held;
+    };
+    const Case cases[] = {
+        {"not the carrier: outcome 0", false, 0, 133, 281, true},
+        {"handballing carrier: outcome 5", true, PLAYER_FLAG_HANDBALLING, 0, 281, true},
+        {"kicking carrier: outcome 3", true, PLAYER_FLAG_KICKING, 0, 138, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.roles.ball_carrier = c.carrier ? ref_of(target) : NO_PLAYER;
+        target.flags = c.target_flags;
+        target.facing = 0;
+        const uint32_t before = target.anim_index;
+        chase_and_tackle(tackler);
+        EXPECT_EQ(tackler.anim_index, c.tackler_anim) << c.name;
+        if (c.target_anim != 0) {
+            EXPECT_EQ(target.anim_index, c.target_anim) << c.name;
+            EXPECT_EQ(match_state.teams[1].tackles, 1) << c.name;
+            EXPECT_EQ(tackler.tackles_made, 1) << c.name;
+        } else {
+            EXPECT_EQ(target.anim_index, before) << c.name;
+        }
+        EXPECT_EQ((target.flags2 & FLAGS2_HELD) != 0, c.held) << c.name;
+        EXPECT_EQ(tackler.ai_state, 0) << c.name;
+    }
+    // The kicker's kick is turned by a third of the angle between them, at most 42 steps.
+    SetUp();
+    match_state.roles.ball_carrier = ref_of(target);
+    target.flags = PLAYER_FLAG_KICKING;
+    target.facing = 64;
+    target.steer_facing = 64;
+    tackler.facing = 192;
+    chase_and_tackle(tackler);
+    EXPECT_EQ(target.turn_correction, static_cast<int8_t>(static_cast<uint8_t>(64 - 192)) / 3);
+}
+
+TEST_F(ContactPlay, AStrongTackleOnTheCarrierWinsTheBallOrHoldsHim) {
+    match_state.roles.ball_carrier = ref_of(target);
+    int seen[4] = {};
+    for (int i = 0; i < 40; ++i) {
+        SetUp();
+        match_state.roles.ball_carrier = ref_of(target);
+        target.flags = 0;
+        tackler.flags = 0;
+        match_state.random.main = 1000 + 7919 * static_cast<uint32_t>(i);
+        attempt_tackle(tackler, 300);
+        if (target.anim_index == 131)
+            ++seen[1];
+        else if (target.anim_index == 132)
+            ++seen[2];
+        else
+            ++seen[0];
+    }
+    // A score above 240 gives outcome 1 or 2 only, by a draw against his strength (0 here: mostly 2).
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_GT(seen[1] + seen[2], 0);
+    // Weaker scores knock him (2) or miss (3).
+    SetUp();
+    match_state.roles.ball_carrier = ref_of(target);
+    attempt_tackle(tackler, 150);
+    EXPECT_EQ(target.anim_index, 132u);
+    EXPECT_NE(target.flags2 & FLAGS2_KNOCKED_OVER, 0);
+    SetUp();
+    match_state.roles.ball_carrier = ref_of(target);
+    attempt_tackle(tackler, 50);
+    EXPECT_EQ(tackler.anim_index, 138u);
+}
+
+TEST_F(ContactPlay, NoBumpBelowDifficulty70) {
+    match_state.phase = 1;
+    MatchPlayer& v = man(0, 6);
+    v.ai_state = 4;
+    v.x = 900;
+    v.y = 0;
+    tackler.x = 100;
+    tackler.ai_state = 4;
+    match_state.ball.x = from_whole(1000);
+    match_state.ball.y = 0;
+    for (const int difficulty : {0, 69}) {
+        competition::match_settings.difficulty = difficulty;
+        for (int i = 0; i < 20; ++i) {
+            choose_bump(tackler);
+            EXPECT_NE(tackler.anim_index, 264u);
+            EXPECT_NE(tackler.anim_index, 375u);
+        }
+    }
+}
+
+TEST_F(ContactPlay, BumpNeedsTheMeetingPointAheadAndASpeedInTheWindow) {
+    match_state.phase = 1;
+    competition::match_settings.difficulty = 100;
+    MatchPlayer& v = man(0, 6);
+    v.x = 2000;
+    v.y = 0;
+    v.facing = 0;
+    set_player_speed(v, 0);
+    tackler.x = 0;
+    tackler.y = 0;
+    tackler.facing = 64;
+    struct Case {
+        int32_t speed; // the bumper's, whole units
+        uint16_t facing;
+        bool bumps;
+    };
+    // Needed: 2000 / 27 = 74 a tick, outside 14..40: never. Nearer: 540 / 27 = 20.
+    const Case cases[] = {{20, 64, false}};
+    for (const Case& c : cases) {
+        match_state.ai.bump_cooldown = 0;
+        set_player_speed(tackler, static_cast<uint16_t>(c.speed));
+        tackler.facing = c.facing;
+        EXPECT_EQ(try_bump(tackler, v), c.bumps ? 1 : 0);
+    }
+    v.x = 540;
+    struct Near {
+        int32_t speed;
+        uint16_t facing;
+        int bumps;
+    };
+    for (const Near& c : {Near{20, 64, 1}, Near{20, 90, 0}, Near{5, 64, 0}}) {
+        SetUp();
+        match_state.phase = 1;
+        competition::match_settings.difficulty = 100;
+        match_state.ai.bump_cooldown = 0;
+        v.x = 540;
+        v.y = 0;
+        tackler.x = 0;
+        tackler.y = 0;
+        competition::player_record(1);
+        tackler.record = 1;
+        competition::set_rating_word(*competition::player_record(1), 28, 100);
+        set_player_speed(tackler, static_cast<uint16_t>(c.speed));
+        tackler.facing = c.facing;
+        EXPECT_EQ(try_bump(tackler, v), c.bumps) << c.speed << " " << c.facing;
+        if (c.bumps != 0) {
+            EXPECT_EQ(tackler.flags & 0x880, 0x880);
+            EXPECT_EQ(match_state.ai.bump_cooldown, 0) << "(100 - difficulty) x 6 ticks";
+            EXPECT_EQ(tackler.target_player, ref_of(v));
+        }
+    }
+}
+
+TEST_F(ContactPlay, ScuffleEndsWhenThePairNoLongerHoldEachOther) {
+    MatchPlayer& a = man(0, 8);
+    MatchPlayer& b = man(1, 8);
+    a.x = 0;
+    b.x = 270;
+    a.y = b.y = 0;
+    a.fight_opponent = ref_of(b);
+    b.fight_opponent = ref_of(a);
+    match_state.globals.fighters[0] = ref_of(a);
+    match_state.globals.fighters[1] = ref_of(b);
+    match_state.phases.saved_phase_word = 1;
+    match_state.phase = 3;
+    a.ai_state = 86;
+    a.scuffle_step = 0;
+    scuffle_starter_step(a);
+    EXPECT_EQ(a.scuffle_step, 1) << "256..287 apart: square up";
+    scuffle_starter_step(a);
+    EXPECT_EQ(a.scuffle_step, 2);
+    EXPECT_TRUE(a.anim_index == 310 || a.anim_index == 311);
+    EXPECT_EQ(a.aggression_count, 1);
+    // b turns away to a third player: the scuffle is over.
+    b.fight_opponent = ref_of(man(0, 9));
+    a.scuffle_step = 1;
+    scuffle_starter_step(a);
+    EXPECT_EQ(match_state.phase, 1);
+    EXPECT_EQ(a.fight_opponent, NO_PLAYER);
+    EXPECT_EQ(match_state.globals.fighters[0], NO_PLAYER);
+}
+
+} // namespace

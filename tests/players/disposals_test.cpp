@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "competition/competition.h"
+#include "match/awards.h"
+#include "match/ball.h"
+#include "motion_fixture.h"
+#include "players/disposals.h"
+#include "players/player_ai.h"
+
+namespace {
+
+using namespace orb::match;
+using namespace orb::players;
+
+class Disposals : public orbtest::MotionTest {
+protected:
+    MatchPlayer& kicker = man(0, 2);
+    MatchPlayer& mate = man(0, 3);
+    void SetUp() override {
+        MotionTest::SetUp();
+        seed_random();
+        orb::competition::game_type = 1;
+        kicker.x = 0;
+        kicker.y = 0;
+        kicker.facing = 64;
+        match_state.roles.ball_carrier = ref_of(kicker);
+    }
+};
+
+TEST(KickAnim, BySpeedAngleAndDistance) {
+    struct Case {
+        int32_t speed, turn, d;
+        uint32_t anim;
+        int32_t offset;
+        bool stands;
+    };
+    const Case cases[] = {
+        {17, 0, 1000, 21, 0, true},   {18, 0, 1000, 22, 0, false},    {18, 19, 7679, 22, 0, false},
+        {18, 0, 7680, 238, 0, false}, {18, 20, 1000, 237, 20, false}, {18, -40, 1000, 238, -20, false},
+        {30, 41, 1000, 21, 0, true},  {30, -41, 1000, 21, 0, true},
+    };
+    for (const Case& c : cases) {
+        int32_t offset = 99;
+        bool stands = false;
+        EXPECT_EQ(choose_kick_anim(c.speed, c.turn, c.d, offset, stands), c.anim) << c.speed << " " << c.turn;
+        EXPECT_EQ(stands, c.stands) << c.speed << " " << c.turn;
+        if (c.anim == 237 || c.anim == 238) {
+            EXPECT_EQ(offset, c.anim == 237 ? 20 : -20);
+        } else {
+            EXPECT_EQ(offset, 0);
+        }
+    }
+}
+
+TEST_F(Disposals, KickCountsAndTheStandingKickStopsHim) {
+    struct Case {
+        int16_t mate_x;
+        int long_kicks;
+        int short_kicks;
+    };
+    for (const Case& c : {Case{12000, 1, 0}, Case{6000, 0, 0}, Case{3000, 0, 1}}) {
+        SetUp();
+        mate.x = c.mate_x;
+        mate.y = 0;
+        kicker.target_player = ref_of(mate);
+        kicker.ai_state = 49;
+        set_player_speed(kicker, 10);
+        kicker.vel_x = 10;
+        player_ai_step(kicker);
+        EXPECT_EQ(match_state.teams[0].kicks, 1);
+        EXPECT_EQ(match_state.teams[0].passes, 1);
+        EXPECT_EQ(kicker.stat_counts_a[0], c.long_kicks);
+        EXPECT_EQ(kicker.stat_counts_a[1], c.short_kicks);
+        EXPECT_EQ(kicker.anim_index, 21u);
+        EXPECT_EQ(player_speed(kicker), 0);
+        EXPECT_EQ(kicker.vel_x, 0);
+        EXPECT_EQ(kicker.flags & 0x82, 0x82);
+        EXPECT_EQ(kicker.kick_receiver, ref_of(mate));
+        EXPECT_EQ(kicker.kick_target_x, c.mate_x);
+        EXPECT_EQ(match_state.ai.last_action, 49);
+    }
+    // The quiz game counts no kicks.
+    SetUp();
+    orb::competition::game_type = 10;
+    kicker.ai_state = 18;
+    kicker.target_x = 5000;
+    player_ai_step(kicker);
+    EXPECT_EQ(match_state.teams[0].kicks, 0);
+    orb::competition::game_type = 1;
+}
+
+TEST_F(Disposals, KickOffTheLineFromTheMarkIsTaken) {
+    match_state.phase = 42;
+    match_state.mark.x = 2000;
+    match_state.mark.y = 0;
+    struct Case {
+        int16_t x;  // where he stands (he took the mark at 0)
+        int16_t ty; // the target's y at x 10000
+        bool taken;
+    };
+    // He kicks over the mark at (2000, 0): a target at (10000, 12000) is about 36 steps off that line.
+    const Case cases[] = {{385, 12000, true}, {384, 12000, false}, {385, 0, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = 42;
+        match_state.mark.x = 2000;
+        match_state.events.kick_taken = 0;
+        kicker.mark_x = 0;
+        kicker.mark_y = 0;
+        kicker.x = c.x;
+        kicker.target_x = 10000;
+        kicker.target_y = c.ty;
+        kicker.target_player = NO_PLAYER;
+        start_kick(kicker);
+        EXPECT_EQ(match_state.events.kick_taken, c.taken ? 1 : 0) << c.x << " " << c.ty;
+        EXPECT_EQ(match_state.ai.clean_kick, c.taken ? 0 : 1) << c.x << " " << c.ty;
+    }
+}
+
+TEST_F(Disposals, HandballLeadsTheReceiverAlongHisFacing) {
+    mate.x = 1500;
+    mate.y = 0;
+    mate.facing = 64;
+    set_player_speed(mate, 20);
+    kicker.target_player = ref_of(mate);
+    kicker.ai_state = 22;
+    player_ai_step(kicker);
+    EXPECT_EQ(mate.ai_state, 23);
+    EXPECT_EQ(mate.lead_flag, 1);
+    EXPECT_EQ(mate.speed_percent, 120);
+    EXPECT_EQ(mate.target_x, 1500 + 7680);
+    EXPECT_EQ(mate.target_y, 0);
+    EXPECT_EQ(match_state.teams[0].handballs, 1);
+    EXPECT_EQ(match_state.teams[0].handball_targets, 1);
+    EXPECT_EQ(kicker.flags & 0x84, 0x84);
+    EXPECT_EQ(match_state.ai.last_handballer, ref_of(kicker));
+    EXPECT_EQ(match_state.roles.ball_designated_player, ref_of(mate));
+    // A standing receiver waits where he is.
+    SetUp();
+    mate.x = 1500;
+    mate.y = 300;
+    set_player_speed(mate, 0);
+    kicker.target_player = ref_of(mate);
+    kicker.ai_state = 12;
+    player_ai_step(kicker);
+    EXPECT_EQ(mate.target_x, 1500);
+    EXPECT_EQ(mate.target_y, 300);
+    // A thrower already busy with the ball does nothing.
+    SetUp();
+    kicker.flags = PLAYER_FLAG_HANDBALLING;
+    kicker.ai_state = 22;
+    player_ai_step(kicker);
+    EXPECT_EQ(kicker.ai_state, 0);
+    EXPECT_EQ(match_state.teams[0].handballs, 0);
+}
+
+TEST_F(Disposals, HandballAnimationByWhereTheReceiverWillBe) {
+    struct Case {
+        int16_t speed; // the thrower's
+        int16_t mx, my;
+        uint32_t anim;
+    };
+    // Facing +x (64): a receiver ahead takes the straight throw; one along +y (64 - 64) the first side
+    // throw, one along -y its mirror.
+    const Case cases[] = {
+        {0, 2000, 0, 11},  {0, 0, 2000, 12},  {0, 0, -2000, 13},
+        {10, 2000, 0, 16}, {10, 0, 2000, 17}, {10, 0, -2000, 18},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_player_speed(kicker, static_cast<uint16_t>(c.speed));
+        mate.x = c.mx;
+        mate.y = c.my;
+        set_player_speed(mate, 0);
+        kicker.target_player = ref_of(mate);
+        EXPECT_EQ(choose_handball_anim(kicker), c.anim) << c.mx << " " << c.my;
+    }
+}
+
+TEST_F(Disposals, MarkingLeapsByState) {
+    struct Case {
+        uint16_t state;
+        uint32_t anim;
+        uint16_t blend;
+    };
+    const Case cases[] = {{57, 227, 0x2001}, {58, 231, 0x2001}, {59, 219, 0x4001},
+                          {60, 223, 0x4001}, {62, 242, 0x1001}, {63, 343, 0x1001},
+                          {66, 352, 0x1001}, {67, 331, 0x1001}, {70, 340, 0x1001}};
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.roles.ball_carrier = NO_PLAYER;
+        mate.ai_state = c.state;
+        mate.contest_heading = 100;
+        mate.target_facing = 30;
+        player_ai_step(mate);
+        EXPECT_EQ(mate.anim_index, c.anim) << c.state;
+        EXPECT_EQ(mate.blend_mode, c.blend) << c.state;
+        EXPECT_EQ(mate.ai_state, 0);
+        EXPECT_EQ(mate.landing_counter, 2);
+        EXPECT_NE(mate.flags & PLAYER_FLAG_ONE_SHOT, 0);
+    }
+    // The man on the mark with his spoil under way finishes it instead of leaping.
+    SetUp();
+    match_state.roles.man_on_mark = ref_of(mate);
+    set_player_anim(mate, 355, 0, 1.0);
+    mate.flags |= PLAYER_FLAG_ONE_SHOT;
+    mate.ai_state = 59;
+    player_ai_step(mate);
+    EXPECT_EQ(mate.anim_index, 357u);
+}
+
+} // namespace
