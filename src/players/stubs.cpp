@@ -80,4 +80,6 @@ uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     return best;
 }
 
+void start_set_shot_aim(match::MatchPlayer&) {}
+
 } // namespace orb::players

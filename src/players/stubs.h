@@ -9,6 +9,9 @@ struct MatchPlayer;
 
 namespace orb::players {
 
+// The kicker's set-shot aim step, run when the kick-power gauge has filled (nothing yet).
+void start_set_shot_aim(match::MatchPlayer& kicker);
+
 // Steps of the match tick.
 void update_shot_chances();
 void run_player_ai();

@@ -566,4 +566,12 @@ void repick_controlled_players() {
     match_loop.repick_requested = 0;
 }
 
+uint8_t* lock_back_page(int32_t* pitch) {
+    return lock_page(platform::display_state.back_surface, pitch);
+}
+void unlock_back_page(uint8_t* pixels) {
+    if (platform::display_state.back_surface != nullptr)
+        unlock_page(platform::display_state.back_surface, pixels);
+}
+
 } // namespace orb::presentation

@@ -313,7 +313,10 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t held = orb::app::tracked_block_count();
     // The men's shared bank, the two kits, the shadow texture and its tint tables.
     constexpr uint32_t men_blocks = 5;
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks);
+    // The five pictures of the kick-power gauge.
+    constexpr uint32_t power_bar_blocks = 5;
+    EXPECT_EQ(held - before,
+              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + power_bar_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();
