@@ -603,30 +603,31 @@ void draw_kick_power_bar_into(uint8_t* screen, int32_t pitch, int32_t width, int
         return;
     const int32_t ax = 160;
     const int32_t ay = 420;
-    const auto ends = [&](const Picture& picture, int32_t y) {
-        blit_bar(screen, pitch, width, height, picture, ax + 23 - picture.width, y, picture.width);
-        blit_bar(screen, pitch, width, height, picture, ax + 23 + GAUGE_BAR_LENGTH, y, picture.width);
-    };
     const Picture& marker = power_bars[BAR_MARKER];
-    if (gauge.second_stage == 0) {
-        // Stage one: the yellow bar fills with the power the kicker builds, across the gauge's frame.
-        const double power = gauge.mode == -2 ? gauge.stored_power : gauge.value;
-        const auto fill = static_cast<int32_t>(
-            std::lround(std::clamp(power / (gauge.maximum + 0.00001), 0.0, 1.0) * GAUGE_BAR_LENGTH));
-        ends(power_bars[ENDS_YELLOW], ay + 9 - (power_bars[ENDS_YELLOW].height - GAUGE_BAR_HEIGHT) / 2);
-        blit_bar(screen, pitch, width, height, power_bars[BAR_YELLOW], ax + 23, ay + 9, fill);
+    const auto place_marker = [&](int32_t fill) {
         blit_bar(screen, pitch, width, height, marker, ax + 23 + fill - marker.width / 2,
                  ay + 9 - (marker.height - GAUGE_BAR_HEIGHT) / 2, marker.width);
+    };
+    // Stage one: the yellow bar fills with the power the kicker builds, across the gauge's frame; in
+    // stage two it stays to show the power chosen, under the orange bars.
+    const double power = gauge.mode == -2 ? gauge.stored_power : gauge.value;
+    const auto chosen = static_cast<int32_t>(
+        std::lround(std::clamp(power / (gauge.maximum + 0.00001), 0.0, 1.0) * GAUGE_BAR_LENGTH));
+    const Picture& ends = power_bars[gauge.second_stage != 0 ? ENDS_ORANGE : ENDS_YELLOW];
+    const int32_t ends_y = ay + 9 - (ends.height - GAUGE_BAR_HEIGHT) / 2;
+    blit_bar(screen, pitch, width, height, ends, ax + 23 - ends.width, ends_y, ends.width);
+    blit_bar(screen, pitch, width, height, ends, ax + 23 + GAUGE_BAR_LENGTH, ends_y, ends.width);
+    blit_bar(screen, pitch, width, height, power_bars[BAR_YELLOW], ax + 23, ay + 9, chosen);
+    if (gauge.second_stage == 0) {
+        place_marker(chosen);
         return;
     }
     const int32_t fill = gauge.fill;
     if (fill < 1)
         return;
-    ends(power_bars[ENDS_ORANGE], ay + 9 - (power_bars[ENDS_ORANGE].height - GAUGE_BAR_HEIGHT) / 2);
     blit_bar(screen, pitch, width, height, power_bars[BAR_ORANGE], ax + 493 - fill, ay + 19, fill);
     blit_bar(screen, pitch, width, height, power_bars[BAR_ORANGE], ax + 23, ay + 9, fill);
-    blit_bar(screen, pitch, width, height, marker, ax + 23 + fill - marker.width / 2,
-             ay + 9 - (marker.height - GAUGE_BAR_HEIGHT) / 2, marker.width);
+    place_marker(fill);
 }
 
 } // namespace orb::presentation

@@ -20,15 +20,17 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "host/window.h"
+#include "match/phase_ids.h"
 #include "match/setup.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
-#include "players/anim_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
 
@@ -123,14 +125,85 @@ inline bool scene_close(ScriptedMatch& match) {
     return true;
 }
 
+// The heads-up display as a match shows it in the second quarter: scores on the board, the panel in.
+inline void show_hud_mid_match() {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    match_state.teams[0].goals = 7;
+    match_state.teams[0].behinds = 5;
+    match_state.teams[0].score = 47;
+    match_state.teams[1].goals = 6;
+    match_state.teams[1].behinds = 9;
+    match_state.teams[1].score = 45;
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 0x2;
+    match_state.clock.clock = match_state.conditions.quarter_display_ticks * 3 / 8;
+    p::clear_caption();
+    p::show_score_panel();
+    p::hud_state.score_panel.offset = 0;
+    p::hud_state.score_panel.stage = 2;
+}
+
+// Open play with a human carrier: his team-mates controlled, the radar up and a caption showing.
+inline bool scene_carrier(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_OPEN_PLAY;
+    MatchPlayer& carrier = team_player(0, 3);
+    carrier.controller = 1;
+    team_player(0, 7).controller = 2;
+    match_state.roles.ball_carrier = ref_of(carrier);
+    p::is_alpha_radar_visible = 1;
+    p::start_caption(4);
+    p::hud_state.caption.offset = 0;
+    p::hud_state.caption.stage = 2;
+    p::show_message("Play on");
+    return true;
+}
+
+// A human set shot after a mark: the power chosen in the first stage, the second stage filling.
+inline bool scene_setshot(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_KICKER_READY;
+    MatchPlayer& kicker = team_player(0, 3);
+    kicker.controller = 1;
+    match_state.roles.set_kicker = ref_of(kicker);
+    p::start_kick_power(kicker);
+    p::hud_state.kick_meter.value = p::hud_state.kick_meter.maximum * 3 / 4;
+    p::start_kick_power_stage2(200);
+    match_state.clock.clock -= 120;
+    return true;
+}
+
+// Time on in the fourth quarter: the panel sliding back in over a clock counting up.
+inline bool scene_timeon(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 0x8 | CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = match_state.conditions.quarter_display_ticks / 16;
+    p::hud_state.score_panel.offset = -20;
+    p::hud_state.score_panel.stage = 1;
+    return true;
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
 };
 inline const std::vector<FrameScene>& frame_scenes() {
     static const std::vector<FrameScene> scenes = {
-        {"bounce", scene_bounce},
-        {"close", scene_close},
+        {"bounce", scene_bounce},   {"close", scene_close},   {"carrier", scene_carrier},
+        {"setshot", scene_setshot}, {"timeon", scene_timeon},
     };
     return scenes;
 }
