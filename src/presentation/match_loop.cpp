@@ -32,6 +32,7 @@
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {
@@ -329,12 +330,12 @@ void render_match_frame() {
         draw_actor_shadows(screen);
         if (camera_type == 3 || camera_type == 8) {
             note_frame_step("draw_carrier_arrows");
-            draw_carrier_arrows();
+            draw_carrier_arrows(screen);
         }
         if (match::match_state.phase == PHASE_SET_PLAY)
             draw_set_play_rings(screen);
         note_frame_step("draw_ground_markers");
-        draw_ground_markers();
+        draw_ground_markers(screen);
         draw_sky(screen);
         unlock_page(page, screen);
     }

@@ -39,10 +39,7 @@ void clear_replay_buffer() {}
 
 void empty_match_hook() {}
 
-void draw_carrier_arrows() {}
-void draw_ground_markers() {}
 void draw_replay_panel() {}
-void draw_radar() {}
 
 int32_t carry_distance_total = 0;
 

@@ -43,9 +43,6 @@ extern uint32_t mouse_on_replay_panel;
 extern uint32_t replay_panel_up;
 
 // The frame's calls into the HUD, the markers, the radar and the replay viewer, until they are built.
-void draw_carrier_arrows();
-void draw_ground_markers();
 void draw_replay_panel();
-void draw_radar();
 
 } // namespace orb::presentation

@@ -46,7 +46,8 @@ std::vector<std::string> software_loads() {
                                       "load_power_bars",
                                       "setup_match_display palette\\PAL_orb_w.lbm",
                                       "load_shadow_texture game_gfx\\software\\shadow2.lbm",
-                                      "allocate arrow_alpha_table"};
+                                      "allocate arrow_alpha_table",
+                                      "allocate radar"};
     for (const char* name : {"redx", "yello", "yellox", "blue", "silv", "orange", "black", "target2"})
         steps.push_back(std::string("load_file game_gfx\\software\\") + name + ".lbm");
     for (int i = 1; i <= 8; ++i)
@@ -315,8 +316,10 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     constexpr uint32_t men_blocks = 5;
     // The five pictures of the kick-power gauge.
     constexpr uint32_t power_bar_blocks = 5;
-    EXPECT_EQ(held - before,
-              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + power_bar_blocks);
+    // The radar's picture and its blend table.
+    constexpr uint32_t radar_blocks = 2;
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks +
+                                 power_bar_blocks + radar_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();
