@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "host/window.h"
+#include "match/ball.h"
 #include "match/phase_ids.h"
 #include "match/setup.h"
 #include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "players/anim_control.h"
@@ -53,7 +56,15 @@ public:
         ready = orb::platform::create_main_window(&orb::app::app_description.window, 1) != 0 &&
                 orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT,
                                                   0, 0) != 0;
+        const std::string built = host::install_dir();
         data = std::make_unique<ScriptedWorld>();
+        // The frame shows the built tree's own marker and arrow pictures, not the set-up tests' small ones.
+        const std::filesystem::path from = std::filesystem::path(built) / "game_gfx" / "software";
+        const std::filesystem::path to = std::filesystem::path(data->directory) / "game_gfx" / "software";
+        for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(from))
+            if (file.path().extension() == ".lbm")
+                std::filesystem::copy_file(file.path(), to / file.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
     }
     ~FrameWorld() {
         data.reset();
@@ -151,10 +162,45 @@ inline bool scene_carrier(ScriptedMatch& match) {
         return false;
     show_hud_mid_match();
     match_state.phase = PHASE_OPEN_PLAY;
-    MatchPlayer& carrier = team_player(0, 3);
+    // The home man nearest the middle of the view carries the ball; the next nearest is his mate.
+    const auto nearest = [](int skip) {
+        int best = 0;
+        int64_t best_distance = INT64_MAX;
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& man = team_player(0, slot);
+            const int64_t dx = man.x;
+            const int64_t dy = man.y - 1500;
+            if (slot != skip && dx * dx + dy * dy < best_distance) {
+                best_distance = dx * dx + dy * dy;
+                best = slot;
+            }
+        }
+        return best;
+    };
+    const int carrier_slot = nearest(-1);
+    MatchPlayer& carrier = team_player(0, carrier_slot);
+    MatchPlayer& mate = team_player(0, nearest(carrier_slot));
     carrier.controller = 1;
-    team_player(0, 7).controller = 2;
+    mate.controller = 2;
+    mate.marker_flag = 1;
+    orb::platform::controllers.records[0].players[0] = ref_of(carrier);
+    orb::platform::controllers.records[1].players[0] = ref_of(mate);
     match_state.roles.ball_carrier = ref_of(carrier);
+    // His options: two kicks forward (one chosen), one back, and passes to either side.
+    CarrierOptions& options = match_state.carrier_options;
+    options.kick_options[0] = {5, 64};
+    options.kick_options[1] = {-1, 40};
+    options.kick_options[2] = {6, 160};
+    options.kick_options[3] = {7, 70};
+    options.pass_options[0] = {1, 0};
+    options.pass_options[1] = {2, 128};
+    // A team-mate's earlier kick still in the air, coming down ahead of him.
+    match_state.ball.flags |= BALL_FLAG_ACTIVE;
+    match_state.ball.state = BALL_AIMED_KICK;
+    match_state.ball.bounce_count = 0;
+    match_state.ball.z = 900 << 16;
+    match_state.ball.landing_x = static_cast<int16_t>(carrier.x + 2500);
+    match_state.ball.landing_y = static_cast<int16_t>(carrier.y - 600);
     p::is_alpha_radar_visible = 1;
     p::start_caption(4);
     p::hud_state.caption.offset = 0;
@@ -172,8 +218,13 @@ inline bool scene_setshot(ScriptedMatch& match) {
     show_hud_mid_match();
     match_state.phase = PHASE_KICKER_READY;
     MatchPlayer& kicker = team_player(0, 3);
+    kicker.x = 0;
+    kicker.y = 1200;
     kicker.controller = 1;
     match_state.roles.set_kicker = ref_of(kicker);
+    kicker.aim_x = static_cast<int16_t>(kicker.x + 3000);
+    kicker.aim_y = static_cast<int16_t>(kicker.y + 400);
+    kicker.kick_action = 1;
     p::start_kick_power(kicker);
     p::hud_state.kick_meter.value = p::hud_state.kick_meter.maximum * 3 / 4;
     p::start_kick_power_stage2(200);
