@@ -14,10 +14,12 @@
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/ground.h"
 #include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
 #include "assetgen/sounds.h"
+#include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
@@ -94,6 +96,22 @@ void pictures() {
     seed("bmp_fuzz", "odd", orb::gfx2d::encode_bmp(odd.data(), 13, 5, 13, nullptr));
     const Bytes square = picture(16, 16, 200);
     seed("bmp_fuzz", "square", orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr));
+}
+
+// The ground's pictures as the builder makes them, and a grass picture too small for its texture.
+void ground_pictures() {
+    const Bytes grass = assetgen::grass_texture(false);
+    const Bytes grass_file = orb::gfx2d::encode_lbm(grass.data(), 128, 128, 128, 8, nullptr, 0);
+    for (int32_t which : {0, 2}) {
+        int32_t width = 0;
+        int32_t height = 0;
+        const Bytes logo = assetgen::pitch_emblem(which, &width, &height);
+        seed("pitch_pictures_fuzz", "emblem" + std::to_string(which),
+             joined(grass_file, orb::gfx2d::encode_lbm(logo.data(), width, height, width, 8, nullptr, 0)));
+    }
+    const Bytes small = picture(128, 40, 16);
+    seed("pitch_pictures_fuzz", "small_grass",
+         joined(orb::gfx2d::encode_lbm(small.data(), 128, 40, 128, 4, nullptr, 0), grass_file));
 }
 
 std::vector<Bytes> sprites() {
@@ -405,7 +423,8 @@ void library() {
 // A headless run's script, one line of each kind.
 void input_scripts() {
     const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
-                             "80 button 0 down\n90 button 0 up\n500 close\n";
+                             "80 button 0 down\n90 button 0 up\n0 joystick attach 4 Pad Two\n"
+                             "100 joystick 0 button 3 down\n120 joystick 0 axis 1 -32768\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
     // Times at the clock's reach and past it, out of order.
     const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";
@@ -442,6 +461,12 @@ void kits() {
     seed("part_bank_fuzz", "small", bank);
 }
 
+// The hints file as the asset builder writes it.
+void hints() {
+    const std::string text = assetgen::hints_text();
+    seed("hints_fuzz", "hints", Bytes(text.begin(), text.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -452,6 +477,7 @@ int main(int argc, char** argv) {
     root = argv[1];
     orbfuzz::set_up();
     pictures();
+    ground_pictures();
     sprite_sets();
     fonts();
     sounds();
@@ -467,6 +493,7 @@ int main(int argc, char** argv) {
     library();
     input_scripts();
     kits();
+    hints();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
