@@ -16,6 +16,7 @@
 
 #include "../match/scripted_run.h"
 #include "app/startup.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/screen.h"
 #include "host/display.h"
 #include "host/paths.h"
@@ -35,11 +36,10 @@
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
-#include "gfx2d/draw_lists.h"
 #include "presentation/hud.h"
-#include "presentation/radar.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 
 namespace orbtest {
 
