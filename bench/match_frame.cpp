@@ -1,8 +1,11 @@
 // Software frame time at 640 x 480: each layer of the frame (match_frame_scenes.h) and the whole frame,
-// over the `bounce` scene. Run with --benchmark_repetitions=20 for the medians.
+// over the `bounce` scene, or the scene ORB99_FRAME_SCENE names. Run with --benchmark_repetitions=20 for the
+// medians.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "../tests/presentation/match_frame_scenes.h"
 #include "host/backend.h"
@@ -25,13 +28,15 @@ int main(int argc, char** argv) {
     host::use_virtual_clock(0);
     orbtest::FrameWorld world;
     orbtest::ScriptedMatch match;
-    const orbtest::FrameScene* scene = orbtest::find_frame_scene("bounce");
+    const char* wanted = std::getenv("ORB99_FRAME_SCENE");
+    const std::string name = wanted != nullptr && *wanted != '\0' ? wanted : "bounce";
+    const orbtest::FrameScene* scene = orbtest::find_frame_scene(name);
     if (!world.ready || scene == nullptr || !orbtest::play_to_scene(*scene, match)) {
-        std::fprintf(stderr, "bench_match_frame: the bounce scene could not be set up\n");
+        std::fprintf(stderr, "bench_match_frame: the %s scene could not be set up\n", name.c_str());
         return 1;
     }
     for (const orbtest::FrameLayer& layer : orbtest::frame_layers())
-        benchmark::RegisterBenchmark((std::string("bounce/") + layer.name).c_str(), time_layer, layer.draw)
+        benchmark::RegisterBenchmark((name + "/" + layer.name).c_str(), time_layer, layer.draw)
             ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -20,6 +20,7 @@ const RoundHooks HEADLESS_ROUNDS = {
     [](int) {
         orb::match::MatchTeam* teams = orb::match::match_state.teams;
         teams[0].score = static_cast<int16_t>(teams[1].score + 1);
+        return true;
     },
     [] {},
     [] { return 1; },

@@ -262,7 +262,8 @@ struct MatchPlayer {
     uint8_t lead_flag;
     uint8_t frozen; // a frozen man's AI does nothing
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[232];
+    uint8_t spare[228];
+    uint32_t marker_flag;    // the human control marks him on the ground
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -721,6 +722,26 @@ struct EventState {
     uint32_t pad_events;
 };
 
+// A human ball carrier's options, which the human control fills: kicks {target, heading} with target -1
+// for the chosen kick, and passes {kind, heading}; a target or kind of 0 ends a table.
+inline constexpr int CARRIER_OPTION_SLOTS = 16;
+struct CarrierOption {
+    int32_t key;
+    int32_t heading; // 256ths of a turn
+};
+struct CarrierOptions {
+    CarrierOption kick_options[CARRIER_OPTION_SLOTS];
+    CarrierOption pass_options[CARRIER_OPTION_SLOTS];
+};
+
+// The set-play formation patterns the set pieces fill: offset pairs (lateral, back) from the base point,
+// ended by (0, 0); a team shows its pattern count + 1 of them.
+inline constexpr int SET_PLAY_PATTERNS = 8;
+inline constexpr int SET_PLAY_PATTERN_SPOTS = 12;
+struct SetPlayPattern {
+    int16_t offsets[SET_PLAY_PATTERN_SPOTS][2];
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -745,6 +766,11 @@ struct MatchState {
     MotionGlobals motion;
     AiGlobals ai;
     EventState events;
+    CarrierOptions carrier_options;
+    SetPlayPattern set_play_patterns[SET_PLAY_PATTERNS];
+    // The bounces a kicked ball makes before its landing cross is shown.
+    int32_t expected_bounce_count;
+    uint32_t pad_options;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

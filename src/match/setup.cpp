@@ -68,6 +68,7 @@ constexpr const char* SPRITE_SET_FILE = "sw team gfx\\orb.spr";
 constexpr const char* PALETTE_FILES[4] = {"palette\\PAL_orb.lbm", "palette\\PAL_orb_d.lbm",
                                           "palette\\PAL_orb_s.lbm", "palette\\PAL_orb_w.lbm"};
 constexpr uint32_t ARROW_TINTS[4] = {0x00000001, 0x10000080, 0x00001040, 0x10000080};
+constexpr uint32_t RADAR_TINTS[3] = {0x00000000, 0x00100480, 0x3F3F3F60};
 constexpr uint8_t ORDER_TABLE[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
 
 struct WeatherConstants {
@@ -375,6 +376,19 @@ void load_software_display() {
         static_cast<uint8_t*>(fresh_block(arrow_alpha_table, ARROW_ALPHA_BYTES, "arrow_alpha_table"));
     for (int row = 0; row < 4; ++row)
         gfx2d::make_tint_table(presentation::match_palette, tints + row * 256, ARROW_TINTS[row]);
+    trace_step("allocate radar");
+    auto* radar_tints = static_cast<uint8_t*>(fresh_block(radar_blend_table, 3 * 256, "radar blend table"));
+    for (int row = 0; row < 3; ++row)
+        gfx2d::make_tint_table(presentation::match_palette, radar_tints + row * 256, RADAR_TINTS[row]);
+    auto* radar = static_cast<uint8_t*>(fresh_block(radar_texture, MARKER_BYTES, "radar texture"));
+    for (int y = 0; y < MARKER_SIZE; ++y)
+        for (int x = 0; x < MARKER_SIZE; ++x) {
+            // The picture is stretched over the oval's box: the rim is where the inscribed circle ends.
+            const double dx = x - 31.5;
+            const double dy = y - 31.5;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            radar[y * MARKER_SIZE + x] = r >= 30.5 ? 2 : 1;
+        }
     for (int i = 0; i < CIRCLE_TEXTURES; ++i)
         load_marker_texture(CIRCLE_FILES[i], circle_textures[i], "circle texture");
     // The target too is kept as a 64 x 64 block, whatever size the picture has.
@@ -478,6 +492,8 @@ void* arrow_alpha_table = nullptr;
 void* circle_textures[CIRCLE_TEXTURES] = {};
 void* target_texture = nullptr;
 void* arrow_textures[ARROW_TEXTURES] = {};
+void* radar_texture = nullptr;
+void* radar_blend_table = nullptr;
 uint8_t match_order_table[16] = {};
 
 void free_marker_textures() {
@@ -486,6 +502,8 @@ void free_marker_textures() {
     release_block(target_texture);
     for (void*& block : arrow_textures)
         release_block(block);
+    release_block(radar_texture);
+    release_block(radar_blend_table);
 }
 
 void clear_match_state() {

@@ -32,6 +32,10 @@ extern void* target_texture;
 // Two rows of eight arrow frames (kick, then pass) and one empty frame.
 inline constexpr int ARROW_TEXTURES = 17;
 extern void* arrow_textures[ARROW_TEXTURES];
+// The radar's oval: a 64 x 64 picture of texel 1 with a rim of texel 2, and three 256-byte rows of its
+// blend (the page as it is, darkened toward deep green, lightened toward white).
+extern void* radar_texture;
+extern void* radar_blend_table;
 // The numbers 1 to 16 in the order the commentary reads them.
 extern uint8_t match_order_table[16];
 void free_marker_textures();

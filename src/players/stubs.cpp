@@ -104,4 +104,10 @@ uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     return best;
 }
 
+void start_set_shot_aim(match::MatchPlayer&) {}
+
+int plan_contest_leap(match::MatchPlayer&, int32_t, match::MatchPlayer*) {
+    return 0;
+}
+
 } // namespace orb::players

@@ -9,6 +9,13 @@ struct MatchPlayer;
 
 namespace orb::players {
 
+// The kicker's set-shot aim step, run when the kick-power gauge has filled (nothing yet).
+void start_set_shot_aim(match::MatchPlayer& kicker);
+
+// Whether the player can reach the ball in the air by a contest of `kind` (with `other` ahead of him,
+// or none): 1 with a plan (none yet).
+int plan_contest_leap(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* other);
+
 // Steps of the match tick.
 // Picks the human-controlled player of that player's controller again (nothing yet).
 void pick_controlled_player(match::MatchPlayer& player);

@@ -1,8 +1,14 @@
-// The heads-up display's state that the match reads back: the caption banner, the kick-power meter,
-// the overlay-sprite counter and the radar switch. Drawing them comes later.
+// The heads-up display of the match: the caption banner and message lines, the score screen of held
+// captions, the sliding score panel with quarter label and clock, the umpire's decision sign and the
+// kick-power gauge of set shots; and the radar switch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+namespace orb::match {
+struct MatchPlayer;
+}
 
 namespace orb::presentation {
 
@@ -34,6 +40,16 @@ struct KickMeter {
     int32_t aim_distance;
     int32_t aim_direction;
     int32_t direction_error;
+    // The gauge: its second stage fills with the ticks since it started, over `argument` ticks.
+    uint32_t second_stage;
+    int32_t frame_width;
+    int32_t frame_height;
+    int32_t anchor_x;
+    int32_t anchor_y;
+    int32_t stage_two_clock;
+    int32_t stage_two_argument;
+    int32_t fill;  // pixels of the orange bar, 0..470
+    uint32_t full; // the fill reached its end and the kicker's aim step ran
 };
 
 // The sliding score panel. stage: 0 hidden, 1 sliding in, 2 shown, 3 sliding out; offset -80 is hidden.
@@ -44,6 +60,13 @@ struct ScorePanel {
     uint32_t show;
 };
 
+// The umpire's decision sign: shown while `timer` runs, blinking off for `gap` ticks between repeats.
+struct DecisionSign {
+    int32_t timer;
+    int32_t gap;
+    int32_t repeats;
+};
+
 struct HudState {
     uint32_t overlay_sprite_count;
     CaptionState caption;
@@ -52,6 +75,9 @@ struct HudState {
     // Set when a match is left with the meter up, so the teardown puts it away.
     uint32_t kick_meter_shown;
     ScorePanel score_panel;
+    DecisionSign decision_sign;
+    // latch_hud_flag swapped the flags word's 0x20 for 0x10; release_hud_flag swaps it back.
+    uint32_t latch_word;
 };
 extern HudState hud_state;
 // The radar setting: non-zero shows the radar. A setting, so resetting the HUD keeps it.
@@ -88,6 +114,46 @@ void update_caption_stages(int32_t match_phase);
 void show_score_panel();
 // Closes both stages of the kick-power meter.
 void stop_kick_power();
+// Opens the gauge for a kicker unless it is up: its range from his kicking, more for a human.
+void start_kick_power(const match::MatchPlayer& kicker);
+// Starts the gauge's second stage, which fills over `ticks` (at least 1), unless it runs.
+void start_kick_power_stage2(int32_t ticks);
+// Shows the decision sign for `ticks`, `repeats` times.
+void show_decision_sign(int32_t ticks, int32_t repeats);
+
+// While a caption is active: one text as message line n, centred in the box; n 69 centres it alone.
+void show_message_lines(const char* text, int32_t n);
+// While a caption is active: lines 0 and 1 become blank lines at (0, 0).
+void blank_message_lines();
+// Splits text at blanks into lines no wider than `width` pixels in the current font; at most
+// `max_lines` lines of MESSAGE_LINE_CHARS, each ended. Returns the number of lines.
+int32_t format_caption_text(const char* text, int32_t width, char (*lines)[MESSAGE_LINE_CHARS + 1],
+                            int32_t max_lines);
+
+// Hides the clock's live bit while the HUD holds the frame, and gives it back.
+void latch_hud_flag();
+void release_hud_flag();
+// The score panel's stage under the name the time-keeping sets to 3 at each period change.
+extern int32_t& period_word;
+// Whether latch_hud_flag holds the flags word.
+extern uint32_t& hud_latch_word;
+
+// The clock as the panel shows it: a quarter always reads as 20 minutes; time on counts up from 0:00.
+void format_quarter_clock(int32_t clock, int32_t quarter_ticks, char* out, size_t size);
+// The quarter label of a flags word ("1ST" .. "4TH", "EXT", or "SUDDEN DEATH").
+const char* quarter_label(uint32_t flags);
+
+// Once a display frame: captions, score panel, decision sign and the gauge's second stage.
+void update_hud_frame();
+// The frame's HUD layer: captions or the score screen, the score panel, its labels, the sign.
+void draw_hud();
+void draw_score_panel();
+// The five bar pictures of the gauge.
+void load_power_bars();
+void free_power_bars();
+// The gauge onto the page after the sprites (software display).
+void draw_kick_power_bar();
+void draw_kick_power_bar_into(uint8_t* screen, int32_t pitch, int32_t width, int32_t height);
 
 // A hook of the tick that does nothing.
 void empty_hud_hook();

@@ -36,6 +36,7 @@
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {
@@ -336,12 +337,12 @@ void render_match_frame() {
         draw_actor_shadows(screen);
         if (camera_type == 3 || camera_type == 8) {
             note_frame_step("draw_carrier_arrows");
-            draw_carrier_arrows();
+            draw_carrier_arrows(screen);
         }
         if (match::match_state.phase == PHASE_SET_PLAY)
             draw_set_play_rings(screen);
         note_frame_step("draw_ground_markers");
-        draw_ground_markers();
+        draw_ground_markers(screen);
         draw_sky(screen);
         unlock_page(page, screen);
     }
@@ -571,6 +572,14 @@ void repick_controlled_players() {
         players::pick_controlled_player(*player);
     }
     match_loop.repick_requested = 0;
+}
+
+uint8_t* lock_back_page(int32_t* pitch) {
+    return lock_page(platform::display_state.back_surface, pitch);
+}
+void unlock_back_page(uint8_t* pixels) {
+    if (platform::display_state.back_surface != nullptr)
+        unlock_page(platform::display_state.back_surface, pixels);
 }
 
 } // namespace orb::presentation

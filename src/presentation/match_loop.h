@@ -69,6 +69,10 @@ extern FrameStepLog frame_steps;
 void note_frame_step(const char* name);
 void reset_frame_steps();
 
+// The back page locked for drawing into, or null (the frame then leaves that layer out); and its unlock.
+uint8_t* lock_back_page(int32_t* pitch);
+void unlock_back_page(uint8_t* pixels);
+
 // Zero-fills every row of the surface; a failed lock is fatal 222, a failed unlock fatal 221.
 void clear_back_surface(host::Surface* surface);
 

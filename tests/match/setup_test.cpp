@@ -48,7 +48,8 @@ std::vector<std::string> software_loads() {
                                       "load_power_bars",
                                       "setup_match_display palette\\PAL_orb_w.lbm",
                                       "load_shadow_texture game_gfx\\software\\shadow2.lbm",
-                                      "allocate arrow_alpha_table"};
+                                      "allocate arrow_alpha_table",
+                                      "allocate radar"};
     for (const char* name : {"redx", "yello", "yellox", "blue", "silv", "orange", "black", "target2"})
         steps.push_back(std::string("load_file game_gfx\\software\\") + name + ".lbm");
     for (int i = 1; i <= 8; ++i)
@@ -322,11 +323,14 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     // The men's shared bank, the two kits, the shadow texture and its tint tables; the grass textures
     // and, with the logo switch on, each pitch logo.
     constexpr uint32_t men_blocks = 5;
+    // The five pictures of the kick-power gauge.
+    constexpr uint32_t power_bar_blocks = 5;
+    // The radar's picture and its blend table.
+    constexpr uint32_t radar_blocks = 2;
     const uint32_t ground_blocks =
         2u + (orb::matchdisplay::do_pitch_logos != 0 ? orb::matchdisplay::PITCH_LOGO_COUNT : 0u);
-    EXPECT_EQ(held - before,
-              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + ground_blocks +
-                                  mesh_blocks);
+    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks +
+                                 ground_blocks + mesh_blocks + power_bar_blocks + radar_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();

@@ -9,17 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../match/scripted_run.h"
 #include "app/startup.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/screen.h"
 #include "host/display.h"
 #include "host/paths.h"
 #include "host/process.h"
 #include "host/window.h"
+#include "match/ball.h"
+#include "match/phase_ids.h"
 #include "match/setup.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
@@ -27,6 +31,7 @@
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "players/anim_control.h"
@@ -34,8 +39,10 @@
 #include "players/skeleton.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 
 namespace orbtest {
 
@@ -56,7 +63,15 @@ public:
         ready = orb::platform::create_main_window(&orb::app::app_description.window, 1) != 0 &&
                 orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT,
                                                   0, 0) != 0;
+        const std::string built = host::install_dir();
         data = std::make_unique<ScriptedWorld>();
+        // The frame shows the built tree's own marker and arrow pictures, not the set-up tests' small ones.
+        const std::filesystem::path from = std::filesystem::path(built) / "game_gfx" / "software";
+        const std::filesystem::path to = std::filesystem::path(data->directory) / "game_gfx" / "software";
+        for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(from))
+            if (file.path().extension() == ".lbm")
+                std::filesystem::copy_file(file.path(), to / file.path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing);
     }
     ~FrameWorld() {
         data.reset();
@@ -125,6 +140,117 @@ inline bool scene_close(ScriptedMatch& match) {
     p::camera_x = static_cast<int32_t>(man.x * to_camera - direction_x * distance);
     p::camera_z = static_cast<int32_t>(man.y * to_camera - direction_z * distance);
     p::camera_height = static_cast<int32_t>(100 + distance * std::tan(pitch * 2 * 3.141592653589793 / 16384));
+    return true;
+}
+
+// The heads-up display as a match shows it in the second quarter: scores on the board, the panel in.
+inline void show_hud_mid_match() {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    match_state.teams[0].goals = 7;
+    match_state.teams[0].behinds = 5;
+    match_state.teams[0].score = 47;
+    match_state.teams[1].goals = 6;
+    match_state.teams[1].behinds = 9;
+    match_state.teams[1].score = 45;
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 0x2;
+    match_state.clock.clock = match_state.conditions.quarter_display_ticks * 3 / 8;
+    p::clear_caption();
+    p::show_score_panel();
+    p::hud_state.score_panel.offset = 0;
+    p::hud_state.score_panel.stage = 2;
+}
+
+// Open play with a human carrier: his team-mates controlled, the radar up and a caption showing.
+inline bool scene_carrier(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_OPEN_PLAY;
+    // The home man nearest the middle of the view carries the ball; the next nearest is his mate.
+    const auto nearest = [](int skip) {
+        int best = 0;
+        int64_t best_distance = INT64_MAX;
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& man = team_player(0, slot);
+            const int64_t dx = man.x;
+            const int64_t dy = man.y - 1500;
+            if (slot != skip && dx * dx + dy * dy < best_distance) {
+                best_distance = dx * dx + dy * dy;
+                best = slot;
+            }
+        }
+        return best;
+    };
+    const int carrier_slot = nearest(-1);
+    MatchPlayer& carrier = team_player(0, carrier_slot);
+    MatchPlayer& mate = team_player(0, nearest(carrier_slot));
+    carrier.controller = 1;
+    mate.controller = 2;
+    mate.marker_flag = 1;
+    orb::platform::controllers.records[0].players[0] = ref_of(carrier);
+    orb::platform::controllers.records[1].players[0] = ref_of(mate);
+    match_state.roles.ball_carrier = ref_of(carrier);
+    // His options: two kicks forward (one chosen), one back, and passes to either side.
+    CarrierOptions& options = match_state.carrier_options;
+    options.kick_options[0] = {5, 64};
+    options.kick_options[1] = {-1, 40};
+    options.kick_options[2] = {6, 160};
+    options.kick_options[3] = {7, 70};
+    options.pass_options[0] = {1, 0};
+    options.pass_options[1] = {2, 128};
+    // A team-mate's earlier kick still in the air, coming down ahead of him.
+    match_state.ball.flags |= BALL_FLAG_ACTIVE;
+    match_state.ball.state = BALL_AIMED_KICK;
+    match_state.ball.bounce_count = 0;
+    match_state.ball.z = 900 << 16;
+    match_state.ball.landing_x = static_cast<int16_t>(carrier.x + 2500);
+    match_state.ball.landing_y = static_cast<int16_t>(carrier.y - 600);
+    p::is_alpha_radar_visible = 1;
+    p::start_caption(4);
+    p::hud_state.caption.offset = 0;
+    p::hud_state.caption.stage = 2;
+    p::show_message("Play on");
+    return true;
+}
+
+// A human set shot after a mark: the power chosen in the first stage, the second stage filling.
+inline bool scene_setshot(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_KICKER_READY;
+    MatchPlayer& kicker = team_player(0, 3);
+    kicker.x = 0;
+    kicker.y = 1200;
+    kicker.controller = 1;
+    match_state.roles.set_kicker = ref_of(kicker);
+    kicker.aim_x = static_cast<int16_t>(kicker.x + 3000);
+    kicker.aim_y = static_cast<int16_t>(kicker.y + 400);
+    kicker.kick_action = 1;
+    p::start_kick_power(kicker);
+    p::hud_state.kick_meter.value = p::hud_state.kick_meter.maximum * 3 / 4;
+    p::start_kick_power_stage2(200);
+    match_state.clock.clock -= 120;
+    return true;
+}
+
+// Time on in the fourth quarter: the panel sliding back in over a clock counting up.
+inline bool scene_timeon(ScriptedMatch& match) {
+    using namespace orb::match;
+    namespace p = orb::presentation;
+    if (!scene_bounce(match))
+        return false;
+    show_hud_mid_match();
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 0x8 | CLOCK_TIME_ON_PERIOD;
+    match_state.clock.clock = match_state.conditions.quarter_display_ticks / 16;
+    p::hud_state.score_panel.offset = -20;
+    p::hud_state.score_panel.stage = 1;
     return true;
 }
 
@@ -201,6 +327,9 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"bounce_nologo", scene_bounce_nologo},
         {"goal", scene_goal},
         {"stands", scene_stands},
+        {"carrier", scene_carrier},
+        {"setshot", scene_setshot},
+        {"timeon", scene_timeon},
     };
     return scenes;
 }
@@ -267,6 +396,19 @@ inline void layer_meshes_and_sky() {
     if (scene != 0)
         orb::matchdisplay::end_mesh_scene();
 }
+// The heads-up layer: markers and arrows on the grass, the panel, captions and text, the radar.
+inline void layer_hud() {
+    namespace p = orb::presentation;
+    int32_t pitch = 0;
+    if (uint8_t* screen = p::lock_back_page(&pitch)) {
+        p::draw_carrier_arrows(screen);
+        p::draw_ground_markers(screen);
+        p::unlock_back_page(screen);
+    }
+    p::draw_hud();
+    p::draw_radar();
+    orb::gfx2d::render_draw_lists();
+}
 inline void layer_whole_frame() {
     orb::presentation::render_match_frame();
 }
@@ -276,6 +418,7 @@ inline const std::vector<FrameLayer>& frame_layers() {
         {"ground_per_pixel", layer_ground_per_pixel},
         {"men_and_shadows", layer_men_and_shadows},
         {"meshes_and_sky", layer_meshes_and_sky},
+        {"hud", layer_hud},
         {"whole_frame", layer_whole_frame},
     };
     return layers;

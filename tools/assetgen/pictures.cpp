@@ -10,6 +10,7 @@
 #include "assetgen/font_designs.h"
 #include "assetgen/ground.h"
 #include "assetgen/palettes.h"
+#include "gfx2d/bmp.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette_map.h"
 
@@ -481,10 +482,79 @@ bool write_markers(const std::string& root) {
     return true;
 }
 
+// The kick-power gauge's pictures in the HUD's colours, texel 0 transparent: two bars 470 x 10 lit from
+// above, the caps that close the gauge at both ends, and the marker riding the fill's end.
+constexpr int32_t BAR_LENGTH = 470;
+constexpr int32_t BAR_HEIGHT = 10;
+constexpr int32_t CAP_WIDTH = 6;
+constexpr int32_t CAP_HEIGHT = 16;
+constexpr int32_t POINTER_WIDTH = 7;
+constexpr int32_t POINTER_HEIGHT = 18;
+
+std::vector<uint8_t> power_bar(uint8_t light, uint8_t body, uint8_t shade) {
+    std::vector<uint8_t> texels(BAR_LENGTH * BAR_HEIGHT);
+    for (int32_t y = 0; y < BAR_HEIGHT; ++y) {
+        const uint8_t colour = y == 0 || y == BAR_HEIGHT - 1 ? pal::HUD_FIRST
+                               : y <= 2                      ? light
+                               : y >= BAR_HEIGHT - 3         ? shade
+                                                             : body;
+        std::fill_n(texels.begin() + y * BAR_LENGTH, BAR_LENGTH, colour);
+        // A notch every tenth of the bar, so its fill can be read at a glance.
+        for (int32_t x = BAR_LENGTH / 10; x < BAR_LENGTH; x += BAR_LENGTH / 10)
+            if (y > 0 && y < BAR_HEIGHT - 1)
+                texels[y * BAR_LENGTH + x] = pal::HUD_FIRST + 2;
+    }
+    return texels;
+}
+
+std::vector<uint8_t> bar_caps(uint8_t accent) {
+    std::vector<uint8_t> texels(CAP_WIDTH * CAP_HEIGHT);
+    for (int32_t y = 0; y < CAP_HEIGHT; ++y)
+        for (int32_t x = 0; x < CAP_WIDTH; ++x) {
+            const bool rim = x == 0 || x == CAP_WIDTH - 1 || y == 0 || y == CAP_HEIGHT - 1;
+            texels[y * CAP_WIDTH + x] = rim                ? pal::HUD_FIRST
+                                        : x == 2 || x == 3 ? accent
+                                                           : pal::HUD_SLATE_LAST;
+        }
+    return texels;
+}
+
+std::vector<uint8_t> bar_pointer() {
+    std::vector<uint8_t> texels(POINTER_WIDTH * POINTER_HEIGHT, 0);
+    for (int32_t y = 0; y < POINTER_HEIGHT; ++y)
+        for (int32_t x = 0; x < POINTER_WIDTH; ++x) {
+            // A slim white post with a dark rim, pointed at both ends.
+            const int32_t inset = y < 3 ? 3 - y : y >= POINTER_HEIGHT - 3 ? y - (POINTER_HEIGHT - 4) : 0;
+            if (x < inset || x >= POINTER_WIDTH - inset)
+                continue;
+            const bool rim =
+                x == inset || x == POINTER_WIDTH - 1 - inset || y == 0 || y == POINTER_HEIGHT - 1;
+            texels[y * POINTER_WIDTH + x] = rim ? pal::HUD_FIRST : pal::HUD_WHITE;
+        }
+    return texels;
+}
+
+bool write_power_bars(const std::string& root) {
+    const Palette palette = match_palette(0);
+    const auto write = [&](const char* name, const std::vector<uint8_t>& texels, int32_t width,
+                           int32_t height) {
+        const std::vector<uint8_t> file =
+            orb::gfx2d::encode_bmp(texels.data(), width, height, width, palette.data());
+        return !file.empty() && write_game_file(root, std::string("game_gfx\\software\\") + name, file);
+    };
+    return write("powerbar_yellow.bmp", power_bar(pal::HUD_WHITE, pal::HUD_GOLD_LIGHT, pal::HUD_GOLD),
+                 BAR_LENGTH, BAR_HEIGHT) &&
+           write("powerbar_orange.bmp", power_bar(pal::HUD_GOLD_LIGHT, pal::HUD_ORANGE, pal::HUD_RED),
+                 BAR_LENGTH, BAR_HEIGHT) &&
+           write("powerbar_yellow_vert_ends.bmp", bar_caps(pal::HUD_GOLD_LIGHT), CAP_WIDTH, CAP_HEIGHT) &&
+           write("powerbar_orange_vert_ends.bmp", bar_caps(pal::HUD_ORANGE), CAP_WIDTH, CAP_HEIGHT) &&
+           write("powerbar_marker.bmp", bar_pointer(), POINTER_WIDTH, POINTER_HEIGHT);
+}
+
 } // namespace
 
 bool write_pictures(const std::string& root) {
-    if (!write_markers(root) || !write_ground_pictures(root))
+    if (!write_markers(root) || !write_power_bars(root) || !write_ground_pictures(root))
         return false;
     for (const BackgroundDesign& design : background_designs()) {
         const MenuPicture picture = draw_background(design);

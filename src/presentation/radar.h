@@ -1,0 +1,36 @@
+// What the software display lays over the match to show where things are: the radar in the top right
+// corner (an oval map of the ground with a dot per player, the ball and the posts), the markers on the
+// grass (controlled players, the ball carrier, the landing point, contests, set-play spots, the aim)
+// and the arrows of a human ball carrier's kick and pass options.
+#pragma once
+
+#include <cstdint>
+
+namespace orb::presentation {
+
+inline constexpr int32_t RADAR_MARGIN = 20;
+inline constexpr int32_t RADAR_HALF_WIDTH = 100;
+inline constexpr int32_t RADAR_HALF_HEIGHT = 66;
+
+// Where the radar stands on a page of `page_width` columns with the orbit camera turned by `angle`
+// (16384ths of a turn): its centre and half sizes.
+struct RadarPlacement {
+    int32_t centre_x;
+    int32_t centre_y;
+    int32_t half_width;
+    int32_t half_height;
+    int32_t angle;
+};
+RadarPlacement radar_placement(int32_t page_width, int32_t angle);
+// The radar pixel of a world point.
+void radar_pixel(const RadarPlacement& radar, int32_t x, int32_t y, int32_t* column, int32_t* row);
+
+// The radar onto the page (locks it itself) and into a given page.
+void draw_radar();
+void draw_radar_into(uint8_t* screen, int32_t pitch, int32_t width, int32_t height);
+
+// Into the locked page: the markers on the grass and the carrier's option arrows.
+void draw_ground_markers(uint8_t* screen);
+void draw_carrier_arrows(uint8_t* screen);
+
+} // namespace orb::presentation
