@@ -31,6 +31,7 @@
 #include "presentation/cameras.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
+#include "presentation/replay.h"
 
 namespace orbtest {
 
@@ -123,6 +124,26 @@ inline bool scene_close(ScriptedMatch& match) {
     return true;
 }
 
+// The replay viewer over the stretch after the bounce: playing, the ball-following camera, the mouse
+// resting over the fast-forward button.
+inline bool scene_replay(ScriptedMatch& match) {
+    namespace p = orb::presentation;
+    if (p::replay_buffer.node_count == 0)
+        p::resize_replay_buffer(p::REPLAY_STARTUP_BUDGET);
+    if (!scene_bounce(match))
+        return false;
+    p::clear_replay_buffer(); // the recording starts at the bounce
+    match.run(300);
+    p::begin_replay_view();
+    p::camera_type = 9;
+    p::press_replay_button(p::RI_PLAY);
+    p::advance_replay(62 * 3 + 20);
+    orb::platform::window_state.mouse_x = 50 + 98 + 12;
+    orb::platform::window_state.mouse_y = 50 + 15 + 5;
+    p::update_replay_digits();
+    return p::replay_viewing != 0 && p::vcr_mode == p::VCR_PLAY;
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -131,6 +152,7 @@ inline const std::vector<FrameScene>& frame_scenes() {
     static const std::vector<FrameScene> scenes = {
         {"bounce", scene_bounce},
         {"close", scene_close},
+        {"replay", scene_replay},
     };
     return scenes;
 }

@@ -623,9 +623,10 @@ std::vector<uint8_t> replay_digit(int32_t digit) {
     const float lines[7][4] = {{l, t, r, t}, {r, t, r, m}, {r, m, r, b}, {l, b, r, b},
                                {l, m, l, b}, {l, t, l, m}, {l, m, r, m}};
     for (int32_t s = 0; s < 7; ++s) {
-        const bool on = (SEGMENTS[digit] >> s & 1) != 0;
-        c.paint(capsule(lines[s][0], lines[s][1], lines[s][2], lines[s][3], 1.6f), {},
-                on ? hc(pal::HUD_GOLD_LIGHT) : hud_slate(1));
+        // Only the lit segments: unlit ones drawn faintly run together at this size.
+        if ((SEGMENTS[digit] >> s & 1) != 0)
+            c.paint(capsule(lines[s][0], lines[s][1], lines[s][2], lines[s][3], 1.7f), {},
+                    hc(pal::HUD_GOLD_LIGHT));
     }
     return hud(c);
 }
