@@ -22,6 +22,7 @@
 #include "match/phase_ids.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/fileutils.h"
 #include "platform/input.h"
 #include "platform/input_record.h"
 #include "platform/match_keys.h"
@@ -1120,6 +1121,9 @@ int save_screenshot(host::Surface* surface, const char* name) {
 
 int save_numbered_screenshot(host::Surface* surface, const char* prefix) {
     const std::string folder = app::live_settings.data_directory;
+    // The folder is made on the first screenshot, as a save would make it.
+    if (!folder.empty())
+        platform::create_directory_path(folder, 0);
     for (int32_t n = 0; n < SCREENSHOT_NUMBERS; ++n) {
         char file[64];
         std::snprintf(file, sizeof file, "%s%03d.BMP", prefix, n);
