@@ -18,6 +18,7 @@
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
 #include "assetgen/sounds.h"
+#include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
@@ -407,7 +408,8 @@ void library() {
 // A headless run's script, one line of each kind.
 void input_scripts() {
     const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
-                             "80 button 0 down\n90 button 0 up\n500 close\n";
+                             "80 button 0 down\n90 button 0 up\n0 joystick attach 4 Pad Two\n"
+                             "100 joystick 0 button 3 down\n120 joystick 0 axis 1 -32768\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
     // Times at the clock's reach and past it, out of order.
     const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";
@@ -442,6 +444,12 @@ void kits() {
     Bytes bank = bank_of(sets, static_cast<size_t>(sets) * md::PART_FRAMES * 4, table);
     std::copy(table.begin(), table.end(), bank.begin());
     seed("part_bank_fuzz", "small", bank);
+}
+
+// The hints file as the asset builder writes it.
+void hints() {
+    const std::string text = assetgen::hints_text();
+    seed("hints_fuzz", "hints", Bytes(text.begin(), text.end()));
 }
 
 } // namespace
@@ -501,6 +509,7 @@ int main(int argc, char** argv) {
     library();
     input_scripts();
     kits();
+    hints();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

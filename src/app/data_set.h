@@ -166,6 +166,9 @@ inline constexpr const char* BACKGROUND_REPLAY_MEMORY = ORB_MENU_SCREEN("replay 
 inline constexpr const char* BACKGROUND_MATCH_STATISTICS = ORB_MENU_SCREEN("match statistics");
 inline constexpr const char* BACKGROUND_MEDICAL_REPORT = ORB_MENU_SCREEN("medical report");
 inline constexpr const char* BACKGROUND_TRIBUNAL = ORB_MENU_SCREEN("tribunal findings");
+// The joystick screen's picture sits beside the folders of the two displays.
+inline constexpr const char* BACKGROUND_JOYSTICK_CONFIGURATION =
+    "front_en\\front_end_gfx\\menu_screens\\joystick config.lbm";
 // File browser modes 7 to 12.
 inline constexpr std::array<const char*, 6> browser_backgrounds = {{
     ORB_MENU_SCREEN("load formation"),
@@ -211,7 +214,25 @@ inline constexpr int32_t SCROLL_DOWN = 26;
 inline constexpr int32_t SCROLL_DOWN_LIT = 27;
 inline constexpr int32_t CURSOR = 28;    // hot spot at the tip
 inline constexpr int32_t HIGHLIGHT = 29; // blended (flag 0x2000): levels 0..15, a glow behind a focused item
-inline constexpr int32_t COUNT = 30;
+// The GUI controls: slider and scroll-bar tracks and thumbs, and the small step arrows; each frame is
+// followed by its lit look.
+inline constexpr int32_t SLIDER_TRACK = 30; // horizontal, 200 x 16
+inline constexpr int32_t SLIDER_TRACK_LIT = 31;
+inline constexpr int32_t SLIDER_THUMB = 32; // 14 x 22
+inline constexpr int32_t SLIDER_THUMB_LIT = 33;
+inline constexpr int32_t SCROLL_TRACK = 34; // vertical, 14 x 200
+inline constexpr int32_t SCROLL_TRACK_LIT = 35;
+inline constexpr int32_t SCROLL_THUMB = 36; // 14 x 24
+inline constexpr int32_t SCROLL_THUMB_LIT = 37;
+inline constexpr int32_t SMALL_LEFT = 38; // 16 x 16 each
+inline constexpr int32_t SMALL_LEFT_LIT = 39;
+inline constexpr int32_t SMALL_RIGHT = 40;
+inline constexpr int32_t SMALL_RIGHT_LIT = 41;
+inline constexpr int32_t SMALL_UP = 42;
+inline constexpr int32_t SMALL_UP_LIT = 43;
+inline constexpr int32_t SMALL_DOWN = 44;
+inline constexpr int32_t SMALL_DOWN_LIT = 45;
+inline constexpr int32_t COUNT = 46;
 } // namespace common_frames
 
 namespace controller_frames {

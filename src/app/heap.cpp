@@ -25,10 +25,13 @@ struct TrackedMemoryTable {
     TrackedLink* current = &first_link;
     int failures_pending = 0;
     int successes_before_failure = 0;
+    size_t size_limit = 0; // tests: larger system allocations fail
 };
 TrackedMemoryTable table;
 
 void* system_allocate(size_t size) {
+    if (table.size_limit != 0 && size > table.size_limit)
+        return nullptr;
     if (table.failures_pending > 0 && table.successes_before_failure > 0) {
         --table.successes_before_failure;
     } else if (table.failures_pending > 0) {
@@ -128,6 +131,10 @@ int memory_available(size_t size) {
         return 0;
     std::free(probe);
     return 1;
+}
+
+void limit_system_allocations(size_t bytes) {
+    table.size_limit = bytes;
 }
 
 size_t largest_free_block(size_t base, size_t extra) {

@@ -29,6 +29,8 @@ void* tracked_block_at(uint32_t index);
 // Tests: make `count` system allocations fail after `after` more succeed; empty the table, freeing the
 // blocks it can still reach unless told not to.
 void fail_system_allocations(int count, int after = 0);
+// Tests: system allocations larger than `bytes` fail (0: no limit), as on a machine with little memory.
+void limit_system_allocations(size_t bytes);
 void reset_tracked_heap(bool free_blocks = true);
 
 // The largest size largest_free_block reports: on a system that overcommits memory the search would

@@ -142,16 +142,6 @@ uint8_t key_code(uint32_t value) {
     return value <= 0xFF ? static_cast<uint8_t>(value) : 0;
 }
 
-void apply_key_mapping(const SettingsBlock& block) {
-    const uint32_t k = so::KEY_MAPPING;
-    // The stored names do not match the directions: "left" holds the key that moves up, and so on.
-    const uint8_t codes[8] = {key_code(block.word(k + 8)),  key_code(block.word(k + 12)),
-                              key_code(block.word(k)),      key_code(block.word(k + 4)),
-                              key_code(block.word(k + 16)), key_code(block.word(k + 20)),
-                              key_code(block.word(k + 24)), key_code(block.word(k + 28))};
-    platform::set_key_mapping(codes);
-}
-
 void apply_joystick_masks(const SettingsBlock& block) {
     for (uint32_t n = 0; n < 4; ++n)
         platform::set_joystick_buttons(static_cast<int>(n), low_byte(block.word(so::JOY_PASS_TACKLE + 4 * n)),
@@ -270,6 +260,16 @@ SettingsBlock settings_from_bytes(const SettingsBytes& bytes) {
 
 std::string settings_file_path() {
     return host::user_file_path(SETTINGS_FILE);
+}
+
+void apply_key_mapping(const SettingsBlock& block) {
+    const uint32_t k = so::KEY_MAPPING;
+    // The stored names do not match the directions: "left" holds the key that moves up, and so on.
+    const uint8_t codes[8] = {key_code(block.word(k + 8)),  key_code(block.word(k + 12)),
+                              key_code(block.word(k)),      key_code(block.word(k + 4)),
+                              key_code(block.word(k + 16)), key_code(block.word(k + 20)),
+                              key_code(block.word(k + 24)), key_code(block.word(k + 28))};
+    platform::set_key_mapping(codes);
 }
 
 void apply_settings(const SettingsBlock& block) {

@@ -115,6 +115,8 @@ bool save_settings_file(const SettingsBlock& block);
 bool settings_exist();
 // Points the live sound, input and match variables at the block's values.
 void apply_settings(const SettingsBlock& block);
+// Binds the keyboard controller's directions and buttons from the block's key-mapping words.
+void apply_key_mapping(const SettingsBlock& block);
 
 // Routines of the installation side.
 // Writes "SETUP.INI" for a program group into the configuration folder; -1 when it cannot be written.

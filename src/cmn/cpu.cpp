@@ -272,21 +272,7 @@ void clearlibexit() {
 }
 
 uint32_t nearestcolour(uint32_t rgb) {
-    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-    uint32_t best = 0;
-    int best_distance = 1 << 30;
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t entry = win::libpalettecolour(i);
-        const int dr = static_cast<int>((entry >> 16) & 0xFF) - r;
-        const int dg = static_cast<int>((entry >> 8) & 0xFF) - g;
-        const int db = static_cast<int>(entry & 0xFF) - b;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < best_distance) {
-            best_distance = distance;
-            best = i;
-        }
-    }
-    return best;
+    return static_cast<uint32_t>(win::findnearestcolour(rgb));
 }
 
 int32_t fixsin(int32_t angle) {

@@ -11,7 +11,9 @@
 #include "competition/team_database.h"
 #include "frontend/controller_screen.h"
 #include "frontend/language.h"
+#include "frontend/menus.h"
 #include "frontend/screens.h"
+#include "frontend/settings_screens.h"
 #include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -35,6 +37,7 @@ constexpr int32_t CLOSING_FLIPS = 3;
 constexpr int32_t FRONT_END_FONT_IDS[] = {0, 1, 2, 3, 6, 7, 8};
 constexpr uint8_t RESULT_KEYS = 5;
 constexpr uint8_t RESULT_JOYSTICK = 6;
+constexpr uint8_t RESULT_MENUS = 7;
 constexpr uint32_t DEMO_SPLASH_MATCH_FLAGS = 0xC0;
 constexpr int8_t TITLE_HOME_TEAM = 0;
 constexpr int8_t TITLE_AWAY_TEAM = 9;
@@ -73,10 +76,23 @@ Icon controller_caption = [] {
         state.font_slot = 1;
     return icon;
 }();
+// Only the title's controller screen leads into the menus.
+Icon controller_menus = [] {
+    Icon icon;
+    icon.text = "Menus";
+    icon.flags = ICON_FOCUSABLE;
+    icon.result = RESULT_MENUS;
+    for (int32_t s = 0; s < ICON_STATE_COUNT; ++s)
+        icon.states[s].font_slot = s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? 2 : 1;
+    return icon;
+}();
 ScreenItem controller_items[] = {
     {1, &controller_ok, 110, 450, nullptr},
     {0, &controller_caption, 320, 115, nullptr},
+    {1, &controller_menus, 170, 450, nullptr},
 };
+constexpr int16_t CONTROLLER_ITEMS = 2;
+constexpr int16_t CONTROLLER_ITEMS_WITH_MENUS = 3;
 
 void centre_controller_caption(ScreenDef* def) {
     Icon* caption = controller_items[1].live;
@@ -114,7 +130,7 @@ ScreenDef controller_screen = [] {
     def.name = "controller_setup";
     def.flags = SCREEN_POINTER | SCREEN_DETAIL_A | SCREEN_DETAIL_B | SCREEN_TITLE | SCREEN_BACKGROUND;
     def.background_names = CONTROLLER_BACKGROUND;
-    def.item_count = 2;
+    def.item_count = CONTROLLER_ITEMS;
     def.items = controller_items;
     def.focus_item = &controller_items[0];
     def.on_enter = centre_controller_caption;
@@ -277,19 +293,14 @@ void initial_flow() {
 
 void title_flow() {
     trace_flow("title_flow");
-    competition::competition_state.round = 1;
-    competition::game_type = 3;
-    competition::set_interchange_limit(4);
-    competition::match_settings.home_team = TITLE_HOME_TEAM;
-    competition::match_settings.away_team = TITLE_AWAY_TEAM;
-    competition::match_settings.quarter_length = 4;
-    competition::apply_stored_tactics(0);
-    competition::apply_stored_tactics(1);
+    set_single_match_defaults();
     run_controller_setup(1);
     if (quit_flag != 0)
         return;
     if (runner.screen_result == RESULT_OK) {
         next_flow = restart_flow;
+    } else if (runner.screen_result == RESULT_MENUS) {
+        next_flow = welcome_flow;
     } else if (runner.screen_result == RESULT_YES) {
         show_demo_splash();
         quit_flag = 1;
@@ -309,6 +320,7 @@ void run_controller_setup(int first_time) {
     if (graphics.controllers_slot == gfx2d::NO_SPRITE_SET)
         graphics.controllers_slot = gfx2d::load_sprite_set(data_set::CONTROLLERS_SET, graphics.controllers,
                                                            std::size(graphics.controllers));
+    controller_screen.item_count = first_time != 0 ? CONTROLLER_ITEMS_WITH_MENUS : CONTROLLER_ITEMS;
     while (quit_flag == 0) {
         set_controller_escape(first_time);
         run_screen(&controller_screen);
@@ -317,7 +329,7 @@ void run_controller_setup(int first_time) {
             flow_state.controllers_confirmed = 1;
             break;
         }
-        if (result == RESULT_BACK || result == RESULT_YES || quit_flag != 0)
+        if (result == RESULT_BACK || result == RESULT_YES || result == RESULT_MENUS || quit_flag != 0)
             break;
         if (result == RESULT_KEYS) {
             run_key_configuration();
@@ -331,6 +343,7 @@ void run_controller_setup(int first_time) {
             run_joystick_configuration();
         }
     }
+    controller_screen.item_count = CONTROLLER_ITEMS;
     free_slot(graphics.controllers_slot);
     if (app::switches.hardware_mode != 0)
         free_slot(graphics.caric_slot);

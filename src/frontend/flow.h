@@ -25,7 +25,7 @@ struct FrontEndGraphics {
     int32_t common_slot = gfx2d::NO_SPRITE_SET;
     int32_t caric_slot = gfx2d::NO_SPRITE_SET;
     int32_t controllers_slot = gfx2d::NO_SPRITE_SET;
-    gfx2d::SpriteHandle common[32] = {};
+    gfx2d::SpriteHandle common[48] = {};
     gfx2d::SpriteHandle caric[16] = {};
     gfx2d::SpriteHandle controllers[16] = {};
 };

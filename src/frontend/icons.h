@@ -92,6 +92,7 @@ struct Icon {
     int16_t x2 = 0;
     int16_t y1 = 0;
     int16_t y2 = 0;
+    void* owner = nullptr; // a control's kind data, which its icon callbacks reach through here
 };
 
 inline constexpr int32_t ICON_SLOTS = 170;

@@ -16,6 +16,7 @@
 #include "gfx2d/screen.h"
 #include "gfx2d/text_blocks.h"
 #include "gfx2d/tinted_boxes.h"
+#include "host/headless/headless_backend.h"
 #include "host/process.h"
 #include "hwdisplay/screen_effects.h"
 #include "hwdisplay/stubs.h"
@@ -382,6 +383,7 @@ void run_screen(ScreenDef* def) {
         // Keys pressed during the fade act once the screen runs; the first frame's bits start afresh.
         icon_table.menu_bits = 0;
     }
+    host::write_screen_shot(def->name);
 
     while (runner.screen_result == 0) {
         runner.steps = platform::get_frame_steps();

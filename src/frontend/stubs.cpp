@@ -1,17 +1,19 @@
 #include "frontend/stubs.h"
 
+#include "frontend/flow.h"
 #include "host/process.h"
 
 namespace orb::frontend {
-
-void run_key_configuration() {}
-void run_joystick_configuration() {}
 
 void run_post_match_screens() {
     host::trace("run_post_match_screens");
 }
 void go_to_initial_flow() {
     host::trace("go_to_initial_flow");
+}
+void game_type_flow() {
+    host::trace("flow game_type_flow");
+    next_flow = initial_flow;
 }
 
 } // namespace orb::frontend

@@ -5,14 +5,12 @@
 
 namespace orb::frontend {
 
-// The key and joystick configuration screens the controller screen leads to.
-void run_key_configuration();
-void run_joystick_configuration();
-
 // What the competition's round runners call, until the screens are built: each traces its call.
 // The caricature animation and the in-game menu flow after a round with a human match.
 void run_post_match_screens();
 // The next flow becomes the initial flow.
 void go_to_initial_flow();
+// The welcome screen's Play: traces its call and goes back to the title.
+void game_type_flow();
 
 } // namespace orb::frontend

@@ -372,6 +372,10 @@ HResult Surface::is_lost() const {
 }
 
 HResult Surface::restore() {
+    if (failing_restores > 0) {
+        --failing_restores;
+        return DDERR_SURFACELOST;
+    }
     Surface* front = chain_front != nullptr ? chain_front : this;
     for (Surface* page : {front, front->back_buffer}) {
         if (page == nullptr || !page->lost)
@@ -583,6 +587,15 @@ HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits
     });
     if (!offered)
         return DDERR_INVALIDMODE;
+    const DisplayMode instead = host_state().options.set_instead;
+    if (instead.width != 0) {
+        width = instead.width;
+        height = instead.height;
+        bits_per_pixel = instead.bits_per_pixel;
+    }
+    // An exclusive display owns the screen, whether its window was shown or not.
+    if (!mode_set)
+        backend().show_window(cooperative_window, true);
     mode_set = true;
     mode_width = width;
     mode_height = height;
@@ -615,7 +628,10 @@ HResult Display::enum_display_modes(uint32_t /*flags*/, const SurfaceDesc* /*fil
                                     ModeCallback callback) {
     if (callback == nullptr)
         return DDERR_INVALIDPARAMS;
-    const std::vector<DisplayMode> modes = host_state().options.modes;
+    std::vector<DisplayMode> modes = host_state().options.modes;
+    if (enumerations++ > 0)
+        modes.insert(modes.end(), host_state().options.late_modes.begin(),
+                     host_state().options.late_modes.end());
     for (const DisplayMode& mode : modes) {
         SurfaceDesc desc;
         desc.size = SURFACE_DESC_SIZE;
@@ -683,8 +699,11 @@ HResult Display::create_surface(const SurfaceDesc* request, Surface** out) {
         front->back_buffer = back;
         back->chain_front = front;
     }
-    if (is_primary)
+    if (is_primary) {
         primary = front;
+        if (host_state().options.primary_modex)
+            front->desc.caps |= DDSCAPS_MODEX;
+    }
     *out = front;
     return DD_OK;
 }

@@ -209,6 +209,8 @@ public:
     // busy for the next `count` locks that do not wait.
     void make_lost();
     void make_busy(uint32_t count) { busy_locks = count; }
+    // The next `count` restores leave the surface lost.
+    void fail_restores(uint32_t count) { failing_restores = count; }
 
     uint32_t width() const { return desc.width; }
     uint32_t height() const { return desc.height; }
@@ -240,6 +242,7 @@ private:
     Surface* chain_front = nullptr; // for a back buffer: its front
     uint32_t lock_count = 0;
     uint32_t busy_locks = 0;
+    uint32_t failing_restores = 0;
     bool lost = false;
 };
 
@@ -295,6 +298,7 @@ private:
     uint32_t mode_width = 0;
     uint32_t mode_height = 0;
     uint32_t mode_bits = 0;
+    uint32_t enumerations = 0;
     Surface* primary = nullptr;
 };
 
@@ -312,7 +316,14 @@ struct DisplayOptions {
     std::vector<DisplayMode> modes;
     // Bytes per row of the flip chain's pages; 0 packs the rows.
     int32_t flip_chain_pitch = 0;
+    // When set, every mode change sets this mode instead (a display that takes a larger mode).
+    DisplayMode set_instead{0, 0, 0};
+    // Modes that appear from the second enumeration on (a list that grows while it is read).
+    std::vector<DisplayMode> late_modes;
+    // The primary surface describes itself as a ModeX page.
+    bool primary_modex = false;
 };
+inline constexpr uint32_t DDSCAPS_MODEX = 0x200000;
 DisplayOptions& display_options();
 
 // Calls that tests make fail once with the given result.

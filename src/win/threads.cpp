@@ -16,7 +16,7 @@
 #include "host/clock.h"
 #include "host/process.h"
 #include "host/threads.h"
-#include "win/display.h"
+#include "win/ddraw.h"
 #include "win/timer.h"
 
 namespace orb::win {
@@ -193,7 +193,7 @@ intptr_t library_window_procedure(host::WindowHandle handle, uint32_t message, u
                   found >= 0 ? '=' : ';');
     intptr_t result = 0;
     const bool handled =
-        handler != nullptr && handler(&displaycontext(), handle, message, wparam, lparam, &result) != 0;
+        handler != nullptr && handler(&displaystate(), handle, message, wparam, lparam, &result) != 0;
     cmn::debuglog(&windowtrace, found >= 0 ? 3 : 4, "\n");
     leavecritsec(table_section());
     if (handled)
@@ -517,9 +517,9 @@ void window_thread_main() {
         }
         if (window.stop.load()) {
             window.stop = 0;
-            if (displaycontext().hasdirectdraw.load()) {
+            if (displaystate().ddraw != nullptr) {
                 trace(1, "Dispose library DirectDraw\n");
-                disposedirectdraw();
+                disposewindisplay(&displaystate());
             }
             trace(1, "Destroy window\n");
             host::destroy_window(created);
@@ -1033,27 +1033,25 @@ int32_t countframe() {
 }
 
 int32_t issurfacelocked() {
-    const DisplayContext& context = displaycontext();
-    return context.lockcount.load() != 0 || context.lockflag.load() != 0 ? 1 : 0;
+    return displaystate().lockedsurface.load() != nullptr ? 1 : 0;
 }
 
 int32_t isdisplaymodex() {
-    return displaycontext().modex.load();
+    return displaystate().modex.load();
 }
 
 int32_t isdisplayusable() {
-    const DisplayContext& context = displaycontext();
-    return context.ready.load() != 0 && context.state.load() == 0 && context.state2.load() == 0 ? 1 : 0;
+    return displaystate().ready.load() != 0 && lockfailed() == 0 ? 1 : 0;
 }
 
 int32_t displaystateflag() {
-    return displaycontext().state.load();
+    return lockfailed();
 }
 
 int32_t relockdisplay() {
-    if (displaycontext().lockcount.load() == 0)
+    if (displaystate().lockedsurface.load() == nullptr)
         return 1;
-    return retakesurfacelock();
+    return relocksurface(&displaystate());
 }
 
 int32_t iswindowactive() {

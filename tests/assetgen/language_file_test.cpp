@@ -224,7 +224,7 @@ TEST_F(LanguageFile, CaptionsReadAsSentences) {
     }
 }
 
-TEST_F(LanguageFile, HintsStayWithinTheirLimits) {
+TEST_F(LanguageFile, HintsFlowAsParagraphsWithinTheirLimits) {
     const std::vector<uint8_t> bytes = load(ds::HINTS_FILE);
     const std::string hints(bytes.begin(), bytes.end());
     EXPECT_EQ(hints.find('\r'), std::string::npos);
@@ -232,14 +232,18 @@ TEST_F(LanguageFile, HintsStayWithinTheirLimits) {
     EXPECT_EQ(hints.back(), '\n');
     std::istringstream lines(hints);
     std::string line;
-    int32_t count = 0;
+    int32_t paragraphs = 0;
+    bool after_paragraph = false;
     while (std::getline(lines, line)) {
-        EXPECT_LE(line.size(), 53u) << line;
-        ++count;
+        // A paragraph is one long line that flows on; a blank line must end it, or it joins the next.
+        EXPECT_LE(line.size(), 256u) << line;
+        if (after_paragraph) {
+            EXPECT_TRUE(line.empty()) << line;
+        }
+        after_paragraph = line.size() > 53;
+        paragraphs += after_paragraph ? 1 : 0;
     }
-    // A screenful.
-    EXPECT_GE(count, 10);
-    EXPECT_LE(count, 30);
+    EXPECT_GE(paragraphs, 5);
 }
 
 TEST(LanguageWriter, WritesTheOffsetTableAndRefusesStringsPastItsReach) {

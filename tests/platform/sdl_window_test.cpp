@@ -187,8 +187,8 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     };
     const int background_x = 20, background_y = 300;
     const uint32_t background_colour = colour(pixels[background_y * 640 + background_x]);
-    orb::gfx2d::SpriteHandle common[32] = {};
-    const int32_t slot = orb::gfx2d::load_sprite_set(orb::data_set::COMMON_SET, common, 32);
+    orb::gfx2d::SpriteHandle common[orb::data_set::common_frames::COUNT] = {};
+    const int32_t slot = orb::gfx2d::load_sprite_set(orb::data_set::COMMON_SET, common, std::size(common));
     ASSERT_GE(slot, 0);
     const auto* ok = reinterpret_cast<const uint8_t*>(common[orb::data_set::common_frames::OK_LIT]);
     const orb::gfx2d::PackedSpriteHeader header = orb::gfx2d::read_packed_header(ok);
@@ -268,6 +268,98 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     EXPECT_EQ(shot.at(60 + 2 * 100, 20 + 2 * 100), ground);
     EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), ground);
     EXPECT_GT(umpire_pixels(), 20) << "the match frame shows the men";
+}
+
+} // namespace
+
+namespace {
+
+// A picture of the data tree with its palette, as 0x00RRGGBB by page position.
+struct Picture {
+    std::vector<uint8_t> pixels;
+    uint8_t palette[768] = {};
+    uint32_t colour(uint8_t index) const {
+        return (uint32_t{palette[index * 3]} * 4) << 16 | (uint32_t{palette[index * 3 + 1]} * 4) << 8 |
+               uint32_t{palette[index * 3 + 2]} * 4;
+    }
+    uint32_t at(int x, int y) const { return colour(pixels[static_cast<size_t>(y) * 640 + x]); }
+};
+
+Picture load_picture(const char* name) {
+    Picture picture;
+    uint32_t size = 0;
+    void* file = orb::platform::load_file(name, &size);
+    orb::gfx2d::LbmSize lbm;
+    uint8_t* pixels = orb::gfx2d::decode_lbm(file, size, picture.palette, name, &lbm);
+    picture.pixels.assign(pixels, pixels + 640 * 480);
+    orb::app::free_memory(pixels);
+    orb::app::free_memory(file);
+    return picture;
+}
+
+// The real window: a press held over the title's Menus entry shows the welcome screen; Configuration and
+// Sound then show the sound screen with its three sliders drawn over the picture.
+TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
+    const std::string xdotool = find_program("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    const Picture controller =
+        load_picture("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm");
+    const Picture welcome = load_picture(orb::data_set::BACKGROUND_WELCOME);
+    const Picture configuration = load_picture(orb::data_set::BACKGROUND_CONFIGURATION);
+    const Picture sound = load_picture(orb::data_set::BACKGROUND_SOUND_CONFIGURATION);
+    // A point of the pictures' edge band that no icon covers, where the three differ.
+    const int px = 20, py = 300;
+    ASSERT_NE(controller.at(px, py), welcome.at(px, py));
+    ASSERT_NE(welcome.at(px, py), configuration.at(px, py));
+    ASSERT_NE(configuration.at(px, py), sound.at(px, py));
+
+    orbtest::TempDir scratch;
+    Child game(orbtest::built_program("orb99"), {"/nm"},
+               {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
+                "XDG_DATA_HOME=" + scratch.path()},
+               1);
+    Screenshot shot;
+    const auto wait_for = [&](const Picture& picture) {
+        // A sanitized build under load takes its time over the fades.
+        for (int attempt = 0; attempt < 80; ++attempt) {
+            usleep(500 * 1000);
+            shot = screenshot(scratch);
+            if (shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) == picture.at(px, py))
+                return true;
+        }
+        return false;
+    };
+    // A press held over a few frames at a point of the page, scaled twice over at (60, 20).
+    const auto click = [&](int x, int y) {
+        orbtest::run_process(xdotool,
+                             {"mousemove", std::to_string(60 + 2 * x), std::to_string(20 + 2 * y), "sleep",
+                              "0.3", "mousedown", "1", "sleep", "0.3", "mouseup", "1"},
+                             {{"DISPLAY", ":" + display}});
+    };
+    ASSERT_TRUE(wait_for(controller)) << "no controller screen";
+    usleep(1000 * 1000);
+    click(180, 458);
+    ASSERT_TRUE(wait_for(welcome)) << "the Menus entry did not lead to the welcome screen";
+    usleep(1000 * 1000);
+    click(320, 278);
+    ASSERT_TRUE(wait_for(configuration)) << "no configuration screen";
+    usleep(1000 * 1000); // faded in whole
+    click(320, 138);
+    ASSERT_TRUE(wait_for(sound)) << "no sound screen";
+    usleep(500 * 1000);
+    shot = screenshot(scratch);
+    // Each slider's track covers 200 x 16 from x 334 at its row: most of it differs from the picture.
+    for (const int row : {142, 267, 392}) {
+        int differing = 0;
+        int samples = 0;
+        for (int y = row + 1; y < row + 15; y += 2)
+            for (int x = 336; x < 532; x += 4, ++samples)
+                differing += shot.at(60 + 2 * x, 20 + 2 * y) != sound.at(x, y) ? 1 : 0;
+        EXPECT_GE(differing * 2, samples) << "no slider at y " << row;
+    }
 }
 
 } // namespace

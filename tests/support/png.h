@@ -1,13 +1,8 @@
-// Screenshots for people to look at: a PNG of 0x00RRGGBB pixels, stored without compression.
+// Screenshots for people to look at: the host layer's PNG writer.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "host/png.h"
 
 namespace orbtest {
-
-// False when the file cannot be written.
-bool write_png(const std::string& path, uint32_t width, uint32_t height, const std::vector<uint32_t>& rgb);
-
+using host::write_png;
 } // namespace orbtest

@@ -11,7 +11,7 @@
 #include "host/threads.h"
 #include "host/window.h"
 #include "support/support.h"
-#include "win/display.h"
+#include "win/ddraw.h"
 #include "win/threads.h"
 #include "win/timer.h"
 #include "win/win_support.h"
@@ -44,7 +44,7 @@ protected:
         closemainwindow();
         resettimers();
         resetwindowthread();
-        orb::win::resetdisplaycontext();
+        orb::win::resetddraw();
         orb::cmn::resetabort();
         host::reset_windows();
         host::use_virtual_clock(0);
@@ -69,12 +69,16 @@ TEST_F(WindowThread, OpensOnItsOwnThreadAndClosesThroughTheStopMessage) {
     EXPECT_EQ(iswindowactive(), 1);
     EXPECT_NE(getwinmessagehandler(WM_LIBSTOPTHREAD), nullptr);
 
-    displaycontext().hasdirectdraw = 1;
+    host::Display* display = nullptr;
+    ASSERT_EQ(host::create_display(&display), host::DD_OK);
+    displaystate().ddraw = display;
+    const size_t objects = host::live_display_objects();
     closemainwindow();
     EXPECT_EQ(mainwindow(), 0u);
     EXPECT_FALSE(host::is_window(window));
     EXPECT_TRUE(host::join_thread(thread.handle, 2000));
-    EXPECT_EQ(displaycontext().disposals.load(), 1);
+    EXPECT_EQ(displaystate().ddraw, nullptr);
+    EXPECT_EQ(host::live_display_objects(), objects - 1);
 }
 
 int32_t handler_a(void*, host::WindowHandle, uint32_t, uintptr_t, intptr_t, intptr_t*) {

@@ -316,7 +316,7 @@ const std::vector<BackgroundDesign>& background_designs() {
         // 77 apart, between x 65 and 577; messages at y 80 or 390; OK and back at y 450.
         add("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm", TEAL, 0,
             {{86, 70, 554, 134}, {56, 172, 612, 440}}, controller_lanes);
-        add("front_en\\front_end_gfx\\menu_screens\\joystick config.lbm", SKY, 1, {{40, 76, 600, 428}});
+        add(ds::BACKGROUND_JOYSTICK_CONFIGURATION, SKY, 1, {{40, 76, 600, 428}});
         const std::vector<Quiet> list = {{40, 84, 600, 330}, {40, 342, 600, 428}};
         add("front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm", SKY, 2, list);
         add("front_en\\front_end_gfx\\menu_screens\\sw\\save replay.lbm", MAGENTA, 2, list);

@@ -89,6 +89,49 @@ std::vector<uint8_t> round_button(float angle, bool lit) {
     return icon(c);
 }
 
+// The controls' tracks: a sunken groove with tick marks (horizontal) or a plain channel (vertical).
+std::vector<uint8_t> track(int32_t length, bool vertical, bool lit) {
+    const int32_t w = vertical ? 14 : length, h = vertical ? length : 16;
+    Canvas c = blank(w, h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    c.paint(rounded_box(0, 0, fw, fh, 6), {}, lit ? ic(pal::ICON_GOLD_DARK) : slate(0));
+    c.paint(rounded_box(2, 2, fw - 2, fh - 2, 5), {}, slate(1));
+    if (vertical) {
+        c.paint(rounded_box(5.5f, 4, 8.5f, fh - 4, 1.5f), {}, slate(0));
+    } else {
+        c.paint(rounded_box(4, 6.5f, fw - 4, 9.5f, 1.5f), {}, slate(0));
+        for (int32_t i = 0; i <= 10; ++i) {
+            const float x = 7 + (fw - 14) * static_cast<float>(i) / 10.0f;
+            c.paint(rounded_box(x - 0.5f, 11.5f, x + 0.5f, i % 5 == 0 ? 14.5f : 13.0f, 0), {}, slate(4));
+        }
+    }
+    return icon(c);
+}
+
+std::vector<uint8_t> thumb(bool vertical, bool lit) {
+    const int32_t w = 14, h = vertical ? 24 : 22;
+    Canvas c = blank(w, h);
+    plate(c, 0, 0, static_cast<float>(w), static_cast<float>(h), 4, button_look(lit));
+    const Colour grip = lit ? slate(0) : slate(6);
+    for (int32_t i = -1; i <= 1; ++i) {
+        const float m = static_cast<float>(vertical ? h : w) * 0.5f + static_cast<float>(i) * 3.0f;
+        if (vertical)
+            c.paint(rounded_box(3.5f, m - 0.6f, 10.5f, m + 0.6f, 0), {}, grip);
+        else
+            c.paint(rounded_box(m - 0.6f, 5, m + 0.6f, static_cast<float>(h) - 5, 0), {}, grip);
+    }
+    return icon(c);
+}
+
+std::vector<uint8_t> small_arrow(float angle, bool lit) {
+    Canvas c = blank(16, 16);
+    const Look look = button_look(lit);
+    c.paint(circle(8, 8, 7.6f), {}, look.rim);
+    c.paint(circle(8, 8, 6.4f), {}, [&](float, float y) { return y < 8 ? look.top : look.bottom; });
+    c.paint(chevron(8.3f, 8, 7, angle), {}, look.symbol);
+    return icon(c);
+}
+
 std::vector<uint8_t> wide_button(const std::function<void(Canvas&, Colour)>& symbol, bool lit) {
     Canvas c = blank(52, 24);
     const Look look = button_look(lit);
@@ -687,6 +730,19 @@ std::vector<SpriteSetDesign> sprite_set_designs() {
                 round_button(-PI / 2, lit);
             common.sprites[static_cast<size_t>(lit ? f::SCROLL_DOWN_LIT : f::SCROLL_DOWN)] =
                 round_button(PI / 2, lit);
+        }
+        for (bool lit : {false, true}) {
+            const auto put = [&](int32_t frame, std::vector<uint8_t> sprite) {
+                common.sprites[static_cast<size_t>(frame + (lit ? 1 : 0))] = std::move(sprite);
+            };
+            put(f::SLIDER_TRACK, track(200, false, lit));
+            put(f::SLIDER_THUMB, thumb(false, lit));
+            put(f::SCROLL_TRACK, track(200, true, lit));
+            put(f::SCROLL_THUMB, thumb(true, lit));
+            put(f::SMALL_LEFT, small_arrow(PI, lit));
+            put(f::SMALL_RIGHT, small_arrow(0, lit));
+            put(f::SMALL_UP, small_arrow(PI / 2, lit));
+            put(f::SMALL_DOWN, small_arrow(-PI / 2, lit));
         }
         common.sprites[f::CURSOR] = cursor();
         common.sprites[f::HIGHLIGHT] = highlight();

@@ -73,36 +73,50 @@ const std::pair<ds::StringId, const char*> caption_words[] = {
     {ds::WORD_NEXT_GAME, "Next Game"},
 };
 
-// Lines of at most 53 characters stand alone; the page is a screenful at 400 pixels wide.
+// Each paragraph is one long line, which the hints screen flows into the next: the first empty line
+// after it ends the paragraph and the second leaves a gap. Lines of at most 53 characters keep their
+// breaks.
 const char* const hints_lines[] = {
     "HINTS AND TIPS",
     "",
-    "Hold the kick button to build power, and let go to",
-    "kick. The longer you hold it, the further it goes.",
+    "Kicking",
+    "Hold the kick button to build power and let go to kick: the longer you hold it, the further the ball "
+    "travels. A short kick to a team mate on the lead is safer than a long bomb into a pack.",
     "",
-    "A quick tap on the pass button sends a handball to",
-    "the nearest team mate. Handballs are safer in",
+    "",
+    "Handballs",
+    "A quick tap on the pass button sends a handball to the nearest team mate. Handballs are safer in "
     "traffic; kicks gain more ground.",
     "",
-    "Run too far without a bounce and the umpire will",
-    "give a free kick to the other side. Bounce the ball",
-    "every fifteen metres or so.",
     "",
-    "Take a clean mark and you earn a free kick from",
-    "where you caught it. Nobody may run over the mark.",
+    "Bouncing",
+    "Run too far without a bounce and the umpire gives a free kick to the other side. Bounce the ball "
+    "every fifteen metres or so, or hand it on before you are caught.",
     "",
-    "Tackle the player with the ball to force it loose.",
-    "A tackle above the shoulders gives away a free kick.",
     "",
-    "At a set shot, aim with the slider, then time the",
-    "power bar. Straight through the middle posts is six",
-    "points; between a goal post and a behind post is one.",
+    "Marking",
+    "Take a clean mark and you earn a free kick from where you caught it. Nobody may run over the mark, "
+    "and a player who does gives away fifty metres.",
     "",
-    "Use the interchange: tired players slow down and",
-    "drop their marks. Fresh legs win the last quarter.",
     "",
-    "Press the radar key with a modifier to show or hide",
-    "the radar in the top corner of the screen.",
+    "Tackling",
+    "Tackle the player with the ball to force it loose. A tackle above the shoulders or a push in the back "
+    "gives away a free kick.",
+    "",
+    "",
+    "Set shots",
+    "At a set shot, aim first, then time the power bar. Straight through the middle posts is six points; "
+    "between a goal post and a behind post is one.",
+    "",
+    "",
+    "Interchange",
+    "Tired players slow down and drop their marks. Use the interchange from the in-game menu: fresh legs "
+    "win the last quarter.",
+    "",
+    "",
+    "Keys and joysticks:",
+    "Configuration, Keys",
+    "Configuration, Joystick",
 };
 
 } // namespace

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/clock.h"
+#include "host/png.h"
 #include "host/process.h"
 
 namespace host {
@@ -136,6 +138,26 @@ void HeadlessBackend::reset_screen() {
     flip_pacing = false;
     frame_summary = false;
     checksum = 0xCBF29CE484222325ull;
+}
+
+void write_screen_shot(const char* name) {
+    static uint32_t number = 0;
+    const char* folder = std::getenv("ORB99_SHOTS");
+    HeadlessBackend* headless = headless_backend();
+    if (folder == nullptr || folder[0] == '\0' || headless == nullptr)
+        return;
+    const Frame& frame = headless->capture();
+    if (frame.rgb.empty())
+        return;
+    std::string file = name != nullptr ? name : "";
+    for (char& c : file)
+        if (c == ' ' || c == '/' || c == '\\')
+            c = '_';
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03u-", ++number);
+    file = prefix + file + ".png";
+    write_png(std::string(folder) + "/" + file, frame.width, frame.height, frame.rgb);
+    trace(("shot " + file).c_str());
 }
 
 HeadlessBackend* headless_backend() {

@@ -98,5 +98,8 @@ private:
 
 // The installed backend as the headless one, or null when another backend is installed.
 HeadlessBackend* headless_backend();
+// With ORB99_SHOTS naming a folder, writes the page on show there as "NNN-<name>.png" (numbered in
+// order) and traces the file's name; otherwise, or on another backend, does nothing.
+void write_screen_shot(const char* name);
 
 } // namespace host

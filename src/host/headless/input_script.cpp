@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -42,6 +43,15 @@ uint8_t virtual_key_for(int32_t code) {
     }
 }
 
+// Joysticks the script attached, by their number.
+std::vector<uint32_t> attached_joysticks;
+
+uint32_t joystick_device(int32_t n) {
+    return n >= 0 && static_cast<size_t>(n) < attached_joysticks.size()
+               ? attached_joysticks[static_cast<size_t>(n)]
+               : 0;
+}
+
 struct Pointer {
     int32_t x = 0;
     int32_t y = 0;
@@ -77,7 +87,58 @@ void deliver(const ScriptedInput& event) {
     case ScriptedInput::Kind::close:
         inject_close();
         return;
+    case ScriptedInput::Kind::joystick_attach: {
+        AttachedInputDevice device;
+        device.instance_name = event.product_name;
+        device.product_name = event.product_name;
+        device.buttons = static_cast<uint32_t>(event.code);
+        attached_joysticks.push_back(attach_input_device(device));
+        return;
     }
+    case ScriptedInput::Kind::joystick_button:
+    case ScriptedInput::Kind::joystick_axis:
+        input.kind = event.kind == ScriptedInput::Kind::joystick_button ? InputEvent::Kind::joystick_button
+                                                                        : InputEvent::Kind::joystick_axis;
+        input.device = joystick_device(event.joystick);
+        input.code = event.code;
+        input.value = event.kind == ScriptedInput::Kind::joystick_button ? (event.down ? 1 : 0) : event.x;
+        if (input.device != 0)
+            feed_input(input);
+        return;
+    }
+}
+
+bool read_joystick_line(std::istringstream& words, ScriptedInput* event) {
+    std::string first;
+    if (!(words >> first))
+        return false;
+    if (first == "attach") {
+        event->kind = ScriptedInput::Kind::joystick_attach;
+        if (!(words >> event->code) || event->code < 0 || event->code > 32)
+            return false;
+        std::getline(words >> std::ws, event->product_name);
+        return !event->product_name.empty() && event->product_name.size() < 260;
+    }
+    char* end = nullptr;
+    const long n = std::strtol(first.c_str(), &end, 10);
+    if (*end != '\0' || n < 0 || n >= 32)
+        return false;
+    event->joystick = static_cast<int32_t>(n);
+    std::string what;
+    std::string state;
+    if (!(words >> what))
+        return false;
+    if (what == "button") {
+        event->kind = ScriptedInput::Kind::joystick_button;
+        return static_cast<bool>(words >> event->code >> state) && event->code >= 0 && event->code < 32 &&
+               read_state(state, &event->down);
+    }
+    if (what == "axis") {
+        event->kind = ScriptedInput::Kind::joystick_axis;
+        return static_cast<bool>(words >> event->code >> event->x) && event->code >= 0 && event->code < 8 &&
+               event->x >= -32768 && event->x <= 32767;
+    }
+    return false;
 }
 
 } // namespace
@@ -118,6 +179,8 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* eve
                  read_state(state, &event.down);
         } else if (ok && kind == "close") {
             event.kind = ScriptedInput::Kind::close;
+        } else if (ok && kind == "joystick") {
+            ok = read_joystick_line(words, &event);
         } else {
             ok = false;
         }
@@ -133,7 +196,13 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* eve
 
 void schedule_input_script(HeadlessBackend& backend, const std::vector<ScriptedInput>& events) {
     const uint32_t now = clock_ms();
+    attached_joysticks.clear();
     for (const ScriptedInput& event : events) {
+        // A joystick plugged in from the start is there before the program enumerates its devices.
+        if (event.kind == ScriptedInput::Kind::joystick_attach && event.time_ms <= now) {
+            deliver(event);
+            continue;
+        }
         const uint32_t delay = event.time_ms > now ? event.time_ms - now : 0;
         backend.script_event(delay, [event] { deliver(event); });
     }

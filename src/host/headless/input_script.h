@@ -4,6 +4,10 @@
 //   <ms> pointer <x> <y>         the pointer moves to a point of the page
 //   <ms> button <n> down|up      mouse button 0 left, 1 right, 2 middle
 //   <ms> close                   the window's close button
+//   <ms> joystick attach <buttons> <product name>   a joystick (numbered from 0 in attach order);
+//                                one at time 0 is there before the program looks for devices
+//   <ms> joystick <n> button <b> down|up             button 0..31 of joystick n
+//   <ms> joystick <n> axis <a> <value>               axis 0..7 at -32768..32767
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
 
@@ -16,13 +20,15 @@ namespace host {
 class HeadlessBackend;
 
 struct ScriptedInput {
-    enum class Kind { key, pointer, button, close };
+    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis };
     uint32_t time_ms = 0;
     Kind kind = Kind::close;
     int32_t code = 0; // key code or button
     bool down = false;
     int32_t x = 0;
     int32_t y = 0;
+    int32_t joystick = 0;     // joystick lines: the joystick's number
+    std::string product_name; // attach: its product name
 };
 
 // The events of a script text; false with `error` naming the line when one cannot be read.

@@ -1,10 +1,10 @@
-#include "support/png.h"
+#include "host/png.h"
 
 #include <algorithm>
 #include <array>
 #include <fstream>
 
-namespace orbtest {
+namespace host {
 namespace {
 
 const std::array<uint32_t, 256> crc_table = [] {
@@ -89,4 +89,4 @@ bool write_png(const std::string& path, uint32_t width, uint32_t height, const s
     return static_cast<bool>(out);
 }
 
-} // namespace orbtest
+} // namespace host

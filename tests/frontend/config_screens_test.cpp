@@ -1,0 +1,473 @@
+// The configuration screens in process over the generated data tree: keys, joysticks (scripted), sound,
+// the option screens and hints, each run through the screen runner with actions between its frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/heap.h"
+#include "app/settings.h"
+#include "competition/competition.h"
+#include "frontend/control_styles.h"
+#include "frontend/controls.h"
+#include "frontend/flow.h"
+#include "frontend/hints_screen.h"
+#include "frontend/icons.h"
+#include "frontend/language.h"
+#include "frontend/option_screens.h"
+#include "frontend/screens.h"
+#include "frontend/settings_screens.h"
+#include "gfx2d/draw_lists.h"
+#include "gfx2d/palette.h"
+#include "gfx2d/text_blocks.h"
+#include "host/input.h"
+#include "host/paths.h"
+#include "host/sound_device.h"
+#include "match/records.h"
+#include "match/stubs.h"
+#include "matchdisplay/stubs.h"
+#include "platform/controllers.h"
+#include "platform/display_fixture.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/wavfile.h"
+#include "platform/window.h"
+#include "presentation/hud.h"
+#include "presentation/stubs.h"
+#include "support/support.h"
+
+namespace {
+
+using namespace orb::frontend;
+namespace so = orb::app::settings_offset;
+
+struct Joystick {
+    uint32_t buttons;
+    const char* name;
+};
+
+class ConfigScreens : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        link_data_tree();
+        host::set_install_dir(data.path());
+        ASSERT_EQ(bring_up("/nm"), 1);
+    }
+
+    // The generated tree by links, beside files of the test's own.
+    void link_data_tree() {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(ORB99_TEST_BIN_DIR))
+            if (entry.is_directory())
+                fs::create_directory_symlink(entry.path(), fs::path(data.path()) / entry.path().filename());
+    }
+
+    void start(const std::vector<Joystick>& joysticks = {}) {
+        host::reset_input();
+        joystick_ids.clear();
+        for (const Joystick& stick : joysticks) {
+            host::AttachedInputDevice device;
+            device.product_name = device.instance_name = stick.name;
+            device.buttons = stick.buttons;
+            joystick_ids.push_back(host::attach_input_device(device));
+        }
+        orb::platform::reset_input_devices();
+        orb::platform::reset_controllers();
+        orb::platform::initialise_input(1, window());
+        headless().set_flip_pacing(true);
+        orb::gfx2d::reset_palette_state();
+        orb::gfx2d::reset_draw_list_state();
+        orb::gfx2d::reset_text_block_state();
+        reset_icon_table();
+        reset_runner_state();
+        reset_flow_state();
+        orb::app::default_settings(orb::app::live_settings);
+        orb::app::apply_settings(orb::app::live_settings);
+        orb::app::apply_key_mapping(orb::app::live_settings);
+        orb::app::edit_settings = orb::app::live_settings;
+        load_language_file();
+        init_front_end_graphics();
+        blocks_at_start = orb::app::tracked_block_count();
+        started = true;
+    }
+
+    void TearDown() override {
+        if (started) {
+            EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
+            release_front_end_graphics();
+            free_language_table();
+            orb::gfx2d::reset_text_block_state();
+            orb::gfx2d::reset_draw_list_state();
+            orb::platform::reset_input_devices();
+            headless().set_flip_pacing(false);
+        }
+        DisplayTest::TearDown();
+    }
+
+    // Runs `def` with action n before the screen's own frame n; the screen ends with result 99
+    // once they are used up.
+    struct Script {
+        std::vector<std::function<void()>> actions;
+        ScreenCallback original = nullptr;
+        int32_t calls = 0;
+        size_t frame = 0;
+    };
+    static Script& script() {
+        static Script s;
+        return s;
+    }
+    static void scripted(ScreenDef* def) {
+        Script& s = script();
+        if (++s.calls > FADE_IN_LEVELS && runner.screen_result == 0) {
+            if (s.frame < s.actions.size()) {
+                if (s.actions[s.frame])
+                    s.actions[s.frame]();
+            } else {
+                runner.screen_result = 99;
+            }
+            ++s.frame;
+        }
+        if (s.original != nullptr)
+            s.original(def);
+    }
+    static void run(ScreenDef& def, std::vector<std::function<void()>> actions,
+                    const std::function<void()>& call = {}) {
+        script() = Script{};
+        script().actions = std::move(actions);
+        script().original = def.on_frame;
+        def.on_frame = scripted;
+        if (call)
+            call();
+        else
+            run_screen(&def);
+        def.on_frame = script().original;
+    }
+
+    static void latch(uint8_t code) { orb::platform::key_state_table[code] = 0x80; }
+    void joystick_button(size_t joystick, int32_t button, bool down) {
+        host::InputEvent event;
+        event.kind = host::InputEvent::Kind::joystick_button;
+        event.device = joystick_ids[joystick];
+        event.code = button;
+        event.value = down ? 1 : 0;
+        host::feed_input(event);
+    }
+    static const char* row_text(int32_t row) {
+        A_CONTROL* item = selected_item(control_data<A_SELECT_CONTROL>(joystick_config.rows[row]));
+        return control_data<A_STRING_CONTROL>(item)->fields.text;
+    }
+
+    orbtest::TempDir data;
+    std::vector<uint32_t> joystick_ids;
+    uint32_t blocks_at_start = 0;
+    bool started = false;
+};
+
+TEST_F(ConfigScreens, KeysRefuseDuplicatesAndBindTheDirectionsStartUpReads) {
+    start();
+    char name[32];
+    const char* defaults[4] = {"Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow"};
+    for (int32_t row = 0; row < 4; ++row)
+        EXPECT_STREQ(key_name(static_cast<uint8_t>(orb::app::live_settings.word(key_row_offset(row))), name,
+                              sizeof name),
+                     defaults[row]);
+
+    std::vector<std::function<void()>> actions;
+    for (const uint8_t refused : {28, 199, 59, 88}) {
+        actions.push_back([refused] { latch(refused); });
+        actions.push_back([] {
+            EXPECT_STREQ(key_config.message_text, "That key cannot be used");
+            EXPECT_EQ(key_config.prompt, 0);
+        });
+    }
+    actions.push_back([] { latch(17); }); // W for up
+    actions.push_back([] { latch(17); }); // and again for down
+    actions.push_back([] {
+        EXPECT_STREQ(key_config.message_text, "That key is already used");
+        EXPECT_EQ(key_config.prompt, 1) << "down stays unanswered";
+        EXPECT_STREQ(key_config.right_text[0], "W");
+    });
+    for (const uint8_t code : {31, 30, 32, 36, 37, 38, 23})
+        actions.push_back([code] { latch(code); });
+    actions.push_back([] {
+        EXPECT_EQ(key_config.prompt, KEY_ROWS);
+        for (int32_t row = 0; row < KEY_ROWS; ++row)
+            EXPECT_EQ(key_config.left[row].y, 184 + 30 * row);
+        runner.screen_result = RESULT_OK;
+    });
+    run(key_configuration_screen, actions);
+
+    const auto expect_bound = [](const char* when) {
+        const uint8_t* mapping = orb::platform::controllers.key_mapping;
+        EXPECT_EQ(mapping[orb::platform::KEY_MAP_UP], 17) << when;
+        EXPECT_EQ(mapping[orb::platform::KEY_MAP_DOWN], 31) << when;
+        EXPECT_EQ(mapping[orb::platform::KEY_MAP_LEFT], 30) << when;
+        EXPECT_EQ(mapping[orb::platform::KEY_MAP_RIGHT], 32) << when;
+        EXPECT_EQ(mapping[orb::platform::KEY_MAP_BUTTON_1], 36) << when;
+    };
+    expect_bound("after OK");
+    // Written and read back, as the next start-up reads them.
+    const orb::app::SettingsBlock stored =
+        orb::app::settings_from_bytes(orb::app::settings_to_bytes(orb::app::live_settings));
+    orb::app::default_settings(orb::app::live_settings);
+    orb::app::apply_key_mapping(orb::app::live_settings);
+    orb::app::apply_key_mapping(stored);
+    expect_bound("after a restart");
+
+    // Escape part way keeps the settings as they were.
+    orb::app::live_settings = stored;
+    run(key_configuration_screen, {[] { latch(44); }, [] { latch(1); }});
+    EXPECT_EQ(runner.screen_result, RESULT_BACK);
+    EXPECT_EQ(orb::app::live_settings.word(key_row_offset(0)), 17u);
+}
+
+TEST_F(ConfigScreens, JoystickButtonsAreCapturedOnceEachAndChecked) {
+    start({{2, "Stick Two"}, {4, "Pad Four"}});
+    flow_state.chosen_joystick = 0;
+    std::vector<std::function<void()>> actions = {
+        [] {
+            EXPECT_STREQ(joystick_config.name_text, "Joystick 1");
+            EXPECT_STREQ(joystick_config.caption_text, "Controller: Joystick");
+            EXPECT_STREQ(row_text(0), "Fire 1");
+            EXPECT_STREQ(row_text(1), "Fire 2");
+            EXPECT_STREQ(row_text(2), "Button A+B");
+            EXPECT_STREQ(row_text(3), "Not Configured");
+        },
+        [this] { joystick_button(0, 1, true); },
+        {},
+        [] {
+            EXPECT_STREQ(row_text(0), "Fire 2");
+            EXPECT_STREQ(row_text(1), "Not Configured") << "the duplicate is cleared";
+            EXPECT_EQ(joystick_config.current, 1);
+        },
+        {},
+        {},
+        [this] {
+            EXPECT_STREQ(row_text(1), "Not Configured") << "a held button captures once";
+            joystick_button(0, 1, false);
+        },
+        [this] {
+            // Row 0 holds the button: a notice, answered by Escape, and nothing stored.
+            headless().script_event(300, [] { latch(1); });
+            joystick_button(0, 1, true);
+        },
+        {},
+        [this] {
+            EXPECT_EQ(joystick_config.current, 1);
+            EXPECT_EQ(joystick_config.masks[0][1], 0u);
+            joystick_button(0, 1, false);
+        },
+        [this] { joystick_button(0, 0, true); },
+        {},
+        [this] {
+            EXPECT_STREQ(row_text(1), "Fire 1");
+            EXPECT_EQ(joystick_config.current, 0) << "two functions: the rows wrap after the second";
+            joystick_button(0, 0, false);
+        },
+        [this] { joystick_button(0, 1, true); },
+        {},
+        [this] {
+            EXPECT_STREQ(row_text(0), "Not Configured") << "the row's own button clears it";
+            EXPECT_EQ(joystick_unset_player(), 1);
+            joystick_button(0, 1, false);
+            joystick_config.masks[0][0] = 2;
+            joystick_config.masks[1][3] = 0;
+            EXPECT_EQ(joystick_unset_player(), 2);
+            joystick_config.masks[1][3] = 8;
+            EXPECT_EQ(joystick_unset_player(), 0);
+            runner.screen_result = RESULT_OK;
+        },
+    };
+    run(joystick_configuration_screen, actions, [] { run_joystick_configuration(); });
+    EXPECT_EQ(orb::platform::controllers.records[0].joystick_masks[0], 2);
+    EXPECT_EQ(orb::platform::controllers.records[0].joystick_masks[1], 1);
+    EXPECT_EQ(orb::app::live_settings.word(so::JOY_KICK_SELECT), 1u);
+}
+
+TEST_F(ConfigScreens, WithoutAJoystickTheNoJoystickScreenShows) {
+    start();
+    bool shown = false;
+    run(no_joystick_screen, {[&] {
+            shown = true;
+            runner.screen_result = RESULT_OK;
+        }},
+        [] { run_joystick_configuration(); });
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(ConfigScreens, SoundSlidersSetTheTestVolumesAndOkHandsThemOn) {
+    host::WaveFormat format;
+    const std::vector<uint8_t> silence(4410 * 2, 0);
+    const std::vector<uint8_t> wav = orb::platform::make_wav_file(format, silence);
+    for (const char* name : {"commtest.wav", "sfxtest.wav", "crowd.wav"})
+        data.write(std::string("orb99_sfx/") + name, std::string(wav.begin(), wav.end()));
+    start();
+    ASSERT_EQ(orb::platform::initialise_directsound(), 0);
+    orb::app::live_settings.word(so::SFX_VOLUME) = 100;
+    const auto volume_of = [](int32_t i) {
+        int32_t volume = 0;
+        host::buffer_get_volume(
+            orb::platform::sample_slot(sound_config.samples[i]).voices[sound_config.voices[i]], &volume);
+        return volume;
+    };
+    const auto level_volume = [&](int32_t i, uint32_t level) {
+        const int32_t shown = volume_of(i);
+        orb::platform::set_sample_volume(sound_config.samples[i], sound_config.voices[i], level);
+        const int32_t expected = volume_of(i);
+        orb::platform::set_sample_volume(sound_config.samples[i], sound_config.voices[i],
+                                         static_cast<uint32_t>(sound_config.shown_volumes[i]));
+        return std::make_pair(shown, expected);
+    };
+    run(sound_configuration_screen,
+        {[&] {
+             ASSERT_GE(sound_config.voices[1], 0);
+             const auto [shown, expected] = level_volume(1, 100);
+             EXPECT_EQ(shown, expected);
+             // The master level scales every test volume.
+             orb::app::edit_settings.word(so::SOUND_SCREEN_VALUES + 4) = 128;
+             sound_config.volumes[1] = 90;
+         },
+         [&] {
+             EXPECT_EQ(sound_config.shown_volumes[1], 90 * 128 / 255);
+             const auto [shown, expected] = level_volume(1, 90 * 128 / 255);
+             EXPECT_EQ(shown, expected);
+             // The crowd switch off: its sample stops.
+             sound_config.switches[2].states[ICON_SELECTED].on_action(ICON_SELECTED,
+                                                                      &sound_config.switches[2], nullptr);
+             EXPECT_EQ(sound_config.voices[2], -1);
+             runner.screen_result = RESULT_OK;
+         }},
+        [] { run_sound_configuration(); });
+    EXPECT_EQ(orb::presentation::sfx_volume, 90);
+    EXPECT_EQ(orb::presentation::crowd_enabled, 0u);
+    EXPECT_EQ(orb::app::live_settings.word(so::SFX_VOLUME), 90u);
+    EXPECT_EQ(orb::app::live_settings.word(so::CROWD), 0u);
+
+    // Back keeps both.
+    run(sound_configuration_screen, {[] { sound_config.volumes[0] = 3; }, [] { latch(1); }},
+        [] { run_sound_configuration(); });
+    EXPECT_EQ(orb::app::live_settings.word(so::COMMENTARY_VOLUME), 127u);
+    orb::platform::release_directsound();
+}
+
+TEST_F(ConfigScreens, DisplayRowsShowAndStoreTheLiveVariables) {
+    start();
+    orb::presentation::is_alpha_radar_visible = 0;
+    orb::match::team_options[1].displayed_player_name_state = 3;
+    orb::matchdisplay::do_pitch_logos = 1;
+    run(display_options_screen, {[] {
+            EXPECT_STREQ(selected_text(option_screens.selects[6]), "Off");
+            EXPECT_STREQ(selected_text(option_screens.selects[4]), "Player in Possession");
+            EXPECT_STREQ(selected_text(option_screens.selects[5]), "On");
+            EXPECT_NE(std::string(option_screens.titles[1]).find("Auto-Offload"), std::string::npos);
+            next_display_option(option_screens.selects[6]->data, nullptr, 0);
+            next_display_option(option_screens.selects[4]->data, nullptr, 0);
+            store_display_options(0, nullptr, nullptr);
+            runner.screen_result = RESULT_OK;
+        }});
+    EXPECT_EQ(orb::presentation::is_alpha_radar_visible, 1u);
+    EXPECT_EQ(orb::app::live_settings.word(so::ALPHA_RADAR_VISIBLE), 1u);
+    EXPECT_EQ(orb::match::team_options[1].displayed_player_name_state, 4u);
+    EXPECT_EQ(orb::app::live_settings.word(so::TEAM_NAME_STATE + so::TEAM_STRIDE), 4u);
+    const char* const items[] = {"Off", "On", nullptr};
+    EXPECT_EQ(option_index(items, "Sideways"), 0);
+}
+
+TEST_F(ConfigScreens, MatchOptionsKeepAFourMinuteQuarter) {
+    start();
+    orb::competition::match_settings.quarter_length = 12;
+    run(match_options_screen, {[] {
+            EXPECT_STREQ(selected_text(option_screens.selects[0]), "4 Minutes");
+            select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[0]));
+            select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[1]));
+            runner.screen_result = RESULT_OK;
+        }});
+    EXPECT_EQ(orb::competition::match_settings.quarter_length, 4u);
+    EXPECT_EQ(orb::app::live_settings.word(so::QUARTER_LENGTH), 4u);
+    EXPECT_EQ(orb::app::live_settings.word(so::WEATHER_SELECTION), 1u);
+    EXPECT_EQ(orb::match::match_state.options.weather_selection, 1);
+}
+
+TEST_F(ConfigScreens, ReplayMemoryFollowsWhatTheHeapCanGive) {
+    start();
+    const struct {
+        size_t limit;
+        int32_t minimum;
+        int32_t maximum;
+    } cases[] = {{900 * 1024, 0, 899}, {size_t{64} << 20, 1024, 8192}};
+    for (const auto& c : cases) {
+        orb::app::limit_system_allocations(c.limit);
+        run(replay_memory_screen, {[&] {
+                EXPECT_EQ(option_screens.replay_minimum, c.minimum) << c.limit;
+                EXPECT_NEAR(option_screens.replay_maximum, c.maximum, 1) << c.limit;
+                option_screens.replay_kb = option_screens.replay_minimum;
+                store_replay_memory(0, nullptr, nullptr);
+                runner.screen_result = RESULT_OK;
+            }});
+        orb::app::limit_system_allocations(0);
+        EXPECT_GE(orb::app::live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u) << "never below 1 MB";
+    }
+}
+
+TEST_F(ConfigScreens, ATextFieldInASelectScrollsItsCursorIntoTheBox) {
+    start();
+    A_LLIST* panel = nullptr;
+    create_list(&panel);
+    A_CONTROL* select = nullptr;
+    A_CONTROL* select_tmpl = select_template("", 100, 100, 80);
+    add_control(panel, 0, CONTROL_SELECT, select_tmpl, &select);
+    free_control(&select_tmpl);
+    A_CONTROL* item_tmpl = string_template("");
+    auto* item_data = control_data<A_STRING_CONTROL>(item_tmpl);
+    item_data->fields.flags = STRING_EDITABLE;
+    item_data->fields.character_set = CHARACTERS_TEXT;
+    item_data->fields.maximum = 40;
+    A_CONTROL* item = nullptr;
+    add_control(select, 1, CONTROL_STRING, item_tmpl, &item);
+    free_control(&item_tmpl);
+    draw_control_list(panel);
+    auto* field = control_data<A_STRING_CONTROL>(item);
+    set_focus_icon(&field->icons.value);
+    auto* data = control_data<A_SELECT_CONTROL>(select);
+    for (int i = 0; i < 20; ++i) {
+        latch(50); // m
+        update_control_list(panel);
+    }
+    EXPECT_EQ(std::string(field->fields.text), std::string(20, 'm'));
+    EXPECT_GT(data->fields.h_position, 0) << "the cursor ran past the box";
+    EXPECT_EQ(data->fields.h_offset, -data->fields.h_position);
+    latch(199); // Home
+    update_control_list(panel);
+    EXPECT_EQ(data->fields.h_position, 0);
+    free_control_list(&panel);
+}
+
+TEST_F(ConfigScreens, HintsFromTheFileOrThePlaceholder) {
+    start();
+    run(hints_tips_screen, {[] {
+            ASSERT_NE(hints_state.list, nullptr);
+            EXPECT_GT(control_data<A_LIST_CONTROL>(hints_state.list)->fields.items->count, 10);
+            EXPECT_NE(control_data<A_LIST_CONTROL>(hints_state.list)->fields.v_bar, nullptr);
+            runner.screen_result = RESULT_OK;
+        }});
+    // The data tree without its hints file.
+    std::filesystem::remove(data.path() + "/front_en");
+    std::filesystem::create_directories(data.path() + "/front_en");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en"))
+        if (entry.path().filename() != "lang")
+            std::filesystem::create_directory_symlink(entry.path(), data.path() + "/front_en/" +
+                                                                        entry.path().filename().string());
+    run(hints_tips_screen, {[] {
+            auto* list = control_data<A_LIST_CONTROL>(hints_state.list);
+            ASSERT_EQ(list->fields.items->count, 1);
+            A_CONTROL* item = static_cast<A_CONTROL*>(list->fields.items->head->data);
+            EXPECT_STREQ(control_data<A_STRING_CONTROL>(item)->fields.text, NO_HINTS_TEXT);
+            runner.screen_result = RESULT_OK;
+        }});
+}
+
+} // namespace

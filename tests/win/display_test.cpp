@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cmn/abort.h"
+#include "cmn/mem.h"
+#include "host/clock.h"
+#include "host/display.h"
+#include "host/threads.h"
+#include "host/window.h"
+#include "support/png.h"
+#include "support/support.h"
+#include "win/ddraw.h"
+#include "win/grafinit.h"
+#include "win/palette.h"
+#include "win/threads.h"
+#include "win/timer.h"
+#include "win/win_support.h"
+#include "win/window.h"
+
+namespace {
+
+using namespace orb::win;
+
+std::mutex log_mutex;
+std::string log_text;
+std::vector<std::string> reports;
+void capture(const char* text) {
+    std::lock_guard lock(log_mutex);
+    log_text += text;
+}
+int32_t keep_report(const char* text) {
+    std::lock_guard lock(log_mutex);
+    reports.emplace_back(text);
+    return 0;
+}
+std::atomic<host::ThreadId> changed_on{0};
+void note_change() {
+    changed_on = host::current_thread_id();
+}
+
+class Display : public testing::Test {
+protected:
+    void SetUp() override {
+        host::use_virtual_clock(20000);
+        host::reset_windows();
+        host::reset_display_host();
+        resetwindowthread();
+        registermainthread();
+        inittimer(100);
+        orb::cmn::resetabort();
+        orb::cmn::abortfilter = keep_report;
+        orb::cmn::debugoutput = 2;
+        orb::cmn::setprinthook(capture);
+        windowtrace = 13;
+        log_text.clear();
+        reports.clear();
+        ASSERT_NE(orb::cmn::initmem(4 << 20), 0u);
+        resetlibpalette();
+    }
+    void TearDown() override {
+        restoregraphics();
+        resettimers();
+        resetwindowthread();
+        resetddraw();
+        resetgraphics();
+        resetwindows();
+        orb::cmn::freemempool();
+        orb::cmn::setprinthook(nullptr);
+        orb::cmn::resetabort();
+        windowtrace = 0;
+        host::reset_display_host();
+        host::reset_windows();
+        host::use_virtual_clock(0);
+    }
+    static std::string logged() {
+        std::lock_guard lock(log_mutex);
+        return log_text;
+    }
+    // The lines of the log that start with `prefix`, in order.
+    static std::vector<std::string> lines(const std::string& prefix) {
+        std::vector<std::string> found;
+        const std::string text = logged();
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(at, end - at);
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+            at = end + 1;
+        }
+        return found;
+    }
+    static void set_active(bool active) {
+        host::inject_activation(active);
+        ASSERT_TRUE(wintest::wait_until([&] { return iswindowactive() == (active ? 1 : 0); }));
+    }
+    static void request(uint32_t flags, int32_t w, int32_t h, int32_t d) {
+        displayrequest().flags = flags;
+        requestdisplaymode(w, h, d);
+    }
+};
+
+TEST_F(Display, ModeRequestsAndTheirFallbacks) {
+    struct Case {
+        std::vector<host::DisplayMode> modes;
+        int32_t w, h, d;
+        std::vector<std::string> searched; // "[INIT] searching" and the "try" lines, in order
+        int32_t width, height, depth, state;
+    };
+    const std::vector<Case> cases = {
+        {{{640, 480, 16}, {1024, 768, 16}},
+         0,
+         0,
+         0,
+         {"[INIT] searching for display mode [640x480x16]"},
+         640,
+         480,
+         16,
+         7},
+        {{{640, 480, 16}, {1024, 768, 16}},
+         -1,
+         -1,
+         15,
+         {"[INIT] searching for display mode [1024x768x16]"},
+         1024,
+         768,
+         16,
+         7},
+        // The least wide mode at least as large wins.
+        {{{1280, 1024, 16}, {1024, 768, 16}, {640, 480, 8}},
+         800,
+         600,
+         16,
+         {"[INIT] searching for display mode [800x600x16]"},
+         800,
+         600,
+         16,
+         7},
+        // Nothing at 16 bits: smaller sizes, then 8 bits, then the default.
+        {{{320, 240, 32}, {640, 480, 16}},
+         800,
+         600,
+         16,
+         {"[INIT] searching for display mode [800x600x16]", "[INIT] try smaller"},
+         600,
+         400,
+         16,
+         7},
+    };
+    for (const Case& c : cases) {
+        host::display_options().modes = c.modes;
+        request(DF_FULLSCREEN, c.w, c.h, c.d);
+        std::vector<std::string> searched = lines("[INIT] searching");
+        for (const std::string& line : lines("[INIT] try"))
+            searched.push_back(line);
+        EXPECT_EQ(searched, c.searched) << c.w;
+        EXPECT_EQ(graphicsstate(), c.state);
+        EXPECT_EQ(displayrequest().width, c.width);
+        EXPECT_EQ(displayrequest().height, c.height);
+        EXPECT_EQ(displayrequest().depth, c.depth);
+        restoregraphics();
+        resetddraw();
+        resetgraphics();
+        log_text.clear();
+    }
+}
+
+TEST_F(Display, EveryModeFailingSearchesInOrderThenRetriesEmulatedThenGivesUp) {
+    host::display_options().modes = {{1024, 768, 32}};
+    request(DF_FULLSCREEN, 800, 600, 16);
+    const std::vector<std::string> expected = {
+        "[INIT] try smaller", "[INIT] try smaller", "[INIT] try smaller", "[INIT] try 8bit",
+        "[INIT] try smaller", "[INIT] try smaller", "[INIT] try smaller"};
+    std::vector<std::string> twice = expected;
+    twice.insert(twice.end(), expected.begin(), expected.end());
+    EXPECT_EQ(lines("[INIT] try"), twice);
+    EXPECT_EQ(lines("[INIT] attempting").size(), 2u);
+    const std::vector<std::string> hel = lines("[DDRAW] create");
+    ASSERT_EQ(hel.size(), 2u);
+    EXPECT_EQ(hel[0], "[DDRAW] create default HAL");
+    EXPECT_EQ(hel[1], "[DDRAW] create HEL"); // the retry asks for the emulation layer only
+    EXPECT_NE(displayrequest().flags & DF_EMULATION, 0u);
+    EXPECT_EQ(graphicsstate(), 0);
+}
+
+TEST_F(Display, AModeThatFailsToSetIsMarkedAndSkipped) {
+    host::display_options().modes = {{1280, 1024, 16}, {1024, 768, 16}};
+    host::fail_next_call(host::DisplayCall::SetDisplayMode);
+    request(DF_FULLSCREEN, 800, 600, 16);
+    EXPECT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_NE(displaystate().modes[1].flags & MODE_FAILED, 0u);
+    EXPECT_EQ(displaystate().modeindex, 0);
+    EXPECT_EQ(lines("[INIT] search result"),
+              (std::vector<std::string>{"[INIT] search result = 1", "[INIT] search result = 0"}));
+    // Later searches skip it.
+    log_text.clear();
+    requestdisplaymode(1024, 768, 16);
+    EXPECT_EQ(lines("[INIT] search result"), (std::vector<std::string>{"[INIT] search result = 0"}));
+}
+
+TEST_F(Display, ALargerModeCentresThePicture) {
+    host::display_options().modes = {{640, 480, 16}, {800, 600, 16}};
+    host::display_options().set_instead = {800, 600, 16};
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(displaystate().originx, 80);
+    EXPECT_EQ(displaystate().originy, 60);
+    EXPECT_EQ(displayrequest().width, 640);
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    writepixel(0, 0, 0xFFFF);
+    deactivatewindow();
+    const host::Surface* primary = displaystate().primary;
+    const uint8_t* pixel = primary->pixels() + 60 * primary->pitch() + 80 * 2;
+    EXPECT_EQ(pixel[0], 0xFF);
+    EXPECT_EQ(pixel[1], 0xFF);
+}
+
+TEST_F(Display, WindowedCentresOnTheDesktopAndTheFullScreenFlagReopens) {
+    displaystate().originx = displaystate().originy = -10000;
+    request(0, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(displaystate().originx, (1024 - 640) / 2);
+    EXPECT_EQ(displaystate().originy, (768 - 480) / 2);
+    EXPECT_EQ(lines("[INIT] havemode"), (std::vector<std::string>{"[INIT] havemode 1"}));
+    int32_t info[5] = {};
+    EXPECT_EQ(getdisplaymodeinfo(-1, info), 1);
+    EXPECT_EQ(info[0], 640);
+    EXPECT_EQ(info[2], 32); // the desktop's depth
+    const host::WindowHandle windowed = mainwindow();
+    request(DF_FULLSCREEN, 640, 480, 16);
+    EXPECT_NE(mainwindow(), windowed);
+    EXPECT_FALSE(host::is_window(windowed));
+    EXPECT_EQ(getdisplaymodeinfo(-1, info), 0);
+}
+
+TEST_F(Display, ObjectsAreMadeOnTheWindowThreadAndRestoreTakesItAllDown) {
+    setdisplaychangedhook(note_change);
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(changed_on.load(), windowthread().threadid);
+    EXPECT_NE(changed_on.load(), host::current_thread_id());
+    EXPECT_EQ(getdisplaymodecount(), 12);
+    int32_t info[5] = {};
+    ASSERT_EQ(getdisplaymodeinfo(1, info), 1);
+    EXPECT_EQ(info[0], 640);
+    EXPECT_EQ(info[2], 16);
+    EXPECT_EQ(info[3], 0x78);
+    EXPECT_EQ(info[4], 8 | 32 | 64 | 128 | 0x100);
+    int32_t banked = -1, depths = 0;
+    EXPECT_GT(getvideomemory(&banked, &depths), 0u);
+    EXPECT_EQ(banked, 0);
+    EXPECT_EQ(depths, 1 | 4 | 16);
+    ASSERT_NE(orb::cmn::abortnotify.load(), nullptr);
+
+    restoregraphics();
+    EXPECT_EQ(mainwindow(), 0u);
+    EXPECT_EQ(rowpool(), nullptr);
+    EXPECT_EQ(orb::cmn::abortnotify.load(), nullptr);
+    EXPECT_EQ(graphicsstate(), 0);
+    EXPECT_EQ(displaystate().ddraw, nullptr);
+    EXPECT_EQ(host::live_display_objects(), 0u);
+}
+
+std::atomic<int> task_runs{0};
+int32_t reactivate_later(int32_t, int32_t) {
+    if (++task_runs == 20)
+        host::inject_activation(true);
+    return 0;
+}
+
+TEST_F(Display, ARequestWhileInactiveWaitsAndIsSentAgain) {
+    request(0, 640, 480, 16); // full screen, the window thread takes the foreground back at once
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    set_active(false);
+    task_runs = 0;
+    addsystemtask(reactivate_later, 1, 0);
+    log_text.clear();
+    const uint32_t before = host::clock_ms();
+    EXPECT_EQ(setdisplaymodeindex(1), 1);
+    removesystemtask(reactivate_later);
+    EXPECT_FALSE(lines("[INIT] postponed, waiting").empty());
+    EXPECT_EQ(lines("[INIT] postponed, retrying").size(), 1u);
+    EXPECT_GE(host::clock_ms() - before, 100u);
+}
+
+TEST_F(Display, PrimaryFallbacksModeXAndBackPages) {
+    host::fail_next_call(host::DisplayCall::CreateSurface);
+    request(DF_FULLSCREEN, 640, 480, 16);
+    EXPECT_EQ(lines("[DDRAW] trying"), (std::vector<std::string>{"[DDRAW] trying for requested backsurface",
+                                                                 "[DDRAW] trying for any backsurface"}));
+    EXPECT_NE(displaystate().back, nullptr); // the flip chain's back page
+    EXPECT_EQ(backwindowdesc()->video, 0xFF);
+    EXPECT_EQ(displayrequest().pages, 2);
+    restoregraphics();
+    resetddraw();
+    resetgraphics();
+
+    // Library-memory back buffer: one page and an ordinary window behind it.
+    log_text.clear();
+    request(DF_FULLSCREEN | DF_LIBMEMBACK, 640, 480, 16);
+    EXPECT_EQ(lines("[DDRAW] attempting to use library window").size(), 1u);
+    EXPECT_EQ(backwindowdesc()->video, 0);
+    EXPECT_EQ(backwindowdesc()->width, 640);
+    restoregraphics();
+    resetddraw();
+    resetgraphics();
+
+    // One page with a system-memory back surface.
+    log_text.clear();
+    request(DF_FULLSCREEN | DF_ONEPAGE | DF_SYSMEMBACK, 640, 480, 16);
+    EXPECT_EQ(lines("[DDRAW] make backbuffer DRAM surface").size(), 1u);
+    ASSERT_NE(displaystate().back, nullptr);
+    EXPECT_NE(displaystate().back->caps() & host::DDSCAPS_SYSTEMMEMORY, 0u);
+    restoregraphics();
+    resetddraw();
+    resetgraphics();
+
+    log_text.clear();
+    host::display_options().primary_modex = true;
+    request(DF_FULLSCREEN, 640, 480, 16);
+    EXPECT_EQ(lines("[DDRAW] recreate ModeX primary surface").size(), 1u);
+    EXPECT_EQ(isdisplaymodex(), 1);
+}
+
+TEST_F(Display, LostSurfacesAreRestoredOrTheModeIsReset) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    displaystate().primary->make_lost();
+    EXPECT_EQ(activatedisplaywindow(), 1);
+    EXPECT_EQ(lines("[DDRAW] SURFACE LOST, RESTORING").size(), 1u);
+    EXPECT_EQ(lines("[DDRAW] restore done").size(), 1u);
+    deactivatewindow();
+
+    log_text.clear();
+    displaystate().primary->make_lost();
+    displaystate().primary->fail_restores(1);
+    displaystate().back->fail_restores(1);
+    host::Surface* old = displaystate().primary;
+    old->add_ref(); // kept, so that the new page cannot be made at its address
+    EXPECT_EQ(activatedisplaywindow(), 1);
+    EXPECT_EQ(lines("[DDRAW] restore failed, reiniting").size(), 1u);
+    EXPECT_EQ(lines("[DDRAW] reinit lock = 0"), (std::vector<std::string>{"[DDRAW] reinit lock = 0"}));
+    EXPECT_NE(displaystate().primary, old);
+    EXPECT_EQ(issurfacelocked(), 1);
+    deactivatewindow();
+    old->release();
+}
+
+TEST_F(Display, RelockAtTheSameAddressOrAnotherAndTheInactiveFallback) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    EXPECT_EQ(relocksurface(nullptr), 1);
+    EXPECT_EQ(issurfacelocked(), 1);
+    // A reset moves the page: the relock gives up the lock. The old page is kept so that the new one
+    // cannot take its memory.
+    host::Surface* old = displaystate().primary;
+    old->add_ref();
+    displaystate().primary->make_lost();
+    displaystate().primary->fail_restores(1);
+    displaystate().back->fail_restores(1);
+    EXPECT_EQ(relocksurface(nullptr), 0);
+    EXPECT_EQ(issurfacelocked(), 0);
+    old->release();
+
+    // Minimised, full screen: the lock fails without asking the display.
+    host::inject_minimise();
+    ASSERT_TRUE(wintest::wait_until([] { return iswindowactive() == 0; }));
+    EXPECT_EQ(activatedisplaywindow(), 0);
+    EXPECT_EQ(activewindow().width, 8);
+    EXPECT_EQ(activewindow().height, 8);
+    EXPECT_EQ(lockfailed(), 1);
+    EXPECT_EQ(isdisplayusable(), 0);
+    writepixel(3, 3, 0x1234); // harmless
+    host::inject_restore();
+    set_active(true);
+    EXPECT_EQ(activatedisplaywindow(), 1);
+    EXPECT_EQ(lines("[DDRAW] locksurface - RESTORED").size(), 1u);
+    deactivatewindow();
+}
+
+TEST_F(Display, LockOwnerAndTheGuard) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    EXPECT_EQ(issurfacelockedbyme(), 1);
+    int32_t elsewhere_any = -1, elsewhere_mine = -1;
+    std::thread other([&] {
+        elsewhere_any = issurfacelocked();
+        elsewhere_mine = issurfacelockedbyme();
+    });
+    other.join();
+    EXPECT_EQ(elsewhere_any, 1);
+    EXPECT_EQ(elsewhere_mine, 0);
+    EXPECT_EQ(checksurfacelock("waitkey"), 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "waitkey - DO NOT CALL WITH SURFACE LOCKED\n");
+    deactivatewindow();
+    EXPECT_EQ(issurfacelockedbyme(), 0);
+    EXPECT_EQ(checksurfacelock("waitkey"), 1);
+}
+
+TEST_F(Display, AModeListThatGrowsStopsAtItsCapacity) {
+    host::display_options().late_modes.assign(10, host::DisplayMode{320, 200, 8});
+    request(DF_FULLSCREEN, 640, 480, 16);
+    EXPECT_EQ(lines("[DDRAW] DirectDraw lied too badly about the number of modes, must abort search.").size(),
+              1u);
+    EXPECT_EQ(displaystate().modecount, MODE_LIST_MINIMUM);
+}
+
+TEST_F(Display, EightBitPaletteTransferMarksAndClearsTheDirtyRange) {
+    request(DF_FULLSCREEN, 640, 480, 8);
+    ASSERT_EQ(displaystate().depth, 8u);
+    ASSERT_NE(displaystate().palette, nullptr);
+    EXPECT_EQ(displaystate().dirtyfirst, 0); // a new display gets every entry
+    EXPECT_EQ(displaystate().dirtylast, 255);
+    const uint8_t rgb[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    ASSERT_EQ(activatedisplaywindow(), 1); // transfer while locked: the lock is given up and taken again
+    setpalette(40, 2, rgb);
+    EXPECT_EQ(issurfacelocked(), 1);
+    EXPECT_EQ(displaystate().dirtyfirst, 256);
+    EXPECT_EQ(displaystate().dirtylast, -1);
+    const host::PaletteEntry* entries = displaystate().palette->entries();
+    EXPECT_EQ(entries[41].red, 0x44);
+    EXPECT_EQ(entries[41].blue, 0x66);
+    uint32_t words[256];
+    getddrawpalette(nullptr, words);
+    EXPECT_EQ(words[40], 0xFF112233u);
+    EXPECT_EQ(words[255], 0xFFFFFFFFu); // the default palette was given at start
+    deactivatewindow();
+}
+
+} // namespace
+
+namespace {
+
+// A P6 picture as 0x00RRGGBB, or nothing.
+std::vector<uint32_t> read_ppm(const std::string& path, uint32_t* width, uint32_t* height) {
+    const std::string data = orbtest::read_file(path);
+    unsigned w = 0, h = 0, max = 0;
+    int used = 0;
+    if (std::sscanf(data.c_str(), "P6 %u %u %u%n", &w, &h, &max, &used) != 3 || max != 255)
+        return {};
+    const size_t start = static_cast<size_t>(used) + 1;
+    if (data.size() < start + size_t{w} * h * 3)
+        return {};
+    std::vector<uint32_t> rgb(size_t{w} * h);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + i * 3);
+        rgb[i] = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    }
+    *width = w;
+    *height = h;
+    return rgb;
+}
+
+TEST(DisplayProbe, DrawsTheSamePictureAtSixteenAndEightBits) {
+    orbtest::TempDir scratch;
+    std::vector<uint32_t> pictures[2];
+    uint32_t width = 0, height = 0;
+    const char* depths[2] = {"16", "8"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = scratch.path() + "/d" + depths[i] + ".ppm";
+        std::vector<std::string> arguments = {"display"};
+        if (i == 1)
+            arguments.push_back("8");
+        arguments.insert(arguments.end(), {"ppm", path});
+        const orbtest::ProcessResult run = orbtest::run_process(
+            orbtest::built_program("library_probe"), arguments, {{"ORB99_HOST", "headless"}}, 60000);
+        ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("display 640x480x") + depths[i] + " full screen"),
+                  std::string::npos);
+        pictures[i] = read_ppm(path, &width, &height);
+        ASSERT_EQ(width, 640u);
+        ASSERT_EQ(height, 480u);
+    }
+    // Both depths show one picture: the 8-bit one differs only where the palette lacks a colour.
+    size_t far = 0;
+    for (size_t i = 0; i < pictures[0].size(); ++i) {
+        const uint32_t a = pictures[0][i], b = pictures[1][i];
+        int difference = 0;
+        for (int shift : {0, 8, 16})
+            difference += std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF));
+        far += difference > 96 ? 1 : 0;
+    }
+    EXPECT_LT(far, pictures[0].size() / 50);
+    EXPECT_EQ(pictures[0][30 * 640 + 30], 0x0000u) << "entry 0 swatch is black";
+    std::vector<uint32_t> sheet(1290 * 480, 0x404040);
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            sheet[y * 1290 + x] = pictures[0][y * 640 + x];
+            sheet[y * 1290 + 650 + x] = pictures[1][y * 640 + x];
+        }
+    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(orbtest::write_png(folder + "/library_display.png", 1290, 480, sheet));
+}
+
+} // namespace
