@@ -611,6 +611,7 @@ void begin_replay_view() {
     ReplayViewer& v = replay_viewer;
     if (v.live_saved != 0)
         return;
+    host::trace("begin_replay_view");
     match::MatchState& state = match::match_state;
     live.ball = state.ball;
     for (uint32_t i = 0; i < REPLAY_ACTORS; ++i)
@@ -650,6 +651,7 @@ void end_replay_view() {
     ReplayViewer& v = replay_viewer;
     if (v.live_saved == 0)
         return;
+    host::trace("end_replay_view");
     free_panel_sprites();
     match::MatchState& state = match::match_state;
     state.ball = live.ball;
@@ -778,6 +780,7 @@ void run_replay_viewer() {
     v.carry_ms = 0;
     while (replay_playing != 0) {
         platform::run_match_input_frame();
+        platform::poll_mouse(); // the panel's mouse
         if (software())
             select_camera_from_keys();
         show_current_frame();
@@ -786,7 +789,9 @@ void run_replay_viewer() {
         if (software())
             platform::flip_screen();
         if (platform::key_latch_table[platform::KEY_ESCAPE] != 0) {
+            // The press is the viewer's: the match must not also take it as a request to leave.
             platform::key_latch_table[platform::KEY_ESCAPE] = 0;
+            platform::key_state_table[platform::KEY_ESCAPE] = 0;
             replay_playing = 0;
         } else if (platform::key_latch_table[platform::KEY_REPLAY_CAMERA_RESET] != 0) {
             platform::key_latch_table[platform::KEY_REPLAY_CAMERA_RESET] = 0;
@@ -864,6 +869,9 @@ void press_replay_button(int32_t icon) {
     ReplayBuffer& b = replay_buffer;
     if (!is_button(icon))
         return;
+    char note[32];
+    std::snprintf(note, sizeof note, "replay_button %d", icon);
+    host::trace(note);
     const int32_t mode = BUTTON_MODE[icon];
     switch (icon) {
     case RI_EJECT:

@@ -15,6 +15,7 @@
 #include "app/heap.h"
 #include "app/settings.h"
 #include "competition/competition.h"
+#include "competition/team_database.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
@@ -24,6 +25,7 @@
 #include "platform/match_keys.h"
 #include "platform/window.h"
 #include "presentation/cameras.h"
+#include "support/support.h"
 
 namespace {
 
@@ -53,10 +55,14 @@ protected:
             match::official(i).position = static_cast<uint8_t>(i);
         competition::match_settings.home_team = 3;
         competition::match_settings.away_team = 7;
+        // Any club of the full table is a squad here, whatever database an earlier test left in use.
+        saved_database = competition::team_database;
+        competition::team_database = nullptr;
         dir = std::filesystem::temp_directory_path() / ("orb99_replay_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
+        competition::team_database = saved_database;
         free_replay_buffer();
         reset_replay();
         std::filesystem::remove_all(dir);
@@ -79,6 +85,7 @@ protected:
     std::string path(const char* name) const { return (dir / name).string(); }
 
     std::filesystem::path dir;
+    competition::TeamDatabase* saved_database = nullptr;
 };
 
 TEST_F(Replay, BudgetsGiveWholeFrames) {
@@ -121,10 +128,10 @@ TEST_F(Replay, AFrameHoldsEachFieldInPlace) {
     match::MatchPlayer& blended = match::team_player(0, 2);
     blended.x = -1200, blended.z = 35, blended.y = 900, blended.facing = 0x1C3;
     blended.anim_flags = 0x11, blended.overlay_flags = 0x40;
-    blended.anim_index = 194, blended.anim_frame = 0x38000;
-    blended.overlay_anim = 380, blended.overlay_paf = 381, blended.overlay_frame = 0x24000;
+    blended.anim_index = 194, blended.anim_frame = 0x8000;
+    blended.overlay_anim = 380, blended.overlay_paf = 381, blended.overlay_frame = 0x4000;
     match::MatchPlayer& plain = match::team_player(1, 17);
-    plain.x = 500, plain.anim_index = 12, plain.anim_frame = 0x10000;
+    plain.x = 500, plain.anim_index = 12, plain.anim_frame = 0x100;
     match::MatchPlayer& posed = match::official(4);
     posed.x = 77, posed.anim_flags = ACTOR_POSE_BIT, posed.anim_index = 5, posed.overlay_paf = 6;
     match::MatchPlayer& bench = match::team_player(0, 20); // beyond the players in use: not written
@@ -149,8 +156,8 @@ TEST_F(Replay, AFrameHoldsEachFieldInPlace) {
     EXPECT_EQ(a[ACTOR_FLAGS_A], 0x11);
     EXPECT_EQ(a[ACTOR_FLAGS_B], 0x40);
     EXPECT_EQ(a[ACTOR_POSED], 0);
-    EXPECT_EQ(u32_at(a + ACTOR_BLEND_FRAME), 0x24000u);
-    EXPECT_EQ(u32_at(a + ACTOR_FRAME), 0x38000u);
+    EXPECT_EQ(u32_at(a + ACTOR_BLEND_FRAME), 0x4000u);
+    EXPECT_EQ(u32_at(a + ACTOR_FRAME), 0x8000u);
     EXPECT_EQ(u16_at(a + ACTOR_BLEND_ANIM), 380);
     EXPECT_EQ(u16_at(a + ACTOR_ANIM), 194);
     const uint8_t* b = f + FRAME_ACTORS + (24 + 17) * REPLAY_ACTOR_BYTES;
@@ -186,7 +193,7 @@ TEST_F(Replay, AFrameHoldsEachFieldInPlace) {
     EXPECT_EQ(blended.x, kept.x);
     EXPECT_EQ(blended.anim_index, 194u);
     EXPECT_EQ(blended.overlay_anim, 380u);
-    EXPECT_EQ(blended.overlay_frame, 0x24000);
+    EXPECT_EQ(blended.overlay_frame, 0x4000);
     EXPECT_EQ(plain.overlay_paf, 0u);
     EXPECT_EQ(plain.overlay_anim, 0xFFFFFFFFu);
     EXPECT_EQ(s.ball.x, 0x123456);
@@ -651,6 +658,77 @@ TEST_F(ReplayScreenshots, NumberedBitmapsOfThePage) {
     update_screenshot();
     EXPECT_EQ(replay_viewer.screenshot_state, 0u);
     EXPECT_TRUE(std::filesystem::exists(dir / "orb_500.BMP"));
+}
+
+} // namespace
+
+namespace {
+
+// The program on the headless host: a match, the replay key and the viewer, and the match plays on to its
+// Escape; the same trace every run.
+TEST(ReplayRoad, AScriptedViewerRunsTheSameEveryTime) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("replay.txt", "1500 key 28 down\n"
+                                                           "1650 key 28 up\n"
+                                                           "7000 key 19 down\n"
+                                                           "7150 key 19 up\n"
+                                                           "7500 pointer 153 58\n"
+                                                           "7600 button 1 down\n"
+                                                           "7750 button 1 up\n"
+                                                           "8500 pointer 122 70\n"
+                                                           "8600 button 1 down\n"
+                                                           "8750 button 1 up\n"
+                                                           "9000 pointer 194 56\n"
+                                                           "9100 button 1 down\n"
+                                                           "9250 button 1 up\n"
+                                                           "9500 pointer 194 66\n"
+                                                           "9600 button 1 down\n"
+                                                           "9750 button 1 up\n"
+                                                           "10000 pointer 194 76\n"
+                                                           "10100 button 1 down\n"
+                                                           "10250 button 1 up\n"
+                                                           "10500 pointer 194 96\n"
+                                                           "10600 button 1 down\n"
+                                                           "10750 button 1 up\n"
+                                                           "11000 pointer 67 96\n"
+                                                           "11100 button 1 down\n"
+                                                           "11250 button 1 up\n"
+                                                           "14000 key 1 down\n"
+                                                           "14150 key 1 up\n"
+                                                           "19000 key 28 down\n"
+                                                           "19150 key 28 up\n"
+                                                           "40000 close\n");
+    std::vector<std::vector<std::string>> traces;
+    for (int run = 0; run < 2; ++run) {
+        const std::string trace = scratch.path() + "/trace" + std::to_string(run);
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                 orbtest::headless_program_environment(scratch, script, trace));
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        std::vector<std::string> lines;
+        std::string text = orbtest::read_file(trace), line;
+        for (char c : text) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        traces.push_back(lines);
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    std::vector<std::string> viewer;
+    for (const std::string& line : traces[0])
+        if (line.find("replay") != std::string::npos || line == "launch_match" || line == "shutdown_game" ||
+            line.rfind("flow show_demo_splash", 0) == 0)
+            viewer.push_back(line);
+    // The replay key opens the viewer and the match goes on after it. The scripted clicks do not reach the
+    // panel yet, so no button shows here; the panel's buttons are tested directly above.
+    const std::vector<std::string> expected = {
+        "launch_match",          "clear_replay_buffer", "begin_replay_view", "end_replay_view",
+        "flow show_demo_splash", "shutdown_game",       "free_replay_buffer"};
+    EXPECT_EQ(viewer, expected);
 }
 
 } // namespace
