@@ -18,8 +18,12 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -91,9 +95,10 @@ void unlock_page(host::Surface* page, uint8_t* pixels) {
         ++match_loop.lock_failures;
 }
 
-void draw_ground(uint8_t* screen, int32_t pitch) {
+// The ground layer: grass, markings, then the pictures painted on the pitch.
+void draw_ground(uint8_t* screen) {
     note_frame_step("draw_pitch_ground");
-    matchdisplay::draw_pitch_ground(screen, pitch);
+    matchdisplay::draw_pitch_ground(screen, matchdisplay::grass_texels(0), matchdisplay::grass_texels(1));
     note_frame_step("draw_pitch_markings");
     matchdisplay::draw_pitch_markings(screen);
     note_frame_step("draw_pitch_logos");
@@ -102,7 +107,7 @@ void draw_ground(uint8_t* screen, int32_t pitch) {
 
 void draw_sky(uint8_t* screen) {
     note_frame_step("draw_sky");
-    matchdisplay::draw_sky(screen);
+    matchdisplay::draw_sky(screen, matchdisplay::display_meshes.sky_picture);
 }
 
 void draw_meshes() {
@@ -264,12 +269,14 @@ void draw_scene_pass() {
     host::Surface* page = platform::display_state.back_surface;
     int32_t pitch = 0;
     if (uint8_t* screen = lock_page(page, &pitch)) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         draw_sky(screen);
         unlock_page(page, screen);
     }
     const int scene = matchdisplay::begin_mesh_scene();
     draw_meshes();
+    // The posts the mesh pass queued are drawn, and the list left empty for the next frame.
+    matchdisplay::display_3D_man();
     if (scene != 0)
         matchdisplay::end_mesh_scene();
 }
@@ -325,7 +332,7 @@ void render_match_frame() {
     int32_t pitch = 0;
     uint8_t* screen = lock_page(page, &pitch);
     if (screen != nullptr) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         draw_actor_shadows(screen);
         if (camera_type == 3 || camera_type == 8) {
             note_frame_step("draw_carrier_arrows");

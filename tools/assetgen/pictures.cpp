@@ -8,6 +8,7 @@
 #include "app/data_set.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/ground.h"
 #include "assetgen/palettes.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette_map.h"
@@ -483,7 +484,7 @@ bool write_markers(const std::string& root) {
 } // namespace
 
 bool write_pictures(const std::string& root) {
-    if (!write_markers(root))
+    if (!write_markers(root) || !write_ground_pictures(root))
         return false;
     for (const BackgroundDesign& design : background_designs()) {
         const MenuPicture picture = draw_background(design);
