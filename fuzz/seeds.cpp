@@ -34,6 +34,7 @@
 #include "host/registry.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
+#include "match/records.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model_writer.h"
 #include "platform/binary_io.h"
@@ -42,6 +43,7 @@
 #include "platform/sound.h"
 #include "platform/wavfile.h"
 #include "players/anim_table.h"
+#include "presentation/replay.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -503,6 +505,37 @@ void hints() {
 
 } // namespace
 
+// Replay files as the viewer saves them: a few recorded ticks of players, a posed official and a carrier.
+void replays() {
+    namespace p = orb::presentation;
+    namespace m = orb::match;
+    p::resize_replay_buffer(4 * p::REPLAY_FRAME_COST);
+    m::match_state.globals.player_count_per_team = 18;
+    for (int32_t tick = 0; tick < 3; ++tick) {
+        for (int slot = 0; slot < 18; ++slot) {
+            m::MatchPlayer& player = m::team_player(slot % 2, slot);
+            player.position = static_cast<uint8_t>(slot);
+            player.team_index = static_cast<int8_t>(slot % 2);
+            player.x = static_cast<int16_t>(slot * 100 + tick);
+            player.anim_index = 194 + static_cast<uint32_t>(slot % 4);
+            player.anim_frame = tick << 16;
+            player.overlay_paf = slot == 3 ? 381 : 0;
+            player.overlay_anim = 380;
+        }
+        m::official(1).anim_flags = 2;
+        m::match_state.roles.ball_carrier = m::player_ref(1, 5);
+        m::match_state.ball.x = tick << 16;
+        m::match_state.phase = static_cast<uint8_t>(19 + tick);
+        p::record_replay_frame(100 + tick);
+    }
+    seed("replay_fuzz", "three_ticks", p::replay_file_bytes(true));
+    Bytes appended = p::replay_file_bytes(true);
+    const Bytes frames = p::replay_file_bytes(false);
+    appended.insert(appended.end(), frames.begin(), frames.end());
+    seed("replay_fuzz", "appended", appended);
+    p::free_replay_buffer();
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -513,6 +546,7 @@ int main(int argc, char** argv) {
     pictures();
     ground_pictures();
     meshes();
+    replays();
     sprite_sets();
     fonts();
     sounds();

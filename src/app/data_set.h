@@ -321,6 +321,35 @@ inline constexpr int32_t COUNT = 19;
 } // namespace panel_pieces
 
 // ---------------------------------------------------------------------------------------------------
+// "game_gfx\software\replaysp.spr": the replay viewer's video-recorder panel, in the HUD entries of the
+// match palette. Every button has an off look and, one piece later, a lit look; the digits run 0..9.
+inline constexpr const char* REPLAY_PANEL_SET = "game_gfx\\software\\replaysp.spr";
+inline constexpr const char* REPLAY_PANEL_HW_SET = "game_gfx\\hardware\\replaysp.sph";
+namespace replay_pieces {
+inline constexpr int32_t BACKGROUND = 0; // 188 x 58; pressed where no button lies, it drags the panel
+// Buttons in panel order: eject, play, fast, step, slow, reverse, fast reverse, step back, slow reverse,
+// mark start, mark end, cut between, keep between, apply edit.
+inline constexpr int32_t BUTTON_FIRST = 1;
+inline constexpr int32_t BUTTON_COUNT = 14;
+inline constexpr int32_t DIGIT_FIRST = BUTTON_FIRST + 2 * BUTTON_COUNT; // 29
+inline constexpr int32_t MARKER = DIGIT_FIRST + 10;                     // 39
+inline constexpr int32_t CURSOR = MARKER + 1;
+inline constexpr int32_t BLINK = CURSOR + 1;
+inline constexpr int32_t COUNT = BLINK + 1;
+// Sizes the panel's layout relies on.
+inline constexpr int32_t BACKGROUND_WIDTH = 188;
+inline constexpr int32_t BACKGROUND_HEIGHT = 58;
+inline constexpr int32_t EJECT_WIDTH = 40;
+inline constexpr int32_t EJECT_HEIGHT = 12;
+inline constexpr int32_t TRANSPORT_WIDTH = 29; // play .. slow reverse
+inline constexpr int32_t TRANSPORT_HEIGHT = 11;
+inline constexpr int32_t EDIT_WIDTH = 44; // mark start .. apply edit
+inline constexpr int32_t EDIT_HEIGHT = 9;
+inline constexpr int32_t DIGIT_WIDTH = 9;
+inline constexpr int32_t DIGIT_HEIGHT = 14;
+} // namespace replay_pieces
+
+// ---------------------------------------------------------------------------------------------------
 // "game_gfx\software\gen_spr.wth": the general sprite bank, loaded whole at start-up and drawn from by
 // nothing. Layout: u32 little-endian entry count, then count bytes of sprite widths. The data set
 // writes count 0.

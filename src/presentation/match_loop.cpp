@@ -390,6 +390,7 @@ void render_match_frame() {
         note_frame_step("draw_kick_power_bar");
         draw_kick_power_bar();
     }
+    update_screenshot();
 }
 
 void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value) {
@@ -486,6 +487,7 @@ void hold_frame_loop() {
     if (!key_down(KEY_HOLD) || modifier_down())
         return;
     match_loop.hold_frame = 1;
+    replay_panel_up = 1; // the cursor, over the held frame
     silence_commentary();
     update_crowd_noise(-1);
     // Held down, then pressed again, then let go; a closed window ends the hold too.
@@ -501,6 +503,7 @@ void hold_frame_loop() {
             platform::flip_screen();
     }
     match_loop.hold_frame = 0;
+    replay_panel_up = 0;
     update_crowd_noise(3);
     match::match_frame_timer().last = host::clock_ms();
 }

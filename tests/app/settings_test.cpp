@@ -311,7 +311,7 @@ TEST_F(Settings, StoredKeyCodesOutsideTheTableNameNoKey) {
 // Writing them at the end is seen by the program run below.
 TEST_F(Settings, TheFrontEndReadsThemAtItsStart) {
     orb::frontend::start_front_end();
-    EXPECT_EQ(orb::presentation::replay_buffer_size(), 0x100000u);
+    EXPECT_EQ(orb::presentation::replay_buffer.node_count, 594u); // 1 MiB of frames
     EXPECT_EQ(settings_to_bytes(edit_settings), settings_to_bytes(live_settings));
 
     // A stored replay size below 1 MiB is raised for the run (and so saved raised).

@@ -110,6 +110,7 @@ TEST(Startup, DescribeApplicationFillsTheDescription) {
 
 TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
     reset_tracked_heap();
+    orb::presentation::reset_replay(); // its frames went with the heap
     orb::match::sprite_scaling_buffer = allocate_memory(307200, "Sprite scaling buffer");
     orb::match::arrow_alpha_table = allocate_memory(256, "arrow_alpha_table");
     switches.window_keys_enabled = 0;
@@ -126,7 +127,7 @@ TEST(Startup, UncalledRoutines) {
     reset_match_defaults();
     EXPECT_STRNE(orb::frontend::get_language_string(0), ""); // the generated language file
     orb::frontend::free_language_table();
-    EXPECT_EQ(orb::presentation::replay_buffer_size(), 3528000u);
+    EXPECT_EQ(orb::presentation::replay_buffer.node_count, 2000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
     EXPECT_EQ(orb::platform::controller_side(orb::platform::keyboard_controller_index()), -1);

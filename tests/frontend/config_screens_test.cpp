@@ -36,6 +36,7 @@
 #include "platform/wavfile.h"
 #include "platform/window.h"
 #include "presentation/hud.h"
+#include "presentation/replay.h"
 #include "presentation/stubs.h"
 #include "support/support.h"
 
@@ -405,12 +406,16 @@ TEST_F(ConfigScreens, ReplayMemoryFollowsWhatTheHeapCanGive) {
                 EXPECT_EQ(option_screens.replay_minimum, c.minimum) << c.limit;
                 EXPECT_NEAR(option_screens.replay_maximum, c.maximum, 1) << c.limit;
                 option_screens.replay_kb = option_screens.replay_minimum;
+                // The store makes the buffer (at least 1 MB) for real: the heap is given back first.
+                orb::app::limit_system_allocations(0);
                 store_replay_memory(0, nullptr, nullptr);
                 runner.screen_result = RESULT_OK;
             }});
         orb::app::limit_system_allocations(0);
         EXPECT_GE(orb::app::live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u) << "never below 1 MB";
+        EXPECT_EQ(orb::presentation::replay_buffer.node_count, 594u) << c.limit;
     }
+    orb::presentation::free_replay_buffer(); // the program's, freed at shutdown
 }
 
 TEST_F(ConfigScreens, ATextFieldInASelectScrollsItsCursorIntoTheBox) {

@@ -43,6 +43,7 @@ inline void reset_match_world() {
     presentation::reset_commentary_queue();
     presentation::reset_phase_fade();
     presentation::replay_playing = 0;
+    presentation::clear_replay_buffer(); // frames of an earlier test would be played back
     presentation::is_alpha_radar_visible = 1;
     std::memset(platform::key_state_table, 0, sizeof platform::key_state_table);
     std::memset(platform::key_latch_table, 0, sizeof platform::key_latch_table);

@@ -84,6 +84,9 @@ TEST_F(MatchTick, NothingAdvancesWhileLeavingOrInReplay) {
         match_state.roles.ball_carrier = player_ref(0, 4);
         match_state.globals.leave_pending = c.leave_pending;
         presentation::replay_playing = c.replay_playing;
+        // Playback shows the oldest recorded frame in the live records, the same one every tick.
+        if (c.replay_playing != 0)
+            run(1);
         presentation::hud_state.overlay_sprite_count = 9;
         const uint64_t before = orbtest::match_checksum();
         run(10);

@@ -43,6 +43,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
+#include "presentation/replay.h"
 
 namespace orbtest {
 
@@ -314,6 +315,26 @@ inline bool scene_stands(ScriptedMatch& match) {
     place_camera(0, 650, -4200, 0, 180);
     return true;
 }
+// The replay viewer over the stretch after the bounce: playing, the ball-following camera, the mouse
+// resting over the fast-forward button.
+inline bool scene_replay(ScriptedMatch& match) {
+    namespace p = orb::presentation;
+    if (p::replay_buffer.node_count == 0)
+        p::resize_replay_buffer(p::REPLAY_STARTUP_BUDGET);
+    if (!scene_bounce(match))
+        return false;
+    p::clear_replay_buffer(); // the recording starts at the bounce
+    match.run(300);
+    p::begin_replay_view();
+    p::camera_type = 9;
+    p::press_replay_button(p::RI_PLAY);
+    p::advance_replay(62 * 3 + 20);
+    orb::platform::window_state.mouse_x = 50 + 98 + 12;
+    orb::platform::window_state.mouse_y = 50 + 15 + 5;
+    p::update_replay_digits();
+    return p::replay_viewing != 0 && p::vcr_mode == p::VCR_PLAY;
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -330,6 +351,7 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"carrier", scene_carrier},
         {"setshot", scene_setshot},
         {"timeon", scene_timeon},
+        {"replay", scene_replay},
     };
     return scenes;
 }

@@ -535,6 +535,173 @@ std::vector<uint8_t> dot(Colour face, float radius, bool ring) {
     return hud(c, size / 2, size / 2);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The replay viewer's video-recorder panel, in the HUD entries.
+
+Look replay_button_look(bool lit) {
+    if (lit)
+        return {hud_slate(0), hc(pal::HUD_GOLD_LIGHT), hc(pal::HUD_GOLD), hud_slate(0)};
+    return {hud_slate(0), hud_slate(4), hud_slate(3), hc(pal::HUD_WHITE)};
+}
+
+std::vector<uint8_t> replay_background() {
+    namespace rp = ds::replay_pieces;
+    const auto w = static_cast<float>(rp::BACKGROUND_WIDTH), h = static_cast<float>(rp::BACKGROUND_HEIGHT);
+    Canvas c = blank(rp::BACKGROUND_WIDTH, rp::BACKGROUND_HEIGHT);
+    plate(c, 0, 0, w, h, 6, {hud_slate(0), hud_slate(2), hud_slate(1), hud_slate(0)});
+    c.paint(outline(rounded_box(1.5f, 1.5f, w - 1.5f, h - 1.5f, 5), 1.0f), {}, hc(pal::HUD_GOLD));
+    // The grip: ridges down the left edge.
+    for (int32_t i = 0; i < 6; ++i) {
+        const float y = 14.0f + static_cast<float>(i) * 6.0f;
+        c.paint(capsule(4, y, 8, y, 1.0f), {}, hud_slate(5));
+    }
+    // The time window behind the four digits, and the dividers between the groups.
+    c.paint(rounded_box(10, 8, 54, 26, 3), {}, hud_slate(0));
+    c.paint(rounded_box(30.5f, 13, 32.5f, 15, 0.5f), {}, hc(pal::HUD_GOLD_LIGHT));
+    c.paint(rounded_box(30.5f, 19, 32.5f, 21, 0.5f), {}, hc(pal::HUD_GOLD_LIGHT));
+    c.paint(rounded_box(60, 5, 61, h - 5, 0), {}, hud_slate(4));
+    c.paint(rounded_box(132, 5, 133, h - 5, 0), {}, hud_slate(4));
+    return hud(c);
+}
+
+// One transport or edit button: a plate with its symbol drawn by `symbol` in the look's ink.
+std::vector<uint8_t> replay_button(int32_t width, int32_t height, bool lit,
+                                   const std::function<void(Canvas&, Colour)>& symbol) {
+    Canvas c = blank(width, height);
+    const Look look = replay_button_look(lit);
+    plate(c, 0, 0, static_cast<float>(width), static_cast<float>(height), 3, look);
+    symbol(c, look.symbol);
+    return hud(c);
+}
+
+// Triangles pointing right (or left), `size` high, with their tip at x.
+void arrow_head(Canvas& c, float tip, float cy, float size, bool left, Colour ink) {
+    const float back = left ? tip + size * 0.8f : tip - size * 0.8f;
+    c.paint(polygon({{tip, cy}, {back, cy - size * 0.5f}, {back, cy + size * 0.5f}}), {}, ink);
+}
+
+// The eight transport buttons, in panel order: play, fast, step, slow, then their reverses.
+std::vector<uint8_t> transport_button(int32_t kind, bool lit) {
+    const bool left = kind >= 4;
+    const int32_t shape = kind % 4;
+    return replay_button(
+        ds::replay_pieces::TRANSPORT_WIDTH, ds::replay_pieces::TRANSPORT_HEIGHT, lit,
+        [&](Canvas& c, Colour ink) {
+            const float mid = 14.5f, cy = 5.5f;
+            const auto at = [&](float dx) { return left ? mid - dx : mid + dx; };
+            switch (shape) {
+            case 0: // play
+                arrow_head(c, at(4), cy, 7, left, ink);
+                break;
+            case 1: // fast
+                arrow_head(c, at(1), cy, 7, left, ink);
+                arrow_head(c, at(7), cy, 7, left, ink);
+                break;
+            case 2: { // one step: a head against a bar
+                arrow_head(c, at(3), cy, 7, left, ink);
+                const float bar = at(4.5f);
+                c.paint(rounded_box(bar - 0.9f, cy - 3.5f, bar + 0.9f, cy + 3.5f, 0), {}, ink);
+                break;
+            }
+            default: // slow: an open head
+                c.paint(outline(polygon({{at(4), cy}, {at(-1.6f), cy - 3.5f}, {at(-1.6f), cy + 3.5f}}), 1.1f),
+                        {}, ink);
+                break;
+            }
+        });
+}
+
+// The edit buttons: mark start, mark end, cut between, keep between, apply edit.
+std::vector<uint8_t> edit_button(int32_t kind, bool lit) {
+    return replay_button(
+        ds::replay_pieces::EDIT_WIDTH, ds::replay_pieces::EDIT_HEIGHT, lit, [&](Canvas& c, Colour ink) {
+            const float cy = 4.5f;
+            const auto bracket = [&](float x, bool opens) {
+                const float hook = opens ? 2.5f : -2.5f;
+                c.paint(rounded_box(x - 0.8f, cy - 3, x + 0.8f, cy + 3, 0), {}, ink);
+                c.paint(rounded_box(std::min(x, x + hook), cy - 3, std::max(x, x + hook), cy - 1.8f, 0), {},
+                        ink);
+                c.paint(rounded_box(std::min(x, x + hook), cy + 1.8f, std::max(x, x + hook), cy + 3, 0), {},
+                        ink);
+            };
+            switch (kind) {
+            case 0:
+                bracket(17, true);
+                arrow_head(c, 27, cy, 5, false, ink);
+                break;
+            case 1:
+                arrow_head(c, 17, cy, 5, true, ink);
+                bracket(27, false);
+                break;
+            case 2: // cut between: the span between the marks crossed out
+                bracket(11, true);
+                bracket(33, false);
+                cross(c, 22, cy, 6, ink);
+                break;
+            case 3: // keep between: the span between the marks filled
+                bracket(11, true);
+                bracket(33, false);
+                c.paint(rounded_box(15, cy - 1.2f, 29, cy + 1.2f, 1), {}, ink);
+                break;
+            default:
+                tick(c, 22, cy - 0.5f, 7, ink);
+                break;
+            }
+        });
+}
+
+std::vector<uint8_t> eject_button(bool lit) {
+    return replay_button(ds::replay_pieces::EJECT_WIDTH, ds::replay_pieces::EJECT_HEIGHT, lit,
+                         [](Canvas& c, Colour ink) {
+                             c.paint(polygon({{20, 1.8f}, {26, 6.5f}, {14, 6.5f}}), {}, ink);
+                             c.paint(rounded_box(14, 8, 26, 10, 0.5f), {}, ink);
+                         });
+}
+
+// Seven segments of a lit digit, 9 x 14.
+std::vector<uint8_t> replay_digit(int32_t digit) {
+    static constexpr uint8_t SEGMENTS[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    Canvas c = blank(ds::replay_pieces::DIGIT_WIDTH, ds::replay_pieces::DIGIT_HEIGHT);
+    const float l = 1.5f, r = 7.5f, t = 1.5f, m = 7, b = 12.5f;
+    const float lines[7][4] = {{l, t, r, t}, {r, t, r, m}, {r, m, r, b}, {l, b, r, b},
+                               {l, m, l, b}, {l, t, l, m}, {l, m, r, m}};
+    for (int32_t s = 0; s < 7; ++s) {
+        // Only the lit segments: unlit ones drawn faintly run together at this size.
+        if ((SEGMENTS[digit] >> s & 1) != 0)
+            c.paint(capsule(lines[s][0], lines[s][1], lines[s][2], lines[s][3], 1.7f), {},
+                    hc(pal::HUD_GOLD_LIGHT));
+    }
+    return hud(c);
+}
+
+std::vector<uint8_t> replay_marker() {
+    Canvas c = blank(5, 8);
+    c.paint(polygon({{4.8f, 4}, {0.2f, 0.2f}, {0.2f, 7.8f}}), {}, hc(pal::HUD_RED));
+    return hud(c, 0, 4);
+}
+
+std::vector<uint8_t> replay_cursor() {
+    Canvas c = blank(13, 19);
+    const std::vector<std::array<float, 2>> arrow = {{1, 1},     {1, 15.5f},    {4.6f, 12.2f}, {7.2f, 18},
+                                                     {9.8f, 17}, {7.2f, 11.4f}, {11.8f, 11.4f}};
+    c.paint(polygon(arrow), {}, hud_slate(0));
+    c.paint(outline(polygon(arrow), 1.4f), {}, hud_slate(0));
+    c.paint(polygon({{2.4f, 4}, {2.4f, 12.6f}, {5, 10.2f}, {7.8f, 16}, {8.7f, 15.6f}, {6, 9.8f}, {9, 9.8f}}),
+            {}, hc(pal::HUD_WHITE));
+    return hud(c);
+}
+
+// The blinking "replay" light in the corner of the screen.
+std::vector<uint8_t> replay_blink() {
+    Canvas c = blank(34, 14);
+    plate(c, 0, 0, 34, 14, 4, hud_look());
+    c.paint(circle(7, 7, 3.6f), {}, hc(pal::HUD_RED));
+    // Two bars of a film strip: the light means "replay".
+    c.paint(rounded_box(14, 4, 30, 6, 0.5f), {}, hc(pal::HUD_WHITE));
+    c.paint(rounded_box(14, 8, 26, 10, 0.5f), {}, hc(pal::HUD_WHITE));
+    return hud(c);
+}
+
 } // namespace
 
 std::vector<SpriteSetDesign> sprite_set_designs() {
@@ -697,6 +864,24 @@ std::vector<SpriteSetDesign> sprite_set_designs() {
         panels.sprites[p::RADAR_OFFICIAL_BALL_DOT] = dot(hc(pal::HUD_GOLD_LIGHT), 2.5f, false);
         panels.sprites[p::RADAR_BALL] = dot(hc(pal::HUD_WHITE), 1.5f, false);
         sets.push_back(std::move(panels));
+    }
+    {
+        namespace rp = ds::replay_pieces;
+        SpriteSetDesign replay{ds::REPLAY_PANEL_SET, std::vector<std::vector<uint8_t>>(rp::COUNT), true, {}};
+        replay.sprites[rp::BACKGROUND] = replay_background();
+        for (int32_t lit = 0; lit < 2; ++lit) {
+            replay.sprites[rp::BUTTON_FIRST + lit] = eject_button(lit != 0);
+            for (int32_t k = 0; k < 8; ++k)
+                replay.sprites[rp::BUTTON_FIRST + 2 * (1 + k) + lit] = transport_button(k, lit != 0);
+            for (int32_t k = 0; k < 5; ++k)
+                replay.sprites[rp::BUTTON_FIRST + 2 * (9 + k) + lit] = edit_button(k, lit != 0);
+        }
+        for (int32_t d = 0; d < 10; ++d)
+            replay.sprites[rp::DIGIT_FIRST + d] = replay_digit(d);
+        replay.sprites[rp::MARKER] = replay_marker();
+        replay.sprites[rp::CURSOR] = replay_cursor();
+        replay.sprites[rp::BLINK] = replay_blink();
+        sets.push_back(std::move(replay));
     }
     return sets;
 }
