@@ -345,8 +345,16 @@ void confirm_friendly_clubs() {
 // The controller screen before the match: its OK starts it.
 void controllers_then_match() {
     run_controller_setup(0);
-    if (quit_flag == 0 && runner.screen_result == RESULT_OK)
-        next_flow = restart_flow;
+    if (quit_flag != 0 || runner.screen_result != RESULT_OK)
+        return;
+    next_flow = restart_flow;
+    const competition::MatchSettings& m = competition::match_settings;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
+                  competition::game_type, m.home_team, m.away_team, m.ground, m.weather, m.time_of_day,
+                  m.quarter_length);
+    host::trace(line);
 }
 
 } // namespace
