@@ -191,6 +191,7 @@ constexpr int32_t SIDE_X[2] = {20, 340};
 struct FriendlyScreen {
     A_LLIST* panel = nullptr;
     Icon badges[2];
+    Icon portraits[2];
     Icon names[2];
     Icon labels[2][RATING_BARS];
     Icon arrows[2][2];
@@ -222,9 +223,18 @@ void show_club(int32_t side) {
         remove_icon(&badge);
     badge = sprite_button(cf::BADGE_FIRST + club, cf::BADGE_FIRST + club, 0);
     badge.flags = 0;
-    place_icon(&badge, SIDE_X[side] + 120, 96, 0);
+    place_icon(&badge, SIDE_X[side] + 58, 104, 0);
     calc_icon_extent(&badge);
-    place_text(&s.names[side], club_name(club), TEXT_FONT, SIDE_X[side] + 150, 196, true);
+    load_club_portrait(side, club);
+    Icon& portrait = s.portraits[side];
+    if (find_icon_slot(&portrait) >= 0)
+        remove_icon(&portrait);
+    portrait = Icon();
+    for (IconState& state : portrait.states)
+        state.frames = front_end_graphics.portraits[side];
+    place_icon(&portrait, SIDE_X[side] + 118, 90, 0);
+    calc_icon_extent(&portrait);
+    place_text(&s.names[side], club_name(club), TEXT_FONT, SIDE_X[side] + 150, 186, true);
     club_rating_targets(club, friendly_state.targets[side]);
 }
 
@@ -248,8 +258,8 @@ void friendly_enter(ScreenDef*) {
                                 side == 0 ? change_club<0, -1> : change_club<1, -1>);
         set_icon_state_callback(&s.arrows[side][1], ICON_SELECTED,
                                 side == 0 ? change_club<0, 1> : change_club<1, 1>);
-        place_icon(&s.arrows[side][0], SIDE_X[side] + 60, 124, 0);
-        place_icon(&s.arrows[side][1], SIDE_X[side] + 220, 124, 0);
+        place_icon(&s.arrows[side][0], SIDE_X[side] + 22, 118, 0);
+        place_icon(&s.arrows[side][1], SIDE_X[side] + 246, 118, 0);
         for (Icon& arrow : s.arrows[side])
             calc_icon_extent(&arrow);
         show_club(side);
@@ -295,6 +305,7 @@ void friendly_leave(ScreenDef*) {
         for (Icon& label : s.labels[side])
             if (find_icon_slot(&label) >= 0)
                 remove_icon(&label);
+        load_club_portrait(side, -1);
     }
 }
 
@@ -483,6 +494,30 @@ void step_rating_panels() {
         for (int32_t bar = 0; bar < RATING_BARS; ++bar)
             step_towards(&friendly_state.shown[side][bar], friendly_state.targets[side][bar],
                          RATING_STEPS[bar]);
+}
+
+void load_club_portrait(int32_t side, int club) {
+    FrontEndGraphics& graphics = front_end_graphics;
+    int32_t& slot = graphics.portrait_slots[side];
+    if (slot != gfx2d::NO_SPRITE_SET)
+        gfx2d::free_sprite_set(slot);
+    slot = gfx2d::NO_SPRITE_SET;
+    graphics.portraits[side][0] = 0;
+    if (club < 0 || club >= data_set::CLUB_COUNT)
+        return;
+    const std::string name = std::string(data_set::PORTRAIT_FOLDER) +
+                             data_set::clubs[static_cast<size_t>(club)].folder + data_set::PORTRAIT_SUFFIX;
+    slot =
+        gfx2d::load_sprite_set(name.c_str(), graphics.portraits[side], std::size(graphics.portraits[side]));
+}
+
+void load_team_portraits() {
+    FrontEndGraphics& graphics = front_end_graphics;
+    if (graphics.portrait_slots[2] != gfx2d::NO_SPRITE_SET)
+        gfx2d::free_sprite_set(graphics.portrait_slots[2]);
+    graphics.portrait_slots[2] = gfx2d::NO_SPRITE_SET;
+    for (int32_t side = 0; side < 2; ++side)
+        load_club_portrait(side, friendly_state.clubs[side]);
 }
 
 void reset_friendly_state() {

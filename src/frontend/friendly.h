@@ -64,6 +64,11 @@ struct FriendlyState {
     int32_t targets[2][RATING_BARS] = {};
 };
 extern FriendlyState friendly_state;
+// The portrait handles of the two chosen clubs (the third, a list's cursor, stays free here); a side's
+// portrait again when its club changes.
+void load_team_portraits();
+void load_club_portrait(int32_t side, int club);
+
 // Moves both panels one frame towards their targets.
 void step_rating_panels();
 

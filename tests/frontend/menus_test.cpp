@@ -136,11 +136,11 @@ std::string friendly_road(int game_type_y) {
     s.click(214, 184, 1000);   // weather: Clear to Random
     s.click(214, 324, 1000);   // location: the next ground
     s.click(130, 460);         // OK
-    s.click(252, 134, 1000);   // home: the next club
-    s.click(92, 134, 1000);    // and back
-    s.click(92, 134, 1000);    // and back again: club 15
-    s.click(572, 134, 1000);   // away: the next club
-    s.click(572, 134, 3000);
+    s.click(276, 128, 1000);   // home: the next club
+    s.click(52, 128, 1000);    // and back
+    s.click(52, 128, 1000);    // and back again: club 15
+    s.click(596, 128, 1000);   // away: the next club
+    s.click(596, 128, 3000);
     s.click(130, 460); // OK
     s.click(70, 460);  // the controller screen's back: the main menu
     s.click(320, 158); // Play
