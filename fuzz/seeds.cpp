@@ -15,6 +15,7 @@
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/ground.h"
 #include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
@@ -97,6 +98,22 @@ void pictures() {
     seed("bmp_fuzz", "odd", orb::gfx2d::encode_bmp(odd.data(), 13, 5, 13, nullptr));
     const Bytes square = picture(16, 16, 200);
     seed("bmp_fuzz", "square", orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr));
+}
+
+// The ground's pictures as the builder makes them, and a grass picture too small for its texture.
+void ground_pictures() {
+    const Bytes grass = assetgen::grass_texture(false);
+    const Bytes grass_file = orb::gfx2d::encode_lbm(grass.data(), 128, 128, 128, 8, nullptr, 0);
+    for (int32_t which : {0, 2}) {
+        int32_t width = 0;
+        int32_t height = 0;
+        const Bytes logo = assetgen::pitch_emblem(which, &width, &height);
+        seed("pitch_pictures_fuzz", "emblem" + std::to_string(which),
+             joined(grass_file, orb::gfx2d::encode_lbm(logo.data(), width, height, width, 8, nullptr, 0)));
+    }
+    const Bytes small = picture(128, 40, 16);
+    seed("pitch_pictures_fuzz", "small_grass",
+         joined(orb::gfx2d::encode_lbm(small.data(), 128, 40, 128, 4, nullptr, 0), grass_file));
 }
 
 std::vector<Bytes> sprites() {
@@ -472,6 +489,7 @@ int main(int argc, char** argv) {
     root = argv[1];
     orbfuzz::set_up();
     pictures();
+    ground_pictures();
     sprite_sets();
     fonts();
     sounds();

@@ -9,6 +9,7 @@
 #include "host/registry.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"

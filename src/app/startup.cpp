@@ -32,6 +32,7 @@
 #include "match/tick.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"

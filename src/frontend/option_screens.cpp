@@ -17,6 +17,7 @@
 #include "frontend/text_format.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "presentation/hud.h"

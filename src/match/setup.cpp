@@ -28,6 +28,7 @@
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"

@@ -20,6 +20,8 @@
 #include "match/tick.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
+#include "matchdisplay/pitch.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -91,9 +93,10 @@ void unlock_page(host::Surface* page, uint8_t* pixels) {
         ++match_loop.lock_failures;
 }
 
-void draw_ground(uint8_t* screen, int32_t pitch) {
+// The ground layer: grass, markings, then the pictures painted on the pitch.
+void draw_ground(uint8_t* screen) {
     note_frame_step("draw_pitch_ground");
-    matchdisplay::draw_pitch_ground(screen, pitch);
+    matchdisplay::draw_pitch_ground(screen, matchdisplay::grass_texels(0), matchdisplay::grass_texels(1));
     note_frame_step("draw_pitch_markings");
     matchdisplay::draw_pitch_markings(screen);
     note_frame_step("draw_pitch_logos");
@@ -264,7 +267,7 @@ void draw_scene_pass() {
     host::Surface* page = platform::display_state.back_surface;
     int32_t pitch = 0;
     if (uint8_t* screen = lock_page(page, &pitch)) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         draw_sky(screen);
         unlock_page(page, screen);
     }
@@ -325,7 +328,7 @@ void render_match_frame() {
     int32_t pitch = 0;
     uint8_t* screen = lock_page(page, &pitch);
     if (screen != nullptr) {
-        draw_ground(screen, pitch);
+        draw_ground(screen);
         draw_actor_shadows(screen);
         if (camera_type == 3 || camera_type == 8) {
             note_frame_step("draw_carrier_arrows");

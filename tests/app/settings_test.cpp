@@ -14,6 +14,7 @@
 #include "host/registry.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/input_fixture.h"

@@ -27,6 +27,7 @@
 #include "host/sound_device.h"
 #include "match/records.h"
 #include "match/stubs.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"

@@ -1,6 +1,6 @@
 // The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts,
-// the match palettes, the men's body-part sprites and the shadow, copied from a built data tree into a
-// test's own install folder.
+// the match palettes, the men's body-part sprites and the shadow, the grass and the pitch logos, copied
+// from a built data tree into a test's own install folder.
 #pragma once
 
 #include <filesystem>
@@ -8,7 +8,7 @@
 
 namespace orbtest {
 
-inline void copy_match_panels_and_fonts(const std::string& from_root, const std::string& to_root) {
+inline void copy_generated_match_data(const std::string& from_root, const std::string& to_root) {
     namespace fs = std::filesystem;
     for (const char* folder : {"game_gfx/software", "palette"}) {
         const fs::path from = fs::path(from_root) / folder;
@@ -22,6 +22,14 @@ inline void copy_match_panels_and_fonts(const std::string& from_root, const std:
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(from_root) / "game_gfx/software/shadow2.lbm",
                   fs::path(to_root) / "game_gfx/software/shadow2.lbm", fs::copy_options::overwrite_existing);
+    for (const char* name :
+         {"sw display/gfx/grassy.lbm", "sw display/gfx/grss_p.lbm", "game_gfx/software/VQorb.lbm",
+          "game_gfx/software/tforb.lbm", "game_gfx/software/50_30_1.lbm", "game_gfx/software/50_30_2.lbm",
+          "game_gfx/software/50_90.lbm"}) {
+        fs::create_directories((fs::path(to_root) / name).parent_path());
+        fs::copy_file(fs::path(from_root) / name, fs::path(to_root) / name,
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 } // namespace orbtest

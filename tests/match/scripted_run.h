@@ -26,7 +26,7 @@ public:
         directory = made != nullptr ? made : "";
         write_marker_pictures(directory);
         // The rest comes from the data tree beside the executable.
-        copy_match_panels_and_fonts(host::install_dir(), directory);
+        copy_generated_match_data(host::install_dir(), directory);
         host::set_install_dir(directory);
     }
     ~ScriptedWorld() {

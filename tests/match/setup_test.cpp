@@ -11,6 +11,7 @@
 #include "match/grids.h"
 #include "match/interchange.h"
 #include "match/setup.h"
+#include "matchdisplay/pitch_textures.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
@@ -311,9 +312,13 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     orb::presentation::free_match_fonts();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
-    // The men's shared bank, the two kits, the shadow texture and its tint tables.
+    // The men's shared bank, the two kits, the shadow texture and its tint tables; the grass textures
+    // and, with the logo switch on, each pitch logo.
     constexpr uint32_t men_blocks = 5;
-    EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks);
+    const uint32_t ground_blocks =
+        2u + (orb::matchdisplay::do_pitch_logos != 0 ? orb::matchdisplay::PITCH_LOGO_COUNT : 0u);
+    EXPECT_EQ(held - before,
+              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + ground_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();

@@ -17,6 +17,10 @@ protected:
         orb::gfx2d::build_sin_cos_tables();
         orb::gfx2d::set_screen_format(0, 0);
         set_view(0, 0, 0, 0, 0);
+        // Each test starts from empty tables, whatever the one before left in them.
+        orb::matchdisplay::span_table = {};
+        orb::matchdisplay::outer_spans = {};
+        orb::matchdisplay::boundary_spans = {};
     }
 
     // Camera position (camera units), heading and pitch (16384ths of a turn).

@@ -335,7 +335,8 @@ TEST_F(SpansTest, GroundPixelsShowTheTexelTheirRayHits) {
                     if (!ray_hit(x, row, &gx, &gz) || !ray_hit(row_x, row, &group_x, &group_z))
                         continue;
                     const int32_t u = static_cast<int32_t>(std::floor(gx * GROUND_TEXTURE_SCALE / 65536));
-                    const int32_t v = static_cast<int32_t>(std::floor(group_z * GROUND_TEXTURE_SCALE / 65536));
+                    const int32_t v =
+                        static_cast<int32_t>(std::floor(group_z * GROUND_TEXTURE_SCALE / 65536));
                     const uint8_t pixel = at(x, row);
                     EXPECT_LE(wrap_distance(pixel & 15, u, 16), 1) << x << "," << row;
                     EXPECT_LE(wrap_distance((pixel >> 4) & 7, v, 8), 1) << x << "," << row;

@@ -52,16 +52,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "match_frame_probe: cannot write %s\n", path.c_str());
         return 1;
     }
-    // What the frame shows: pixels of the home kit, the away kit, the umpires and the ball.
+    // What the frame shows: pixels of the home kit, the away kit, the umpires and the ball; of the grass,
+    // the markings with their soft edges, the logos' paint and the second team's set-play ring.
     namespace pm = orb::gfx2d::palette_map;
-    int32_t home = 0, away = 0, umpires = 0, ball = 0;
+    int32_t home = 0, away = 0, umpires = 0, ball = 0, grass = 0, lines = 0, paint = 0, ring = 0;
     for (const uint8_t v : indices) {
         home += v >= pm::HOME_KIT_FIRST && v < pm::HOME_KIT_FIRST + pm::KIT_ENTRIES ? 1 : 0;
         away += v >= pm::AWAY_KIT_FIRST && v < pm::AWAY_KIT_FIRST + pm::KIT_ENTRIES ? 1 : 0;
         umpires += v >= pm::UMPIRE_FIRST && v <= pm::UMPIRE_LAST ? 1 : 0;
         ball += v >= pm::BALL_FIRST && v <= pm::BALL_LAST ? 1 : 0;
+        grass += (v >= pm::GRASS_FIRST && v <= pm::GRASS_LAST) ||
+                         (v >= pm::GRASS_SHADOW_FIRST && v <= pm::GRASS_SHADOW_LAST)
+                     ? 1
+                     : 0;
+        lines +=
+            v == pm::PITCH_CURVED_LINES || (v >= pm::PITCH_STRAIGHT_LINES && v <= pm::LINE_RAMP_LAST) ? 1 : 0;
+        paint +=
+            v == pm::HUD_GOLD || v == pm::HUD_GOLD_LIGHT || v == pm::HUD_RED || v == pm::HUD_BLUE ? 1 : 0;
+        ring += v == 246 ? 1 : 0;
     }
-    std::printf("scene %s checksum %016" PRIx64 " home %d away %d umpires %d ball %d png %s\n", scene->name,
-                orbtest::fnv1a64(indices), home, away, umpires, ball, path.c_str());
+    std::printf("scene %s checksum %016" PRIx64
+                " home %d away %d umpires %d ball %d grass %d lines %d paint %d ring %d png %s\n",
+                scene->name, orbtest::fnv1a64(indices), home, away, umpires, ball, grass, lines, paint, ring,
+                path.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "match_frame_scenes.h"
@@ -12,27 +13,41 @@
 
 TEST(MatchFrameProbe, EveryScenesFrameIsWrittenAndTwoRunsAgree) {
     const std::string probe = orbtest::built_program("match_frame_probe");
+    std::map<std::string, int> paints;
     for (const orbtest::FrameScene& scene : orbtest::frame_scenes()) {
         const auto first = orbtest::run_process(probe, {scene.name});
         const auto second = orbtest::run_process(probe, {scene.name});
         ASSERT_EQ(first.exit_code, 0) << scene.name << ": " << first.err;
         EXPECT_EQ(first.out, second.out) << scene.name;
         EXPECT_NE(first.out.find(std::string("scene ") + scene.name + " checksum "), std::string::npos);
-        int home = 0, away = 0, umpires = 0, ball = 0;
+        int home = 0, away = 0, umpires = 0, ball = 0, grass = 0, lines = 0, paint = 0, ring = 0;
         const size_t at = first.out.find(" home ");
         ASSERT_NE(at, std::string::npos) << first.out;
-        ASSERT_EQ(std::sscanf(first.out.c_str() + at, " home %d away %d umpires %d ball %d", &home, &away,
-                              &umpires, &ball),
-                  4);
-        EXPECT_GT(home, 200) << scene.name;
-        EXPECT_GT(away, 200) << scene.name;
+        ASSERT_EQ(std::sscanf(first.out.c_str() + at,
+                              " home %d away %d umpires %d ball %d grass %d lines %d paint %d ring %d", &home,
+                              &away, &umpires, &ball, &grass, &lines, &paint, &ring),
+                  8);
+        const std::string name = scene.name;
+        paints[name] = paint;
+        // The men are specks from the overview's height.
+        if (name != "overview") {
+            EXPECT_GT(home, 200) << scene.name;
+            EXPECT_GT(away, 200) << scene.name;
+        }
+        // Grass under the scene, the markings on it; the rings only in the set-play phase.
+        EXPECT_GT(grass, 640 * 480 / 4) << scene.name;
+        EXPECT_GT(lines, 100) << scene.name;
+        EXPECT_EQ(ring > 200, name == "setplay") << scene.name;
         // The close view frames one man; only the bounce is sure to hold the field umpire and the ball.
-        if (std::string(scene.name) == "bounce") {
+        if (name == "bounce") {
             EXPECT_GT(umpires, 20) << scene.name;
             EXPECT_GT(ball, 0) << "the ball is up at the bounce";
         }
         EXPECT_TRUE(
             std::filesystem::exists(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/" + scene.name + ".png"));
     }
+    // The overview shows every logo; with the switch off none is drawn.
+    EXPECT_GT(paints["overview"], 300);
+    EXPECT_LE(paints["bounce_nologo"], paints["bounce"]);
     EXPECT_NE(orbtest::run_process(probe, {"no such scene"}).exit_code, 0);
 }

@@ -21,12 +21,14 @@
 #include "host/process.h"
 #include "host/window.h"
 #include "match/setup.h"
+#include "matchdisplay/pitch.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
-#include "players/anim_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/match_loop.h"
@@ -123,6 +125,41 @@ inline bool scene_close(ScriptedMatch& match) {
     return true;
 }
 
+// A high camera behind the -z side over the centre: the whole oval with every marking and the logos.
+inline bool scene_overview(ScriptedMatch& match) {
+    if (!scene_bounce(match))
+        return false;
+    namespace p = orb::presentation;
+    p::camera_x = 0;
+    p::camera_height = 15000;
+    p::camera_z = -16000;
+    p::camera_yaw = 0;
+    p::camera_pitch = 1957; // looking at the centre
+    return true;
+}
+
+// The set-play phase with both teams human: each team's ring about its set-play point.
+inline bool scene_setplay(ScriptedMatch& match) {
+    using namespace orb::match;
+    if (!scene_bounce(match))
+        return false;
+    match_state.phase = 39;
+    const int32_t points[TEAM_COUNT][6] = {{-2600, 1400, 1300, 800, 40, 0}, {1800, -1500, 1100, 900, 170, 0}};
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        match_state.teams[t].controller_count = 1;
+        std::copy(points[t], points[t] + 6, match_state.teams[t].set_play_points);
+    }
+    return true;
+}
+
+// The bounce with the logo switch turned off during the match: the logos loaded are not drawn.
+inline bool scene_bounce_nologo(ScriptedMatch& match) {
+    if (!scene_bounce(match))
+        return false;
+    orb::matchdisplay::do_pitch_logos = 0;
+    return true;
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -131,6 +168,9 @@ inline const std::vector<FrameScene>& frame_scenes() {
     static const std::vector<FrameScene> scenes = {
         {"bounce", scene_bounce},
         {"close", scene_close},
+        {"overview", scene_overview},
+        {"setplay", scene_setplay},
+        {"bounce_nologo", scene_bounce_nologo},
     };
     return scenes;
 }
@@ -143,7 +183,10 @@ inline const FrameScene* find_frame_scene(const std::string& name) {
 
 // Sets a new match up and plays it to the scene; false when the script does not reach it.
 inline bool play_to_scene(const FrameScene& scene, ScriptedMatch& match) {
+    orb::matchdisplay::do_pitch_logos = 1;
     start_scripted_match();
+    // Until the stadium's "pitch.x" scales the ground at set-up, the frames scale it as that mesh does.
+    orb::matchdisplay::scale_ground_polygon(15800.0 / 6400, 24200.0 / 9600);
     return scene.play(match);
 }
 
@@ -161,11 +204,33 @@ inline void layer_men_and_shadows() {
     orb::presentation::refresh_actor_render_state();
     orb::presentation::draw_players();
 }
+// Grass, markings and logos at a pitch detail level (0 the default, 1 every pixel its own texel).
+inline void draw_ground_layer(uint8_t quality) {
+    namespace md = orb::matchdisplay;
+    const uint8_t kept = md::pitch_render_quality;
+    md::pitch_render_quality = quality;
+    host::Surface* page = orb::platform::display_state.back_surface;
+    int32_t pitch = 0;
+    uint8_t* screen = orb::platform::lock_any_surface(page, &pitch, nullptr);
+    md::draw_pitch_ground(screen, md::grass_texels(0), md::grass_texels(1));
+    md::draw_pitch_markings(screen);
+    md::draw_pitch_logos(screen);
+    orb::platform::unlock_any_surface(page, screen);
+    md::pitch_render_quality = kept;
+}
+inline void layer_ground() {
+    draw_ground_layer(0);
+}
+inline void layer_ground_per_pixel() {
+    draw_ground_layer(1);
+}
 inline void layer_whole_frame() {
     orb::presentation::render_match_frame();
 }
 inline const std::vector<FrameLayer>& frame_layers() {
     static const std::vector<FrameLayer> layers = {
+        {"ground", layer_ground},
+        {"ground_per_pixel", layer_ground_per_pixel},
         {"men_and_shadows", layer_men_and_shadows},
         {"whole_frame", layer_whole_frame},
     };

@@ -21,6 +21,7 @@
 #include "match/phases.h"
 #include "match/squad_fixture.h"
 #include "match/tick.h"
+#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"

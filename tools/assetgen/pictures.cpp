@@ -8,6 +8,7 @@
 #include "app/data_set.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/ground.h"
 #include "assetgen/palettes.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/ilbm.h"
@@ -524,7 +525,7 @@ bool write_rating_bars(const std::string& root) {
 } // namespace
 
 bool write_pictures(const std::string& root) {
-    if (!write_markers(root) || !write_rating_bars(root))
+    if (!write_markers(root) || !write_ground_pictures(root) || !write_rating_bars(root))
         return false;
     for (const BackgroundDesign& design : background_designs()) {
         const MenuPicture picture = draw_background(design);
