@@ -34,8 +34,10 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
+#include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
 #include "matchdisplay/part_views.h"
+#include "matchdisplay/x_model_writer.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
@@ -125,6 +127,29 @@ std::vector<Bytes> sprites() {
         orb::gfx2d::encode_packed_sprite(pixels.data(), 5, 3, 12, 0, 0, 0)};
 }
 
+// A textured square and an untextured fan, with the texture they name.
+void meshes() {
+    using orb::matchdisplay::XMeshSource;
+    XMeshSource square;
+    square.vertices = {{0, 0, 0}, {400, 0, 0}, {400, 300, 0}, {0, 300, 0}, {0, 0, 0}};
+    square.triangles = {{0, 1, 2}, {0, 2, 3}, {4, 2, 1}};
+    square.face_materials = {0, 0, 1};
+    square.materials = {{1, 1, 1, "t.bmp"}, {0.5f, 0.2f, 0.1f, ""}};
+    square.texture_coords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 0.5}};
+    const std::string text = orb::matchdisplay::encode_x_mesh(square);
+    const Bytes texels = picture(16, 16, 200);
+    seed("x_model_fuzz", "square",
+         joined(Bytes(text.begin(), text.end()), orb::gfx2d::encode_bmp(texels.data(), 16, 16, 16, nullptr)));
+    XMeshSource fan;
+    fan.vertices = {{0, 0, 2000}, {300, 0, 2000}, {300, 200, 2500}, {-100, 400, 2000}, {-300, 0, 1500}};
+    fan.triangles = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+    fan.face_materials = {0, 0, 0};
+    fan.materials = {{0.9f, 0.9f, 0.9f, ""}};
+    fan.texture_coords.assign(5, {0, 0});
+    const std::string fan_text = orb::matchdisplay::encode_x_mesh(fan);
+    seed("x_model_fuzz", "fan", joined(Bytes(fan_text.begin(), fan_text.end()), Bytes{}));
+}
+
 void sprite_sets() {
     const std::vector<Bytes> all = sprites();
     for (size_t i = 0; i < all.size(); ++i)
@@ -202,6 +227,15 @@ void settings() {
     seed("settings_fuzz", "store_and_file",
          joined(read_all(host::registry_file_path()), Bytes(bytes.begin(), bytes.end())));
     seed("settings_fuzz", "file_only", joined({}, Bytes(bytes.begin(), bytes.end())));
+}
+
+void device_config() {
+    const orb::hwdisplay::DeviceConfig full{"Primary Display Driver", "800 x 600 x 32", 0, 1};
+    const auto bytes = orb::hwdisplay::device_config_bytes(full);
+    seed("devconfig_fuzz", "full_screen", Bytes(bytes.begin(), bytes.end()));
+    const orb::hwdisplay::DeviceConfig unset{"", "", 1, 0};
+    const auto empty = orb::hwdisplay::device_config_bytes(unset);
+    seed("devconfig_fuzz", "not_valid", Bytes(empty.begin(), empty.end()));
 }
 
 void controllers() {
@@ -490,11 +524,13 @@ int main(int argc, char** argv) {
     orbfuzz::set_up();
     pictures();
     ground_pictures();
+    meshes();
     sprite_sets();
     fonts();
     sounds();
     texts();
     settings();
+    device_config();
     controllers();
     competitions();
     gen_sprites();

@@ -31,6 +31,7 @@
 #include "match/stubs.h"
 #include "match/tick.h"
 #include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/stubs.h"

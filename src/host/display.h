@@ -68,6 +68,9 @@ inline constexpr uint32_t DDPF_PALETTEINDEXED4 = 0x8;
 inline constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
 inline constexpr uint32_t DDPF_RGB = 0x40;
 
+// Colour keys.
+inline constexpr uint32_t DDCKEY_SRCBLT = 0x8;
+
 // Cooperative levels.
 inline constexpr uint32_t DDSCL_FULLSCREEN = 0x1;
 inline constexpr uint32_t DDSCL_NORMAL = 0x8;
@@ -212,6 +215,17 @@ public:
     // The next `count` restores leave the surface lost.
     void fail_restores(uint32_t count) { failing_restores = count; }
 
+    // The source colour key (DDCKEY_SRCBLT) in the surface's pixel format; textures draw it transparent.
+    HResult set_colour_key(uint32_t flags, uint32_t colour) {
+        if ((flags & DDCKEY_SRCBLT) == 0)
+            return DDERR_INVALIDPARAMS;
+        source_key = colour;
+        has_source_key = true;
+        return DD_OK;
+    }
+    bool has_colour_key() const { return has_source_key; }
+    uint32_t colour_key() const { return source_key; }
+
     uint32_t width() const { return desc.width; }
     uint32_t height() const { return desc.height; }
     uint32_t caps() const { return desc.caps; }
@@ -244,6 +258,8 @@ private:
     uint32_t busy_locks = 0;
     uint32_t failing_restores = 0;
     bool lost = false;
+    bool has_source_key = false;
+    uint32_t source_key = 0;
 };
 
 // Copies between device contexts, converting palette indices through the source's palette when the

@@ -22,7 +22,9 @@ constexpr double INVERSE_GRAVITY = 0.10191602119853242;
 BallFlightState ball_flight;
 
 void reset_ball_flight() {
+    const uint32_t generation = ball_flight.generation;
     std::memset(static_cast<void*>(&ball_flight), 0, sizeof ball_flight);
+    ball_flight.generation = generation + 1;
 }
 
 void ball_update(MatchBall& ball, int32_t mode) {
@@ -43,6 +45,7 @@ void refresh_ball_prediction(const MatchBall& ball) {
         step_ball(copy, 1);
     }
     match_state.random.ball = stream;
+    ++ball_flight.generation;
 }
 
 void solve_kick_velocity(MatchBall& ball, int16_t elevation, int32_t dx, int32_t dy, int16_t distance) {

@@ -14,6 +14,7 @@ struct BallFlightState {
     // Entry i: the ball i steps after this tick's, as x, height, y (16.16).
     int32_t ball_prediction[PREDICTION_STEPS][3];
     MatchBall scratch;
+    uint32_t generation; // counts the refreshes, so searches can index the prediction once
 };
 extern BallFlightState ball_flight;
 void reset_ball_flight();

@@ -11,6 +11,9 @@
 #include "match/restart_roles.h"
 #include "match/stubs.h"
 #include "players/anim_control.h"
+#include "players/ball_options.h"
+#include "players/contact_planning.h"
+#include "players/frame_events.h"
 #include "players/locomotion.h"
 #include "players/steering.h"
 #include "players/stubs.h"
@@ -60,7 +63,7 @@ bool can_gather(const MatchPlayer& player) {
     const MatchBall& ball = match_state.ball;
     if (player.cannot_take_ball != 0 || (player.flags & PLAYER_FLAG_ONE_SHOT) != 0)
         return false;
-    if (ref_of(player) == players::last_pickup_player)
+    if (ref_of(player) == players::last_pickup_player())
         return false;
     if (whole(ball.z) >= competition::player_reach(player.record) * 5 / 6)
         return false;

@@ -19,6 +19,7 @@
 #include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/morale.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

@@ -237,8 +237,13 @@ struct MatchPlayer {
     uint32_t react;    // the ball's new flight may reach him: the AI plans him again
     int16_t waypoint_x;
     int16_t waypoint_y;
+    // What human control reads back after a disposal or a hit-out: two reaction words.
+    int16_t reaction_words[2];
+    uint32_t option_block; // keeps the ball options from starting
+    uint8_t tap_state;     // 2 while a ruckman waits for a tap target, 1 once chosen
+    uint8_t pad_tap[3];
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[276];
+    uint8_t spare[264];
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
     uint32_t melee_word;     // cleared when a melee returns to the saved phase
@@ -635,6 +640,32 @@ struct MotionGlobals {
     uint32_t pad_motion;
 };
 
+// What the frame events leave for the umpire, the officials and human control, and the disposals the
+// kick and handball starters ask of them.
+struct EventState {
+    PlayerRef handball_receiver; // none: a handball to a point
+    uint16_t handball_kind;
+    int16_t handball_dx;
+    int16_t handball_dy;
+    uint16_t kick_kind;
+    PlayerRef kick_receiver;
+    int16_t kick_x;
+    int16_t kick_y;
+    int16_t kick_direction_error; // 256ths of a turn
+    uint16_t button_action;       // the human's current action code
+    uint32_t kick_taken;
+    uint32_t official_throw_pending;
+    int32_t kick_time;
+    PlayerRef pickup_claimant;
+    PlayerRef last_pickup_player;
+    PlayerRef ground_ball_claim;
+    PlayerRef last_ground_kicker;
+    PlayerRef injured_player;
+    uint8_t injury_kind; // 0..7, while an injured player is set
+    uint8_t pad_injury[3];
+    uint32_t pad_events;
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -657,6 +688,7 @@ struct MatchState {
     UmpireState umpire;
     uint32_t pad_umpire;
     MotionGlobals motion;
+    EventState events;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

@@ -26,6 +26,7 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch_textures.h"
@@ -395,9 +396,10 @@ void load_software_display() {
     trace_step("begin_mesh_render_states");
     matchdisplay::begin_mesh_render_states();
     pump();
-    uint32_t meshes[3] = {};
     trace_step("load_display_meshes");
-    if (matchdisplay::load_display_meshes(&meshes[0], &meshes[1], &meshes[2]) != 0)
+    // The sky picture keeps the match palette: its colour map is not applied.
+    if (matchdisplay::load_display_meshes(nullptr, matchdisplay::display_meshes.sky_name,
+                                          &matchdisplay::display_meshes.sky_picture) != 0)
         pump();
 }
 
@@ -905,8 +907,15 @@ void load_match_resources(int kind) {
 
 void start_match(int kind) {
     // Every period start arms the field umpire's time-on signal again.
-    if (kind != START_SHEETS_RELOADED)
+    if (kind != START_SHEETS_RELOADED) {
         match_state.umpire.time_on_latch = 0;
+        // No disposal request or signal of the frame events outlives its period.
+        const PlayerRef injured = match_state.events.injured_player;
+        const uint8_t injury = match_state.events.injury_kind;
+        match_state.events = EventState{};
+        match_state.events.injured_player = injured;
+        match_state.events.injury_kind = injury;
+    }
     switch (kind) {
     case START_NEW_MATCH:
         start_new_match(true);

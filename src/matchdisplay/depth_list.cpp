@@ -13,6 +13,8 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/trig.h"
 #include "host/display.h"
+#include "matchdisplay/mesh_device.h"
+#include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "matchdisplay/stubs.h"
@@ -428,8 +430,10 @@ void draw_depth_list(uint8_t* screen) {
         const DepthSprite& entry = depth_list.entries[i];
         if ((entry.flags & DEPTH_MESH) != 0) {
             auto* mesh = static_cast<x_model_data*>(const_cast<void*>(entry.sprite));
-            set_x_model_position(mesh, entry.screen_x, entry.screen_y, entry.scale_y);
-            if (draw_x_model(mesh, nullptr) == 0) {
+            mesh->position[0] = entry.screen_x;
+            mesh->position[1] = entry.screen_y;
+            mesh->position[2] = entry.scale_y;
+            if (draw_x_model(mesh, mesh_display.device) == 0) {
                 depth_list.count = 0;
                 app::fatal_error_detail(RENDER_ERROR, 0, "Error rendering posts in display_3D_man.\n", 0);
             }

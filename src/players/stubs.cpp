@@ -25,21 +25,11 @@ void marking_offset(int, int, int32_t& x, int32_t& y) {
     y = 0;
 }
 
-uint32_t last_pickup_player = 0;
-
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
     kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
-void clear_ball_option_slots() {}
-void plan_player_intercepts(match::MatchPlayer&) {}
 void ai_contest_ball(match::MatchPlayer&) {}
-void plan_ball_contact(match::MatchPlayer&) {}
-void start_best_option_d(match::MatchPlayer&) {}
-
-void pickup_hand_offset(const match::MatchPlayer&, int16_t offset[3]) {
-    offset[0] = offset[1] = offset[2] = 0;
-}
 
 int ai_mark_opponent(match::MatchPlayer&, int) {
     return 0;
@@ -56,8 +46,9 @@ uint8_t add_kick_direction_error(match::MatchPlayer&, uint8_t direction, int, in
 
 void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}
-void adjust_morale(int32_t, int32_t) {}
-void raise_grudge(match::MatchPlayer&, match::MatchPlayer&, int32_t) {}
+void ctl_handball(match::MatchPlayer&, int, int) {}
+void ctl_kick(match::MatchPlayer&, int, int) {}
+void assign_controller_to_player(match::MatchPlayer&, match::MatchPlayer&, int, int) {}
 
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     using namespace match;

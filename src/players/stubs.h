@@ -29,17 +29,8 @@ void centre_bounce_point(int k, int32_t& x, int32_t& y);
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
 
 // What the ball asks of the players until they are built.
-// Empties the team AI's ball-option slots of every player and official (nothing yet).
-void clear_ball_option_slots();
-// A loose-ball candidate's planners, and an official's contest of the ball (nothing yet).
-void plan_player_intercepts(match::MatchPlayer& player);
+// An official's contest of the ball (nothing yet).
 void ai_contest_ball(match::MatchPlayer& official);
-void plan_ball_contact(match::MatchPlayer& official);
-void start_best_option_d(match::MatchPlayer& official);
-// The player the last pick-up frame event recorded (a player handle, 0 for none).
-extern uint32_t last_pickup_player;
-// Where a player's hands are for a pick-up, from his position (x, y, height): none yet.
-void pickup_hand_offset(const match::MatchPlayer& player, int16_t offset[3]);
 
 // What the orders and the interchange call of the players' positioning, carrier choices and movement,
 // posting and moving nothing until they are built.
@@ -59,11 +50,15 @@ uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, 
 // The player's controller drives him alone; the first controller of his team does.
 void reassign_controller_from_player(match::MatchPlayer& player);
 void reset_team_controllers(match::MatchPlayer& player);
-void adjust_morale(int32_t mode, int32_t weight);
 // Opens the kick meter for a human kicker at a kick type, first or second stage; for now it only records
 // the kick type.
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
-void raise_grudge(match::MatchPlayer& holder, match::MatchPlayer& other, int32_t kind);
+// The human control actions a button pressed during a bounce replays: the handball and the kick of a
+// control mode's action slot (nothing yet).
+void ctl_handball(match::MatchPlayer& player, int mode, int slot);
+void ctl_kick(match::MatchPlayer& player, int mode, int slot);
+// Hands a controller from one player to another (nothing yet).
+void assign_controller_to_player(match::MatchPlayer& from, match::MatchPlayer& to, int keep, int mode);
 // The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
 // pending interchange; 0 for none.
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);

@@ -18,6 +18,8 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch.h"
@@ -105,7 +107,7 @@ void draw_ground(uint8_t* screen) {
 
 void draw_sky(uint8_t* screen) {
     note_frame_step("draw_sky");
-    matchdisplay::draw_sky(screen);
+    matchdisplay::draw_sky(screen, matchdisplay::display_meshes.sky_picture);
 }
 
 void draw_meshes() {
@@ -273,6 +275,8 @@ void draw_scene_pass() {
     }
     const int scene = matchdisplay::begin_mesh_scene();
     draw_meshes();
+    // The posts the mesh pass queued are drawn, and the list left empty for the next frame.
+    matchdisplay::display_3D_man();
     if (scene != 0)
         matchdisplay::end_mesh_scene();
 }

@@ -1,5 +1,5 @@
-// A data tree freshly written by the asset builder's front-end families and the fonts, shared by the
-// tests of one executable, and made the game's install directory while a test runs.
+// A data tree freshly written by the asset builder's front-end families, the fonts and the meshes,
+// shared by the tests of one executable, and made the game's install directory while a test runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "support/support.h"
 
 inline const std::vector<std::string>& tree_families() {
-    static const std::vector<std::string> families = {"fonts", "pictures", "sprites", "text"};
+    static const std::vector<std::string> families = {"fonts", "pictures", "sprites", "text", "meshes"};
     return families;
 }
 

@@ -1,6 +1,7 @@
 // The generated data the match set-up loads beside its marker pictures: the panel bank, the match fonts,
-// the match palettes, the men's body-part sprites and the shadow, the grass and the pitch logos, copied
-// from a built data tree into a test's own install folder.
+// the match palettes, the men's body-part sprites and the shadow, the grass and the pitch logos, and the
+// ground's meshes, their textures and the sky pictures, copied from a built data tree into a test's own
+// install folder.
 #pragma once
 
 #include <filesystem>
@@ -10,12 +11,13 @@ namespace orbtest {
 
 inline void copy_generated_match_data(const std::string& from_root, const std::string& to_root) {
     namespace fs = std::filesystem;
-    for (const char* folder : {"game_gfx/software", "palette"}) {
+    for (const char* folder : {"game_gfx/software", "palette", "sw display/mesh", "sw display/gfx"}) {
         const fs::path from = fs::path(from_root) / folder;
         const fs::path to = fs::path(to_root) / folder;
         fs::create_directories(to);
+        const bool whole = std::string(folder) != "game_gfx/software";
         for (const fs::directory_entry& file : fs::directory_iterator(from))
-            if (std::string(folder) == "palette" || file.path().extension() != ".lbm")
+            if (whole || file.path().extension() != ".lbm")
                 fs::copy_file(file.path(), to / file.path().filename(), fs::copy_options::overwrite_existing);
     }
     fs::copy(fs::path(from_root) / "sw team gfx", fs::path(to_root) / "sw team gfx",

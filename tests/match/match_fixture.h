@@ -48,7 +48,6 @@ inline void reset_match_world() {
     presentation::reset_cameras();
     players::player_ai_delay_timer = 0;
     players::toss_call_timer = 0;
-    players::last_pickup_player = 0;
     players::umpire_hand_point = players::HandPoint{0, 0, 0};
     presentation::reset_call_log();
     presentation::kick_off_target = 0;

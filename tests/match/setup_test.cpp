@@ -12,6 +12,7 @@
 #include "match/interchange.h"
 #include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
+#include "matchdisplay/display_meshes.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
@@ -55,7 +56,7 @@ std::vector<std::string> software_loads() {
     for (int i = 0; i < 8; ++i)
         steps.push_back("load_file game_gfx\\software\\pass" + std::to_string(i) + ".lbm");
     for (const char* step : {"process_messages", "setup_d3d_view", "begin_mesh_render_states",
-                             "process_messages", "load_display_meshes"})
+                             "process_messages", "load_display_meshes", "process_messages"})
         steps.push_back(step);
     return steps;
 }
@@ -310,6 +311,12 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t presentation_blocks = orb::app::tracked_block_count() - before;
     orb::presentation::free_panels();
     orb::presentation::free_match_fonts();
+    // So are the ground's meshes and the sky picture.
+    const uint32_t before_meshes = orb::app::tracked_block_count();
+    orb::matchdisplay::load_display_meshes(nullptr, orb::matchdisplay::SKY_PICTURES[0],
+                                           &orb::matchdisplay::display_meshes.sky_picture);
+    const uint32_t mesh_blocks = orb::app::tracked_block_count() - before_meshes;
+    orb::matchdisplay::free_display_meshes();
     start_match(START_NEW_MATCH);
     const uint32_t held = orb::app::tracked_block_count();
     // The men's shared bank, the two kits, the shadow texture and its tint tables; the grass textures
@@ -318,7 +325,8 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     const uint32_t ground_blocks =
         2u + (orb::matchdisplay::do_pitch_logos != 0 ? orb::matchdisplay::PITCH_LOGO_COUNT : 0u);
     EXPECT_EQ(held - before,
-              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + ground_blocks);
+              3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks + ground_blocks +
+                                  mesh_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::app::tracked_block_count(), held);
     orb::app::free_match_resources();

@@ -10,6 +10,7 @@
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/stubs.h"
+#include "matchdisplay/x_model.h"
 #include "page_fixture.h"
 
 using namespace orb::matchdisplay;
@@ -33,11 +34,9 @@ protected:
         PageTest::SetUp();
         reset_depth_list();
         build_frame_references();
-        draw_x_model_answer = 1;
     }
     void TearDown() override {
         reset_depth_list();
-        draw_x_model_answer = 1;
         sw_display = SoftwareDisplay{};
     }
 };
@@ -102,13 +101,8 @@ TEST_F(DepthListTest, TheListIsDrawnFromTheFarthestAndLeftEmptyWithTheMen) {
 }
 
 TEST_F(DepthListTest, AMeshEntryIsPlacedAndAFailedDrawIsFatal235) {
+    // A mesh with no device to draw on (and no buffers of a load) cannot be drawn.
     x_model_data post{};
-    insert_depth_sprite(&post, 65536, 320, 0, 9594, 7, 40, DEPTH_MESH);
-    draw_depth_list(screen());
-    EXPECT_EQ(post.position[0], 9594);
-    EXPECT_EQ(post.position[1], 7);
-    EXPECT_EQ(post.position[2], 320);
-    draw_x_model_answer = 0;
     insert_depth_sprite(&post, 65536, 320, 0, 9594, 7, 40, DEPTH_MESH);
     try {
         draw_depth_list(screen());
@@ -117,6 +111,9 @@ TEST_F(DepthListTest, AMeshEntryIsPlacedAndAFailedDrawIsFatal235) {
         EXPECT_EQ(error.code, 235);
         EXPECT_EQ(error.tag, "Error rendering posts in display_3D_man.\n");
     }
+    EXPECT_EQ(post.position[0], 9594);
+    EXPECT_EQ(post.position[1], 7);
+    EXPECT_EQ(post.position[2], 320);
     EXPECT_EQ(depth_list.count, 0);
 }
 

@@ -23,6 +23,9 @@
 #include "match/setup.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
+#include "matchdisplay/depth_list.h"
+#include "matchdisplay/display_meshes.h"
+#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -160,6 +163,31 @@ inline bool scene_bounce_nologo(ScriptedMatch& match) {
     return true;
 }
 
+// A camera of the scene: position in camera units, heading and pitch in 16384ths of a turn.
+inline void place_camera(int32_t x, int32_t height, int32_t z, int32_t yaw, int32_t pitch) {
+    namespace p = orb::presentation;
+    p::camera_type = 7;
+    p::camera_x = x;
+    p::camera_height = height;
+    p::camera_z = z;
+    p::camera_yaw = yaw;
+    p::camera_pitch = pitch;
+}
+// Behind the goal at the -x end, looking down the ground: the four near posts in front of the men, the far
+// posts, the stands and the scoreboard beyond, the sky above.
+inline bool scene_goal(ScriptedMatch& match) {
+    if (!scene_bounce(match))
+        return false;
+    place_camera(-11400, 520, 150, 4096, -120);
+    return true;
+}
+// From the wing across the ground: the men at the bounce in front of the far side's stands and roof.
+inline bool scene_stands(ScriptedMatch& match) {
+    if (!scene_bounce(match))
+        return false;
+    place_camera(0, 650, -4200, 0, 180);
+    return true;
+}
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -171,6 +199,8 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"overview", scene_overview},
         {"setplay", scene_setplay},
         {"bounce_nologo", scene_bounce_nologo},
+        {"goal", scene_goal},
+        {"stands", scene_stands},
     };
     return scenes;
 }
@@ -224,6 +254,19 @@ inline void layer_ground() {
 inline void layer_ground_per_pixel() {
     draw_ground_layer(1);
 }
+// The sky, the stadium and the posts, as the render frame draws them before the men.
+inline void layer_meshes_and_sky() {
+    host::Surface* page = orb::platform::display_state.back_surface;
+    int32_t pitch = 0;
+    uint8_t* screen = orb::platform::lock_any_surface(page, &pitch, nullptr);
+    orb::matchdisplay::draw_sky(screen, orb::matchdisplay::display_meshes.sky_picture);
+    orb::platform::unlock_any_surface(page, screen);
+    const int scene = orb::matchdisplay::begin_mesh_scene();
+    orb::matchdisplay::draw_meshes_hw();
+    orb::matchdisplay::display_3D_man();
+    if (scene != 0)
+        orb::matchdisplay::end_mesh_scene();
+}
 inline void layer_whole_frame() {
     orb::presentation::render_match_frame();
 }
@@ -232,6 +275,7 @@ inline const std::vector<FrameLayer>& frame_layers() {
         {"ground", layer_ground},
         {"ground_per_pixel", layer_ground_per_pixel},
         {"men_and_shadows", layer_men_and_shadows},
+        {"meshes_and_sky", layer_meshes_and_sky},
         {"whole_frame", layer_whole_frame},
     };
     return layers;

@@ -273,7 +273,14 @@ TEST_F(Display, ObjectsAreMadeOnTheWindowThreadAndRestoreTakesItAllDown) {
 }
 
 std::atomic<int> task_runs{0};
+// Counts only once the request has been postponed, so a test thread held up by a busy machine cannot
+// see the window active again before it asks.
 int32_t reactivate_later(int32_t, int32_t) {
+    {
+        std::lock_guard lock(log_mutex);
+        if (log_text.find("[INIT] postponed, waiting") == std::string::npos)
+            return 0;
+    }
     if (++task_runs == 20)
         host::inject_activation(true);
     return 0;

@@ -8,6 +8,7 @@
 #include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/kits.h"
+#include "assetgen/meshes.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sounds.h"
 #include "assetgen/sprites.h"
@@ -21,7 +22,7 @@ const std::vector<Family>& families() {
     static const std::vector<Family> all = {
         {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
         {"text", write_text},   {"models", write_models},     {"anims", write_anims},
-        {"kits", write_kits},   {"sounds", write_sounds},
+        {"kits", write_kits},   {"sounds", write_sounds},     {"meshes", write_meshes},
     };
     return all;
 }

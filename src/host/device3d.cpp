@@ -1,0 +1,264 @@
+#include "host/device3d.h"
+
+#include <memory>
+
+#include "host/mesh.h"
+
+namespace host {
+
+bool raster_format_of(const PixelFormat& format, RasterFormat* out) {
+    if ((format.flags & DDPF_RGB) == 0)
+        return false;
+    const bool alpha = (format.flags & DDPF_ALPHAPIXELS) != 0;
+    RasterFormat found;
+    if (format.bit_count == 16 && !alpha && format.red_mask == 0xF800 && format.green_mask == 0x07E0 &&
+        format.blue_mask == 0x001F)
+        found = RasterFormat::Rgb565;
+    else if (format.bit_count == 16 && alpha && format.alpha_mask == 0x8000 && format.red_mask == 0x7C00)
+        found = RasterFormat::Argb1555;
+    else if (format.bit_count == 16 && alpha && format.alpha_mask == 0xF000 && format.red_mask == 0x0F00)
+        found = RasterFormat::Argb4444;
+    else if (format.bit_count == 32 && format.red_mask == 0xFF0000 && format.green_mask == 0xFF00 &&
+             format.blue_mask == 0xFF)
+        found = alpha && format.alpha_mask == 0xFF000000u ? RasterFormat::Argb8888 : RasterFormat::Xrgb8888;
+    else
+        return false;
+    if (out != nullptr)
+        *out = found;
+    return true;
+}
+
+namespace {
+
+bool is_target_format(RasterFormat format) {
+    return format == RasterFormat::Rgb565 || format == RasterFormat::Argb8888 ||
+           format == RasterFormat::Xrgb8888;
+}
+
+// A surface's memory for the length of one call.
+class Locked {
+public:
+    explicit Locked(Surface* surface) : surface(surface) {
+        desc.size = SURFACE_DESC_SIZE;
+        if (surface != nullptr && surface->lock(nullptr, &desc, DDLOCK_WAIT) == DD_OK)
+            held = true;
+    }
+    ~Locked() {
+        if (held)
+            surface->unlock(desc.surface);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    bool ok() const { return held; }
+    RasterImage image(RasterFormat format) const {
+        return {format, int32_t(desc.width), int32_t(desc.height), desc.pitch,
+                static_cast<uint8_t*>(desc.surface)};
+    }
+    RasterDepth depth() const {
+        return {int32_t(desc.width), int32_t(desc.height), desc.pitch / 2,
+                static_cast<uint16_t*>(desc.surface)};
+    }
+
+private:
+    Surface* surface;
+    SurfaceDesc desc;
+    bool held = false;
+};
+
+} // namespace
+
+HResult Device3D::create(Surface* target, Surface* depth, Device3D** out) {
+    if (out == nullptr || target == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    HResult failure = DD_OK;
+    if (take_failure(DisplayCall::CreateDevice, &failure))
+        return failure;
+    RasterFormat format;
+    if (!raster_format_of(target->pixel_format(), &format) || !is_target_format(format))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (depth != nullptr && (depth->pixel_format().bit_count != 16 || depth->width() < target->width() ||
+                             depth->height() < target->height()))
+        return DDERR_INVALIDPIXELFORMAT;
+    *out = new Device3D(target, depth);
+    return DD_OK;
+}
+
+Device3D::Device3D(Surface* target, Surface* depth) : render_target(target), depth_surface(depth) {
+    render_target->add_ref();
+    if (depth_surface != nullptr)
+        depth_surface->add_ref();
+    view.width = int32_t(target->width());
+    view.height = int32_t(target->height());
+    // The states a fresh device starts with.
+    render_states[D3DRENDERSTATE_ZENABLE] = depth != nullptr ? 1 : 0;
+    render_states[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    render_states[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    render_states[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    render_states[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    render_states[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    stage_states[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    stage_states[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    stage_states[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    stage_states[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    stage_states[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    stage_states[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    stage_states[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+    stage_states[D3DTSS_MINFILTER] = D3DTFG_POINT;
+}
+
+Device3D::~Device3D() {
+    if (texture != nullptr)
+        texture->release();
+    if (depth_surface != nullptr)
+        depth_surface->release();
+    render_target->release();
+}
+
+HResult Device3D::begin_scene() {
+    if (scene_open)
+        return D3DERR_SCENE_IN_SCENE;
+    scene_open = true;
+    return DD_OK;
+}
+
+HResult Device3D::end_scene() {
+    if (!scene_open)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    scene_open = false;
+    return DD_OK;
+}
+
+HResult Device3D::set_render_state(uint32_t state, uint32_t value) {
+    render_states[state] = value;
+    return DD_OK;
+}
+
+HResult Device3D::get_render_state(uint32_t state, uint32_t* value) const {
+    if (value == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *value = render(state, 0);
+    return DD_OK;
+}
+
+HResult Device3D::set_texture_stage_state(uint32_t stage_index, uint32_t state, uint32_t value) {
+    if (stage_index != 0)
+        return DDERR_UNSUPPORTED;
+    stage_states[state] = value;
+    return DD_OK;
+}
+
+HResult Device3D::get_texture_stage_state(uint32_t stage_index, uint32_t state, uint32_t* value) const {
+    if (value == nullptr || stage_index != 0)
+        return DDERR_INVALIDPARAMS;
+    *value = stage(state, 0);
+    return DD_OK;
+}
+
+HResult Device3D::set_texture(uint32_t stage_index, Surface* surface) {
+    if (stage_index != 0)
+        return DDERR_UNSUPPORTED;
+    if (surface != nullptr && !raster_format_of(surface->pixel_format(), nullptr))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (surface != nullptr)
+        surface->add_ref();
+    if (texture != nullptr)
+        texture->release();
+    texture = surface;
+    return DD_OK;
+}
+
+HResult Device3D::set_viewport(const Viewport3D& viewport) {
+    if (viewport.width <= 0 || viewport.height <= 0 || viewport.x < 0 || viewport.y < 0 ||
+        int64_t(viewport.x) + viewport.width > int64_t(render_target->width()) ||
+        int64_t(viewport.y) + viewport.height > int64_t(render_target->height()))
+        return DDERR_INVALIDPARAMS;
+    view = viewport;
+    return DD_OK;
+}
+
+uint32_t Device3D::render(uint32_t state, uint32_t fallback) const {
+    const auto found = render_states.find(state);
+    return found == render_states.end() ? fallback : found->second;
+}
+
+uint32_t Device3D::stage(uint32_t state, uint32_t fallback) const {
+    const auto found = stage_states.find(state);
+    return found == stage_states.end() ? fallback : found->second;
+}
+
+RasterState Device3D::raster_state() const {
+    RasterState state;
+    state.viewport_x = view.x;
+    state.viewport_y = view.y;
+    state.viewport_width = view.width;
+    state.viewport_height = view.height;
+    state.z_enable = render(D3DRENDERSTATE_ZENABLE, 0) != 0 && depth_surface != nullptr;
+    state.z_write = render(D3DRENDERSTATE_ZWRITEENABLE, 1) != 0;
+    state.z_func = render(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    state.cull = render(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW);
+    state.blend = render(D3DRENDERSTATE_ALPHABLENDENABLE, 0) != 0;
+    state.source_blend = render(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    state.destination_blend = render(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    state.colour_key = render(D3DRENDERSTATE_COLORKEYENABLE, 0) != 0;
+    state.specular = render(D3DRENDERSTATE_SPECULARENABLE, 0) != 0;
+    state.linear = stage(D3DTSS_MAGFILTER, D3DTFG_POINT) == D3DTFG_LINEAR;
+    state.colour_op = stage(D3DTSS_COLOROP, D3DTOP_MODULATE);
+    state.colour_arg1 = stage(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    state.colour_arg2 = stage(D3DTSS_COLORARG2, D3DTA_CURRENT);
+    state.alpha_op = stage(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    state.alpha_arg1 = stage(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    state.alpha_arg2 = stage(D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    return state;
+}
+
+HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
+    RasterFormat format = RasterFormat::Xrgb8888;
+    raster_format_of(render_target->pixel_format(), &format);
+    Locked target((flags & D3DCLEAR_TARGET) != 0 ? render_target : nullptr);
+    Locked depth((flags & D3DCLEAR_ZBUFFER) != 0 ? depth_surface : nullptr);
+    if (((flags & D3DCLEAR_TARGET) != 0 && !target.ok()) ||
+        ((flags & D3DCLEAR_ZBUFFER) != 0 && depth_surface != nullptr && !depth.ok()))
+        return DDERR_SURFACELOST;
+    RasterDepth depth_image = depth.ok() ? depth.depth() : RasterDepth{};
+    raster_clear(target.ok() ? target.image(format) : RasterImage{}, depth.ok() ? &depth_image : nullptr,
+                 view.x, view.y, view.width, view.height, target.ok(), argb, depth.ok(), z);
+    return DD_OK;
+}
+
+HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, const void* vertices,
+                                 uint32_t count, uint32_t /*flags*/) {
+    if (!scene_open)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    if (vertex_format != D3DFVF_TLVERTEX || vertices == nullptr ||
+        (primitive != D3DPT_TRIANGLELIST && primitive != D3DPT_TRIANGLEFAN))
+        return DDERR_INVALIDPARAMS;
+    RasterFormat format = RasterFormat::Xrgb8888;
+    raster_format_of(render_target->pixel_format(), &format);
+    RasterState state = raster_state();
+    Locked target(render_target);
+    if (!target.ok())
+        return DDERR_SURFACELOST;
+    Locked depth(state.z_enable ? depth_surface : nullptr);
+    if (state.z_enable && !depth.ok())
+        return DDERR_SURFACELOST;
+    RasterDepth depth_image = depth.ok() ? depth.depth() : RasterDepth{};
+    RasterTexture raster_texture;
+    std::unique_ptr<Locked> texture_lock;
+    if (texture != nullptr) {
+        texture_lock = std::make_unique<Locked>(texture);
+        if (!texture_lock->ok())
+            return DDERR_SURFACELOST;
+        RasterFormat texture_format = RasterFormat::Xrgb8888;
+        raster_format_of(texture->pixel_format(), &texture_format);
+        raster_texture.image = texture_lock->image(texture_format);
+        raster_texture.has_colour_key = texture->has_colour_key();
+        raster_texture.colour_key = texture->colour_key();
+        state.texture = &raster_texture;
+    }
+    raster_draw(target.image(format), depth.ok() ? &depth_image : nullptr, state, primitive,
+                static_cast<const TLVertex*>(vertices), count);
+    return DD_OK;
+}
+
+} // namespace host

@@ -1,0 +1,73 @@
+// The 3D device of the hardware display: made on a 565 or 32-bit render target with an optional 16-bit
+// depth surface, it keeps the render states and stage-0 texture-stage states the game sends, one texture
+// surface, the viewport, and draws lists and fans of transformed vertices (format 0x1C4) inside a scene.
+// This is the software device; every picture it makes comes from the rasteriser.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "host/display.h"
+#include "host/raster.h"
+
+namespace host {
+
+inline constexpr uint32_t D3DCLEAR_TARGET = 0x1;
+inline constexpr uint32_t D3DCLEAR_ZBUFFER = 0x2;
+inline constexpr uint32_t DDPF_ZBUFFER = 0x400;
+
+// The rasteriser's format for a surface's pixel format; false for one it cannot draw with.
+bool raster_format_of(const PixelFormat& format, RasterFormat* out);
+
+struct Viewport3D {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    float min_z = 0;
+    float max_z = 1;
+};
+
+class Device3D : public DisplayObject {
+public:
+    // The target must be a 565 or 32-bit surface; a depth surface, when given, 16 bits deep and at least as
+    // large. Holds a reference to both.
+    static HResult create(Surface* target, Surface* depth, Device3D** out);
+
+    HResult begin_scene();
+    HResult end_scene();
+    HResult set_render_state(uint32_t state, uint32_t value);
+    HResult get_render_state(uint32_t state, uint32_t* value) const;
+    HResult set_texture_stage_state(uint32_t stage, uint32_t state, uint32_t value);
+    HResult get_texture_stage_state(uint32_t stage, uint32_t state, uint32_t* value) const;
+    // Stage 0 only; null removes the texture. Holds a reference.
+    HResult set_texture(uint32_t stage, Surface* texture);
+    HResult set_viewport(const Viewport3D& viewport);
+    const Viewport3D& viewport() const { return view; }
+    // Clears the viewport's part of the target and depth surface.
+    HResult clear(uint32_t flags, uint32_t argb, float z);
+    HResult draw_primitive(uint32_t primitive, uint32_t vertex_format, const void* vertices, uint32_t count,
+                           uint32_t flags);
+
+    Surface* target() const { return render_target; }
+    Surface* depth() const { return depth_surface; }
+    bool in_scene() const { return scene_open; }
+    // The render and stage states as the rasteriser takes them.
+    RasterState raster_state() const;
+
+private:
+    Device3D(Surface* target, Surface* depth);
+    ~Device3D() override;
+    uint32_t render(uint32_t state, uint32_t fallback) const;
+    uint32_t stage(uint32_t state, uint32_t fallback) const;
+
+    Surface* render_target;
+    Surface* depth_surface;
+    Surface* texture = nullptr;
+    Viewport3D view;
+    bool scene_open = false;
+    std::map<uint32_t, uint32_t> render_states;
+    std::map<uint32_t, uint32_t> stage_states;
+};
+
+} // namespace host

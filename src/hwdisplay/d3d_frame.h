@@ -1,0 +1,67 @@
+// The frame object of the hardware display: the display object at its cooperative level and mode, the
+// primary surface and back buffer, the depth surface, the 3D device on the render target and its viewport;
+// it presents frames and restores lost surfaces.
+#pragma once
+
+#include <cstdint>
+
+#include "host/device3d.h"
+#include "host/device_list.h"
+#include "host/display.h"
+#include "host/window.h"
+
+namespace orb::hwdisplay {
+
+inline constexpr uint32_t FRAME_FULL_SCREEN = 1;
+inline constexpr uint32_t FRAME_BACK_BUFFER = 2;
+inline constexpr uint32_t FRAME_Z_BUFFER = 4;
+inline constexpr uint32_t FRAME_STENCIL = 8;
+inline constexpr uint32_t FRAME_NO_FPU_SETUP = 16;
+inline constexpr uint32_t DDSCL_FPUSETUP = 0x800;
+
+struct D3DFrame {
+    host::WindowHandle window = 0;
+    uint32_t full_screen = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    host::Rect screen{};
+    host::Rect view{};
+    host::Display* display = nullptr;
+    host::Surface* primary = nullptr;
+    host::Surface* back_buffer = nullptr;
+    host::Surface* render_target = nullptr;
+    host::Surface* z_buffer = nullptr;
+    host::Clipper* clipper = nullptr;
+    host::Device3D* device = nullptr;
+    host::Device3DDesc device_desc;
+};
+
+// 0 or the failure code; on failure nothing of the frame stays. `device_desc` is the chosen device's
+// description (its raster caps decide the depth buffer); `mode` is needed full screen.
+uint32_t d3d_frame_init(D3DFrame& frame, host::WindowHandle window, const host::Device3DDesc& device_desc,
+                        const host::DisplayMode* mode, uint32_t flags);
+uint32_t d3d_frame_destroy(D3DFrame& frame);
+uint32_t d3d_frame_show(D3DFrame& frame);
+uint32_t d3d_frame_restore_surfaces(D3DFrame& frame);
+
+} // namespace orb::hwdisplay
+
+namespace orb::hwdisplay {
+
+struct Framework {
+    D3DFrame frame;
+    bool active = false;
+    bool ready = false;
+    int32_t pause_count = 0;
+    bool windowed = true;
+    bool want_back_buffer = true;
+    bool want_z_buffer = true;
+};
+extern Framework framework;
+
+// Makes the frame for the chosen driver, device and mode and sets the device's defaults. A hardware device
+// that fails gets one warning box and one retry on the software device; 0 or the failure code.
+uint32_t framework_init_device(host::WindowHandle window);
+void framework_set_default_states(host::Device3D* device);
+
+} // namespace orb::hwdisplay

@@ -1,0 +1,258 @@
+#include "players/ball_options.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "match/ball.h"
+#include "match/maths.h"
+#include "match/orders.h"
+#include "match/phase_ids.h"
+#include "match/player_flags.h"
+#include "match/records.h"
+#include "players/anim_control.h"
+#include "players/contact_planning.h"
+#include "players/locomotion.h"
+
+namespace orb::players {
+
+using match::MatchPlayer;
+
+BallOptionTables ball_option_tables;
+
+namespace {
+
+constexpr uint16_t OPTION_BLOCKING_FLAGS = 0x980; // a one-shot animation, in the air or coasting
+constexpr uint16_t OPTION_STARTED_FLAGS = 0x880;
+constexpr int32_t CATCH_HEIGHT_LIMIT = 768;
+constexpr int32_t DISPOSAL_RANGE = 2048;
+
+int player_index(const MatchPlayer& p) {
+    if (match::is_official(p) || p.team_index < 0 || p.team_index >= match::TEAM_COUNT ||
+        p.position >= match::FIELD_POSITIONS)
+        return -1;
+    return p.team_index * match::FIELD_POSITIONS + p.position;
+}
+
+bool players_gate(const MatchPlayer& p) {
+    return p.option_block == 0 && (p.flags & OPTION_BLOCKING_FLAGS) == 0;
+}
+
+// Takes a slot: his facing, his step and speed, the contact animation at the slot's rate.
+void apply_option(MatchPlayer& p, const BallOption& o) {
+    p.facing = static_cast<uint16_t>(o.facing & 255);
+    p.target_facing = p.facing;
+    p.vel_x = static_cast<int16_t>(o.step_x >> 16);
+    p.vel_x_frac = static_cast<uint16_t>(o.step_x & 0xFFFF);
+    p.vel_y = static_cast<int16_t>(o.step_y >> 16);
+    p.vel_y_frac = static_cast<uint16_t>(o.step_y & 0xFFFF);
+    p.run_speed = static_cast<int32_t>(std::lround(std::hypot(double(o.step_x), double(o.step_y))));
+    p.desired_speed = static_cast<int16_t>(p.run_speed >> 16);
+    set_player_anim(p, o.anim, 0, o.anim_rate);
+    p.flags |= OPTION_STARTED_FLAGS;
+}
+
+// The used slot whose run ratio plus rate is nearest 2.0; the first of equals.
+const BallOption* nearest_to_two(const BallOption* slots, int count) {
+    const BallOption* best = nullptr;
+    double best_gap = 1000000.0;
+    for (int i = 0; i < count; ++i) {
+        if (slots[i].used == 0)
+            continue;
+        const double gap = std::fabs(slots[i].run_ratio + slots[i].anim_rate - 2.0);
+        if (gap < best_gap) {
+            best_gap = gap;
+            best = &slots[i];
+        }
+    }
+    return best;
+}
+
+bool carried() {
+    return match::match_state.roles.ball_carrier != match::NO_PLAYER ||
+           match::match_state.roles.ball_official != match::NO_PLAYER;
+}
+
+} // namespace
+
+BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
+    BallOptionTables& t = ball_option_tables;
+    int n = 0;
+    BallOption* slots = nullptr;
+    if (table == OptionTable::Official) {
+        if (match::is_official(p)) {
+            slots = t.officials[p.position & (OFFICIAL_INDEXES - 1)];
+            n = OFFICIAL_SLOTS;
+        }
+    } else if (const int i = player_index(p); i >= 0) {
+        switch (table) {
+        case OptionTable::Catch:
+            slots = t.catches[i];
+            n = CATCH_SLOTS;
+            break;
+        case OptionTable::Gather:
+            slots = t.gathers[i];
+            n = GATHER_SLOTS;
+            break;
+        case OptionTable::Pickup:
+            slots = t.pickups[i];
+            n = PICKUP_SLOTS;
+            break;
+        case OptionTable::TapOn:
+            slots = t.tap_ons[i];
+            n = TAP_ON_SLOTS;
+            break;
+        case OptionTable::Official:
+            break;
+        }
+    }
+    if (count != nullptr)
+        *count = n;
+    return slots;
+}
+
+void clear_option_slots(const MatchPlayer& p, OptionTable table) {
+    int n = 0;
+    if (BallOption* slots = option_slots(p, table, &n); slots != nullptr)
+        std::memset(static_cast<void*>(slots), 0, sizeof(BallOption) * static_cast<size_t>(n));
+}
+
+void clear_ball_option_slots() {
+    std::memset(static_cast<void*>(&ball_option_tables), 0, sizeof ball_option_tables);
+}
+
+void start_best_option_a(MatchPlayer& p) {
+    const match::MatchBall& ball = match::match_state.ball;
+    if (!players_gate(p) ||
+        ((ball.state & match::BALL_AIMED_KICK) != 0 && match::whole(ball.z) > CATCH_HEIGHT_LIMIT))
+        return;
+    int n = 0;
+    const BallOption* slots = option_slots(p, OptionTable::Catch, &n);
+    if (slots == nullptr)
+        return;
+    // The highest rating among the used slots only: an unused slot holds nothing to run.
+    const BallOption* best = nullptr;
+    for (int i = 0; i < n; ++i)
+        if (slots[i].used != 0 && (best == nullptr || slots[i].rating > best->rating))
+            best = &slots[i];
+    if (best != nullptr)
+        apply_option(p, *best);
+}
+
+void start_best_option_b(MatchPlayer& p) {
+    const match::MatchState& ms = match::match_state;
+    if (!players_gate(p) || (ms.ball.state & 0xFF) > 31)
+        return;
+    const match::PlayerLists& lists = ms.lists;
+    const int own = p.ball_distance;
+    const MatchPlayer* nearer = nullptr;
+    for (int i = 0; i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS; ++i) {
+        const MatchPlayer* other = match::player_at(lists.player_array[i]);
+        if (other == nullptr || other == &p)
+            continue;
+        if (other->ball_distance < own)
+            nearer = other;
+        break;
+    }
+    // Nobody nearer, or a team-mate nearer: it is not his to run at.
+    if (nearer == nullptr || nearer->team == p.team)
+        return;
+    for (int i = 0; i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS; ++i) {
+        const MatchPlayer* other = match::player_at(lists.player_array[i]);
+        if (other == nullptr || other == &p)
+            continue;
+        const int32_t dx = other->x - p.x;
+        const int32_t dy = other->y - p.y;
+        const int32_t between = match::octagonal_distance(dx, dy);
+        if (between >= own)
+            continue;
+        if (match::sin_mul(match::angle_to(dx, dy), between) < 192)
+            return;
+    }
+    int n = 0;
+    const BallOption* slots = option_slots(p, OptionTable::Gather, &n);
+    if (slots == nullptr)
+        return;
+    if (const BallOption* best = nearest_to_two(slots, n); best != nullptr)
+        apply_option(p, *best);
+}
+
+void start_best_option_c(MatchPlayer& p) {
+    match::MatchTeam* team = match::team_at(p.team);
+    if (!players_gate(p) || team == nullptr || team->team_pickup_flag != 0 ||
+        (match::match_state.ball.state & match::BALL_AT_REST) == 0)
+        return;
+    int n = 0;
+    const BallOption* slots = option_slots(p, OptionTable::Pickup, &n);
+    if (slots == nullptr)
+        return;
+    if (const BallOption* best = nearest_to_two(slots, n); best != nullptr) {
+        apply_option(p, *best);
+        team->team_pickup_flag = 1;
+        match::match_state.events.pickup_claimant = match::ref_of(p);
+    }
+}
+
+void start_best_option_d(MatchPlayer& u) {
+    if (u.ai_state != 1 || (u.flags & OPTION_STARTED_FLAGS) != 0)
+        return;
+    int n = 0;
+    const BallOption* slots = option_slots(u, OptionTable::Official, &n);
+    if (slots == nullptr)
+        return;
+    if (const BallOption* best = nearest_to_two(slots, n); best != nullptr)
+        apply_option(u, *best);
+}
+
+void ai_choose_disposal(MatchPlayer& p) {
+    const match::MatchState& ms = match::match_state;
+    if (carried() || match::ball_free_in_air() == 0)
+        return;
+    const int32_t landing = match::hypot_int(ms.ball.landing_x - p.x, ms.ball.landing_y - p.y);
+    if (landing > DISPOSAL_RANGE)
+        return;
+    const auto priority = static_cast<int16_t>(300 - (landing >> 8));
+    const auto post = [&](uint16_t code, uint32_t argument) {
+        match::post_order(p, code, argument, 0, p.x, p.y, priority);
+    };
+    const uint8_t phase = ms.phase;
+    if (phase == 13 || phase == 53) {
+        if (plan_contest_leap(p, 68, nullptr, 0) != 0 && plan_contest_leap(p, 69, nullptr, 0) != 0 &&
+            plan_contest_leap(p, 70, nullptr, 0) != 0 && plan_contest_leap(p, 67, nullptr, 1) != 0) {
+            choose_tap_target(p);
+            post(67, p.target_player);
+        }
+        return;
+    }
+    if (phase == 54) {
+        if (plan_contest_leap(p, 64, nullptr, 0) == 0 || plan_contest_leap(p, 65, nullptr, 0) == 0 ||
+            plan_contest_leap(p, 66, nullptr, 0) == 0)
+            return;
+        if (plan_contest_leap(p, 63, nullptr, 1) != 0) {
+            choose_tap_target(p);
+            post(63, p.target_player);
+        }
+        return;
+    }
+    const match::MatchTeam* team = match::team_at(p.team);
+    const bool computer_team = team != nullptr && team->controller_count == 0;
+    MatchPlayer* ahead = computer_team ? match::player_at(match::player_ahead(p)) : nullptr;
+    const auto try_set = [&](uint16_t kind_a, uint16_t kind_b) {
+        if (ahead != nullptr && plan_contest_leap(p, 71, ahead, 1) != 0) {
+            post(71, match::ref_of(*ahead));
+            return true;
+        }
+        for (uint16_t kind : {kind_a, kind_b})
+            if (plan_contest_leap(p, kind, nullptr, 1) != 0) {
+                post(kind, 0);
+                return true;
+            }
+        return false;
+    };
+    if (match::player_speed(p) != 0 && try_set(60, 58))
+        return;
+    if (match::player_speed(p) >= 8)
+        return;
+    try_set(59, 57);
+}
+
+} // namespace orb::players

@@ -1,0 +1,680 @@
+#include "players/contact_planning.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "competition/team_database.h"
+#include "match/ball.h"
+#include "match/ball_flight.h"
+#include "match/field.h"
+#include "match/grids.h"
+#include "match/maths.h"
+#include "match/player_flags.h"
+#include "match/records.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
+#include "players/ball_options.h"
+#include "players/locomotion.h"
+#include "players/steering.h"
+
+namespace orb::players {
+
+using match::MatchPlayer;
+
+namespace {
+
+constexpr uint32_t STANDING_CATCH_ANIM = 41;
+constexpr uint32_t RUNNING_CATCH_ANIM = 44;
+constexpr int32_t GOAL_LINE_LIMIT = 23282;
+constexpr int32_t BOUNDARY_MARGIN = 256;
+constexpr double GRAVITY = 42824.0;
+
+// A man's catch spot for an animation at its contact frame, were he facing `facing`.
+void catch_spot(const MatchPlayer& p, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
+    MatchPlayer turned = p;
+    turned.facing = facing;
+    int32_t point[3];
+    match::anim_contact_point(point, turned, anim, anim_table[anim].contact_frame);
+    x = p.x + point[0];
+    y = p.y + point[2];
+}
+
+int64_t fixed_of(int16_t whole, uint16_t frac) {
+    return (int64_t{whole} << 16) | frac;
+}
+
+} // namespace
+
+int32_t flight_ticks(int32_t elevation, int32_t distance) {
+    if (elevation < 1 || elevation > 63)
+        return 0;
+    const double s = match::sin_mul(static_cast<uint8_t>(elevation), 256);
+    const double c = match::cos_mul(static_cast<uint8_t>(elevation), 256);
+    if (c <= 0.0)
+        return 0;
+    const double t = std::sqrt(8.0 * 961.0 * std::max(distance, 0) * s / (2511.0 * c));
+    return static_cast<int32_t>(std::lround(t + 0.5)) + 1;
+}
+
+void handball_lead_point(const MatchPlayer& handballer, const MatchPlayer& receiver, uint16_t& kind,
+                         int32_t& dx, int32_t& dy) {
+    const match::MatchBall& ball = match::match_state.ball;
+    const int32_t bx = match::whole(ball.x);
+    const int32_t by = match::whole(ball.y);
+    if (match::player_speed(receiver) == 0) {
+        int32_t x = 0, y = 0;
+        catch_spot(receiver, STANDING_CATCH_ANIM,
+                   match::angle_to(handballer.x - receiver.x, handballer.y - receiver.y), x, y);
+        dx = x - bx;
+        dy = y - by;
+        return;
+    }
+    int32_t base_x = 0, base_y = 0;
+    catch_spot(receiver, RUNNING_CATCH_ANIM, static_cast<uint8_t>(receiver.facing), base_x, base_y);
+    dx = base_x - bx;
+    dy = base_y - by;
+    if (match::hypot_int(dx, dy) < 512)
+        kind = 30;
+    for (int i = 0; i < 16; ++i) {
+        const int32_t t = flight_ticks(kind, match::hypot_int(dx, dy));
+        dx = base_x + t * receiver.vel_x - bx;
+        dy = base_y + t * receiver.vel_y - by;
+    }
+}
+
+void kick_lead_point(MatchPlayer& kicker, const MatchPlayer& receiver, int32_t& dx, int32_t& dy,
+                     int32_t from_x, int32_t from_y) {
+    const int32_t rx = receiver.x - from_x;
+    const int32_t ry = receiver.y - from_y;
+    const int32_t length = match::hypot_int(rx, ry);
+    int32_t x = receiver.x;
+    int32_t y = receiver.y;
+    if (length > 0) {
+        x -= static_cast<int32_t>(int64_t{rx} * 512 / length);
+        y -= static_cast<int32_t>(int64_t{ry} * 512 / length);
+    }
+    if (receiver.run_speed != 0) {
+        const int32_t lead = match::player_speed(receiver) * match::octagonal_distance(rx, ry) / 180;
+        const auto heading = static_cast<uint8_t>(receiver.facing);
+        x = clamp_x_to_goal_lines(x + match::sin_mul(heading, lead));
+        y += match::cos_mul(heading, lead);
+        x = clamp_x_inside_boundary(x, y);
+        kicker.target_x = match::clamp16(x);
+        kicker.target_y = match::clamp16(y);
+    }
+    dx = x - from_x;
+    dy = y - from_y;
+}
+
+void deflect_spoiled_ball(MatchPlayer& spoiler) {
+    match::MatchBall& ball = match::match_state.ball;
+    const auto length3 = [](double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); };
+    const double own = length3(static_cast<double>(fixed_of(spoiler.vel_x, spoiler.vel_x_frac)),
+                               static_cast<double>(fixed_of(spoiler.vel_y, spoiler.vel_y_frac)),
+                               static_cast<double>(fixed_of(spoiler.vel_z, spoiler.vel_z_frac)));
+    const double of_ball = length3(ball.vx, ball.vy, ball.vz);
+    MatchPlayer* mate = match::player_at(spoiler.target_player);
+    if (mate != nullptr && (mate == &spoiler || mate->team != spoiler.team))
+        mate = nullptr;
+    double to_x = 0.0, to_y = 0.0, distance = 0.0;
+    double speed = own + of_ball / 2.0;
+    if (mate != nullptr) {
+        to_x = static_cast<double>(match::from_whole(mate->x)) - ball.x;
+        to_y = static_cast<double>(match::from_whole(mate->y)) - ball.y;
+        distance = std::hypot(to_x, to_y);
+        speed += distance / 256.0;
+    } else {
+        const auto heading = static_cast<uint8_t>(spoiler.facing);
+        to_x = match::sin_mul(heading, 256);
+        to_y = match::cos_mul(heading, 256);
+    }
+    // A spoiler and ball both at rest would give a speed of 0.
+    speed = std::max(speed, 65536.0);
+    const double direction = std::atan2(to_x, to_y);
+    const double n = mate != nullptr ? std::max(1.0, std::ceil(distance / speed)) : 1.0;
+    const double target_z = mate != nullptr ? static_cast<double>(match::from_whole(mate->z)) : 0.0;
+    ball.vx = static_cast<int32_t>(speed * std::sin(direction));
+    ball.vy = static_cast<int32_t>(speed * std::cos(direction));
+    const double ticks = mate != nullptr ? n : std::max(1.0, std::ceil(ball.z / std::max(speed, 1.0)));
+    ball.vz = static_cast<int32_t>((target_z - ball.z) / ticks + ticks * GRAVITY / 2.0);
+    if (mate != nullptr) {
+        mate->flags |= 0x880;
+        mate->ai_state = 23;
+    }
+    ball.gravity = static_cast<int32_t>(GRAVITY);
+    ball.heading = match::angle_to(ball.vx, ball.vy);
+    ball.state = static_cast<uint16_t>((ball.state & match::BALL_REBOUND_KEEP) | 0x200);
+    flag_players_by_ball_speed();
+}
+
+namespace {
+
+// The prediction cut into monotone runs that share their end steps, so a crossing always lies in one run.
+struct PredictionRun {
+    int16_t first;
+    int16_t last;
+    bool falling;
+    int32_t low;
+    int32_t high;
+};
+struct PredictionIndex {
+    uint32_t generation = UINT32_MAX;
+    int32_t head = 0;
+    int32_t tail = 0;
+    int count = 0;
+    PredictionRun runs[match::PREDICTION_STEPS];
+};
+PredictionIndex prediction_index;
+
+int32_t height_at(int i) {
+    return match::ball_flight.ball_prediction[i][1];
+}
+
+void build_prediction_index() {
+    PredictionIndex& ix = prediction_index;
+    ix.count = 0;
+    int first = 0;
+    while (first < match::PREDICTION_STEPS - 1) {
+        int last = first + 1;
+        const bool falling = height_at(last) < height_at(first);
+        while (last + 1 < match::PREDICTION_STEPS &&
+               (falling ? height_at(last + 1) <= height_at(last) : height_at(last + 1) >= height_at(last)))
+            ++last;
+        const int32_t a = height_at(first);
+        const int32_t b = height_at(last);
+        ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling,
+                               std::min(a, b), std::max(a, b)};
+        first = last;
+    }
+    ix.generation = match::ball_flight.generation;
+    ix.head = height_at(0);
+    ix.tail = height_at(match::PREDICTION_STEPS - 1);
+}
+
+const PredictionIndex& current_index() {
+    PredictionIndex& ix = prediction_index;
+    if (ix.generation != match::ball_flight.generation || ix.head != height_at(0) ||
+        ix.tail != height_at(match::PREDICTION_STEPS - 1))
+        build_prediction_index();
+    return ix;
+}
+
+// The search's answer within one run, or -1.
+int32_t search_run(const PredictionRun& run, int32_t h) {
+    int lo = run.first;
+    int hi = run.last;
+    if (run.falling) {
+        // The first step at or below h.
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (height_at(mid) > h)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (height_at(lo) == h)
+            return lo;
+        return lo > run.first && height_at(lo - 1) > h && height_at(lo) < h ? lo - 1 : -1;
+    }
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (height_at(mid) < h)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return height_at(lo) == h ? lo : -1;
+}
+
+constexpr int SIZE_COUNT = 3;
+
+// Short, middling or tall, as the models are chosen.
+int body_type_of(const MatchPlayer& p) {
+    const competition::PlayerRecord* r = competition::player_record(p.record);
+    if (r == nullptr)
+        return 1;
+    const int32_t cm = competition::rating_word(*r, competition::RATING_HEIGHT) * 100 / 256;
+    return cm < 170 ? 0 : cm < 190 ? 1 : 2;
+}
+
+struct PlannerLimits {
+    double q_low, q_high;
+    double r_low, r_high;
+    int32_t spot_reach;
+    bool rest_uses_frame_time;
+    double rest_ticks_per_frame;
+};
+
+// The animation's own speed at its contact point, units a tick.
+double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
+    MatchPlayer still{};
+    int32_t x0 = 0, h0 = 0, y0 = 0, x1 = 0, h1 = 0, y1 = 0;
+    get_anim_point(x0, h0, y0, still, anim, 0, 0, bone);
+    get_anim_point(x1, h1, y1, still, anim, contact_frame + 1, 0, bone);
+    const double travelled = std::hypot(double(x1 - x0), double(y1 - y0));
+    return (travelled / std::max(contact_frame, 1) + 1.0) / 3.0;
+}
+
+// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
+void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerLimits& limits,
+                    BallOption* slots, int slot_count) {
+    const match::MatchBall& ball = match::match_state.ball;
+    const int size = std::clamp(body_type_of(p), 0, SIZE_COUNT - 1);
+    const int16_t* offset = entry.point[size];
+    const int32_t contact_frame = anim_table[entry.anim].contact_frame;
+    int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
+
+    if (n < 1) {
+        const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
+        if (!limits.rest_uses_frame_time || !at_rest)
+            return;
+        n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
+        if (n < 1 || n >= match::PREDICTION_STEPS)
+            return;
+    }
+    const int32_t* at = match::ball_flight.ball_prediction[n];
+    const int32_t bx = match::whole(at[0]);
+    const int32_t by = match::whole(at[2]);
+    const uint8_t direction = match::angle_to(bx - p.x, by - p.y);
+    if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
+        return;
+    const double turn = direction * std::numbers::pi / 128.0;
+    const double ox = offset[0] * std::cos(turn) + offset[2] * std::sin(turn);
+    const double oy = -offset[0] * std::sin(turn) + offset[2] * std::cos(turn);
+    const double spot_x = p.x + ox;
+    const double spot_y = p.y + oy;
+    const double step_x = (at[0] - spot_x * 65536.0) / n;
+    const double step_y = (at[2] - spot_y * 65536.0) / n;
+    const bool ready = is_free_to_act_anim(p.anim_index) != 0;
+    if (ready && std::hypot(bx - spot_x, by - spot_y) > limits.spot_reach)
+        return;
+    const double needed = std::hypot(step_x, step_y) / 65536.0;
+    const double r = ready ? 1.0 : needed / own_speed(entry.anim, entry.bone, contact_frame);
+    const double q = contact_frame * 3.1 / n;
+    if (q < limits.q_low || q > limits.q_high || r < limits.r_low || r > limits.r_high)
+        return;
+    for (int i = 0; i < slot_count; ++i) {
+        if (slots[i].used != 0)
+            continue;
+        BallOption& o = slots[i];
+        o.used = 1;
+        o.contact_step = static_cast<uint32_t>(n);
+        o.rating = at[1];
+        o.anim = entry.anim;
+        o.step_x = static_cast<int32_t>(step_x);
+        o.step_y = static_cast<int32_t>(step_y);
+        o.facing = direction;
+        o.distance = static_cast<uint32_t>(std::lround(std::hypot(spot_x - p.x, spot_y - p.y)));
+        o.run_ratio = r;
+        o.anim_rate = q;
+        return;
+    }
+}
+
+constexpr PlannerLimits CATCH_LIMITS{1.2, 3.0, 0.0, 1.6, 256, false, 0.0};
+constexpr PlannerLimits PICKUP_LIMITS{1.3, 1.8, 0.0, 1.8, 32, true, 93.0 / 40.0};
+constexpr PlannerLimits OFFICIAL_LIMITS{1.0, 1.5, 0.0, 1.4, 32, true, 62.0 / 20.0};
+constexpr PlannerLimits GATHER_LIMITS{1.0, 1.5, 1.0, 1.5, 32, false, 0.0};
+
+const ActionAnimPoint* pickup_entry(int i) {
+    // The standing pick-up and the running one.
+    return &action_anim_tables.pickups[i == 0 ? 0 : 2];
+}
+
+} // namespace
+
+int32_t prediction_step_at_height(int32_t h) {
+    const PredictionIndex& ix = current_index();
+    for (int i = 0; i < ix.count; ++i) {
+        const PredictionRun& run = ix.runs[i];
+        if (h < run.low || h > run.high)
+            continue;
+        if (const int32_t step = search_run(run, h); step >= 0)
+            return step;
+    }
+    return -1;
+}
+
+void invalidate_prediction_index() {
+    prediction_index.generation = UINT32_MAX;
+}
+
+void plan_player_intercepts(MatchPlayer& p) {
+    int n = 0;
+    if (BallOption* slots = option_slots(p, OptionTable::Pickup, &n); slots != nullptr)
+        for (int i = 0; i < 2; ++i)
+            plan_candidate(p, *pickup_entry(i), PICKUP_LIMITS, slots, n);
+    if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
+        plan_candidate(p, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
+    if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
+        const bool ready = is_free_to_act_anim(p.anim_index) != 0;
+        const int first = ready ? 0 : 3;
+        const int last = p.ball_claim != 0 ? first + 2 : first + 3;
+        PlannerLimits limits = CATCH_LIMITS;
+        if (ready)
+            limits.r_high = 3.0;
+        for (int i = first; i < last; ++i)
+            plan_candidate(p, action_anim_tables.marks[i], limits, slots, n);
+    }
+}
+
+void plan_ball_contact(MatchPlayer& u) {
+    int n = 0;
+    if (BallOption* slots = option_slots(u, OptionTable::Official, &n); slots != nullptr)
+        for (int i = 0; i < 2; ++i)
+            plan_candidate(u, *pickup_entry(i), OFFICIAL_LIMITS, slots, n);
+}
+
+namespace {
+
+constexpr int32_t GRAVITY_FIXED = 42824;
+constexpr int32_t TAKE_OFF_FLOOR = -65536;      // a take-off this far down ends the search
+constexpr int32_t TAKE_OFF_LOWEST = -6 * 65536; // and one below this meets nothing
+constexpr int LEAP_LEAP_WORD = 25;
+constexpr int32_t DEFAULT_LEAP = 12;
+constexpr int32_t TEAM_LEAP_PERCENT = 100;
+constexpr int32_t UNIT = 65536;
+
+struct LeapKind {
+    int16_t kind;
+    uint16_t contact_anim;
+    uint8_t frame;
+    int8_t point; // -1: the ball-contact point
+    uint8_t cap;
+    uint16_t run_up;
+    bool moving;
+    bool plus_one; // the delay counts the run-up's frames + 1
+};
+constexpr LeapKind LEAP_KINDS[] = {
+    {57, 229, 0, -1, 9, 227, false, true},   {58, 233, 0, -1, 12, 231, true, true},
+    {59, 221, 0, -1, 12, 219, false, true},  {60, 225, 0, -1, 12, 223, true, true},
+    {62, 243, 5, 11, 18, 242, false, true},  {63, 344, 5, 14, 18, 343, false, false},
+    {64, 347, 5, 14, 18, 346, false, false}, {65, 350, 5, 14, 18, 350, false, false},
+    {66, 353, 5, 14, 18, 353, false, false}, {67, 332, 4, 11, 18, 331, true, false},
+    {68, 335, 4, 14, 18, 334, true, false},  {69, 338, 4, 11, 18, 337, true, true},
+    {70, 341, 4, 11, 18, 340, true, true},   {71, 262, 0, -1, 15, 260, false, true},
+};
+
+const LeapKind* leap_kind_of(int32_t kind) {
+    for (const LeapKind& k : LEAP_KINDS)
+        if (k.kind == kind)
+            return &k;
+    return nullptr;
+}
+
+int32_t leap_rating(const MatchPlayer& p) {
+    const competition::PlayerRecord* r = competition::player_record(p.record);
+    return r != nullptr ? competition::rating_word(*r, LEAP_LEAP_WORD) : DEFAULT_LEAP;
+}
+
+// An animation's contact (x, height, y) at a frame for a facing, in whole units from the man.
+void contact_offset(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, uint8_t facing,
+                    int32_t out[3]) {
+    if (point < 0) {
+        MatchPlayer turned = p;
+        turned.facing = facing;
+        match::anim_contact_point(out, turned, anim, frame);
+        return;
+    }
+    get_anim_point(out[0], out[1], out[2], p, anim, frame, facing, point);
+}
+
+// Ticks until the ball, falling at vz from z, meets a man rising at v from the contact height; 0 for none.
+int32_t meeting_ticks(int64_t z, int64_t contact, int64_t v, int64_t vz) {
+    if (v == vz)
+        return 0;
+    const double t = std::round(double(z - contact) / double(v - vz) + 0.9999999999);
+    return t < 1.0 || t > 1e6 ? 0 : static_cast<int32_t>(t);
+}
+int32_t apex_ticks(int64_t v) {
+    return static_cast<int32_t>(std::lround(double(v) / GRAVITY_FIXED + 0.5));
+}
+
+} // namespace
+
+int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int commit) {
+    if ((p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
+        return 0;
+    const LeapKind* k = leap_kind_of(kind);
+    if (k == nullptr)
+        return 0;
+    p.reaction_words[0] = static_cast<int16_t>(50 + (match::lfsr_random() & 31));
+    p.reaction_words[1] = 12;
+    const match::MatchBall& ball = match::match_state.ball;
+    int32_t tolerance = leap_rating(p);
+    int64_t v = int64_t{TEAM_LEAP_PERCENT * leap_rating(p) / 100} << 16;
+    double cap = k->cap;
+    // 1. The run-up.
+    const int32_t frames = anim_length_frames(k->run_up);
+    const int32_t delay = static_cast<int32_t>(
+        std::lround((k->plus_one ? frames + 1 : frames) * (k->moving ? 3.1 : 1.55) + 0.5));
+    int32_t run_from[3] = {}, run_to[3] = {};
+    contact_offset(p, k->run_up, 0, k->point, 0, run_from);
+    contact_offset(p, k->run_up, std::max(frames - 1, 0), k->point, 0, run_to);
+    const double run_forward = std::hypot(double(run_to[0] - run_from[0]), double(run_to[2] - run_from[2]));
+    // 2. The ball after the run-up.
+    int32_t probe[3] = {};
+    contact_offset(p, k->contact_anim, k->frame, k->point, 0, probe);
+    const int64_t contact = int64_t{probe[1]} << 16;
+    const int64_t z_d =
+        int64_t{ball.z} + int64_t{delay} * ball.vz - int64_t{delay} * delay * GRAVITY_FIXED / 2;
+    const int64_t vz_d = int64_t{ball.vz} - int64_t{delay} * GRAVITY_FIXED;
+    if (z_d < contact + (int64_t{128} << 16))
+        return 0;
+    // 3. A human jumps higher.
+    if ((p.flags & match::PLAYER_FLAG_HUMAN) != 0 && kind != 71) {
+        v = v * 3 / 2;
+        cap *= 1.5;
+        tolerance = 32;
+    }
+    // 4. Timing: the ball comes down to his hands as he reaches the top of his jump.
+    int32_t t1 = meeting_ticks(z_d, contact, v, vz_d);
+    int32_t t2 = apex_ticks(v);
+    if (t1 < 1 || t1 > t2)
+        return 0;
+    int64_t step = UNIT;
+    bool floor_reached = false;
+    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
+        const int64_t lower = v - step;
+        if (lower < TAKE_OFF_FLOOR) {
+            floor_reached = true;
+            break;
+        }
+        const int32_t a = meeting_ticks(z_d, contact, lower, vz_d);
+        const int32_t b = apex_ticks(lower);
+        if (a == 0)
+            return 0;
+        if (a > b) {
+            step /= 2;
+            if (step == 0)
+                return 0;
+            continue;
+        }
+        v = lower;
+        t1 = a;
+        t2 = b;
+    }
+    if (t1 != t2 && !floor_reached)
+        return 0;
+    // 5. Where they meet.
+    const int32_t total = delay + t1;
+    const int64_t meet_x = int64_t{ball.x} + int64_t{total} * ball.vx;
+    const int64_t meet_y = int64_t{ball.y} + int64_t{total} * ball.vy;
+    const int32_t mx = static_cast<int32_t>(meet_x >> 16);
+    const int32_t my = static_cast<int32_t>(meet_y >> 16);
+    const uint8_t d = kind == 71 && partner != nullptr ? match::angle_to(partner->x - p.x, partner->y - p.y)
+                                                       : match::angle_to(mx - p.x, my - p.y);
+    int32_t vel_x = 0, vel_y = 0;
+    if (!floor_reached) {
+        int32_t offset[3] = {};
+        contact_offset(p, k->contact_anim, k->frame, k->point, d, offset);
+        double start_x = p.x;
+        double start_y = p.y;
+        if (k->moving) {
+            start_x += run_forward * std::sin(d * std::numbers::pi / 128.0);
+            start_y += run_forward * std::cos(d * std::numbers::pi / 128.0);
+        }
+        const double need_x = (double(meet_x) / UNIT - offset[0] - start_x) / t1;
+        const double need_y = (double(meet_y) / UNIT - offset[2] - start_y) / t1;
+        if (std::fabs(std::trunc(need_x)) > cap || std::fabs(std::trunc(need_y)) > cap)
+            return 0;
+        if (k->moving && partner == nullptr &&
+            match::angle_difference(static_cast<uint8_t>(p.facing), d) > tolerance)
+            return 0;
+        vel_x = static_cast<int32_t>(need_x * UNIT);
+        vel_y = static_cast<int32_t>(need_y * UNIT);
+    }
+    if (v < TAKE_OFF_LOWEST)
+        return 0;
+    // 6. The plan.
+    if (commit != 0) {
+        p.leap_vel_z = static_cast<int32_t>(v);
+        p.leap_vel_x = vel_x;
+        p.leap_vel_y = vel_y;
+        p.leap_contact_z = static_cast<int16_t>(probe[1]);
+        p.leap_kind = static_cast<int16_t>(kind);
+        p.leap_heading = d;
+        p.leap_planned = 1;
+        p.leap_partner = partner != nullptr ? match::ref_of(*partner) : match::NO_PLAYER;
+        p.leap_ticks[0] = p.leap_ticks[1] = total;
+        p.leap_target_x = static_cast<int32_t>(meet_x);
+        p.leap_target_y = static_cast<int32_t>(meet_y);
+        p.leap_flags = kind >= 62 && kind <= 70 ? match::FLAGS2_SPOIL : 0;
+    }
+    return 1;
+}
+
+LeapLaunch solve_leap_launch(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, int mode,
+                             int32_t cap) {
+    const match::MatchBall& ball = match::match_state.ball;
+    LeapLaunch out{0, 0, 0, 0};
+    int64_t v = int64_t{TEAM_LEAP_PERCENT * leap_rating(p) / 100} << 16;
+    if (mode == 1 && (p.flags & match::PLAYER_FLAG_HUMAN) != 0)
+        v = v * 3 / 2;
+    int32_t offset[3] = {};
+    contact_offset(p, anim, frame, mode == 1 ? point : -1, p.leap_heading, offset);
+    switch (p.leap_kind) {
+    case 57:
+        cap = 9;
+        break;
+    case 58:
+    case 59:
+    case 60:
+        cap = 12;
+        break;
+    case 71:
+        cap = 16;
+        break;
+    default:
+        if (p.leap_kind >= 62 && p.leap_kind <= 70)
+            cap = 18;
+        break;
+    }
+    const int64_t contact = int64_t{offset[1]} << 16;
+    int32_t t1 = meeting_ticks(ball.z, contact, v, ball.vz);
+    if (t1 < 1)
+        return out;
+    int32_t t2 = apex_ticks(v);
+    const int64_t direction = t1 > t2 ? 1 : -1;
+    int64_t step = UNIT;
+    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
+        const int64_t next = v + direction * step;
+        if (next < TAKE_OFF_LOWEST)
+            break;
+        const int32_t a = meeting_ticks(ball.z, contact, next, ball.vz);
+        const int32_t b = apex_ticks(next);
+        if (a == 0)
+            return out;
+        if ((a > b) != (t1 > t2) && a != b) {
+            step /= 2;
+            if (step == 0)
+                return out;
+            continue;
+        }
+        v = next;
+        t1 = a;
+        t2 = b;
+    }
+    if (t1 != t2 && v >= TAKE_OFF_LOWEST)
+        return out;
+    const double bx = (double(ball.x) + double(t1) * ball.vx) / UNIT;
+    const double by = (double(ball.y) + double(t1) * ball.vy) / UNIT;
+    const double need_x = (bx - offset[0] - p.x) / t1;
+    const double need_y = (by - offset[2] - p.y) / t1;
+    out.ticks = t1;
+    out.vel_z = static_cast<int32_t>(v);
+    out.vel_x = std::fabs(std::trunc(need_x)) > cap ? 0 : static_cast<int32_t>(need_x * UNIT);
+    out.vel_y = std::fabs(std::trunc(need_y)) > cap ? 0 : static_cast<int32_t>(need_y * UNIT);
+    return out;
+}
+
+void choose_tap_target(MatchPlayer& p) {
+    if (p.tap_state != 2)
+        return;
+    const int32_t ticks = p.leap_ticks[0];
+    const int32_t cx = p.leap_target_x >> 16;
+    const int32_t cy = p.leap_target_y >> 16;
+    MatchPlayer* best = nullptr;
+    int best_count = 0;
+    int32_t best_x = 0, best_y = 0;
+    const int t = p.team_index;
+    if (t < 0 || t >= match::TEAM_COUNT)
+        return;
+    const int o = 1 - t;
+    const MatchPlayer* opposing_first = match::player_at(match::match_state.phases.role_lists[o][0]);
+    for (int slot = 0; slot < match::FIELD_POSITIONS; ++slot) {
+        MatchPlayer& m = match::team_player(t, slot);
+        if (&m == &p || m.off_field != 0 || (m.flags2 & match::FLAGS2_HELD) != 0)
+            continue;
+        const int64_t speed =
+            m.ai_state == 48 ? (int64_t{m.top_speed} << 16) * 9 / 10 : int64_t{m.desired_speed} << 16;
+        const auto heading = static_cast<uint8_t>(m.facing);
+        const int32_t px =
+            m.x + static_cast<int32_t>(int64_t{match::sin_mul(heading, 65536)} * ticks * speed >> 32);
+        const int32_t py =
+            m.y + static_cast<int32_t>(int64_t{match::cos_mul(heading, 65536)} * ticks * speed >> 32);
+        const int32_t from_contact = match::octagonal_distance(px - cx, py - cy);
+        if (from_contact <= 512 || from_contact >= 2560)
+            continue;
+        int count = 0;
+        for (int s2 = 0; s2 < match::FIELD_POSITIONS; ++s2) {
+            const MatchPlayer& q = match::team_player(o, s2);
+            if (q.off_field != 0 || (q.flags2 & match::FLAGS2_HELD) != 0 || &q == opposing_first)
+                continue;
+            if (match::octagonal_distance(q.x - m.x, q.y - m.y) <= 1280)
+                ++count;
+        }
+        if (best == nullptr || count < best_count) {
+            best = &m;
+            best_count = count;
+            best_x = px;
+            best_y = py;
+        }
+    }
+    if (best == nullptr) {
+        const int32_t length = static_cast<int32_t>((match::lfsr_random() & 7) + 5) * 256;
+        uint8_t direction = static_cast<uint8_t>(48 + (match::lfsr_random() & 31));
+        if (p.side == 1)
+            direction = static_cast<uint8_t>(direction + 128);
+        best_x = p.x + match::sin_mul(direction, length);
+        best_y = p.y + match::cos_mul(direction, length);
+    }
+    p.target_x = match::clamp16(best_x);
+    p.target_y = match::clamp16(best_y);
+    p.target_player = best != nullptr ? match::ref_of(*best) : match::NO_PLAYER;
+    p.tap_state = 1;
+}
+
+int32_t clamp_x_to_goal_lines(int32_t x) {
+    return std::clamp(x, -GOAL_LINE_LIMIT, GOAL_LINE_LIMIT);
+}
+
+int32_t clamp_x_inside_boundary(int32_t x, int32_t y) {
+    const int32_t half = std::max(0, match::boundary_half_length(y) - BOUNDARY_MARGIN);
+    return std::clamp(x, -half, half);
+}
+
+} // namespace orb::players

@@ -1,0 +1,176 @@
+#include "host/device3d.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using host::RasterFormat;
+using host::TLVertex;
+
+host::PixelFormat format_of(RasterFormat format) {
+    host::PixelFormat out;
+    out.flags = host::DDPF_RGB;
+    switch (format) {
+    case RasterFormat::Rgb565:
+        out.bit_count = 16;
+        out.red_mask = 0xF800;
+        out.green_mask = 0x07E0;
+        out.blue_mask = 0x001F;
+        break;
+    case RasterFormat::Argb4444:
+        out.flags |= host::DDPF_ALPHAPIXELS;
+        out.bit_count = 16;
+        out.alpha_mask = 0xF000;
+        out.red_mask = 0x0F00;
+        out.green_mask = 0x00F0;
+        out.blue_mask = 0x000F;
+        break;
+    default:
+        out.bit_count = 32;
+        out.red_mask = 0xFF0000;
+        out.green_mask = 0xFF00;
+        out.blue_mask = 0xFF;
+        break;
+    }
+    return out;
+}
+
+class Device3DTest : public testing::Test {
+protected:
+    void SetUp() override {
+        host::reset_display_host();
+        ASSERT_EQ(host::create_display(&display), host::DD_OK);
+        target = make(32, 24, host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_3DDEVICE,
+                      format_of(RasterFormat::Rgb565));
+        host::PixelFormat z;
+        z.flags = host::DDPF_ZBUFFER;
+        z.bit_count = 16;
+        depth = make(32, 24, host::DDSCAPS_OFFSCREENPLAIN, z);
+        ASSERT_EQ(host::Device3D::create(target, depth, &device), host::DD_OK);
+    }
+    void TearDown() override {
+        for (host::DisplayObject* object :
+             {static_cast<host::DisplayObject*>(device), static_cast<host::DisplayObject*>(texture),
+              static_cast<host::DisplayObject*>(depth), static_cast<host::DisplayObject*>(target),
+              static_cast<host::DisplayObject*>(display)})
+            if (object != nullptr)
+                object->release();
+        EXPECT_EQ(host::live_display_objects(), 0u);
+    }
+    host::Surface* make(uint32_t width, uint32_t height, uint32_t caps, const host::PixelFormat& format) {
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT | host::DDSD_PIXELFORMAT;
+        desc.width = width;
+        desc.height = height;
+        desc.caps = caps;
+        desc.pixel_format = format;
+        host::Surface* made = nullptr;
+        EXPECT_EQ(display->create_surface(&desc, &made), host::DD_OK);
+        return made;
+    }
+    uint32_t pixel(int32_t x, int32_t y) {
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        EXPECT_EQ(target->lock(nullptr, &desc, host::DDLOCK_WAIT), host::DD_OK);
+        host::RasterImage image{RasterFormat::Rgb565, int32_t(desc.width), int32_t(desc.height), desc.pitch,
+                                static_cast<uint8_t*>(desc.surface)};
+        const uint32_t out = host::raster_read_argb(image, x, y);
+        target->unlock(nullptr);
+        return out;
+    }
+    std::vector<TLVertex> quad(float z, uint32_t colour) {
+        std::vector<TLVertex> out(4);
+        const float xy[4][2] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+        for (int i = 0; i < 4; ++i) {
+            out[i].sx = xy[i][0];
+            out[i].sy = xy[i][1];
+            out[i].sz = z;
+            out[i].colour = colour;
+            out[i].tu = xy[i][0] / 32;
+            out[i].tv = xy[i][1] / 24;
+        }
+        return out;
+    }
+    host::Display* display = nullptr;
+    host::Surface* target = nullptr;
+    host::Surface* depth = nullptr;
+    host::Surface* texture = nullptr;
+    host::Device3D* device = nullptr;
+};
+
+TEST_F(Device3DTest, SceneBracketAndArguments) {
+    const auto fan = quad(0.5f, 0xFFFFFFFF);
+    EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, fan.data(), 4, 0x0C),
+              host::D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(device->end_scene(), host::D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(device->begin_scene(), host::DD_OK);
+    EXPECT_EQ(device->begin_scene(), host::D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, 0x142, fan.data(), 4, 0x0C),
+              host::DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->draw_primitive(5, host::D3DFVF_TLVERTEX, fan.data(), 4, 0x0C),
+              host::DDERR_INVALIDPARAMS);
+    target->make_lost();
+    EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, fan.data(), 4, 0x0C),
+              host::DDERR_SURFACELOST);
+    EXPECT_EQ(device->end_scene(), host::DD_OK);
+    // An 8-bit page cannot be a target.
+    host::PixelFormat indexed;
+    indexed.flags = host::DDPF_RGB | host::DDPF_PALETTEINDEXED8;
+    indexed.bit_count = 8;
+    host::Surface* page = make(8, 8, host::DDSCAPS_OFFSCREENPLAIN, indexed);
+    host::Device3D* refused = nullptr;
+    EXPECT_EQ(host::Device3D::create(page, nullptr, &refused), host::DDERR_INVALIDPIXELFORMAT);
+    page->release();
+}
+
+TEST_F(Device3DTest, StatesReachTheRasteriser) {
+    // Clear only the viewport, then a keyed, translucent, depth-tested texture.
+    ASSERT_EQ(device->clear(host::D3DCLEAR_TARGET | host::D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f), host::DD_OK);
+    ASSERT_EQ(device->set_viewport({4, 4, 20, 16, 0, 1}), host::DD_OK);
+    EXPECT_EQ(device->set_viewport({30, 4, 20, 16, 0, 1}), host::DDERR_INVALIDPARAMS);
+    ASSERT_EQ(device->clear(host::D3DCLEAR_TARGET, 0xFF000000, 1.0f), host::DD_OK);
+    EXPECT_EQ(pixel(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(pixel(10, 10), 0xFF000000u);
+
+    texture = make(32, 24, host::DDSCAPS_TEXTURE, format_of(RasterFormat::Argb4444));
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    ASSERT_EQ(texture->lock(nullptr, &desc, host::DDLOCK_WAIT), host::DD_OK);
+    for (uint32_t y = 0; y < 24; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const uint16_t texel = x < 12 ? 0x0F0F : 0xFFF0; // magenta key on the left, opaque yellow
+            static_cast<uint8_t*>(desc.surface)[y * desc.pitch + 2 * x] = uint8_t(texel);
+            static_cast<uint8_t*>(desc.surface)[y * desc.pitch + 2 * x + 1] = uint8_t(texel >> 8);
+        }
+    texture->unlock(nullptr);
+    ASSERT_EQ(texture->set_colour_key(host::DDCKEY_SRCBLT, 0x0F0F), host::DD_OK);
+    ASSERT_EQ(device->set_texture(0, texture), host::DD_OK);
+    device->set_render_state(host::D3DRENDERSTATE_CULLMODE, host::D3DCULL_NONE);
+    device->set_render_state(host::D3DRENDERSTATE_COLORKEYENABLE, 1);
+    device->set_render_state(host::D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->set_render_state(host::D3DRENDERSTATE_SRCBLEND, host::D3DBLEND_SRCALPHA);
+    device->set_render_state(host::D3DRENDERSTATE_DESTBLEND, host::D3DBLEND_INVSRCALPHA);
+    device->set_texture_stage_state(0, host::D3DTSS_ALPHAOP, host::D3DTOP_SELECTARG2);
+    ASSERT_EQ(device->begin_scene(), host::DD_OK);
+    const auto fan = quad(0.5f, 0x80FFFFFF);
+    ASSERT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, fan.data(), 4, 0x0C),
+              host::DD_OK);
+    // Behind what is there now: the depth test keeps the page as it is.
+    device->set_render_state(host::D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    const auto behind = quad(0.9f, 0xFF00FF00);
+    device->set_texture(0, nullptr);
+    ASSERT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, behind.data(), 4, 0x0C),
+              host::DD_OK);
+    ASSERT_EQ(device->end_scene(), host::DD_OK);
+    EXPECT_EQ(pixel(6, 10), 0xFF00FF00u) << "key texel: only the later quad, which nothing hides";
+    const uint32_t yellow_half = pixel(20, 10);
+    EXPECT_NEAR(int((yellow_half >> 16) & 0xFF), 0x80, 4) << std::hex << yellow_half;
+    EXPECT_NEAR(int((yellow_half >> 8) & 0xFF), 0x80, 4);
+    EXPECT_EQ(yellow_half & 0xFF, 0u);
+    EXPECT_EQ(pixel(28, 10), 0xFF0000FFu) << "outside the viewport";
+}
+
+} // namespace

@@ -1,0 +1,354 @@
+// Contact planning and the ball options on fixture flights: the indexed prediction search against the
+// plain walk, the planners' limits, the option starts and their gates, and a catch run through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "match/awards.h"
+#include "match/ball.h"
+#include "match/ball_flight.h"
+#include "match/phase_ids.h"
+#include "match/stubs.h"
+#include "motion_fixture.h"
+#include "players/ball_options.h"
+#include "players/contact_planning.h"
+#include "players/frame_events.h"
+
+namespace orbtest {
+namespace {
+
+using namespace orb::match;
+using namespace orb::players;
+
+class ContactPlanning : public MotionTest {
+protected:
+    static void SetUpTestSuite() {
+        MotionTest::SetUpTestSuite();
+        build_action_anim_tables();
+    }
+    void SetUp() override {
+        MotionTest::SetUp();
+        reset_ball_flight();
+        reset_phase_flags();
+        clear_ball_option_slots();
+        match_state.phase = PHASE_OPEN_PLAY;
+    }
+    // The ball kicked from (x, y) to (tx, ty) at an elevation, free, with its prediction.
+    static void kick_from(int32_t x, int32_t y, int32_t tx, int32_t ty, int16_t elevation) {
+        MatchPlayer& kicker = man(1, 17);
+        kicker.x = clamp16(x);
+        kicker.y = clamp16(y);
+        set_ball_carrier(&kicker);
+        const int32_t dx = tx - x;
+        const int32_t dy = ty - y;
+        launch_kick(kicker, elevation, dx, dy, angle_to(dx, dy), clamp16(hypot_int(dx, dy)), 45,
+                    BALL_AIMED_KICK);
+        phase_flags.ball_kicked = 1;
+        set_ball_carrier(nullptr);
+        refresh_ball_prediction(match_state.ball);
+    }
+};
+
+// The search as its definition reads, step by step.
+int32_t walk_prediction(int32_t h) {
+    for (int i = 0; i < PREDICTION_STEPS; ++i) {
+        const int32_t z = ball_flight.ball_prediction[i][1];
+        if (z == h)
+            return i;
+        if (i > 0 && ball_flight.ball_prediction[i - 1][1] > h && z < h)
+            return i - 1;
+    }
+    return -1;
+}
+
+TEST_F(ContactPlanning, IndexedSearchIsThePlainWalk) {
+    struct Flight {
+        int32_t tx, ty;
+        int16_t elevation;
+    };
+    // A high kick, a low one that bounces on, a short punt.
+    for (const Flight f : {Flight{6000, 0, 40}, Flight{9000, 2000, 12}, Flight{1200, -300, 55}}) {
+        kick_from(0, 0, f.tx, f.ty, f.elevation);
+        int checked = 0;
+        for (int32_t h = -65536; h < 2400 * 65536; h += 65536 * 37 + 12345) {
+            ASSERT_EQ(prediction_step_at_height(h), walk_prediction(h)) << f.elevation << " at " << h;
+            ++checked;
+        }
+        // The exact heights the prediction holds, on the way up and down.
+        for (int i = 0; i < PREDICTION_STEPS; i += 7) {
+            const int32_t h = ball_flight.ball_prediction[i][1];
+            ASSERT_EQ(prediction_step_at_height(h), walk_prediction(h)) << f.elevation << " step " << i;
+        }
+        EXPECT_GT(checked, 50);
+    }
+}
+
+TEST_F(ContactPlanning, CatchPlannedOnlyFacingTheBall) {
+    MatchPlayer& r = man(0, 2);
+    // Where it comes down through chest height, short of where it lands.
+    r.x = 4700;
+    r.y = 0;
+    kick_from(0, 0, 5000, 0, 32);
+    // Early in the flight he would have to play the catch too slowly: nothing. Later he can.
+    r.facing = 192;
+    plan_player_intercepts(r);
+    EXPECT_EQ(option_slots(r, OptionTable::Catch)[0].used, 0u);
+    int ticks = 0;
+    for (; ticks < 200 && option_slots(r, OptionTable::Catch)[0].used == 0; ++ticks) {
+        ball_update(match_state.ball, 1);
+        clear_ball_option_slots();
+        plan_player_intercepts(r);
+    }
+    ASSERT_LT(ticks, 200);
+    // Facing the ball (towards -x, 192) he can catch it; facing across (0) or away he cannot.
+    struct Case {
+        uint16_t facing;
+        bool planned;
+    };
+    for (const Case c : {Case{192, true}, Case{224, true}, Case{0, false}, Case{64, false}}) {
+        clear_ball_option_slots();
+        r.facing = c.facing;
+        plan_player_intercepts(r);
+        int n = 0;
+        const BallOption* slots = option_slots(r, OptionTable::Catch, &n);
+        ASSERT_NE(slots, nullptr);
+        int used = 0;
+        for (int i = 0; i < n; ++i) {
+            if (slots[i].used == 0)
+                continue;
+            ++used;
+            EXPECT_GE(slots[i].anim_rate, 1.2);
+            EXPECT_LE(slots[i].anim_rate, 3.0);
+            EXPECT_LE(angle_difference(static_cast<uint8_t>(slots[i].facing), static_cast<uint8_t>(c.facing)),
+                      32);
+            EXPECT_EQ(slots[i].rating, ball_flight.ball_prediction[slots[i].contact_step][1]);
+        }
+        EXPECT_EQ(used > 0, c.planned) << c.facing;
+    }
+}
+
+TEST_F(ContactPlanning, RestingBallUsesTheContactFramesTime) {
+    // A ball at rest lies below every pick-up's contact height only by the frame time's reckoning.
+    MatchPlayer& u = official(0);
+    u.x = 0;
+    u.y = 0;
+    u.facing = 64;
+    place_ball(40, 0);
+    match_state.ball.vx = match_state.ball.vy = match_state.ball.vz = 0;
+    refresh_ball_prediction(match_state.ball);
+    plan_ball_contact(u);
+    int n = 0;
+    const BallOption* slots = option_slots(u, OptionTable::Official, &n);
+    ASSERT_NE(slots, nullptr);
+    for (int i = 0; i < n; ++i)
+        if (slots[i].used != 0) {
+            const uint32_t frame = anim_table[slots[i].anim].contact_frame;
+            EXPECT_EQ(slots[i].contact_step, static_cast<uint32_t>(frame * 62.0 / 20.0));
+            EXPECT_GE(slots[i].anim_rate, 1.0);
+            EXPECT_LE(slots[i].anim_rate, 1.5);
+        }
+}
+
+BallOption option(uint32_t anim, int32_t rating, double ratio, double rate) {
+    BallOption o{};
+    o.used = 1;
+    o.anim = anim;
+    o.rating = rating;
+    o.step_x = 3 << 16;
+    o.facing = 64;
+    o.run_ratio = ratio;
+    o.anim_rate = rate;
+    return o;
+}
+
+TEST_F(ContactPlanning, CatchStartTakesTheFirstHighestUsedSlot) {
+    MatchPlayer& p = man(0, 2);
+    int n = 0;
+    BallOption* slots = option_slots(p, OptionTable::Catch, &n);
+    slots[2] = option(43, 5, 1, 2);
+    slots[4] = option(44, 5, 1, 2);
+    start_best_option_a(p);
+    EXPECT_EQ(p.anim_index, 43u);
+    EXPECT_EQ(p.flags & 0x880, 0x880);
+    EXPECT_EQ(p.facing, 64);
+    EXPECT_EQ(p.run_speed, 3 << 16);
+
+    // Used slots rated 0 and below: the best of them, never the unused slot 0.
+    SetUp();
+    MatchPlayer& q = man(0, 3);
+    slots = option_slots(q, OptionTable::Catch, &n);
+    slots[3] = option(45, -10, 1, 2);
+    slots[5] = option(44, 0, 1, 2);
+    start_best_option_a(q);
+    EXPECT_EQ(q.anim_index, 44u);
+}
+
+TEST_F(ContactPlanning, NoCatchStartAboveCatchingHeightInFlight) {
+    for (int32_t height : {768, 769}) {
+        SetUp();
+        MatchPlayer& p = man(0, 2);
+        option_slots(p, OptionTable::Catch)[0] = option(43, 5, 1, 2);
+        place_ball(0, 0);
+        match_state.ball.z = from_whole(height);
+        match_state.ball.state |= BALL_AIMED_KICK;
+        start_best_option_a(p);
+        EXPECT_EQ(p.anim_index == 43u, height == 768) << height;
+    }
+}
+
+TEST_F(ContactPlanning, GatherPickupAndOfficialStarts) {
+    // The option whose run ratio plus rate is nearest 2.0.
+    MatchPlayer& p = man(0, 2);
+    p.x = 0;
+    p.y = 0;
+    MatchPlayer& opponent = man(1, 2);
+    opponent.x = 250;
+    opponent.y = -100;
+    place_ball(0, -400);
+    p.ball_distance = 400;
+    opponent.ball_distance = 200;
+    match_state.lists.player_array[0] = ref_of(opponent);
+    match_state.lists.player_array[1] = ref_of(p);
+    match_state.lists.player_array_count = 2;
+    match_state.ball.state = 0;
+    option_slots(p, OptionTable::Gather)[0] = option(142, 0, 1.2, 0.9);
+    start_best_option_b(p);
+    EXPECT_EQ(p.anim_index, 142u);
+
+    // A team-mate nearer the ball: no gather.
+    SetUp();
+    MatchPlayer& q = man(0, 2);
+    MatchPlayer& mate = man(0, 3);
+    q.ball_distance = 400;
+    mate.ball_distance = 200;
+    match_state.lists.player_array[0] = ref_of(mate);
+    match_state.lists.player_array[1] = ref_of(q);
+    match_state.lists.player_array_count = 2;
+    option_slots(q, OptionTable::Gather)[0] = option(142, 0, 1.2, 0.9);
+    start_best_option_b(q);
+    EXPECT_NE(q.anim_index, 142u);
+
+    // The pick-up of a resting ball sets the team's flag and makes him the claimant.
+    SetUp();
+    MatchPlayer& r = man(0, 4);
+    place_ball(100, 100);
+    BallOption* pick = option_slots(r, OptionTable::Pickup);
+    pick[0] = option(239, 0, 1.5, 1.6);
+    pick[1] = option(241, 0, 0.9, 1.2);
+    start_best_option_c(r);
+    EXPECT_EQ(r.anim_index, 241u);
+    EXPECT_EQ(match_state.teams[0].team_pickup_flag, 1u);
+    EXPECT_EQ(match_state.events.pickup_claimant, ref_of(r));
+    // Only once a restart.
+    MatchPlayer& s = man(0, 5);
+    option_slots(s, OptionTable::Pickup)[0] = option(239, 0, 1, 1);
+    start_best_option_c(s);
+    EXPECT_NE(s.anim_index, 239u);
+
+    // An official takes the ball only in his state 1.
+    for (uint16_t state : {0, 1}) {
+        SetUp();
+        MatchPlayer& u = official(1);
+        u.ai_state = state;
+        option_slots(u, OptionTable::Official)[1] = option(241, 0, 1, 1);
+        start_best_option_d(u);
+        EXPECT_EQ(u.anim_index == 241u, state == 1) << state;
+    }
+}
+
+TEST_F(ContactPlanning, OptionBlockAndBusyMenStartNothing) {
+    MatchPlayer& p = man(0, 2);
+    option_slots(p, OptionTable::Catch)[0] = option(43, 5, 1, 2);
+    p.option_block = 1;
+    start_best_option_a(p);
+    EXPECT_NE(p.anim_index, 43u);
+    p.option_block = 0;
+    p.flags |= PLAYER_FLAG_AIRBORNE;
+    start_best_option_a(p);
+    EXPECT_NE(p.anim_index, 43u);
+}
+
+TEST_F(ContactPlanning, LaunchSolverNeedsABallThatComesDown) {
+    MatchPlayer& p = man(0, 2);
+    p.leap_kind = 57;
+    // A ball lying on the ground never comes down to his hands.
+    place_ball(p.x, p.y);
+    match_state.ball.vz = 0;
+    EXPECT_EQ(solve_leap_launch(p, 229, 0, -1, 0, 9).ticks, 0);
+    // A ball at his own rising speed never closes on him.
+    match_state.ball.z = from_whole(1500);
+    match_state.ball.vz = 12 << 16;
+    EXPECT_EQ(solve_leap_launch(p, 229, 0, -1, 0, 9).ticks, 0);
+    // Falling from above, it meets him at the top of his jump.
+    match_state.ball.vz = -2 << 16;
+    const LeapLaunch launch = solve_leap_launch(p, 229, 0, -1, 0, 9);
+    EXPECT_GT(launch.ticks, 0);
+    EXPECT_EQ(launch.ticks, static_cast<int32_t>(std::lround(double(launch.vel_z) / 42824 + 0.5)));
+}
+
+TEST_F(ContactPlanning, AerialContestOrderWithinTwoKilometresOfTheLanding) {
+    MatchPlayer& p = man(0, 2);
+    p.x = 0;
+    p.y = 0;
+    p.facing = 64;
+    for (int32_t away : {2049, 2048, 0}) {
+        p.order_count = 0;
+        std::memset(p.orders, 0, sizeof p.orders);
+        kick_from(-6000, 0, 0, 0, 40);
+        match_state.ball.landing_x = clamp16(p.x + away);
+        match_state.ball.landing_y = p.y;
+        // Dropping straight down just in front of him.
+        match_state.ball.x = from_whole(p.x + 30);
+        match_state.ball.y = from_whole(p.y);
+        match_state.ball.z = from_whole(1500);
+        match_state.ball.vx = match_state.ball.vy = 0;
+        match_state.ball.vz = -(4 << 16);
+        ai_choose_disposal(p);
+        if (away > 2048) {
+            EXPECT_EQ(p.order_count, 0);
+        } else {
+            ASSERT_EQ(p.order_count, 1) << away;
+            EXPECT_EQ(p.orders[0].priority, 300 - (away >> 8));
+            // Standing still: a standing leap, which commits his leap plan.
+            EXPECT_TRUE(p.orders[0].code == 59 || p.orders[0].code == 57) << p.orders[0].code;
+            EXPECT_EQ(p.leap_planned, 1u);
+            EXPECT_EQ(p.leap_kind, p.orders[0].code);
+        }
+    }
+}
+
+TEST_F(ContactPlanning, TapTargetPrefersTheLeastCrowdedMate) {
+    MatchPlayer& ruck = man(0, 0);
+    ruck.x = 0;
+    ruck.y = 0;
+    ruck.tap_state = 2;
+    ruck.leap_ticks[0] = 10;
+    ruck.leap_target_x = 0;
+    ruck.leap_target_y = 0;
+    for (int s = 1; s < FIELD_POSITIONS; ++s) {
+        man(0, s).x = 20000;
+        man(0, s).y = 15000;
+        man(1, s).x = -20000;
+        man(1, s).y = -15000;
+    }
+    // Two mates in range: one marked by two opponents, one free.
+    man(0, 1).x = 1500;
+    man(0, 1).y = 0;
+    man(0, 2).x = -1500;
+    man(0, 2).y = 0;
+    man(1, 1).x = 1600;
+    man(1, 1).y = 100;
+    man(1, 2).x = 1400;
+    man(1, 2).y = -100;
+    choose_tap_target(ruck);
+    EXPECT_EQ(ruck.target_player, ref_of(man(0, 2)));
+    EXPECT_EQ(ruck.tap_state, 1);
+    // Once chosen, it is not chosen again.
+    ruck.target_player = 0;
+    choose_tap_target(ruck);
+    EXPECT_EQ(ruck.target_player, 0u);
+}
+
+} // namespace
+} // namespace orbtest
