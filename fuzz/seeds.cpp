@@ -2,6 +2,7 @@
 // DIR/<target>/: `fuzz_seeds DIR`.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "assetgen/viv_writer.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
+#include "competition/lineup.h"
 #include "frontend/language.h"
 #include "frontend/lzss.h"
 #include "fuzz_support.h"
@@ -274,6 +276,16 @@ void competitions() {
     write_competition_state(competition_state, finals);
     finals.push_back(2); // final eight
     seed("competition_state_fuzz", "final_eight", finals);
+}
+
+// The built-in line-up and one saved under a typed name with a player moved.
+void formation() {
+    using namespace orb::competition;
+    seed("formation_fuzz", "template", write_formation(lineup_template()));
+    TeamLineup moved = lineup_template();
+    std::strncpy(moved.name, "attack", sizeof moved.name - 1);
+    moved.slots[4].x = 195;
+    seed("formation_fuzz", "moved", write_formation(moved));
 }
 
 // The general sprite bank as the data set writes it, and one with three widths.
@@ -556,6 +568,7 @@ int main(int argc, char** argv) {
     controllers();
     competitions();
     gen_sprites();
+    formation();
     videos();
     animations();
     models();

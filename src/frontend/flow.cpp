@@ -214,6 +214,8 @@ void init_front_end_graphics() {
 void free_front_end_anims() {
     free_slot(front_end_graphics.caric_slot);
     free_slot(front_end_graphics.controllers_slot);
+    for (int32_t& slot : front_end_graphics.portrait_slots)
+        free_slot(slot);
 }
 
 void release_front_end_graphics() {

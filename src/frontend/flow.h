@@ -28,6 +28,9 @@ struct FrontEndGraphics {
     gfx2d::SpriteHandle common[48] = {};
     gfx2d::SpriteHandle caric[16] = {};
     gfx2d::SpriteHandle controllers[16] = {};
+    // Portraits of the home club, the away club and the club under a list's cursor.
+    int32_t portrait_slots[3] = {gfx2d::NO_SPRITE_SET, gfx2d::NO_SPRITE_SET, gfx2d::NO_SPRITE_SET};
+    gfx2d::SpriteHandle portraits[3][1] = {};
 };
 extern FrontEndGraphics front_end_graphics;
 

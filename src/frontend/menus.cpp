@@ -7,11 +7,11 @@
 #include "competition/stubs.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
+#include "frontend/friendly.h"
 #include "frontend/hints_screen.h"
 #include "frontend/option_screens.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
-#include "frontend/stubs.h"
 #include "frontend/text_format.h"
 #include "host/process.h"
 #include "platform/controllers.h"
@@ -65,6 +65,15 @@ const char* const WELCOME_BACKGROUND[] = {data_set::BACKGROUND_WELCOME,
 const char* const CONFIGURATION_BACKGROUND[] = {
     data_set::BACKGROUND_CONFIGURATION, "front_en\\front_end_gfx\\menu_screens\\hw\\configuration.tga"};
 
+// Runs a screen again until it is left by OK or back.
+void run_until_left(ScreenDef* def) {
+    do {
+        run_screen(def);
+    } while (runner.screen_result != RESULT_OK && runner.screen_result != RESULT_BACK && quit_flag == 0);
+}
+
+} // namespace
+
 ScreenDef menu_screen(const char* name, const char* const* background, ScreenItem* items, int16_t count,
                       const char* title) {
     ScreenDef def;
@@ -80,15 +89,6 @@ ScreenDef menu_screen(const char* name, const char* const* background, ScreenIte
     def.title_y = 20;
     return def;
 }
-
-// Runs a screen again until it is left by OK or back.
-void run_until_left(ScreenDef* def) {
-    do {
-        run_screen(def);
-    } while (runner.screen_result != RESULT_OK && runner.screen_result != RESULT_BACK && quit_flag == 0);
-}
-
-} // namespace
 
 ScreenDef welcome_screen = menu_screen("welcome", WELCOME_BACKGROUND, welcome_items, 4, "WELCOME");
 ScreenDef configuration_screen =

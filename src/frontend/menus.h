@@ -20,6 +20,10 @@ inline constexpr uint8_t RESULT_REPLAY_MEMORY = 20;
 extern ScreenDef welcome_screen;
 extern ScreenDef configuration_screen;
 
+// A menu screen of centred text entries with the pointer, a background and a title.
+ScreenDef menu_screen(const char* name, const char* const* background, ScreenItem* items, int16_t count,
+                      const char* title);
+
 // The single match the title sets up.
 void set_single_match_defaults();
 void welcome_flow();

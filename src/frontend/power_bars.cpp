@@ -124,6 +124,7 @@ void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int
     host::Surface* back = platform::display_state.back_surface;
     int32_t pitch = 0;
     host::SurfaceDesc desc{};
+    desc.size = host::SURFACE_DESC_SIZE; // the lock refuses a description of no size
     uint8_t* pixels = platform::lock_any_surface(back, &pitch, &desc);
     if (pixels == nullptr)
         return;

@@ -11,9 +11,5 @@ void run_post_match_screens() {
 void go_to_initial_flow() {
     host::trace("go_to_initial_flow");
 }
-void game_type_flow() {
-    host::trace("flow game_type_flow");
-    next_flow = initial_flow;
-}
 
 } // namespace orb::frontend

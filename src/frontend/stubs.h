@@ -10,7 +10,5 @@ namespace orb::frontend {
 void run_post_match_screens();
 // The next flow becomes the initial flow.
 void go_to_initial_flow();
-// The welcome screen's Play: traces its call and goes back to the title.
-void game_type_flow();
 
 } // namespace orb::frontend

@@ -2,6 +2,7 @@
 // change confirmed, the hints, and Quit; the same trace and frames every run, the changes kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -118,6 +119,112 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
           "\"is_alpha_radar_visible\"=dword:00000000", "\"quarter_length\"=dword:00000004"})
         EXPECT_NE(settings.find(value), std::string::npos) << value;
     EXPECT_EQ(settings.find("\"replay_buffer_size\"=dword:00100000"), std::string::npos) << "the memory grew";
+}
+
+} // namespace
+
+namespace {
+
+// Welcome, Play, a game type, the match settings with weather and ground changed, two other clubs, the
+// controller screen left for the main menu, its Play, the controller screen's OK, the match, Escape, and
+// Quit on the demo splash.
+std::string friendly_road(int game_type_y) {
+    Script s;
+    s.click(180, 458);         // the title's Menus
+    s.click(320, 178);         // Play
+    s.click(320, game_type_y); // Exhibition or Training
+    s.click(214, 184, 1000);   // weather: Clear to Random
+    s.click(214, 324, 1000);   // location: the next ground
+    s.click(130, 460);         // OK
+    s.click(276, 128, 1000);   // home: the next club
+    s.click(52, 128, 1000);    // and back
+    s.click(52, 128, 1000);    // and back again: club 15
+    s.click(596, 128, 1000);   // away: the next club
+    s.click(596, 128, 3000);
+    s.click(130, 460); // OK
+    s.click(70, 460);  // the controller screen's back: the main menu
+    s.click(320, 158); // Play
+    s.key(28, 20000);  // OK on the controller screen; the match
+    s.key(1, 5000);    // Escape
+    s.key(28, 5000);   // Quit on the demo splash
+    return s.text();
+}
+
+struct FriendlyRun {
+    std::vector<std::string> trace;
+    int exit_code = -1;
+    std::vector<std::string> shots;
+};
+
+FriendlyRun run_friendly(int game_type_y) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("friendly.txt", friendly_road(game_type_y));
+    const std::string trace = scratch.path() + "/trace";
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    std::filesystem::create_directories(scratch.path() + "/shots");
+    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    FriendlyRun run;
+    run.exit_code = result.exit_code;
+    run.trace = lines_of(orbtest::read_file(trace));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots"))
+        run.shots.push_back(entry.path().filename().string());
+    std::sort(run.shots.begin(), run.shots.end());
+    return run;
+}
+
+std::vector<std::string> road_of(const std::vector<std::string>& trace) {
+    std::vector<std::string> road;
+    for (const std::string& line : trace)
+        if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line.rfind("friendly ", 0) == 0 ||
+            line == "launch_match")
+            road.push_back(line);
+    return road;
+}
+
+TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
+    const FriendlyRun first = run_friendly(198);
+    const FriendlyRun second = run_friendly(198);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace) << "the same frames and checksum every run";
+    const std::vector<std::string> expected = {
+        "flow initial_flow",
+        "flow title_flow",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "flow welcome_flow",
+        "screen welcome",
+        "flow game_type_flow",
+        "screen game_type",
+        "flow friendly_selection_flow",
+        "screen match settings",
+        "screen friendly team selection",
+        "friendly clubs 15 v 11",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "flow main_menu_flow",
+        "screen main menu",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "friendly match type 3 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4",
+        "flow restart_flow",
+        "launch_match",
+        "flow show_demo_splash",
+        "screen demosplash"};
+    EXPECT_EQ(road_of(first.trace), expected);
+    for (const char* shot : {"003-game_type.png", "004-match_settings.png", "005-friendly_team_selection.png",
+                             "007-main_menu.png"})
+        EXPECT_NE(std::find(first.shots.begin(), first.shots.end(), shot), first.shots.end()) << shot;
+}
+
+TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
+    const FriendlyRun run = run_friendly(258);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::vector<std::string> road = road_of(run.trace);
+    EXPECT_NE(std::find(road.begin(), road.end(),
+                        "friendly match type 7 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4"),
+              road.end());
+    EXPECT_NE(std::find(road.begin(), road.end(), "launch_match"), road.end());
 }
 
 } // namespace

@@ -551,10 +551,51 @@ bool write_power_bars(const std::string& root) {
            write("powerbar_marker.bmp", bar_pointer(), POINTER_WIDTH, POINTER_HEIGHT);
 }
 
+// The rating bars: a rounded, lit tube from the interface colours. Drawing copies the first part of it
+// and repeats the last column past its width, so the right end stays open.
+bool write_rating_bar(const std::string& root, const char* name, Colour light, Colour dark) {
+    constexpr int32_t BAR_WIDTH = 200;
+    constexpr int32_t BAR_HEIGHT = 14;
+    static const Palette palette = menu_palette({});
+    Canvas canvas(BAR_WIDTH, BAR_HEIGHT);
+    for (int32_t y = 0; y < BAR_HEIGHT; ++y)
+        for (int32_t x = 0; x < BAR_WIDTH; ++x) {
+            const float t = static_cast<float>(y) / (BAR_HEIGHT - 1);
+            // A highlight a third of the way down, shading to the dark colour at the foot.
+            const float glow = std::exp(-std::pow((t - 0.3f) * 4.0f, 2.0f));
+            Colour c = mix(mix(light, dark, t), Colour{255, 255, 255}, glow * 0.35f);
+            if (y == 0 || y == BAR_HEIGHT - 1 || x == 0)
+                c = scale(dark, 0.45f);
+            canvas.put(x, y, c);
+        }
+    const std::vector<uint8_t> pixels = reduce_to_palette(canvas, palette, interface_entries(), true);
+    const std::vector<uint8_t> file =
+        orb::gfx2d::encode_bmp(pixels.data(), BAR_WIDTH, BAR_HEIGHT, BAR_WIDTH, palette.data());
+    return !file.empty() &&
+           write_game_file(root, std::string("front_en\\front_end_gfx\\Powerbar_gfx\\") + name, file);
+}
+
+bool write_rating_bars(const std::string& root) {
+    const struct {
+        const char* name;
+        Colour light;
+        Colour dark;
+    } bars[] = {{"powerbar.bmp", {250, 200, 70}, {190, 110, 20}},
+                {"pb_red.bmp", {240, 90, 70}, {150, 30, 30}},
+                {"pb_green.bmp", {120, 220, 100}, {40, 130, 50}},
+                {"pb_install_empty.bmp", {80, 90, 110}, {40, 46, 60}},
+                {"pb_install_filled.bmp", {110, 180, 250}, {40, 90, 170}}};
+    for (const auto& bar : bars)
+        if (!write_rating_bar(root, bar.name, bar.light, bar.dark))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool write_pictures(const std::string& root) {
-    if (!write_markers(root) || !write_power_bars(root) || !write_ground_pictures(root))
+    if (!write_markers(root) || !write_power_bars(root) || !write_ground_pictures(root) ||
+        !write_rating_bars(root))
         return false;
     for (const BackgroundDesign& design : background_designs()) {
         const MenuPicture picture = draw_background(design);

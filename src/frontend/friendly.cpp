@@ -1,0 +1,605 @@
+#include "frontend/friendly.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "app/data_set.h"
+#include "app/settings.h"
+#include "competition/competition.h"
+#include "competition/stubs.h"
+#include "competition/team_database.h"
+#include "frontend/control_styles.h"
+#include "frontend/controls.h"
+#include "frontend/flow.h"
+#include "frontend/language.h"
+#include "frontend/menus.h"
+#include "frontend/power_bars.h"
+#include "frontend/screens.h"
+#include "frontend/settings_screens.h"
+#include "frontend/text_format.h"
+#include "host/process.h"
+#include "match/records.h"
+#include "platform/controllers.h"
+
+namespace orb::frontend {
+
+MatchSettingChoices match_setting_choices;
+FriendlyState friendly_state;
+
+namespace {
+
+namespace so = app::settings_offset;
+namespace cf = data_set::common_frames;
+
+constexpr int8_t CLUBS = 16;
+
+void trace_flow(const char* name) {
+    host::trace((std::string("flow ") + name).c_str());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Game type.
+
+Icon training_entry = menu_text("Training", RESULT_TRAINING);
+Icon exhibition_entry = menu_text("Exhibition", RESULT_EXHIBITION);
+Icon game_type_back = back_button();
+ScreenItem game_type_items[] = {{1, &exhibition_entry, 320, 190, nullptr},
+                                {1, &training_entry, 320, 250, nullptr},
+                                {1, &game_type_back, 50, 450, nullptr}};
+const char* const GAME_TYPE_BACKGROUND[] = {data_set::BACKGROUND_GAME_TYPE,
+                                            "front_en\\front_end_gfx\\menu_screens\\hw\\game_type.tga"};
+
+// ---------------------------------------------------------------------------------------------------
+// Match settings.
+
+constexpr const char* QUARTER_TEXTS[] = {"4 Minutes",  "6 Minutes",  "8 Minutes", "10 Minutes",
+                                         "15 Minutes", "20 Minutes", "2 Minutes", nullptr};
+constexpr const char* WEATHER_TEXTS[] = {"Dry", "Cloudy", "Wet", "Clear", "Random", nullptr};
+constexpr const char* SPEED_TEXTS[] = {"Normal", "Turbo", "Mega Turbo", nullptr};
+constexpr const char* TIME_TEXTS[] = {"Night", "Afternoon", "Evening", "Random", nullptr};
+constexpr const char* REPLAY_TEXTS[] = {"Large", "Massive", "Miniscule", "Small", "Medium", nullptr};
+constexpr const char* OFF_ON_TEXTS[] = {"Off", "On", nullptr};
+// Team counts: the select shows entries 1.. of these, so "Empty" is never offered.
+constexpr const char* MEN_TEXTS[] = {"One", "Two", "Three", nullptr};
+constexpr const char* PEEL_TEXTS[] = {"One", "Two", "Three", "Four", nullptr};
+constexpr const char* MOON_TEXTS[3][2] = {
+    {"What weather?", nullptr}, {"On the Moon", nullptr}, {"Earthrise", nullptr}};
+constexpr const char* SWITCH_LABELS[MATCH_SETTING_SWITCHES] = {"Push In Back", "One Touch Play", "Fights",
+                                                               "Draws Go On", "Automatic Toss"};
+
+const char* location_texts[data_set::GROUND_COUNT + 2] = {};
+
+enum SettingRow : int32_t {
+    ROW_QUARTER,
+    ROW_WEATHER,
+    ROW_SPEED,
+    ROW_LOCATION,
+    ROW_TIME,
+    ROW_REPLAY,
+    ROW_SWITCH,
+    ROW_MEN = ROW_SWITCH + MATCH_SETTING_SWITCHES,
+    ROW_PEEL = ROW_MEN + 2,
+    SETTING_ROWS = ROW_PEEL + 2
+};
+
+struct SettingsScreenState {
+    A_LLIST* panel = nullptr;
+    A_CONTROL* selects[SETTING_ROWS] = {};
+};
+SettingsScreenState settings_screen;
+
+bool moon_pitch() {
+    return app::live_settings.word(so::MOON_PITCH_AVAILABLE) != 0;
+}
+
+uint32_t team_word(uint32_t offset, int32_t team) {
+    return offset + static_cast<uint32_t>(team) * so::TEAM_STRIDE;
+}
+
+int32_t selected_index(int32_t row) {
+    A_CONTROL* select = settings_screen.selects[row];
+    return select != nullptr ? control_data<A_SELECT_CONTROL>(select)->fields.selected : 0;
+}
+
+void match_settings_enter(ScreenDef*) {
+    setup_match_settings();
+    if (location_texts[0] == nullptr) {
+        for (int32_t g = 0; g < data_set::GROUND_COUNT; ++g)
+            location_texts[g] = data_set::grounds[static_cast<size_t>(g)];
+        location_texts[data_set::GROUND_COUNT] = "Random";
+    }
+    SettingsScreenState& s = settings_screen;
+    create_list(&s.panel);
+    MatchSettingChoices& c = match_setting_choices;
+    const bool moon = moon_pitch();
+    struct Row {
+        const char* label;
+        const char* const* texts;
+        int32_t selected;
+    };
+    const Row rows[SETTING_ROWS] = {
+        {"Quarter Length", QUARTER_TEXTS, c.quarter},
+        {"Weather", moon ? MOON_TEXTS[0] : WEATHER_TEXTS, moon ? 0 : c.weather},
+        {"Game Speed", SPEED_TEXTS, c.speed},
+        {"Location", moon ? MOON_TEXTS[1] : location_texts, moon ? 0 : c.location},
+        {"Match Time", moon ? MOON_TEXTS[2] : TIME_TEXTS, moon ? 0 : c.match_time},
+        {"Replay Size", REPLAY_TEXTS, c.replay},
+        {SWITCH_LABELS[0], OFF_ON_TEXTS, c.switches[0]},
+        {SWITCH_LABELS[1], OFF_ON_TEXTS, c.switches[1]},
+        {SWITCH_LABELS[2], OFF_ON_TEXTS, c.switches[2]},
+        {SWITCH_LABELS[3], OFF_ON_TEXTS, c.switches[3]},
+        {SWITCH_LABELS[4], OFF_ON_TEXTS, c.switches[4]},
+        {"Team 1 Men", MEN_TEXTS, c.men_controlled[0] - 1},
+        {"Team 2 Men", MEN_TEXTS, c.men_controlled[1] - 1},
+        {"Team 1 Peel", PEEL_TEXTS, c.players_to_peel[0] - 1},
+        {"Team 2 Peel", PEEL_TEXTS, c.players_to_peel[1] - 1}};
+    // Three columns: the match's conditions, the rules, the team counts.
+    constexpr int32_t MATCH_SETTING_X[3] = {24, 250, 432};
+    for (int32_t row = 0; row < SETTING_ROWS; ++row) {
+        const int32_t column = row / 5;
+        const int32_t line = row % 5;
+        s.selects[row] =
+            add_select(s.panel, rows[row].label, rows[row].texts, count_string_list(rows[row].texts),
+                       MATCH_SETTING_X[column], 80 + 70 * line, column == 0 ? 200 : 170, rows[row].selected);
+    }
+    draw_control_list(s.panel);
+}
+
+void match_settings_frame(ScreenDef*) {
+    update_control_list(settings_screen.panel);
+}
+
+void match_settings_leave(ScreenDef*) {
+    if (runner.screen_result == RESULT_OK)
+        store_match_settings();
+    free_control_list(&settings_screen.panel);
+    std::fill(std::begin(settings_screen.selects), std::end(settings_screen.selects), nullptr);
+}
+
+Icon settings_ok = ok_button();
+Icon settings_back = back_button();
+ScreenItem match_settings_items[] = {{1, &settings_back, 50, 450, nullptr},
+                                     {1, &settings_ok, 110, 450, nullptr}};
+const char* const MATCH_SETTINGS_BACKGROUND[] = {
+    data_set::BACKGROUND_MATCH_SETTINGS, "front_en\\front_end_gfx\\menu_screens\\hw\\match settings.tga"};
+
+ScreenDef make_match_settings_screen() {
+    ScreenDef def =
+        menu_screen("match settings", MATCH_SETTINGS_BACKGROUND, match_settings_items, 2, "MATCH SETTINGS");
+    def.focus_item = &match_settings_items[1];
+    def.on_enter = match_settings_enter;
+    def.on_frame = match_settings_frame;
+    def.on_leave = match_settings_leave;
+    return def;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Friendly team selection.
+
+constexpr const char* BAR_LABELS[RATING_BARS] = {"Speed",    "Kicking", "Marking", "Stamina",
+                                                 "Handball", "Height",  "Overall"};
+// The attributes the six means are taken of, and the range each bar spans.
+constexpr int RATING_ATTRIBUTES[6] = {0, 4, 2, 3, 5, 10};
+constexpr int32_t BAR_MINIMUM[RATING_BARS] = {22, 0, 0, 230, 0, 400, 60};
+constexpr int32_t BAR_MAXIMUM[RATING_BARS] = {40, 255, 255, 255, 255, 560, 280};
+constexpr int32_t BAR_STYLE = 1;
+constexpr int32_t SIDE_X[2] = {20, 340};
+
+struct FriendlyScreen {
+    A_LLIST* panel = nullptr;
+    Icon badges[2];
+    Icon portraits[2];
+    Icon names[2];
+    Icon labels[2][RATING_BARS];
+    Icon arrows[2][2];
+    Icon headings[2];
+};
+FriendlyScreen friendly_screen_state;
+
+const char* club_name(int8_t club) {
+    const char* name = get_language_string(static_cast<uint32_t>(club));
+    return name != nullptr ? name : "";
+}
+
+void place_text(Icon* icon, const char* text, int32_t font, int32_t x, int32_t y, bool centred) {
+    if (find_icon_slot(icon) >= 0)
+        remove_icon(icon);
+    *icon = text_style(font);
+    icon->text = text;
+    place_icon(icon, x, y, 0);
+    if (centred)
+        centre_icon_text(icon, x);
+    calc_icon_extent(icon);
+}
+
+void show_club(int32_t side) {
+    FriendlyScreen& s = friendly_screen_state;
+    const int8_t club = friendly_state.clubs[side];
+    Icon& badge = s.badges[side];
+    if (find_icon_slot(&badge) >= 0)
+        remove_icon(&badge);
+    badge = sprite_button(cf::BADGE_FIRST + club, cf::BADGE_FIRST + club, 0);
+    badge.flags = 0;
+    place_icon(&badge, SIDE_X[side] + 58, 104, 0);
+    calc_icon_extent(&badge);
+    load_club_portrait(side, club);
+    Icon& portrait = s.portraits[side];
+    if (find_icon_slot(&portrait) >= 0)
+        remove_icon(&portrait);
+    portrait = Icon();
+    for (IconState& state : portrait.states)
+        state.frames = front_end_graphics.portraits[side];
+    place_icon(&portrait, SIDE_X[side] + 118, 90, 0);
+    calc_icon_extent(&portrait);
+    place_text(&s.names[side], club_name(club), TEXT_FONT, SIDE_X[side] + 150, 186, true);
+    club_rating_targets(club, friendly_state.targets[side]);
+}
+
+template <int Side, int Step> void change_club(int32_t, Icon*, ScreenDef*) {
+    int8_t& club = friendly_state.clubs[Side];
+    club = Step < 0 ? previous_club(club) : next_club(club);
+    show_club(Side);
+}
+
+void friendly_enter(ScreenDef*) {
+    FriendlyScreen& s = friendly_screen_state;
+    platform::clear_input();
+    load_bar_style(BAR_STYLE);
+    create_list(&s.panel);
+    const char* headings[2] = {"Home", "Away"};
+    for (int32_t side = 0; side < 2; ++side) {
+        place_text(&s.headings[side], headings[side], TEXT_FONT, SIDE_X[side] + 150, 64, true);
+        s.arrows[side][0] = sprite_button(cf::ARROW_LEFT, cf::ARROW_LEFT_LIT, 0);
+        s.arrows[side][1] = sprite_button(cf::ARROW_RIGHT, cf::ARROW_RIGHT_LIT, 0);
+        set_icon_state_callback(&s.arrows[side][0], ICON_SELECTED,
+                                side == 0 ? change_club<0, -1> : change_club<1, -1>);
+        set_icon_state_callback(&s.arrows[side][1], ICON_SELECTED,
+                                side == 0 ? change_club<0, 1> : change_club<1, 1>);
+        place_icon(&s.arrows[side][0], SIDE_X[side] + 22, 118, 0);
+        place_icon(&s.arrows[side][1], SIDE_X[side] + 246, 118, 0);
+        for (Icon& arrow : s.arrows[side])
+            calc_icon_extent(&arrow);
+        show_club(side);
+        for (int32_t bar = 0; bar < RATING_BARS; ++bar) {
+            const int32_t y = 236 + 28 * bar;
+            place_text(&s.labels[side][bar], BAR_LABELS[bar], SMALL_FONT, SIDE_X[side] + 10, y, false);
+            friendly_state.shown[side][bar] = BAR_MINIMUM[bar];
+            A_CONTROL* tmpl = nullptr;
+            create_control(CONTROL_BAR, &tmpl);
+            auto* data = control_data<A_SLIDER_CONTROL>(tmpl);
+            data->fields.flags = SLIDER_BAR_MODE | 1;
+            data->fields.x = SIDE_X[side] + 110;
+            data->fields.y = y;
+            data->fields.width = 170;
+            data->fields.height = 14;
+            data->fields.minimum = BAR_MINIMUM[bar];
+            data->fields.maximum = BAR_MAXIMUM[bar];
+            data->fields.value = &friendly_state.shown[side][bar];
+            data->fields.bar_style = BAR_STYLE;
+            data->callbacks.bar_draw = draw_power_bar;
+            add_control(s.panel, 0, CONTROL_BAR, tmpl, nullptr);
+            free_control(&tmpl);
+        }
+    }
+    draw_control_list(s.panel);
+}
+
+void friendly_frame(ScreenDef*) {
+    // The bars move with the frames the runner counted, so they fill at the same pace at any frame rate.
+    for (int32_t step = 0; step < std::max(runner.steps, 1); ++step)
+        step_rating_panels();
+    update_control_list(friendly_screen_state.panel);
+}
+
+void friendly_leave(ScreenDef*) {
+    FriendlyScreen& s = friendly_screen_state;
+    free_control_list(&s.panel);
+    for (int32_t side = 0; side < 2; ++side) {
+        for (Icon* icon :
+             {&s.badges[side], &s.names[side], &s.headings[side], &s.arrows[side][0], &s.arrows[side][1]})
+            if (find_icon_slot(icon) >= 0)
+                remove_icon(icon);
+        for (Icon& label : s.labels[side])
+            if (find_icon_slot(&label) >= 0)
+                remove_icon(&label);
+        load_club_portrait(side, -1);
+    }
+}
+
+Icon friendly_ok = ok_button();
+Icon friendly_back = back_button();
+ScreenItem friendly_items[] = {{1, &friendly_back, 50, 450, nullptr}, {1, &friendly_ok, 110, 450, nullptr}};
+const char* const FRIENDLY_BACKGROUND[] = {
+    data_set::BACKGROUND_TEAM_SELECTION,
+    "front_en\\front_end_gfx\\menu_screens\\hw\\friendly team selection.tga"};
+
+ScreenDef make_friendly_screen() {
+    ScreenDef def =
+        menu_screen("friendly team selection", FRIENDLY_BACKGROUND, friendly_items, 2, "TEAM SELECTION");
+    def.focus_item = &friendly_items[1];
+    def.on_enter = friendly_enter;
+    def.on_frame = friendly_frame;
+    def.on_leave = friendly_leave;
+    return def;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Main menu.
+
+Icon main_play = menu_text("Play", RESULT_PLAY);
+Icon main_settings = menu_text("Match Settings", RESULT_MATCH_SETTINGS);
+Icon main_sound = menu_text("Sound", RESULT_SOUND);
+Icon main_back = menu_text("Back", RESULT_MAIN_MENU_BACK);
+Icon main_exit = menu_text("Exit", RESULT_EXIT);
+ScreenItem main_menu_items[] = {{1, &main_play, 320, 150, nullptr},
+                                {1, &main_settings, 320, 200, nullptr},
+                                {1, &main_sound, 320, 250, nullptr},
+                                {1, &main_back, 320, 300, nullptr},
+                                {1, &main_exit, 320, 350, nullptr}};
+const char* const MAIN_MENU_BACKGROUND[] = {data_set::BACKGROUND_MAIN_MENU,
+                                            "front_en\\front_end_gfx\\menu_screens\\hw\\main menu.tga"};
+
+// The chosen clubs become the match's teams.
+void confirm_friendly_clubs() {
+    competition::match_settings.home_team = friendly_state.clubs[0];
+    competition::match_settings.away_team = friendly_state.clubs[1];
+    competition::bind_match_clubs();
+    char line[96];
+    std::snprintf(line, sizeof line, "friendly clubs %d v %d", friendly_state.clubs[0],
+                  friendly_state.clubs[1]);
+    host::trace(line);
+}
+
+// The controller screen before the match: its OK starts it.
+void controllers_then_match() {
+    run_controller_setup(0);
+    if (quit_flag != 0 || runner.screen_result != RESULT_OK)
+        return;
+    next_flow = restart_flow;
+    const competition::MatchSettings& m = competition::match_settings;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
+                  competition::game_type, m.home_team, m.away_team, m.ground, m.weather, m.time_of_day,
+                  m.quarter_length);
+    host::trace(line);
+}
+
+} // namespace
+
+ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items, 3, "GAME TYPE");
+ScreenDef match_settings_screen = make_match_settings_screen();
+ScreenDef friendly_screen = make_friendly_screen();
+ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 5, "MAIN MENU");
+
+void setup_match_settings() {
+    platform::clear_input();
+    competition::MatchSettings& m = competition::match_settings;
+    app::SettingsBlock& live = app::live_settings;
+    MatchSettingChoices& c = match_setting_choices;
+    m.quarter_length = 4;
+    m.weather = 3;
+    m.fight_level = 0;
+    m.turbo_mode = 0;
+    match::match_state.options.push_in_back_infringements =
+        static_cast<uint8_t>(live.word(so::PUSH_IN_BACK) != 0);
+    live.word(so::QUARTER_LENGTH) = 4;
+    live.word(so::WEATHER_SELECTION) = 3;
+    c.quarter = 0;
+    c.weather = 3;
+    c.speed = 0;
+    c.location = 2;
+    c.match_time = 0;
+    c.switches[0] = live.word(so::PUSH_IN_BACK) != 0 ? 1 : 0;
+    c.switches[1] = live.word(so::MATCH_OPTION_1436) != 0 ? 1 : 0;
+    for (int32_t team = 0; team < 2; ++team) {
+        c.men_controlled[team] =
+            std::clamp<int32_t>(static_cast<int32_t>(live.word(team_word(so::TEAM_OPTION_1496, team))), 1, 3);
+        c.players_to_peel[team] =
+            std::clamp<int32_t>(static_cast<int32_t>(live.word(team_word(so::TEAM_OPTION_1500, team))), 1, 4);
+    }
+    if (moon_pitch())
+        c.match_time = 0;
+    app::edit_settings = live;
+}
+
+void store_match_settings() {
+    MatchSettingChoices& c = match_setting_choices;
+    const bool moon = moon_pitch();
+    c.quarter = selected_index(ROW_QUARTER);
+    c.speed = selected_index(ROW_SPEED);
+    if (!moon) {
+        c.weather = selected_index(ROW_WEATHER);
+        c.location = selected_index(ROW_LOCATION);
+        c.match_time = selected_index(ROW_TIME);
+    }
+    c.replay = selected_index(ROW_REPLAY);
+    for (int32_t i = 0; i < MATCH_SETTING_SWITCHES; ++i)
+        c.switches[i] = selected_index(ROW_SWITCH + i);
+    for (int32_t team = 0; team < 2; ++team) {
+        c.men_controlled[team] = selected_index(ROW_MEN + team) + 1;
+        c.players_to_peel[team] = selected_index(ROW_PEEL + team) + 1;
+    }
+
+    competition::MatchSettings& m = competition::match_settings;
+    match::MatchOptions& options = match::match_state.options;
+    app::SettingsBlock& live = app::live_settings;
+    m.quarter_length = static_cast<uint32_t>(QUARTER_MINUTES[c.quarter]);
+    options.quarter_length = m.quarter_length;
+    m.weather = static_cast<uint8_t>(c.weather);
+    options.weather_selection = m.weather;
+    m.ground = static_cast<uint8_t>(c.location);
+    m.time_of_day = static_cast<uint8_t>(c.match_time);
+    m.turbo_mode = static_cast<uint32_t>(c.speed);
+    options.turbo_mode = m.turbo_mode;
+    options.push_in_back_infringements = static_cast<uint8_t>(c.switches[0]);
+    m.fight_level = c.switches[2] != 0 ? 100 : 0;
+    m.drawn_matches_go_on = static_cast<uint32_t>(c.switches[3]);
+    m.automatic_toss = static_cast<uint32_t>(c.switches[4]);
+    live.word(so::WEATHER_SELECTION) = m.weather;
+    live.word(so::TURBO_MODE) = m.turbo_mode;
+    live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(c.switches[0]);
+    live.word(so::MATCH_OPTION_1436) = static_cast<uint32_t>(c.switches[1]);
+    live.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(REPLAY_SIZES_KB[c.replay]) * 1024;
+    for (int32_t team = 0; team < 2; ++team) {
+        live.word(team_word(so::TEAM_OPTION_1496, team)) = static_cast<uint32_t>(c.men_controlled[team]);
+        live.word(team_word(so::TEAM_OPTION_1500, team)) = static_cast<uint32_t>(c.players_to_peel[team]);
+    }
+    app::edit_settings = live;
+}
+
+int32_t step_towards(int32_t* value, int32_t target, int32_t step) {
+    if (std::abs(*value - target) <= step) {
+        *value = target;
+        return step;
+    }
+    if (*value < target) {
+        *value += step;
+        return *value;
+    }
+    *value -= step;
+    return step;
+}
+
+int32_t overall_value(const int32_t s[6]) {
+    const double v =
+        67.0 + 43.6 * (s[1] / 255.0 + (s[0] - 22) / 18.0 + s[2] / 255.0 + (s[3] - 230) * 0.04 + s[4] / 255.0);
+    return static_cast<int16_t>(static_cast<int32_t>(v + 0.5));
+}
+
+void club_rating_targets(int club, int32_t targets[RATING_BARS]) {
+    const competition::TeamRecord* record = competition::database_club(club);
+    if (record == nullptr) {
+        std::fill(targets, targets + RATING_BARS, 0);
+        return;
+    }
+    const int squad = competition::squad_count(*record);
+    for (int i = 0; i < 6; ++i)
+        targets[i] = competition::team_mean(*record, RATING_ATTRIBUTES[i], 0, squad);
+    targets[6] = overall_value(targets);
+}
+
+int8_t previous_club(int8_t club) {
+    return club <= 0 ? CLUBS - 1 : static_cast<int8_t>(club - 1);
+}
+int8_t next_club(int8_t club) {
+    return club >= CLUBS - 1 ? 0 : static_cast<int8_t>(club + 1);
+}
+
+void step_rating_panels() {
+    for (int32_t side = 0; side < 2; ++side)
+        for (int32_t bar = 0; bar < RATING_BARS; ++bar)
+            step_towards(&friendly_state.shown[side][bar], friendly_state.targets[side][bar],
+                         RATING_STEPS[bar]);
+}
+
+void load_club_portrait(int32_t side, int club) {
+    FrontEndGraphics& graphics = front_end_graphics;
+    int32_t& slot = graphics.portrait_slots[side];
+    if (slot != gfx2d::NO_SPRITE_SET)
+        gfx2d::free_sprite_set(slot);
+    slot = gfx2d::NO_SPRITE_SET;
+    graphics.portraits[side][0] = 0;
+    if (club < 0 || club >= data_set::CLUB_COUNT)
+        return;
+    const std::string name = std::string(data_set::PORTRAIT_FOLDER) +
+                             data_set::clubs[static_cast<size_t>(club)].folder + data_set::PORTRAIT_SUFFIX;
+    slot =
+        gfx2d::load_sprite_set(name.c_str(), graphics.portraits[side], std::size(graphics.portraits[side]));
+}
+
+void load_team_portraits() {
+    FrontEndGraphics& graphics = front_end_graphics;
+    if (graphics.portrait_slots[2] != gfx2d::NO_SPRITE_SET)
+        gfx2d::free_sprite_set(graphics.portrait_slots[2]);
+    graphics.portrait_slots[2] = gfx2d::NO_SPRITE_SET;
+    for (int32_t side = 0; side < 2; ++side)
+        load_club_portrait(side, friendly_state.clubs[side]);
+}
+
+void reset_friendly_state() {
+    match_setting_choices = MatchSettingChoices();
+    friendly_state = FriendlyState();
+    settings_screen = SettingsScreenState();
+    friendly_screen_state.panel = nullptr;
+}
+
+void game_type_flow() {
+    trace_flow("game_type_flow");
+    next_flow = nullptr;
+    while (next_flow == nullptr && quit_flag == 0) {
+        run_screen(&game_type_screen);
+        const uint8_t result = runner.screen_result;
+        if (quit_flag != 0)
+            return;
+        if (result == RESULT_BACK) {
+            next_flow = welcome_flow;
+            return;
+        }
+        if (result != RESULT_TRAINING && result != RESULT_EXHIBITION)
+            continue;
+        competition::game_type =
+            result == RESULT_TRAINING ? competition::GAME_TRAINING : competition::GAME_SINGLE;
+        competition::match_settings.weather = 4;
+        competition::set_interchange_limit(4);
+        friendly_state.clubs[0] = competition::match_settings.home_team;
+        friendly_state.clubs[1] = competition::match_settings.away_team;
+        friendly_selection_flow();
+    }
+}
+
+void friendly_selection_flow() {
+    trace_flow("friendly_selection_flow");
+    run_screen(&match_settings_screen);
+    if (runner.screen_result != RESULT_OK || quit_flag != 0)
+        return;
+    while (quit_flag == 0) {
+        run_screen(&friendly_screen);
+        const uint8_t result = runner.screen_result;
+        if (quit_flag != 0)
+            return;
+        if (result == RESULT_OK) {
+            confirm_friendly_clubs();
+            next_flow = main_menu_flow;
+            controllers_then_match();
+            return;
+        }
+        if (result == RESULT_BACK) {
+            next_flow = game_type_flow;
+            return;
+        }
+    }
+}
+
+void main_menu_flow() {
+    trace_flow("main_menu_flow");
+    next_flow = nullptr;
+    run_screen(&main_menu_screen);
+    switch (runner.screen_result) {
+    case RESULT_EXIT:
+        quit_flag = 1;
+        return;
+    case RESULT_MAIN_MENU_BACK:
+        next_flow = welcome_flow;
+        return;
+    case RESULT_PLAY:
+        controllers_then_match();
+        break;
+    case RESULT_MATCH_SETTINGS:
+    case RESULT_MATCH_OPTIONS:
+        run_screen(&match_settings_screen);
+        break;
+    case RESULT_SOUND:
+        run_sound_configuration();
+        break;
+    default:
+        break;
+    }
+    if (next_flow == nullptr && quit_flag == 0)
+        next_flow = main_menu_flow;
+}
+
+} // namespace orb::frontend
