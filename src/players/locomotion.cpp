@@ -151,9 +151,17 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16) | fraction);
 }
 
+// A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
+// him to the other side of the world.
 void add_velocity(MatchPlayer& p) {
-    const int32_t x = fixed_of(p.x, p.x_frac) + fixed_of(p.vel_x, p.vel_x_frac);
-    const int32_t y = fixed_of(p.y, p.y_frac) + fixed_of(p.vel_y, p.vel_y_frac);
+    constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
+    constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
+    const auto step = [&](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
+        const int64_t sum = static_cast<int64_t>(fixed_of(whole, fraction)) + fixed_of(v_whole, v_fraction);
+        return static_cast<int32_t>(std::clamp(sum, lowest, highest));
+    };
+    const int32_t x = step(p.x, p.x_frac, p.vel_x, p.vel_x_frac);
+    const int32_t y = step(p.y, p.y_frac, p.vel_y, p.vel_y_frac);
     p.x = static_cast<int16_t>(x >> 16);
     p.x_frac = static_cast<uint16_t>(x & 0xFFFF);
     p.y = static_cast<int16_t>(y >> 16);

@@ -277,6 +277,23 @@ TEST_F(Locomotion, SpeedingUpAndSlowingDown) {
     EXPECT_LE(p.run_speed, 10 << 16);
 }
 
+// A man in the air carried past the edge of the 16-bit field stays at the edge: his position must not
+// overflow and wrap him to the other end of the world.
+TEST_F(Locomotion, AManInTheAirStopsAtTheEdgeOfTheRange) {
+    for (const int16_t dir : {int16_t{-1}, int16_t{1}}) {
+        SetUp();
+        p.flags = PLAYER_FLAG_AIRBORNE;
+        p.z = 500;
+        p.x = static_cast<int16_t>(dir * 32760);
+        p.y = static_cast<int16_t>(-dir * 32760);
+        p.vel_x = static_cast<int16_t>(dir * 40);
+        p.vel_y = static_cast<int16_t>(-dir * 40);
+        accelerate_player(p);
+        EXPECT_EQ(p.x, dir < 0 ? INT16_MIN : INT16_MAX);
+        EXPECT_EQ(p.y, dir < 0 ? INT16_MAX : INT16_MIN);
+    }
+}
+
 TEST_F(Locomotion, FatigueStaysInItsRange) {
     p.record = 1;
     competition::PlayerRecord& record = *competition::player_record(1);
