@@ -8,6 +8,7 @@
 
 #include "app/startup.h"
 #include "assetgen/figure.h"
+#include "figure_data.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -20,18 +21,11 @@ namespace {
 using namespace orb::players;
 
 void pose_frame(benchmark::State& state) {
-    host::install_backend(std::make_unique<host::HeadlessBackend>());
-    host::use_virtual_clock(0);
-    const std::string root = std::filesystem::temp_directory_path() / "orb99_bench_pose";
-    std::filesystem::remove_all(root);
-    if (!assetgen::write_models(root) || !assetgen::write_anims(root)) {
+    const std::string root = orbbench::load_generated_figure("orb99_bench_pose");
+    if (root.empty()) {
         state.SkipWithError("cannot write the data");
         return;
     }
-    host::set_install_dir(root);
-    orb::app::switches.hardware_mode = 0;
-    load_player_model();
-    load_player_anims();
     static constexpr int32_t anims[] = {1, 2, 3, 4, 6, 7, 8, 9, 0, 194, 21, 40, 193, 155, 239, 46};
     orb::hwdisplay::ModelInstance& figure = default_skeleton();
     orb::match::AnimSlot slots[41] = {};

@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "assetgen/figure.h"
+#include "figure_data.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -84,18 +85,11 @@ void set_up_match(Lane lanes[41]) {
 }
 
 void players_motion(benchmark::State& state) {
-    host::install_backend(std::make_unique<host::HeadlessBackend>());
-    host::use_virtual_clock(0);
-    const std::string root = std::filesystem::temp_directory_path() / "orb99_bench_players_motion";
-    std::filesystem::remove_all(root);
-    if (!assetgen::write_models(root) || !assetgen::write_anims(root)) {
+    const std::string root = orbbench::load_generated_figure("orb99_bench_players_motion");
+    if (root.empty()) {
         state.SkipWithError("cannot write the data");
         return;
     }
-    host::set_install_dir(root);
-    orb::app::switches.hardware_mode = 0;
-    load_player_model();
-    load_player_anims();
     static Lane lanes[41];
     set_up_match(lanes);
     MatchPlayer* men[41];
