@@ -101,6 +101,7 @@ TEST_F(AudioStart, ChangingTheRateRecomputesTheStepOfEveryAllocatedChannel) {
     EXPECT_EQ(sndstate().outputrate.load(), 44100);
     EXPECT_EQ(mixerstate().voices[channel].resampler.step, 0x8000);
     EXPECT_EQ(fake().last_flags.load(), SND_16STEREO | SND_44KHZ);
+    EXPECT_EQ(SNDrestore(), 0); // before the sound goes
 }
 
 TEST_F(AudioStart, PlatformStartAndStopRunOnTheWindowThread) {

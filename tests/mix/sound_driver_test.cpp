@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "mix/library_support.h"
+
+namespace {
+
+using namespace orb::mix;
+using namespace mixtest;
+
+// The library on our own driver over the headless sound device, whose output is what a listener hears.
+class OwnDriver : public LibraryTest {
+protected:
+    // Moves the clock in 10 ms steps, serving each (the tick-hook thread may serve as well).
+    void play_for(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            host::advance_clock(10);
+            iSNDservetask();
+        }
+    }
+    int32_t start_on_channel(const TestSound& s, int32_t left, int32_t right) {
+        SndLock lock;
+        int32_t handle = 0;
+        const int32_t channel = iSNDallocchan(0xFFFF, 1, 10, &handle);
+        if (channel >= 0) {
+            EXPECT_EQ(start_voice(channel, s, left, right, 0x10000), 0);
+        }
+        return handle;
+    }
+    // Voices read their sounds until the library is restored after the test.
+    TestSound counter;
+    TestSound shortsound;
+};
+
+TEST_F(OwnDriver, StartsOnTheHostDeviceAndStopsWithTheLibrary) {
+    ASSERT_EQ(SNDinit(-1, -1), 0);
+    const host::SoundDriverStatus status = host::sound_driver_status();
+    EXPECT_TRUE(status.started);
+    EXPECT_EQ(status.rate, 22050u);
+    EXPECT_EQ(status.frame_bytes, 4u);
+    EXPECT_EQ(host::sound_output_format().samples_per_sec, 22050u);
+    EXPECT_EQ(host::live_sound_buffers(), 1u);
+    // Method 3 is never selected: the driver refuses it.
+    EXPECT_EQ(iSNDdllvol(0, 127), SNDERR_UNSUPPORTED);
+    EXPECT_EQ(iSNDdllrate(0, 22050), SNDERR_UNSUPPORTED);
+    EXPECT_EQ(iSNDdllstopbuf(0), SNDERR_UNSUPPORTED);
+    EXPECT_EQ(SNDrestore(), 0);
+    EXPECT_FALSE(host::sound_driver_status().started);
+    EXPECT_EQ(host::live_sound_buffers(), 0u);
+}
+
+TEST_F(OwnDriver, NoOutputDeviceIsAFailedStart) {
+    host::fail_sound_call(host::SoundCall::create, host::SOUND_ERR_NO_DRIVER);
+    EXPECT_LT(SNDinit(-1, -1), 0);
+    EXPECT_EQ(sndstate().initialised.load(), 0);
+    host::fail_sound_call(host::SoundCall::create_buffer, host::SOUND_ERR_OUT_OF_MEMORY);
+    EXPECT_LT(SNDinit(-1, -1), 0);
+    EXPECT_EQ(host::live_sound_buffers(), 0u);
+    EXPECT_EQ(SNDinit(-1, -1), 0);
+}
+
+TEST_F(OwnDriver, TheServerTicksAHundredTimesPerSecondOfOutputPlayed) {
+    ASSERT_EQ(SNDinit(-1, -1), 0);
+    play_for(100);
+    const uint32_t before = serverstate().tickcounter.load();
+    play_for(3000);
+    const uint32_t ticks = serverstate().tickcounter.load() - before;
+    EXPECT_NEAR(static_cast<double>(ticks), 300.0, 1.0);
+}
+
+TEST_F(OwnDriver, TheCapturedOutputIsTheMixersBytesWithNoGapOrRepeat) {
+    ASSERT_EQ(SNDinit(-1, -1), 0);
+    install_test_codecs();
+    counter.channels = 2;
+    start_on_channel(counter, 127, 127);
+    host::capture_sound_output(true);
+    play_for(10000);
+    const std::vector<uint8_t> bytes = host::take_sound_output();
+    ASSERT_GE(bytes.size(), size_t{22050} * 4 * 9);
+    // What was mixed ahead before the voice started is silence; then the counter runs from 0, one frame at
+    // a time, past every wrap of the driver's buffer.
+    const auto word = [&](size_t frame, int ch) {
+        return static_cast<int16_t>(bytes[frame * 4 + ch * 2] | bytes[frame * 4 + ch * 2 + 1] << 8);
+    };
+    const size_t frames = bytes.size() / 4;
+    size_t start = 0;
+    while (start < frames && word(start, 0) == 0 && word(start, 1) == 0)
+        ++start;
+    ASSERT_GT(start, 0u);
+    --start;
+    EXPECT_LE(start, host::sound_driver_lead_frames(22050));
+    for (size_t f = start; f < frames; ++f) {
+        const int32_t expected = static_cast<int32_t>((f - start) % 30000);
+        ASSERT_EQ(word(f, 0), expected) << "frame " << f;
+        ASSERT_EQ(word(f, 1), -expected) << "frame " << f;
+    }
+    EXPECT_GT(host::sound_driver_status().frames_played,
+              uint64_t{host::sound_driver_status().buffer_frames} * 40);
+}
+
+TEST_F(OwnDriver, AVoiceThatEndsFreesItsChannel) {
+    ASSERT_EQ(SNDinit(-1, -1), 0);
+    install_test_codecs();
+    shortsound.frames = 2205;
+    const int32_t handle = start_on_channel(shortsound, 127, 127);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(iSNDchanisfree(handle), 0);
+    play_for(300);
+    EXPECT_EQ(iSNDchanisfree(handle), 1);
+    EXPECT_EQ(mixerstate().voices[handle & 31].active, 0);
+}
+
+} // namespace
