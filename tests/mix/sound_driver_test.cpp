@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "mix/library_support.h"
 
 namespace {
@@ -107,6 +111,44 @@ TEST_F(OwnDriver, AVoiceThatEndsFreesItsChannel) {
     play_for(300);
     EXPECT_EQ(iSNDchanisfree(handle), 1);
     EXPECT_EQ(mixerstate().voices[handle & 31].active, 0);
+}
+
+TEST_F(OwnDriver, CallerServeTaskAndWindowThreadWorkAtOnce) {
+    ASSERT_EQ(SNDinit(-1, -1), 0);
+    install_test_codecs();
+    counter.channels = 2;
+    std::atomic<bool> running{true};
+    // The clock moves on another thread, so the tick-hook thread serves while the caller plays.
+    std::thread clock([&] {
+        while (running.load()) {
+            host::advance_clock(10);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int32_t handles[8] = {};
+    for (int32_t round = 0; round < 200; ++round) {
+        const int32_t slot = round % 8;
+        iSNDstopchan(handles[slot]);
+        handles[slot] = start_on_channel(counter, round % 128, 127 - round % 128);
+        if (round % 50 == 25)
+            host::inject_activation(false);
+        if (round % 50 == 40)
+            host::inject_activation(true);
+        {
+            SndLock lock;
+            const int32_t channel = iSNDchanfromhandle(handles[slot]);
+            if (channel >= 0)
+                iSNDvol(channel, round % 128);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    running = false;
+    clock.join();
+    for (const int32_t handle : handles)
+        iSNDstopchan(handle);
+    SndLock lock;
+    for (const int32_t handle : handles)
+        EXPECT_EQ(iSNDchanisfree(handle), 1);
 }
 
 } // namespace
