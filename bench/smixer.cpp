@@ -100,7 +100,12 @@ void BM_MixOneSecond(benchmark::State& state) {
     resetmixer();
 }
 
-BENCHMARK(BM_MixOneSecond)->Args({0, 0})->Args({0, 50})->Args({1, 0})->Args({1, 50})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixOneSecond)
+    ->Args({0, 0})
+    ->Args({0, 50})
+    ->Args({1, 0})
+    ->Args({1, 50})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

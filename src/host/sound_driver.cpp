@@ -8,12 +8,12 @@
 namespace host {
 
 const char* const SOUND_DRIVER_ENTRY_NAMES[SOUND_DRIVER_ENTRY_COUNT] = {
-    "_iSNDdirectcaps@4",        "_iSNDdirectstart@8",      "_iSNDdirectstop@0",
-    "_iSNDdirectmixlatency@0",  "_iSNDdirectfxinit@12",    "_iSNDdirectrecordstart@16",
+    "_iSNDdirectcaps@4",         "_iSNDdirectstart@8",      "_iSNDdirectstop@0",
+    "_iSNDdirectmixlatency@0",   "_iSNDdirectfxinit@12",    "_iSNDdirectrecordstart@16",
     "_iSNDdirectrecordpacket@4", "_iSNDdirectrecordstop@0", "_iSNDdirectserve@0",
-    "_iSNDdirectcreate3dbuf@28", "_iSNDdirectremovebuf@4", "_iSNDdirectplay3d@32",
-    "_iSNDdirectpos3d@12",      "_iSNDdirectvol@8",        "_iSNDdirectfxlevel@8",
-    "_iSNDdirectrate@8",        "_iSNDdirectstopbuf@4"};
+    "_iSNDdirectcreate3dbuf@28", "_iSNDdirectremovebuf@4",  "_iSNDdirectplay3d@32",
+    "_iSNDdirectpos3d@12",       "_iSNDdirectvol@8",        "_iSNDdirectfxlevel@8",
+    "_iSNDdirectrate@8",         "_iSNDdirectstopbuf@4"};
 
 namespace {
 
@@ -32,8 +32,8 @@ struct DriverState {
     SoundBuffer primary = 0;
     SoundBuffer secondary = 0;
     SoundDriverStatus status;
-    uint32_t last_play = 0;      // byte offset of the play position at the last serve
-    uint64_t tick_frames = 0;    // frames played not yet counted as server ticks
+    uint32_t last_play = 0;   // byte offset of the play position at the last serve
+    uint64_t tick_frames = 0; // frames played not yet counted as server ticks
     uint32_t frames_per_tick = 0;
 };
 
@@ -89,8 +89,8 @@ void mix_ahead(DriverState& s, uint32_t frames) {
     void* part1 = nullptr;
     void* part2 = nullptr;
     uint32_t bytes1 = 0, bytes2 = 0;
-    if (buffer_lock(s.secondary, offset, frames * s.status.frame_bytes, &part1, &bytes1, &part2, &bytes2, 0) !=
-        SOUND_OK)
+    if (buffer_lock(s.secondary, offset, frames * s.status.frame_bytes, &part1, &bytes1, &part2, &bytes2,
+                    0) != SOUND_OK)
         return;
     if (part1 != nullptr && bytes1 != 0)
         s.mix(part1, static_cast<int32_t>(bytes1 / s.status.frame_bytes));

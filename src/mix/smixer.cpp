@@ -108,7 +108,8 @@ const void* resample_float(ResamplerState& r, int32_t n, void* decoded, int32_t 
 }
 
 // The 16-bit set: stored samples widened to 16 bits, then interpolated on integers.
-template <int Ch, int Bytes> const void* resample_16(ResamplerState& r, int32_t n, void* decoded, int32_t fresh) {
+template <int Ch, int Bytes>
+const void* resample_16(ResamplerState& r, int32_t n, void* decoded, int32_t fresh) {
     if (r.step == 0x10000 && Bytes == 2)
         return decoded;
     int16_t* x = widened;
@@ -139,7 +140,8 @@ template <int Ch, int Bytes> const void* resample_16(ResamplerState& r, int32_t 
 
 // Mix routines. Mode: 0 silent, 1 right only, 2 left only, 3 both unscaled, 4 left unscaled and right
 // scaled, 5 left scaled and right unscaled, 6 both scaled.
-template <int Mode, int Ch> void mix_float(const MixerVoice& v, int32_t n, const void* source, int32_t frame) {
+template <int Mode, int Ch>
+void mix_float(const MixerVoice& v, int32_t n, const void* source, int32_t frame) {
     const float* x = static_cast<const float*>(source);
     float* a = accf + frame * 2;
     const float gl = v.gainleft, gr = v.gainright;

@@ -53,7 +53,7 @@ struct MixerVoice {
     int32_t fxsend = 0;
     alignas(16) uint8_t codecstate[CODEC_STATE_SIZE] = {};
     ResamplerState resampler;
-    float gainleft = 0, gainright = 0;     // float set
+    float gainleft = 0, gainright = 0;       // float set
     int16_t gainleft16 = 0, gainright16 = 0; // 16-bit set
     int32_t channels = 1;
     CodecDecode decode = nullptr;

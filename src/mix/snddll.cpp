@@ -40,8 +40,9 @@ int32_t iSNDloaddll() {
         return 0;
     const host::ModuleHandle module = host::load_module(host::SOUND_DRIVER_MODULE);
     if (module == 0) {
-        LIBABORT(SOURCE, "iSNDloaddll - COULDN'T LOAD/FIND VQCSND.DLL. THIS SHOULD BE IN THE SAME DIRECTORY AS "
-                         "THE GAME.\n");
+        LIBABORT(SOURCE,
+                 "iSNDloaddll - COULDN'T LOAD/FIND VQCSND.DLL. THIS SHOULD BE IN THE SAME DIRECTORY AS "
+                 "THE GAME.\n");
         return SNDERR_DLL;
     }
     const auto version = entry<host::SndVersionEntry>(host::module_symbol(module, "_iSNDdllversion@0"));
@@ -240,7 +241,8 @@ int32_t iSNDconvertsample(const void* source, int32_t source_rep, int32_t source
     int16_t* out = static_cast<int16_t*>(destination);
     for (int32_t i = from; i <= to; ++i) {
         const float mono = (work[2 * i] + work[2 * i + 1]) * 0.5f;
-        out[i - from] = static_cast<int16_t>(std::clamp(static_cast<int32_t>(std::lrintf(mono)), -32768, 32767));
+        out[i - from] =
+            static_cast<int16_t>(std::clamp(static_cast<int32_t>(std::lrintf(mono)), -32768, 32767));
     }
     return 0;
 }

@@ -57,7 +57,8 @@ void platform_stop() {
     snd.platformstatus = 0;
 }
 
-int32_t iSNDmessageinit(void*, host::WindowHandle window, uint32_t, uintptr_t, intptr_t stop, intptr_t* result) {
+int32_t iSNDmessageinit(void*, host::WindowHandle window, uint32_t, uintptr_t, intptr_t stop,
+                        intptr_t* result) {
     *result = 0;
     if (stop != 0) {
         platform_stop();

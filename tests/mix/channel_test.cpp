@@ -33,9 +33,7 @@ protected:
             start_voice(channel, sound, 127, 127, 0x10000);
         return channel;
     }
-    void tick() {
-        iSNDservertick();
-    }
+    void tick() { iSNDservertick(); }
     TestSound sound;
 };
 
@@ -47,7 +45,7 @@ TEST_P(Channels, AllocationStealsTheOlderLowPriorityChannel) {
         tick();
     }
     int32_t handle = 0;
-    EXPECT_EQ(play(60, &handle), 3); // 3 and 9 share 50; 3 is older
+    EXPECT_EQ(play(60, &handle), 3);                             // 3 and 9 share 50; 3 is older
     EXPECT_EQ(iSNDchanfromhandle(handles[3]), SNDERR_BADHANDLE); // kept handle of a re-allocated channel
     EXPECT_EQ(iSNDchanisfree(handles[3]), 1);
     EXPECT_EQ(iSNDchanfromhandle(handle), 3);
@@ -82,9 +80,9 @@ TEST_P(Channels, FreedChannelsAreReusedLongestFreeFirst) {
 }
 
 TEST_P(Channels, CentsToRatio) {
-    const std::pair<int32_t, int32_t> cases[] = {{0, 4096},     {1200, 8192},  {-1200, 2048}, {2400, 16384},
-                                                 {-2400, 1024}, {600, 5792},   {-600, 2904},  {100, 4336},
-                                                 {-1, 4088}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 4096},     {1200, 8192},  {-1200, 2048},
+                                                 {2400, 16384}, {-2400, 1024}, {600, 5792},
+                                                 {-600, 2904},  {100, 4336},   {-1, 4088}};
     for (const auto& [cents, ratio] : cases)
         EXPECT_NEAR(iSNDcentstoratio(cents), ratio, 0) << cents;
     // Between the octaves it follows 2^(c/1200) to within the table's byte steps.

@@ -96,7 +96,7 @@ protected:
         host::reset_sound_driver();
         host::reset_sound_device();
         resetaudio();
-        fake() .version = host::SOUND_DRIVER_VERSION;
+        fake().version = host::SOUND_DRIVER_VERSION;
         fake().caps = 0x000F | 0x3E00;
         fake().start_result = 0;
         fake().setfunctions_calls = 0;

@@ -51,8 +51,8 @@ inline int32_t sample_of(const TestSound& s, int32_t frame, int32_t channel) {
         v = s.amplitude * (channel == 0 ? 1 : 2);
         break;
     case Wave::sine:
-        v = static_cast<int32_t>(std::lround(s.amplitude * std::sin(6.283185307179586 * frame / s.period +
-                                                                      channel * 1.0)));
+        v = static_cast<int32_t>(
+            std::lround(s.amplitude * std::sin(6.283185307179586 * frame / s.period + channel * 1.0)));
         break;
     }
     if (s.bits == 8)
@@ -94,8 +94,8 @@ inline int32_t test_position(void* state) {
     return static_cast<CodecState*>(state)->next;
 }
 
-inline int32_t test_codec_init(int32_t, void* state, intptr_t a, int32_t, int32_t, int32_t, CodecDecode* decode,
-                               CodecPosition* position) {
+inline int32_t test_codec_init(int32_t, void* state, intptr_t a, int32_t, int32_t, int32_t,
+                               CodecDecode* decode, CodecPosition* position) {
     auto* c = static_cast<CodecState*>(state);
     c->sound = reinterpret_cast<const TestSound*>(a);
     c->next = 0;

@@ -67,9 +67,9 @@ TEST_P(Mixer, ResamplersFollowADoublePrecisionReferenceAcrossBlocks) {
         int32_t quality;
         int32_t channels;
     };
-    const Case cases[] = {{0x8000, 0, 1},   {0x8000, 50, 2},  {0xB6D2, 50, 1},  {0x10000, 50, 2},
-                          {0x1C000, 0, 2},  {0x1C000, 50, 1}, {0x2B3A1, 50, 2}, {0x80000, 0, 1},
-                          {0x4E20, 0, 2},   {0x18000, 50, 2}};
+    const Case cases[] = {{0x8000, 0, 1},  {0x8000, 50, 2},  {0xB6D2, 50, 1},  {0x10000, 50, 2},
+                          {0x1C000, 0, 2}, {0x1C000, 50, 1}, {0x2B3A1, 50, 2}, {0x80000, 0, 1},
+                          {0x4E20, 0, 2},  {0x18000, 50, 2}};
     for (const Case& c : cases) {
         resetmixer();
         iSNDmixforceset(GetParam());
@@ -88,7 +88,8 @@ TEST_P(Mixer, ResamplersFollowADoublePrecisionReferenceAcrossBlocks) {
                 const double v = reference(s, int64_t{c.step} * k, linear, c.channels == 2 ? ch : 0);
                 const double expected = sixteen() ? v * 254.0 / 256.0 : v;
                 ASSERT_NEAR(out[2 * k + ch], expected, sixteen() ? 4.0 : 1.0)
-                    << "step " << std::hex << c.step << std::dec << " quality " << c.quality << " frame " << k;
+                    << "step " << std::hex << c.step << std::dec << " quality " << c.quality << " frame "
+                    << k;
             }
         }
     }
@@ -179,8 +180,8 @@ TEST_P(Mixer, EachLevelPairScalesItsSides) {
     s.wave = Wave::constant;
     s.amplitude = 6000;
     s.channels = 2; // 6000 and 12000
-    const std::pair<int32_t, int32_t> levels[] = {{0, 0},     {0, 64},    {64, 0},  {127, 127},
-                                                  {127, 64},  {64, 127},  {64, 32}};
+    const std::pair<int32_t, int32_t> levels[] = {{0, 0},    {0, 64},   {64, 0}, {127, 127},
+                                                  {127, 64}, {64, 127}, {64, 32}};
     for (const auto& [left, right] : levels) {
         resetmixer();
         iSNDmixforceset(GetParam());

@@ -165,10 +165,10 @@ TEST_F(DriverBinding, LoadsOnceAndHandsOverTheCallbacksInOrder) {
     EXPECT_EQ(iSNDloaddll(), 0);
     EXPECT_EQ(fake().setfunctions_calls.load(), 1);
     const std::vector<void*> expected = {
-        reinterpret_cast<void*>(iSNDcbmix),        reinterpret_cast<void*>(iSNDcbfreechan),
-        reinterpret_cast<void*>(iSNDcbabort),      reinterpret_cast<void*>(iSNDcbdebugprint),
-        reinterpret_cast<void*>(iSNDcbserver),     reinterpret_cast<void*>(iSNDcbprint),
-        reinterpret_cast<void*>(iSNDcbpanvector),  reinterpret_cast<void*>(iSNDconvertsample)};
+        reinterpret_cast<void*>(iSNDcbmix),       reinterpret_cast<void*>(iSNDcbfreechan),
+        reinterpret_cast<void*>(iSNDcbabort),     reinterpret_cast<void*>(iSNDcbdebugprint),
+        reinterpret_cast<void*>(iSNDcbserver),    reinterpret_cast<void*>(iSNDcbprint),
+        reinterpret_cast<void*>(iSNDcbpanvector), reinterpret_cast<void*>(iSNDconvertsample)};
     EXPECT_EQ(fake().callbacks, expected);
     EXPECT_EQ(iSNDfreedll(), 0);
     EXPECT_EQ(host::loaded_modules(), 0u);
@@ -179,7 +179,8 @@ TEST_F(DriverBinding, MissingEntryPoints) {
         register_fake({name});
         reports().clear();
         EXPECT_EQ(iSNDloaddll(), SNDERR_DLL) << name;
-        EXPECT_EQ(reports(), std::vector<std::string>{std::string("iSNDloaddll - COULDN'T FIND ") + name + ".\n"});
+        EXPECT_EQ(reports(),
+                  std::vector<std::string>{std::string("iSNDloaddll - COULDN'T FIND ") + name + ".\n"});
     }
     register_fake({"_iSNDdllversion@0"});
     reports().clear();
@@ -222,8 +223,8 @@ TEST_F(DriverBinding, PanVectorPointsAlongTheAxesAndDiagonals) {
         double x, y, z;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 65536},         {16384, 0, 65536, 0, 0},       {32768, 0, 0, 0, -65536},
-        {-16384, 0, -65536, 0, 0},   {0, 16384, 0, 65536, 0},       {0, -16384, 0, -65536, 0},
+        {0, 0, 0, 0, 65536},        {16384, 0, 65536, 0, 0}, {32768, 0, 0, 0, -65536},
+        {-16384, 0, -65536, 0, 0},  {0, 16384, 0, 65536, 0}, {0, -16384, 0, -65536, 0},
         {8192, 0, 46341, 0, 46341}, // a diagonal: 65536 / sqrt(2)
     };
     for (const Case& c : cases) {

@@ -152,3 +152,29 @@ TEST_F(OwnDriver, CallerServeTaskAndWindowThreadWorkAtOnce) {
 }
 
 } // namespace
+
+#include "support/support.h"
+
+namespace {
+
+TEST(SoundProbe, TonesRunToTheEndHeadlessAndSoundAsDesigned) {
+    orbtest::TempDir scratch;
+    const std::string wav = scratch.path() + "/tones.wav";
+    const orbtest::ProcessResult run =
+        orbtest::run_process(orbtest::built_program("sound_probe"), {"tones"},
+                             {{"ORB99_HOST", "headless"}, {"ORB99_AUDIO_CAPTURE", wav}}, 60000);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("voices started 16, stopped 16"), std::string::npos) << run.out;
+    // About five seconds of 22050 Hz 16-bit stereo: the header, then the samples.
+    const std::string bytes = orbtest::read_file(wav);
+    ASSERT_GT(bytes.size(), 44u + 22050u * 4 * 5);
+    int32_t peak = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        peak =
+            std::max(peak, std::abs(static_cast<int32_t>(static_cast<int16_t>(
+                               static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8))));
+    EXPECT_GT(peak, 8000);  // heard
+    EXPECT_LT(peak, 32767); // never clipped
+}
+
+} // namespace

@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
     }
     if (headless) {
         host::use_virtual_clock(0);
-        if (const char* capture = std::getenv("ORB99_AUDIO_CAPTURE"); capture != nullptr && capture[0] != '\0')
+        if (const char* capture = std::getenv("ORB99_AUDIO_CAPTURE");
+            capture != nullptr && capture[0] != '\0')
             host::capture_sound_output_to(capture);
     }
     const int result = tones_probe(headless);
