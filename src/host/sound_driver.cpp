@@ -1,5 +1,6 @@
 #include "host/sound_driver.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "host/sound_device.h"
@@ -100,6 +101,22 @@ void mix_ahead(DriverState& s, uint32_t frames) {
     s.status.frames_mixed += (bytes1 + bytes2) / s.status.frame_bytes;
 }
 
+void silence_ahead(DriverState& s, uint32_t frames, uint16_t bits) {
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    uint32_t bytes1 = 0, bytes2 = 0;
+    if (buffer_lock(s.secondary, 0, frames * s.status.frame_bytes, &part1, &bytes1, &part2, &bytes2, 0) !=
+        SOUND_OK)
+        return;
+    const uint8_t silence = bits == 8 ? 0x80 : 0;
+    if (part1 != nullptr)
+        std::memset(part1, silence, bytes1);
+    if (part2 != nullptr)
+        std::memset(part2, silence, bytes2);
+    buffer_unlock(s.secondary, part1, bytes1, part2, bytes2);
+    s.status.frames_mixed += (bytes1 + bytes2) / s.status.frame_bytes;
+}
+
 int32_t caps(uint32_t window) {
     return is_window(window) ? ALL_FORMATS | ALL_RATES : 0;
 }
@@ -144,7 +161,9 @@ int32_t start(int32_t flags, uint32_t window) {
     s.frames_per_tick = rate / 100;
     s.tick_frames = 0;
     s.last_play = 0;
-    mix_ahead(s, sound_driver_lead_frames(rate));
+    // Silence ahead of the first serve: the mix callback takes the library's lock, which start's callers
+    // do not all hold, and only serve may call it under this driver's own lock.
+    silence_ahead(s, sound_driver_lead_frames(rate), bits);
     if (buffer_play(s.secondary, 0, 0, PLAY_LOOPING) != SOUND_OK) {
         release_output(s);
         return -5;

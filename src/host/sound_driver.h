@@ -55,7 +55,7 @@ struct SoundDriverStatus {
     uint32_t rate = 0;
     uint32_t frame_bytes = 0;
     uint32_t buffer_frames = 0;
-    uint64_t frames_mixed = 0;  // handed to the mix callback since start
+    uint64_t frames_mixed = 0;  // written ahead since start (silence until the first serve)
     uint64_t frames_played = 0; // passed by the play position since start
     uint64_t server_ticks = 0;  // server callbacks run since start
     int32_t starts = 0;         // successful starts since the last reset
