@@ -6,6 +6,7 @@
 
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
+#include "mix/codec_pcm.h"
 #include "mix/server.h"
 #include "mix/stubs.h"
 

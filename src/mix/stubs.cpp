@@ -2,8 +2,6 @@
 
 namespace orb::mix {
 
-void iSNDfillcodectable(CodecInit*) {}
-
 void iSNDbuilddecodertables(int32_t) {}
 
 } // namespace orb::mix

@@ -1,13 +1,11 @@
-// Stand-ins for the decoders, under their real names, until they are built.
+// Stand-ins for the decoders not built yet, under their real names.
 #pragma once
 
-#include "mix/smixer.h"
+#include <cstdint>
 
 namespace orb::mix {
 
-// Fills the codec initialisers by codec index (here: none).
-void iSNDfillcodectable(CodecInit* table);
-// Builds the decoders' lookup tables (here: nothing to build).
+// Builds the ADPCM decoders' lookup tables (here: nothing to build).
 void iSNDbuilddecodertables(int32_t mmx);
 
 } // namespace orb::mix
