@@ -1,5 +1,6 @@
 #include "host/sound_driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -36,6 +37,7 @@ struct DriverState {
     uint32_t last_play = 0;   // byte offset of the play position at the last serve
     uint64_t tick_frames = 0; // frames played not yet counted as server ticks
     uint32_t frames_per_tick = 0;
+    uint32_t largest_move = 0; // the most the play position moved between two serves
 };
 
 DriverState& driver() {
@@ -161,6 +163,7 @@ int32_t start(int32_t flags, uint32_t window) {
     s.frames_per_tick = rate / 100;
     s.tick_frames = 0;
     s.last_play = 0;
+    s.largest_move = 0;
     // Silence ahead of the first serve: the mix callback takes the library's lock, which start's callers
     // do not all hold, and only serve may call it under this driver's own lock.
     silence_ahead(s, sound_driver_lead_frames(rate), bits);
@@ -197,7 +200,13 @@ int32_t serve() {
     // Fell behind the play position: start again from there rather than play stale bytes twice.
     if (s.status.frames_mixed < s.status.frames_played)
         s.status.frames_mixed = s.status.frames_played;
-    const uint64_t target = s.status.frames_played + sound_driver_lead_frames(s.status.rate);
+    // A device that takes its output in large pieces moves the play position by a piece at a time: stay
+    // that far ahead, and a serve's worth more, or the next piece would be read before it is mixed.
+    s.largest_move = std::max(s.largest_move, moved);
+    const uint32_t lead =
+        std::min(std::max(sound_driver_lead_frames(s.status.rate), s.largest_move + 2 * s.frames_per_tick),
+                 s.status.buffer_frames - 512);
+    const uint64_t target = s.status.frames_played + lead;
     if (target > s.status.frames_mixed)
         mix_ahead(s, static_cast<uint32_t>(target - s.status.frames_mixed));
     s.tick_frames += moved;

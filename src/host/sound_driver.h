@@ -62,7 +62,8 @@ struct SoundDriverStatus {
     int32_t stops = 0;
 };
 SoundDriverStatus sound_driver_status();
-// Frames the driver keeps mixed ahead of the play position at `rate`.
+// Frames the driver keeps mixed ahead of the play position at `rate`, at least (more when the device
+// takes its output in larger pieces).
 uint32_t sound_driver_lead_frames(uint32_t rate);
 // Stops the output and forgets the callbacks.
 void reset_sound_driver();
