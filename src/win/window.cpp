@@ -412,11 +412,11 @@ void disposevideowindow(WindowDesc* window) {
 }
 
 int32_t pagelockwindow(WindowDesc* window) {
-    return window != nullptr && window->surface != nullptr ? 1 : 0;
+    return window != nullptr ? pagelocksurface(window->surface) : 0;
 }
 
 int32_t pageunlockwindow(WindowDesc* window) {
-    return window != nullptr && window->surface != nullptr ? 1 : 0;
+    return window != nullptr ? pageunlocksurface(window->surface) : 0;
 }
 
 // ---- the active target ----
