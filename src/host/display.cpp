@@ -428,8 +428,8 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
                 blt_source_point(x - to.left, y - to.top, to_width, to_height, effects, &p, &q, &pw, &ph);
                 const int64_t sx = from.left + p * from_width / pw;
                 const int64_t sy = from.top + q * from_height / ph;
-                const uint8_t* pixel =
-                    source_memory + static_cast<size_t>(sy) * source->desc.pitch + static_cast<size_t>(sx) * bytes;
+                const uint8_t* pixel = source_memory + static_cast<size_t>(sy) * source->desc.pitch +
+                                       static_cast<size_t>(sx) * bytes;
                 if (keyed && read_pixel(pixel, bytes) == source->source_key)
                     continue;
                 std::memcpy(row + static_cast<size_t>(x) * bytes, pixel, bytes);
@@ -685,7 +685,8 @@ HResult enumerate_drivers(DriverCallback callback, void* context) {
     const std::vector<DriverInfo> drivers = host_state().options.drivers;
     for (const DriverInfo& info : drivers) {
         const bool primary = info.guid == Guid{};
-        if (callback(primary ? nullptr : &info.guid, info.description.c_str(), info.name.c_str(), context) == 0)
+        if (callback(primary ? nullptr : &info.guid, info.description.c_str(), info.name.c_str(), context) ==
+            0)
             break;
     }
     return DD_OK;
@@ -710,7 +711,10 @@ DisplayCaps default_emulation_caps() {
 }
 
 PixelFormat Display::current_format() const {
-    return format_for_bits(mode_set ? mode_bits : backend().desktop_bits_per_pixel());
+    const uint32_t desktop = host_state().options.desktop_bits;
+    return format_for_bits(mode_set       ? mode_bits
+                           : desktop != 0 ? desktop
+                                          : backend().desktop_bits_per_pixel());
 }
 
 HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
@@ -729,7 +733,8 @@ HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
     return DD_OK;
 }
 
-HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t refresh) {
+HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel,
+                                  uint32_t refresh) {
     HResult failure;
     if (take_failure(DisplayCall::SetDisplayMode, &failure))
         return failure;

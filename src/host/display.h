@@ -427,7 +427,8 @@ HResult create_display(const Guid* driver, Display** out);
 uint32_t display_creations();
 // Calls back once for each display driver; the primary one gets a null identifier. The callback
 // answers 0 to stop.
-using DriverCallback = int32_t (*)(const Guid* guid, const char* description, const char* name, void* context);
+using DriverCallback = int32_t (*)(const Guid* guid, const char* description, const char* name,
+                                   void* context);
 HResult enumerate_drivers(DriverCallback callback, void* context);
 
 // The display's make-up: the desktop (from the backend), the modes it offers and how the flip chain's
@@ -451,6 +452,8 @@ struct DisplayOptions {
     std::vector<DisplayMode> late_modes;
     // The primary surface describes itself as a ModeX page.
     bool primary_modex = false;
+    // The desktop's bits per pixel; 0 takes the backend's.
+    uint32_t desktop_bits = 0;
     // 16-bit modes use 5-5-5 masks (15 real bits).
     bool sixteen_bit_555 = false;
     // The records get_caps reports; the defaults offer blits, colour fill, stretch, system-memory blits

@@ -92,7 +92,8 @@ uint32_t caps_word(const host::DisplayCaps& hal) {
         if ((hal.caps & host::DDCAPS_CANBLTSYSMEM) != 0)
             word |= DC_CANBLTSYSMEM;
     }
-    if ((hal.caps & host::DDCAPS_COLORKEYHWASSIST) != 0 && (hal.colour_key_caps & host::DDCKEYCAPS_SRCBLT) != 0)
+    if ((hal.caps & host::DDCAPS_COLORKEYHWASSIST) != 0 &&
+        (hal.colour_key_caps & host::DDCKEYCAPS_SRCBLT) != 0)
         word |= DC_COLORKEY;
     if ((hal.surface_caps & host::DDSCAPS_FLIP) != 0)
         word |= DC_FLIP;
@@ -804,7 +805,8 @@ int32_t getscanline() {
 
 int32_t verticalblankstatus() {
     int32_t in_blank = 0;
-    if (state_record.ddraw == nullptr || state_record.ddraw->get_vertical_blank_status(&in_blank) != host::DD_OK)
+    if (state_record.ddraw == nullptr ||
+        state_record.ddraw->get_vertical_blank_status(&in_blank) != host::DD_OK)
         return -1;
     return in_blank != 0 ? 1 : 0;
 }

@@ -89,7 +89,10 @@ TEST_F(HostDisplay, BlitEffectsTurnAndMirrorTheSource) {
         // A quarter turn clockwise: the source's left column becomes the top row, read upwards.
         {"rotate 90", host::DDBLTFX_ROTATE90, 2, 3, {{11, 1}, {12, 2}, {13, 3}}},
         {"rotate 270", host::DDBLTFX_ROTATE270, 2, 3, {{3, 13}, {2, 12}, {1, 11}}},
-        {"rotate 90 mirrored", host::DDBLTFX_ROTATE90 | host::DDBLTFX_MIRRORLEFTRIGHT, 2, 3,
+        {"rotate 90 mirrored",
+         host::DDBLTFX_ROTATE90 | host::DDBLTFX_MIRRORLEFTRIGHT,
+         2,
+         3,
          {{1, 11}, {2, 12}, {3, 13}}},
     };
     for (const Case& c : cases) {
@@ -105,8 +108,10 @@ TEST_F(HostDisplay, BlitEffectsTurnAndMirrorTheSource) {
     host::BltFx fx;
     fx.effects = host::DDBLTFX_ROTATE90;
     ASSERT_EQ(wide->blt(nullptr, source, nullptr, host::DDBLT_DDFX, &fx), host::DD_OK);
-    EXPECT_EQ(rows(wide), (Rows{{11, 11, 1, 1}, {11, 11, 1, 1}, {12, 12, 2, 2}, {12, 12, 2, 2},
-                                {13, 13, 3, 3}, {13, 13, 3, 3}}));
+    EXPECT_EQ(
+        rows(wide),
+        (Rows{
+            {11, 11, 1, 1}, {11, 11, 1, 1}, {12, 12, 2, 2}, {12, 12, 2, 2}, {13, 13, 3, 3}, {13, 13, 3, 3}}));
     // The effects need their record.
     EXPECT_EQ(wide->blt(nullptr, source, nullptr, host::DDBLT_DDFX, nullptr), host::DDERR_INVALIDPARAMS);
 }
@@ -277,8 +282,9 @@ struct Seen {
 };
 host::HResult note_mode(const host::SurfaceDesc& desc, void* context) {
     static_cast<std::vector<Seen>*>(context)->push_back(
-        {desc.width, desc.pixel_format.bit_count, (desc.flags & host::DDSD_REFRESHRATE) ? desc.refresh_rate : 0,
-         static_cast<uint32_t>(desc.pitch), desc.caps, desc.pixel_format.red_mask});
+        {desc.width, desc.pixel_format.bit_count,
+         (desc.flags & host::DDSD_REFRESHRATE) ? desc.refresh_rate : 0, static_cast<uint32_t>(desc.pitch),
+         desc.caps, desc.pixel_format.red_mask});
     return host::DDENUMRET_OK;
 }
 
