@@ -377,6 +377,9 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
     if (current == nullptr)
         return nullptr;
     uint8_t* previous = current != shape ? const_cast<uint8_t*>(current) : nullptr;
+    // Indices keep meaning the first shape's colours through every step.
+    uint32_t colours[256];
+    getclutptr(current, colours);
     for (int32_t step = 0; step < MAX_STEPS; ++step) {
         const uint8_t type = current[0];
         const int32_t from = converterclass(type);
@@ -395,7 +398,7 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
                 for (int32_t i = 0; i < 256; ++i)
                     tables.clut[i] = libpalettecolour(tables.remap[i]);
             } else {
-                getclutptr(current, tables.clut);
+                std::copy_n(colours, 256, tables.clut);
             }
             if (yieldbits >= 9)
                 build_lookup(tables.clut, 1 << frombits, yield, keep);

@@ -388,10 +388,9 @@ const uint8_t* unshp(const uint8_t* shape) {
     }
     if (size == 0 || static_cast<int64_t>(size) < rows)
         return nullptr;
-    // The block attached to the packed shape: reached from the copy by a new offset, or copied behind it
-    // when the distance does not fit the field.
-    const int32_t attached = attachoffset(shape);
-    const uint8_t* clut = attached != 0 ? getshapeclut(shape) : nullptr;
+    // The colour table attached to the packed shape goes with the copy, behind its rows: an offset from
+    // the copy back to the packed shape's block may not fit the field, and chains stay inside one block.
+    const uint8_t* clut = attachoffset(shape) != 0 ? getshapeclut(shape) : nullptr;
     int32_t clutbytes = 0;
     if (clut != nullptr) {
         const auto* c = reinterpret_cast<const ShapeHeader*>(clut);
@@ -401,7 +400,7 @@ const uint8_t* unshp(const uint8_t* shape) {
             clutbytes = static_cast<int32_t>(std::min<int64_t>(clutbytes, e.end - clut));
     }
     auto* made =
-        static_cast<uint8_t*>(cmn::reservememadr("unshp", static_cast<int32_t>(size) + 16 + clutbytes,
+        static_cast<uint8_t*>(cmn::reservememadr("unshp", static_cast<int32_t>(size) + 16 + 3 + clutbytes,
                                                  static_cast<uint32_t>(cmn::getdefaultmemclass())));
     if (made == nullptr)
         return nullptr;
@@ -410,17 +409,12 @@ const uint8_t* unshp(const uint8_t* shape) {
         cmn::memfree(made);
         return nullptr;
     }
-    if (attached != 0) {
-        const int64_t distance = (shape + attached) - made;
-        if (distance >= -0x800000 && distance < 0x800000) {
-            setattachoffset(made, static_cast<int32_t>(distance));
-        } else if (clut != nullptr) {
-            std::memcpy(made + 16 + size, clut, static_cast<size_t>(clutbytes));
-            setattachoffset(made + 16 + size, 0);
-            setattachoffset(made, static_cast<int32_t>(16 + size));
-        } else {
-            setattachoffset(made, 0);
-        }
+    setattachoffset(made, 0);
+    if (clut != nullptr) {
+        const uint32_t at = (16 + size + 3) & ~3u;
+        std::memcpy(made + at, clut, static_cast<size_t>(clutbytes));
+        setattachoffset(made + at, 0);
+        setattachoffset(made, static_cast<int32_t>(at));
     }
     return made;
 }

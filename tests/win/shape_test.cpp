@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assetgen/packers.h"
+#include "cmn/abort.h"
+#include "cmn/mem.h"
+#include "win/convert.h"
+#include "win/palette.h"
+#include "win/shape.h"
+#include "win/shape_writer.h"
+#include "win/threads.h"
+#include "win/window.h"
+
+namespace {
+
+using namespace orb::win;
+
+std::vector<std::string> reports;
+int32_t keep_report(const char* text) {
+    reports.emplace_back(text);
+    return 0;
+}
+
+class Shapes : public testing::Test {
+protected:
+    void SetUp() override {
+        orb::cmn::resetabort();
+        orb::cmn::abortfilter = keep_report;
+        reports.clear();
+        ASSERT_NE(orb::cmn::initmem(2 << 20), 0u);
+        initrow(nullptr, 0);
+        resetlibpalette();
+        setinversetable(nullptr);
+    }
+    void TearDown() override {
+        resetwindows();
+        orb::cmn::freemempool();
+        orb::cmn::resetabort();
+    }
+    // The bytes in a library block, as files are loaded.
+    static uint8_t* in_block(const std::vector<uint8_t>& bytes) {
+        auto* block =
+            static_cast<uint8_t*>(orb::cmn::reservememadr("shapes", static_cast<int32_t>(bytes.size()), 0));
+        std::memcpy(block, bytes.data(), bytes.size());
+        return block;
+    }
+    static WindowDesc* window(int32_t w, int32_t h, int32_t bpp) {
+        WindowDesc* made = createwindowadr(w, h, bpp, 0, 1);
+        activatewindow(made);
+        fillrect(0, 0, w, h, 0);
+        return made;
+    }
+};
+
+ShapeSpec spec(const char* name, uint8_t type, uint16_t width, uint16_t height) {
+    ShapeSpec s;
+    s.name = name;
+    s.type = type;
+    s.width = width;
+    s.height = height;
+    return s;
+}
+
+// ---- converters ----
+
+TEST_F(Shapes, ConverterYieldsFollowTheTable) {
+    // Rows: source class; columns: destination class (4, 8, 15, 16, 24, 32, 4-4-4-4, swapped 15).
+    const uint8_t yields[8][8] = {
+        {0x7A, 0x7B, 0x7E, 0x78, 0x7B, 0x7B, 0x7B, 0x7E}, {0x7A, 0x7B, 0x7E, 0x78, 0x7F, 0x7D, 0x6D, 0x7E},
+        {0x78, 0x78, 0x7E, 0x78, 0x78, 0x7D, 0x7D, 0x42}, {0x7B, 0x7B, 0x7E, 0x78, 0x7F, 0x7D, 0x6D, 0x7E},
+        {0x7D, 0x7D, 0x7D, 0x7D, 0x7F, 0x7D, 0x7D, 0x7D}, {0x78, 0x78, 0x7E, 0x78, 0x7F, 0x7D, 0x6D, 0x7E},
+        {0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x6D, 0x7D}, {0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x42},
+    };
+    for (int from = 0; from < 8; ++from)
+        for (int to = 0; to < 8; ++to) {
+            EXPECT_EQ(converteryield(from, to), yields[from][to]) << from << "->" << to;
+            // The two forms differ only for 32-bit sources.
+            if (from != 5) {
+                EXPECT_EQ(rowconverter(from, to, true), rowconverter(from, to, false));
+            }
+        }
+    EXPECT_EQ(converterclass(0x79), -1);
+    EXPECT_EQ(converterclass(0x43), 4);
+}
+
+uint16_t convert_one_32(int to, bool keep, uint32_t argb) {
+    uint8_t out[2] = {};
+    rowconverter(5, to, keep)(reinterpret_cast<const uint8_t*>(&argb), 0, out, 0, 1);
+    return static_cast<uint16_t>(out[0] | out[1] << 8);
+}
+
+TEST_F(Shapes, TheKeepingFormOfThirtyTwoBitSources) {
+    // Alpha below 0x40 is transparent; a visible black must not read as transparent.
+    EXPECT_EQ(convert_one_32(3, true, 0x3FFFFFFF), 0);
+    EXPECT_NE(convert_one_32(3, false, 0x3FFFFFFF), 0);
+    EXPECT_EQ(convert_one_32(3, true, 0xFF000000), 1);
+    EXPECT_EQ(convert_one_32(3, false, 0xFF000000), 0);
+    EXPECT_EQ(convert_one_32(2, true, 0x3F123456), 0);
+    EXPECT_EQ(convert_one_32(2, true, 0xFF000000), 0x8000);
+    EXPECT_EQ(convert_one_32(3, true, 0xFFFF0000), 0xF800);
+}
+
+// Pixel-rule references, written apart from the converters.
+uint32_t read_px(const std::vector<uint8_t>& row, int bits, int i) {
+    switch (bits) {
+    case 4:
+        return (row[i / 2] >> (i % 2 * 4)) & 15;
+    case 8:
+        return row[i];
+    case 16:
+        return row[2 * i] | row[2 * i + 1] << 8;
+    case 24:
+        return row[3 * i] | row[3 * i + 1] << 8 | row[3 * i + 2] << 16;
+    default:
+        return row[4 * i] | row[4 * i + 1] << 8 | row[4 * i + 2] << 16 |
+               static_cast<uint32_t>(row[4 * i + 3]) << 24;
+    }
+}
+
+TEST_F(Shapes, RowConvertersMatchAPerPixelReference) {
+    uint32_t clut[256];
+    for (uint32_t i = 0; i < 256; ++i)
+        clut[i] = 0xFF000000u | (i * 7 & 0xFF) << 16 | (i * 13 & 0xFF) << 8 | (255 - i);
+    std::vector<uint8_t> shape(16 + 16 + 16 + 256 * 4, 0);
+    shape[0] = 0x7B;
+    shape[4] = 40;
+    shape[6] = 1;
+    setattachoffset(shape.data(), 16 + 16);
+    shape[32] = CLUT_ARGB;
+    shape[36] = 0;
+    shape[37] = 1; // 256 entries
+    std::memcpy(shape.data() + 48, clut, sizeof clut);
+    uint8_t* block = in_block(shape);
+    struct Case {
+        const char* name;
+        int from, to, frombits, tobits;
+        std::function<uint32_t(uint32_t)> rule;
+        bool lookup; // the shape's table is chosen first
+    } cases[] = {
+        {"15->16", 2, 3, 16, 16,
+         [](uint32_t v) { return (v >> 10 & 31) << 11 | (v >> 5 & 31) << 6 | (v & 31); }, false},
+        {"16->15", 3, 2, 16, 16, [](uint32_t v) { return (v >> 11) << 10 | (v >> 6 & 31) << 5 | (v & 31); },
+         false},
+        {"16->24", 3, 4, 16, 24,
+         [](uint32_t v) { return (v & 31) << 3 | (v >> 5 & 63) << 10 | (v >> 11) << 19; }, false},
+        {"16->32", 3, 5, 16, 32,
+         [](uint32_t v) {
+             return v == 0 ? 0 : 0xFF000000u | (v >> 11) << 19 | (v >> 5 & 63) << 10 | (v & 31) << 3;
+         },
+         false},
+        {"24->32", 4, 5, 24, 32, [](uint32_t v) { return v | 0xFF000000u; }, false},
+        {"32->24", 5, 4, 32, 24, [](uint32_t v) { return v & 0xFFFFFF; }, false},
+        {"4444->32", 6, 5, 16, 32,
+         [](uint32_t v) {
+             uint32_t out = 0;
+             for (int n = 0; n < 4; ++n)
+                 out |= (v >> (4 * n) & 15) * 17 << (8 * n);
+             return out;
+         },
+         false},
+        {"32->4444", 5, 6, 32, 16,
+         [](uint32_t v) {
+             return (v >> 28) << 12 | (v >> 20 & 15) << 8 | (v >> 12 & 15) << 4 | (v >> 4 & 15);
+         },
+         false},
+        {"exchange", 7, 2, 16, 16, [](uint32_t v) { return (v & 0x83E0) | (v >> 10 & 31) | (v & 31) << 10; },
+         false},
+        {"8->32 via the table", 1, 5, 8, 32, [&](uint32_t v) { return clut[v]; }, true},
+        {"8->16 via the lookup", 1, 3, 8, 16,
+         [&](uint32_t v) { return argbto16(clut[v]) == 0 ? 1 : argbto16(clut[v]); }, true},
+        {"pack 8->4", 1, 0, 8, 4, [](uint32_t v) { return v & 15; }, false},
+        {"unpack 4->8", 0, 1, 4, 8, [](uint32_t v) { return v; }, false},
+        {"copy 4", 0, 0, 4, 4, [](uint32_t v) { return v; }, false},
+    };
+    for (const Case& c : cases) {
+        for (int width : {1, 2, 7, 8, 33}) {
+            SCOPED_TRACE(std::string(c.name) + " width " + std::to_string(width));
+            std::vector<uint8_t> source((width + 1) * 4 + 4), dest((width + 3) * 4 + 4, 0xA5);
+            for (size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<uint8_t>(i * 37 + 11);
+            RowConverter convert = c.lookup ? chooserowconverter(block, converteryield(c.from, c.to), true)
+                                            : rowconverter(c.from, c.to, true);
+            ASSERT_NE(convert, nullptr);
+            const std::vector<uint8_t> before = dest;
+            convert(source.data(), 1, dest.data(), 3, width); // odd starts on both sides
+            for (int i = 0; i < width + 3; ++i) {
+                const uint32_t got = read_px(dest, c.tobits, i);
+                const uint32_t want =
+                    i < 3 ? read_px(before, c.tobits, i) : c.rule(read_px(source, c.frombits, i - 3 + 1));
+                ASSERT_EQ(got, want) << "pixel " << i;
+            }
+            // Nothing past the row changes.
+            const size_t last = (static_cast<size_t>(width + 3) * c.tobits + 7) / 8;
+            for (size_t b = last; b < dest.size(); ++b)
+                ASSERT_EQ(dest[b], 0xA5) << "byte " << b;
+        }
+    }
+}
+
+TEST_F(Shapes, ColourTablesInEveryForm) {
+    struct Case {
+        uint8_t type;
+        std::vector<uint8_t> entry; // entry 0 as stored
+        uint32_t argb;
+    } cases[] = {
+        {CLUT_RGB8, {0x10, 0x80, 0xFF}, 0xFF1080FF},
+        {CLUT_RGB6, {63, 32, 0}, 0xFFFF8200},
+        {CLUT_16, {0x00, 0xF8}, 0xFFFF0000},
+        {CLUT_15, {0x1F, 0x00}, 0xFF0000FF},
+        {CLUT_15SWAPPED, {0x1F, 0x00}, 0xFFFF0000},
+        {CLUT_ARGB, {0x44, 0x33, 0x22, 0x11}, 0x11223344},
+        {CLUT_16A, {0xE0, 0x07, 0x00, 0x80}, 0x8000FF00},
+        {CLUT_15A, {0xE0, 0x03, 0x00, 0x40}, 0x4000FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        ShapeSpec one = spec("A", 0x7B, 1, 1);
+        one.data = {0};
+        one.cluttype = c.type;
+        one.clutentries = 1;
+        one.clut = c.entry;
+        const uint8_t* file = in_block(writeshapefile({one}));
+        const uint8_t* shape = shapepointer(file, 0);
+        uint32_t out[256];
+        std::fill_n(out, 256, 0xDEADBEEF);
+        getclutptr(shape, out);
+        EXPECT_EQ(out[0], c.argb);
+        EXPECT_EQ(out[1], 0u);
+        EXPECT_EQ(out[255], 0u);
+        uint16_t out16[256];
+        getclut16ptr(shape, out16);
+        EXPECT_EQ(out16[0], argbto16(c.argb));
+        uint32_t out16a[256];
+        getclut16aptr(shape, out16a);
+        EXPECT_EQ(out16a[0] & 0xFF000000u, c.argb & 0xFF000000u);
+    }
+    // A table claiming more than 256 entries, and more than its block holds.
+    ShapeSpec big = spec("B", 0x7B, 1, 1);
+    big.data = {0};
+    big.cluttype = CLUT_ARGB;
+    big.clutentries = 300;
+    big.clut.assign(20 * 4, 0x77);
+    const uint8_t* file = in_block(writeshapefile({big}));
+    uint32_t out[257];
+    out[256] = 0x12345678;
+    getclutptr(shapepointer(file, 0), out);
+    EXPECT_EQ(out[19], 0x77777777u);
+    EXPECT_EQ(out[21], 0u); // beyond the block
+    EXPECT_EQ(out[256], 0x12345678u);
+    // No table: the library palette.
+    ShapeSpec plain = spec("C", 0x7B, 1, 1);
+    plain.data = {0};
+    const uint8_t* none = in_block(writeshapefile({plain}));
+    getclutptr(shapepointer(none, 0), out);
+    EXPECT_EQ(out[7], libpalettecolour(7));
+    // The six conversions.
+    const uint8_t six[6] = {63, 0, 32, 0, 63, 63};
+    uint8_t eight[6], back[6];
+    clut6to8(six, eight, 2);
+    EXPECT_EQ(std::vector<uint8_t>(eight, eight + 6), (std::vector<uint8_t>{255, 0, 130, 0, 255, 255}));
+    clut8to6(eight, back, 2);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 6), std::vector<uint8_t>(six, six + 6));
+    uint32_t words[256];
+    std::vector<uint8_t> rgb(256 * 3, 0x80);
+    clut8tobgra(rgb.data(), words, 256);
+    EXPECT_EQ(words[0], 0xFF808080u);
+    EXPECT_EQ(words[255], 0x00808080u); // entry 255 transparent
+    clut6tobgra(six, words, 2);
+    EXPECT_EQ(words[0], 0xFFFF0082u);
+    clutbgrato8(words, eight, 1);
+    EXPECT_EQ(std::vector<uint8_t>(eight, eight + 3), (std::vector<uint8_t>{255, 0, 130}));
+    clutbgrato6(words, back, 1);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 3), (std::vector<uint8_t>{63, 0, 32}));
+}
+
+TEST_F(Shapes, WholeShapeConversion) {
+    // 4-bit with a table to 24-bit: 4 -> 8 (0x7B), then 8 -> 24 through the table.
+    ShapeSpec four = spec("F", 0x7A, 3, 2);
+    four.data = {0x21, 0x03, 0x54, 0x06};
+    four.cluttype = CLUT_RGB8;
+    four.clutentries = 8;
+    for (int i = 0; i < 8; ++i)
+        four.clut.insert(four.clut.end(), {static_cast<uint8_t>(i * 30), static_cast<uint8_t>(i), 7});
+    const uint8_t* file = in_block(writeshapefile({four}));
+    const int32_t free_before = orb::cmn::largestfreemem();
+    uint8_t* made = convertshapedepth(shapepointer(file, 0), 0x7F, false, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(orb::cmn::memblockname(made), "8to24");
+    EXPECT_EQ(made[0], 0x7F);
+    EXPECT_EQ(attachoffset(made), 0);
+    const uint8_t expected_index[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* px = made + 16 + y * 9 + x * 3;
+            const int i = expected_index[y][x];
+            EXPECT_EQ(px[0], 7);      // blue
+            EXPECT_EQ(px[1], i);      // green
+            EXPECT_EQ(px[2], i * 30); // red
+        }
+    orb::cmn::memfree(made);
+    EXPECT_EQ(orb::cmn::largestfreemem(), free_before); // the 4-to-8 step was freed
+    // A destination with no class is refused before anything is allocated.
+    EXPECT_EQ(convertshapedepth(shapepointer(file, 0), 0x79, false, true), nullptr);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), "convertshapedepth - INVALID DESTINATION SHAPE TYPE SPECIFIED ($79)\n");
+    EXPECT_EQ(orb::cmn::largestfreemem(), free_before);
+}
+
+// ---- shape files ----
+
+TEST_F(Shapes, RowBytesByType) {
+    struct Case {
+        uint8_t type;
+        uint16_t width;
+        int32_t bytes;
+    } cases[] = {{0x7B, 5, 5}, {0x79, 9, 2}, {0x7A, 3, 2}, {0x44, 17, 4}, {0x40, 5, 4},
+                 {0x7E, 3, 6}, {0x78, 3, 6}, {0x7F, 3, 9}, {0x7D, 3, 12}, {0x44, 9, 2},
+                 {0x40, 3, 2}, {0x41, 3, 4}, {0x42, 3, 6}, {0x43, 3, 10}};
+    for (const Case& c : cases) {
+        uint8_t header[16] = {c.type, 0, 0, 0, static_cast<uint8_t>(c.width)};
+        EXPECT_EQ(shaperowbytes(header), c.bytes) << std::hex << int{c.type};
+    }
+    uint8_t packed[16] = {0xFB, 0, 0, 0, 4};
+    EXPECT_EQ(shaperowbytes(packed), 0);
+    EXPECT_EQ(reports.back(), "shaperowbytes - PACKED SHAPES NOT SUPPORTED. PACKTYPE fb\n");
+}
+
+TEST_F(Shapes, DirectoryWalk) {
+    ShapeSpec a = spec("ABCD", 0x7B, 1, 1), b = spec("XY", 0x7B, 2, 1), c = spec("ABCD", 0x7B, 3, 1);
+    a.data = {1};
+    b.data = {2, 2};
+    c.data = {3, 3, 3};
+    const uint8_t* file = in_block(writeshapefile({a, b, c}));
+    EXPECT_EQ(shapecount(file), 3);
+    EXPECT_EQ(reinterpret_cast<const ShapeHeader*>(locateshape(file, "ABCD"))->width, 3); // the later one
+    EXPECT_EQ(reinterpret_cast<const ShapeHeader*>(locateshape(file, "XY"))->width, 2);
+    char name[4];
+    ASSERT_EQ(shapename(file, 1, name), 1);
+    EXPECT_EQ(std::string(name, 4), "XY  ");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(locateshapequiet(file, "NONE"), nullptr);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(locateshape(file, "NONE"), nullptr);
+    EXPECT_EQ(reports.back(), "locateshape - 'NONE' SHAPE NOT FOUND IN 'shapes'\n");
+    reports.clear();
+    EXPECT_EQ(shapepointer(file, 3), nullptr);
+    EXPECT_TRUE(reports.empty()); // index n: none, silently
+    EXPECT_EQ(shapepointer(file, 1000001), nullptr);
+    EXPECT_EQ(reports.back(), "shapename - INVALID SHAPE NUMBER\n requested: 1000001, available: 2\n");
+    EXPECT_EQ(shapename(file, 3, name), 0);
+    EXPECT_EQ(reports.back(), "shapename - INVALID SHAPE NUMBER\n requested: 3, available: 2\n");
+
+    std::vector<uint8_t> bad = writeshapefile({a});
+    std::memcpy(bad.data(), "XYZW", 4);
+    const uint8_t* badfile = in_block(bad);
+    reports.clear();
+    EXPECT_EQ(shapecount(badfile), 1); // reported, and the count read anyway
+    EXPECT_EQ(shapepointer(badfile, 0), nullptr);
+    EXPECT_EQ(shapename(badfile, 0, name), 0);
+    ASSERT_EQ(reports.size(), 3u);
+    const char* callers[3] = {"shapecount", "shapepointer", "shapename"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reports[i].rfind(std::string(callers[i]) + " - UNRECOGNIZED SHAPE SIGNATURE AT 0x", 0), 0u);
+        EXPECT_NE(reports[i].find(".\nFOUND XYZW. SIGNATURE SHOULD BE SHPx\n"), std::string::npos);
+    }
+}
+
+TEST_F(Shapes, DamagedFilesAreNotFollowedOutside) {
+    ShapeSpec a = spec("A", 0x7B, 4, 4);
+    a.data.assign(16, 9);
+    a.cluttype = CLUT_RGB8;
+    a.clutentries = 2;
+    a.clut.assign(6, 1);
+    std::vector<uint8_t> bytes = writeshapefile({a, a});
+    // Entry 1 points past the end; the count claims a thousand entries.
+    bytes[16 + 8 + 4] = 0xF0;
+    bytes[16 + 8 + 5] = 0xFF;
+    bytes[8] = 0xE8;
+    bytes[9] = 0x03;
+    const uint8_t* file = in_block(bytes);
+    EXPECT_NE(shapepointer(file, 0), nullptr);
+    EXPECT_EQ(shapepointer(file, 1), nullptr);
+    EXPECT_EQ(shapepointer(file, 999), nullptr);
+    EXPECT_EQ(locateshapequiet(file, "Z"), nullptr);
+    // A chain that points back at itself ends.
+    std::vector<uint8_t> loop = writeshapefile({a});
+    const size_t shape_at = 16 + 8;
+    const size_t clut_at = shape_at + 16 + 16;
+    loop[clut_at] = 0x7B; // no longer a table, and it links back to the shape
+    setattachoffset(loop.data() + clut_at, -32);
+    const uint8_t* looped = in_block(loop);
+    EXPECT_EQ(getshapeclut(shapepointer(looped, 0)), nullptr);
+    // Rows that run past the block are not drawn.
+    std::vector<uint8_t> tall = writeshapefile({a});
+    tall[shape_at + 6] = 200;
+    const uint8_t* cut = in_block(tall);
+    window(8, 8, 8);
+    blitshape(shapepointer(cut, 0), 0, 0);
+    EXPECT_EQ(readpixel(0, 0), 0u);
+}
+
+// ---- drawing ----
+
+TEST_F(Shapes, EightBitShapesInASixteenBitWindow) {
+    ShapeSpec with = spec("W", 0x7B, 2, 1), without = spec("N", 0x7B, 2, 1);
+    with.data = without.data = {1, 5};
+    with.cluttype = CLUT_RGB8;
+    with.clutentries = 6;
+    with.clut.assign(18, 0);
+    with.clut[3] = 0xFF;  // entry 1 red
+    with.clut[17] = 0xFF; // entry 5 blue
+    const uint8_t* file = in_block(writeshapefile({with, without}));
+    window(4, 2, 16);
+    blitshape(locateshape(file, "W"), 0, 0);
+    blitshape(locateshape(file, "N"), 2, 1);
+    EXPECT_EQ(readpixel(0, 0), 0xF800u);
+    EXPECT_EQ(readpixel(1, 0), 0x001Fu);
+    EXPECT_EQ(readpixel(2, 1), argbto16(libpalettecolour(1)));
+    EXPECT_EQ(readpixel(3, 1), argbto16(libpalettecolour(5)));
+}
+
+TEST_F(Shapes, PackedShapesDrawLikeTheirRows) {
+    ShapeSpec plain = spec("P", 0x78, 5, 3);
+    for (int i = 0; i < 15; ++i) {
+        plain.data.push_back(static_cast<uint8_t>(i * 17));
+        plain.data.push_back(static_cast<uint8_t>(i & 3));
+    }
+    ShapeSpec packed = plain;
+    packed.name = "Q";
+    packed.data = assetgen::pack_lz(plain.data);
+    packed.packed = true;
+    const uint8_t* file = in_block(writeshapefile({plain, packed}));
+    window(12, 4, 16);
+    const int32_t free_before = orb::cmn::largestfreemem();
+    blitshape(locateshape(file, "P"), 0, 0);
+    blitshape(locateshape(file, "Q"), 6, 0);
+    EXPECT_EQ(orb::cmn::largestfreemem(), free_before); // the unpacked copy was freed
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            ASSERT_EQ(readpixel(x + 6, y), readpixel(x, y)) << x << "," << y;
+    EXPECT_EQ(readpixel(1, 0), 0x0111u);
+    // The unpacked copy carries the packed shape's table.
+    ShapeSpec tabled = packed;
+    tabled.type = 0x7B;
+    tabled.width = 4;
+    tabled.height = 1;
+    tabled.data = assetgen::pack_lz({2, 2, 2, 2});
+    tabled.cluttype = CLUT_RGB8;
+    tabled.clutentries = 3;
+    tabled.clut = {0, 0, 0, 0, 0, 0, 0, 255, 0};
+    const uint8_t* tfile = in_block(writeshapefile({tabled}));
+    const uint8_t* unpacked = unshp(shapepointer(tfile, 0));
+    ASSERT_NE(unpacked, nullptr);
+    const uint8_t* clut = getshapeclut(unpacked);
+    ASSERT_NE(clut, nullptr);
+    EXPECT_EQ(clut[0], CLUT_RGB8);
+    blitshape(shapepointer(tfile, 0), 0, 3);
+    EXPECT_EQ(readpixel(0, 3), 0x07E0u);
+    orb::cmn::memfree(const_cast<uint8_t*>(unpacked));
+}
+
+TEST_F(Shapes, ClippedDrawsMatchAPerPixelReference) {
+    // A 7x5 4-bit shape drawn across each edge of a clip with odd sides, into 4- and 8-bit windows.
+    ShapeSpec s = spec("C", 0x7A, 7, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; x += 2)
+            s.data.push_back(static_cast<uint8_t>((1 + (x + y) % 15) | (1 + (x + 1 + y) % 15) << 4));
+    const uint8_t* file = in_block(writeshapefile({s}));
+    const uint8_t* shape = shapepointer(file, 0);
+    auto value = [](int x, int y) { return static_cast<uint32_t>(1 + (x + y) % 15); };
+    for (int bpp : {4, 8}) {
+        for (const auto& at : std::vector<std::pair<int, int>>{{-2, 3}, {9, 1}, {4, -3}, {3, 8}, {30, 30}}) {
+            SCOPED_TRACE(std::to_string(bpp) + " bits at " + std::to_string(at.first) + "," +
+                         std::to_string(at.second));
+            WindowDesc* w = window(13, 11, bpp);
+            setwindowclip(&activewindow(), 1, 1, 12, 10);
+            const int32_t free_before = orb::cmn::largestfreemem();
+            blitshape(shape, at.first, at.second);
+            EXPECT_EQ(orb::cmn::largestfreemem(), free_before);
+            resetwindowclip(&activewindow());
+            for (int y = 0; y < 11; ++y)
+                for (int x = 0; x < 13; ++x) {
+                    const int sx = x - at.first, sy = y - at.second;
+                    const bool drawn =
+                        x >= 1 && x < 12 && y >= 1 && y < 10 && sx >= 0 && sx < 7 && sy >= 0 && sy < 5;
+                    ASSERT_EQ(readpixel(x, y), drawn ? value(sx, sy) : 0u) << x << "," << y;
+                }
+            disposewindow(w);
+        }
+    }
+}
+
+TEST_F(Shapes, GrabsRecordWhereTheyTookTheirRows) {
+    window(8, 8, 16);
+    writepixel(3, 2, 0x1234);
+    writepixel(4, 3, 0x4321);
+    ShapeSpec s = spec("G", 0x78, 2, 2);
+    s.data.assign(8, 0);
+    s.centrex = 1;
+    s.centrey = 1;
+    uint8_t* file = in_block(writeshapefile({s}));
+    uint8_t* shape = const_cast<uint8_t*>(shapepointer(file, 0));
+    grabshapecentre(shape, 4, 3);
+    EXPECT_EQ(shapexpos(shape), 3);
+    EXPECT_EQ(shapeypos(shape), 2);
+    uint16_t px[4];
+    std::memcpy(px, shape + 16, 8);
+    EXPECT_EQ(px[0], 0x1234);
+    EXPECT_EQ(px[3], 0x4321);
+    // Drawn back at the recorded place.
+    fillrect(0, 0, 8, 8, 0);
+    blitshapepos(shape);
+    EXPECT_EQ(readpixel(3, 2), 0x1234u);
+    EXPECT_EQ(readpixel(4, 3), 0x4321u);
+}
+
+} // namespace
