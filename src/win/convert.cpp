@@ -414,6 +414,11 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
             return nullptr;
         }
         const int32_t rowbytes = (h->width * yieldbits + 7) / 8;
+        if (int64_t{rowbytes} * h->height > (1 << 26)) {
+            if (previous != nullptr)
+                cmn::memfree(previous);
+            return nullptr;
+        }
         char name[16];
         std::snprintf(name, sizeof name, "%dto%d", frombits, yieldbits);
         auto* made = static_cast<uint8_t*>(cmn::reservememadr(

@@ -386,7 +386,9 @@ const uint8_t* unshp(const uint8_t* shape) {
         std::memcpy(probe, &header, 16);
         rows = shaperowbytes(probe) * header.height;
     }
-    if (size == 0 || static_cast<int64_t>(size) < rows)
+    // Far larger than any picture the library draws.
+    constexpr uint32_t largest = 1u << 26;
+    if (size == 0 || size > largest || static_cast<int64_t>(size) < rows)
         return nullptr;
     // The colour table attached to the packed shape goes with the copy, behind its rows: an offset from
     // the copy back to the packed shape's block may not fit the field, and chains stay inside one block.
