@@ -413,7 +413,8 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
                 cmn::memfree(previous);
             return nullptr;
         }
-        const int32_t rowbytes = (h->width * yieldbits + 7) / 8;
+        // 15-bit pixels take 16 bits.
+        const int32_t rowbytes = (h->width * (yieldbits == 15 ? 16 : yieldbits) + 7) / 8;
         if (int64_t{rowbytes} * h->height > (1 << 26)) {
             if (previous != nullptr)
                 cmn::memfree(previous);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "assetgen/packers.h"
 #include "cmn/abort.h"
 #include "cmn/mem.h"
+#include "support/png.h"
 #include "win/convert.h"
 #include "win/palette.h"
 #include "win/shape.h"
@@ -516,6 +520,210 @@ TEST_F(Shapes, GrabsRecordWhereTheyTookTheirRows) {
     blitshapepos(shape);
     EXPECT_EQ(readpixel(3, 2), 0x1234u);
     EXPECT_EQ(readpixel(4, 3), 0x4321u);
+}
+
+// ---- the contact sheet ----
+
+// A cut stone: `t` 0..1 over the tile, from its rim to a highlight, and its colours along a ramp of two
+// hues per variant.
+constexpr int TILE_W = 28, TILE_H = 20;
+double stone(int x, int y) {
+    const double dx = (x - 12.5) / 13.0, dy = (y - 8.5) / 10.0;
+    const double facet = std::max(std::abs(dx) * 0.9 + std::abs(dy) * 0.5, std::hypot(dx, dy) * 0.85);
+    const double body = std::clamp(1.0 - facet, 0.0, 1.0);
+    const double glint = std::exp(-((x - 9) * (x - 9) + (y - 5) * (y - 5)) / 6.0);
+    return std::clamp(0.12 + body * 0.7 + glint * 0.3, 0.0, 1.0);
+}
+uint32_t ramp(int variant, double t) {
+    static const uint32_t ends[8][2] = {{0x3A0818, 0xFF7AA0}, {0x082A3A, 0x7AE6FF}, {0x1A3A08, 0xC8FF7A},
+                                        {0x3A2A08, 0xFFD27A}, {0x24083A, 0xC87AFF}, {0x083A2A, 0x7AFFC8},
+                                        {0x3A1408, 0xFFA05A}, {0x10183A, 0x8AA8FF}};
+    const uint32_t a = ends[variant % 8][0], b = ends[variant % 8][1];
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+        const double lo = (a >> (8 * c)) & 0xFF, hi = (b >> (8 * c)) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(lo + (hi - lo) * t)) << (8 * c);
+    }
+    return out;
+}
+uint32_t r8(uint32_t c) {
+    return c >> 16 & 0xFF;
+}
+uint32_t g8(uint32_t c) {
+    return c >> 8 & 0xFF;
+}
+uint32_t b8(uint32_t c) {
+    return c & 0xFF;
+}
+uint32_t as565(uint32_t c) {
+    return (r8(c) >> 3) << 11 | (g8(c) >> 2) << 5 | b8(c) >> 3;
+}
+uint32_t as555(uint32_t c) {
+    return (r8(c) >> 3) << 10 | (g8(c) >> 3) << 5 | b8(c) >> 3;
+}
+
+uint8_t eight_bit_index(int variant, double t) {
+    return static_cast<uint8_t>(32 + variant % 12 * 16 + 15 - std::lround(t * 15));
+}
+
+// A tile of a pixel type (indexed types carry a 16- or 255-entry table of their ramp), or an 8-bit tile
+// whose ramp is kept in the given table type.
+ShapeSpec stone_tile(uint8_t type, uint8_t cluttype, int variant) {
+    ShapeSpec s = spec("T", type, TILE_W, TILE_H);
+    uint8_t header[16] = {type, 0, 0, 0, TILE_W, 0, TILE_H};
+    const int rowbytes = shaperowbytes(header);
+    s.data.assign(static_cast<size_t>(rowbytes) * TILE_H, 0);
+    const int bits = shapebpp(type);
+    const int levels = bits == 4 ? 16 : 256;
+    for (int y = 0; y < TILE_H; ++y)
+        for (int x = 0; x < TILE_W; ++x) {
+            const double t = stone(x, y);
+            const uint32_t c = ramp(variant, t);
+            uint8_t* row = s.data.data() + y * rowbytes;
+            const auto level = static_cast<uint32_t>(std::lround(t * (levels - 1)));
+            uint32_t v = 0;
+            switch (type) {
+            case 0x7A:
+            case 0x40:
+                row[x / 2] |= static_cast<uint8_t>(level << (x % 2 * 4));
+                continue;
+            case 0x7B:
+            case 0x41:
+                row[x] = eight_bit_index(variant, t);
+                continue;
+            case 0x7E:
+                v = 0x8000 | as555(c);
+                break;
+            case 0x78:
+                v = as565(c);
+                break;
+            case 0x6D:
+                v = 0xF000 | (r8(c) >> 4) << 8 | (g8(c) >> 4) << 4 | b8(c) >> 4;
+                break;
+            case 0x42:
+                v = 0x8000 | (b8(c) >> 3) << 10 | (g8(c) >> 3) << 5 | r8(c) >> 3;
+                break;
+            case 0x7F:
+            case 0x43:
+                row[3 * x] = static_cast<uint8_t>(b8(c));
+                row[3 * x + 1] = static_cast<uint8_t>(g8(c));
+                row[3 * x + 2] = static_cast<uint8_t>(r8(c));
+                continue;
+            default:
+                std::memcpy(row + 4 * x, &c, 4);
+                continue;
+            }
+            row[2 * x] = static_cast<uint8_t>(v);
+            row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        }
+    if (bits <= 8) {
+        s.cluttype = cluttype;
+        s.clutentries = static_cast<uint16_t>(levels);
+        for (int i = 0; i < levels; ++i) {
+            // 8-bit tiles use one of the library palette's ramps, so they read as stones in an 8-bit
+            // window too; their table holds the tile's own colours at those entries.
+            const int in_ramp = i - 32 - variant % 12 * 16;
+            const double level = bits == 4 ? static_cast<double>(i) / 15 : (15 - in_ramp) / 15.0;
+            const uint32_t c =
+                bits == 8 && (in_ramp < 0 || in_ramp > 15) ? 0xFF000000u : ramp(variant, level);
+            std::vector<uint8_t> e;
+            uint32_t word = 0;
+            switch (cluttype) {
+            case CLUT_RGB8:
+                e = {static_cast<uint8_t>(r8(c)), static_cast<uint8_t>(g8(c)), static_cast<uint8_t>(b8(c))};
+                break;
+            case CLUT_RGB6:
+                e = {static_cast<uint8_t>((r8(c) * 63 + 128) / 255),
+                     static_cast<uint8_t>((g8(c) * 63 + 128) / 255),
+                     static_cast<uint8_t>((b8(c) * 63 + 128) / 255)};
+                break;
+            case CLUT_16:
+                word = as565(c);
+                break;
+            case CLUT_15:
+                word = as555(c);
+                break;
+            case CLUT_15SWAPPED:
+                word = (b8(c) >> 3) << 10 | (g8(c) >> 3) << 5 | r8(c) >> 3;
+                break;
+            case CLUT_ARGB:
+                word = c;
+                break;
+            case CLUT_16A:
+                word = 0xFF000000u | as565(c);
+                break;
+            default:
+                word = 0xFF000000u | as555(c);
+                break;
+            }
+            if (e.empty()) {
+                const int size =
+                    cluttype == CLUT_16 || cluttype == CLUT_15 || cluttype == CLUT_15SWAPPED ? 2 : 4;
+                for (int b = 0; b < size; ++b)
+                    e.push_back(static_cast<uint8_t>(word >> (8 * b)));
+            }
+            s.clut.insert(s.clut.end(), e.begin(), e.end());
+        }
+    }
+    return s;
+}
+
+TEST_F(Shapes, ContactSheetOfEveryTypeAndTableInEveryDepth) {
+    struct Tile {
+        uint8_t type, clut;
+    };
+    const std::vector<Tile> tiles = {
+        {0x7A, CLUT_RGB8}, {0x40, CLUT_16},   {0x7B, CLUT_RGB8}, {0x41, CLUT_ARGB}, {0x7E, 0},
+        {0x78, 0},         {0x6D, 0},         {0x7F, 0},         {0x43, 0},         {0x7D, 0},
+        {0x42, 0},         {0x7B, CLUT_RGB6}, {0x7B, CLUT_16},   {0x7B, CLUT_15},   {0x7B, CLUT_15SWAPPED},
+        {0x7B, CLUT_16A},  {0x7B, CLUT_15A},  {0x7B, CLUT_ARGB}, {0x7A, CLUT_15A},  {0x7A, CLUT_RGB6},
+    };
+    std::vector<ShapeSpec> specs;
+    for (size_t i = 0; i < tiles.size(); ++i)
+        specs.push_back(stone_tile(tiles[i].type, tiles[i].clut, static_cast<int>(i)));
+    const uint8_t* file = in_block(writeshapefile(specs));
+    constexpr int W = 164, H = 104, SCALE = 2, GAP = 12;
+    const int depths[5] = {8, 15, 16, 24, 32};
+    std::vector<uint32_t> sheet(static_cast<size_t>((W * SCALE + GAP) * 5) * (H * SCALE), 0x202020);
+    const int sheet_w = (W * SCALE + GAP) * 5;
+    for (int d = 0; d < 5; ++d) {
+        SCOPED_TRACE(depths[d]);
+        WindowDesc* w = window(W, H, depths[d]);
+        fillrect(0, 0, W, H, mapcolour(0xFF59606A));
+        // A clip one tile-part inside the window: the grid runs over every edge of it.
+        setwindowclip(&activewindow(), 5, 4, W - 5, H - 4);
+        fillrect(0, 0, W, H, mapcolour(0xFF181C24));
+        reports.clear();
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const int x = -9 + static_cast<int>(i % 5) * 34, y = -7 + static_cast<int>(i / 5) * 28;
+            blitshape(shapepointer(file, static_cast<int32_t>(i)), x, y);
+            // Tiles wholly inside the clip show their stone's colour at its middle; indices drawn into an
+            // 8-bit window stay indices of the library palette.
+            const bool indexed = shapebpp(tiles[i].type) <= 8;
+            if (x >= 5 && y >= 4 && x + TILE_W <= W - 5 && y + TILE_H <= H - 4 &&
+                !(indexed && depths[d] == 8)) {
+                const uint32_t want = ramp(static_cast<int>(i), stone(14, 10));
+                const uint32_t got = getargb(readpixel(x + 14, y + 10));
+                const int tolerance = depths[d] == 8 ? 80 : 20;
+                for (int c = 0; c < 3; ++c)
+                    EXPECT_LE(std::abs(static_cast<int>((got >> (8 * c)) & 0xFF) -
+                                       static_cast<int>((want >> (8 * c)) & 0xFF)),
+                              tolerance)
+                        << "tile " << i << " channel " << c << std::hex << " got " << got << " want " << want;
+            }
+        }
+        EXPECT_TRUE(reports.empty()) << reports.front();
+        resetwindowclip(&activewindow());
+        for (int y = 0; y < H * SCALE; ++y)
+            for (int x = 0; x < W * SCALE; ++x)
+                sheet[static_cast<size_t>(y) * sheet_w + d * (W * SCALE + GAP) + x] =
+                    getargb(readpixel(x / SCALE, y / SCALE)) & 0xFFFFFF;
+        disposewindow(w);
+    }
+    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(
+        orbtest::write_png(folder + "/library_shapes.png", static_cast<uint32_t>(sheet_w), H * SCALE, sheet));
 }
 
 } // namespace
