@@ -181,8 +181,8 @@ void build_lookup(const uint32_t* argb, int32_t entries, uint8_t yield, bool kee
 
 // Entries of a colour table that its block holds, at most 256.
 int32_t clut_entries(const uint8_t* clut, int32_t entry_size) {
-    const auto* h = reinterpret_cast<const ShapeHeader*>(clut);
-    int32_t n = std::min<int32_t>(h->width, 256);
+    const ShapeHeader h = readshapeheader(clut);
+    int32_t n = std::min<int32_t>(h.width, 256);
     if (const uint8_t* end = shapelimit(clut))
         n = std::min<int32_t>(n, static_cast<int32_t>((end - clut - 16) / entry_size));
     return std::max(n, 0);
@@ -403,19 +403,19 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
             if (yieldbits >= 9)
                 build_lookup(tables.clut, 1 << frombits, yield, keep);
         }
-        const auto* h = reinterpret_cast<const ShapeHeader*>(current);
+        const ShapeHeader h = readshapeheader(current);
         // Rows of the source must lie in its block.
         const int32_t sourcerow = shaperowbytes(current);
         if (const uint8_t* end = shapelimit(current);
-            end != nullptr && static_cast<int64_t>(sourcerow) * h->height > end - current - 16) {
+            end != nullptr && static_cast<int64_t>(sourcerow) * h.height > end - current - 16) {
             LIBABORT(SOURCE, "convertshapedepth - SHAPE DATA OUTSIDE ITS BLOCK.\n");
             if (previous != nullptr)
                 cmn::memfree(previous);
             return nullptr;
         }
         // 15-bit pixels take 16 bits.
-        const int32_t rowbytes = (h->width * (yieldbits == 15 ? 16 : yieldbits) + 7) / 8;
-        if (int64_t{rowbytes} * h->height > (1 << 26)) {
+        const int32_t rowbytes = (h.width * (yieldbits == 15 ? 16 : yieldbits) + 7) / 8;
+        if (int64_t{rowbytes} * h.height > (1 << 26)) {
             if (previous != nullptr)
                 cmn::memfree(previous);
             return nullptr;
@@ -423,29 +423,29 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
         char name[16];
         std::snprintf(name, sizeof name, "%dto%d", frombits, yieldbits);
         auto* made = static_cast<uint8_t*>(cmn::reservememadr(
-            name, 16 + rowbytes * h->height + 4, static_cast<uint32_t>(displaystate().memclass)));
+            name, 16 + rowbytes * h.height + 4, static_cast<uint32_t>(displaystate().memclass)));
         if (made == nullptr) {
             if (previous != nullptr)
                 cmn::memfree(previous);
             return nullptr;
         }
-        ShapeHeader out = *h;
+        ShapeHeader out = h;
         out.type = yield;
         out.attach[0] = out.attach[1] = out.attach[2] = 0;
         out.xpos &= 0x0FFF;
         out.ypos &= 0x0FFF;
         std::memcpy(made, &out, 16);
-        uint8_t* sentinel = made + 16 + rowbytes * h->height;
+        uint8_t* sentinel = made + 16 + rowbytes * h.height;
         std::memcpy(sentinel, &SENTINEL, 4);
-        std::memset(made + 16, 0, static_cast<size_t>(rowbytes) * h->height);
-        for (int32_t y = 0; y < h->height; ++y)
+        std::memset(made + 16, 0, static_cast<size_t>(rowbytes) * h.height);
+        for (int32_t y = 0; y < h.height; ++y)
             convert(current + 16 + static_cast<ptrdiff_t>(y) * sourcerow, 0,
-                    made + 16 + static_cast<ptrdiff_t>(y) * rowbytes, 0, h->width);
+                    made + 16 + static_cast<ptrdiff_t>(y) * rowbytes, 0, h.width);
         uint32_t check;
         std::memcpy(&check, sentinel, 4);
         if (check != SENTINEL)
-            LIBABORT(SOURCE, "convshp - SENTINAL CORRUPTED. %dx%dx%d->%dx%dx%d\n", h->width, h->height,
-                     frombits, h->width, h->height, yieldbits);
+            LIBABORT(SOURCE, "convshp - SENTINAL CORRUPTED. %dx%dx%d->%dx%dx%d\n", h.width, h.height,
+                     frombits, h.width, h.height, yieldbits);
         if (previous != nullptr)
             cmn::memfree(previous);
         previous = made;

@@ -281,23 +281,23 @@ int32_t shapebpp(uint8_t type) {
 }
 
 int32_t shaperowbytes(const uint8_t* shape) {
-    const auto* h = reinterpret_cast<const ShapeHeader*>(shape);
-    if (h->type == SHAPE_8BIT)
-        return h->width;
-    if ((h->type & SHAPE_PACKED) != 0) {
-        LIBABORT(SOURCE, "shaperowbytes - PACKED SHAPES NOT SUPPORTED. PACKTYPE %02x\n", h->type);
+    const ShapeHeader h = readshapeheader(shape);
+    if (h.type == SHAPE_8BIT)
+        return h.width;
+    if ((h.type & SHAPE_PACKED) != 0) {
+        LIBABORT(SOURCE, "shaperowbytes - PACKED SHAPES NOT SUPPORTED. PACKTYPE %02x\n", h.type);
         return 0;
     }
-    int32_t bits = shapebpp(h->type);
+    int32_t bits = shapebpp(h.type);
     if (bits == 15)
         bits = 16;
-    if (h->type >= 0x40 && h->type <= 0x4F)
-        return (h->width * bits + 15) / 16 * 2;
-    return (h->width * bits + 7) / 8;
+    if (h.type >= 0x40 && h.type <= 0x4F)
+        return (h.width * bits + 15) / 16 * 2;
+    return (h.width * bits + 7) / 8;
 }
 
-int32_t shapedatasize(const uint8_t* shape) {
-    return shaperowbytes(shape) * reinterpret_cast<const ShapeHeader*>(shape)->height;
+int64_t shapedatasize(const uint8_t* shape) {
+    return int64_t{shaperowbytes(shape)} * readshapeheader(shape).height;
 }
 
 const uint8_t* shapelimit(const void* p) {
@@ -380,12 +380,9 @@ const uint8_t* unshp(const uint8_t* shape) {
     std::memcpy(&header, shape, 16);
     header.type &= 0x7F;
     // The unpacked rows must be what the header says.
-    int32_t rows = 0;
-    {
-        uint8_t probe[16];
-        std::memcpy(probe, &header, 16);
-        rows = shaperowbytes(probe) * header.height;
-    }
+    uint8_t unpacked_header[16];
+    std::memcpy(unpacked_header, &header, 16);
+    const int64_t rows = shapedatasize(unpacked_header);
     // Far larger than any picture the library draws.
     constexpr uint32_t largest = 1u << 26;
     if (size == 0 || size > largest || static_cast<int64_t>(size) < rows)
@@ -395,9 +392,9 @@ const uint8_t* unshp(const uint8_t* shape) {
     const uint8_t* clut = attachoffset(shape) != 0 ? getshapeclut(shape) : nullptr;
     int32_t clutbytes = 0;
     if (clut != nullptr) {
-        const auto* c = reinterpret_cast<const ShapeHeader*>(clut);
-        const int32_t entry = c->type == CLUT_15SWAPPED ? 2 : std::max(shapebpp(c->type) + 7, 8) / 8;
-        clutbytes = 16 + c->width * entry;
+        const ShapeHeader c = readshapeheader(clut);
+        const int32_t entry = c.type == CLUT_15SWAPPED ? 2 : std::max(shapebpp(c.type) + 7, 8) / 8;
+        clutbytes = 16 + c.width * entry;
         if (e.end != nullptr)
             clutbytes = static_cast<int32_t>(std::min<int64_t>(clutbytes, e.end - clut));
     }
@@ -472,16 +469,16 @@ void movdfl(const uint8_t* shape, int32_t x, int32_t y, const OpSet* ops) {
         temporary = const_cast<uint8_t*>(unpacked);
         shape = unpacked;
     }
-    const auto* h = reinterpret_cast<const ShapeHeader*>(shape);
-    const int32_t x0 = std::max(x, w.minx), x1 = std::min(x + static_cast<int32_t>(h->width), w.maxx);
-    const int32_t y0 = std::max(y, w.miny), y1 = std::min(y + static_cast<int32_t>(h->height), w.maxy);
+    const ShapeHeader h = readshapeheader(shape);
+    const int32_t x0 = std::max(x, w.minx), x1 = std::min(x + static_cast<int32_t>(h.width), w.maxx);
+    const int32_t y0 = std::max(y, w.miny), y1 = std::min(y + static_cast<int32_t>(h.height), w.maxy);
     const int32_t index = routine_index(w.bpp);
     if (routine == nullptr && index >= 0)
         routine = ops->routines[index];
     const int32_t rowbytes = fill ? 0 : shaperowbytes(shape);
     // A shape whose rows leave its block is not drawn.
     const bool fits =
-        fill || temporary != nullptr || inside(extent_of(shape), shape + 16, int64_t{rowbytes} * h->height);
+        fill || temporary != nullptr || inside(extent_of(shape), shape + 16, int64_t{rowbytes} * h.height);
     if (x0 < x1 && y0 < y1 && routine != nullptr && w.base != nullptr && w.rowtable != nullptr && fits) {
         const int32_t count = x1 - x0;
         const int32_t sx = x0 - x;
@@ -529,14 +526,15 @@ void blitshapepos(const uint8_t* shape) {
 }
 
 void blitshapecentre(const uint8_t* shape, int32_t x, int32_t y) {
-    const auto* h = reinterpret_cast<const ShapeHeader*>(shape);
-    blitshape(shape, x - h->centrex, y - h->centrey);
+    const ShapeHeader h = readshapeheader(shape);
+    blitshape(shape, x - h.centrex, y - h.centrey);
 }
 
 void grabshape(uint8_t* shape, int32_t x, int32_t y) {
-    auto* h = reinterpret_cast<ShapeHeader*>(shape);
-    h->xpos = static_cast<uint16_t>((h->xpos & 0xF000) | (x & 0xFFF));
-    h->ypos = static_cast<uint16_t>((h->ypos & 0xF000) | (y & 0xFFF));
+    ShapeHeader h = readshapeheader(shape);
+    h.xpos = static_cast<uint16_t>((h.xpos & 0xF000) | (x & 0xFFF));
+    h.ypos = static_cast<uint16_t>((h.ypos & 0xF000) | (y & 0xFFF));
+    std::memcpy(shape, &h, sizeof h);
     movdfl(shape, x, y, &grab_ops);
 }
 
@@ -545,8 +543,8 @@ void grabshapepos(uint8_t* shape) {
 }
 
 void grabshapecentre(uint8_t* shape, int32_t x, int32_t y) {
-    const auto* h = reinterpret_cast<const ShapeHeader*>(shape);
-    grabshape(shape, x - h->centrex, y - h->centrey);
+    const ShapeHeader h = readshapeheader(shape);
+    grabshape(shape, x - h.centrex, y - h.centrey);
 }
 
 } // namespace orb::win

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace orb::win {
 
@@ -22,6 +23,12 @@ struct ShapeHeader {
     uint16_t ypos;
 };
 static_assert(sizeof(ShapeHeader) == 16);
+// Headers in files need not be aligned.
+inline ShapeHeader readshapeheader(const uint8_t* shape) {
+    ShapeHeader h;
+    std::memcpy(&h, shape, sizeof h);
+    return h;
+}
 
 inline constexpr int32_t SHAPE_FILE_HEADER = 16;
 inline constexpr int32_t SHAPE_DIRECTORY_ENTRY = 8;
@@ -37,7 +44,7 @@ int32_t shapeypos(const uint8_t* shape);
 int32_t shapebpp(uint8_t type);
 int32_t shaperowbytes(const uint8_t* shape);
 // Bytes of the pixel rows.
-int32_t shapedatasize(const uint8_t* shape);
+int64_t shapedatasize(const uint8_t* shape);
 
 // The end of the library block holding `p`, or null when it is in none.
 const uint8_t* shapelimit(const void* p);
