@@ -46,8 +46,10 @@
 #include "platform/wavfile.h"
 #include "players/anim_table.h"
 #include "presentation/replay.h"
+#include "win/font_writer.h"
 #include "win/shape.h"
 #include "win/shape_writer.h"
+#include "win/text.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -584,6 +586,25 @@ void shape_files() {
     seed("shape_file_fuzz", "one", orb::win::writeshapefile({shapes[2]}));
 }
 
+// Font files of the library: 1- and 4-bit sheets, single- and two-byte codes.
+void library_fonts() {
+    orb::win::FontSpec font;
+    font.ascent = 7;
+    font.descent = 2;
+    font.sheetwidth = 40;
+    font.sheetheight = 8;
+    for (uint16_t code = 32; code < 37; ++code)
+        font.glyphs.push_back({code, 7, 8, static_cast<uint16_t>((code - 32) * 8), 0, 8, 0, 0});
+    font.pixel = [](int32_t x, int32_t y) { return static_cast<uint32_t>((x * 3 + y) % 5 == 0); };
+    seed("lib_font_fuzz", "one_bit", orb::win::writefontfile(font));
+    font.sheettype = 0x7A;
+    font.pixel = [](int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 16); };
+    seed("lib_font_fuzz", "four_bit", orb::win::writefontfile(font));
+    font.flags = orb::win::FONT_TWO_BYTE_CODES;
+    font.glyphs = {{0x8140, 7, 8, 0, 0, 8, 0, 0}, {0x8260, 7, 8, 8, 0, 8, 1, -1}};
+    seed("lib_font_fuzz", "two_byte", orb::win::writefontfile(font));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -614,6 +635,7 @@ int main(int argc, char** argv) {
     kits();
     hints();
     shape_files();
+    library_fonts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
