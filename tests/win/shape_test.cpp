@@ -12,10 +12,12 @@
 #include "cmn/abort.h"
 #include "cmn/mem.h"
 #include "support/png.h"
+#include "win/builtin_fonts.h"
 #include "win/convert.h"
 #include "win/palette.h"
 #include "win/shape.h"
 #include "win/shape_writer.h"
+#include "win/text.h"
 #include "win/threads.h"
 #include "win/window.h"
 
@@ -720,10 +722,43 @@ TEST_F(Shapes, ContactSheetOfEveryTypeAndTableInEveryDepth) {
                     getargb(readpixel(x / SCALE, y / SCALE)) & 0xFFFFFF;
         disposewindow(w);
     }
+    // Below: both built-in fonts in an 8- and a 16-bit window, plain and blended, with tab stops and the
+    // box of a missing glyph.
+    constexpr int TW = 420, TH = 60;
+    std::vector<uint32_t> text_rows(static_cast<size_t>(sheet_w) * (TH * SCALE + GAP), 0x202020);
+    const int32_t stops[3] = {120, 200, 300};
+    for (int d = 0; d < 2; ++d) {
+        WindowDesc* w = window(TW, TH, d == 0 ? 8 : 16);
+        fillrect(0, 0, TW, TH, mapcolour(0xFF141A26));
+        inittextstate();
+        settabstops(3, stops);
+        setmissingglyphbox(1);
+        const std::vector<uint8_t>& plain = builtintextfont();
+        const std::vector<uint8_t>& soft = builtinobjectfont();
+        ASSERT_EQ(setfontsized(plain.data(), static_cast<int32_t>(plain.size())), 1);
+        textcolour(d == 0 ? 255u : mapcolour(0xFFF0E6C8), 0);
+        fortextat("Library text\tTabs at\t200 and\t300", 4, 4);
+        textcolour(d == 0 ? 44u : mapcolour(0xFF7AE6FF), 0);
+        fortextat("Missing: [\x90] Symbols: \x81\x82\x83\x84\x85\x86\x87\x88 \x89\x8D\x8D\x8A", 4, 16);
+        ASSERT_EQ(setfontsized(soft.data(), static_cast<int32_t>(soft.size())), 1);
+        textcolour(d == 0 ? 255u : mapcolour(0xFFFFD27A), d == 0 ? 0u : mapcolour(0xFF141A26));
+        settextblend(1);
+        fortextat("Blended soft edges: The quick brown fox", 4, 30);
+        settextblend(0);
+        textcolour(d == 0 ? 214u : mapcolour(0xFFC87AFF), d == 0 ? 0u : mapcolour(0xFF141A26));
+        fortextat("Levels over the ground: 0123456789 {}", 4, 44);
+        releasetextstate();
+        for (int y = 0; y < TH * SCALE; ++y)
+            for (int x = 0; x < TW * SCALE && d * (TW * SCALE + GAP) + x < sheet_w; ++x)
+                text_rows[static_cast<size_t>(y + GAP) * sheet_w + d * (TW * SCALE + GAP) + x] =
+                    getargb(readpixel(x / SCALE, y / SCALE)) & 0xFFFFFF;
+        disposewindow(w);
+    }
+    sheet.insert(sheet.end(), text_rows.begin(), text_rows.end());
     const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(
-        orbtest::write_png(folder + "/library_shapes.png", static_cast<uint32_t>(sheet_w), H * SCALE, sheet));
+    EXPECT_TRUE(orbtest::write_png(folder + "/library_shapes.png", static_cast<uint32_t>(sheet_w),
+                                   H * SCALE + TH * SCALE + GAP, sheet));
 }
 
 } // namespace

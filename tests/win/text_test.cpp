@@ -6,6 +6,7 @@
 
 #include "cmn/abort.h"
 #include "cmn/mem.h"
+#include "win/builtin_fonts.h"
 #include "win/font_writer.h"
 #include "win/palette.h"
 #include "win/text.h"
@@ -312,6 +313,70 @@ TEST_F(Text, BadFontFilesAreRefused) {
     fortextat("A", 0, 0);
     EXPECT_EQ(readpixel(4, 0), 0u); // sheet columns 20..23 are blank
     EXPECT_EQ(reports.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orb::win;
+
+TEST_F(Text, TheBuiltInFonts) {
+    const std::vector<uint8_t>& text = builtintextfont();
+    const std::vector<uint8_t>& object = builtinobjectfont();
+    struct Case {
+        const std::vector<uint8_t>* font;
+        int8_t ascent, descent;
+        uint8_t sheettype;
+        uint16_t width, height;
+        uint16_t x32, y32, x33, y33;
+    } cases[] = {{&text, 0, 10, 0x79, 888, 8, 0, 0, 8, 0}, {&object, 10, 0, 0x7A, 120, 91, 1, 1, 10, 1}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t>& f = *c.font;
+        ASSERT_EQ(std::string(f.begin(), f.begin() + 4), "FNTF");
+        EXPECT_EQ(f[4] | f[5] << 8 | f[6] << 16, static_cast<int>(f.size()));
+        EXPECT_EQ(f[8] | f[9] << 8, 100);
+        EXPECT_EQ(f[10] | f[11] << 8, BUILTIN_GLYPHS);
+        EXPECT_EQ(static_cast<int8_t>(f[18]), c.ascent);
+        EXPECT_EQ(static_cast<int8_t>(f[19]), c.descent);
+        ASSERT_EQ(setfontsized(f.data(), static_cast<int32_t>(f.size())), 1);
+        EXPECT_EQ(textlineheight(), 10);
+        EXPECT_EQ(textstate().sheet[0], c.sheettype);
+        EXPECT_EQ(textstate().sheetwidth, c.width);
+        EXPECT_EQ(textstate().sheetheight, c.height);
+        GlyphRecord g{};
+        ASSERT_NE(findglyph(32, &g), nullptr);
+        EXPECT_EQ(g.x, c.x32);
+        EXPECT_EQ(g.y, c.y32);
+        ASSERT_NE(findglyph(33, &g), nullptr);
+        EXPECT_EQ(g.x, c.x33);
+        EXPECT_EQ(g.y, c.y33);
+        EXPECT_EQ(g.advance, 8);
+        ASSERT_NE(findglyph(142, &g), nullptr);
+        EXPECT_EQ(findglyph(143, &g), nullptr);
+    }
+    // Every glyph is drawn as designed: the text font in a 16-bit window, the object font's body at
+    // full level.
+    window(8, 8, 16);
+    for (int32_t code = 32; code < 32 + BUILTIN_GLYPHS; ++code) {
+        for (const std::vector<uint8_t>* f : {&text, &object}) {
+            ASSERT_EQ(setfontsized(f->data(), static_cast<int32_t>(f->size())), 1);
+            fillrect(0, 0, 8, 8, 0);
+            textcolour(0xFFFF, 0);
+            settextblend(0);
+            const char s[2] = {static_cast<char>(code), 0};
+            fortextat(s, 0, 0);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const bool inked = builtinglyphink(code, x, y);
+                    if (f == &text || inked) {
+                        ASSERT_EQ(readpixel(x, y) == textstate().levels[15] || readpixel(x, y) == 0xFFFF,
+                                  inked)
+                            << code << " at " << x << "," << y;
+                    }
+                }
+        }
+    }
 }
 
 } // namespace
