@@ -118,6 +118,36 @@ void blend_blitter(const GlyphRecord& g, int32_t x, int32_t y) {
     const WindowDesc& w = activewindow();
     // Wholly inside the clip the pixels need no test; the result is the same either way.
     const bool inside = x >= w.minx && y >= w.miny && x + g.width <= w.maxx && y + g.height <= w.maxy;
+    if (inside && (w.bpp == 15 || w.bpp == 16) && w.base != nullptr && w.rowtable != nullptr) {
+        // 16-bit pixels straight in the rows: the same blend as blend_over, without the lookups.
+        const bool fifteen = w.bpp == 15;
+        each_pixel(g, x, y, [&w, fifteen](int32_t px, int32_t py, uint32_t v) {
+            uint8_t* at = w.base + w.rowtable[py] + 2 * px;
+            const uint32_t pixel = at[0] | at[1] << 8;
+            const uint32_t c = blend_level(v);
+            const uint32_t a = c >> 24;
+            if (a < 16)
+                return;
+            uint32_t out;
+            if (a >= 252) {
+                out = fifteen ? argbto15(0xFF000000u | c) : argbto16(0xFF000000u | c);
+            } else {
+                const uint32_t r = fifteen ? (pixel >> 10 & 31) << 3 : (pixel >> 11) << 3;
+                const uint32_t gr = fifteen ? (pixel >> 5 & 31) << 3 : (pixel >> 5 & 63) << 2;
+                const uint32_t b = (pixel & 31) << 3;
+                const uint32_t under = r << 16 | gr << 8 | b;
+                uint32_t argb = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8)
+                    argb |= std::min<uint32_t>(
+                                ((c >> shift) & 0xFF) + ((under >> shift) & 0xFF) * (255 - a) / 256, 255)
+                            << shift;
+                out = fifteen ? argbto15(argb) : argbto16(argb);
+            }
+            at[0] = static_cast<uint8_t>(out);
+            at[1] = static_cast<uint8_t>(out >> 8);
+        });
+        return;
+    }
     each_pixel(g, x, y, [inside](int32_t px, int32_t py, uint32_t v) {
         if (inside || in_clip(px, py))
             writepixel(px, py, blend_over(v, readpixel(px, py)));

@@ -167,7 +167,7 @@ TEST_F(Text, ColoursAndTheirLevels) {
 
 TEST_F(Text, BlendingGivesTheSamePixelsInsideTheClipAndAcrossIt) {
     ASSERT_EQ(setfont(in_block(writefontfile(fixture(0x7A, 8, 2)))), 1);
-    for (int bpp : {8, 16, 32}) {
+    for (int bpp : {8, 15, 16, 32}) {
         SCOPED_TRACE(bpp);
         WindowDesc* whole = window(20, 12, bpp);
         fillrect(0, 0, 20, 12, mapcolour(0xFF3060A0));
