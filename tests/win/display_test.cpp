@@ -22,6 +22,8 @@
 #include "win/ddraw.h"
 #include "win/grafinit.h"
 #include "win/palette.h"
+#include "win/shape.h"
+#include "win/shape_writer.h"
 #include "win/threads.h"
 #include "win/timer.h"
 #include "win/win_support.h"
@@ -445,6 +447,37 @@ TEST_F(Display, EightBitPaletteTransferMarksAndClearsTheDirtyRange) {
     EXPECT_EQ(words[40], 0xFF112233u);
     EXPECT_EQ(words[255], 0xFFFFFFFFu); // the default palette was given at start
     deactivatewindow();
+}
+
+TEST_F(Display, ADrawIntoTheLockedDisplayGivesTheLockUpAsItGoes) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    ShapeSpec full;
+    full.name = "FULL";
+    full.type = 0x78;
+    full.width = 640;
+    full.height = 480;
+    full.data.assign(640 * 480 * 2, 0x5A);
+    const std::vector<uint8_t> bytes = writeshapefile({full});
+    auto* file =
+        static_cast<uint8_t*>(orb::cmn::reservememadr("shapes", static_cast<int32_t>(bytes.size()), 0));
+    ASSERT_NE(file, nullptr);
+    std::memcpy(file, bytes.data(), bytes.size());
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    ASSERT_EQ(issurfacelocked(), 1);
+    blitshape(shapepointer(file, 0), 0, 0);
+    EXPECT_EQ(drawrelocks(), 307200 / RELOCK_PIXELS); // once every 40,000 pixels
+    EXPECT_EQ(issurfacelocked(), 1);
+    EXPECT_EQ(readpixel(639, 479), 0x5A5Au);
+    deactivatewindow();
+    // A library window is not a display surface: no relocks.
+    WindowDesc* w = createwindow(640, 480, 16, 0);
+    activatewindow(w);
+    blitshape(shapepointer(file, 0), 0, 0);
+    EXPECT_EQ(drawrelocks(), 0);
+    deactivatewindow();
+    disposewindow(w);
+    orb::cmn::memfree(file);
 }
 
 int32_t collect_driver(const host::Guid* guid, const char* description, const char*, void* context) {
