@@ -316,6 +316,47 @@ TEST_F(Shapes, WholeShapeConversion) {
     EXPECT_EQ(orb::cmn::largestfreemem(), free_before);
 }
 
+TEST_F(Shapes, ConversionModesAndTheRemapTable) {
+    // A 32-bit shape of a see-through pixel and opaque black into a 16-bit window: converting through
+    // a row (mode 0) keeps transparency, converting straight into the window (mode 2) does not.
+    ShapeSpec s = spec("K", 0x7D, 2, 1);
+    const uint32_t px[2] = {0x3FFFFFFF, 0xFF000000};
+    s.data.resize(8);
+    std::memcpy(s.data.data(), px, 8);
+    const uint8_t* file = in_block(writeshapefile({s}));
+    window(4, 1, 16);
+    OpSet through_row = drawopset();
+    through_row.mode = 0;
+    fillrect(0, 0, 4, 1, 0x1234);
+    movdfl(shapepointer(file, 0), 0, 0, &through_row);
+    EXPECT_EQ(readpixel(0, 0), 0u);
+    EXPECT_EQ(readpixel(1, 0), 1u);
+    fillrect(0, 0, 4, 1, 0x1234);
+    movdfl(shapepointer(file, 0), 0, 0, &drawopset());
+    EXPECT_EQ(readpixel(0, 0), argbto16(0x3FFFFFFF));
+    EXPECT_EQ(readpixel(1, 0), 0u);
+    EXPECT_EQ(readpixel(2, 0), 0x1234u);
+
+    // A remapped conversion reads the library palette through the remap table in its first step.
+    ShapeSpec e = spec("R", 0x7B, 3, 1);
+    e.data = {0, 1, 2};
+    const uint8_t* efile = in_block(writeshapefile({e}));
+    uint8_t remap[256];
+    for (int i = 0; i < 256; ++i)
+        remap[i] = static_cast<uint8_t>(40 + i);
+    setremaptable(remap);
+    uint8_t* made = convertshapedepth(shapepointer(efile, 0), 0x78, true, false);
+    ASSERT_NE(made, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(made[16 + 2 * i] | made[17 + 2 * i] << 8,
+                  static_cast<int>(argbto16(libpalettecolour(40 + i))));
+    orb::cmn::memfree(made);
+    made = convertshapedepth(shapepointer(efile, 0), 0x78, false, false);
+    EXPECT_EQ(made[16] | made[17] << 8, static_cast<int>(argbto16(libpalettecolour(0))));
+    orb::cmn::memfree(made);
+    setremaptable(nullptr);
+}
+
 // ---- shape files ----
 
 TEST_F(Shapes, RowBytesByType) {
