@@ -866,6 +866,75 @@ uint32_t ddrawvideomemory() {
     return extra.videomemory.load();
 }
 
+host::Surface* attachedsurface(host::Surface* surface, Attached kind) {
+    if (surface == nullptr)
+        return nullptr;
+    // The host's chains hold back buffers only; alpha and z-buffer surfaces are never attached.
+    if (kind != Attached::Back)
+        return nullptr;
+    host::Surface* found = nullptr;
+    return surface->get_attached_surface(host::DDSCAPS_BACKBUFFER, &found) == host::DD_OK ? found : nullptr;
+}
+
+int32_t surfacewidth(const host::Surface* surface) {
+    return surface != nullptr ? static_cast<int32_t>(surface->width()) : 0;
+}
+
+int32_t surfaceheight(const host::Surface* surface) {
+    return surface != nullptr ? static_cast<int32_t>(surface->height()) : 0;
+}
+
+int32_t surfacepitch(const host::Surface* surface) {
+    return surface != nullptr ? surface->pitch() : 0;
+}
+
+const uint8_t* surfaceaddress(const host::Surface* surface) {
+    return surface != nullptr ? surface->pixels() : nullptr;
+}
+
+int32_t surfacelost(const host::Surface* surface) {
+    return surface != nullptr && surface->is_lost() != host::DD_OK ? 1 : 0;
+}
+
+int32_t mainclientsize(int32_t* width, int32_t* height) {
+    host::Rect client;
+    if (mainwindow() == 0 || !host::get_client_rect(mainwindow(), &client))
+        return 0;
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return 1;
+}
+
+void showmainwindow(int32_t show) {
+    if (mainwindow() != 0)
+        host::show_window(mainwindow(), show != 0 ? host::SW_SHOW : host::SW_HIDE);
+}
+
+void foregroundmainwindow() {
+    if (mainwindow() != 0)
+        host::set_foreground_window(mainwindow());
+}
+
+host::Display* ddrawinterface() {
+    return state_record.ddraw;
+}
+
+void addwindoworigin(const host::Surface* surface, host::Point* point) {
+    if (surface == nullptr || surface != state_record.primary)
+        return;
+    point->x += state_record.originx;
+    point->y += state_record.originy;
+}
+
+void addwindoworigin(const host::Surface* surface, host::Rect* rect) {
+    if (surface == nullptr || surface != state_record.primary)
+        return;
+    rect->left += state_record.originx;
+    rect->right += state_record.originx;
+    rect->top += state_record.originy;
+    rect->bottom += state_record.originy;
+}
+
 host::WindowHandle getmainwindow() {
     return mainwindow();
 }

@@ -138,6 +138,24 @@ void setddrawdriver(const host::Guid* guid);
 int32_t enumddrawdrivers(host::DriverCallback callback, void* context);
 // Video memory the display's hardware record states (0 before creation).
 uint32_t ddrawvideomemory();
+
+// The surface attached to one (a new reference), by kind: back buffer, alpha or z-buffer; null when none.
+enum class Attached { Back, Alpha, ZBuffer };
+host::Surface* attachedsurface(host::Surface* surface, Attached kind);
+int32_t surfacewidth(const host::Surface* surface);
+int32_t surfaceheight(const host::Surface* surface);
+int32_t surfacepitch(const host::Surface* surface);
+// The first byte of its pixels (no lock is taken).
+const uint8_t* surfaceaddress(const host::Surface* surface);
+int32_t surfacelost(const host::Surface* surface);
+// The main window's client size; 0 when there is none.
+int32_t mainclientsize(int32_t* width, int32_t* height);
+void showmainwindow(int32_t show);
+void foregroundmainwindow();
+host::Display* ddrawinterface();
+// Adds the window origin when the surface is the primary (a windowed display draws at its client area).
+void addwindoworigin(const host::Surface* surface, host::Point* point);
+void addwindoworigin(const host::Surface* surface, host::Rect* rect);
 host::WindowHandle getmainwindow();
 int32_t ddrawobjectcount();
 uint32_t ddrawcaps();

@@ -480,6 +480,40 @@ TEST_F(Display, ADrawIntoTheLockedDisplayGivesTheLockUpAsItGoes) {
     orb::cmn::memfree(file);
 }
 
+TEST_F(Display, SurfaceQueriesAndTheWindowOrigin) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    DisplayState& state = displaystate();
+    host::Surface* back = attachedsurface(state.primary, Attached::Back);
+    EXPECT_EQ(back, state.back);
+    if (back != nullptr)
+        back->release();
+    EXPECT_EQ(attachedsurface(state.primary, Attached::ZBuffer), nullptr);
+    EXPECT_EQ(surfacewidth(state.primary), 640);
+    EXPECT_EQ(surfaceheight(state.primary), 480);
+    EXPECT_EQ(surfacepitch(state.primary), 1280);
+    EXPECT_EQ(surfaceaddress(state.primary), state.primary->pixels());
+    EXPECT_EQ(surfacelost(state.primary), 0);
+    EXPECT_EQ(ddrawinterface(), state.ddraw);
+    restoregraphics();
+
+    // Windowed, the primary is the desktop: points on it move by the client area's origin.
+    displaystate().originx = displaystate().originy = -10000;
+    request(0, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    host::Point p{3, 4};
+    addwindoworigin(displaystate().primary, &p);
+    EXPECT_EQ(p.x, 3 + (1024 - 640) / 2);
+    EXPECT_EQ(p.y, 4 + (768 - 480) / 2);
+    host::Rect r{0, 0, 10, 10};
+    addwindoworigin(nullptr, &r);
+    EXPECT_EQ(r.right, 10);
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(mainclientsize(&w, &h), 1);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+}
+
 int32_t collect_driver(const host::Guid* guid, const char* description, const char*, void* context) {
     static_cast<std::vector<std::string>*>(context)->push_back(
         std::string(guid == nullptr ? "primary: " : "other: ") + description);
