@@ -33,8 +33,8 @@ uint32_t read32(const uint8_t* p) {
     return v;
 }
 
-GlyphRecord record_at(int32_t index) {
-    const uint8_t* p = state.glyphs + static_cast<ptrdiff_t>(index) * GLYPH_RECORD_SIZE;
+GlyphRecord record_at(const uint8_t* glyphs, int32_t index) {
+    const uint8_t* p = glyphs + static_cast<ptrdiff_t>(index) * GLYPH_RECORD_SIZE;
     return {read16(p),
             p[2],
             p[3],
@@ -45,13 +45,13 @@ GlyphRecord record_at(int32_t index) {
             static_cast<int8_t>(p[10])};
 }
 
-// The sheet's pixel at (x, y): 1-bit rows with the first pixel in the top bit, 4-bit rows with the
-// first pixel in the high nibble.
+FontFile current_file() {
+    return {state.font,          state.glyphs,     state.sheet,       state.glyphcount, state.sheetbits,
+            state.sheetrowbytes, state.sheetwidth, state.sheetheight, state.reader};
+}
+
 uint32_t sheet_pixel(int32_t x, int32_t y) {
-    const uint8_t* row = state.sheet + 16 + static_cast<ptrdiff_t>(y) * state.sheetrowbytes;
-    if (state.sheetbits == 1)
-        return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    return (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 15;
+    return fontsheetpixel(current_file(), x, y);
 }
 
 // Visits the glyph's pixels that lie in the sheet: f(window x, window y, sheet pixel).
@@ -270,22 +270,20 @@ uint32_t readtwobyte(const uint8_t** text) {
     return fullwidthcode(c);
 }
 
-int32_t setfont(const uint8_t* file) {
+int32_t fontfilesize(const uint8_t* file) {
     const auto* block = static_cast<const uint8_t*>(cmn::findmemblock(file));
-    const int32_t size =
-        block != nullptr ? static_cast<int32_t>(block + cmn::memblocksize(block) - file) : INT32_MAX;
-    return setfontsized(file, size);
+    return block != nullptr ? static_cast<int32_t>(block + cmn::memblocksize(block) - file) : INT32_MAX;
 }
 
-int32_t setfontsized(const uint8_t* file, int32_t size) {
+bool readfontfile(const uint8_t* file, int32_t size, const char* caller, FontFile* out) {
     if (file[0] != 'F' || file[1] != 'N' || file[2] != 'T') {
-        LIBABORT(SOURCE, "setfont - UNRECOGNIZED FONT SIGNATURE.\nFOUND %4.4s. SIGNATURE SHOULD BE FNTx\n",
+        LIBABORT(SOURCE, "%s - UNRECOGNIZED FONT SIGNATURE.\nFOUND %4.4s. SIGNATURE SHOULD BE FNTx\n", caller,
                  reinterpret_cast<const char*>(file));
-        return 0;
+        return false;
     }
-    auto bad = [] {
-        LIBABORT(SOURCE, "setfont - BAD FONT FILE.\n");
-        return 0;
+    auto bad = [caller] {
+        LIBABORT(SOURCE, "%s - BAD FONT FILE.\n", caller);
+        return false;
     };
     if (size < FONT_HEADER_SIZE + 2)
         return bad();
@@ -303,18 +301,72 @@ int32_t setfontsized(const uint8_t* file, int32_t size) {
     const int64_t rowbytes = (int64_t{sh.width} * bits + 7) / 8;
     if (rowbytes * sh.height > static_cast<int64_t>(size) - sheet - 16)
         return bad();
+    const uint32_t flags = read32(file + 12);
+    *out = {file,
+            file + table,
+            sheetshape,
+            count,
+            bits,
+            static_cast<int32_t>(rowbytes),
+            sh.width,
+            sh.height,
+            ((flags >> 16) & 3) == 2 || count >= 256 ? readtwobyte
+            : read16(file + 32) < 256                ? readsinglebyte
+                                                     : readtwobyte};
+    return true;
+}
+
+const GlyphRecord* findfontglyph(const FontFile& font, uint32_t code, GlyphRecord* out) {
+    if (font.glyphs == nullptr || font.glyphcount <= 0)
+        return nullptr;
+    const int64_t direct = int64_t{code} - 32;
+    if (direct >= 0 && direct < font.glyphcount) {
+        *out = record_at(font.glyphs, static_cast<int32_t>(direct));
+        if (out->code == code)
+            return out;
+    }
+    int32_t low = 0, high = font.glyphcount - 1;
+    while (low <= high) {
+        const int32_t mid = (low + high) / 2;
+        *out = record_at(font.glyphs, mid);
+        if (out->code == code)
+            return out;
+        if (out->code < code)
+            low = mid + 1;
+        else
+            high = mid - 1;
+    }
+    return nullptr;
+}
+
+uint32_t fontsheetpixel(const FontFile& font, int32_t x, int32_t y) {
+    const uint8_t* row = font.sheet + 16 + static_cast<ptrdiff_t>(y) * font.sheetrowbytes;
+    if (font.sheetbits == 1)
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    return (row[x >> 1] >> ((x & 1) != 0 ? 0 : 4)) & 15;
+}
+
+int32_t setfont(const uint8_t* file) {
+    return setfontsized(file, fontfilesize(file));
+}
+
+int32_t setfontsized(const uint8_t* file, int32_t size) {
+    FontFile f;
+    if (!readfontfile(file, size, "setfont", &f))
+        return 0;
     if (state.work == nullptr) {
         state.work = static_cast<uint8_t*>(cmn::reservememadr("fontdraw", FONT_WORK_SIZE, 0));
         state.worksize = state.work != nullptr ? FONT_WORK_SIZE : 0;
     }
     state.font = file;
-    state.glyphs = file + table;
-    state.sheet = sheetshape;
-    state.glyphcount = count;
-    state.sheetbits = bits;
-    state.sheetrowbytes = static_cast<int32_t>(rowbytes);
-    state.sheetwidth = sh.width;
-    state.sheetheight = sh.height;
+    state.glyphs = f.glyphs;
+    state.sheet = f.sheet;
+    state.glyphcount = f.glyphcount;
+    state.sheetbits = f.sheetbits;
+    state.sheetrowbytes = f.sheetrowbytes;
+    state.sheetwidth = f.sheetwidth;
+    state.sheetheight = f.sheetheight;
+    state.reader = f.reader;
     state.penoffsetx = static_cast<int8_t>(file[16]);
     state.penoffsety = static_cast<int8_t>(file[17]);
     state.ascent = static_cast<int8_t>(file[18]);
@@ -325,10 +377,6 @@ int32_t setfontsized(const uint8_t* file, int32_t size) {
     state.foreground = state.background = 0;
     std::fill(std::begin(state.levels), std::end(state.levels), 0u);
     state.levelsgiven = state.colourset = 0;
-    const uint32_t flags = read32(file + 12);
-    state.reader = ((flags >> 16) & 3) == 2 || count >= 256 ? readtwobyte
-                   : read16(file + 32) < 256                ? readsinglebyte
-                                                            : readtwobyte;
     choose_blitter();
     return 1;
 }
@@ -404,26 +452,7 @@ void settextkerning(const uint8_t* pairs, int32_t count) {
 }
 
 const GlyphRecord* findglyph(uint32_t code, GlyphRecord* out) {
-    if (state.glyphs == nullptr || state.glyphcount <= 0)
-        return nullptr;
-    const int64_t direct = int64_t{code} - 32;
-    if (direct >= 0 && direct < state.glyphcount) {
-        *out = record_at(static_cast<int32_t>(direct));
-        if (out->code == code)
-            return out;
-    }
-    int32_t low = 0, high = state.glyphcount - 1;
-    while (low <= high) {
-        const int32_t mid = (low + high) / 2;
-        *out = record_at(mid);
-        if (out->code == code)
-            return out;
-        if (out->code < code)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return nullptr;
+    return findfontglyph(current_file(), code, out);
 }
 
 void fortext(const char* text) {

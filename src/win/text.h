@@ -61,6 +61,27 @@ struct TextState {
 // Our record: the state as savetextstate keeps it.
 inline constexpr size_t TEXT_STATE_SIZE = sizeof(TextState);
 
+// A font file's parts, checked against its size.
+struct FontFile {
+    const uint8_t* file;
+    const uint8_t* glyphs;
+    const uint8_t* sheet;
+    int32_t glyphcount;
+    int32_t sheetbits;
+    int32_t sheetrowbytes;
+    int32_t sheetwidth, sheetheight;
+    CharReader reader;
+};
+// Reads a font file's header; a bad one is reported with `caller`'s messages and gives false.
+bool readfontfile(const uint8_t* file, int32_t size, const char* caller, FontFile* out);
+// The size of the library block from `file` to its end, or a very large size outside the classes.
+int32_t fontfilesize(const uint8_t* file);
+// The glyph of a code in a font file, or null.
+const GlyphRecord* findfontglyph(const FontFile& font, uint32_t code, GlyphRecord* out);
+// The sheet's pixel at (x, y): 1-bit rows with the first pixel in the top bit, 4-bit rows with the
+// first pixel in the high nibble.
+uint32_t fontsheetpixel(const FontFile& font, int32_t x, int32_t y);
+
 TextState& textstate();
 void inittextstate();
 // Frees the work area and clears the state (the library's exit does this).
