@@ -7,6 +7,7 @@
 #include "cmn/abort.h"
 #include "cmn/mem.h"
 #include "fuzz_support.h"
+#include "win/fontobj.h"
 #include "win/palette.h"
 #include "win/text.h"
 #include "win/window.h"
@@ -64,6 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 win::fortextat(text.c_str(), -3, -2);
             }
         }
+    }
+    // The font object of the same file: layout with every switch, and the PC driver's draw.
+    if (win::FontObject* font = win::FONT_setfont(file)) {
+        for (int32_t id = 5; id <= 7; ++id)
+            win::FONT_setattribute(font, id, 1);
+        win::FONT_setattribute(font, 1, 0x3000);
+        win::FONT_setcliprect(font, 2, 20, 1, 15);
+        const uint8_t pairs[8] = {65, 0, 66, 0, 0xFE, 0, 0, 0};
+        win::FONT_setkerning(font, pairs, 1);
+        float extent[4];
+        win::FONT_textextent(font, "AB\tz\n?", extent);
+        for (win::WindowDesc* w : windows) {
+            win::activatewindow(w);
+            win::FONTdrawtext(font, -2, 9, 0, "AB\tz\n\x81\x40Q");
+        }
+        win::FONT_free(font);
     }
     cmn::memfree(file);
     return 0;
