@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
     const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0u;
     // From the match set-up, the script plays the players' parts up to open play; then the match runs by
-    // itself.
+    // itself, its men animated as in the game.
+    orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(seed);
