@@ -773,40 +773,51 @@ int pair_melee_players() {
     if (level > 100)
         level = 0;
     const BallRoles& roles = match_state.roles;
-    auto is_free = [&](const MatchPlayer& p) {
-        const PlayerRef ref = ref_of(p);
-        return p.off_field == 0 && p.busy == 0 && ref != roles.set_kicker && ref != roles.man_on_mark &&
-               p.fight_opponent == NO_PLAYER;
-    };
+    if (level == 0) {
+        // No grudge counts at all.
+        match_state.umpire.melee_pairs = 0;
+        return 0;
+    }
+    // Who may square up, worked out once: the pairing below asks it of every pair.
+    bool free[TEAM_COUNT][FIELD_POSITIONS];
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& p = team_player(t, slot);
+            const PlayerRef ref = player_ref(t, slot);
+            free[t][slot] = p.off_field == 0 && p.busy == 0 && ref != roles.set_kicker &&
+                            ref != roles.man_on_mark && p.fight_opponent == NO_PLAYER;
+        }
     int32_t nearest = INT32_MAX;
     int pairs = 0;
     for (int t = 0; t < TEAM_COUNT; ++t) {
         const MatchTeam& team = match_state.teams[t];
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             MatchPlayer& p = team_player(t, slot);
-            if (!is_free(p))
+            if (!free[t][slot])
                 continue;
-            PlayerRef partner = NO_PLAYER;
+            int partner_slot = -1;
             int32_t partner_grudge = 0;
             for (int o = 0; o < FIELD_POSITIONS; ++o) {
-                MatchPlayer& opponent = team_player(1 - t, o);
-                if (!is_free(opponent))
+                if (!free[1 - t][o])
                     continue;
                 const int32_t grudge = team.relation[slot][o] * static_cast<int32_t>(level) / 100;
-                if (grudge >= 31 && (partner == NO_PLAYER || grudge > partner_grudge)) {
-                    partner = ref_of(opponent);
+                if (grudge >= 31 && (partner_slot < 0 || grudge > partner_grudge)) {
+                    partner_slot = o;
                     partner_grudge = grudge;
                 }
             }
-            MatchPlayer* o = player_at(partner);
-            if (o == nullptr)
+            if (partner_slot < 0)
                 continue;
+            MatchPlayer& o = team_player(1 - t, partner_slot);
+            const PlayerRef partner = player_ref(1 - t, partner_slot);
             p.fight_opponent = partner;
-            o->fight_opponent = ref_of(p);
-            match_state.roles.melee_pair[0] = ref_of(p);
+            o.fight_opponent = player_ref(t, slot);
+            free[t][slot] = false;
+            free[1 - t][partner_slot] = false;
+            match_state.roles.melee_pair[0] = player_ref(t, slot);
             match_state.roles.melee_pair[1] = partner;
             ++pairs;
-            nearest = std::min(nearest, octagonal_distance(o->x - p.x, o->y - p.y));
+            nearest = std::min(nearest, octagonal_distance(o.x - p.x, o.y - p.y));
         }
     }
     match_state.umpire.melee_pairs = static_cast<uint32_t>(pairs);
