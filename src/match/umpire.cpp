@@ -24,6 +24,7 @@
 #include "match/stubs.h"
 #include "match/timekeeping.h"
 #include "players/anim_control.h"
+#include "players/carrier_choices.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
@@ -105,10 +106,15 @@ void run_rule() {
     award_free_kick(nullptr, AWARD_RUN_TOO_FAR);
 }
 
-// A set kick gets under way: a human kicker's kick meter opens at kick type 43.
-void open_human_kick_aim(MatchPlayer* kicker) {
-    if (kicker != nullptr && kicker->team_index >= 0 && team_is_human(match_state.teams[kicker->team_index]))
+// A set kick gets under way: a human kicker's kick meter opens at kick type 43; a computer kicker chooses
+// between a shot and a pass.
+void start_set_kick_choice(MatchPlayer* kicker) {
+    if (kicker == nullptr || kicker->team_index < 0)
+        return;
+    if (team_is_human(match_state.teams[kicker->team_index]))
         players::start_kick_aim(*kicker, 43, 0);
+    else
+        players::ai_choose_shot_or_pass();
 }
 
 void time_on_signal() {
@@ -321,7 +327,7 @@ void handle_phase() {
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
             return;
-        open_human_kick_aim(kicker);
+        start_set_kick_choice(kicker);
         auto camera_units = [](int32_t v) {
             return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
         };
@@ -515,7 +521,7 @@ void handle_phase() {
             (kicker->flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING)) == 0 &&
             !(human_holds && phases.play_on_wait == 0)) {
             phases.stoppage_word = 0;
-            open_human_kick_aim(kicker);
+            start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -565,7 +571,7 @@ void handle_phase() {
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
             kicker->arrived != 0) {
             phases.stoppage_word = 0;
-            open_human_kick_aim(kicker);
+            start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -600,10 +606,13 @@ void handle_phase() {
         if (phases.kickin_ready != 0 && team.plan.launched != 0) {
             if (leads)
                 kickin_lead_timing();
-            else if (match_state.umpire.human_kicker != 0)
+            else if (match_state.umpire.human_kicker != 0) {
                 // The short set plays: the human kicker's gauge opens at the kick type his aim chose.
                 if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
                     players::start_kick_aim(*kicker, kicker->kick_kind, 0);
+            } else if (phase == 71) {
+                players::ai_choose_shot_or_pass();
+            }
             set_match_phase(static_cast<uint8_t>(phase + 1));
         }
         return;
