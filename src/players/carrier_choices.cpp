@@ -216,13 +216,18 @@ int16_t handball_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t&
     const int32_t speed = match::player_speed(mate);
     const int32_t px = mate.x + match::sin_mul(static_cast<uint8_t>(mate.facing), t * speed);
     const int32_t py = mate.y + match::cos_mul(static_cast<uint8_t>(mate.facing), t * speed);
+    // The ball leaves from his hand, not his feet.
+    int32_t hand[3] = {};
+    match::anim_contact_point(hand, carrier, ANIM_HANDBALL, anim.contact_frame);
+    const int32_t hx = carrier.x + hand[0];
+    const int32_t hy = carrier.y + hand[2];
     if (!open_play && (in_defensive_end(carrier) || !moving(mate)))
         return 0;
     kind = KIND_HANDBALL;
     int32_t s = player_rating_word(carrier, 21) + player_rating_word(carrier, 22) / 2 +
                 4 * player_rating_word(carrier, 18);
-    const int32_t dx = forward_of(carrier, px - carrier.x);
-    const int32_t d = match::octagonal_distance(px - carrier.x, py - carrier.y);
+    const int32_t dx = forward_of(carrier, px - hx);
+    const int32_t d = match::octagonal_distance(px - hx, py - hy);
     if (!open_play && d < 1280)
         return 0;
     const uint8_t back = match::angle_to(carrier.x - mate.x, carrier.y - mate.y);
