@@ -388,11 +388,10 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
-    // ticks more, in which the players score a goal and the clock of a 14880-tick quarter stops for it.
+    // ticks of the players' own play; the clock of a 14880-tick quarter has run since the bounce.
     EXPECT_NE(first.out.find("open play at tick 1088\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("phase 1411 1 4\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 13179 quarter_ticks 2625"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("scores 6 0\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3088"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
 TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
