@@ -19,6 +19,7 @@
 #include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
+#include "assetgen/sound_chunks.h"
 #include "assetgen/sounds.h"
 #include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
@@ -548,6 +549,26 @@ void replays() {
     p::free_replay_buffer();
 }
 
+// Patches of each sample format, with the writer's fillers, markers, wide start and long lengths.
+void patches() {
+    struct Format {
+        const char* name;
+        int32_t rate, channels, bits, compression;
+    };
+    const Format formats[] = {{"pcm16_stereo", 22050, 2, 16, 0},
+                              {"pcm8_mono", 11025, 1, 8, 0},
+                              {"adpcm_stereo", 22050, 2, 16, 7},
+                              {"speech", 22050, 1, 16, 9}};
+    for (const Format& f : formats) {
+        assetgen::PatchSpec spec = assetgen::sound_patch(f.rate, f.channels, f.bits, f.compression, 88200);
+        seed("patch_fuzz", f.name, assetgen::write_patch(spec));
+        spec.wide_start = true;
+        spec.fillers = true;
+        spec.fields.back().long_length = true;
+        seed("patch_fuzz", std::string(f.name) + "_wide", assetgen::write_patch(spec));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -577,6 +598,7 @@ int main(int argc, char** argv) {
     input_scripts();
     kits();
     hints();
+    patches();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }
