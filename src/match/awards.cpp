@@ -156,6 +156,8 @@ void take_ball(MatchPlayer& taker) {
         comment_on_take(taker, distance);
     if (kicked && before_bounce && distance > MARK_DISTANCE && mark_rule_phase(match_state.phase))
         award_mark();
+    // The kick is over once somebody holds the ball: a handball from him is no kick to mark.
+    phase_flags.ball_kicked = 0;
     if (taker.controller == 0 && competition::match_settings.carrier_pace == 0 && taker.record != 0) {
         const int32_t pace = player_rating(taker, competition::RATING_SPEED);
         taker.top_speed = static_cast<uint16_t>(pace - (pace >> 2));

@@ -260,9 +260,10 @@ struct MatchPlayer {
     uint8_t scuffle_step;
     uint8_t landing_counter;
     uint8_t lead_flag;
-    uint8_t frozen; // a frozen man's AI does nothing
+    uint8_t frozen;       // a frozen man's AI does nothing
+    PlayerRef aim_target; // the team-mate a set kick is aimed at, none for the goal
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[228];
+    uint8_t spare[224];
     uint32_t marker_flag;    // the human control marks him on the ground
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate

@@ -1,5 +1,8 @@
 // match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
 // every change of phase, the scores and the checksum.
+// match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
+// match played by the players alone, with the built tree's figures and animations, to the next stoppage
+// (see open_play_passage); exit 1 when a passage fails its checks.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
@@ -61,7 +64,9 @@ const MatchPlayer& kick_to_team_mate() {
     return receiver;
 }
 
-const char* stoppage_name(uint8_t phase) {
+// The stoppages the rules recognise, by the phase the passage ended in; null for any other. A mark or a
+// free kick may have moved on to the kicker's walk back within the tick that paid it.
+const char* stoppage_name(uint8_t phase, bool free_kick_paid) {
     switch (phase) {
     case PHASE_GOAL:
         return "goal";
@@ -69,70 +74,139 @@ const char* stoppage_name(uint8_t phase) {
         return "behind";
     case PHASE_MARK:
         return "mark";
+    case PHASE_KICKER_READY:
+        return free_kick_paid ? "free-kick" : "mark";
     case PHASE_FREE_KICK:
-        return "free kick";
+        return "free-kick";
     case PHASE_BALL_UP_CALLED:
         return "ball-up";
     case PHASE_THROW_IN_CALLED:
         return "throw-in";
-    case PHASE_MELEE_BREAKS_OUT:
-        return "melee";
     default:
-        return "other";
+        return nullptr;
     }
 }
 
+struct TeamCounts {
+    int kicks = 0;
+    int handballs = 0;
+    int marks = 0;
+    int tackles = 0;
+    int free_kicks = 0;
+};
+
+TeamCounts team_counts(int t) {
+    const MatchTeam& team = match_state.teams[t];
+    TeamCounts c{team.kicks, team.handballs, 0, team.tackles, team.free_kicks};
+    for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+        c.marks += team_player(t, slot).marks;
+    return c;
+}
+
+int disposals() {
+    return match_state.teams[0].kicks + match_state.teams[1].kicks + match_state.teams[0].handballs +
+           match_state.teams[1].handballs;
+}
+
+int handballs() {
+    return match_state.teams[0].handballs + match_state.teams[1].handballs;
+}
+
+// A line for each disposal and each take of the ball, to follow a passage by eye.
+void trace_passage(int tick, int& last_disposals, int& last_handballs, PlayerRef& last_carrier) {
+    if (disposals() != last_disposals) {
+        const bool handball = handballs() != last_handballs;
+        const MatchPlayer* by =
+            player_at(handball ? match_state.ai.last_handballer : match_state.roles.last_kicker);
+        if (by != nullptr) {
+            const MatchPlayer* to = player_at(by->saved_argument);
+            std::printf("  t%d %s by %d:%d at %d %d to %d %d receiver %d:%d\n", tick,
+                        handball ? "handball" : "kick", by->team_index, by->position, by->x, by->y,
+                        by->saved_x, by->saved_y, to != nullptr ? to->team_index : -1,
+                        to != nullptr ? to->position : -1);
+        }
+    }
+    const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
+    if (carrier != nullptr && match_state.roles.ball_carrier != last_carrier)
+        std::printf("  t%d taken by %d:%d at %d %d anim %u\n", tick, carrier->team_index, carrier->position,
+                    carrier->x, carrier->y, carrier->anim_index);
+    last_disposals = disposals();
+    last_handballs = handballs();
+    last_carrier = match_state.roles.ball_carrier;
+}
+
+constexpr int TICKS_A_SECOND = 62;
+constexpr int PASSAGE_LIMIT = 2 * 60 * TICKS_A_SECOND;
+constexpr int HOLD_LIMIT = 10 * TICKS_A_SECOND;
+
+struct Totals {
+    TeamCounts teams[TEAM_COUNT];
+    int scores = 0;
+};
+
 // One passage of open play by the players alone, from the first open play of a match with this seed to
 // the next stoppage. Prints the stoppage, each team's kicks, handballs, marks and tackles, the longest
-// time without a disposal and the longest a carrier kept the ball.
-int open_play_passage(uint32_t seed) {
+// time without a disposal and the longest a carrier kept the ball; false when the passage found no
+// recognised stoppage in two minutes, went two minutes without a disposal or let a carrier keep the
+// ball more than ten seconds.
+bool open_play_passage(uint32_t seed, bool trace, Totals& totals) {
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(seed);
     if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
         std::printf("seed %u no open play\n", seed);
-        return 1;
+        return false;
     }
-    constexpr int LIMIT = 62 * 120;
-    uint16_t kicks[2] = {match_state.teams[0].kicks, match_state.teams[1].kicks};
-    uint16_t handballs[2] = {match_state.teams[0].handballs, match_state.teams[1].handballs};
-    uint16_t tackles[2] = {match_state.teams[0].tackles, match_state.teams[1].tackles};
-    auto marks_of = [](int t) {
-        int n = 0;
-        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
-            n += team_player(t, slot).marks;
-        return n;
-    };
-    const int marks[2] = {marks_of(0), marks_of(1)};
+    TeamCounts before[TEAM_COUNT];
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        before[t] = team_counts(t);
     int since_disposal = 0;
     int longest_without = 0;
     int held = 0;
     int longest_held = 0;
-    int disposals = kicks[0] + kicks[1] + handballs[0] + handballs[1];
+    int last_disposals = disposals();
+    int traced_disposals = last_disposals;
+    int traced_handballs = handballs();
     PlayerRef holder = NO_PLAYER;
+    PlayerRef traced_carrier = NO_PLAYER;
     int tick = 0;
-    for (; tick < LIMIT && match_state.phase == PHASE_OPEN_PLAY; ++tick) {
+    for (; tick < PASSAGE_LIMIT && match_state.phase == PHASE_OPEN_PLAY; ++tick) {
         match_update(match.ticks + tick);
         orb::presentation::update_caption_stages(match_state.phase);
-        const int now = match_state.teams[0].kicks + match_state.teams[1].kicks +
-                        match_state.teams[0].handballs + match_state.teams[1].handballs;
-        since_disposal = now != disposals ? 0 : since_disposal + 1;
-        disposals = now;
+        if (trace)
+            trace_passage(tick, traced_disposals, traced_handballs, traced_carrier);
+        since_disposal = disposals() != last_disposals ? 0 : since_disposal + 1;
+        last_disposals = disposals();
         longest_without = std::max(longest_without, since_disposal);
         const PlayerRef carrier = match_state.roles.ball_carrier;
         held = carrier != NO_PLAYER && carrier == holder ? held + 1 : 0;
         holder = carrier;
         longest_held = std::max(longest_held, held);
     }
+    TeamCounts passage[TEAM_COUNT];
+    bool free_kick_paid = false;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const TeamCounts now = team_counts(t);
+        passage[t] = {now.kicks - before[t].kicks, now.handballs - before[t].handballs,
+                      now.marks - before[t].marks, now.tackles - before[t].tackles,
+                      now.free_kicks - before[t].free_kicks};
+        free_kick_paid = free_kick_paid || passage[t].free_kicks != 0;
+    }
+    const char* stoppage =
+        match_state.phase == PHASE_OPEN_PLAY ? nullptr : stoppage_name(match_state.phase, free_kick_paid);
     std::printf("seed %u ticks %d stoppage %s (phase %d)", seed, tick,
-                match_state.phase == PHASE_OPEN_PLAY ? "none" : stoppage_name(match_state.phase),
-                match_state.phase);
-    for (int t = 0; t < TEAM_COUNT; ++t)
-        std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t,
-                    match_state.teams[t].kicks - kicks[t], match_state.teams[t].handballs - handballs[t],
-                    marks_of(t) - marks[t], match_state.teams[t].tackles - tackles[t]);
-    std::printf(" scores %d %d longest_without_disposal %d longest_held %d\n", match_state.teams[0].score,
-                match_state.teams[1].score, longest_without, longest_held);
-    return 0;
+                stoppage != nullptr ? stoppage : "none", match_state.phase);
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t, passage[t].kicks,
+                    passage[t].handballs, passage[t].marks, passage[t].tackles);
+        totals.teams[t].kicks += passage[t].kicks;
+        totals.teams[t].handballs += passage[t].handballs;
+        totals.teams[t].marks += passage[t].marks;
+        totals.teams[t].tackles += passage[t].tackles;
+    }
+    std::printf(" longest_without_disposal %d longest_held %d\n", longest_without, longest_held);
+    const bool scored = match_state.phase == PHASE_GOAL || match_state.phase == PHASE_BEHIND;
+    totals.scores += scored ? 1 : 0;
+    return stoppage != nullptr && longest_without <= PASSAGE_LIMIT && longest_held <= HOLD_LIMIT;
 }
 
 } // namespace
@@ -154,20 +228,29 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "open") == 0) {
-        // match_run_probe open FIRST_SEED LAST_SEED
+        // match_run_probe open FIRST_SEED [LAST_SEED] [trace]
         const auto first = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
         const auto last = argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : first;
+        const bool trace = argc >= 5 && std::strcmp(argv[4], "trace") == 0;
+        orbtest::PlayerFigures figures;
         orbtest::ScriptedWorld world;
+        Totals totals;
         int failures = 0;
         for (uint32_t seed = first; seed <= last; ++seed)
-            failures += open_play_passage(seed);
+            failures += open_play_passage(seed, trace, totals) ? 0 : 1;
+        std::printf("total");
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t, totals.teams[t].kicks,
+                        totals.teams[t].handballs, totals.teams[t].marks, totals.teams[t].tackles);
+        std::printf(" scores %d failures %d\n", totals.scores, failures);
         return failures == 0 ? 0 : 1;
     }
     const long ticks = std::strtol(argv[1], nullptr, 10);
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
     const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0u;
     // From the match set-up, the script plays the players' parts up to open play; then the match runs by
-    // itself.
+    // itself, its men animated as in the game.
+    orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(seed);
