@@ -24,6 +24,7 @@
 #include "match/stubs.h"
 #include "match/timekeeping.h"
 #include "players/anim_control.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

@@ -22,6 +22,8 @@
 #include "players/morale.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
+#include "players/control_actions.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
@@ -497,9 +499,9 @@ void event_ball_to_hands(MatchPlayer& p) {
 void event_bounce_release(MatchPlayer& p) {
     event_root_motion(p);
     if (ms().events.button_action == 22)
-        ctl_handball(p, 0, 2);
+        ctl_handball(p);
     else if (ms().events.button_action == 49)
-        ctl_kick(p, 0, 1);
+        ctl_kick(p);
 }
 
 void event_tackled_turn(MatchPlayer& p) {
