@@ -476,14 +476,15 @@ void give_controllers_designated_players() {
     if (p == nullptr)
         return;
     const int t = team_index_of(*p);
-    if (t < 0 || match_state.teams[t].controller_count == 0 || p->controller != 0)
+    if (t < 0 || match_state.teams[t].controller_count == 0)
         return;
-    for (ControllerState& record : platform::controllers.records) {
-        MatchPlayer* held = player_at(static_cast<PlayerRef>(record.players[0]));
-        if (held != nullptr && held->team_index == t && held->controller != 0) {
-            assign_controller_to_player(*held, *p, men_per_controller(*p), 0);
-            return;
-        }
+    for (int c = 0; c < platform::CONTROLLER_COUNT; ++c) {
+        MatchPlayer* held = player_at(static_cast<PlayerRef>(platform::controllers.records[c].players[0]));
+        if (held == nullptr || held->team_index != t || p->controller != 0)
+            continue;
+        // The set-up binds a controller's slot before its player's link.
+        held->controller = static_cast<match::ControllerRef>(c + 1);
+        assign_controller_to_player(*held, *p, men_per_controller(*p), 0);
     }
 }
 
