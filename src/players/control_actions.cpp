@@ -718,16 +718,21 @@ void ctl_aim_kick(MatchPlayer& p) {
     int32_t d = match::hypot_int(ax - p.x, ay - p.y);
     uint8_t direction = d > 0 ? match::angle_to(ax - p.x, ay - p.y) : static_cast<uint8_t>(p.facing);
     if (d <= AIM_NEAREST || d >= range) {
-        // Out of reach either way: the point sits on the nearest or farthest ring, inside the aim box.
-        const int32_t r = d <= AIM_NEAREST ? AIM_NEAREST + 1 : range - 1;
-        for (int turn = 0; turn < 256; ++turn, ++direction) {
-            ax = p.x + match::sin_mul(direction, r);
-            ay = p.y + match::cos_mul(direction, r);
-            if (std::abs(ax) <= AIM_LIMIT_X && std::abs(ay) <= AIM_LIMIT_Y)
+        // Out of reach either way: the point goes on the nearest or farthest ring, turned until it lies
+        // inside the aim box (a few units inside the ring, for the rounding of the table's steps).
+        const int32_t r = d <= AIM_NEAREST ? AIM_NEAREST + 16 : range - 16;
+        for (int turn = 0; turn < 256; ++turn) {
+            const uint8_t a = static_cast<uint8_t>(direction + (turn & 1 ? -(turn + 1) / 2 : turn / 2));
+            const int32_t x = p.x + match::sin_mul(a, r);
+            const int32_t y = p.y + match::cos_mul(a, r);
+            const int32_t e = match::hypot_int(x - p.x, y - p.y);
+            if (std::abs(x) <= AIM_LIMIT_X && std::abs(y) <= AIM_LIMIT_Y && e > AIM_NEAREST && e < range) {
+                ax = x;
+                ay = y;
+                direction = a;
                 break;
+            }
         }
-        ax = std::clamp(ax, -AIM_LIMIT_X, AIM_LIMIT_X);
-        ay = std::clamp(ay, -AIM_LIMIT_Y, AIM_LIMIT_Y);
         d = match::hypot_int(ax - p.x, ay - p.y);
     }
     p.aim_x = static_cast<int16_t>(ax);

@@ -359,10 +359,10 @@ void pick_controlled_player(MatchPlayer& player) {
     MatchPlayer* chosen = nullptr;
     for (int i = 0; i < n && chosen == nullptr; ++i) {
         MatchPlayer* mate = player_at(order[i]);
+        // The first team-mate free to play, whoever drives him.
         if (mate != nullptr && mate != &player && mate->side == player.side && !match::is_official(*mate) &&
             mate->off_field == 0 && mate->position < match::FIELD_POSITIONS &&
-            (mate->flags2 & match::FLAGS2_LEFT_OUT) == 0 && !in_protected_zone(*mate) &&
-            (mate->controller == 0 || mate->controller == player.controller))
+            (mate->flags2 & match::FLAGS2_LEFT_OUT) == 0 && !in_protected_zone(*mate))
             chosen = mate;
     }
     if (chosen == nullptr || (chosen->controller != 0 && chosen->controller != player.controller))

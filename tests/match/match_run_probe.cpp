@@ -1,14 +1,14 @@
 // match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
 // every change of phase, the scores and the checksum.
-// match_run_probe human SCRIPT [SEED [X Y]]: the keyboard controller on team 0 against a computer team 1, driven by
-// SCRIPT in the headless host's input format, its times counted from the first open play; the match-frame
-// keyboard read runs once before each tick, as the match loop does. Prints each action of the human's players
-// with its tick, the scores and the checksum.
-// match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
-// seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
-// prints a checksum of the match state, how many players are in each AI state, every change of phase and
-// the scores, so that runs can be compared. The mark run gives the ball to a player at open play, who kicks
-// long to a team-mate standing where the ball comes down, as the players' AI would send him.
+// match_run_probe human SCRIPT [SEED [X Y]]: the keyboard controller on team 0 against a computer team 1,
+// driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
+// match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
+// human's players with its tick, the scores and the checksum. match_run_probe TICKS [SEED] [mark]: sets a
+// match up headless by the match set-up (SEED, when given, then seeds the random streams), plays it by script
+// to open play, runs the match tick TICKS times more and prints a checksum of the match state, how many
+// players are in each AI state, every change of phase and the scores, so that runs can be compared. The mark
+// run gives the ball to a player at open play, who kicks long to a team-mate standing where the ball comes
+// down, as the players' AI would send him.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -206,7 +206,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
     assign_controllers_to_teams();
     if (carrier_at != nullptr) {
         // The scene starts with the ball in the hands of the human's man at that point.
-        MatchPlayer& own = *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
+        MatchPlayer& own =
+            *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
         set_ball_carrier(nullptr);
         own.x = clamp16(carrier_at[0]);
         own.y = clamp16(carrier_at[1]);
@@ -222,10 +223,13 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
     const int limit = static_cast<int>((last - start) * 62 / 1000) + 62 * 3;
     {
         const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
-        const MatchPlayer* h = player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
-        std::printf("open play at tick %d; team 0 side %d; keyboard controller %d holds %d:%d; carrier %d:%d; ball %d %d\n",
-                    match.ticks, match_state.teams[0].team_side, keyboard, h ? h->team_index : -1, h ? h->position : -1, c ? c->team_index : -1,
-                    c ? c->position : -1, whole(match_state.ball.x), whole(match_state.ball.y));
+        const MatchPlayer* h =
+            player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
+        std::printf("open play at tick %d; team 0 side %d; keyboard controller %d holds %d:%d; carrier "
+                    "%d:%d; ball %d %d\n",
+                    match.ticks, match_state.teams[0].team_side, keyboard, h ? h->team_index : -1,
+                    h ? h->position : -1, c ? c->team_index : -1, c ? c->position : -1,
+                    whole(match_state.ball.x), whole(match_state.ball.y));
     }
 
     const orb::platform::ControllerState& record = orb::platform::controllers.records[keyboard];
@@ -254,15 +258,18 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
             if (c != nullptr)
                 std::printf("%d carrier %d:%d at %d %d\n", tick, c->team_index, c->position, c->x, c->y);
             else
-                std::printf("%d ball loose at %d %d\n", tick, whole(match_state.ball.x), whole(match_state.ball.y));
+                std::printf("%d ball loose at %d %d\n", tick, whole(match_state.ball.x),
+                            whole(match_state.ball.y));
         }
         if (std::getenv("PROBE_DEBUG") != nullptr && tick % 10 == 0) {
             const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
             const MatchPlayer* h = player_at(static_cast<PlayerRef>(record.players[0]));
-            std::printf("t%d frame %d rate %d carrier st %d anim %u fl %x | held st %d anim %u fl %x at %d %d | ball %d %d %d\n", tick,
-                        c ? c->anim_frame : 0, c ? c->anim_rate : 0, c ? c->ai_state : -1, c ? c->anim_index : 0, c ? c->flags : 0, h ? h->ai_state : -1,
-                        h ? h->anim_index : 0, h ? h->flags : 0, h ? h->x : 0, h ? h->y : 0,
-                        whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z));
+            std::printf("t%d frame %d rate %d carrier st %d anim %u fl %x | held st %d anim %u fl %x at %d "
+                        "%d | ball %d %d %d\n",
+                        tick, c ? c->anim_frame : 0, c ? c->anim_rate : 0, c ? c->ai_state : -1,
+                        c ? c->anim_index : 0, c ? c->flags : 0, h ? h->ai_state : -1, h ? h->anim_index : 0,
+                        h ? h->flags : 0, h ? h->x : 0, h ? h->y : 0, whole(match_state.ball.x),
+                        whole(match_state.ball.y), whole(match_state.ball.z));
         }
         const auto now = static_cast<PlayerRef>(record.players[0]);
         if (now != held) {
@@ -297,7 +304,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
             if (meter.mode == -2)
                 std::printf("%d set-shot power %d\n", tick, meter.stored_power);
             else if (meter.mode == 0)
-                std::printf("%d set-shot direction %d error %d\n", tick, meter.aim_direction, meter.direction_error);
+                std::printf("%d set-shot direction %d error %d\n", tick, meter.aim_direction,
+                            meter.direction_error);
             meter_mode = meter.mode;
         }
     }
