@@ -145,11 +145,11 @@ MatchPlayer* best_receiver(MatchPlayer& carrier, const ShotTarget* list, bool ki
         if (mate == nullptr || mate == &carrier)
             continue;
         uint16_t k = kick ? 36 : 18;
+        // The human's own choice follows his stick; with assistance the team AI's scores choose.
         const int16_t score =
-            assisted(carrier)
-                ? aimed_score(carrier, *mate, k, list[i].angle, kick)
-                : (kick ? kick_target_score(carrier, *mate, k, kicking_range(carrier), list[i].angle)
-                        : handball_target_score(carrier, *mate, k, list[i].angle));
+            !assisted(carrier) ? aimed_score(carrier, *mate, k, list[i].angle, kick)
+            : kick             ? kick_target_score(carrier, *mate, k, kicking_range(carrier), list[i].angle)
+                               : handball_target_score(carrier, *mate, k, list[i].angle);
         if (score > best_score) {
             best_score = score;
             best = mate;

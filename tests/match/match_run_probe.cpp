@@ -196,11 +196,26 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
         std::printf("no open play by tick %d\n", match.ticks);
         return 1;
     }
-    // The keyboard with the game's default keys, on team 0 from here on; buttons act without the team AI.
+    // The keyboard with the game's default keys, or a pad the script plugs in at time 0, on team 0 from
+    // here on; buttons act without the team AI.
+    // Times count from here; a pad plugged in at time 0 is there before the devices are looked for.
+    const uint32_t start = host::clock_ms();
+    bool pad = false;
+    uint32_t last = start;
+    for (host::ScriptedInput& event : events) {
+        if (event.kind == host::ScriptedInput::Kind::joystick_attach && event.time_ms == 0) {
+            pad = true;
+            continue;
+        }
+        event.time_ms += start;
+        last = std::max(last, event.time_ms);
+    }
+    host::schedule_input_script(*host::headless_backend(), events);
     orb::platform::initialise_input(1, 1);
     constexpr uint8_t keys[8] = {203, 205, 200, 208, 44, 45, 46, 47};
     orb::platform::set_key_mapping(keys);
-    const int keyboard = orb::platform::keyboard_controller_index();
+    orb::platform::set_joystick_buttons(0, 1, 2, 4, 8);
+    const int keyboard = pad ? 0 : orb::platform::keyboard_controller_index();
     orb::platform::set_controller_side(keyboard, -1);
     team_options[0].auto_offload = 0;
     assign_controllers_to_teams();
@@ -215,17 +230,16 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
         set_ball_carrier(&own);
         build_player_lists();
     }
-    const uint32_t start = host::clock_ms();
-    for (host::ScriptedInput& event : events)
-        event.time_ms += start;
-    host::schedule_input_script(*host::headless_backend(), events);
-    const uint32_t last = events.empty() ? start : events.back().time_ms;
+    if (std::getenv("PROBE_DEBUG") != nullptr)
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+                std::printf("man %d:%d at %d %d\n", t, slot, team_player(t, slot).x, team_player(t, slot).y);
     const int limit = static_cast<int>((last - start) * 62 / 1000) + 62 * 3;
     {
         const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
         const MatchPlayer* h =
             player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
-        std::printf("open play at tick %d; team 0 side %d; keyboard controller %d holds %d:%d; carrier "
+        std::printf("open play at tick %d; team 0 side %d; controller %d holds %d:%d; carrier "
                     "%d:%d; ball %d %d\n",
                     match.ticks, match_state.teams[0].team_side, keyboard, h ? h->team_index : -1,
                     h ? h->position : -1, c ? c->team_index : -1, c ? c->position : -1,
