@@ -208,6 +208,14 @@ bool paused() {
     return presentation::match_loop.hold_frame != 0;
 }
 
+// The stick as the stoppage menus and the rotate steering read it, untouched by the camera: up and down
+// choose, left and right step back and on; up runs forward, down back, left and right turn.
+void read_menu_and_turn_bits(ControllerState& record) {
+    record.menu_bits = static_cast<uint8_t>(record.raw_directions & 15);
+    record.turn_bits = record.menu_bits;
+    record.kick_bits = static_cast<uint8_t>(record.buttons & 1);
+}
+
 } // namespace
 
 int direction_from_bits(uint8_t bits) {
@@ -501,6 +509,7 @@ void update_player_decisions() {
             first->flags |= match::PLAYER_FLAG_HUMAN;
             continue;
         }
+        read_menu_and_turn_bits(record);
         record.dir_index = direction_from_bits(record.directions);
         record.dir_x = DIRECTION_DX[record.dir_index];
         record.dir_y = DIRECTION_DY[record.dir_index];
