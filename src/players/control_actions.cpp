@@ -162,8 +162,7 @@ MatchPlayer* best_receiver(MatchPlayer& carrier, const ShotTarget* list, bool ki
 void finish_man_on_mark_spoil() {
     MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
     if (marker != nullptr && marker->overlay_anim != 0) {
-        marker->overlay_anim = match::ANIM_MARK_SPOIL_FINISH;
-        marker->overlay_rate = 6 << 16;
+        start_player_anim(*marker, match::ANIM_MARK_SPOIL_FINISH, 0, 6.0);
         marker->ai_state = 0;
     }
 }
@@ -213,7 +212,7 @@ bool try_contact(MatchPlayer& p, uint32_t anim, int32_t tolerance) {
     p.facing = match::angle_to(target->x - p.x, target->y - p.y);
     p.target_player = ref_of(*target);
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
-    start_player_anim(p, anim, 0, 1.0);
+    set_player_anim(p, anim, 0, 1.0);
     return true;
 }
 
@@ -340,7 +339,7 @@ void ctl_move_or_nudge(MatchPlayer& p) {
                     const uint32_t anim = std::abs(gap) > 96 ? 312u : gap > 0 ? 373u : 372u;
                     p.facing = to_opponent;
                     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
-                    start_player_anim(p, anim, 0, 1.0);
+                    set_player_anim(p, anim, 0, 1.0);
                 }
                 stand(p);
             }
@@ -636,7 +635,7 @@ void ctl_fight_special(MatchPlayer& p) {
         release_control_flag(*opponent);
     release_control_flag(p);
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
-    start_player_anim(p, ANIM_BREAK_OFF, 0, 1.0);
+    set_player_anim(p, ANIM_BREAK_OFF, 0, 1.0);
     if (p.fight_words[1] > 0)
         --p.fight_words[1];
 }
@@ -957,7 +956,7 @@ void ctl_set_shot_power(MatchPlayer& p) {
 
 void ctl_kick_to_self(MatchPlayer& p) {
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
-    start_player_anim(p, ANIM_KICK_TO_SELF, 0, 1.0);
+    set_player_anim(p, ANIM_KICK_TO_SELF, 0, 1.0);
     match::set_match_phase(match::PHASE_OPEN_PLAY);
     presentation::reset_camera_type(7);
 }

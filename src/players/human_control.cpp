@@ -734,7 +734,7 @@ void steer_human_player(MatchPlayer& q) {
         }
     } else if ((turn & 2) != 0) {
         if (q.anim_index == 0 || q.anim_index == 5) {
-            start_player_anim(q, 147, 0, 1.0);
+            set_player_anim(q, 147, 0, 1.0);
             q.target_x = match::clamp16(q.x + match::sin_mul(facing, 1536));
             q.target_y = match::clamp16(q.y + match::cos_mul(facing, 1536));
             q.ai_state = 6;

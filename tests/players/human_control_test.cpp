@@ -14,6 +14,7 @@
 #include "motion_fixture.h"
 #include "platform/controllers.h"
 #include "players/carrier_choices.h"
+#include "players/contact_planning.h"
 #include "players/control_actions.h"
 #include "players/frame_events.h"
 #include "players/human_control.h"
@@ -820,6 +821,185 @@ TEST_F(HumanControl, RotateSteeringTakesATopSpeedOfZeroAsOne) {
     steer_human_player(own);
     EXPECT_EQ(own.facing, 97);
     EXPECT_EQ(own.ai_state, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HumanControl, TheMarkContestTriesItsKindsInOrder) {
+    MatchPlayer& own = man(0, 0);
+    own.x = 0;
+    own.y = 0;
+    own.facing = 0;
+    // A ball coming down just ahead of him.
+    ball_flying(0, 400, 1400, 0, 700, false);
+    match_state.ball.vy = 1 << 16;
+    match_state.ball.vz = -(2 << 16);
+    int32_t first = 0;
+    for (int32_t kind : {60, 58, 59, 57}) {
+        MatchPlayer probe = own;
+        if (plan_contest_leap(probe, kind, nullptr, 0) != 0) {
+            first = kind;
+            break;
+        }
+    }
+    ASSERT_NE(first, 0) << "the fixture's ball can be met";
+    input(0, 2, 2);
+    ctl_contest_mark(own);
+    EXPECT_EQ(own.ai_state, first);
+    // A ball on the ground is a bump's, not a leap's.
+    own.ai_state = 0;
+    ball_at(0, 400, 0);
+    match_state.ball.state = 0;
+    ctl_contest_mark(own);
+    EXPECT_EQ(own.ai_state, 0);
+}
+
+TEST_F(HumanControl, PunchesAndTheBreakOff) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& other = man(1, 0);
+    own.x = 0;
+    own.y = 0;
+    other.y = 0;
+    for (const int16_t x : {int16_t{769}, int16_t{600}}) {
+        match_state.phase = PHASE_OPEN_PLAY;
+        other.x = x;
+        other.fight_opponent = own.fight_opponent = NO_PLAYER;
+        ctl_punch_2(own);
+        EXPECT_EQ(match_state.phase == PHASE_MELEE, x == 600) << x;
+    }
+    EXPECT_EQ(own.fight_opponent, ref_of(other));
+    EXPECT_EQ(other.fight_opponent, ref_of(own));
+    EXPECT_TRUE(own.fight_action == 306 || own.fight_action == 298 || own.fight_action == 297);
+    EXPECT_EQ(match_state.globals.fighters[0], ref_of(own));
+    EXPECT_EQ(own.ai_state, 1);
+    // Only the controller's first man throws punches.
+    bind(PAD, {man(0, 3), own});
+    own.fight_action = 0;
+    ctl_punch_1(own);
+    EXPECT_EQ(own.fight_action, 0);
+    // Both buttons break it off.
+    own.fight_words[1] = 2;
+    other.flags |= PLAYER_FLAG_HUMAN;
+    ctl_fight_special(own);
+    EXPECT_EQ(own.anim_index, 364u);
+    EXPECT_EQ(own.flags & PLAYER_FLAG_HUMAN, 0);
+    EXPECT_EQ(other.flags & PLAYER_FLAG_HUMAN, 0);
+    EXPECT_EQ(own.fight_words[1], 1);
+}
+
+TEST_F(HumanControl, PlayOnFromAMark) {
+    MatchPlayer& kicker = man(0, 0);
+    kicker.x = 1000;
+    kicker.y = 1000;
+    give_ball(kicker);
+    match_state.phase = PHASE_MARK;
+    // No arrow before play on: the computer takes him.
+    input(0);
+    ctl_play_on_check(kicker);
+    EXPECT_EQ(kicker.flags & PLAYER_FLAG_HUMAN, 0);
+    kicker.flags |= PLAYER_FLAG_HUMAN;
+    input(8);
+    ctl_play_on_check(kicker);
+    EXPECT_EQ(match_state.phase, PHASE_MARK_MOVES_OFF);
+    EXPECT_EQ(kicker.mark_x, 1000);
+    ctl_play_on_check(kicker);
+    EXPECT_EQ(kicker.ai_state, 6);
+    EXPECT_EQ(match_state.events.kick_taken, 0u);
+    kicker.x = 2100;
+    ctl_play_on_check(kicker);
+    EXPECT_EQ(match_state.events.kick_taken, 1u);
+}
+
+TEST_F(HumanControl, SmotherAKickFromInFront) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& kicker = man(1, 0);
+    kicker.x = 0;
+    kicker.y = 0;
+    kicker.facing = 0;
+    give_ball(kicker);
+    struct Case {
+        uint32_t anim;
+        int16_t x, y;
+        uint16_t facing;
+        bool smothers;
+    };
+    const Case cases[] = {{21, 0, 300, 128, true},  {24, 40, 300, 128, true}, {5, 0, 300, 128, false},
+                          {21, 300, 0, 192, false}, {21, 0, 300, 0, false},   {21, 0, -300, 0, false}};
+    for (const Case& c : cases) {
+        kicker.anim_index = c.anim;
+        own.x = c.x;
+        own.y = c.y;
+        own.facing = c.facing;
+        own.ai_state = 0;
+        order_by(0, 0);
+        ctl_smother(own);
+        EXPECT_EQ(own.ai_state == 19, c.smothers) << c.anim << " " << c.x << " " << c.y << " " << c.facing;
+    }
+}
+
+TEST_F(HumanControl, TheSpoilSteersAtATeamMate) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& mate = man(0, 1);
+    own.x = 0;
+    own.y = 0;
+    own.leap_stage = 2;
+    own.leap_target_x = 0;
+    own.leap_target_y = 500;
+    own.leap_ticks[0] = 10;
+    mate.x = 1500;
+    mate.y = 600;
+    mate.move_speed = 0;
+    input(8); // right
+    ctl_steer_spoil(own);
+    EXPECT_EQ(own.leap_heading, 64);
+    EXPECT_EQ(own.leap_stage, 2);
+    EXPECT_EQ(own.target_player, ref_of(mate));
+    EXPECT_EQ(own.leap_target_x, 1500);
+    // Nobody that way: a point 1280..3072 along the heading, give or take 16 steps.
+    own.leap_stage = 2;
+    input(4); // left
+    ctl_steer_spoil(own);
+    EXPECT_EQ(own.leap_heading, 192);
+    EXPECT_EQ(own.target_player, NO_PLAYER);
+    EXPECT_LT(own.leap_target_x, -1000);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HumanControl, BumpAndSideTackleSpeedWindows) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& victim = man(1, 0);
+    struct Case {
+        int16_t distance; // straight ahead
+        int32_t speed;    // his own, whole units
+        bool tackle;      // the side-on tackle (else the bump)
+        bool starts;
+    };
+    // The speed needed is the distance over 16 ticks: it must lie within 14..50 and near his own.
+    const Case cases[] = {{400, 20, false, true},  {400, 10, false, false}, {200, 12, false, false},
+                          {900, 50, false, false}, {700, 30, true, true},   {700, 30, false, false},
+                          {1100, 64, true, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        own.x = 0;
+        own.y = 0;
+        own.facing = 0;
+        own.run_speed = c.speed << 16;
+        victim.x = 0;
+        victim.y = c.distance;
+        give_ball(victim);
+        if (c.tackle) {
+            ctl_tackle(own);
+        } else {
+            ctl_bump(own);
+        }
+        const uint32_t anim = c.tackle ? 375u : 264u;
+        EXPECT_EQ(own.anim_index == anim, c.starts) << c.distance << " " << c.speed << " " << c.tackle;
+    }
 }
 
 } // namespace
