@@ -86,6 +86,19 @@ TEST(HumanRun, AHandballReachesATeamMate) {
     EXPECT_TRUE(has(run, "114 switch to 0:1\n")) << run.out;
 }
 
+TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
+    // An opponent holds the ball with the human's man 300 to his left, facing him.
+    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"3000", "0", "them"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, "carrier 1:2; ball 3000 0\n")) << run.out;
+    EXPECT_TRUE(has(run, "18 tackle by team 0\n")) << run.out;
+    // Held in the tackle, he lets the ball go.
+    EXPECT_TRUE(has(run, "62 ball loose at ")) << run.out;
+    // Without the button nobody tackles him.
+    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"3000", "0", "them"});
+    EXPECT_FALSE(has(idle, "tackle by team 0")) << idle.out;
+}
+
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {
     const HumanRunOutput first = run_human(KEYBOARD_RUN, "7");
     const HumanRunOutput second = run_human(KEYBOARD_RUN, "7");

@@ -1,7 +1,7 @@
 // match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
 // every change of phase, the scores and the checksum.
-// match_run_probe human SCRIPT [SEED [X Y]]: the keyboard controller on team 0 against a computer team 1,
-// driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
+// match_run_probe human SCRIPT [SEED [X Y [them]]]: the keyboard controller on team 0 against a computer team
+// 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
 // match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
 // human's players with its tick, the scores and the checksum. match_run_probe TICKS [SEED] [mark]: sets a
 // match up headless by the match set-up (SEED, when given, then seeds the random streams), plays it by script
@@ -32,6 +32,7 @@
 #include "players/anim_table.h"
 #include "players/human_control.h"
 #include "players/skeleton.h"
+#include "players/stubs.h"
 #include "presentation/hud.h"
 #include "scripted_run.h"
 
@@ -172,7 +173,7 @@ const char* action_name(const MatchPlayer& p) {
     }
 }
 
-int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at) {
+int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at, bool opponent_holds) {
     std::ifstream file(script_path, std::ios::binary);
     if (!file) {
         std::printf("cannot read %s\n", script_path);
@@ -220,14 +221,23 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
     team_options[0].auto_offload = 0;
     assign_controllers_to_teams();
     if (carrier_at != nullptr) {
-        // The scene starts with the ball in the hands of the human's man at that point.
+        // The scene starts with the ball in the hands of the human's man at that point, or of the opponent
+        // nearest it with the human's man 300 to his left.
         MatchPlayer& own =
             *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
         set_ball_carrier(nullptr);
-        own.x = clamp16(carrier_at[0]);
-        own.y = clamp16(carrier_at[1]);
         own.controller = static_cast<ControllerRef>(keyboard + 1);
-        set_ball_carrier(&own);
+        MatchPlayer* holder = &own;
+        if (opponent_holds) {
+            holder = player_at(
+                orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
+            own.x = clamp16(carrier_at[0] - 300);
+            own.y = clamp16(carrier_at[1]);
+            own.facing = 64;
+        }
+        holder->x = clamp16(carrier_at[0]);
+        holder->y = clamp16(carrier_at[1]);
+        set_ball_carrier(holder);
         build_player_lists();
     }
     if (std::getenv("PROBE_DEBUG") != nullptr)
@@ -255,6 +265,7 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
     int meter_mode = 0;
     int kicks = match_state.teams[0].kicks;
     int handballs = match_state.teams[0].handballs;
+    int tackles = match_state.teams[0].tackles;
     PlayerRef carrier = match_state.roles.ball_carrier;
     for (int tick = 0; tick < limit; ++tick) {
         // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
@@ -305,6 +316,9 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at)
             std::printf("%d kick by team 0\n", tick);
         if (match_state.teams[0].handballs != handballs)
             std::printf("%d handball by team 0\n", tick);
+        if (match_state.teams[0].tackles != tackles)
+            std::printf("%d tackle by team 0\n", tick);
+        tackles = match_state.teams[0].tackles;
         kicks = match_state.teams[0].kicks;
         handballs = match_state.teams[0].handballs;
         int now_marks = 0;
@@ -348,14 +362,15 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y]]: with X Y the human's man starts there with the ball.
+        // match_run_probe human SCRIPT [SEED [X Y [them]]]: with X Y the human's man starts there with the
+        // ball; with them the opponent nearest there has it.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
             at[1] = static_cast<int32_t>(std::strtol(argv[5], nullptr, 10));
         }
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
-                         argc >= 6 ? at : nullptr);
+                         argc >= 6 ? at : nullptr, argc >= 7 && std::strcmp(argv[6], "them") == 0);
     }
     if (std::strcmp(argv[1], "open") == 0) {
         // match_run_probe open FIRST_SEED LAST_SEED
