@@ -25,6 +25,7 @@
 #include "match/timekeeping.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
