@@ -1,9 +1,11 @@
 #include "players/contact_planning.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 #include "competition/team_database.h"
@@ -18,6 +20,7 @@
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/locomotion.h"
+#include "players/skeleton.h"
 #include "players/steering.h"
 
 namespace orb::players {
@@ -34,10 +37,8 @@ constexpr double GRAVITY = 42824.0;
 
 // A man's catch spot for an animation at its contact frame, were he facing `facing`.
 void catch_spot(const MatchPlayer& p, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
-    MatchPlayer turned = p;
-    turned.facing = facing;
     int32_t point[3];
-    match::anim_contact_point(point, turned, anim, anim_table[anim].contact_frame);
+    match::anim_contact_point_facing(point, facing, anim, anim_table[anim].contact_frame);
     x = p.x + point[0];
     y = p.y + point[2];
 }
@@ -229,6 +230,20 @@ int32_t search_run(const PredictionRun& run, int32_t h) {
     return height_at(lo) == h ? lo : -1;
 }
 
+// The cosine and sine of each facing, in radians as std::cos and std::sin would give them.
+struct FacingTrig {
+    double c;
+    double s;
+};
+const std::array<FacingTrig, 256> facing_trig = [] {
+    std::array<FacingTrig, 256> table{};
+    for (int d = 0; d < 256; ++d) {
+        const double turn = d * std::numbers::pi / 128.0;
+        table[static_cast<size_t>(d)] = {std::cos(turn), std::sin(turn)};
+    }
+    return table;
+}();
+
 constexpr int SIZE_COUNT = 3;
 
 // Short, middling or tall, as the models are chosen.
@@ -281,9 +296,9 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
     const uint8_t direction = match::angle_to(bx - p.x, by - p.y);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
         return;
-    const double turn = direction * std::numbers::pi / 128.0;
-    const double ox = offset[0] * std::cos(turn) + offset[2] * std::sin(turn);
-    const double oy = -offset[0] * std::sin(turn) + offset[2] * std::cos(turn);
+    const FacingTrig& turn = facing_trig[direction];
+    const double ox = offset[0] * turn.c + offset[2] * turn.s;
+    const double oy = -offset[0] * turn.s + offset[2] * turn.c;
     const double spot_x = p.x + ox;
     const double spot_y = p.y + oy;
     const double step_x = (at[0] - spot_x * 65536.0) / n;
@@ -414,9 +429,7 @@ int32_t leap_rating(const MatchPlayer& p) {
 void contact_offset(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, uint8_t facing,
                     int32_t out[3]) {
     if (point < 0) {
-        MatchPlayer turned = p;
-        turned.facing = facing;
-        match::anim_contact_point(out, turned, anim, frame);
+        match::anim_contact_point_facing(out, facing, anim, frame);
         return;
     }
     get_anim_point(out[0], out[1], out[2], p, anim, frame, facing, point);
@@ -435,6 +448,119 @@ int32_t apex_ticks(int64_t v) {
 
 } // namespace
 
+namespace {
+
+// What a leap kind's animations give whoever leaps: the run-up's delay and forward travel, the contact's
+// height, and the contact offset for each facing (filled as facings are asked for). Derived from bone
+// points, so rebuilt when they are forgotten.
+struct LeapShape {
+    uint32_t version = 0;
+    int32_t delay = 0;
+    double run_forward = 0.0;
+    int32_t contact_height = 0;
+    bool has_offset[256] = {};
+    int32_t offset[256][3] = {};
+};
+LeapShape leap_shapes[std::size(LEAP_KINDS)];
+
+LeapShape& leap_shape(const MatchPlayer& p, const LeapKind& k) {
+    LeapShape& shape = leap_shapes[&k - LEAP_KINDS];
+    if (shape.version == sampled_points_version())
+        return shape;
+    shape = LeapShape{};
+    shape.version = sampled_points_version();
+    const int32_t frames = anim_length_frames(k.run_up);
+    shape.delay =
+        static_cast<int32_t>(std::lround((k.plus_one ? frames + 1 : frames) * (k.moving ? 3.1 : 1.55) + 0.5));
+    int32_t run_from[3] = {}, run_to[3] = {};
+    contact_offset(p, k.run_up, 0, k.point, 0, run_from);
+    contact_offset(p, k.run_up, std::max(frames - 1, 0), k.point, 0, run_to);
+    shape.run_forward = std::hypot(double(run_to[0] - run_from[0]), double(run_to[2] - run_from[2]));
+    int32_t probe[3] = {};
+    contact_offset(p, k.contact_anim, k.frame, k.point, 0, probe);
+    shape.contact_height = probe[1];
+    return shape;
+}
+
+const int32_t* leap_offset(const MatchPlayer& p, const LeapKind& k, LeapShape& shape, uint8_t facing) {
+    if (!shape.has_offset[facing]) {
+        contact_offset(p, k.contact_anim, k.frame, k.point, facing, shape.offset[facing]);
+        shape.has_offset[facing] = true;
+    }
+    return shape.offset[facing];
+}
+
+} // namespace
+
+namespace {
+
+// The take-off speed at which the ball comes down to his hands as he reaches the top of his jump: from
+// the strength v, lower by a step of 1.0, halving the step on each overshoot. `floor_reached`: the
+// search ran into the small negative limit first.
+struct TakeOff {
+    bool found;
+    bool floor_reached;
+    int64_t v;
+    int32_t t1;
+};
+TakeOff search_take_off(int64_t z_d, int64_t contact, int64_t vz_d, int64_t v) {
+    int32_t t1 = meeting_ticks(z_d, contact, v, vz_d);
+    int32_t t2 = apex_ticks(v);
+    if (t1 < 1 || t1 > t2)
+        return {};
+    int64_t step = UNIT;
+    bool floor_reached = false;
+    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
+        const int64_t lower = v - step;
+        if (lower < TAKE_OFF_FLOOR) {
+            floor_reached = true;
+            break;
+        }
+        const int32_t a = meeting_ticks(z_d, contact, lower, vz_d);
+        const int32_t b = apex_ticks(lower);
+        if (a == 0)
+            return {};
+        if (a > b) {
+            step /= 2;
+            if (step == 0)
+                return {};
+            continue;
+        }
+        v = lower;
+        t1 = a;
+        t2 = b;
+    }
+    if (t1 != t2 && !floor_reached)
+        return {};
+    return {true, floor_reached, v, t1};
+}
+
+// The search depends on the ball, the contact height and the strength alone: a man's test and then his
+// commit, and men of equal strength under the same ball, ask the same question in one tick.
+struct TakeOffMemo {
+    static constexpr int ENTRIES = 4;
+    struct Entry {
+        bool used;
+        int64_t z_d, contact, vz_d, v;
+        TakeOff answer;
+    } entries[ENTRIES];
+    int next;
+};
+TakeOffMemo take_off_memos[std::size(LEAP_KINDS)];
+
+TakeOff take_off_for(const LeapKind& k, int64_t z_d, int64_t contact, int64_t vz_d, int64_t v) {
+    TakeOffMemo& memo = take_off_memos[&k - LEAP_KINDS];
+    for (const TakeOffMemo::Entry& e : memo.entries)
+        if (e.used && e.z_d == z_d && e.contact == contact && e.vz_d == vz_d && e.v == v)
+            return e.answer;
+    const TakeOff answer = search_take_off(z_d, contact, vz_d, v);
+    memo.entries[memo.next] = {true, z_d, contact, vz_d, v, answer};
+    memo.next = (memo.next + 1) % TakeOffMemo::ENTRIES;
+    return answer;
+}
+
+} // namespace
+
 int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int commit) {
     if ((p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
         return 0;
@@ -444,21 +570,16 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
     p.reaction_words[0] = static_cast<int16_t>(50 + (match::lfsr_random() & 31));
     p.reaction_words[1] = 12;
     const match::MatchBall& ball = match::match_state.ball;
-    int32_t tolerance = leap_rating(p);
-    int64_t v = int64_t{TEAM_LEAP_PERCENT * leap_rating(p) / 100} << 16;
+    const int32_t rating = leap_rating(p);
+    int32_t tolerance = rating;
+    int64_t v = int64_t{TEAM_LEAP_PERCENT * rating / 100} << 16;
     double cap = k->cap;
     // 1. The run-up.
-    const int32_t frames = anim_length_frames(k->run_up);
-    const int32_t delay = static_cast<int32_t>(
-        std::lround((k->plus_one ? frames + 1 : frames) * (k->moving ? 3.1 : 1.55) + 0.5));
-    int32_t run_from[3] = {}, run_to[3] = {};
-    contact_offset(p, k->run_up, 0, k->point, 0, run_from);
-    contact_offset(p, k->run_up, std::max(frames - 1, 0), k->point, 0, run_to);
-    const double run_forward = std::hypot(double(run_to[0] - run_from[0]), double(run_to[2] - run_from[2]));
+    LeapShape& shape = leap_shape(p, *k);
+    const int32_t delay = shape.delay;
+    const double run_forward = shape.run_forward;
     // 2. The ball after the run-up.
-    int32_t probe[3] = {};
-    contact_offset(p, k->contact_anim, k->frame, k->point, 0, probe);
-    const int64_t contact = int64_t{probe[1]} << 16;
+    const int64_t contact = int64_t{shape.contact_height} << 16;
     const int64_t z_d =
         int64_t{ball.z} + int64_t{delay} * ball.vz - int64_t{delay} * delay * GRAVITY_FIXED / 2;
     const int64_t vz_d = int64_t{ball.vz} - int64_t{delay} * GRAVITY_FIXED;
@@ -471,34 +592,12 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         tolerance = 32;
     }
     // 4. Timing: the ball comes down to his hands as he reaches the top of his jump.
-    int32_t t1 = meeting_ticks(z_d, contact, v, vz_d);
-    int32_t t2 = apex_ticks(v);
-    if (t1 < 1 || t1 > t2)
+    const TakeOff take_off = take_off_for(*k, z_d, contact, vz_d, v);
+    if (!take_off.found)
         return 0;
-    int64_t step = UNIT;
-    bool floor_reached = false;
-    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
-        const int64_t lower = v - step;
-        if (lower < TAKE_OFF_FLOOR) {
-            floor_reached = true;
-            break;
-        }
-        const int32_t a = meeting_ticks(z_d, contact, lower, vz_d);
-        const int32_t b = apex_ticks(lower);
-        if (a == 0)
-            return 0;
-        if (a > b) {
-            step /= 2;
-            if (step == 0)
-                return 0;
-            continue;
-        }
-        v = lower;
-        t1 = a;
-        t2 = b;
-    }
-    if (t1 != t2 && !floor_reached)
-        return 0;
+    v = take_off.v;
+    const int32_t t1 = take_off.t1;
+    const bool floor_reached = take_off.floor_reached;
     // 5. Where they meet.
     const int32_t total = delay + t1;
     const int64_t meet_x = int64_t{ball.x} + int64_t{total} * ball.vx;
@@ -509,13 +608,12 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
                                                        : match::angle_to(mx - p.x, my - p.y);
     int32_t vel_x = 0, vel_y = 0;
     if (!floor_reached) {
-        int32_t offset[3] = {};
-        contact_offset(p, k->contact_anim, k->frame, k->point, d, offset);
+        const int32_t* offset = leap_offset(p, *k, shape, d);
         double start_x = p.x;
         double start_y = p.y;
         if (k->moving) {
-            start_x += run_forward * std::sin(d * std::numbers::pi / 128.0);
-            start_y += run_forward * std::cos(d * std::numbers::pi / 128.0);
+            start_x += run_forward * facing_trig[d].s;
+            start_y += run_forward * facing_trig[d].c;
         }
         const double need_x = (double(meet_x) / UNIT - offset[0] - start_x) / t1;
         const double need_y = (double(meet_y) / UNIT - offset[2] - start_y) / t1;
@@ -534,7 +632,7 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         p.leap_vel_z = static_cast<int32_t>(v);
         p.leap_vel_x = vel_x;
         p.leap_vel_y = vel_y;
-        p.leap_contact_z = static_cast<int16_t>(probe[1]);
+        p.leap_contact_z = static_cast<int16_t>(shape.contact_height);
         p.leap_kind = static_cast<int16_t>(kind);
         p.leap_heading = d;
         p.leap_planned = 1;

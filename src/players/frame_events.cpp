@@ -206,10 +206,8 @@ void ball_anim_of(const MatchPlayer& p, uint32_t& anim, int32_t& frame) {
 
 // The ball-contact point of an animation at a frame, on the field.
 void contact_at(const MatchPlayer& p, uint32_t anim, int32_t frame, uint8_t facing, int32_t out[3]) {
-    MatchPlayer turned = p;
-    turned.facing = facing;
     int32_t point[3];
-    match::anim_contact_point(point, turned, anim, frame);
+    match::anim_contact_point_facing(point, facing, anim, frame);
     out[0] = p.x + point[0];
     out[1] = p.y + point[2];
     out[2] = p.z + point[1];
@@ -944,13 +942,11 @@ void event_leap_take_off(MatchPlayer& p) {
         int32_t offset[3] = {};
         for (const auto& part : THIRD_PARTS)
             if (part.kind == p.leap_kind) {
-                MatchPlayer turned = p;
-                turned.facing = p.leap_heading;
-                if (part.kind == 62) {
+                if (part.kind == 62)
                     get_anim_point(offset[0], offset[1], offset[2], p, 243, 5, p.leap_heading, 11);
-                } else {
-                    match::anim_contact_point(offset, turned, part.anim, 0);
-                }
+                else
+                    match::anim_contact_point_facing(offset, static_cast<uint8_t>(p.leap_heading), part.anim,
+                                                     0);
             }
         if (p.leap_kind == 71) {
             MatchPlayer* partner = match::player_at(p.leap_partner);
