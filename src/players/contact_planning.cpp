@@ -60,30 +60,41 @@ int32_t flight_ticks(int32_t elevation, int32_t distance) {
     return static_cast<int32_t>(std::lround(t + 0.5)) + 1;
 }
 
+namespace {
+
+// The offset from (from_x, from_y) a handball must cover to meet the receiver: his catch spot facing
+// `standing_facing` when he stands, his running-catch spot led by the flight otherwise (16 rounds, and
+// elevation 30 for a short one). The last flight time, 0 for a standing receiver.
+int32_t lead_receiver(const MatchPlayer& receiver, uint8_t standing_facing, int32_t from_x, int32_t from_y,
+                      uint16_t& kind, int32_t& dx, int32_t& dy) {
+    int32_t base_x = 0, base_y = 0;
+    if (match::player_speed(receiver) == 0) {
+        catch_spot(receiver, STANDING_CATCH_ANIM, standing_facing, base_x, base_y);
+        dx = base_x - from_x;
+        dy = base_y - from_y;
+        return 0;
+    }
+    catch_spot(receiver, RUNNING_CATCH_ANIM, static_cast<uint8_t>(receiver.facing), base_x, base_y);
+    dx = base_x - from_x;
+    dy = base_y - from_y;
+    if (match::hypot_int(dx, dy) < 512)
+        kind = 30;
+    int32_t t = 0;
+    for (int i = 0; i < 16; ++i) {
+        t = flight_ticks(kind, match::hypot_int(dx, dy));
+        dx = base_x + t * receiver.vel_x - from_x;
+        dy = base_y + t * receiver.vel_y - from_y;
+    }
+    return t;
+}
+
+} // namespace
+
 void handball_lead_point(const MatchPlayer& handballer, const MatchPlayer& receiver, uint16_t& kind,
                          int32_t& dx, int32_t& dy) {
     const match::MatchBall& ball = match::match_state.ball;
-    const int32_t bx = match::whole(ball.x);
-    const int32_t by = match::whole(ball.y);
-    if (match::player_speed(receiver) == 0) {
-        int32_t x = 0, y = 0;
-        catch_spot(receiver, STANDING_CATCH_ANIM,
-                   match::angle_to(handballer.x - receiver.x, handballer.y - receiver.y), x, y);
-        dx = x - bx;
-        dy = y - by;
-        return;
-    }
-    int32_t base_x = 0, base_y = 0;
-    catch_spot(receiver, RUNNING_CATCH_ANIM, static_cast<uint8_t>(receiver.facing), base_x, base_y);
-    dx = base_x - bx;
-    dy = base_y - by;
-    if (match::hypot_int(dx, dy) < 512)
-        kind = 30;
-    for (int i = 0; i < 16; ++i) {
-        const int32_t t = flight_ticks(kind, match::hypot_int(dx, dy));
-        dx = base_x + t * receiver.vel_x - bx;
-        dy = base_y + t * receiver.vel_y - by;
-    }
+    lead_receiver(receiver, match::angle_to(handballer.x - receiver.x, handballer.y - receiver.y),
+                  match::whole(ball.x), match::whole(ball.y), kind, dx, dy);
 }
 
 void kick_lead_point(MatchPlayer& kicker, const MatchPlayer& receiver, int32_t& dx, int32_t& dy,
@@ -275,7 +286,7 @@ double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
 
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
 void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerLimits& limits,
-                    BallOption* slots, int slot_count) {
+                    BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
     const int size = std::clamp(body_type_of(p), 0, SIZE_COUNT - 1);
     const int16_t* offset = entry.point[size];
@@ -319,6 +330,7 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
         o.contact_step = static_cast<uint32_t>(n);
         o.rating = at[1];
         o.anim = entry.anim;
+        o.kind = kind;
         o.step_x = static_cast<int32_t>(step_x);
         o.step_y = static_cast<int32_t>(step_y);
         o.facing = direction;
@@ -333,6 +345,15 @@ constexpr PlannerLimits CATCH_LIMITS{1.2, 3.0, 0.0, 1.6, 256, false, 0.0};
 constexpr PlannerLimits PICKUP_LIMITS{1.3, 1.8, 0.0, 1.8, 32, true, 93.0 / 40.0};
 constexpr PlannerLimits OFFICIAL_LIMITS{1.0, 1.5, 0.0, 1.4, 32, true, 62.0 / 20.0};
 constexpr PlannerLimits GATHER_LIMITS{1.0, 1.5, 1.0, 1.5, 32, false, 0.0};
+constexpr PlannerLimits TAP_ON_LIMITS{0.75, 1.5, 0.75, 1.5, 128, false, 0.0};
+
+// The way a hit-out (46..62) sends the ball: 1 left, 2 right, 4 back, 8 forward.
+uint32_t hit_out_pass_kind(uint32_t anim) {
+    if (anim >= 62)
+        return 8;
+    static constexpr uint32_t KINDS[4] = {1, 2, 4, 8};
+    return KINDS[(anim - 46) % 4];
+}
 
 const ActionAnimPoint* pickup_entry(int i) {
     // The standing pick-up and the running one.
@@ -364,6 +385,9 @@ void plan_player_intercepts(MatchPlayer& p) {
             plan_candidate(p, *pickup_entry(i), PICKUP_LIMITS, slots, n);
     if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
         plan_candidate(p, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
+    if (BallOption* slots = option_slots(p, OptionTable::TapOn, &n); slots != nullptr)
+        for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
+            plan_candidate(p, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
     if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = is_free_to_act_anim(p.anim_index) != 0;
         const int first = ready ? 0 : 3;
@@ -764,6 +788,112 @@ void choose_tap_target(MatchPlayer& p) {
     p.target_y = match::clamp16(best_y);
     p.target_player = best != nullptr ? match::ref_of(*best) : match::NO_PLAYER;
     p.tap_state = 1;
+}
+
+int32_t handball_lead_ticks(const MatchPlayer& receiver, int32_t from_x, int32_t from_y, uint16_t kind) {
+    int32_t dx = 0, dy = 0;
+    int32_t t = lead_receiver(receiver, match::angle_to(from_x - receiver.x, from_y - receiver.y), from_x,
+                              from_y, kind, dx, dy);
+    if (t == 0)
+        t = flight_ticks(kind, match::hypot_int(dx, dy));
+    return t + 1;
+}
+
+TapOnPassList tap_on_passes;
+
+namespace {
+
+constexpr uint16_t TAP_ON_ELEVATION = 18; // the hit-out's launch toward a receiver
+constexpr int32_t TAP_ON_NEAREST = 1536;
+constexpr int32_t TAP_ON_FURTHEST = 5120;
+constexpr int32_t ATTACKING_THIRD = 11762;
+
+// The pass kind a tap in direction `toward` takes from a man tapping along `facing`.
+uint32_t tap_kind_toward(uint8_t facing, uint8_t toward) {
+    const auto d = static_cast<int8_t>(static_cast<uint8_t>(facing - toward));
+    if (std::abs(d) < 33)
+        return 8;
+    if (std::abs(d) > 96)
+        return 4;
+    return d < 1 ? 2 : 1;
+}
+
+bool free_to_take_a_tap(const MatchPlayer& m) {
+    return m.off_field == 0 && m.injured == 0 && (m.flags2 & match::FLAGS2_HELD) == 0 &&
+           (m.flags & 0xd90) == 0 && (m.flags2 & 0x0b) == 0;
+}
+
+// Forward is +x for side 2, -x for side 1.
+int32_t forward_gain(const MatchPlayer& p, int32_t from_x, int32_t to_x) {
+    return p.side == 1 ? from_x - to_x : to_x - from_x;
+}
+
+} // namespace
+
+int choose_tap_on_pass(MatchPlayer& p) {
+    TapOnPassList& list = tap_on_passes;
+    list.count = 0;
+    const int t = p.team_index;
+    if (t < 0 || t >= match::TEAM_COUNT)
+        return -1;
+    int n = 0;
+    const BallOption* slots = option_slots(p, OptionTable::TapOn, &n);
+    if (slots == nullptr)
+        return -1;
+    for (int s = 0; s < n; ++s) {
+        const BallOption& o = slots[s];
+        if (o.used == 0)
+            continue;
+        // Where he meets the ball, and where the tap leaves from.
+        const int32_t px = p.x + static_cast<int32_t>((int64_t{o.step_x} * o.contact_step) >> 16);
+        const int32_t py = p.y + static_cast<int32_t>((int64_t{o.step_y} * o.contact_step) >> 16);
+        for (int slot = 0; slot < match::FIELD_POSITIONS; ++slot) {
+            MatchPlayer& m = match::team_player(t, slot);
+            if (&m == &p || !free_to_take_a_tap(m))
+                continue;
+            const int32_t apart = match::hypot_int(m.x - p.x, m.y - p.y);
+            if (apart <= TAP_ON_NEAREST || apart >= TAP_ON_FURTHEST)
+                continue;
+            const int32_t ticks =
+                static_cast<int32_t>(o.contact_step) + handball_lead_ticks(m, px, py, TAP_ON_ELEVATION);
+            const int32_t mx = m.x + ticks * m.vel_x;
+            const int32_t my = m.y + ticks * m.vel_y;
+            if (match::inside_field(match::clamp16(mx), match::clamp16(my)) == 0)
+                continue;
+            if (match::hypot_int(mx - px, my - py) > TAP_ON_FURTHEST)
+                continue;
+            if (tap_kind_toward(static_cast<uint8_t>(o.facing), match::angle_to(mx - px, my - py)) != o.kind)
+                continue;
+            if (list.count >= TAP_ON_PASS_ENTRIES)
+                break;
+            list.entries[list.count++] = {match::ref_of(m), o.anim, o.contact_step, s, mx, my, px, py};
+        }
+    }
+    if (list.count == 0)
+        return -1;
+    if (list.count == 1) {
+        // A single way on that goes backward is no way on.
+        const TapOnPass& e = list.entries[0];
+        return forward_gain(p, e.contact_x, e.mate_x) < -1280 ? -1 : 0;
+    }
+    int best = -1;
+    int32_t best_score = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const TapOnPass& e = list.entries[i];
+        const MatchPlayer* m = match::player_at(e.mate);
+        if (m == nullptr)
+            continue;
+        int32_t score = forward_gain(p, e.contact_x, e.mate_x);
+        if ((m->side == 2 && e.mate_x > ATTACKING_THIRD) || (m->side == 1 && e.mate_x < -ATTACKING_THIRD))
+            score -= std::abs(e.mate_y);
+        if (const MatchPlayer* marker = find_nearest_opponent(*m); marker != nullptr)
+            score += std::abs(marker->x - m->x) + std::abs(marker->y - m->y);
+        if (best < 0 || score > best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    return best;
 }
 
 int32_t clamp_x_to_goal_lines(int32_t x) {

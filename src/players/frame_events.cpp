@@ -485,6 +485,20 @@ void event_injure_player(MatchPlayer& p) {
         pick_controlled_player(p);
 }
 
+void event_injured_leaves(MatchPlayer& p) {
+    // Marked for the bench: the man chosen to leave the field.
+    if (ms().orders.interchange_candidate != match::ref_of(p))
+        return;
+    p.facing = static_cast<uint16_t>((p.facing + 64) & 255);
+    p.target_facing = p.facing;
+    p.steer_facing = p.facing;
+    p.flags |= 0x0400;
+    if (match::MatchTeam* team = match::team_at(p.team); team != nullptr)
+        ++team->injury_replacements;
+    p.next_anim = ANIM_GET_UP;
+    speak_about(presentation::play_commentary, 90, p, nullptr, 250);
+}
+
 void event_ball_to_hands(MatchPlayer& p) {
     ms().ball.x = match::from_whole(p.x);
     ms().ball.y = match::from_whole(p.y);
@@ -700,7 +714,7 @@ const AnimEventHandler anim_event_table[ANIM_EVENT_COUNT] = {
     event_centre_bounce_done,     // 46
     event_boundary_umpire_signal, // 47
     event_whistle,                // 48
-    no_event,                     // 49 injured leaves
+    event_injured_leaves,         // 49
     no_event,                     // 50 end of list
     event_play_on_call,           // 51
     event_kick_to_self_play_on,   // 52
@@ -727,9 +741,9 @@ bool hand_meets_ball(const int32_t hand[3], int32_t level, int32_t across) {
 }
 
 // A numbered point of his main animation at the next whole frame, on the field.
-void point_next(const MatchPlayer& p, int bone, uint8_t facing, int32_t out[3]) {
+void point_next(const MatchPlayer& p, int bone, uint8_t facing, int32_t out[3], bool mirror = false) {
     int32_t x = 0, h = 0, y = 0;
-    get_anim_point(x, h, y, p, p.anim_index, match::whole(p.anim_frame) + 1, facing, bone);
+    get_anim_point(x, h, y, p, p.anim_index, match::whole(p.anim_frame) + 1, facing, bone, mirror);
     out[0] = p.x + x;
     out[1] = p.y + y;
     out[2] = p.z + h;
@@ -835,8 +849,10 @@ void event_hit_out(MatchPlayer& p) {
     const uint32_t k = (a - 46) % 4;
     const int32_t turn = a >= 61 ? 0 : k == 0 ? -64 : k == 1 ? 64 : k == 2 ? -128 : 0;
     const int bone = a <= 53 || a == 60 ? 14 : 11;
+    // These four hit with the mirrored hand; 51 plays its file mirrored by its flag alone.
+    const bool mirror = a == 47 || a == 51 || a == 54 || a == 58;
     int32_t hand[3];
-    point_next(p, bone, static_cast<uint8_t>(p.facing), hand);
+    point_next(p, bone, static_cast<uint8_t>(p.facing), hand, mirror);
     if (!hand_meets_ball(hand, 41, 31))
         return;
     match::EventState& ev = ms().events;

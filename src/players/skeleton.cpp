@@ -540,7 +540,7 @@ void forget_sampled_points() {
 }
 
 void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t out[3], int32_t angles_out[3],
-                             uint32_t anim, uint32_t time, int bone, int32_t heading) {
+                             uint32_t anim, uint32_t time, int bone, int32_t heading, bool mirror) {
     out[0] = out[1] = out[2] = 0;
     if (angles_out != nullptr)
         angles_out[0] = angles_out[1] = angles_out[2] = 0;
@@ -572,7 +572,7 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
         if (memo != nullptr)
             memo->keep(anim, time, bone, paf, chosen, angles, position);
     }
-    const bool mirrored = anim_table[anim].mirrored != 0;
+    const bool mirrored = mirror || anim_table[anim].mirrored != 0;
     if (angles_out != nullptr) {
         angles_out[0] = static_cast<int32_t>(std::lround(angles[0] * ANGLE_UNITS));
         angles_out[1] = static_cast<int32_t>(std::lround(-angles[1] * ANGLE_UNITS));

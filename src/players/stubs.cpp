@@ -75,8 +75,6 @@ void team_ai_phase_71() {}
 void team_ai_phase_72() {}
 void team_ai_phase_73() {}
 
-void start_best_option_e(match::MatchPlayer&) {}
-
 void reassign_controller_from_player(match::MatchPlayer&) {}
 void reset_team_controllers(match::MatchPlayer&) {}
 void ctl_handball(match::MatchPlayer&, int, int) {}

@@ -86,8 +86,6 @@ void team_ai_phase_71();
 void team_ai_phase_72();
 void team_ai_phase_73();
 
-// The fifth ball-option table's best option, until it lands (nothing).
-void start_best_option_e(match::MatchPlayer& player);
 
 // What the phases and the awards call of human control, morale and the animations (nothing yet).
 // The player's controller drives him alone; the first controller of his team does.
