@@ -267,8 +267,9 @@ void start_best_option_e(MatchPlayer& p) {
     const bool early_flight = (ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) ==
                                   (match::BALL_MOVING | match::BALL_AIMED_KICK) &&
                               ball.bounce_count == 0;
-    if (early_flight && match::octagonal_distance(ball.landing_x - match::whole(ball.x),
-                                                  ball.landing_y - match::whole(ball.y)) > EARLY_FLIGHT_LANDING)
+    if (early_flight &&
+        match::octagonal_distance(ball.landing_x - match::whole(ball.x),
+                                  ball.landing_y - match::whole(ball.y)) > EARLY_FLIGHT_LANDING)
         return;
     // A free team-mate nearer the ball (or its landing point) who can meet it himself has it.
     const match::PlayerLists& lists = ms.lists;

@@ -172,12 +172,21 @@ struct PredictionRun {
     int32_t low;
     int32_t high;
 };
+// The answers found since the index was built: every man of a body type asks for the same heights.
+struct PredictionAnswer {
+    uint32_t build = 0;
+    int32_t height = 0;
+    int32_t step = -1;
+};
+constexpr int PREDICTION_ANSWERS = 64;
 struct PredictionIndex {
     uint32_t generation = UINT32_MAX;
+    uint32_t build = 0; // counts the builds, so answers of an earlier build are stale
     int32_t head = 0;
     int32_t tail = 0;
     int count = 0;
     PredictionRun runs[match::PREDICTION_STEPS];
+    PredictionAnswer answers[PREDICTION_ANSWERS];
 };
 PredictionIndex prediction_index;
 
@@ -202,11 +211,13 @@ void build_prediction_index() {
         first = last;
     }
     ix.generation = match::ball_flight.generation;
+    if (++ix.build == 0)
+        ix.build = 1;
     ix.head = height_at(0);
     ix.tail = height_at(match::PREDICTION_STEPS - 1);
 }
 
-const PredictionIndex& current_index() {
+PredictionIndex& current_index() {
     PredictionIndex& ix = prediction_index;
     if (ix.generation != match::ball_flight.generation || ix.head != height_at(0) ||
         ix.tail != height_at(match::PREDICTION_STEPS - 1))
@@ -301,6 +312,10 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
         if (n < 1 || n >= match::PREDICTION_STEPS)
             return;
     }
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
+    const double q = contact_frame * 3.1 / n;
+    if (q < limits.q_low || q > limits.q_high)
+        return;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
@@ -315,12 +330,17 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
     const double step_x = (at[0] - spot_x * 65536.0) / n;
     const double step_y = (at[2] - spot_y * 65536.0) / n;
     const bool ready = is_free_to_act_anim(p.anim_index) != 0;
-    if (ready && std::hypot(bx - spot_x, by - spot_y) > limits.spot_reach)
-        return;
-    const double needed = std::hypot(step_x, step_y) / 65536.0;
-    const double r = ready ? 1.0 : needed / own_speed(entry.anim, entry.bone, contact_frame);
-    const double q = contact_frame * 3.1 / n;
-    if (q < limits.q_low || q > limits.q_high || r < limits.r_low || r > limits.r_high)
+    if (ready) {
+        // Further along either axis than the reach is further in all.
+        const double across_x = bx - spot_x;
+        const double across_y = by - spot_y;
+        if (std::fabs(across_x) > limits.spot_reach || std::fabs(across_y) > limits.spot_reach ||
+            std::hypot(across_x, across_y) > limits.spot_reach)
+            return;
+    }
+    const double r =
+        ready ? 1.0 : std::hypot(step_x, step_y) / 65536.0 / own_speed(entry.anim, entry.bone, contact_frame);
+    if (r < limits.r_low || r > limits.r_high)
         return;
     for (int i = 0; i < slot_count; ++i) {
         if (slots[i].used != 0)
@@ -363,15 +383,20 @@ const ActionAnimPoint* pickup_entry(int i) {
 } // namespace
 
 int32_t prediction_step_at_height(int32_t h) {
-    const PredictionIndex& ix = current_index();
-    for (int i = 0; i < ix.count; ++i) {
+    PredictionIndex& ix = current_index();
+    PredictionAnswer& answer =
+        ix.answers[(static_cast<uint32_t>(h) * 2654435761u >> 26) % PREDICTION_ANSWERS];
+    if (answer.build == ix.build && answer.height == h)
+        return answer.step;
+    int32_t found = -1;
+    for (int i = 0; i < ix.count && found < 0; ++i) {
         const PredictionRun& run = ix.runs[i];
         if (h < run.low || h > run.high)
             continue;
-        if (const int32_t step = search_run(run, h); step >= 0)
-            return step;
+        found = search_run(run, h);
     }
-    return -1;
+    answer = {ix.build, h, found};
+    return found;
 }
 
 void invalidate_prediction_index() {

@@ -56,7 +56,8 @@ void choose_tap_target(match::MatchPlayer& player);
 
 // The ticks a handball from (from_x, from_y) at an elevation takes to meet the receiver, led as
 // `handball_lead_point` leads him, + 1.
-int32_t handball_lead_ticks(const match::MatchPlayer& receiver, int32_t from_x, int32_t from_y, uint16_t kind);
+int32_t handball_lead_ticks(const match::MatchPlayer& receiver, int32_t from_x, int32_t from_y,
+                            uint16_t kind);
 
 // The contest passes a ruckman can tap on to a team-mate: one for each used slot of his tap-on table and
 // each team-mate it reaches.

@@ -86,7 +86,6 @@ void team_ai_phase_71();
 void team_ai_phase_72();
 void team_ai_phase_73();
 
-
 // What the phases and the awards call of human control, morale and the animations (nothing yet).
 // The player's controller drives him alone; the first controller of his team does.
 void reassign_controller_from_player(match::MatchPlayer& player);

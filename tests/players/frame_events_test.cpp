@@ -469,7 +469,8 @@ protected:
     }
     static int tap_slots_used(const MatchPlayer& p) {
         int n = 0;
-        const orb::players::BallOption* slots = orb::players::option_slots(p, orb::players::OptionTable::TapOn, &n);
+        const orb::players::BallOption* slots =
+            orb::players::option_slots(p, orb::players::OptionTable::TapOn, &n);
         int used = 0;
         for (int i = 0; i < n; ++i)
             used += slots[i].used != 0 ? 1 : 0;
