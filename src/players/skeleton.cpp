@@ -726,6 +726,8 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
 void scale_model_bones(hwdisplay::ModelInstance& instance, float factor) {
     if (instance.model == nullptr)
         return;
+    // The bones' rest offsets change in place.
+    forget_sampled_points();
     auto& meshes = instance.model->meshes;
     for (int b = 0; b < BONE_COUNT; ++b) {
         const int32_t mesh = instance.bone_index[b];
