@@ -341,7 +341,8 @@ struct MatchTeam {
     uint8_t sheet_bytes[2];
     uint8_t decision_count;
     uint8_t time_wasting_count;
-    uint8_t pad_count[3];
+    uint8_t injury_replacements; // injured men who have gone to be replaced
+    uint8_t pad_count[2];
     int32_t kick_deadline;
     int32_t team_possession_ticks;
     int32_t team_territory_ticks;
