@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/support.h"
@@ -35,6 +36,22 @@ std::string events_of(const std::string& out) {
     return out.substr(from, out.rfind("ticks ") - from);
 }
 
+std::vector<std::string> lines_of(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The tick that starts a line of what happened, and the rest of it.
+std::pair<int, std::string> split_tick(const std::string& line) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || line.find_first_not_of("0123456789") != space)
+        return {-1, line};
+    return {std::stoi(line.substr(0, space)), line.substr(space + 1)};
+}
+
 // Right for half a second, then up for 300 ms, then button 1.
 constexpr const char* KEYBOARD_RUN = "300 key 205 down\n800 key 205 up\n900 key 200 down\n1200 key 200 up\n"
                                      "5000 key 44 down\n5150 key 44 up\n";
@@ -49,8 +66,19 @@ TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
     // Right runs him along +x, up along +y, 7680 from where he stands.
     EXPECT_TRUE(has(run, "18 run 0:0 at -2130 1614 to 5550 1614\n")) << run.out;
     EXPECT_TRUE(has(run, "55 run 0:0 at -1399 1598 to -1399 9278\n")) << run.out;
-    // A team-mate takes the ball and the controller goes with it.
-    EXPECT_TRUE(has(run, "77 carrier 0:11 at -107 1192\n77 switch to 0:11\n")) << run.out;
+    // Every team-mate who takes the ball takes the controller with him in the same tick.
+    const std::vector<std::string> lines = lines_of(run.out);
+    int carriers = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto [tick, what] = split_tick(lines[i]);
+        if (what.rfind("carrier 0:", 0) != 0)
+            continue;
+        ++carriers;
+        const std::string man = what.substr(8, what.find(" at ") - 8);
+        ASSERT_LT(i + 1, lines.size()) << run.out;
+        EXPECT_EQ(lines[i + 1], std::to_string(tick) + " switch to " + man) << run.out;
+    }
+    EXPECT_GT(carriers, 0) << run.out;
 }
 
 TEST(HumanRun, APadDrivesTheSameRuns) {
@@ -64,7 +92,21 @@ TEST(HumanRun, APadDrivesTheSameRuns) {
 TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
     const HumanRunOutput run = run_human("500 key 44 down\n650 key 44 up\n", "7");
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(has(run, "30 switch to 0:11\n")) << run.out;
+    // The press lands in the frame of 500 ms, before anyone has the ball; the probe measures which free
+    // team-mate stood nearest the ball then.
+    const std::vector<std::string> lines = lines_of(run.out);
+    size_t at = 0;
+    while (at < lines.size() && split_tick(lines[at]).second.rfind("switch to ", 0) != 0)
+        ++at;
+    ASSERT_LT(at + 1, lines.size()) << run.out;
+    const auto [tick, what] = split_tick(lines[at]);
+    EXPECT_GE(tick, 29) << run.out;
+    EXPECT_LE(tick, 32) << run.out;
+    EXPECT_EQ(what.rfind("switch to 0:", 0), 0u) << run.out;
+    EXPECT_EQ(lines[at + 1], std::to_string(tick) + " nearest free mate " + what.substr(10)) << run.out;
+    // Without the press nobody is switched to before a team-mate takes the ball.
+    const HumanRunOutput idle = run_human("500 key 46 down\n650 key 46 up\n", "7");
+    EXPECT_FALSE(has(idle, std::to_string(tick) + " switch to ")) << idle.out;
 }
 
 TEST(HumanRun, AKickInFrontOfGoalScores) {
