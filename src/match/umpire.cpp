@@ -387,8 +387,9 @@ void handle_phase() {
                     set_official_state(FIELD_UMPIRE, 11);
             }
         }
+        // The bounce goes up from the field umpire's hand.
         if (phase_players_ready(PHASE_CENTRE_UMPIRE_READY) != 0 && !umpire_busy(FIELD_UMPIRE) &&
-            send_bench_to_gate() != 0)
+            match_state.roles.ball_official == official_ref(FIELD_UMPIRE) && send_bench_to_gate() != 0)
             set_match_phase(PHASE_BOUNCE);
         return;
     case PHASE_BOUNCE:

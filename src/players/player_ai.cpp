@@ -639,7 +639,7 @@ void player_ai_step(MatchPlayer& p) {
 }
 
 void official_ai_step(MatchPlayer& o) {
-    switch (o.official_state) {
+    switch (o.ai_state) {
     case 0:
         stand(o);
         o.desired_vel_x = o.desired_vel_y = 0;
@@ -652,7 +652,7 @@ void official_ai_step(MatchPlayer& o) {
     case 4:
     case 5:
     case 7:
-        o.speed_percent = o.official_state == 4 ? 25 : o.official_state == 5 ? 55 : 100;
+        o.speed_percent = o.ai_state == 4 ? 25 : o.ai_state == 5 ? 55 : 100;
         steer_player(o, 42);
         break;
     case 6:
@@ -700,7 +700,7 @@ void run_player_ai() {
     if (match_state.ai.bump_cooldown != 0)
         --match_state.ai.bump_cooldown;
     for (match::MatchTeam& team : match_state.teams) {
-        for (int slot = 0; slot < match::used_team_slots() && slot < match::FIELD_POSITIONS; ++slot) {
+        for (int slot = 0; slot < match::used_team_slots(); ++slot) {
             MatchPlayer& p = team.players[slot].player;
             if (p.off_field != 0)
                 continue;
@@ -710,8 +710,11 @@ void run_player_ai() {
             update_player_steering(p);
         }
     }
-    for (int i = 0; i < match::OFFICIAL_COUNT; ++i)
-        official_ai_step(match::official(i));
+    for (int i = 0; i < match::OFFICIAL_COUNT; ++i) {
+        MatchPlayer& o = match::official(i);
+        official_ai_step(o);
+        update_player_steering(o);
+    }
 }
 
 } // namespace orb::players

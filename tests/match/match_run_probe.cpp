@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "host/backend.h"
 #include "host/clock.h"
@@ -19,6 +20,9 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/phase_ids.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
 #include "scripted_run.h"
 
 using namespace orb::match;
@@ -135,6 +139,104 @@ int open_play_passage(uint32_t seed) {
     return 0;
 }
 
+// A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
+// restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
+// how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
+// and the checksum. Returns 1 when the siren never comes or a phase holds the match.
+int full_match(uint32_t seed, int minutes) {
+    orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
+    orbtest::start_scripted_match(seed);
+    int entered[256] = {};
+    int longest = 0;
+    int longest_phase = 0;
+    int stay = 0;
+    uint8_t phase = match_state.phase;
+    int32_t tick = 0;
+    bool finished = false;
+    const int32_t limit = minutes * 4 * 3600 * 3 + 20000;
+    for (; tick < limit; ++tick) {
+        match_update(tick);
+        orb::presentation::update_caption_stages(match_state.phase);
+        if (match_state.phase != phase) {
+            phase = match_state.phase;
+            ++entered[phase];
+            stay = 0;
+        } else if (phase != PHASE_OPEN_PLAY && phase != 18 && ++stay > longest) {
+            longest = stay;
+            longest_phase = phase;
+        }
+        if (std::getenv("PROBE_DEBUG") != nullptr && tick % 500 == 0) {
+            int arrived = 0;
+            for (int t = 0; t < TEAM_COUNT; ++t)
+                for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+                    arrived += team_player(t, slot).arrived != 0 ? 1 : 0;
+            std::printf("t%d phase %d arrived %d umpires", tick, phase, arrived);
+            for (int i = 0; i < OFFICIAL_COUNT; ++i)
+                std::printf(" %d/%d/%d@%d,%d", official(i).official_state, official(i).official_step,
+                            official(i).ai_state, official(i).x, official(i).y);
+            std::printf(" ball %d,%d,%d st %x fl %x carrier %u official %u kicker %u mom %u mark %d,%d",
+                        whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z),
+                        match_state.ball.state, match_state.ball.flags, match_state.roles.ball_carrier,
+                        match_state.roles.ball_official, match_state.roles.set_kicker,
+                        match_state.roles.man_on_mark, match_state.mark.x, match_state.mark.y);
+            std::printf(" list %d:", match_state.lists.player_array_count);
+            for (int i = 0; i < match_state.lists.player_array_count; ++i) {
+                const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
+                if (p != nullptr && p->off_field == 0 && p->arrived == 0)
+                    std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position,
+                                p->ai_state, p->busy, p->x, p->y, p->target_x, p->target_y);
+            }
+            std::printf("\n");
+        }
+        if (std::getenv("PROBE_CAPTAINS") != nullptr && phase == 22 && tick % 20 == 0)
+            for (int t = 0; t < TEAM_COUNT; ++t)
+                if (const MatchPlayer* c = player_at(match_state.teams[t].captain); c != nullptr)
+                    std::printf(
+                        "t%d cap%d step %d st %d anim %u fl %x at %d,%d to %d,%d vel %d,%d face %d steer %d "
+                        "arr %u spd %d frame %d\n",
+                        tick, t, c->official_step, c->ai_state, c->anim_index, c->flags, c->x, c->y,
+                        c->target_x, c->target_y, c->vel_x, c->vel_y, c->facing, c->steer_facing, c->arrived,
+                        c->run_speed >> 16, c->anim_frame);
+        if (std::getenv("PROBE_UMPIRE") != nullptr && tick % 10 == 0 && phase == 52) {
+            const MatchPlayer& u = official(0);
+            std::printf("t%d ump st %d/%d ai %d anim %u frame %d fl %x at %d,%d to %d,%d face %d spd %d\n",
+                        tick, u.official_state, u.official_step, u.ai_state, u.anim_index, u.anim_frame >> 16,
+                        u.flags, u.x, u.y, u.target_x, u.target_y, u.facing, u.run_speed >> 16);
+        }
+        if (stay > 3720 * 4)
+            break;
+        if ((match_state.clock.flags & CLOCK_END_FADE) != 0) {
+            if (phase == PHASE_STOPPING_CODE_2) {
+                match_state.clock.flags &= ~(MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU |
+                                             MATCH_FLAG_LEAVE_ABANDON | CLOCK_END_FADE);
+                start_match(START_NEXT_QUARTER_CONTROLS);
+            } else if (phase == PHASE_STOPPING_CODE_0) {
+                finished = true;
+                break;
+            }
+        }
+    }
+    std::printf("seed %u minutes %d finished %d ticks %d checksum %016" PRIx64 "\n", seed, minutes,
+                finished ? 1 : 0, tick, orbtest::match_checksum());
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const MatchTeam& team = match_state.teams[t];
+        int marks = 0;
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+            marks += team_player(t, slot).marks;
+        std::printf(
+            "team%d score %d goals %d behinds %d kicks %d handballs %d marks %d tackles %d frees %d\n", t,
+            team.score, team.goals, team.behinds, team.kicks, team.handballs, marks, team.tackles,
+            team.free_kicks);
+    }
+    std::printf("phases entered");
+    for (int p = 2; p < 256; ++p)
+        if (entered[p] != 0 && p != 18)
+            std::printf(" %d:%d", p, entered[p]);
+    std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
+                finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
+    return finished ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +254,17 @@ int main(int argc, char** argv) {
                     orbtest::match_checksum(), finished ? 1 : 0, match_state.globals.match_exit_code);
         std::printf("scores %d %d\n", match_state.teams[0].score, match_state.teams[1].score);
         return finished ? 0 : 1;
+    }
+    if (std::strcmp(argv[1], "full") == 0) {
+        // match_run_probe full SEED [MINUTES]
+        const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
+        const int minutes = argc >= 4 ? std::atoi(argv[3]) : 20;
+        // The men move by their animations here, as in the game: the set pieces wait for them.
+        orb::players::load_player_model();
+        orb::players::load_player_anims();
+        orb::players::build_action_anim_tables();
+        orbtest::ScriptedWorld world;
+        return full_match(seed, minutes < 1 ? 1 : minutes);
     }
     if (std::strcmp(argv[1], "open") == 0) {
         // match_run_probe open FIRST_SEED LAST_SEED
