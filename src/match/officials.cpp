@@ -597,7 +597,8 @@ void return_ball(MatchPlayer& o, int i) {
         if (!holds_ball(o))
             return;
         stand_here(o, AI_STAND);
-        set_ball_carrier(nullptr);
+        // He puts it down at his feet on the goal line for the kicker.
+        place_ball(o.x, o.y);
         match_state.phases.kicker_fetches = 1;
         go_to(o, mark.x, boundary_side_y(i, mark.x, -256), AI_CARRY);
         o.arrived = 0;

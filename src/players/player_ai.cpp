@@ -430,11 +430,19 @@ void ai_contest_ball(MatchPlayer& p) {
     if (loose_air) {
         x = ball.landing_x;
         y = ball.landing_y;
-    } else if ((ball.z >> 16) < 512) {
-        const int32_t reach = 128;
-        if (match::octagonal_distance(x - p.x, y - p.y) < reach && is_free_to_act_anim(p.anim_index) != 0 &&
-            ball.vx == 0 && ball.vy == 0)
+    } else if ((ball.z >> 16) < 512 && ball.vx == 0 && ball.vy == 0) {
+        // He stops short of a still ball by the pick-up's reach, so his hands come down on it; on top of
+        // it he steps back first.
+        constexpr int32_t too_close = 48;
+        constexpr int32_t stand_off = 112;
+        const int32_t d = match::octagonal_distance(x - p.x, y - p.y);
+        if (d < too_close && is_free_to_act_anim(p.anim_index) != 0)
             set_player_anim(p, ANIM_BACKSTEP, 0, 1.0);
+        if (d >= too_close) {
+            const uint8_t a = match::angle_to(x - p.x, y - p.y);
+            x -= match::sin_mul(a, stand_off);
+            y -= match::cos_mul(a, stand_off);
+        }
     }
     if (match_state.phase == 1 && !match::is_official(p) && match_state.ai.bump_setting == 0 &&
         (loose_air || ball.bounce_count != 0))

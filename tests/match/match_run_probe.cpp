@@ -197,11 +197,18 @@ int full_match(uint32_t seed, int minutes) {
                         tick, t, c->official_step, c->ai_state, c->anim_index, c->flags, c->x, c->y,
                         c->target_x, c->target_y, c->vel_x, c->vel_y, c->facing, c->steer_facing, c->arrived,
                         c->run_speed >> 16, c->anim_frame);
-        if (std::getenv("PROBE_UMPIRE") != nullptr && tick % 10 == 0 && phase == 52) {
-            const MatchPlayer& u = official(0);
-            std::printf("t%d ump st %d/%d ai %d anim %u frame %d fl %x at %d,%d to %d,%d face %d spd %d\n",
-                        tick, u.official_state, u.official_step, u.ai_state, u.anim_index, u.anim_frame >> 16,
-                        u.flags, u.x, u.y, u.target_x, u.target_y, u.facing, u.run_speed >> 16);
+        if (std::getenv("PROBE_KICKER") != nullptr && tick % 20 == 0 &&
+            phase == std::atoi(std::getenv("PROBE_KICKER"))) {
+            const MatchPlayer& u = *player_at(match_state.roles.set_kicker);
+            std::printf("t%d pf %u/%u ump st %d/%d ai %d anim %u frame %d fl %x at %d,%d to %d,%d face %d "
+                        "spd %d ctb %d lp %u des %u arr %u ready %u/%u fetch %u stage %d ks %u\n",
+                        tick, match_state.teams[0].team_pickup_flag, match_state.teams[1].team_pickup_flag,
+                        u.official_state, u.official_step, u.ai_state, u.anim_index, u.anim_frame >> 16,
+                        u.flags, u.x, u.y, u.target_x, u.target_y, u.facing, u.run_speed >> 16,
+                        u.cannot_take_ball, match_state.events.last_pickup_player,
+                        match_state.roles.ball_designated_player, u.arrived, match_state.teams[0].plan.ready,
+                        match_state.teams[1].plan.ready, match_state.phases.kicker_fetches,
+                        match_state.set_pieces.kicker_stage, match_state.phases.kickin_set_play);
         }
         if (stay > 3720 * 4)
             break;
