@@ -645,7 +645,8 @@ void boundary_umpire_state(MatchPlayer& o, int i) {
         throw_in_carry(o, i);
         return;
     case 32:
-        if (o.official_step >= 2) {
+        // Its signal carries one step event: once it is over he fetches the ball for the throw-in.
+        if (o.official_step >= 1 && !busy(o)) {
             next_state(o, 31);
             return;
         }

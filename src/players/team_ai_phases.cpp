@@ -484,6 +484,8 @@ void mark_taken(bool free_kick) {
             if (human_driven(p))
                 return;
             if (free_kick) {
+                // The taker fetches the ball, whatever held him off it at the last restart.
+                p.option_block = 0;
                 start_best_option_c(p);
                 if (!is_carrier(p)) {
                     post(p, ORDER_CONTEST, 0, p.x, p.y, 10000);
@@ -755,6 +757,7 @@ void team_ai_phase_6() {
     const int32_t spot_x = match_state.phases.scoring_end == 1 ? -WALK_BACK_X : WALK_BACK_X;
     if (k != nullptr) {
         if (match_state.phases.kicker_fetches == 1) {
+            k->option_block = 0;
             start_best_option_c(*k);
             if (is_carrier(*k)) {
                 if (k->arrived == 0) {
@@ -901,6 +904,7 @@ void team_ai_phases_25_40_46() {
 }
 
 void team_ai_phase_36() {
+    match_state.set_pieces.kicker_stage = 0;
     const int kicking = kicking_team();
     match::set_play_reset(kicking, 6, 0);
     match::set_play_reset(1 - kicking, 7, 0);
@@ -1179,12 +1183,16 @@ void team_ai_phase_58() {
         if (is_kicker(p)) {
             if (match_state.phases.kicker_fetches == 1) {
                 // The restart kick: fetch the ball, walk back, stand facing up the field.
+                p.option_block = 0;
                 start_best_option_c(p);
                 uint8_t& stage = match_state.set_pieces.kicker_stage;
                 int32_t x = 0;
                 int32_t y = 0;
                 walk_back_spot(p, x, y);
                 const uint16_t facing = match_state.mark.side_awarded == 2 ? 64 : 192;
+                // A kicker who has lost the ball fetches it again.
+                if (stage != 0 && !is_carrier(p))
+                    stage = 0;
                 if (stage == 0) {
                     post(p, ORDER_CONTEST, 0, p.x, p.y, 1200);
                     if (is_carrier(p)) {

@@ -153,11 +153,13 @@ int full_match(uint32_t seed, int minutes) {
     uint8_t phase = match_state.phase;
     int32_t tick = 0;
     bool finished = false;
-    const int32_t limit = minutes * 4 * 3600 * 3 + 20000;
+    const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
     for (; tick < limit; ++tick) {
         match_update(tick);
         orb::presentation::update_caption_stages(match_state.phase);
         if (match_state.phase != phase) {
+            if (std::getenv("PROBE_PHASES") != nullptr)
+                std::printf("t%d phase %d -> %d\n", tick, phase, match_state.phase);
             phase = match_state.phase;
             ++entered[phase];
             stay = 0;
@@ -201,14 +203,14 @@ int full_match(uint32_t seed, int minutes) {
             phase == std::atoi(std::getenv("PROBE_KICKER"))) {
             const MatchPlayer& u = *player_at(match_state.roles.set_kicker);
             std::printf("t%d pf %u/%u ump st %d/%d ai %d anim %u frame %d fl %x at %d,%d to %d,%d face %d "
-                        "spd %d ctb %d lp %u des %u arr %u ready %u/%u fetch %u stage %d ks %u\n",
+                        "spd %d ctb %d lp %u des %u arr %u ready %u/%u fetch %u stage %d ks %u ob %u f2 %x\n",
                         tick, match_state.teams[0].team_pickup_flag, match_state.teams[1].team_pickup_flag,
                         u.official_state, u.official_step, u.ai_state, u.anim_index, u.anim_frame >> 16,
                         u.flags, u.x, u.y, u.target_x, u.target_y, u.facing, u.run_speed >> 16,
                         u.cannot_take_ball, match_state.events.last_pickup_player,
                         match_state.roles.ball_designated_player, u.arrived, match_state.teams[0].plan.ready,
                         match_state.teams[1].plan.ready, match_state.phases.kicker_fetches,
-                        match_state.set_pieces.kicker_stage, match_state.phases.kickin_set_play);
+                        match_state.set_pieces.kicker_stage, match_state.phases.kickin_set_play, u.option_block, u.flags2);
         }
         if (stay > 3720 * 4)
             break;
