@@ -442,6 +442,11 @@ void ai_contest_ball(MatchPlayer& p) {
             const uint8_t a = match::angle_to(x - p.x, y - p.y);
             x -= match::sin_mul(a, stand_off);
             y -= match::cos_mul(a, stand_off);
+            aim_at(p, x, y);
+            // Standing off, he faces the ball, not the spot under his feet.
+            p.steer_facing = p.target_facing = a;
+            p.arrived = 0;
+            return;
         }
     }
     if (match_state.phase == 1 && !match::is_official(p) && match_state.ai.bump_setting == 0 &&
