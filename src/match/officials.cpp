@@ -61,6 +61,20 @@ bool facing_done(const MatchPlayer& o) {
     return (o.facing & 255) == (o.steer_facing & 255);
 }
 
+// The states that give a signal at a step past the first.
+bool signal_step(const MatchPlayer& o) {
+    switch (o.official_state) {
+    case 2:
+    case 3:
+    case 5:
+    case 9:
+    case 10:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void go_to(MatchPlayer& o, int32_t x, int32_t y, uint16_t ai) {
     o.target_x = clamp16(x);
     o.target_y = clamp16(y);
@@ -107,6 +121,8 @@ int32_t boundary_side_y(int i, int32_t x, int32_t out) {
 bool signal(MatchPlayer& o, uint32_t anim, int32_t camera = 0) {
     if (busy(o))
         return true;
+    if (o.official_step != 0 && !signal_step(o))
+        return false;
     if (!facing_done(o) || o.run_speed != 0)
         return false;
     players::start_player_anim(o, anim, 0, 1.0);
@@ -775,18 +791,12 @@ void position_by_phase() {
             umpire(GOAL_UMPIRE_END_2).steer_facing = 192;
         return;
     }
-    case 10:
-    case 11:
-    case 52: {
-        // The bounce needs the ball in his hand: he fetches it and walks out to the centre line with it.
+    case 10: {
         MatchPlayer& field = umpire(FIELD_UMPIRE);
-        if (field.official_state == 0 && !busy(field) && !holds_ball(field) &&
-            (phase == 10 || match_state.roles.ball_carrier == NO_PLAYER)) {
+        if (field.official_state == 0) {
             field.official_state = 12;
             field.official_step = 0;
         }
-        if (phase != 10)
-            break;
         for (int i = BOUNDARY_UMPIRE_1; i <= BOUNDARY_UMPIRE_2; ++i)
             move_free(umpire(i), bx, boundary_side_y(i, bx, 256));
         return;
@@ -849,9 +859,11 @@ void position_by_phase() {
         break;
     }
     case 3:
+    case 11:
     case 16:
     case 17:
     case 18:
+    case 52:
         break;
     default:
         set_ai_state(0, BOUNDARY_UMPIRE_2, AI_STAND);

@@ -387,12 +387,15 @@ void handle_phase() {
                     set_official_state(FIELD_UMPIRE, 11);
             }
         }
-        // The bounce goes up from the field umpire's hand.
         if (phase_players_ready(PHASE_CENTRE_UMPIRE_READY) != 0 && !umpire_busy(FIELD_UMPIRE) &&
-            match_state.roles.ball_official == official_ref(FIELD_UMPIRE) && send_bench_to_gate() != 0)
+            send_bench_to_gate() != 0)
             set_match_phase(PHASE_BOUNCE);
         return;
     case PHASE_BOUNCE:
+        // The bounce goes up from the field umpire's hand, and his bounce lets it go: when he has not
+        // fetched it himself, it is his now.
+        if (match_state.roles.ball_official != official_ref(FIELD_UMPIRE))
+            set_ball_carrier(&official(FIELD_UMPIRE));
         launch_centre_bounce(0, 0);
         phases.stoppage_word = 1;
         set_match_phase(PHASE_CENTRE_BALL_UP);

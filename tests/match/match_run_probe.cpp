@@ -190,28 +190,6 @@ int full_match(uint32_t seed, int minutes) {
             }
             std::printf("\n");
         }
-        if (std::getenv("PROBE_CAPTAINS") != nullptr && phase == 22 && tick % 20 == 0)
-            for (int t = 0; t < TEAM_COUNT; ++t)
-                if (const MatchPlayer* c = player_at(match_state.teams[t].captain); c != nullptr)
-                    std::printf(
-                        "t%d cap%d step %d st %d anim %u fl %x at %d,%d to %d,%d vel %d,%d face %d steer %d "
-                        "arr %u spd %d frame %d\n",
-                        tick, t, c->official_step, c->ai_state, c->anim_index, c->flags, c->x, c->y,
-                        c->target_x, c->target_y, c->vel_x, c->vel_y, c->facing, c->steer_facing, c->arrived,
-                        c->run_speed >> 16, c->anim_frame);
-        if (std::getenv("PROBE_KICKER") != nullptr && tick % 20 == 0 &&
-            phase == std::atoi(std::getenv("PROBE_KICKER"))) {
-            const MatchPlayer& u = *player_at(match_state.roles.set_kicker);
-            std::printf("t%d pf %u/%u ump st %d/%d ai %d anim %u frame %d fl %x at %d,%d to %d,%d face %d "
-                        "spd %d ctb %d lp %u des %u arr %u ready %u/%u fetch %u stage %d ks %u ob %u f2 %x\n",
-                        tick, match_state.teams[0].team_pickup_flag, match_state.teams[1].team_pickup_flag,
-                        u.official_state, u.official_step, u.ai_state, u.anim_index, u.anim_frame >> 16,
-                        u.flags, u.x, u.y, u.target_x, u.target_y, u.facing, u.run_speed >> 16,
-                        u.cannot_take_ball, match_state.events.last_pickup_player,
-                        match_state.roles.ball_designated_player, u.arrived, match_state.teams[0].plan.ready,
-                        match_state.teams[1].plan.ready, match_state.phases.kicker_fetches,
-                        match_state.set_pieces.kicker_stage, match_state.phases.kickin_set_play, u.option_block, u.flags2);
-        }
         if (stay > 3720 * 4)
             break;
         if ((match_state.clock.flags & CLOCK_END_FADE) != 0) {
@@ -304,6 +282,8 @@ int main(int argc, char** argv) {
         carrier.y = clamp16(whole(match_state.ball.y));
         set_ball_carrier(&carrier);
         std::printf("carrier %d:%d at %d %d\n", carrier.team_index, carrier.position, carrier.x, carrier.y);
+        // Everybody else stands still: the run checks the mark, not who else might go for the ball.
+        orbtest::ScriptedMatch::freeze_players(true);
         const MatchPlayer& receiver = kick_to_team_mate();
         std::printf("receiver %d:%d\n", receiver.team_index, receiver.position);
     }
