@@ -20,9 +20,6 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/phase_ids.h"
-#include "players/anim_control.h"
-#include "players/anim_table.h"
-#include "players/skeleton.h"
 #include "scripted_run.h"
 
 using namespace orb::match;
@@ -139,27 +136,46 @@ int open_play_passage(uint32_t seed) {
     return 0;
 }
 
+// Where the match stands: the officials, the ball and its roles, and every man not yet where he was sent.
+void print_state(int32_t tick) {
+    int arrived = 0;
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            arrived += team_player(t, slot).arrived != 0 ? 1 : 0;
+    std::printf("t%d phase %d arrived %d umpires", tick, match_state.phase, arrived);
+    for (int i = 0; i < OFFICIAL_COUNT; ++i)
+        std::printf(" %d/%d/%d@%d,%d", official(i).official_state, official(i).official_step,
+                    official(i).ai_state, official(i).x, official(i).y);
+    std::printf(" ball %d,%d,%d st %x fl %x carrier %u official %u kicker %u mom %u mark %d,%d",
+                whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z),
+                match_state.ball.state, match_state.ball.flags, match_state.roles.ball_carrier,
+                match_state.roles.ball_official, match_state.roles.set_kicker, match_state.roles.man_on_mark,
+                match_state.mark.x, match_state.mark.y);
+    std::printf(" list %d:", match_state.lists.player_array_count);
+    for (int i = 0; i < match_state.lists.player_array_count; ++i) {
+        const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
+        if (p != nullptr && p->off_field == 0 && p->arrived == 0)
+            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position, p->ai_state,
+                        p->busy, p->x, p->y, p->target_x, p->target_y);
+    }
+    std::printf("\n");
+}
+
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
 // restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
 // how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
 // and the checksum. Returns 1 when the siren never comes or a phase holds the match.
 int full_match(uint32_t seed, int minutes) {
-    orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
-    orbtest::start_scripted_match(seed);
     int entered[256] = {};
     int longest = 0;
     int longest_phase = 0;
     int stay = 0;
-    uint8_t phase = match_state.phase;
+    uint8_t phase = PHASE_MATCH_START;
     int32_t tick = 0;
-    bool finished = false;
-    const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
-    for (; tick < limit; ++tick) {
-        match_update(tick);
-        orb::presentation::update_caption_stages(match_state.phase);
+    const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
-                std::printf("t%d phase %d -> %d\n", tick, phase, match_state.phase);
+                std::printf("t%d phase %d -> %d\n", t, phase, match_state.phase);
             phase = match_state.phase;
             ++entered[phase];
             stay = 0;
@@ -167,42 +183,11 @@ int full_match(uint32_t seed, int minutes) {
             longest = stay;
             longest_phase = phase;
         }
-        if (std::getenv("PROBE_DEBUG") != nullptr && tick % 500 == 0) {
-            int arrived = 0;
-            for (int t = 0; t < TEAM_COUNT; ++t)
-                for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
-                    arrived += team_player(t, slot).arrived != 0 ? 1 : 0;
-            std::printf("t%d phase %d arrived %d umpires", tick, phase, arrived);
-            for (int i = 0; i < OFFICIAL_COUNT; ++i)
-                std::printf(" %d/%d/%d@%d,%d", official(i).official_state, official(i).official_step,
-                            official(i).ai_state, official(i).x, official(i).y);
-            std::printf(" ball %d,%d,%d st %x fl %x carrier %u official %u kicker %u mom %u mark %d,%d",
-                        whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z),
-                        match_state.ball.state, match_state.ball.flags, match_state.roles.ball_carrier,
-                        match_state.roles.ball_official, match_state.roles.set_kicker,
-                        match_state.roles.man_on_mark, match_state.mark.x, match_state.mark.y);
-            std::printf(" list %d:", match_state.lists.player_array_count);
-            for (int i = 0; i < match_state.lists.player_array_count; ++i) {
-                const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
-                if (p != nullptr && p->off_field == 0 && p->arrived == 0)
-                    std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position,
-                                p->ai_state, p->busy, p->x, p->y, p->target_x, p->target_y);
-            }
-            std::printf("\n");
-        }
-        if (stay > 3720 * 4)
-            break;
-        if ((match_state.clock.flags & CLOCK_END_FADE) != 0) {
-            if (phase == PHASE_STOPPING_CODE_2) {
-                match_state.clock.flags &= ~(MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU |
-                                             MATCH_FLAG_LEAVE_ABANDON | CLOCK_END_FADE);
-                start_match(START_NEXT_QUARTER_CONTROLS);
-            } else if (phase == PHASE_STOPPING_CODE_0) {
-                finished = true;
-                break;
-            }
-        }
-    }
+        if (std::getenv("PROBE_DEBUG") != nullptr && t % 500 == 0)
+            print_state(t);
+        // A phase that holds the match this long has stuck it.
+        return stay <= 3720 * 4;
+    });
     std::printf("seed %u minutes %d finished %d ticks %d checksum %016" PRIx64 "\n", seed, minutes,
                 finished ? 1 : 0, tick, orbtest::match_checksum());
     for (int t = 0; t < TEAM_COUNT; ++t) {
@@ -247,9 +232,7 @@ int main(int argc, char** argv) {
         const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
         const int minutes = argc >= 4 ? std::atoi(argv[3]) : 20;
         // The men move by their animations here, as in the game: the set pieces wait for them.
-        orb::players::load_player_model();
-        orb::players::load_player_anims();
-        orb::players::build_action_anim_tables();
+        orbtest::load_player_motion();
         orbtest::ScriptedWorld world;
         return full_match(seed, minutes < 1 ? 1 : minutes);
     }

@@ -13,6 +13,9 @@
 #include "marker_pictures.h"
 #include "match/field.h"
 #include "match/setup.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
 #include "scripted_match.h"
 
 namespace orbtest {
@@ -113,6 +116,42 @@ inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
         return false;
     match.run(1000);
     return (match_state.clock.flags & CLOCK_END_FADE) != 0;
+}
+
+// The men's model, animations and contact tables, as the program's start-up loads them: a computer match
+// waits for the men's animations. Call before a ScriptedWorld moves the data folder.
+inline void load_player_motion() {
+    orb::players::load_player_model();
+    orb::players::load_player_anims();
+    orb::players::build_action_anim_tables();
+}
+
+// A whole computer-against-computer match of quarters of `minutes`, nobody scripted: from start_match to
+// the final siren, restarting after the half-time stop with start kind 2 as the match loop does.
+// `each_tick` runs after every tick (with the tick number) and may stop the match by returning false.
+// True when the final siren came.
+template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32_t& ticks, F&& each_tick) {
+    using namespace orb::match;
+    orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
+    start_scripted_match(seed);
+    const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
+    for (ticks = 0; ticks < limit; ++ticks) {
+        match_update(ticks);
+        orb::presentation::update_caption_stages(match_state.phase);
+        if (!each_tick(ticks))
+            return false;
+        if ((match_state.clock.flags & CLOCK_END_FADE) == 0)
+            continue;
+        if (match_state.phase == PHASE_STOPPING_CODE_2) {
+            match_state.clock.flags &=
+                ~(MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON | CLOCK_END_FADE);
+            start_match(START_NEXT_QUARTER_CONTROLS);
+        } else if (match_state.phase == PHASE_STOPPING_CODE_0) {
+            ++ticks;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace orbtest
