@@ -44,11 +44,13 @@ public:
 };
 
 // A new match from the match set-up; a non-zero seed then replaces both random streams.
-inline void start_scripted_match(uint32_t seed = 0) {
+inline void start_scripted_match(uint32_t seed = 0, int quarter_minutes = 0) {
     using namespace orb::match;
     reset_match_world();
     install_two_clubs();
     build_field_tables();
+    if (quarter_minutes > 0)
+        orb::competition::match_settings.quarter_length = static_cast<uint32_t>(quarter_minutes);
     orb::match::match_state.globals.match_exit_code = 0;
     start_match(START_NEW_MATCH);
     if (seed != 0) {
@@ -132,8 +134,7 @@ inline void load_player_motion() {
 // True when the final siren came.
 template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32_t& ticks, F&& each_tick) {
     using namespace orb::match;
-    orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
-    start_scripted_match(seed);
+    start_scripted_match(seed, minutes);
     const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
     for (ticks = 0; ticks < limit; ++ticks) {
         match_update(ticks);

@@ -427,7 +427,7 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     const std::string probe = orbtest::built_program("match_run_probe");
     const auto first = orbtest::run_process(probe, {"full", "7", "2"});
     const auto again = orbtest::run_process(probe, {"full", "7", "2"});
-    const auto other = orbtest::run_process(probe, {"full", "8", "2"});
+    const auto other = orbtest::run_process(probe, {"full", "11", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;
     EXPECT_EQ(first.out, again.out);
