@@ -11,8 +11,9 @@
 #include "match/grids.h"
 #include "match/interchange.h"
 #include "match/setup.h"
-#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/display_meshes.h"
+#include "matchdisplay/pitch_textures.h"
+#include "players/positioning.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
@@ -389,9 +390,13 @@ TEST_F(MatchSetup, NextQuarterWithControlsPairsTheDesignatedPlayersForTheBounce)
         EXPECT_EQ(away.marking, player_ref(0, 4 + k));
         EXPECT_EQ(home.paired, 1u);
         EXPECT_EQ(away.paired, 1u);
-        // Team 1 stands on its direct opponent (the offsets come with the team AI).
-        EXPECT_EQ(away.x, home.x);
-        EXPECT_EQ(away.y, home.y);
+        // Team 1 stands off its direct opponent by its marking offset, goal side of him.
+        int32_t dx = 0;
+        int32_t dy = 0;
+        orb::players::marking_offset(1, 4 + k, dx, dy);
+        const int sign = away.side == 2 ? 1 : -1;
+        EXPECT_EQ(away.x, home.x + sign * dx);
+        EXPECT_EQ(away.y, home.y + sign * dy);
     }
     // The rucks face up either side of the centre; the rest stand on their formation spots.
     EXPECT_EQ(team_player(0, 4).x, 2048);
