@@ -9,7 +9,7 @@
 #include "app/data_set.h"
 #include "app/settings.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
+#include "competition/lineup.h"
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
@@ -353,13 +353,29 @@ void confirm_friendly_clubs() {
     host::trace(line);
 }
 
-// The controller screen before the match: its OK starts it.
+void trace_team_sheet(int side) {
+    const competition::TeamSheet& sheet = competition::match_settings.sheets[side];
+    std::string line = "team sheet " + std::to_string(side) + " field";
+    for (const competition::SheetEntry& entry : sheet.lineup)
+        line += " " + std::to_string(entry.squad_number);
+    line += " bench";
+    for (int32_t player : sheet.bench)
+        line += " " + std::to_string(player);
+    line += " captain " + std::to_string(sheet.captain) + " vice " + std::to_string(sheet.vice_captain);
+    host::trace(line.c_str());
+}
+
+// The controller screen before the match: its OK starts it; both line-ups become the match's sheets.
 void controllers_then_match() {
     run_controller_setup(0);
     if (quit_flag != 0 || runner.screen_result != RESULT_OK)
         return;
     next_flow = restart_flow;
     const competition::MatchSettings& m = competition::match_settings;
+    for (int side = 0; side < 2; ++side) {
+        competition::apply_team_tactics(side);
+        trace_team_sheet(side);
+    }
     char line[128];
     std::snprintf(line, sizeof line,
                   "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
@@ -544,7 +560,7 @@ void game_type_flow() {
         competition::game_type =
             result == RESULT_TRAINING ? competition::GAME_TRAINING : competition::GAME_SINGLE;
         competition::match_settings.weather = 4;
-        competition::set_interchange_limit(4);
+        competition::match_settings.bench_size = 4;
         friendly_state.clubs[0] = competition::match_settings.home_team;
         friendly_state.clubs[1] = competition::match_settings.away_team;
         friendly_selection_flow();

@@ -50,7 +50,7 @@ std::string menus_road() {
         s.key(code);
     s.key(28, 2500);         // Return on OK
     s.click(320, 273);       // Match Options
-    s.click(440, 222, 1000); // weather on one
+    s.click(440, 222, 1000); // weather from Random round to Dry
     s.click(130, 460);
     s.click(320, 318);       // Display Options
     s.click(452, 344, 1000); // radar off
@@ -115,7 +115,7 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
     for (const char* value :
          {"\"commentary\"=dword:00000000", "\"commentary_volume\"=dword:00000067",
           "\"left_key_mapping\"=dword:00000011", "\"right_key_mapping\"=dword:0000001f",
-          "\"button_4_key_mapping\"=dword:00000017", "\"weather_selection\"=dword:00000001",
+          "\"button_4_key_mapping\"=dword:00000017", "\"weather_selection\"=dword:00000000",
           "\"is_alpha_radar_visible\"=dword:00000000", "\"quarter_length\"=dword:00000004"})
         EXPECT_NE(settings.find(value), std::string::npos) << value;
     EXPECT_EQ(settings.find("\"replay_buffer_size\"=dword:00100000"), std::string::npos) << "the memory grew";
