@@ -14,6 +14,7 @@
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
+#include "frontend/formation.h"
 #include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/power_bars.h"
@@ -311,14 +312,19 @@ void friendly_leave(ScreenDef*) {
 
 Icon friendly_ok = ok_button();
 Icon friendly_back = back_button();
-ScreenItem friendly_items[] = {{1, &friendly_back, 50, 450, nullptr}, {1, &friendly_ok, 110, 450, nullptr}};
+Icon friendly_home_formation = menu_text("Formation", RESULT_HOME_FORMATION_FRIENDLY);
+Icon friendly_away_formation = menu_text("Formation", RESULT_AWAY_FORMATION_FRIENDLY);
+ScreenItem friendly_items[] = {{1, &friendly_back, 50, 450, nullptr},
+                               {1, &friendly_ok, 110, 450, nullptr},
+                               {1, &friendly_home_formation, SIDE_X[0] + 110, 430, nullptr},
+                               {1, &friendly_away_formation, SIDE_X[1] + 110, 430, nullptr}};
 const char* const FRIENDLY_BACKGROUND[] = {
     data_set::BACKGROUND_TEAM_SELECTION,
     "front_en\\front_end_gfx\\menu_screens\\hw\\friendly team selection.tga"};
 
 ScreenDef make_friendly_screen() {
     ScreenDef def =
-        menu_screen("friendly team selection", FRIENDLY_BACKGROUND, friendly_items, 2, "TEAM SELECTION");
+        menu_screen("friendly team selection", FRIENDLY_BACKGROUND, friendly_items, 4, "TEAM SELECTION");
     def.focus_item = &friendly_items[1];
     def.on_enter = friendly_enter;
     def.on_frame = friendly_frame;
@@ -330,15 +336,19 @@ ScreenDef make_friendly_screen() {
 // Main menu.
 
 Icon main_play = menu_text("Play", RESULT_PLAY);
+Icon main_home_formation = menu_text("Home Formation", RESULT_HOME_FORMATION);
+Icon main_away_formation = menu_text("Away Formation", RESULT_AWAY_FORMATION);
 Icon main_settings = menu_text("Match Settings", RESULT_MATCH_SETTINGS);
 Icon main_sound = menu_text("Sound", RESULT_SOUND);
 Icon main_back = menu_text("Back", RESULT_MAIN_MENU_BACK);
 Icon main_exit = menu_text("Exit", RESULT_EXIT);
 ScreenItem main_menu_items[] = {{1, &main_play, 320, 150, nullptr},
-                                {1, &main_settings, 320, 200, nullptr},
-                                {1, &main_sound, 320, 250, nullptr},
-                                {1, &main_back, 320, 300, nullptr},
-                                {1, &main_exit, 320, 350, nullptr}};
+                                {1, &main_home_formation, 320, 190, nullptr},
+                                {1, &main_away_formation, 320, 230, nullptr},
+                                {1, &main_settings, 320, 270, nullptr},
+                                {1, &main_sound, 320, 310, nullptr},
+                                {1, &main_back, 320, 350, nullptr},
+                                {1, &main_exit, 320, 390, nullptr}};
 const char* const MAIN_MENU_BACKGROUND[] = {data_set::BACKGROUND_MAIN_MENU,
                                             "front_en\\front_end_gfx\\menu_screens\\hw\\main menu.tga"};
 
@@ -389,7 +399,7 @@ void controllers_then_match() {
 ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items, 3, "GAME TYPE");
 ScreenDef match_settings_screen = make_match_settings_screen();
 ScreenDef friendly_screen = make_friendly_screen();
-ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 5, "MAIN MENU");
+ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 7, "MAIN MENU");
 
 void setup_match_settings() {
     platform::clear_input();
@@ -587,6 +597,9 @@ void friendly_selection_flow() {
             next_flow = game_type_flow;
             return;
         }
+        if (result == RESULT_HOME_FORMATION_FRIENDLY || result == RESULT_AWAY_FORMATION_FRIENDLY) {
+            run_formation_for_side(result == RESULT_HOME_FORMATION_FRIENDLY ? 0 : 1);
+        }
     }
 }
 
@@ -603,6 +616,10 @@ void main_menu_flow() {
         return;
     case RESULT_PLAY:
         controllers_then_match();
+        break;
+    case RESULT_HOME_FORMATION:
+    case RESULT_AWAY_FORMATION:
+        run_formation_for_side(runner.screen_result == RESULT_HOME_FORMATION ? 0 : 1);
         break;
     case RESULT_MATCH_SETTINGS:
     case RESULT_MATCH_OPTIONS:
