@@ -371,7 +371,10 @@ void trace_team_sheet(int side) {
     line += " bench";
     for (int32_t player : sheet.bench)
         line += " " + std::to_string(player);
-    line += " captain " + std::to_string(sheet.captain) + " vice " + std::to_string(sheet.vice_captain);
+    line += " roles";
+    for (int32_t slot : {sheet.fifth_role, sheet.role_numbers[1], sheet.role_numbers[0],
+                         sheet.role_numbers[2], sheet.role_numbers[3], sheet.captain, sheet.vice_captain})
+        line += " " + std::to_string(slot);
     host::trace(line.c_str());
 }
 

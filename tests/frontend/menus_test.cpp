@@ -26,6 +26,16 @@ public:
         add(std::to_string(time + 150) + " key " + std::to_string(code) + " up");
         time += wait;
     }
+    // Pressed at one point, moved in five steps while held, released at the other.
+    void drag(int x1, int y1, int x2, int y2, int wait = 1500) {
+        add(std::to_string(time) + " pointer " + std::to_string(x1) + " " + std::to_string(y1));
+        add(std::to_string(time + 200) + " button 0 down");
+        for (int i = 1; i <= 5; ++i)
+            add(std::to_string(time + 200 + 60 * i) + " pointer " + std::to_string(x1 + (x2 - x1) * i / 5) +
+                " " + std::to_string(y1 + (y2 - y1) * i / 5));
+        add(std::to_string(time + 700) + " button 0 up");
+        time += wait;
+    }
     const std::string& text() const { return lines; }
 
 private:
@@ -126,8 +136,9 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
 namespace {
 
 // Welcome, Play, a game type, the match settings with weather and ground changed, two other clubs, the
-// controller screen left for the main menu, its Play, the controller screen's OK, the match, Escape, and
-// Quit on the demo splash.
+// controller screen left for the main menu, the home formation (a drag, a swap with the bench, role 1
+// moved on the roles screen), Play, the controller screen's OK, the match, Escape, and Quit on the demo
+// splash.
 std::string friendly_road(int game_type_y) {
     Script s;
     s.click(180, 458);         // the title's Menus
@@ -141,12 +152,19 @@ std::string friendly_road(int game_type_y) {
     s.click(52, 128, 1000);    // and back again: club 15
     s.click(596, 128, 1000);   // away: the next club
     s.click(596, 128, 3000);
-    s.click(130, 460); // OK
-    s.click(70, 460);  // the controller screen's back: the main menu
-    s.click(320, 158); // Play
-    s.key(28, 20000);  // OK on the controller screen; the match
-    s.key(1, 5000);    // Escape
-    s.key(28, 5000);   // Quit on the demo splash
+    s.click(130, 460);          // OK
+    s.click(70, 460);           // the controller screen's back: the main menu
+    s.click(320, 198);          // Home Formation
+    s.drag(457, 334, 430, 300); // the man at (180, 0) moved
+    s.drag(525, 415, 442, 398); // the first on the bench swapped with the man at (165, 64)
+    s.click(575, 205, 3000);    // Roles
+    s.drag(173, 207, 482, 277); // role 1 to the fourth man of the grid
+    s.click(130, 460);          // the roles' OK
+    s.click(130, 460);          // the formation's OK
+    s.click(320, 158);          // Play
+    s.key(28, 20000);           // OK on the controller screen; the match
+    s.key(1, 5000);             // Escape
+    s.key(28, 5000);            // Quit on the demo splash
     return s.text();
 }
 
@@ -204,6 +222,12 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
         "screen controller_setup",
         "flow main_menu_flow",
         "screen main menu",
+        "flow formation_flow",
+        "screen team formation",
+        "screen formation2",
+        "screen team formation",
+        "flow main_menu_flow",
+        "screen main menu",
         "flow run_controller_setup",
         "screen controller_setup",
         "friendly match type 3 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4",
@@ -213,8 +237,21 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
         "screen demosplash"};
     EXPECT_EQ(road_of(first.trace), expected);
     for (const char* shot : {"003-game_type.png", "004-match_settings.png", "005-friendly_team_selection.png",
-                             "007-main_menu.png"})
+                             "007-main_menu.png", "008-team_formation.png", "009-formation2.png"})
         EXPECT_NE(std::find(first.shots.begin(), first.shots.end(), shot), first.shots.end()) << shot;
+    // The home line-up as edited, its roles stored, and both sheets as the set-up reads them.
+    const auto has = [&](const std::string& line) {
+        return std::find(first.trace.begin(), first.trace.end(), line) != first.trace.end();
+    };
+    EXPECT_TRUE(has("formation side 0 game type 3"));
+    EXPECT_TRUE(has("formation stored"));
+    const auto sheet = std::find_if(first.trace.begin(), first.trace.end(), [](const std::string& line) {
+        return line.rfind("team sheet 0", 0) == 0;
+    });
+    ASSERT_NE(sheet, first.trace.end());
+    EXPECT_EQ(*sheet,
+              "team sheet 0 field 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 18 17 bench 16 19 20 21 34 35 "
+              "roles 3 11 12 6 7 6 13");
 }
 
 TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
@@ -225,6 +262,7 @@ TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
                         "friendly match type 7 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4"),
               road.end());
     EXPECT_NE(std::find(road.begin(), road.end(), "launch_match"), road.end());
+    EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), "formation side 0 game type 3"), run.trace.end());
 }
 
 } // namespace
