@@ -79,6 +79,8 @@ extern DatabaseStore database_store;
 extern TeamDatabase builtin_team_database;
 // The table in use.
 extern TeamDatabase* team_database;
+// The built-in names of each competition club's first 24 squad players, for restoring edited names.
+extern char builtin_player_names[COMPETITION_CLUBS][MATCH_SQUAD][PLAYER_NAME_BYTES];
 void use_builtin_teams();
 // Puts the built-in database back in the store, as at start-up.
 void reset_database_store();
