@@ -549,11 +549,29 @@ void load_team_portraits() {
         load_club_portrait(side, friendly_state.clubs[side]);
 }
 
+uint16_t listed_player_ids[LISTED_PLAYER_IDS] = {};
+
+void list_club_players(int club) {
+    std::fill(std::begin(listed_player_ids), std::end(listed_player_ids), uint16_t{0});
+    const competition::TeamRecord* record = competition::database_club(club);
+    if (record == nullptr)
+        return;
+    for (int p = 0; p < competition::squad_count(*record) && p < LISTED_PLAYER_IDS; ++p)
+        listed_player_ids[p] = static_cast<uint16_t>(record->squad[p]);
+}
+
+bool is_player_listed(uint16_t id) {
+    // 0 fills the unused entries: it names no player.
+    return id != 0 && std::find(std::begin(listed_player_ids), std::end(listed_player_ids), id) !=
+                          std::end(listed_player_ids);
+}
+
 void reset_friendly_state() {
     match_setting_choices = MatchSettingChoices();
     friendly_state = FriendlyState();
     settings_screen = SettingsScreenState();
     friendly_screen_state.panel = nullptr;
+    std::fill(std::begin(listed_player_ids), std::end(listed_player_ids), uint16_t{0});
 }
 
 void game_type_flow() {
