@@ -223,6 +223,12 @@ TeamRecord* database_club(int index) {
     return team_record(team_database->teams[index]);
 }
 
+void attribute_range(int attribute, int32_t* low, int32_t* high) {
+    const bool known = attribute >= 0 && attribute < ATTRIBUTE_COUNT;
+    *low = known ? ATTRIBUTE_RANGES[attribute].low : 0;
+    *high = known ? ATTRIBUTE_RANGES[attribute].high : 0;
+}
+
 int squad_count(const TeamRecord& club) {
     int count = 0;
     while (count < SQUAD_SIZE && club.squad[count] != 0)

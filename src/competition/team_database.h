@@ -89,6 +89,8 @@ PlayerRecord* player_record(RecordRef ref);
 TeamRecord* team_record(RecordRef ref);
 // The club of database index `index` in the table in use, or null.
 TeamRecord* database_club(int index);
+// The built-in range of attribute n (0..15): what the data set draws from and the squad editor offers.
+void attribute_range(int attribute, int32_t* low, int32_t* high);
 // The number of players in a club's squad (its leading bound entries).
 int squad_count(const TeamRecord& club);
 // A club's folder of team pictures and textures, ending in a backslash ("" until the data set names them).

@@ -17,6 +17,8 @@ inline constexpr uint8_t RESULT_AWAY_FORMATION = 7;
 inline constexpr uint8_t RESULT_MATCH_SETTINGS = 8;
 inline constexpr uint8_t RESULT_MAIN_MENU_BACK = 3;
 inline constexpr uint8_t RESULT_EXIT = 1;
+inline constexpr uint8_t RESULT_EDIT_HOME_SQUAD = 11;
+inline constexpr uint8_t RESULT_EDIT_AWAY_SQUAD = 12;
 
 extern ScreenDef game_type_screen;
 extern ScreenDef match_settings_screen;

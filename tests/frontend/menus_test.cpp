@@ -139,7 +139,7 @@ namespace {
 // controller screen left for the main menu, the home formation (a drag, a swap with the bench, role 1
 // moved on the roles screen), Play, the controller screen's OK, the match, Escape, and Quit on the demo
 // splash.
-std::string friendly_road(int game_type_y) {
+std::string friendly_road(int game_type_y, bool training = false) {
     Script s;
     s.click(180, 458);         // the title's Menus
     s.click(320, 178);         // Play
@@ -152,6 +152,12 @@ std::string friendly_road(int game_type_y) {
     s.click(52, 128, 1000);    // and back again: club 15
     s.click(596, 128, 1000);   // away: the next club
     s.click(596, 128, 3000);
+    if (training) {
+        s.click(60, 440, 3000);  // Edit Squad for the home club
+        s.click(258, 152, 1000); // its first player
+        s.click(580, 118, 800);  // more speed
+        s.click(130, 460);       // the editor's OK
+    }
     s.click(130, 460);          // OK
     s.click(70, 460);           // the controller screen's back: the main menu
     s.click(320, 198);          // Home Formation
@@ -174,9 +180,9 @@ struct FriendlyRun {
     std::vector<std::string> shots;
 };
 
-FriendlyRun run_friendly(int game_type_y) {
+FriendlyRun run_friendly(int game_type_y, bool training = false) {
     orbtest::TempDir scratch;
-    const std::string script = scratch.write("friendly.txt", friendly_road(game_type_y));
+    const std::string script = scratch.write("friendly.txt", friendly_road(game_type_y, training));
     const std::string trace = scratch.path() + "/trace";
     auto environment = orbtest::headless_program_environment(scratch, script, trace);
     std::filesystem::create_directories(scratch.path() + "/shots");
@@ -255,9 +261,11 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
 }
 
 TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
-    const FriendlyRun run = run_friendly(258);
+    const FriendlyRun run = run_friendly(258, true);
     EXPECT_EQ(run.exit_code, 0);
     const std::vector<std::string> road = road_of(run.trace);
+    EXPECT_NE(std::find(road.begin(), road.end(), "screen squad editor"), road.end());
+    EXPECT_NE(std::find(run.shots.begin(), run.shots.end(), "006-squad_editor.png"), run.shots.end());
     EXPECT_NE(std::find(road.begin(), road.end(),
                         "friendly match type 7 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4"),
               road.end());

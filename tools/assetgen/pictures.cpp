@@ -367,6 +367,7 @@ const std::vector<BackgroundDesign>& background_designs() {
             {{325, 18, 636, 196}, {498, 392, 636, 470}, {580, 222, 636, 300}}, formation_pitch);
         add(ds::BACKGROUND_FORMATION_ROLES, GREEN, 3, {{20, 76, 320, 420}, {326, 252, 634, 456}},
             roles_diagram);
+        add(ds::BACKGROUND_SQUAD_EDITOR, CRIMSON, 2, {{30, 80, 280, 428}, {300, 80, 610, 428}});
         add(ds::BACKGROUND_CONFIGURATION, VIOLET, 0, standard_quiet());
         add(ds::BACKGROUND_SOUND_CONFIGURATION, MAGENTA, 1, standard_quiet());
         add(ds::BACKGROUND_HINTS, SKY, 3, {{110, 70, 530, 430}});
