@@ -67,7 +67,6 @@ void team_ai_phase_72() {}
 void team_ai_phase_73() {}
 
 void start_best_option_e(match::MatchPlayer&) {}
-void choose_kick_aim(match::MatchPlayer&, int) {}
 
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     using namespace match;

@@ -81,9 +81,6 @@ void team_ai_phase_73();
 // The fifth ball-option table's best option, until it lands (nothing).
 void start_best_option_e(match::MatchPlayer& player);
 
-// The carrier's kick aim: 0 at goal, 1 and 2 the next team-mate clockwise or anticlockwise (nothing yet).
-void choose_kick_aim(match::MatchPlayer& player, int mode);
-
 // The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
 // pending interchange; 0 for none.
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);
