@@ -84,6 +84,7 @@ inline constexpr uint32_t DDPCAPS_ALLOW256 = 0x40;
 inline constexpr uint32_t DDFLIP_WAIT = 0x1;
 inline constexpr uint32_t DDBLT_WAIT = 0x1000000;
 inline constexpr uint32_t DDLOCK_WAIT = 0x1;
+inline constexpr uint32_t DDLOCK_READONLY = 0x10;
 inline constexpr uint32_t DDWAITVB_BLOCKBEGIN = 0x1;
 inline constexpr uint32_t DDWAITVB_BLOCKEND = 0x4;
 
@@ -221,9 +222,14 @@ public:
             return DDERR_INVALIDPARAMS;
         source_key = colour;
         has_source_key = true;
+        ++changes;
         return DD_OK;
     }
     bool has_colour_key() const { return has_source_key; }
+    // Tells a copy kept elsewhere (a GPU's texture) whether it is still this surface's picture: the
+    // identity is never reused, the revision moves with every lock for writing and colour-key change.
+    uint64_t identity() const { return serial; }
+    uint32_t revision() const { return changes; }
     uint32_t colour_key() const { return source_key; }
 
     uint32_t width() const { return desc.width; }
@@ -260,6 +266,8 @@ private:
     bool lost = false;
     bool has_source_key = false;
     uint32_t source_key = 0;
+    uint64_t serial = 0;
+    uint32_t changes = 0;
 };
 
 // Copies between device contexts, converting palette indices through the source's palette when the

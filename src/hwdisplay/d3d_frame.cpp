@@ -126,7 +126,8 @@ uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, cons
     frame.display->get_display_mode(&shown);
     if (shown.pixel_format.bit_count <= 8)
         return ERR_NEEDS_16_BIT_DESKTOP;
-    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device) != host::DD_OK)
+    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device, device_desc.flags != 0) !=
+        host::DD_OK)
         return ERR_NO_3D_DEVICE;
     return 0;
 }
