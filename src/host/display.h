@@ -288,6 +288,10 @@ public:
     using ModeCallback = HResult (*)(const SurfaceDesc& mode, void* context);
 
     HResult set_cooperative_level(WindowHandle window, uint32_t flags);
+    // DDERR_SURFACELOST while the primary surface is lost (another program took the screen), else DD_OK.
+    HResult test_cooperative_level() const {
+        return primary != nullptr && primary->lost ? DDERR_SURFACELOST : DD_OK;
+    }
     HResult set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel);
     HResult restore_display_mode();
     HResult get_display_mode(SurfaceDesc* desc) const;

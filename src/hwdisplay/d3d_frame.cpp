@@ -2,6 +2,7 @@
 
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
+#include "hwdisplay/stubs.h"
 
 namespace orb::hwdisplay {
 
@@ -217,6 +218,7 @@ uint32_t framework_init_device(host::WindowHandle window) {
         const uint32_t result = d3d_frame_init(framework.frame, window, device->desc,
                                                mode != nullptr ? &mode->mode : nullptr, flags);
         if (result == 0) {
+            restore_all_card_textures();
             framework_set_default_states(framework.frame.device);
             return 0;
         }
