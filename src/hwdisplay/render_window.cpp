@@ -398,8 +398,7 @@ int get_windowed_flag() {
 }
 
 void reset_render_window() {
-    if (library.current != nullptr)
-        release_render_context(library.current);
+    destroy_render_window();
     if (library.class_registered)
         host::unregister_class(RENDER_WINDOW_CLASS);
     library = WindowLibrary{};
