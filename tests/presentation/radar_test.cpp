@@ -1,12 +1,17 @@
 // The radar, the ground markers and the carrier's arrows drawn into a page of our own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "gfx2d/palette_map.h"
+#include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
+#include "match/ball.h"
 #include "match/field.h"
 #include "match/records.h"
+#include "match/setup.h"
+#include "platform/controllers.h"
 #include "presentation/cameras.h"
 #include "presentation/radar.h"
 #include "presentation/stubs.h"
@@ -137,4 +142,246 @@ TEST_F(Radar, TheBallOrASquareRoundItsHolderAndTheEightPosts) {
         EXPECT_EQ(page[static_cast<size_t>(row - 1) * 640 + column], pm::RADAR_AWAY_DOT) << "his dot inside";
         EXPECT_EQ(page[static_cast<size_t>(row - 2) * 640 + column - 1], pm::RADAR_BALL);
     }
+}
+
+namespace {
+
+// Markers and arrows drawn from a camera above the centre, looking down at 45 degrees. Every circle,
+// the target and each arrow is a plain picture of its own colour, so the page says what was laid.
+class GroundMarkers : public Radar {
+protected:
+    enum : uint8_t { RED_CROSS = 101, YELLOW, YELLOW_CROSS, BLUE, SILVER, ORANGE, BLACK, TARGET = 120 };
+    static constexpr int SIZE = 64 * 64;
+
+    void SetUp() override {
+        Radar::SetUp();
+        namespace p = presentation;
+        p::camera_type = 7;
+        p::camera_x = 0;
+        p::camera_height = 700;
+        p::camera_z = -700;
+        p::camera_yaw = 0;
+        p::camera_pitch = 2048;
+        saved_screen_ = gfx2d::screen_info;
+        gfx2d::screen_info.width = 640;
+        gfx2d::screen_info.height = 480;
+        gfx2d::screen_info.centre_row = 240;
+        for (int i = 0; i < match::CIRCLE_TEXTURES; ++i) {
+            circles_[i].assign(SIZE, static_cast<uint8_t>(RED_CROSS + i));
+            saved_circles_[i] = match::circle_textures[i];
+            match::circle_textures[i] = circles_[i].data();
+        }
+        target_.assign(SIZE, TARGET);
+        saved_target_ = match::target_texture;
+        match::target_texture = target_.data();
+        // Kick arrows 0..7 are 10 + direction (as the chosen kick lays them raw), pass arrows 8..15 any
+        // non-zero texel, 16 the work picture; the blend turns a work texel k into 200 + k.
+        for (int i = 0; i < match::ARROW_TEXTURES; ++i) {
+            arrows_[i].assign(SIZE, i < 8 ? static_cast<uint8_t>(10 + i) : i < 16 ? 1 : 0);
+            saved_arrows_[i] = match::arrow_textures[i];
+            match::arrow_textures[i] = arrows_[i].data();
+        }
+        blend_.assign(4 * 256, 0);
+        for (int k = 0; k < 4; ++k)
+            std::fill_n(blend_.begin() + k * 256, 256, static_cast<uint8_t>(200 + k));
+        saved_blend_ = match::arrow_alpha_table;
+        match::arrow_alpha_table = blend_.data();
+        match::match_state.phase = 1;
+        for (auto& record : platform::controllers.records)
+            std::fill(std::begin(record.players), std::end(record.players), match::NO_PLAYER);
+    }
+    void TearDown() override {
+        for (int i = 0; i < match::CIRCLE_TEXTURES; ++i)
+            match::circle_textures[i] = saved_circles_[i];
+        for (int i = 0; i < match::ARROW_TEXTURES; ++i)
+            match::arrow_textures[i] = saved_arrows_[i];
+        match::target_texture = saved_target_;
+        match::arrow_alpha_table = saved_blend_;
+        gfx2d::screen_info = saved_screen_;
+        for (auto& record : platform::controllers.records)
+            std::fill(std::begin(record.players), std::end(record.players), match::NO_PLAYER);
+        Radar::TearDown();
+    }
+    std::vector<uint8_t> markers() {
+        std::vector<uint8_t> page(640 * 480, 0);
+        presentation::draw_ground_markers(page.data());
+        return page;
+    }
+    std::vector<uint8_t> arrows() {
+        std::vector<uint8_t> page(640 * 480, 0);
+        presentation::draw_carrier_arrows(page.data());
+        return page;
+    }
+    match::MatchPlayer& man_at_centre(int team) {
+        match::MatchPlayer& man = match::team_player(team, 0);
+        man.x = 0;
+        man.y = 0;
+        return man;
+    }
+    // The widest run of one colour on any row.
+    static int widest(const std::vector<uint8_t>& page, uint8_t colour) {
+        int best = 0;
+        for (int row = 0; row < 480; ++row) {
+            int run = 0;
+            for (int column = 0; column < 640; ++column) {
+                run = page[static_cast<size_t>(row) * 640 + column] == colour ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    }
+
+    std::vector<uint8_t> circles_[match::CIRCLE_TEXTURES];
+    std::vector<uint8_t> arrows_[match::ARROW_TEXTURES];
+    std::vector<uint8_t> target_;
+    std::vector<uint8_t> blend_;
+    void* saved_circles_[match::CIRCLE_TEXTURES] = {};
+    void* saved_arrows_[match::ARROW_TEXTURES] = {};
+    void* saved_target_ = nullptr;
+    void* saved_blend_ = nullptr;
+    gfx2d::ScreenInfo saved_screen_{};
+};
+
+} // namespace
+
+TEST_F(GroundMarkers, TheLandingCrossOfAnAimedKickGrowsWithTheBallsHeight) {
+    match::MatchBall& ball = match::match_state.ball;
+    ball.flags = match::BALL_FLAG_ACTIVE;
+    ball.state = match::BALL_AIMED_KICK;
+    ball.bounce_count = 0;
+    ball.landing_x = 0;
+    ball.landing_y = 0;
+    ball.z = 0;
+    const int on_the_ground = widest(markers(), YELLOW_CROSS);
+    // Radius 25 on the ground; at 2,000 units up 25 + 78.
+    ball.z = 2000 << 16;
+    const int high = widest(markers(), YELLOW_CROSS);
+    EXPECT_GT(on_the_ground, 10);
+    EXPECT_NEAR(static_cast<double>(high) / on_the_ground, 103.0 / 25.0, 0.3);
+    // No cross for a kick that has bounced, an inactive ball or a ball that was not aimed.
+    ball.bounce_count = 1;
+    EXPECT_EQ(widest(markers(), YELLOW_CROSS), 0);
+    ball.bounce_count = 0;
+    ball.flags = 0;
+    EXPECT_EQ(widest(markers(), YELLOW_CROSS), 0);
+    ball.flags = match::BALL_FLAG_ACTIVE;
+    ball.state = 0;
+    EXPECT_EQ(widest(markers(), YELLOW_CROSS), 0);
+}
+
+TEST_F(GroundMarkers, ControlledPlayersByControllerContestCrossAimAndTheReplayViewer) {
+    // Each circle keeps its colour to a band of columns of its own, so circles laid on one man all show.
+    for (int i = 0; i < match::CIRCLE_TEXTURES; ++i)
+        for (int t = 0; t < SIZE; ++t)
+            circles_[i][t] = (t % 64) / 8 == i ? static_cast<uint8_t>(RED_CROSS + i) : 0;
+    const uint8_t controller_colours[4] = {BLUE, SILVER, ORANGE, BLACK};
+    match::MatchPlayer& man = man_at_centre(0);
+    for (int c = 0; c < 6; ++c) {
+        platform::controllers.records[c].players[0] = match::ref_of(man);
+        const std::vector<uint8_t> page = markers();
+        EXPECT_GT(count(page, controller_colours[c & 3]), 0) << "controller " << c;
+        EXPECT_EQ(count(page, RED_CROSS), 0) << "no contest without the marker flag or a ball in the air";
+        platform::controllers.records[c].players[0] = match::NO_PLAYER;
+    }
+    platform::controllers.records[0].players[0] = match::ref_of(man);
+    man.marker_flag = 1;
+    std::vector<uint8_t> page = markers();
+    EXPECT_GT(count(page, RED_CROSS), 0);
+    EXPECT_GT(count(page, YELLOW), 0);
+    man.marker_flag = 0;
+
+    // The aim marker: only in a set-shot phase, for a human kicker who has not yet kicked.
+    man.controller = 1;
+    man.aim_x = 0;
+    man.aim_y = 0;
+    man.kick_action = 0;
+    match::match_state.ball.kick_type = 5;
+    match::match_state.roles.set_kicker = match::ref_of(man);
+    const struct {
+        uint8_t phase;
+        uint32_t controller;
+        bool aim;
+    } aims[] = {{42, 1, true}, {8, 1, true}, {61, 1, true}, {72, 1, true}, {1, 1, false}, {42, 0, false}};
+    for (const auto& a : aims) {
+        match::match_state.phase = a.phase;
+        man.controller = a.controller;
+        EXPECT_EQ(count(markers(), TARGET) > 0, a.aim) << "phase " << int{a.phase};
+    }
+
+    // In the replay viewer only the carrier's ring is laid.
+    match::match_state.phase = 42;
+    man.controller = 1;
+    man.marker_flag = 1;
+    match::match_state.roles.ball_carrier = match::ref_of(man);
+    presentation::replay_viewing = 1;
+    page = markers();
+    EXPECT_GT(count(page, YELLOW), 0);
+    for (const uint8_t colour : {RED_CROSS, BLUE, TARGET, YELLOW_CROSS})
+        EXPECT_EQ(count(page, colour), 0) << int{colour};
+}
+
+TEST_F(GroundMarkers, CarrierArrowsOnePerEighthTheChosenKickAloneAndTurningWithTheOrbit) {
+    match::MatchPlayer& man = man_at_centre(0);
+    man.controller = 1;
+    match::match_state.roles.ball_carrier = match::ref_of(man);
+    match::CarrierOptions& options = match::match_state.carrier_options;
+    auto set = [&](const std::vector<match::CarrierOption>& kicks,
+                   const std::vector<match::CarrierOption>& passes) {
+        options = {};
+        std::copy(kicks.begin(), kicks.end(), options.kick_options);
+        std::copy(passes.begin(), passes.end(), options.pass_options);
+    };
+    // Plain kick arrows (texel 1) add up in the work picture and stop at the blend's last row; two options
+    // in one eighth of a turn make one arrow; pass arrows take the blue row (2) over whatever lies there.
+    for (int i = 0; i < 8; ++i)
+        std::fill(arrows_[i].begin(), arrows_[i].end(), uint8_t{1});
+    const struct {
+        std::vector<match::CarrierOption> kicks;
+        std::vector<match::CarrierOption> passes;
+        uint8_t row;
+    } combined[] = {
+        {{{1, 0}, {2, 10}}, {}, 201},           {{{1, 0}, {2, 64}}, {}, 202},
+        {{{1, 0}, {2, 64}, {3, 128}}, {}, 203}, {{{1, 0}, {2, 64}, {3, 128}, {4, 192}}, {}, 203},
+        {{}, {{1, 0}, {2, 10}}, 202},           {{{1, 0}, {2, 64}, {3, 128}}, {{4, 0}}, 202},
+    };
+    for (const auto& c : combined) {
+        set(c.kicks, c.passes);
+        const std::vector<uint8_t> page = arrows();
+        for (uint8_t row = 200; row < 204; ++row)
+            EXPECT_EQ(count(page, row) > 0, row == c.row) << "row " << int{row} << " expected " << int{c.row};
+    }
+    for (int i = 0; i < 8; ++i)
+        std::fill(arrows_[i].begin(), arrows_[i].end(), static_cast<uint8_t>(10 + i));
+    std::vector<uint8_t> page;
+
+    // The chosen kick (key -1) is laid raw through its own picture, with nothing blended under it.
+    const struct {
+        int32_t heading;
+        int32_t camera;
+        int32_t orbit;
+        uint8_t arrow;
+    } chosen[] = {
+        {0, 7, 0, 10},   {15, 7, 0, 10}, {16, 7, 0, 11},  {64, 7, 0, 12},
+        {240, 7, 0, 10}, {64, 8, 1, 14}, {224, 8, 3, 15}, {64, 7, 3, 12},
+    };
+    for (const auto& c : chosen) {
+        set({{-1, c.heading}}, {});
+        presentation::camera_type = c.camera;
+        presentation::orbit_direction = c.orbit;
+        page = arrows();
+        for (uint8_t a = 10; a < 18; ++a)
+            EXPECT_EQ(count(page, a) > 0, a == c.arrow)
+                << "heading " << c.heading << " orbit " << c.orbit << " arrow " << int{a};
+        EXPECT_EQ(count(page, 200) + count(page, 201) + count(page, 202) + count(page, 203), 0);
+    }
+
+    // No arrows for a computer carrier or in the replay viewer.
+    presentation::camera_type = 7;
+    set({{1, 0}}, {{1, 64}});
+    EXPECT_GT(count(arrows(), 202), 0);
+    man.controller = 0;
+    EXPECT_EQ(count(arrows(), 202), 0);
+    man.controller = 1;
+    presentation::replay_viewing = 1;
+    EXPECT_EQ(count(arrows(), 202), 0);
 }

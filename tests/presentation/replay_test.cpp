@@ -673,26 +673,26 @@ TEST(ReplayRoad, AScriptedViewerRunsTheSameEveryTime) {
                                                            "7000 key 19 down\n"
                                                            "7150 key 19 up\n"
                                                            "7500 pointer 153 58\n"
-                                                           "7600 button 1 down\n"
-                                                           "7750 button 1 up\n"
+                                                           "7600 button 0 down\n"
+                                                           "7750 button 0 up\n"
                                                            "8500 pointer 122 70\n"
-                                                           "8600 button 1 down\n"
-                                                           "8750 button 1 up\n"
+                                                           "8600 button 0 down\n"
+                                                           "8750 button 0 up\n"
                                                            "9000 pointer 194 56\n"
-                                                           "9100 button 1 down\n"
-                                                           "9250 button 1 up\n"
+                                                           "9100 button 0 down\n"
+                                                           "9250 button 0 up\n"
                                                            "9500 pointer 194 66\n"
-                                                           "9600 button 1 down\n"
-                                                           "9750 button 1 up\n"
+                                                           "9600 button 0 down\n"
+                                                           "9750 button 0 up\n"
                                                            "10000 pointer 194 76\n"
-                                                           "10100 button 1 down\n"
-                                                           "10250 button 1 up\n"
+                                                           "10100 button 0 down\n"
+                                                           "10250 button 0 up\n"
                                                            "10500 pointer 194 96\n"
-                                                           "10600 button 1 down\n"
-                                                           "10750 button 1 up\n"
+                                                           "10600 button 0 down\n"
+                                                           "10750 button 0 up\n"
                                                            "11000 pointer 67 96\n"
-                                                           "11100 button 1 down\n"
-                                                           "11250 button 1 up\n"
+                                                           "11100 button 0 down\n"
+                                                           "11250 button 0 up\n"
                                                            "14000 key 1 down\n"
                                                            "14150 key 1 up\n"
                                                            "19000 key 28 down\n"
@@ -723,11 +723,22 @@ TEST(ReplayRoad, AScriptedViewerRunsTheSameEveryTime) {
         if (line.find("replay") != std::string::npos || line == "launch_match" || line == "shutdown_game" ||
             line.rfind("flow show_demo_splash", 0) == 0)
             viewer.push_back(line);
-    // The replay key opens the viewer and the match goes on after it. The scripted clicks do not reach the
-    // panel yet, so no button shows here; the panel's buttons are tested directly above.
-    const std::vector<std::string> expected = {
-        "launch_match",          "clear_replay_buffer", "begin_replay_view", "end_replay_view",
-        "flow show_demo_splash", "shutdown_game",       "free_replay_buffer"};
+    // The replay key opens the viewer; the clicks press play, fast reverse, both marks, cut-between, apply
+    // and eject, which ends the view; the match goes on after it.
+    const std::vector<std::string> expected = {"launch_match",
+                                               "clear_replay_buffer",
+                                               "begin_replay_view",
+                                               "replay_button 2",
+                                               "replay_button 7",
+                                               "replay_button 10",
+                                               "replay_button 11",
+                                               "replay_button 12",
+                                               "replay_button 14",
+                                               "replay_button 1",
+                                               "end_replay_view",
+                                               "flow show_demo_splash",
+                                               "shutdown_game",
+                                               "free_replay_buffer"};
     EXPECT_EQ(viewer, expected);
 }
 
