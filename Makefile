@@ -43,7 +43,7 @@ fuzz: setup
 
 # The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
 # -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
-TSAN_TESTS := test_host test_cmn test_win test_platform
+TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
 tsan: setup
 	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow"

@@ -75,21 +75,16 @@ uint8_t angle_to_exact(int32_t dx, int32_t dy) {
     return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
 }
 
-// atan of 0..1 by the odd series after halving the range about pi/8; off by far less than the margin
-// angle_to keeps from a rounding boundary.
-double atan_unit(double r) {
-    constexpr double TAN_PI_8 = 0.41421356237309503;
-    double base = 0;
-    if (r > TAN_PI_8) {
-        base = std::numbers::pi / 4;
-        r = (r - 1) / (r + 1);
-    }
-    const double r2 = r * r;
-    double sum = 1.0 / 23;
-    for (int k = 21; k >= 1; k -= 2)
-        sum = 1.0 / k - r2 * sum;
-    return base + r * sum;
-}
+// The tangents at which the rounded bearing within an octant steps up, tan((k + 0.5) steps) for k = 0..31
+// (a step is 1/128 of a half turn), with -1 and 2 at either end beyond any quotient of 0..1.
+const std::array<double, 34> octant_steps = [] {
+    std::array<double, 34> t{};
+    t[0] = -1.0;
+    for (int k = 0; k < 32; ++k)
+        t[static_cast<size_t>(k) + 1] = std::tan((k + 0.5) * std::numbers::pi / 128.0);
+    t[33] = 2.0;
+    return t;
+}();
 
 } // namespace
 
@@ -99,13 +94,20 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     const double ax = std::abs(static_cast<double>(dx));
     const double ay = std::abs(static_cast<double>(dy));
     const bool steep = ax > ay;
-    const double first = atan_unit(steep ? ay / ax : ax / ay) * 128.0 / std::numbers::pi;
-    const double quadrant = steep ? 64.0 - first : first;
-    // Near a half step the series could round the other way from the library: ask the library.
-    const double frac = quadrant - std::floor(quadrant);
-    if (std::abs(frac - 0.5) < 1e-6)
+    const double r = steep ? ay / ax : ax / ay;
+    // A rough arctangent (within 0.1 of a step) is at most one step off the rounded one; the two tangents
+    // about it settle which.
+    const double rough =
+        (0.25 * std::numbers::pi * r - r * (r - 1.0) * (0.2447 + 0.0663 * r)) * 128.0 / std::numbers::pi;
+    const auto c = static_cast<size_t>(std::clamp(static_cast<int32_t>(rough + 0.5), 0, 32));
+    const double low = octant_steps[c];
+    const double high = octant_steps[c + 1];
+    // Near a step the quotient's rounding could fall the other way from the library's: ask the library.
+    constexpr double MARGIN = 1e-12;
+    if (std::abs(r - low) < MARGIN || std::abs(r - high) < MARGIN)
         return angle_to_exact(dx, dy);
-    const auto n = static_cast<int32_t>(std::nearbyint(quadrant));
+    const int32_t below = static_cast<int32_t>(c) - 1 + (low < r ? 1 : 0) + (high < r ? 1 : 0);
+    const int32_t n = steep ? 64 - below : below;
     int32_t steps = n;
     if (dx >= 0 && dy < 0)
         steps = 128 - n;
