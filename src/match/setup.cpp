@@ -447,7 +447,7 @@ void run_hw_intro() {
         hwdisplay::prime_match_frame();
         hwdisplay::draw_texture_anims();
         hwdisplay::hw_end_scene();
-        hwdisplay::flip_hw_frame();
+        platform::flip_screen();
     } while (hwdisplay::get_texture_anim_flag() == 0);
     hwdisplay::destroy_texture_anim(-1, 0);
 }
