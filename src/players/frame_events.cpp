@@ -133,6 +133,9 @@ void event_official_motion(MatchPlayer& p) {
         p.ai_state = 0;
         p.official_state = 0;
         p.official_step = 0;
+        // His signal is over: he is free again (the umpire's rules wait for it).
+        p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
+        p.arrived = 1;
     }
 }
 
