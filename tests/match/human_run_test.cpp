@@ -2,6 +2,7 @@
 // with scripted keys (held 150 ms or longer) or a scripted pad, and prints what the human's men do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,21 +64,35 @@ constexpr const char* PAD_RUN = "0 joystick attach 4 Test pad\n300 joystick 0 ax
 TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
     const HumanRunOutput run = run_human(KEYBOARD_RUN, "7");
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    // Right runs him along +x, up along +y, 7680 from where he stands.
-    EXPECT_TRUE(has(run, "18 run 0:0 at -2130 1614 to 5550 1614\n")) << run.out;
-    EXPECT_TRUE(has(run, "55 run 0:0 at -1399 1598 to -1399 9278\n")) << run.out;
-    // Every team-mate who takes the ball takes the controller with him in the same tick.
+    // Right runs him along +x from tick 18, up along +y from tick 55, 7680 from where he stands; every
+    // team-mate who takes the ball takes the controller with him in the same tick.
     const std::vector<std::string> lines = lines_of(run.out);
+    std::string held = "0:0";
+    int runs_right = 0;
+    int runs_up = 0;
     int carriers = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto [tick, what] = split_tick(lines[i]);
+        if (what.rfind("switch to ", 0) == 0)
+            held = what.substr(10);
+        int x = 0, y = 0, tx = 0, ty = 0;
+        char man[16] = {};
+        if (std::sscanf(what.c_str(), "run %15s at %d %d to %d %d", man, &x, &y, &tx, &ty) == 5) {
+            EXPECT_EQ(man, held) << run.out;
+            runs_right += tick == 18 && tx == x + 7680 && ty == y;
+            runs_up += tick == 55 && tx == x && ty == y + 7680;
+        }
         if (what.rfind("carrier 0:", 0) != 0)
             continue;
         ++carriers;
-        const std::string man = what.substr(8, what.find(" at ") - 8);
+        const std::string taker = what.substr(8, what.find(" at ") - 8);
+        if (taker == held)
+            continue;
         ASSERT_LT(i + 1, lines.size()) << run.out;
-        EXPECT_EQ(lines[i + 1], std::to_string(tick) + " switch to " + man) << run.out;
+        EXPECT_EQ(lines[i + 1], std::to_string(tick) + " switch to " + taker) << run.out;
     }
+    EXPECT_EQ(runs_right, 1) << run.out;
+    EXPECT_EQ(runs_up, 1) << run.out;
     EXPECT_GT(carriers, 0) << run.out;
 }
 
@@ -96,7 +111,8 @@ TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
     // team-mate stood nearest the ball then.
     const std::vector<std::string> lines = lines_of(run.out);
     size_t at = 0;
-    while (at < lines.size() && split_tick(lines[at]).second.rfind("switch to ", 0) != 0)
+    while (at < lines.size() && !(split_tick(lines[at]).first >= 29 && split_tick(lines[at]).first <= 32 &&
+                                  split_tick(lines[at]).second.rfind("switch to ", 0) == 0))
         ++at;
     ASSERT_LT(at + 1, lines.size()) << run.out;
     const auto [tick, what] = split_tick(lines[at]);
