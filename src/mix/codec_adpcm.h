@@ -1,0 +1,44 @@
+// Decoders of the 4-bit ADPCM (compression 7) for sounds in memory: 28-frame blocks of a filter, a shift
+// and one nibble per sample and channel, each sample predicted from the channel's last two.
+//
+// Both routine sets decode in floats; the float set hands them over as they are, the 16-bit set rounds
+// and saturates them to the 16-bit samples its resamplers take.
+#pragma once
+
+#include <cstdint>
+
+#include "mix/smixer.h"
+
+namespace orb::mix {
+
+inline constexpr int32_t ADPCM_BLOCK_FRAMES = 28;
+// Bytes of one block: 15 mono, 30 stereo.
+constexpr int32_t adpcm_block_bytes(int32_t channels) {
+    return channels == 2 ? 30 : 15;
+}
+
+struct AdpcmState {
+    const uint8_t* data;
+    int32_t end; // one-shot: frames in the data
+    int32_t loopstart, loopend;
+    int32_t position;    // next frame handed out
+    int32_t carryblock;  // block held in carry, -1 none
+    float history[2][2]; // per channel: last output, the one before
+    float loophistory[2][2];
+    CodecDecode* slot; // the voice's decode routine, switched to the loop routine
+    float carry[ADPCM_BLOCK_FRAMES * 2];
+};
+static_assert(sizeof(AdpcmState) <= CODEC_STATE_SIZE);
+
+// Builds the nibble table (13 shifts × 16 nibbles).
+void iSNDbuilddecodertables(int32_t mmx);
+
+// Decodes the first `frames` (1..28) frames of the block at `block` into out (interleaved floats),
+// carrying the channels' history; reads only the bytes those frames need.
+template <int Ch>
+void adpcm_decode_block(const uint8_t* block, int32_t frames, float history[2][2], float* out);
+
+// Fills the ADPCM members of the codec table (16..18 mono, 20..22 stereo).
+void iSNDfilladpcmcodecs(CodecInit* table);
+
+} // namespace orb::mix
