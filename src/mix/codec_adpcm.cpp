@@ -11,7 +11,18 @@ namespace {
 constexpr float K0[4] = {0.0f, 0.9375f, 1.796875f, 1.53125f};
 constexpr float K1[4] = {0.0f, 0.0f, -0.8125f, -0.859375f};
 
-float nibble_table[13][16];
+// The signed nibble k times 2^(12 - shift), by shift 0..12.
+struct NibbleTable {
+    float v[13][16];
+};
+constexpr NibbleTable make_nibble_table() {
+    NibbleTable t{};
+    for (int32_t s = 0; s < 13; ++s)
+        for (int32_t k = 0; k < 16; ++k)
+            t.v[s][k] = static_cast<float>((static_cast<int32_t>(static_cast<uint32_t>(k) << 28) >> 16) >> s);
+    return t;
+}
+constexpr NibbleTable nibble_table = make_nibble_table();
 
 // A damaged block may name filters 4..15 and shifts 13..15: the tables have 4 filters and 13 shifts.
 int32_t filter_of(int32_t f) {
@@ -22,7 +33,7 @@ int32_t shift_of(int32_t s) {
 }
 
 float predict(int32_t nibble, int32_t filter, int32_t shift, float* h) {
-    const float y = nibble_table[shift][nibble] + K0[filter] * h[0] + K1[filter] * h[1];
+    const float y = nibble_table.v[shift][nibble] + K0[filter] * h[0] + K1[filter] * h[1];
     h[1] = h[0];
     h[0] = y;
     return y;
@@ -188,13 +199,6 @@ void adpcm_decode_block(const uint8_t* block, int32_t frames, float history[2][2
 }
 template void adpcm_decode_block<1>(const uint8_t*, int32_t, float[2][2], float*);
 template void adpcm_decode_block<2>(const uint8_t*, int32_t, float[2][2], float*);
-
-void iSNDbuilddecodertables(int32_t) {
-    for (int32_t s = 0; s < 13; ++s)
-        for (int32_t k = 0; k < 16; ++k)
-            nibble_table[s][k] =
-                static_cast<float>((static_cast<int32_t>(static_cast<uint32_t>(k) << 28) >> 16) >> s);
-}
 
 void iSNDfilladpcmcodecs(CodecInit* table) {
     table[16] = adpcm_init<1, 0>;

@@ -30,9 +30,6 @@ struct AdpcmState {
 };
 static_assert(sizeof(AdpcmState) <= CODEC_STATE_SIZE);
 
-// Builds the nibble table (13 shifts × 16 nibbles).
-void iSNDbuilddecodertables(int32_t mmx);
-
 // Decodes the first `frames` (1..28) frames of the block at `block` into out (interleaved floats),
 // carrying the channels' history; reads only the bytes those frames need.
 template <int Ch>

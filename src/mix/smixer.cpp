@@ -359,7 +359,6 @@ void iSNDmixinit(int32_t flags, VoiceEnd voiceend) {
     std::fill(std::begin(mixer.codecs), std::end(mixer.codecs), nullptr);
     iSNDfillcodectable(mixer.codecs);
     iSNDfilladpcmcodecs(mixer.codecs);
-    iSNDbuilddecodertables(mmx);
     iSNDmixselectroutines(mmx);
     mixer.voiceend = voiceend;
     iSNDmixreinit(flags);
