@@ -73,24 +73,54 @@ template <int Ch> void load_block(AdpcmState& s, int32_t block) {
     s.carryblock = block;
 }
 
-template <int Ch> int32_t oneshot_decode(void* state, int32_t n, void* out) {
-    AdpcmState& s = *static_cast<AdpcmState*>(state);
-    if (s.position >= s.end)
-        return -1;
-    int32_t done = 0;
-    while (done < n && s.position < s.end) {
+// Hands out `count` frames from the position, which the sound's frames must hold.
+template <int Ch> void take(AdpcmState& s, int32_t count, void* out, int32_t at) {
+    while (count > 0) {
         const int32_t block = s.position / ADPCM_BLOCK_FRAMES;
         if (block != s.carryblock)
             load_block<Ch>(s, block);
         const int32_t offset = s.position - block * ADPCM_BLOCK_FRAMES;
-        const int32_t count = std::min(n - done, block_frames(s, block) - offset);
-        store<Ch>(s.carry + offset * Ch, count, out, done);
-        done += count;
-        s.position += count;
+        const int32_t n = std::min(count, block_frames(s, block) - offset);
+        store<Ch>(s.carry + offset * Ch, n, out, at);
+        at += n;
+        count -= n;
+        s.position += n;
     }
-    silence<Ch>(out, done, n - done);
-    s.position += n - done;
+}
+
+template <int Ch> int32_t oneshot_decode(void* state, int32_t n, void* out) {
+    AdpcmState& s = *static_cast<AdpcmState*>(state);
+    if (s.position >= s.end)
+        return -1;
+    const int32_t count = std::min(n, s.end - s.position);
+    take<Ch>(s, count, out, 0);
+    silence<Ch>(out, count, n - count);
+    s.position += n - count;
     return 1;
+}
+
+// A packet starts with the channels' history as 16-bit words; its blocks follow.
+template <int Ch> int32_t packet_decode(void* state, int32_t n, void* out) {
+    AdpcmState& s = *static_cast<AdpcmState*>(state);
+    const int32_t done = iSNDfeedpackets(
+        s.feed, n,
+        [&](const uint8_t* data, int32_t frames) {
+            for (int32_t ch = 0; ch < Ch; ++ch)
+                for (int32_t k = 0; k < 2; ++k) {
+                    const uint8_t* w = data + 4 * ch + 2 * k;
+                    s.history[ch][k] = static_cast<float>(static_cast<int16_t>(w[0] | w[1] << 8));
+                }
+            s.data = data + 4 * Ch;
+            s.end = std::max(frames, 0);
+            s.position = 0;
+            s.carryblock = -1;
+            return s.end;
+        },
+        [&](int32_t count, int32_t at) { take<Ch>(s, count, out, at); });
+    if (done == 0)
+        return 0;
+    silence<Ch>(out, done, n - done);
+    return done;
 }
 
 // Plays the loop region over and over; each pass starts from the history the first pass had at the
@@ -105,14 +135,9 @@ template <int Ch> int32_t loop_decode(void* state, int32_t n, void* out) {
             std::memcpy(s.history, s.loophistory, sizeof s.history);
             load_block<Ch>(s, loopblock);
         }
-        const int32_t block = s.position / ADPCM_BLOCK_FRAMES;
-        if (block != s.carryblock)
-            load_block<Ch>(s, block);
-        const int32_t offset = s.position - block * ADPCM_BLOCK_FRAMES;
-        const int32_t count = std::min({n - done, ADPCM_BLOCK_FRAMES - offset, s.loopend + 1 - s.position});
-        store<Ch>(s.carry + offset * Ch, count, out, done);
+        const int32_t count = std::min(n - done, s.loopend + 1 - s.position);
+        take<Ch>(s, count, out, done);
         done += count;
-        s.position += count;
     }
     return 1;
 }
@@ -123,15 +148,9 @@ template <int Ch> int32_t first_pass_decode(void* state, int32_t n, void* out) {
     AdpcmState& s = *static_cast<AdpcmState*>(state);
     const int32_t loopframe = s.loopstart / ADPCM_BLOCK_FRAMES * ADPCM_BLOCK_FRAMES;
     int32_t done = 0;
-    while (done < n && s.position < loopframe) {
-        const int32_t block = s.position / ADPCM_BLOCK_FRAMES;
-        if (block != s.carryblock)
-            load_block<Ch>(s, block);
-        const int32_t offset = s.position - block * ADPCM_BLOCK_FRAMES;
-        const int32_t count = std::min(n - done, ADPCM_BLOCK_FRAMES - offset);
-        store<Ch>(s.carry + offset * Ch, count, out, done);
-        done += count;
-        s.position += count;
+    if (s.position < loopframe) {
+        done = std::min(n, loopframe - s.position);
+        take<Ch>(s, done, out, 0);
     }
     if (s.position < loopframe)
         return 1;
@@ -154,8 +173,8 @@ int32_t position(void* state) {
 }
 
 template <int Ch, int Type>
-int32_t adpcm_init(int32_t, void* state, intptr_t a, int32_t b, int32_t c, int32_t d, CodecDecode* decode,
-                   CodecPosition* positionout) {
+int32_t adpcm_init(int32_t voice, void* state, intptr_t a, int32_t b, int32_t c, int32_t d,
+                   CodecDecode* decode, CodecPosition* positionout) {
     AdpcmState& s = *static_cast<AdpcmState*>(state);
     std::memset(&s, 0, sizeof s);
     s.data = reinterpret_cast<const uint8_t*>(a);
@@ -171,6 +190,9 @@ int32_t adpcm_init(int32_t, void* state, intptr_t a, int32_t b, int32_t c, int32
         // The loop must lie within the data.
         const bool valid = s.data != nullptr && c >= 0 && d >= c && d < s.end;
         *decode = valid ? first_pass_decode<Ch> : nothing_decode;
+    } else if constexpr (Type == 3) {
+        s.feed.player = iSNDpktplayfindvoice(voice);
+        *decode = s.feed.player >= 0 ? packet_decode<Ch> : nothing_decode;
     } else {
         *decode = nothing_decode;
     }
@@ -204,9 +226,11 @@ void iSNDfilladpcmcodecs(CodecInit* table) {
     table[16] = adpcm_init<1, 0>;
     table[17] = adpcm_init<1, 1>;
     table[18] = adpcm_init<1, 2>;
+    table[19] = adpcm_init<1, 3>;
     table[20] = adpcm_init<2, 0>;
     table[21] = adpcm_init<2, 1>;
     table[22] = adpcm_init<2, 2>;
+    table[23] = adpcm_init<2, 3>;
 }
 
 } // namespace orb::mix

@@ -1,5 +1,5 @@
-// Decoders of the 4-bit ADPCM (compression 7) for sounds in memory: 28-frame blocks of a filter, a shift
-// and one nibble per sample and channel, each sample predicted from the channel's last two.
+// Decoders of the 4-bit ADPCM (compression 7), for sounds in memory and packets: 28-frame blocks of a filter,
+// a shift and one nibble per sample and channel, each sample predicted from the channel's last two.
 //
 // Both routine sets decode in floats; the float set hands them over as they are, the 16-bit set rounds
 // and saturates them to the 16-bit samples its resamplers take.
@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "mix/pktplay.h"
 #include "mix/smixer.h"
 
 namespace orb::mix {
@@ -26,6 +27,7 @@ struct AdpcmState {
     float history[2][2]; // per channel: last output, the one before
     float loophistory[2][2];
     CodecDecode* slot; // the voice's decode routine, switched to the loop routine
+    PacketFeed feed;   // packet members
     float carry[ADPCM_BLOCK_FRAMES * 2];
 };
 static_assert(sizeof(AdpcmState) <= CODEC_STATE_SIZE);
@@ -35,7 +37,7 @@ static_assert(sizeof(AdpcmState) <= CODEC_STATE_SIZE);
 template <int Ch>
 void adpcm_decode_block(const uint8_t* block, int32_t frames, float history[2][2], float* out);
 
-// Fills the ADPCM members of the codec table (16..18 mono, 20..22 stereo).
+// Fills the ADPCM members of the codec table (16..19 mono, 20..23 stereo).
 void iSNDfilladpcmcodecs(CodecInit* table);
 
 } // namespace orb::mix

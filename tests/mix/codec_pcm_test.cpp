@@ -88,8 +88,8 @@ TEST_P(PcmCodec, CallbackMembersAndBadLoopsEndAtOnce) {
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
     start(9, data.data(), 10, 6, 5);
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
-    // Packet and speech members are not built yet.
-    for (const int32_t index : {3, 7, 11, 15, 19, 23, 24, 25, 26, 27})
+    // The speech members are not built yet.
+    for (const int32_t index : {24, 25, 26, 27})
         EXPECT_EQ(mixerstate().codecs[index], nullptr) << index;
 }
 
