@@ -32,15 +32,28 @@ int32_t shift_of(int32_t s) {
     return std::min(s, 12);
 }
 
-float predict(int32_t nibble, int32_t filter, int32_t shift, float* h) {
-    const float y = nibble_table.v[shift][nibble] + K0[filter] * h[0] + K1[filter] * h[1];
-    h[1] = h[0];
-    h[0] = y;
-    return y;
+// One channel's run of a block: each nibble (from `nibble_at`) plus the filter's prediction from the
+// last two outputs, with the history in locals (out might alias it as far as the compiler knows).
+template <class NibbleAt>
+void predict_run(int32_t frames, int32_t filter, int32_t shift, float* history, float* out, int32_t stride,
+                 NibbleAt nibble_at) {
+    const float* values = nibble_table.v[shift];
+    const float k0 = K0[filter], k1 = K1[filter];
+    float h0 = history[0], h1 = history[1];
+    for (int32_t i = 0; i < frames; ++i) {
+        const float y = values[nibble_at(i)] + k0 * h0 + k1 * h1;
+        h1 = h0;
+        h0 = y;
+        out[i * stride] = y;
+    }
+    history[0] = h0;
+    history[1] = h1;
 }
 
+// Rounded half away from zero, as lround does; in double the half is added exactly.
 int16_t to16(float v) {
-    return static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    const double d = std::clamp(v, -32768.0f, 32767.0f);
+    return static_cast<int16_t>(static_cast<int32_t>(d + (d >= 0 ? 0.5 : -0.5)));
 }
 
 template <int Ch> void store(const float* from, int32_t count, void* out, int32_t at) {
@@ -204,19 +217,16 @@ int32_t adpcm_init(int32_t voice, void* state, intptr_t a, int32_t b, int32_t c,
 template <int Ch>
 void adpcm_decode_block(const uint8_t* block, int32_t frames, float history[2][2], float* out) {
     if constexpr (Ch == 1) {
-        const int32_t filter = filter_of(block[0] >> 4), shift = shift_of(block[0] & 15);
-        for (int32_t i = 0; i < frames; ++i) {
-            const uint8_t byte = block[1 + i / 2];
-            out[i] = predict((i & 1) == 0 ? byte >> 4 : byte & 15, filter, shift, history[0]);
-        }
+        predict_run(frames, filter_of(block[0] >> 4), shift_of(block[0] & 15), history[0], out, 1,
+                    [&](int32_t i) {
+                        const uint8_t byte = block[1 + i / 2];
+                        return (i & 1) == 0 ? byte >> 4 : byte & 15;
+                    });
     } else {
-        const int32_t lf = filter_of(block[0] >> 4), rf = filter_of(block[0] & 15);
-        const int32_t ls = shift_of(block[1] >> 4), rs = shift_of(block[1] & 15);
-        for (int32_t i = 0; i < frames; ++i) {
-            const uint8_t byte = block[2 + i];
-            out[2 * i] = predict(byte >> 4, lf, ls, history[0]);
-            out[2 * i + 1] = predict(byte & 15, rf, rs, history[1]);
-        }
+        predict_run(frames, filter_of(block[0] >> 4), shift_of(block[1] >> 4), history[0], out, 2,
+                    [&](int32_t i) { return block[2 + i] >> 4; });
+        predict_run(frames, filter_of(block[0] & 15), shift_of(block[1] & 15), history[1], out + 1, 2,
+                    [&](int32_t i) { return block[2 + i] & 15; });
     }
 }
 template void adpcm_decode_block<1>(const uint8_t*, int32_t, float[2][2], float*);

@@ -18,6 +18,16 @@ constexpr int32_t adpcm_block_bytes(int32_t channels) {
     return channels == 2 ? 30 : 15;
 }
 
+// Frames that `bytes` of blocks hold: whole blocks, then what a cut last block still has.
+constexpr int32_t adpcm_frames_in(int32_t bytes, int32_t channels) {
+    if (bytes <= 0)
+        return 0;
+    const int32_t block = adpcm_block_bytes(channels), whole = bytes / block, rest = bytes % block;
+    const int32_t head = channels == 2 ? 2 : 1;
+    const int32_t partial = rest <= head ? 0 : channels == 2 ? rest - head : 2 * (rest - head);
+    return whole * ADPCM_BLOCK_FRAMES + partial;
+}
+
 struct AdpcmState {
     const uint8_t* data;
     int32_t end; // one-shot: frames in the data

@@ -196,3 +196,26 @@ TEST_P(AdpcmCodec, AVoicePlaysThroughTheMixer) {
 INSTANTIATE_TEST_SUITE_P(BothSets, AdpcmCodec, testing::Values(0, 1), set_name);
 
 } // namespace
+
+namespace {
+
+TEST(AdpcmData, FramesHeldByWholeAndCutBlocks) {
+    struct Case {
+        int32_t bytes, channels, frames;
+    };
+    for (const Case c : {Case{0, 1, 0},
+                         {1, 1, 0},
+                         {2, 1, 2},
+                         {15, 1, 28},
+                         {16, 1, 28},
+                         {17, 1, 30},
+                         {-5, 1, 0},
+                         {2, 2, 0},
+                         {3, 2, 1},
+                         {30, 2, 28},
+                         {32, 2, 28},
+                         {33, 2, 29}})
+        EXPECT_EQ(orb::mix::adpcm_frames_in(c.bytes, c.channels), c.frames) << c.bytes << " " << c.channels;
+}
+
+} // namespace
