@@ -28,12 +28,13 @@ void scripted_match(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 }
 
-// From the first open play of a match, 6000 ticks of the players' own play, started again from the same
-// state each time.
+// From the first open play of a match, 6000 ticks of the players' own play with their figures and
+// animations, started again from the same state each time.
 void open_play(benchmark::State& state) {
     using namespace orb::match;
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
+    orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(1);

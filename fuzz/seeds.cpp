@@ -49,6 +49,10 @@
 #include "platform/wavfile.h"
 #include "players/anim_table.h"
 #include "presentation/replay.h"
+#include "win/font_writer.h"
+#include "win/shape.h"
+#include "win/shape_writer.h"
+#include "win/text.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -599,6 +603,57 @@ void sound_decoder_inputs() {
                  input);
         }
     }
+// Shape files: every pixel type, packed rows and every kind of colour table.
+void shape_files() {
+    using orb::win::ShapeSpec;
+    std::vector<ShapeSpec> shapes;
+    const uint8_t types[] = {0x79, 0x7A, 0x7B, 0x7E, 0x78, 0x6D, 0x7F, 0x7D, 0x44, 0x40, 0x41, 0x42, 0x43};
+    const uint8_t tables[] = {0x22, 0x23, 0x24, 0x29, 0x2A, 0x2C, 0x2D, 0x2E};
+    for (size_t i = 0; i < std::size(types); ++i) {
+        ShapeSpec s;
+        s.name = "S" + std::to_string(i);
+        s.type = types[i];
+        s.width = 5;
+        s.height = 3;
+        s.centrex = 2;
+        s.centrey = 1;
+        uint8_t header[16] = {types[i], 0, 0, 0, 5, 0, 3};
+        s.data.resize(static_cast<size_t>(orb::win::shapedatasize(header)));
+        for (size_t b = 0; b < s.data.size(); ++b)
+            s.data[b] = static_cast<uint8_t>(b * 29 + i);
+        if (i % 2 == 0) {
+            const uint8_t table = tables[i / 2 % std::size(tables)];
+            s.cluttype = table;
+            s.clutentries = 16;
+            s.clut.assign(16 * 4, static_cast<uint8_t>(0x35 + i));
+        }
+        if (i % 3 == 0) {
+            s.data = assetgen::pack_lz(s.data);
+            s.packed = true;
+        }
+        shapes.push_back(s);
+    }
+    seed("shape_file_fuzz", "every_type", orb::win::writeshapefile(shapes));
+    seed("shape_file_fuzz", "one", orb::win::writeshapefile({shapes[2]}));
+}
+
+// Font files of the library: 1- and 4-bit sheets, single- and two-byte codes.
+void library_fonts() {
+    orb::win::FontSpec font;
+    font.ascent = 7;
+    font.descent = 2;
+    font.sheetwidth = 40;
+    font.sheetheight = 8;
+    for (uint16_t code = 32; code < 37; ++code)
+        font.glyphs.push_back({code, 7, 8, static_cast<uint16_t>((code - 32) * 8), 0, 8, 0, 0});
+    font.pixel = [](int32_t x, int32_t y) { return static_cast<uint32_t>((x * 3 + y) % 5 == 0); };
+    seed("lib_font_fuzz", "one_bit", orb::win::writefontfile(font));
+    font.sheettype = 0x7A;
+    font.pixel = [](int32_t x, int32_t y) { return static_cast<uint32_t>((x + y) % 16); };
+    seed("lib_font_fuzz", "four_bit", orb::win::writefontfile(font));
+    font.flags = orb::win::FONT_TWO_BYTE_CODES;
+    font.glyphs = {{0x8140, 7, 8, 0, 0, 8, 0, 0}, {0x8260, 7, 8, 8, 0, 8, 1, -1}};
+    seed("lib_font_fuzz", "two_byte", orb::win::writefontfile(font));
 }
 
 int main(int argc, char** argv) {
@@ -632,6 +687,8 @@ int main(int argc, char** argv) {
     hints();
     patches();
     sound_decoder_inputs();
+    shape_files();
+    library_fonts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -290,6 +291,8 @@ void apply_settings(const SettingsBlock& block) {
         team_options.auto_bounce = low_byte(block.word(so::TEAM_AUTO_BOUNCE + shift));
         team_options.can_intercept_circle = low_byte(block.word(so::TEAM_INTERCEPT_CIRCLE + shift));
         team_options.displayed_player_name_state = block.word(so::TEAM_NAME_STATE + shift);
+        team_options.men_controlled =
+            static_cast<uint8_t>(std::clamp<uint32_t>(block.word(so::TEAM_OPTION_1496 + shift), 1, 3));
     }
 }
 

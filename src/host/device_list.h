@@ -12,8 +12,6 @@
 
 namespace host {
 
-using Guid = std::array<uint8_t, 16>;
-
 // Well-known device GUIDs: the choice looks for the RGB software device and the reference device by these.
 inline constexpr Guid NULL_DEVICE_GUID = {0x8d, 0x5c, 0x8b, 0x84, 0x4c, 0x1f, 0x11, 0xd2,
                                           0x9b, 0x62, 0x00, 0x99, 0x7a, 0xa1, 0x00, 0x00};

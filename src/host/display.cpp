@@ -18,6 +18,7 @@ struct DisplayHostState {
     bool failure_pending[static_cast<size_t>(DisplayCall::Count)] = {};
     HResult failure_result[static_cast<size_t>(DisplayCall::Count)] = {};
     Frame frame;
+    uint32_t creations = 0;
 };
 
 std::vector<DisplayMode> default_modes();
@@ -42,6 +43,7 @@ std::vector<DisplayMode> default_modes() {
 }
 
 PixelFormat format_for_bits(uint32_t bits) {
+    const bool five_five_five = host_state().options.sixteen_bit_555;
     PixelFormat format;
     format.bit_count = bits;
     switch (bits) {
@@ -50,8 +52,8 @@ PixelFormat format_for_bits(uint32_t bits) {
         break;
     case 16:
         format.flags = DDPF_RGB;
-        format.red_mask = 0xF800;
-        format.green_mask = 0x7E0;
+        format.red_mask = five_five_five ? 0x7C00 : 0xF800;
+        format.green_mask = five_five_five ? 0x3E0 : 0x7E0;
         format.blue_mask = 0x1F;
         break;
     default:
@@ -125,6 +127,17 @@ Rect intersect(const Rect& a, const Rect& b) {
 bool empty(const Rect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
+
+// Vertical blanks begin 60 times a second: blank k at the first millisecond not before k / 60 s, and
+// last one millisecond. The phase is the place within the frame in thousandths of it.
+uint32_t frame_phase(uint32_t now) {
+    return static_cast<uint32_t>(uint64_t{now} * 60 % 1000);
+}
+uint32_t next_blank_ms(uint32_t now) {
+    const uint64_t frame = uint64_t{now} * 60 / 1000 + 1;
+    return static_cast<uint32_t>((frame * 1000 + 59) / 60);
+}
+constexpr uint32_t BLANK_PHASE = 60;
 
 // The area of the screen a clipper lets through: its window's client area, in screen co-ordinates.
 bool clip_area(const Clipper* clipper, Rect* area) {
@@ -309,26 +322,71 @@ HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
     if (lock_count > 0 || back_buffer->lock_count > 0)
         return DDERR_SURFACEBUSY;
     memory.swap(back_buffer->memory);
+    // The new page shows from the next vertical blank on.
+    flip_done_at = next_blank_ms(clock_ms());
     if (visible())
         owner->present();
     backend().page_flipped();
     return DD_OK;
 }
 
-HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t /*flags*/) {
-    if (source == nullptr)
+namespace {
+
+// Where a destination pixel (u, v) of a w x h rectangle reads from, in the unturned frame of the source
+// (whose size is returned in *pw, *ph): mirrors act on the destination, then the turn.
+void blt_source_point(int64_t u, int64_t v, int64_t w, int64_t h, uint32_t effects, int64_t* p, int64_t* q,
+                      int64_t* pw, int64_t* ph) {
+    if ((effects & DDBLTFX_MIRRORLEFTRIGHT) != 0)
+        u = w - 1 - u;
+    if ((effects & DDBLTFX_MIRRORUPDOWN) != 0)
+        v = h - 1 - v;
+    *pw = w;
+    *ph = h;
+    if ((effects & DDBLTFX_ROTATE90) != 0) {
+        *p = v;
+        *q = w - 1 - u;
+        *pw = h;
+        *ph = w;
+    } else if ((effects & DDBLTFX_ROTATE180) != 0) {
+        *p = w - 1 - u;
+        *q = h - 1 - v;
+    } else if ((effects & DDBLTFX_ROTATE270) != 0) {
+        *p = h - 1 - v;
+        *q = u;
+        *pw = h;
+        *ph = w;
+    } else {
+        *p = u;
+        *q = v;
+    }
+}
+
+} // namespace
+
+HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t flags,
+                     const BltFx* fx) {
+    const bool fill = (flags & DDBLT_COLORFILL) != 0;
+    const uint32_t effects = (flags & DDBLT_DDFX) != 0 && fx != nullptr ? fx->effects : 0;
+    if ((fill || (flags & DDBLT_DDFX) != 0) && fx == nullptr)
         return DDERR_INVALIDPARAMS;
-    if (lost || source->lost)
+    if (!fill && source == nullptr)
+        return DDERR_INVALIDPARAMS;
+    if (lost || (!fill && source->lost))
         return DDERR_SURFACELOST;
-    if (desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
+    if (!fill && desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
         return DDERR_INVALIDPIXELFORMAT;
     const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
-    const Rect source_whole{0, 0, static_cast<int32_t>(source->desc.width),
-                            static_cast<int32_t>(source->desc.height)};
     const Rect to = dest_rect != nullptr ? *dest_rect : whole;
-    const Rect from = source_rect != nullptr ? *source_rect : source_whole;
-    if (empty(to) || empty(from) || empty(intersect(from, source_whole)) || from.left < 0 || from.top < 0 ||
-        from.right > source_whole.right || from.bottom > source_whole.bottom)
+    Rect from{};
+    if (!fill) {
+        const Rect source_whole{0, 0, static_cast<int32_t>(source->desc.width),
+                                static_cast<int32_t>(source->desc.height)};
+        from = source_rect != nullptr ? *source_rect : source_whole;
+        if (empty(from) || from.left < 0 || from.top < 0 || from.right > source_whole.right ||
+            from.bottom > source_whole.bottom)
+            return DDERR_INVALIDRECT;
+    }
+    if (empty(to))
         return DDERR_INVALIDRECT;
     Rect area = intersect(to, whole);
     Rect window_area;
@@ -337,33 +395,81 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
     else if (to.left < 0 || to.top < 0 || to.right > whole.right || to.bottom > whole.bottom)
         return DDERR_INVALIDRECT;
     const uint32_t bytes = bytes_per_pixel(desc.pixel_format);
-    const int64_t to_width = to.right - to.left;
-    const int64_t to_height = to.bottom - to.top;
-    const int64_t from_width = from.right - from.left;
-    const int64_t from_height = from.bottom - from.top;
-    std::vector<uint8_t> copy; // a surface copied onto itself reads from a snapshot
-    const uint8_t* source_memory = source->memory.data();
-    if (source == this) {
-        copy = memory;
-        source_memory = copy.data();
-    }
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        const int64_t sy = from.top + (y - to.top) * from_height / to_height;
-        uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
-        const uint8_t* source_row = source_memory + static_cast<size_t>(sy) * source->desc.pitch;
-        if (from_width == to_width) {
-            const int64_t sx = from.left + (area.left - to.left);
-            std::memcpy(row + area.left * bytes, source_row + sx * bytes,
-                        static_cast<size_t>(area.right - area.left) * bytes);
-            continue;
+    if (fill) {
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
+            for (int32_t x = area.left; x < area.right; ++x)
+                write_pixel(row + static_cast<size_t>(x) * bytes, bytes, fx->fill_colour);
         }
-        for (int32_t x = area.left; x < area.right; ++x) {
-            const int64_t sx = from.left + (x - to.left) * from_width / to_width;
-            std::memcpy(row + x * bytes, source_row + sx * bytes, bytes);
+    } else {
+        const bool keyed = (flags & DDBLT_KEYSRC) != 0 && source->has_source_key;
+        const int64_t to_width = to.right - to.left;
+        const int64_t to_height = to.bottom - to.top;
+        const int64_t from_width = from.right - from.left;
+        const int64_t from_height = from.bottom - from.top;
+        std::vector<uint8_t> copy; // a surface copied onto itself reads from a snapshot
+        const uint8_t* source_memory = source->memory.data();
+        if (source == this) {
+            copy = memory;
+            source_memory = copy.data();
+        }
+        for (int32_t y = area.top; y < area.bottom; ++y) {
+            uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
+            if (effects == 0 && !keyed && from_width == to_width) {
+                const int64_t sy = from.top + (y - to.top) * from_height / to_height;
+                const uint8_t* source_row = source_memory + static_cast<size_t>(sy) * source->desc.pitch;
+                const int64_t sx = from.left + (area.left - to.left);
+                std::memcpy(row + area.left * bytes, source_row + sx * bytes,
+                            static_cast<size_t>(area.right - area.left) * bytes);
+                continue;
+            }
+            for (int32_t x = area.left; x < area.right; ++x) {
+                int64_t p = 0, q = 0, pw = 1, ph = 1;
+                blt_source_point(x - to.left, y - to.top, to_width, to_height, effects, &p, &q, &pw, &ph);
+                const int64_t sx = from.left + p * from_width / pw;
+                const int64_t sy = from.top + q * from_height / ph;
+                const uint8_t* pixel = source_memory + static_cast<size_t>(sy) * source->desc.pitch +
+                                       static_cast<size_t>(sx) * bytes;
+                if (keyed && read_pixel(pixel, bytes) == source->source_key)
+                    continue;
+                std::memcpy(row + static_cast<size_t>(x) * bytes, pixel, bytes);
+            }
         }
     }
+    blit_done_at = clock_ms() + host_state().options.blit_ms;
     if (visible())
         owner->present();
+    return DD_OK;
+}
+
+HResult Surface::get_blt_status(uint32_t flags) const {
+    if ((flags & (DDGBS_CANBLT | DDGBS_ISBLTDONE)) == 0)
+        return DDERR_INVALIDPARAMS;
+    if (lost)
+        return DDERR_SURFACELOST;
+    return static_cast<int32_t>(blit_done_at - clock_ms()) > 0 ? DDERR_WASSTILLDRAWING : DD_OK;
+}
+
+HResult Surface::get_flip_status(uint32_t flags) const {
+    if ((flags & (DDGFS_CANFLIP | DDGFS_ISFLIPDONE)) == 0)
+        return DDERR_INVALIDPARAMS;
+    const Surface* front = chain_front != nullptr ? chain_front : this;
+    if (front->back_buffer == nullptr)
+        return DDERR_NOTFLIPPABLE;
+    if (lost)
+        return DDERR_SURFACELOST;
+    return static_cast<int32_t>(front->flip_done_at - clock_ms()) > 0 ? DDERR_WASSTILLDRAWING : DD_OK;
+}
+
+HResult Surface::page_lock(uint32_t /*flags*/) {
+    ++page_lock_count;
+    return DD_OK;
+}
+
+HResult Surface::page_unlock(uint32_t /*flags*/) {
+    if (page_lock_count == 0)
+        return DDERR_NOTPAGELOCKED;
+    --page_lock_count;
     return DD_OK;
 }
 
@@ -546,17 +652,69 @@ Display::~Display() {
 }
 
 HResult create_display(Display** out) {
+    return create_display(nullptr, out);
+}
+
+HResult create_display(const Guid* driver, Display** out) {
     HResult failure;
     if (take_failure(DisplayCall::CreateDisplay, &failure))
         return failure;
     if (out == nullptr)
         return DDERR_INVALIDPARAMS;
-    *out = new Display();
+    const bool emulation = driver != nullptr && *driver == EMULATION_ONLY_GUID;
+    if (driver != nullptr && !emulation && *driver != Guid{}) {
+        const auto& drivers = host_state().options.drivers;
+        if (std::none_of(drivers.begin(), drivers.end(),
+                         [&](const DriverInfo& info) { return info.guid == *driver; }))
+            return DDERR_INVALIDPARAMS;
+    }
+    auto* display = new Display();
+    display->emulation_only = emulation;
+    ++host_state().creations;
+    *out = display;
     return DD_OK;
 }
 
+uint32_t display_creations() {
+    return host_state().creations;
+}
+
+HResult enumerate_drivers(DriverCallback callback, void* context) {
+    if (callback == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const std::vector<DriverInfo> drivers = host_state().options.drivers;
+    for (const DriverInfo& info : drivers) {
+        const bool primary = info.guid == Guid{};
+        if (callback(primary ? nullptr : &info.guid, info.description.c_str(), info.name.c_str(), context) ==
+            0)
+            break;
+    }
+    return DD_OK;
+}
+
+DisplayCaps default_hardware_caps() {
+    DisplayCaps caps;
+    caps.caps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_CANBLTSYSMEM;
+    caps.surface_caps = DDSCAPS_FLIP | DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER | DDSCAPS_OFFSCREENPLAIN |
+                        DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+    caps.video_memory_total = 8u << 20;
+    return caps;
+}
+
+DisplayCaps default_emulation_caps() {
+    DisplayCaps caps;
+    caps.caps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_COLORKEY;
+    caps.colour_key_caps = DDCKEYCAPS_SRCBLT;
+    caps.surface_caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER | DDSCAPS_OFFSCREENPLAIN |
+                        DDSCAPS_SYSTEMMEMORY | DDSCAPS_FLIP;
+    return caps;
+}
+
 PixelFormat Display::current_format() const {
-    return format_for_bits(mode_set ? mode_bits : backend().desktop_bits_per_pixel());
+    const uint32_t desktop = host_state().options.desktop_bits;
+    return format_for_bits(mode_set       ? mode_bits
+                           : desktop != 0 ? desktop
+                                          : backend().desktop_bits_per_pixel());
 }
 
 HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
@@ -575,7 +733,8 @@ HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
     return DD_OK;
 }
 
-HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel) {
+HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel,
+                                  uint32_t refresh) {
     HResult failure;
     if (take_failure(DisplayCall::SetDisplayMode, &failure))
         return failure;
@@ -583,7 +742,8 @@ HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits
         return DDERR_NOEXCLUSIVEMODE;
     const auto& modes = host_state().options.modes;
     const bool offered = std::any_of(modes.begin(), modes.end(), [&](const DisplayMode& mode) {
-        return mode.width == width && mode.height == height && mode.bits_per_pixel == bits_per_pixel;
+        return mode.width == width && mode.height == height && mode.bits_per_pixel == bits_per_pixel &&
+               (refresh == 0 || mode.refresh == refresh);
     });
     if (!offered)
         return DDERR_INVALIDMODE;
@@ -635,11 +795,18 @@ HResult Display::enum_display_modes(uint32_t /*flags*/, const SurfaceDesc* /*fil
     for (const DisplayMode& mode : modes) {
         SurfaceDesc desc;
         desc.size = SURFACE_DESC_SIZE;
-        desc.flags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
+        desc.flags = DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_REFRESHRATE;
         desc.width = mode.width;
         desc.height = mode.height;
+        desc.refresh_rate = mode.refresh;
         desc.pixel_format = format_for_bits(mode.bits_per_pixel);
-        desc.pitch = static_cast<int32_t>(mode.width * bytes_per_pixel(desc.pixel_format));
+        const auto packed = static_cast<int32_t>(mode.width * bytes_per_pixel(desc.pixel_format));
+        const int32_t chain_pitch = host_state().options.flip_chain_pitch;
+        desc.pitch = chain_pitch >= packed ? chain_pitch : packed;
+        if (mode.flips) {
+            desc.caps = DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+            desc.back_buffer_count = 1;
+        }
         if (callback(desc, context) == DDENUMRET_CANCEL)
             break;
     }
@@ -731,13 +898,66 @@ HResult Display::create_clipper(uint32_t /*flags*/, Clipper** out) {
 }
 
 HResult Display::wait_for_vertical_blank(uint32_t flags) {
-    // Blanks begin 60 times a second on the host clock and last one millisecond.
-    const uint64_t now = clock_ms();
-    const uint64_t frame = now * 60 / 1000 + 1;
-    uint64_t target = (frame * 1000 + 59) / 60;
+    const uint32_t now = clock_ms();
+    uint32_t target = next_blank_ms(now);
     if ((flags & DDWAITVB_BLOCKEND) != 0)
         target += 1;
-    sleep_ms(static_cast<uint32_t>(target - now));
+    sleep_ms(target - now);
+    return DD_OK;
+}
+
+HResult Display::get_vertical_blank_status(int32_t* in_blank) const {
+    if (in_blank == nullptr)
+        return DDERR_INVALIDPARAMS;
+    *in_blank = frame_phase(clock_ms()) < BLANK_PHASE ? 1 : 0;
+    return DD_OK;
+}
+
+HResult Display::get_scan_line(uint32_t* line) const {
+    if (line == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const uint32_t phase = frame_phase(clock_ms());
+    if (phase < BLANK_PHASE)
+        return DDERR_VERTICALBLANKINPROGRESS;
+    const uint32_t rows = mode_set ? mode_height : backend().desktop_height();
+    *line = (phase - BLANK_PHASE) * rows / (1000 - BLANK_PHASE);
+    return DD_OK;
+}
+
+HResult Display::get_caps(DisplayCaps* hardware, DisplayCaps* emulation) const {
+    HResult failure;
+    if (take_failure(DisplayCall::GetCaps, &failure))
+        return failure;
+    if (hardware == nullptr && emulation == nullptr)
+        return DDERR_INVALIDPARAMS;
+    const DisplayOptions& options = host_state().options;
+    DisplayCaps shown = emulation_only ? options.emulation_caps : options.hardware_caps;
+    // Video memory in use: the pages and surfaces this display keeps there.
+    uint64_t used = 0;
+    for (const DisplayObject* object : host_state().live) {
+        const auto* surface = dynamic_cast<const Surface*>(object);
+        if (surface != nullptr && surface->owner == this && (surface->desc.caps & DDSCAPS_VIDEOMEMORY) != 0)
+            used += surface->memory.size();
+    }
+    shown.video_memory_free =
+        static_cast<uint32_t>(used >= shown.video_memory_total ? 0 : shown.video_memory_total - used);
+    if (hardware != nullptr)
+        *hardware = shown;
+    if (emulation != nullptr) {
+        *emulation = options.emulation_caps;
+        emulation->video_memory_free = emulation->video_memory_total;
+    }
+    return DD_OK;
+}
+
+HResult Display::query_display2(Display** out) {
+    HResult failure;
+    if (take_failure(DisplayCall::QueryDisplay2, &failure))
+        return failure;
+    if (out == nullptr)
+        return DDERR_INVALIDPARAMS;
+    add_ref();
+    *out = this;
     return DD_OK;
 }
 
@@ -833,6 +1053,7 @@ void reset_display_host() {
     state.options.modes = default_modes();
     for (bool& pending : state.failure_pending)
         pending = false;
+    state.creations = 0;
     mesh_drivers() = default_mesh_drivers();
 }
 

@@ -9,7 +9,9 @@
 // copy into it, or a palette change, which shows at once without a flip.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/window.h"
@@ -38,6 +40,9 @@ inline constexpr HResult DDERR_NOTLOCKED = hresult(0x88760248);
 inline constexpr HResult DDERR_SURFACEBUSY = hresult(0x887601AE);
 inline constexpr HResult DDERR_SURFACELOST = hresult(0x887601C2);
 inline constexpr HResult DDERR_WASSTILLDRAWING = hresult(0x8876021C);
+inline constexpr HResult DDERR_VERTICALBLANKINPROGRESS = hresult(0x88760219);
+inline constexpr HResult DDERR_NOTPAGELOCKED = hresult(0x88760258);
+inline constexpr HResult DDERR_NOCOLORKEY = hresult(0x887600D7);
 
 // Surface description flags.
 inline constexpr uint32_t DDSD_CAPS = 0x1;
@@ -45,6 +50,9 @@ inline constexpr uint32_t DDSD_HEIGHT = 0x2;
 inline constexpr uint32_t DDSD_WIDTH = 0x4;
 inline constexpr uint32_t DDSD_PITCH = 0x8;
 inline constexpr uint32_t DDSD_BACKBUFFERCOUNT = 0x20;
+inline constexpr uint32_t DDSD_ZBUFFERBITDEPTH = 0x40;
+inline constexpr uint32_t DDSD_ALPHABITDEPTH = 0x80;
+inline constexpr uint32_t DDSD_REFRESHRATE = 0x40000;
 inline constexpr uint32_t DDSD_LPSURFACE = 0x800;
 inline constexpr uint32_t DDSD_PIXELFORMAT = 0x1000;
 
@@ -70,6 +78,36 @@ inline constexpr uint32_t DDPF_RGB = 0x40;
 
 // Colour keys.
 inline constexpr uint32_t DDCKEY_SRCBLT = 0x8;
+
+// Capability records: the display's caps word, its colour-key caps and the surface caps it offers.
+inline constexpr uint32_t DDCAPS_3D = 0x1;
+inline constexpr uint32_t DDCAPS_ALIGNBOUNDARYDEST = 0x2;
+inline constexpr uint32_t DDCAPS_BLT = 0x40;
+inline constexpr uint32_t DDCAPS_BLTSTRETCH = 0x200;
+inline constexpr uint32_t DDCAPS_VBI = 0x8000;
+inline constexpr uint32_t DDCAPS_READSCANLINE = 0x20000;
+inline constexpr uint32_t DDCAPS_COLORKEY = 0x400000;
+inline constexpr uint32_t DDCAPS_COLORKEYHWASSIST = 0x1000000;
+inline constexpr uint32_t DDCAPS_BLTCOLORFILL = 0x4000000;
+inline constexpr uint32_t DDCAPS_BANKSWITCHED = 0x8000000;
+inline constexpr uint32_t DDCAPS_CANBLTSYSMEM = 0x80000000;
+inline constexpr uint32_t DDCKEYCAPS_SRCBLT = 0x200;
+
+// Blits: the flags word and the effects of the option record.
+inline constexpr uint32_t DDBLT_COLORFILL = 0x400;
+inline constexpr uint32_t DDBLT_DDFX = 0x800;
+inline constexpr uint32_t DDBLT_KEYSRC = 0x8000;
+inline constexpr uint32_t DDBLTFX_MIRRORLEFTRIGHT = 0x2;
+inline constexpr uint32_t DDBLTFX_MIRRORUPDOWN = 0x4;
+inline constexpr uint32_t DDBLTFX_ROTATE270 = 0x80;
+inline constexpr uint32_t DDBLTFX_ROTATE180 = 0x100;
+inline constexpr uint32_t DDBLTFX_ROTATE90 = 0x200;
+
+// Blit and flip status questions.
+inline constexpr uint32_t DDGBS_CANBLT = 0x1;
+inline constexpr uint32_t DDGBS_ISBLTDONE = 0x2;
+inline constexpr uint32_t DDGFS_CANFLIP = 0x1;
+inline constexpr uint32_t DDGFS_ISFLIPDONE = 0x2;
 
 // Cooperative levels.
 inline constexpr uint32_t DDSCL_FULLSCREEN = 0x1;
@@ -125,9 +163,38 @@ struct SurfaceDesc {
     uint32_t width = 0;
     int32_t pitch = 0;
     uint32_t back_buffer_count = 0;
+    uint32_t refresh_rate = 0;
+    uint32_t z_buffer_bit_depth = 0;
+    uint32_t alpha_bit_depth = 0;
     void* surface = nullptr;
     PixelFormat pixel_format;
     uint32_t caps = 0;
+};
+
+// A display's capabilities as one of its records (hardware or emulation) states them.
+struct DisplayCaps {
+    uint32_t caps = 0;
+    uint32_t colour_key_caps = 0;
+    uint32_t surface_caps = 0;
+    uint32_t video_memory_total = 0;
+    uint32_t video_memory_free = 0;
+};
+
+// A blit's option record: the effects (mirrors, rotations) and the colour of a colour fill, in the
+// destination's pixel format.
+struct BltFx {
+    uint32_t effects = 0;
+    uint32_t fill_colour = 0;
+};
+
+// Display drivers are named by a 16-byte identifier; the primary driver's is all zero.
+using Guid = std::array<uint8_t, 16>;
+// The identifier that asks for the emulation layer alone.
+inline constexpr Guid EMULATION_ONLY_GUID = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2};
+struct DriverInfo {
+    Guid guid{};
+    std::string description;
+    std::string name;
 };
 
 struct PaletteEntry {
@@ -196,8 +263,19 @@ public:
     HResult get_surface_desc(SurfaceDesc* desc) const;
     HResult get_attached_surface(uint32_t caps, Surface** out);
     HResult flip(Surface* target, uint32_t flags);
-    // A null rectangle is the whole surface; sizes that differ are scaled, nearest pixel.
-    HResult blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t flags);
+    // A null rectangle is the whole surface; sizes that differ are scaled, nearest pixel. DDBLT_COLORFILL
+    // fills with the record's colour (no source); DDBLT_DDFX applies its mirrors and rotations;
+    // DDBLT_KEYSRC leaves the source's key-coloured pixels out.
+    HResult blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t flags,
+                const BltFx* fx = nullptr);
+    // DD_OK, or DDERR_WASSTILLDRAWING while the last blit into it runs (host clock).
+    HResult get_blt_status(uint32_t flags) const;
+    // DD_OK once the last flip has shown (at the next vertical blank), else DDERR_WASSTILLDRAWING.
+    HResult get_flip_status(uint32_t flags) const;
+    // Keeps the surface's memory in place for a device; counted, and unlocks must match.
+    HResult page_lock(uint32_t flags);
+    HResult page_unlock(uint32_t flags);
+    uint32_t page_locks() const { return page_lock_count; }
     HResult is_lost() const;
     HResult restore();
     HResult set_palette(Palette* palette);
@@ -221,6 +299,14 @@ public:
             return DDERR_INVALIDPARAMS;
         source_key = colour;
         has_source_key = true;
+        return DD_OK;
+    }
+    HResult get_colour_key(uint32_t flags, uint32_t* colour) const {
+        if ((flags & DDCKEY_SRCBLT) == 0 || colour == nullptr)
+            return DDERR_INVALIDPARAMS;
+        if (!has_source_key)
+            return DDERR_NOCOLORKEY;
+        *colour = source_key;
         return DD_OK;
     }
     bool has_colour_key() const { return has_source_key; }
@@ -257,6 +343,9 @@ private:
     uint32_t lock_count = 0;
     uint32_t busy_locks = 0;
     uint32_t failing_restores = 0;
+    uint32_t page_lock_count = 0;
+    uint32_t blit_done_at = 0;
+    uint32_t flip_done_at = 0;
     bool lost = false;
     bool has_source_key = false;
     uint32_t source_key = 0;
@@ -280,7 +369,8 @@ public:
     using ModeCallback = HResult (*)(const SurfaceDesc& mode, void* context);
 
     HResult set_cooperative_level(WindowHandle window, uint32_t flags);
-    HResult set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel);
+    // Refresh 0 takes the mode's own rate.
+    HResult set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t refresh = 0);
     HResult restore_display_mode();
     HResult get_display_mode(SurfaceDesc* desc) const;
     HResult enum_display_modes(uint32_t flags, const SurfaceDesc* filter, void* context,
@@ -289,6 +379,15 @@ public:
     HResult create_palette(uint32_t caps, const PaletteEntry* entries, Palette** out);
     HResult create_clipper(uint32_t flags, Clipper** out);
     HResult wait_for_vertical_blank(uint32_t flags);
+    // Blanks begin 60 times a second on the host clock and last a millisecond; the beam runs down the
+    // mode's rows (and a blank's worth more) in between. The scan line fails during the blank.
+    HResult get_vertical_blank_status(int32_t* in_blank) const;
+    HResult get_scan_line(uint32_t* line) const;
+    // The hardware and emulation records; a display made for the emulation layer reports its records
+    // as both.
+    HResult get_caps(DisplayCaps* hardware, DisplayCaps* emulation) const;
+    // The newer interface of the display (the same object, a new reference).
+    HResult query_display2(Display** out);
     // The mesh interface of this display (a new reference).
     HResult query_mesh_system(MeshSystem** out);
     bool is_primary_display() const { return true; }
@@ -303,7 +402,7 @@ public:
 private:
     friend class Palette;
     friend class Surface;
-    friend HResult create_display(Display** out);
+    friend HResult create_display(const Guid* driver, Display** out);
     Display();
     ~Display() override;
     PixelFormat current_format() const;
@@ -315,11 +414,22 @@ private:
     uint32_t mode_height = 0;
     uint32_t mode_bits = 0;
     uint32_t enumerations = 0;
+    bool emulation_only = false;
     Surface* primary = nullptr;
 };
 
 // Creates the display object of the default display.
 HResult create_display(Display** out);
+// Creates it for a driver: null or the primary driver's identifier for the default one,
+// EMULATION_ONLY_GUID for the emulation layer; an identifier no driver has gives DDERR_INVALIDPARAMS.
+HResult create_display(const Guid* driver, Display** out);
+// Display objects created so far (since the last reset).
+uint32_t display_creations();
+// Calls back once for each display driver; the primary one gets a null identifier. The callback
+// answers 0 to stop.
+using DriverCallback = int32_t (*)(const Guid* guid, const char* description, const char* name,
+                                   void* context);
+HResult enumerate_drivers(DriverCallback callback, void* context);
 
 // The display's make-up: the desktop (from the backend), the modes it offers and how the flip chain's
 // rows are laid out. Tests change it before the display object is made.
@@ -327,7 +437,11 @@ struct DisplayMode {
     uint32_t width;
     uint32_t height;
     uint32_t bits_per_pixel;
+    uint32_t refresh = 60;
+    bool flips = true;
 };
+DisplayCaps default_hardware_caps();
+DisplayCaps default_emulation_caps();
 struct DisplayOptions {
     std::vector<DisplayMode> modes;
     // Bytes per row of the flip chain's pages; 0 packs the rows.
@@ -338,6 +452,18 @@ struct DisplayOptions {
     std::vector<DisplayMode> late_modes;
     // The primary surface describes itself as a ModeX page.
     bool primary_modex = false;
+    // The desktop's bits per pixel; 0 takes the backend's.
+    uint32_t desktop_bits = 0;
+    // 16-bit modes use 5-5-5 masks (15 real bits).
+    bool sixteen_bit_555 = false;
+    // The records get_caps reports; the defaults offer blits, colour fill, stretch, system-memory blits
+    // and flipping, 8 MiB of video memory.
+    DisplayCaps hardware_caps = default_hardware_caps();
+    DisplayCaps emulation_caps = default_emulation_caps();
+    // The drivers the enumeration reports, the primary one first.
+    std::vector<DriverInfo> drivers = {DriverInfo{Guid{}, "Primary display driver", "display"}};
+    // How long a blit keeps the blitter busy, in host milliseconds.
+    uint32_t blit_ms = 0;
 };
 inline constexpr uint32_t DDSCAPS_MODEX = 0x200000;
 DisplayOptions& display_options();
@@ -352,6 +478,8 @@ enum class DisplayCall {
     CreateClipper,
     CreatePalette,
     SetPalette,
+    QueryDisplay2,
+    GetCaps,
     QueryMeshSystem,
     CreateDevice,
     CreateViewport,

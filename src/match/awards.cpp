@@ -19,6 +19,7 @@
 #include "match/restart_roles.h"
 #include "match/sides.h"
 #include "match/stubs.h"
+#include "players/human_control.h"
 #include "players/steering.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
@@ -77,6 +78,8 @@ void release_ball() {
     ball.flags = static_cast<uint16_t>((ball.flags & ~BALL_FLAG_HELD) | BALL_FLAG_ACTIVE);
     if (phase_flags.ball_kicked != 0)
         flight_time(ball);
+    if (MatchPlayer* previous = player_at(roles.previous_carrier))
+        players::control_follows_release(*previous, phase_flags.ball_kicked != 0);
 }
 
 void comment_on_take(MatchPlayer& taker, int32_t distance) {
@@ -145,6 +148,7 @@ void take_ball(MatchPlayer& taker) {
     const int32_t distance = octagonal_distance(taker.x - ball.origin_x, taker.y - ball.origin_y);
     state().kickin_set_play = 0;
     taker.possession_ticks = 0;
+    players::control_follows_take(taker);
     presentation::clear_pending_commentary();
     presentation::play_commentary(-3, -1, -1, -1, -1, 0);
     advance_restart_rotation();
@@ -156,6 +160,8 @@ void take_ball(MatchPlayer& taker) {
         comment_on_take(taker, distance);
     if (kicked && before_bounce && distance > MARK_DISTANCE && mark_rule_phase(match_state.phase))
         award_mark();
+    // The kick is over once somebody holds the ball: a handball from him is no kick to mark.
+    phase_flags.ball_kicked = 0;
     if (taker.controller == 0 && competition::match_settings.carrier_pace == 0 && taker.record != 0) {
         const int32_t pace = player_rating(taker, competition::RATING_SPEED);
         taker.top_speed = static_cast<uint16_t>(pace - (pace >> 2));

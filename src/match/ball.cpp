@@ -211,10 +211,8 @@ void step_in_air(MatchBall& ball, int predicting) {
         comment_on_kick_top(ball, *kicker);
     if (open_play() && pending_commentary() != 12)
         presentation::flush_pending_commentary();
-    if ((ball.state & BALL_AIMED_KICK) != 0) {
+    if ((ball.state & BALL_AIMED_KICK) != 0)
         for_each_player([](MatchPlayer& player) { player.cannot_take_ball = 0; });
-        phase_flags.ball_kicked = 0;
-    }
 }
 
 void comment_on_first_landing(const MatchBall& ball) {
@@ -265,6 +263,10 @@ void meet_ground(MatchBall& ball, int predicting) {
     if (ball.bounce_count == 0) {
         if (predicting == 0) {
             comment_on_first_landing(ball);
+            // Every player's kick is aimed: the kick stays markable until it lands, not only until it
+            // leaves the boot.
+            if ((ball.state & BALL_AIMED_KICK) != 0)
+                phase_flags.ball_kicked = 0;
             for_each_player([](MatchPlayer& player) {
                 player.cannot_take_ball = 0;
                 player.flags &= static_cast<uint16_t>(~PLAYER_FLAG_HANDBALLING);

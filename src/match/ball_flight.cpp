@@ -1,8 +1,10 @@
 #include "match/ball_flight.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
+#include "app/startup.h"
 #include "match/ball.h"
 #include "match/maths.h"
 
@@ -17,6 +19,56 @@ constexpr double CATCH_HEIGHT_M = 2.986547085201794;
 constexpr double TWICE_GRAVITY = 19.624;
 constexpr double INVERSE_GRAVITY = 0.10191602119853242;
 
+// The part of the ball a step reads and writes.
+constexpr size_t PHYSICS_BYTES = offsetof(MatchBall, display_block);
+
+// Every state of the last prediction's flight, so that the next tick, when the live ball has taken the
+// first of them, only one more step is needed: the prediction is a function of the ball and the stream
+// alone, so the same flight one step on is the same numbers.
+struct PredictedFlight {
+    struct Step {
+        uint8_t physics[PHYSICS_BYTES];
+        uint32_t stream;
+    };
+    Step steps[PREDICTION_STEPS + 1]; // a ring: the ball before each step, and after the last
+    int first;
+    bool valid;
+    // What a step reads besides the ball.
+    double ground_friction;
+    int32_t rest_threshold;
+    float restitution;
+    int32_t hardware_mode;
+};
+PredictedFlight predicted;
+
+bool same_surroundings() {
+    const MatchConditions& c = match_state.conditions;
+    return predicted.ground_friction == c.ground_friction &&
+           predicted.rest_threshold == c.ball_rest_threshold && predicted.restitution == c.ball_restitution &&
+           predicted.hardware_mode == static_cast<int32_t>(app::switches.hardware_mode);
+}
+
+void keep_surroundings() {
+    const MatchConditions& c = match_state.conditions;
+    predicted.ground_friction = c.ground_friction;
+    predicted.rest_threshold = c.ball_rest_threshold;
+    predicted.restitution = c.ball_restitution;
+    predicted.hardware_mode = static_cast<int32_t>(app::switches.hardware_mode);
+}
+
+void store_step(int ring_index, const MatchBall& ball, uint32_t stream) {
+    PredictedFlight::Step& step = predicted.steps[ring_index];
+    std::memcpy(step.physics, &ball, PHYSICS_BYTES);
+    step.stream = stream;
+}
+
+void record_entry(int i, const MatchBall& ball) {
+    int32_t* entry = ball_flight.ball_prediction[i];
+    entry[0] = ball.x;
+    entry[1] = ball.z;
+    entry[2] = ball.y;
+}
+
 } // namespace
 
 BallFlightState ball_flight;
@@ -25,6 +77,7 @@ void reset_ball_flight() {
     const uint32_t generation = ball_flight.generation;
     std::memset(static_cast<void*>(&ball_flight), 0, sizeof ball_flight);
     ball_flight.generation = generation + 1;
+    predicted.valid = false;
 }
 
 void ball_update(MatchBall& ball, int32_t mode) {
@@ -37,12 +90,31 @@ void refresh_ball_prediction(const MatchBall& ball) {
     // The prediction draws what the live ball will draw, and leaves the stream where it found it.
     const uint32_t stream = match_state.random.ball;
     MatchBall& copy = ball_flight.scratch;
-    copy = ball;
-    for (auto& entry : ball_flight.ball_prediction) {
-        entry[0] = copy.x;
-        entry[1] = copy.z;
-        entry[2] = copy.y;
+    constexpr int RING = PREDICTION_STEPS + 1;
+    const int next = (predicted.first + 1) % RING;
+    if (predicted.valid && predicted.steps[next].stream == stream && same_surroundings() &&
+        std::memcmp(predicted.steps[next].physics, &ball, PHYSICS_BYTES) == 0) {
+        // The live ball took the predicted step: the flight moves up one and gains one step at its end.
+        std::memmove(ball_flight.ball_prediction[0], ball_flight.ball_prediction[1],
+                     sizeof(ball_flight.ball_prediction[0]) * (PREDICTION_STEPS - 1));
+        const PredictedFlight::Step& last = predicted.steps[(predicted.first + PREDICTION_STEPS) % RING];
+        std::memcpy(static_cast<void*>(&copy), last.physics, PHYSICS_BYTES);
+        record_entry(PREDICTION_STEPS - 1, copy);
+        match_state.random.ball = last.stream;
         step_ball(copy, 1);
+        store_step(predicted.first, copy, match_state.random.ball);
+        predicted.first = next;
+    } else {
+        copy = ball;
+        keep_surroundings();
+        predicted.first = 0;
+        for (int i = 0; i < PREDICTION_STEPS; ++i) {
+            store_step(i, copy, match_state.random.ball);
+            record_entry(i, copy);
+            step_ball(copy, 1);
+        }
+        store_step(PREDICTION_STEPS, copy, match_state.random.ball);
+        predicted.valid = true;
     }
     match_state.random.ball = stream;
     ++ball_flight.generation;

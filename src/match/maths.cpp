@@ -75,22 +75,14 @@ uint8_t angle_to_exact(int32_t dx, int32_t dy) {
     return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
 }
 
-// atan of 0..1 by the odd series after halving the range about pi/8; off by far less than the margin
-// angle_to keeps from a rounding boundary.
-double atan_unit(double r) {
-    constexpr double TAN_PI_8 = 0.41421356237309503;
-    double base = 0;
-    if (r > TAN_PI_8) {
-        base = std::numbers::pi / 4;
-        r = (r - 1) / (r + 1);
+// The tangents at which the rounded bearing within an octant steps up: tan((k + 0.5) pi / 128).
+struct OctantSteps {
+    double bound[32];
+    OctantSteps() {
+        for (int k = 0; k < 32; ++k)
+            bound[k] = std::tan((k + 0.5) * std::numbers::pi / 128);
     }
-    const double r2 = r * r;
-    double sum = 1.0 / 23;
-    for (int k = 21; k >= 1; k -= 2)
-        sum = 1.0 / k - r2 * sum;
-    return base + r * sum;
-}
-
+};
 } // namespace
 
 uint8_t angle_to(int32_t dx, int32_t dy) {
@@ -99,20 +91,29 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     const double ax = std::abs(static_cast<double>(dx));
     const double ay = std::abs(static_cast<double>(dy));
     const bool steep = ax > ay;
-    const double first = atan_unit(steep ? ay / ax : ax / ay) * 128.0 / std::numbers::pi;
-    const double quadrant = steep ? 64.0 - first : first;
-    // Near a half step the series could round the other way from the library: ask the library.
-    const double frac = quadrant - std::floor(quadrant);
-    if (std::abs(frac - 0.5) < 1e-6)
+    const double r = steep ? ay / ax : ax / ay;
+    // Steps within the octant: how many bounds lie below r.
+    static const OctantSteps steps_table;
+    const double* bound = steps_table.bound;
+    int n = bound[15] < r ? 16 : 0;
+    for (int half = 8; half > 0; half /= 2)
+        if (bound[n + half - 1] < r)
+            n += half;
+    if (n == 31 && bound[31] < r)
+        n = 32;
+    // Near a bound the division and the library's arctangent could round apart: ask the library.
+    constexpr double NEAR = 1e-9;
+    if ((n < 32 && std::abs(r - bound[n]) < NEAR * bound[n]) ||
+        (n > 0 && std::abs(r - bound[n - 1]) < NEAR * bound[n - 1]))
         return angle_to_exact(dx, dy);
-    const auto n = static_cast<int32_t>(std::nearbyint(quadrant));
-    int32_t steps = n;
+    const int32_t quadrant = steep ? 64 - n : n;
+    int32_t steps = quadrant;
     if (dx >= 0 && dy < 0)
-        steps = 128 - n;
+        steps = 128 - quadrant;
     else if (dx < 0 && dy < 0)
-        steps = n - 128;
+        steps = quadrant - 128;
     else if (dx < 0)
-        steps = -n;
+        steps = -quadrant;
     return static_cast<uint8_t>(steps & 0xFF);
 }
 

@@ -328,7 +328,11 @@ void order_chase_carrier(MatchPlayer& player) {
 
 void order_contest_ball(uint8_t side_flags[2], MatchPlayer& player) {
     const MatchBall& ball = match_state.ball;
-    if ((ball.state & BALL_LONG_KICK) != 0 || ((ball.state & BALL_AIMED_KICK) != 0 && ball.bounce_count == 0))
+    // A pass keeps its bit after the bounce has dropped the man it was meant for; from then on the ball is
+    // anybody's, or a ball nobody goes for would lie loose for ever.
+    const bool meant_for_one =
+        (ball.state & BALL_LONG_KICK) != 0 && match_state.roles.ball_designated_player != NO_PLAYER;
+    if (meant_for_one || ((ball.state & BALL_AIMED_KICK) != 0 && ball.bounce_count == 0))
         return;
     if (player.side != 1 && player.side != 2)
         return;

@@ -19,6 +19,7 @@
 #include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/human_control.h"
 #include "players/morale.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
@@ -451,6 +452,10 @@ void toss_caption() {
 
 void enter_phase(uint8_t phase) {
     PhaseState& phases = state();
+    // Every restart deals the human controllers afresh before its own entry runs.
+    if (phase == PHASE_CENTRE_RETURN || phase == PHASE_THROW_IN_CALLED || phase == PHASE_MARK ||
+        phase == PHASE_BALL_UP_CALLED || phase == PHASE_FREE_KICK || phase == PHASE_KICKIN)
+        players::reassign_controllers_at_restart();
     switch (phase) {
     case PHASE_OPEN_PLAY:
         enter_open_play();
@@ -574,6 +579,7 @@ void enter_phase(uint8_t phase) {
         if ((lfsr_random() & 1) != 0)
             presentation::play_commentary(43, -1, -1, -1, -1, 1);
         phases.bounces_before_open_play = 0;
+        players::give_controllers_designated_players();
         designated_players_step();
         break;
     case PHASE_BALL_UP_POSITIONS:

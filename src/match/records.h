@@ -260,9 +260,10 @@ struct MatchPlayer {
     uint8_t scuffle_step;
     uint8_t landing_counter;
     uint8_t lead_flag;
-    uint8_t frozen; // a frozen man's AI does nothing
+    uint8_t frozen;       // a frozen man's AI does nothing
+    PlayerRef aim_target; // the team-mate a set kick is aimed at, none for the goal
     // Room for the fields the owning modules settle, so the record keeps its documented size.
-    uint8_t spare[228];
+    uint8_t spare[224];
     uint32_t marker_flag;    // the human control marks him on the ground
     uint32_t gathered;       // gathered into his team's ruck list for a ball-up
     uint32_t announced_mark; // the commentary has named him as the interchange candidate
@@ -363,7 +364,19 @@ struct MatchTeam {
     SetPlayPlan plan;
     uint8_t toss_side_choice;
     uint8_t toss_call;
-    uint16_t pad_toss;
+    // A human side's choices at stoppages: the restart side, the set-play and bounce variants, the set
+    // shot's aim and kick type.
+    int8_t restart_choice;
+    uint8_t restart_confirmed;
+    uint8_t set_play_variant; // 0..7
+    uint8_t set_play_confirmed;
+    uint8_t bounce_variant; // 0..8, 255 none
+    uint8_t bounce_locked;
+    uint16_t bounce_ready; // 164 once the bounce can be called
+    uint8_t set_shot_aim_open;
+    uint8_t set_shot_kick_type;
+    uint32_t choice_step;
+    uint32_t pad_choices;
     int32_t set_play_points[6];
     DataRef formation_points;
     uint8_t role_numbers[5];

@@ -37,6 +37,7 @@
 #include "platform/pump.h"
 #include "platform/stubs.h"
 #include "players/anim_control.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
@@ -960,6 +961,8 @@ void start_match(int kind) {
     default:
         return;
     }
+    if (kind != START_NEXT_QUARTER && kind != START_SHEETS_RELOADED)
+        players::give_controllers_designated_players();
     load_match_resources(kind);
 }
 

@@ -47,6 +47,8 @@ struct TeamOptions {
     uint8_t auto_bounce = 0;
     uint32_t displayed_player_name_state = 0;
     uint8_t can_intercept_circle = 0;
+    // Players a human controller drives, 1..3.
+    uint8_t men_controlled = 2;
 };
 extern TeamOptions team_options[2];
 

@@ -22,6 +22,7 @@
 #include "players/locomotion.h"
 #include "players/morale.h"
 #include "players/steering.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 
 namespace orb::match {

@@ -19,6 +19,7 @@
 #include "players/carrier_choices.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"

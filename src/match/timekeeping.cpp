@@ -21,6 +21,7 @@
 #include "match/sides.h"
 #include "match/stoppages.h"
 #include "match/stubs.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

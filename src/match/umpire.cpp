@@ -24,6 +24,8 @@
 #include "match/stubs.h"
 #include "match/timekeeping.h"
 #include "players/anim_control.h"
+#include "players/carrier_choices.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
@@ -105,10 +107,15 @@ void run_rule() {
     award_free_kick(nullptr, AWARD_RUN_TOO_FAR);
 }
 
-// A set kick gets under way: a human kicker's kick meter opens at kick type 43.
-void open_human_kick_aim(MatchPlayer* kicker) {
-    if (kicker != nullptr && kicker->team_index >= 0 && team_is_human(match_state.teams[kicker->team_index]))
+// A set kick gets under way: a human kicker's kick meter opens at kick type 43; a computer kicker chooses
+// between a shot and a pass.
+void start_set_kick_choice(MatchPlayer* kicker) {
+    if (kicker == nullptr || kicker->team_index < 0)
+        return;
+    if (team_is_human(match_state.teams[kicker->team_index]))
         players::start_kick_aim(*kicker, 43, 0);
+    else
+        players::ai_choose_shot_or_pass();
 }
 
 void time_on_signal() {
@@ -321,7 +328,7 @@ void handle_phase() {
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         if (kicker == nullptr || kicker->arrived == 0 || phase_players_ready(PHASE_KICKIN_WALK_BACK) == 0)
             return;
-        open_human_kick_aim(kicker);
+        start_set_kick_choice(kicker);
         auto camera_units = [](int32_t v) {
             return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
         };
@@ -515,7 +522,7 @@ void handle_phase() {
             (kicker->flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING)) == 0 &&
             !(human_holds && phases.play_on_wait == 0)) {
             phases.stoppage_word = 0;
-            open_human_kick_aim(kicker);
+            start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -565,7 +572,7 @@ void handle_phase() {
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
             kicker->arrived != 0) {
             phases.stoppage_word = 0;
-            open_human_kick_aim(kicker);
+            start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);
         }
         return;
@@ -600,10 +607,13 @@ void handle_phase() {
         if (phases.kickin_ready != 0 && team.plan.launched != 0) {
             if (leads)
                 kickin_lead_timing();
-            else if (match_state.umpire.human_kicker != 0)
+            else if (match_state.umpire.human_kicker != 0) {
                 // The short set plays: the human kicker's gauge opens at the kick type his aim chose.
                 if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
                     players::start_kick_aim(*kicker, kicker->kick_kind, 0);
+            } else if (phase == 71) {
+                players::ai_choose_shot_or_pass();
+            }
             set_match_phase(static_cast<uint8_t>(phase + 1));
         }
         return;
@@ -773,40 +783,51 @@ int pair_melee_players() {
     if (level > 100)
         level = 0;
     const BallRoles& roles = match_state.roles;
-    auto is_free = [&](const MatchPlayer& p) {
-        const PlayerRef ref = ref_of(p);
-        return p.off_field == 0 && p.busy == 0 && ref != roles.set_kicker && ref != roles.man_on_mark &&
-               p.fight_opponent == NO_PLAYER;
-    };
+    if (level == 0) {
+        // No grudge counts at all.
+        match_state.umpire.melee_pairs = 0;
+        return 0;
+    }
+    // Who may square up, worked out once: the pairing below asks it of every pair.
+    bool free[TEAM_COUNT][FIELD_POSITIONS];
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            const MatchPlayer& p = team_player(t, slot);
+            const PlayerRef ref = player_ref(t, slot);
+            free[t][slot] = p.off_field == 0 && p.busy == 0 && ref != roles.set_kicker &&
+                            ref != roles.man_on_mark && p.fight_opponent == NO_PLAYER;
+        }
     int32_t nearest = INT32_MAX;
     int pairs = 0;
     for (int t = 0; t < TEAM_COUNT; ++t) {
         const MatchTeam& team = match_state.teams[t];
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             MatchPlayer& p = team_player(t, slot);
-            if (!is_free(p))
+            if (!free[t][slot])
                 continue;
-            PlayerRef partner = NO_PLAYER;
+            int partner_slot = -1;
             int32_t partner_grudge = 0;
             for (int o = 0; o < FIELD_POSITIONS; ++o) {
-                MatchPlayer& opponent = team_player(1 - t, o);
-                if (!is_free(opponent))
+                if (!free[1 - t][o])
                     continue;
                 const int32_t grudge = team.relation[slot][o] * static_cast<int32_t>(level) / 100;
-                if (grudge >= 31 && (partner == NO_PLAYER || grudge > partner_grudge)) {
-                    partner = ref_of(opponent);
+                if (grudge >= 31 && (partner_slot < 0 || grudge > partner_grudge)) {
+                    partner_slot = o;
                     partner_grudge = grudge;
                 }
             }
-            MatchPlayer* o = player_at(partner);
-            if (o == nullptr)
+            if (partner_slot < 0)
                 continue;
+            MatchPlayer& o = team_player(1 - t, partner_slot);
+            const PlayerRef partner = player_ref(1 - t, partner_slot);
             p.fight_opponent = partner;
-            o->fight_opponent = ref_of(p);
-            match_state.roles.melee_pair[0] = ref_of(p);
+            o.fight_opponent = player_ref(t, slot);
+            free[t][slot] = false;
+            free[1 - t][partner_slot] = false;
+            match_state.roles.melee_pair[0] = player_ref(t, slot);
             match_state.roles.melee_pair[1] = partner;
             ++pairs;
-            nearest = std::min(nearest, octagonal_distance(o->x - p.x, o->y - p.y));
+            nearest = std::min(nearest, octagonal_distance(o.x - p.x, o.y - p.y));
         }
     }
     match_state.umpire.melee_pairs = static_cast<uint32_t>(pairs);

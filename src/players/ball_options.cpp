@@ -74,6 +74,18 @@ bool carried() {
 
 } // namespace
 
+namespace {
+
+// The tables are emptied every tick but only a few men fill them: the slots handed out since the last
+// emptying are the only ones that can hold anything.
+struct HandedOut {
+    bool any;
+    bool players[OPTION_INDEXES];
+    bool officials[OFFICIAL_INDEXES];
+} handed_out = {true, {}, {}};
+
+} // namespace
+
 BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
     BallOptionTables& t = ball_option_tables;
     int n = 0;
@@ -82,8 +94,12 @@ BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
         if (match::is_official(p)) {
             slots = t.officials[p.position & (OFFICIAL_INDEXES - 1)];
             n = OFFICIAL_SLOTS;
+            handed_out.any = true;
+            handed_out.officials[p.position & (OFFICIAL_INDEXES - 1)] = true;
         }
     } else if (const int i = player_index(p); i >= 0) {
+        handed_out.any = true;
+        handed_out.players[i] = true;
         switch (table) {
         case OptionTable::Catch:
             slots = t.catches[i];
@@ -117,7 +133,21 @@ void clear_option_slots(const MatchPlayer& p, OptionTable table) {
 }
 
 void clear_ball_option_slots() {
-    std::memset(static_cast<void*>(&ball_option_tables), 0, sizeof ball_option_tables);
+    if (!handed_out.any)
+        return;
+    BallOptionTables& t = ball_option_tables;
+    for (int i = 0; i < OPTION_INDEXES; ++i) {
+        if (!handed_out.players[i])
+            continue;
+        std::memset(static_cast<void*>(t.catches[i]), 0, sizeof t.catches[i]);
+        std::memset(static_cast<void*>(t.gathers[i]), 0, sizeof t.gathers[i]);
+        std::memset(static_cast<void*>(t.pickups[i]), 0, sizeof t.pickups[i]);
+        std::memset(static_cast<void*>(t.tap_ons[i]), 0, sizeof t.tap_ons[i]);
+    }
+    for (int i = 0; i < OFFICIAL_INDEXES; ++i)
+        if (handed_out.officials[i])
+            std::memset(static_cast<void*>(t.officials[i]), 0, sizeof t.officials[i]);
+    handed_out = {};
 }
 
 void start_best_option_a(MatchPlayer& p) {

@@ -16,6 +16,7 @@
 #include "players/anim_table.h"
 #include "players/locomotion.h"
 #include "players/stubs.h"
+#include "presentation/hud.h"
 
 namespace orb::players {
 
@@ -215,13 +216,18 @@ int16_t handball_target_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t&
     const int32_t speed = match::player_speed(mate);
     const int32_t px = mate.x + match::sin_mul(static_cast<uint8_t>(mate.facing), t * speed);
     const int32_t py = mate.y + match::cos_mul(static_cast<uint8_t>(mate.facing), t * speed);
+    // The ball leaves from his hand, not his feet.
+    int32_t hand[3] = {};
+    match::anim_contact_point(hand, carrier, ANIM_HANDBALL, anim.contact_frame);
+    const int32_t hx = carrier.x + hand[0];
+    const int32_t hy = carrier.y + hand[2];
     if (!open_play && (in_defensive_end(carrier) || !moving(mate)))
         return 0;
     kind = KIND_HANDBALL;
     int32_t s = player_rating_word(carrier, 21) + player_rating_word(carrier, 22) / 2 +
                 4 * player_rating_word(carrier, 18);
-    const int32_t dx = forward_of(carrier, px - carrier.x);
-    const int32_t d = match::octagonal_distance(px - carrier.x, py - carrier.y);
+    const int32_t dx = forward_of(carrier, px - hx);
+    const int32_t d = match::octagonal_distance(px - hx, py - hy);
     if (!open_play && d < 1280)
         return 0;
     const uint8_t back = match::angle_to(carrier.x - mate.x, carrier.y - mate.y);
@@ -522,6 +528,145 @@ void send_drop_point_guards() {
         }
         match::post_order(*p, 5, 0, 0, match::clamp16(x), match::clamp16(y), priority);
     }
+}
+
+namespace {
+
+void point_along(int32_t x, int32_t y, uint8_t direction, int32_t distance, int16_t& out_x, int16_t& out_y) {
+    out_x = match::clamp16(x + match::sin_mul(direction, distance));
+    out_y = match::clamp16(y + match::cos_mul(direction, distance));
+}
+
+} // namespace
+
+void ai_choose_shot_or_pass() {
+    match::AiGlobals& ai = match_state.ai;
+    ai.set_shot_target = match::NO_PLAYER;
+    ai.set_shot_kind = KIND_NORMAL;
+    MatchPlayer* kicker = match::player_at(match_state.roles.set_kicker);
+    if (kicker == nullptr || match::is_official(*kicker))
+        return;
+    const int32_t mx = match_state.mark.x;
+    const int32_t my = match_state.mark.y;
+    const int32_t range = kicking_range(*kicker);
+    const uint8_t to_goal = match::angle_to(attacked_goal_x(*kicker) - mx, -my);
+    if (is_in_scoring_range(*kicker, range, mx, my) != 0) {
+        const uint8_t direction = add_kick_direction_error(*kicker, to_goal, 0, 1);
+        point_along(mx, my, direction, range, ai.set_shot_x, ai.set_shot_y);
+        return;
+    }
+    update_shot_chances();
+    int16_t best = 0;
+    for (const ShotTarget& entry : shot_lists.kick) {
+        if (entry.target == match::NO_PLAYER)
+            break;
+        MatchPlayer* mate = entry.target != TARGET_GOAL ? match::player_at(entry.target) : nullptr;
+        if (mate == nullptr)
+            continue;
+        uint16_t kind = KIND_NORMAL;
+        const int16_t score = kick_target_score(*kicker, *mate, kind, range, entry.angle);
+        if (score > best) {
+            best = score;
+            ai.set_shot_target = entry.target;
+            ai.set_shot_kind = kind;
+            ai.set_shot_x = mate->x;
+            ai.set_shot_y = mate->y;
+        }
+    }
+    if (ai.set_shot_target == match::NO_PLAYER) {
+        ai.set_shot_kind = KIND_CONTESTED;
+        point_along(mx, my, to_goal, range, ai.set_shot_x, ai.set_shot_y);
+    }
+    if (match_state.phase == 6) {
+        if ((match::lfsr_random() & 3) != 0) {
+            const uint8_t direction =
+                static_cast<uint8_t>((kicker->side == 2 ? 32 : 160) + (match::lfsr_random() & 63));
+            ai.set_shot_target = match::NO_PLAYER;
+            ai.set_shot_kind = KIND_CONTESTED;
+            point_along(mx, my, direction, range + 2560, ai.set_shot_x, ai.set_shot_y);
+        }
+        return;
+    }
+    const bool own_goal_end = kicker->side == 2 ? kicker->x <= -(GOAL_LINE - NEAR_GOAL + 1)
+                                                : kicker->x >= GOAL_LINE - NEAR_GOAL + 1;
+    if (own_goal_end && (match::lfsr_random() & 3) == 0) {
+        const uint8_t direction = static_cast<uint8_t>(to_goal - 4 + (match::lfsr_random() & 7));
+        ai.set_shot_target = match::NO_PLAYER;
+        ai.set_shot_kind = KIND_STANDING_MATE;
+        point_along(mx, my, direction, range + 1280, ai.set_shot_x, ai.set_shot_y);
+    }
+}
+
+void choose_kick_aim(MatchPlayer& player, int mode) {
+    const int32_t meter = presentation::hud_state.kick_meter.mode;
+    if (meter == 1 || meter == -2)
+        return;
+    match::AiGlobals& ai = match_state.ai;
+    int32_t range = kicking_range(player);
+    if (mode == 0) {
+        const uint8_t a = match::angle_to(attacked_goal_x(player) - player.x, -player.y);
+        // Short of the end walls.
+        while (range > 0 && std::abs(player.x + match::sin_mul(a, range)) > 29682)
+            range -= 1280;
+        range = std::max(range, 0);
+        point_along(player.x, player.y, a, range, player.aim_x, player.aim_y);
+        ai.aim_angle = a;
+        ai.aim_distance = match::hypot_int(player.aim_x - player.x, player.aim_y - player.y);
+        return;
+    }
+    if (mode != 1 && mode != 2)
+        return;
+    const int32_t mx = match_state.mark.x;
+    const int32_t my = match_state.mark.y;
+    const int32_t bx = match_state.ball.x >> 16;
+    const int32_t by = match_state.ball.y >> 16;
+    const int32_t a = match::angle_to(player.aim_x - mx, player.aim_y - my);
+    match::MatchTeam* team = match::team_at(player.team);
+    if (team == nullptr)
+        return;
+    // The candidate nearest round from the aim in the mode's direction, and the one to wrap to.
+    MatchPlayer* next = nullptr;
+    int32_t next_angle = 0;
+    int32_t next_distance = 0;
+    MatchPlayer* wrap = nullptr;
+    int32_t wrap_angle = 0;
+    int32_t wrap_distance = 0;
+    auto better = [mode](int32_t angle, int32_t distance, int32_t than_angle, int32_t than_distance,
+                         bool smallest) {
+        if (angle != than_angle)
+            return smallest ? angle < than_angle : angle > than_angle;
+        return mode == 1 ? distance > than_distance : distance < than_distance;
+    };
+    for (int slot = 0; slot < match::used_team_slots() && slot < match::FIELD_POSITIONS; ++slot) {
+        MatchPlayer& mate = team->players[slot].player;
+        if (&mate == &player || mate.off_field != 0 || match::ref_of(mate) == player.aim_target)
+            continue;
+        const int32_t to_ball = match::octagonal_distance(mate.x - bx, mate.y - by);
+        if (to_ball < 2560 || to_ball >= range)
+            continue;
+        if (player.side == 2 ? mate.x < mx : mate.x > mx)
+            continue;
+        const int32_t angle = match::angle_to(mate.x - mx, mate.y - my);
+        const bool ahead = mode == 1 ? angle >= a : angle <= a;
+        if (ahead && (next == nullptr || better(angle, to_ball, next_angle, next_distance, mode == 1))) {
+            next = &mate;
+            next_angle = angle;
+            next_distance = to_ball;
+        }
+        if (wrap == nullptr || better(angle, to_ball, wrap_angle, wrap_distance, mode == 1)) {
+            wrap = &mate;
+            wrap_angle = angle;
+            wrap_distance = to_ball;
+        }
+    }
+    MatchPlayer* chosen = next != nullptr ? next : wrap;
+    if (chosen == nullptr)
+        return;
+    player.aim_target = match::ref_of(*chosen);
+    player.aim_x = chosen->x;
+    player.aim_y = chosen->y;
+    ai.aim_distance = match::hypot_int(chosen->x - mx, chosen->y - my);
+    ai.aim_angle = match::angle_to(chosen->x - mx, chosen->y - my);
 }
 
 } // namespace orb::players

@@ -42,5 +42,11 @@ void order_carrier_fallback(match::MatchPlayer& carrier, match::MatchPlayer* opp
 void ai_carrier_kick_default(match::MatchPlayer& player);
 uint8_t add_kick_direction_error(match::MatchPlayer& player, uint8_t direction, int mode, int set_shot);
 void send_drop_point_guards();
+// The computer set-shot kicker's choice at the mark: a shot, a pass to the best-placed team-mate or a
+// long kick; fills the match's set-shot target.
+void ai_choose_shot_or_pass();
+// Mode 0 aims a kicker at the goal he attacks; modes 1 and 2 move the aim to the next team-mate ahead of
+// the mark one way round or the other. Nothing while the kick meter runs.
+void choose_kick_aim(match::MatchPlayer& player, int mode);
 
 } // namespace orb::players

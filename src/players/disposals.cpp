@@ -6,14 +6,18 @@
 
 #include "competition/competition.h"
 #include "match/ball.h"
+#include "match/ball_flight.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/setup.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/ball_options.h"
+#include "players/contact_planning.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
 #include "players/steering.h"
+#include "players/stubs.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::players {
@@ -35,6 +39,8 @@ constexpr uint32_t ANIM_HANDBALL_RUNNING = 16;
 constexpr uint32_t ANIM_SPOIL_START = 355;
 constexpr uint32_t ANIM_SPOIL_FINISH = 357;
 constexpr uint32_t ANIM_LEAP_ON_BACK = 260;
+constexpr uint32_t ANIM_CATCH_STANDING = 41;
+constexpr uint32_t ANIM_CATCH_RUNNING = 44;
 constexpr int32_t LONG_KICK = 10240;
 constexpr int32_t SHORT_KICK = 4608;
 constexpr int32_t SHORT_CALL = 3840;
@@ -68,6 +74,20 @@ int32_t kick_call(const MatchPlayer& p, int32_t tx, int32_t ty, int32_t d) {
 }
 
 } // namespace
+
+int32_t plan_catch(const MatchPlayer& player, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
+    MatchPlayer turned = player;
+    turned.facing = facing;
+    int32_t point[3];
+    match::anim_contact_point(point, turned, anim, anim_table[anim].contact_frame);
+    const int32_t step = prediction_step_at_height(match::from_whole(player.z + point[1]));
+    if (step < 0 || step >= match::PREDICTION_STEPS)
+        return -1;
+    const int32_t* at = match::ball_flight.ball_prediction[step];
+    x = match::whole(at[0]) - point[0];
+    y = match::whole(at[2]) - point[2];
+    return step;
+}
 
 uint32_t choose_kick_anim(int32_t speed, int32_t turn, int32_t d, int32_t& heading_offset, bool& stands) {
     heading_offset = 0;
@@ -164,9 +184,10 @@ void start_kick(MatchPlayer& player) {
     set_player_anim(player, anim, 0, 1.0);
     player.flags |= match::PLAYER_FLAG_KICKING | match::PLAYER_FLAG_ONE_SHOT;
     player.ai_state = 0;
-    // Both teams' drop-point guards are chosen afresh for the new flight.
+    // The guards of where the ball comes down are chosen afresh for the new flight.
     for (int t = 0; t < match::TEAM_COUNT; ++t)
         match_state.ai.first_guard[t] = match_state.ai.second_guard[t] = 0;
+    match_state.ai.kick_guard = match::NO_PLAYER;
 }
 
 uint32_t choose_handball_anim(MatchPlayer& player) {
@@ -270,22 +291,41 @@ void start_handball(MatchPlayer& player) {
 void receive_step(MatchPlayer& player) {
     if ((player.flags & match::PLAYER_FLAG_COASTING) != 0)
         return;
+    if (player.lead_flag != 0)
+        start_best_option_a(player);
+    else
+        start_best_option_e(player);
+    // A ball option took him over.
+    if ((player.flags & match::PLAYER_FLAG_COASTING) != 0)
+        return;
     const match::MatchBall& ball = match_state.ball;
     const MatchPlayer* handballer = match::player_at(match_state.ai.last_handballer);
-    const bool in_flight = match_state.roles.ball_carrier == match::NO_PLAYER && ball.flags > 127;
-    if (in_flight || (handballer != nullptr && is_ball_carrier(*handballer))) {
-        if (in_flight) {
-            player.target_x = ball.landing_x;
-            player.target_y = ball.landing_y;
+    const bool handballer_holds = handballer != nullptr && is_ball_carrier(*handballer);
+    const bool in_flight = match_state.roles.ball_carrier == match::NO_PLAYER && ball.state > 127;
+    if (in_flight || handballer_holds) {
+        const bool running = player.desired_speed != 0;
+        const uint8_t facing = static_cast<uint8_t>(running ? player.facing : player.target_facing);
+        int32_t x = 0;
+        int32_t y = 0;
+        const int32_t n =
+            plan_catch(player, running ? ANIM_CATCH_RUNNING : ANIM_CATCH_STANDING, facing, x, y);
+        if (n > 0) {
+            player.target_x = match::clamp16(x);
+            player.target_y = match::clamp16(y);
+            player.to_target_x = match::clamp16(x - player.x);
+            player.to_target_y = match::clamp16(y - player.y);
+            const int32_t needed = match::hypot_int(x - player.x, y - player.y) / n;
+            player.desired_speed = match::clamp16(std::min<int32_t>(needed, 2 * player.top_speed));
+            const uint8_t at = match::angle_to(x - player.x, y - player.y);
+            player.facing = player.steer_facing = player.target_facing = at;
+        } else {
+            player.desired_speed = match::clamp16(match::player_speed(player));
         }
-        steer_player(player, 16);
-        player.ai_state = 23;
     }
     player.react = 0;
     player.arrived = 0;
-    if ((ball.flags & 0x0C) != 0 || (ball.flags & match::BALL_FLAG_HELD) != 0 ||
-        (match_state.roles.ball_carrier != match::NO_PLAYER &&
-         !(handballer != nullptr && is_ball_carrier(*handballer)))) {
+    const bool held_by_another = (ball.flags & match::BALL_FLAG_HELD) != 0 && !handballer_holds;
+    if ((ball.flags & 0x0C) != 0 || held_by_another || (ball.state & match::BALL_AT_REST) != 0) {
         player.ai_state = 0;
         match_state.roles.ball_designated_player = match::NO_PLAYER;
         player.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_COASTING);

@@ -16,6 +16,9 @@ void start_kick(match::MatchPlayer& player);
 void start_handball(match::MatchPlayer& player);
 uint32_t choose_handball_anim(match::MatchPlayer& player);
 void receive_step(match::MatchPlayer& player);
+// Where a man must be for an animation's ball contact, played facing `facing`, to meet the ball's
+// predicted flight; the steps ahead of the meeting, or -1 when the flight never comes to that height.
+int32_t plan_catch(const match::MatchPlayer& player, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y);
 void marking_contest_step(match::MatchPlayer& player);
 
 } // namespace orb::players

@@ -19,6 +19,8 @@
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/contact_planning.h"
+#include "players/control_actions.h"
+#include "players/human_control.h"
 #include "players/morale.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
@@ -497,9 +499,9 @@ void event_ball_to_hands(MatchPlayer& p) {
 void event_bounce_release(MatchPlayer& p) {
     event_root_motion(p);
     if (ms().events.button_action == 22)
-        ctl_handball(p, 0, 2);
+        ctl_handball(p);
     else if (ms().events.button_action == 49)
-        ctl_kick(p, 0, 1);
+        ctl_kick(p);
 }
 
 void event_tackled_turn(MatchPlayer& p) {

@@ -12,6 +12,7 @@
 #include "match/player_flags.h"
 #include "match/setup.h"
 #include "match/stubs.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/carrier_choices.h"
@@ -41,7 +42,9 @@ namespace {
 
 constexpr uint32_t ANIM_IDLE = 0;
 constexpr uint32_t ANIM_KICK_OUT = 14;
+constexpr uint32_t ANIM_CATCH_HIGH = 40;
 constexpr uint32_t ANIM_CATCH_CHEST = 43;
+constexpr uint32_t ANIM_CATCH_RUNNING = 44;
 constexpr uint32_t ANIM_LEAP = 69;
 constexpr uint32_t ANIM_CHARGE_DOWN = 86;
 constexpr uint32_t ANIM_TURN_LEFT = 121;
@@ -106,6 +109,8 @@ void state_stand(MatchPlayer& p) {
     if (is_ball_carrier(p) || phase == 19 || phase == 20 || (phase >= 22 && phase <= 24) || phase == 44)
         return;
     rest_heading(p);
+    if (p.controller >= 1 && p.controller <= platform::CONTROLLER_COUNT)
+        platform::controllers.records[p.controller - 1].facing = p.steer_facing;
 }
 
 void state_support(MatchPlayer& p) {
@@ -277,12 +282,20 @@ void state_man_on_mark(MatchPlayer& p) {
 }
 
 void state_mark_ball(MatchPlayer& p) {
-    if (ball_in_air()) {
-        aim_at(p, match_state.ball.landing_x, match_state.ball.landing_y);
-        p.facing = p.steer_facing;
+    int32_t x = 0;
+    int32_t y = 0;
+    const int32_t n = ball_in_air() && (match_state.ball.flags & match::BALL_FLAG_HELD) == 0
+                          ? plan_catch(p, ANIM_CATCH_RUNNING, static_cast<uint8_t>(p.facing), x, y)
+                          : -1;
+    if (n < 1) {
+        steer_player(p, 42);
         return;
     }
-    steer_player(p, 42);
+    const int32_t needed = match::hypot_int(x - p.x, y - p.y) / n;
+    p.desired_speed = match::clamp16(std::min<int32_t>(needed, p.top_speed * 13 / 10));
+    aim_at(p, x, y);
+    p.arrived = 0;
+    p.facing = p.steer_facing;
 }
 
 void state_injured_down(MatchPlayer& p) {
@@ -426,11 +439,21 @@ void ai_contest_ball(MatchPlayer& p) {
     const match::MatchBall& ball = match_state.ball;
     int32_t x = ball.x >> 16;
     int32_t y = ball.y >> 16;
-    const bool loose_air = ball_in_air() && (ball.flags & match::BALL_FLAG_HELD) == 0;
+    const bool loose_air = (ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) ==
+                               (match::BALL_MOVING | match::BALL_AIMED_KICK) &&
+                           (ball.flags & match::BALL_FLAG_HELD) == 0;
     if (loose_air) {
         x = ball.landing_x;
         y = ball.landing_y;
-    } else if ((ball.z >> 16) < 512) {
+    } else if ((ball.z >> 16) >= 512) {
+        // Where a chest catch facing his rest heading meets the ball coming down.
+        int32_t cx = 0;
+        int32_t cy = 0;
+        if (plan_catch(p, ANIM_CATCH_HIGH, static_cast<uint8_t>(p.target_facing), cx, cy) >= 0) {
+            x = cx;
+            y = cy;
+        }
+    } else {
         const int32_t reach = 128;
         if (match::octagonal_distance(x - p.x, y - p.y) < reach && is_free_to_act_anim(p.anim_index) != 0 &&
             ball.vx == 0 && ball.vy == 0)

@@ -5,11 +5,6 @@
 
 namespace orb::players {
 
-int32_t toss_call_timer = 0;
-
-void pick_controlled_player(match::MatchPlayer&) {}
-void update_player_decisions() {}
-
 uint32_t choose_marking_opponent(uint32_t) {
     return 0;
 }
@@ -20,10 +15,6 @@ void centre_bounce_point(int, int32_t& x, int32_t& y) {
 void marking_offset(int, int, int32_t& x, int32_t& y) {
     x = 0;
     y = 0;
-}
-
-void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t) {
-    kicker.kick_kind = static_cast<int16_t>(kind);
 }
 
 int ai_mark_opponent(match::MatchPlayer&, int) {
@@ -76,12 +67,7 @@ void team_ai_phase_72() {}
 void team_ai_phase_73() {}
 
 void start_best_option_e(match::MatchPlayer&) {}
-
-void reassign_controller_from_player(match::MatchPlayer&) {}
-void reset_team_controllers(match::MatchPlayer&) {}
-void ctl_handball(match::MatchPlayer&, int, int) {}
-void ctl_kick(match::MatchPlayer&, int, int) {}
-void assign_controller_to_player(match::MatchPlayer&, match::MatchPlayer&, int, int) {}
+void choose_kick_aim(match::MatchPlayer&, int) {}
 
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y) {
     using namespace match;

@@ -16,14 +16,6 @@ void start_set_shot_aim(match::MatchPlayer& kicker);
 // or none): 1 with a plan (none yet).
 int plan_contest_leap(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* other);
 
-// Steps of the match tick.
-// Picks the human-controlled player of that player's controller again (nothing yet).
-void pick_controlled_player(match::MatchPlayer& player);
-void update_player_decisions();
-
-// The human toss call's timer, which the match counts down every tick (the hardware arrow marker reads it).
-extern int32_t toss_call_timer;
-
 // The marking code: the opponent a man-marker takes (a player handle, 0 for none).
 uint32_t choose_marking_opponent(uint32_t player);
 // Point k (0..3) of the centre-bounce set-up the team AI chose, for side 2.
@@ -89,19 +81,9 @@ void team_ai_phase_73();
 // The fifth ball-option table's best option, until it lands (nothing).
 void start_best_option_e(match::MatchPlayer& player);
 
-// What the phases and the awards call of human control, morale and the animations (nothing yet).
-// The player's controller drives him alone; the first controller of his team does.
-void reassign_controller_from_player(match::MatchPlayer& player);
-void reset_team_controllers(match::MatchPlayer& player);
-// Opens the kick meter for a human kicker at a kick type, first or second stage; for now it only records
-// the kick type.
-void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
-// The human control actions a button pressed during a bounce replays: the handball and the kick of a
-// control mode's action slot (nothing yet).
-void ctl_handball(match::MatchPlayer& player, int mode, int slot);
-void ctl_kick(match::MatchPlayer& player, int mode, int slot);
-// Hands a controller from one player to another (nothing yet).
-void assign_controller_to_player(match::MatchPlayer& from, match::MatchPlayer& to, int keep, int mode);
+// The carrier's kick aim: 0 at goal, 1 and 2 the next team-mate clockwise or anticlockwise (nothing yet).
+void choose_kick_aim(match::MatchPlayer& player, int mode);
+
 // The active player of `side` nearest (x, y), skipping players off the field, held out (0x800) or in a
 // pending interchange; 0 for none.
 uint32_t find_nearest_team_player(int side, int32_t x, int32_t y);

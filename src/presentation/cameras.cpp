@@ -20,6 +20,7 @@
 #include "players/anim_table.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
 

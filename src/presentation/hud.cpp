@@ -19,6 +19,7 @@
 #include "gfx2d/tinted_boxes.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"

@@ -30,6 +30,7 @@
 #include "platform/input_record.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"

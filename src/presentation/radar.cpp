@@ -17,6 +17,7 @@
 #include "match/stubs.h"
 #include "matchdisplay/ground_shapes.h"
 #include "platform/controllers.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/match_loop.h"

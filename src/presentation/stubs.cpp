@@ -6,6 +6,9 @@
 
 namespace orb::presentation {
 int32_t replay_marked_mode = 0;
+ChoiceDisplay choice_display = {};
+int32_t fight_camera_distance = 0;
+int32_t fight_camera_height = 0;
 
 void stop_cd_music() {
     platform::clear_cd_playing();

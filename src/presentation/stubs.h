@@ -23,5 +23,15 @@ extern int32_t carry_distance_total;
 
 // The viewer's marked-player mode: 1 shows the marked player's name too.
 extern int32_t replay_marked_mode;
+// The HUD's choice display, which a human's set-play choice starts (nothing draws it yet).
+struct ChoiceDisplay {
+    int32_t mode;
+    int32_t phase;
+    int32_t time;
+};
+extern ChoiceDisplay choice_display;
+// The fight camera's distance and height behind the fighters (no camera reads them yet).
+extern int32_t fight_camera_distance;
+extern int32_t fight_camera_height;
 
 } // namespace orb::presentation

@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* SOURCE = "ddraw.cpp";
 constexpr uint32_t DDSCL_ALLOWMODEX = 0x40;
-// What the host's display offers: blits, colour fill, stretch, system-memory blits and flipping.
-constexpr uint32_t HOST_CAPS = DC_BLT | DC_BLTCOLORFILL | DC_BLTSTRETCH | DC_CANBLTSYSMEM | DC_FLIP;
 
 DisplayState state_record;
 
@@ -30,6 +28,8 @@ struct Extra {
     uint32_t lock = 0;
     std::atomic<int32_t> objects{0};
     std::atomic<uint32_t> caps{0};
+    std::atomic<uint32_t> videomemory{0};
+    host::Guid driver{};
     uint32_t lockstart = 0;
     std::atomic<int32_t> longest{0};
     std::atomic<int32_t> failed{0};
@@ -72,6 +72,34 @@ int32_t depth_mask_bit(int32_t bits, int32_t real) {
     }
 }
 
+// The capability flags word from the hardware record.
+uint32_t caps_word(const host::DisplayCaps& hal) {
+    uint32_t word = 0;
+    if ((hal.caps & host::DDCAPS_BANKSWITCHED) != 0)
+        word |= DC_BANKSWITCHED;
+    if ((hal.caps & host::DDCAPS_VBI) != 0)
+        word |= DC_VBI;
+    if ((hal.caps & host::DDCAPS_3D) != 0)
+        word |= DC_3D;
+    constexpr uint32_t aligned_3d = host::DDCAPS_3D | host::DDCAPS_ALIGNBOUNDARYDEST;
+    if ((hal.caps & aligned_3d) != aligned_3d) {
+        if ((hal.caps & host::DDCAPS_BLT) != 0)
+            word |= DC_BLT;
+        if ((hal.caps & host::DDCAPS_BLTCOLORFILL) != 0)
+            word |= DC_BLTCOLORFILL;
+        if ((hal.caps & host::DDCAPS_BLTSTRETCH) != 0)
+            word |= DC_BLTSTRETCH;
+        if ((hal.caps & host::DDCAPS_CANBLTSYSMEM) != 0)
+            word |= DC_CANBLTSYSMEM;
+    }
+    if ((hal.caps & host::DDCAPS_COLORKEYHWASSIST) != 0 &&
+        (hal.colour_key_caps & host::DDCKEYCAPS_SRCBLT) != 0)
+        word |= DC_COLORKEY;
+    if ((hal.surface_caps & host::DDSCAPS_FLIP) != 0)
+        word |= DC_FLIP;
+    return word;
+}
+
 struct Enumeration {
     DisplayState* state;
     bool counting;
@@ -93,15 +121,20 @@ host::HResult enumerate_mode(const host::SurfaceDesc& desc, void* context) {
     const int32_t bits = static_cast<int32_t>(desc.pixel_format.bit_count);
     const int32_t real = real_bits(desc.pixel_format);
     const bool modex = (desc.caps & host::DDSCAPS_MODEX) != 0;
-    const bool flips = (desc.caps & host::DDSCAPS_FLIP) != 0 || (extra.caps.load() & DC_FLIP) != 0;
+    const bool flips = (desc.caps & host::DDSCAPS_FLIP) != 0;
     DDLOG("[DDRAW] %c %4dx%4dx%2d(%2d) [%4d] %1d pg %c%c 4cc=%08x\n", ' ', desc.width, desc.height, bits,
           real, desc.pitch, desc.back_buffer_count + 1, modex ? 'X' : 'N', flips ? 'F' : 'D',
           desc.pixel_format.four_cc);
     DisplayMode& mode = state->modes[e->count++];
+    uint32_t flags = extra.caps.load() | (modex ? MODE_MODEX : 0);
+    if ((desc.flags & host::DDSD_ALPHABITDEPTH) != 0)
+        flags |= MODE_ALPHA;
+    if ((desc.flags & host::DDSD_ZBUFFERBITDEPTH) != 0)
+        flags |= MODE_ZBUFFER;
     mode = DisplayMode{desc.width,
                        desc.height,
-                       0,
-                       extra.caps.load() | (modex ? MODE_MODEX : 0),
+                       (desc.flags & host::DDSD_REFRESHRATE) != 0 ? desc.refresh_rate : 0,
+                       flags,
                        static_cast<uint16_t>(desc.back_buffer_count + 1),
                        static_cast<uint8_t>(bits),
                        static_cast<uint8_t>(real)};
@@ -196,28 +229,51 @@ const char* createddraw(DisplayState* state, uint32_t displayflags) {
     state = own(state);
     displaylock();
     host::Display* created = nullptr;
-    auto create = [&](uint32_t id) {
-        const host::HResult hr = host::create_display(&created);
+    auto create = [&](const host::Guid* driver) {
+        const host::HResult hr = host::create_display(driver, &created);
         if (hr != host::DD_OK)
             created = nullptr;
         ++extra.objects;
+        // The identifier's first word, as the log has always shown it (0 for the default driver).
+        uint32_t id = 0;
+        if (driver != nullptr)
+            std::memcpy(&id, driver->data(), sizeof id);
+        if (driver == &host::EMULATION_ONLY_GUID)
+            id = 2;
         DDLOG("[DDRAW] DirectDrawCreate(%x) = 0x%08x, count = %d, err = %d\n", id,
               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created)), extra.objects.load(), hr);
     };
     if ((displayflags & DF_EMULATION) == 0) {
-        ddlog("[DDRAW] create default HAL\n");
-        create(0);
+        const host::Guid driver = extra.driver;
+        if (driver != host::Guid{}) {
+            ddlog("[DDRAW] create specific HAL\n");
+            create(&driver);
+        }
+        if (created == nullptr) {
+            ddlog("[DDRAW] create default HAL\n");
+            create(nullptr);
+        }
     }
     if (created == nullptr) {
         ddlog("[DDRAW] create HEL\n");
-        create(2);
+        create(&host::EMULATION_ONLY_GUID);
         if (created == nullptr)
             return "FAILED DirectDrawCreate";
     }
-    state->ddraw = created;
-    ddlog("[DDRAW] Query for DirectDraw2, err = 0\n");
-    extra.caps = HOST_CAPS;
-    DDLOG("[DDRAW] GetCaps (HAL=%08x, HEL=%08x) (err %d)\n", HOST_CAPS, HOST_CAPS, 0);
+    host::Display* second = nullptr;
+    const host::HResult query = created->query_display2(&second);
+    created->release();
+    DDLOG("[DDRAW] Query for DirectDraw2, err = %d\n", query);
+    if (query != host::DD_OK || second == nullptr)
+        return "FAILED TO ACQUIRE DDRAW2 INTERFACE";
+    state->ddraw = second;
+    host::DisplayCaps hal, hel;
+    const host::HResult caps_err = second->get_caps(&hal, &hel);
+    if (caps_err != host::DD_OK)
+        hal = hel = host::DisplayCaps{};
+    DDLOG("[DDRAW] GetCaps (HAL=%08x, HEL=%08x) (err %d)\n", hal.caps, hel.caps, caps_err);
+    extra.caps = caps_word(hal);
+    extra.videomemory = hal.video_memory_total;
     return nullptr;
 }
 
@@ -318,7 +374,8 @@ int32_t setddrawmode(DisplayState* state, int32_t index) {
         state->dirtylast = 255;
     }
     ddlog("[DDRAW] calling IDirectDraw2_SetDisplayMode... ");
-    const host::HResult hr = state->ddraw->set_display_mode(width, height, bits);
+    const host::HResult hr =
+        state->ddraw->set_display_mode(width, height, bits, entry != nullptr ? entry->refresh : 0);
     DDLOG("[DDRAW] IDirectDraw2_SetDisplayMode (err=%d)\n", hr);
     host::SurfaceDesc got;
     got.size = host::SURFACE_DESC_SIZE;
@@ -387,7 +444,10 @@ host::Surface* makesurface(DisplayState* state, int32_t width, int32_t height, i
         surface->release();
         return nullptr;
     }
-    if (surface->pixel_format().bit_count == 8 && palette != nullptr)
+    // 8-bit surfaces keep index 255 transparent, others black.
+    const bool eight = surface->pixel_format().bit_count == 8;
+    surface->set_colour_key(host::DDCKEY_SRCBLT, eight ? 255 : 0);
+    if (eight && palette != nullptr)
         surface->set_palette(palette);
     return surface;
 }
@@ -728,6 +788,153 @@ int32_t waitverticalblank(int32_t which) {
                                                                   : host::DDWAITVB_BLOCKBEGIN) == host::DD_OK;
 }
 
+int32_t flipstatus() {
+    const DisplayState& state = state_record;
+    if (state.primary == nullptr)
+        return -1;
+    const host::HResult hr = state.primary->get_flip_status(host::DDGFS_ISFLIPDONE);
+    return hr == host::DD_OK ? 1 : hr == host::DDERR_WASSTILLDRAWING ? 0 : -1;
+}
+
+int32_t getscanline() {
+    uint32_t line = 0;
+    if (state_record.ddraw == nullptr || state_record.ddraw->get_scan_line(&line) != host::DD_OK)
+        return -1;
+    return static_cast<int32_t>(line);
+}
+
+int32_t verticalblankstatus() {
+    int32_t in_blank = 0;
+    if (state_record.ddraw == nullptr ||
+        state_record.ddraw->get_vertical_blank_status(&in_blank) != host::DD_OK)
+        return -1;
+    return in_blank != 0 ? 1 : 0;
+}
+
+int32_t colourfill(host::Surface* surface, const host::Rect* rect, uint32_t colour) {
+    if (surface == nullptr)
+        return 0;
+    host::BltFx fx;
+    fx.fill_colour = colour;
+    return surface->blt(rect, nullptr, nullptr, host::DDBLT_COLORFILL | host::DDBLT_WAIT, &fx) == host::DD_OK;
+}
+
+int32_t blitsurface(host::Surface* dest, const host::Rect* destrect, host::Surface* source,
+                    const host::Rect* sourcerect, uint32_t options) {
+    if (dest == nullptr || source == nullptr)
+        return 0;
+    static constexpr uint32_t turns[4] = {0, host::DDBLTFX_ROTATE90, host::DDBLTFX_ROTATE180,
+                                          host::DDBLTFX_ROTATE270};
+    host::BltFx fx;
+    fx.effects = turns[options & BLIT_ROTATE_MASK];
+    if ((options & BLIT_MIRROR_LEFTRIGHT) != 0)
+        fx.effects |= host::DDBLTFX_MIRRORLEFTRIGHT;
+    if ((options & BLIT_MIRROR_UPDOWN) != 0)
+        fx.effects |= host::DDBLTFX_MIRRORUPDOWN;
+    uint32_t flags = host::DDBLT_WAIT;
+    if (fx.effects != 0)
+        flags |= host::DDBLT_DDFX;
+    if ((options & BLIT_SOURCE_KEY) != 0)
+        flags |= host::DDBLT_KEYSRC;
+    return dest->blt(destrect, source, sourcerect, flags, &fx) == host::DD_OK;
+}
+
+int32_t blitstatus(host::Surface* surface) {
+    if (surface == nullptr)
+        return -1;
+    const host::HResult hr = surface->get_blt_status(host::DDGBS_ISBLTDONE);
+    return hr == host::DD_OK ? 1 : hr == host::DDERR_WASSTILLDRAWING ? 0 : -1;
+}
+
+int32_t pagelocksurface(host::Surface* surface) {
+    return surface != nullptr && surface->page_lock(0) == host::DD_OK ? 1 : 0;
+}
+
+int32_t pageunlocksurface(host::Surface* surface) {
+    return surface != nullptr && surface->page_unlock(0) == host::DD_OK ? 1 : 0;
+}
+
+void setddrawdriver(const host::Guid* guid) {
+    extra.driver = guid != nullptr ? *guid : host::Guid{};
+}
+
+int32_t enumddrawdrivers(host::DriverCallback callback, void* context) {
+    return host::enumerate_drivers(callback, context) == host::DD_OK ? 1 : 0;
+}
+
+uint32_t ddrawvideomemory() {
+    return extra.videomemory.load();
+}
+
+host::Surface* attachedsurface(host::Surface* surface, Attached kind) {
+    if (surface == nullptr)
+        return nullptr;
+    // The host's chains hold back buffers only; alpha and z-buffer surfaces are never attached.
+    if (kind != Attached::Back)
+        return nullptr;
+    host::Surface* found = nullptr;
+    return surface->get_attached_surface(host::DDSCAPS_BACKBUFFER, &found) == host::DD_OK ? found : nullptr;
+}
+
+int32_t surfacewidth(const host::Surface* surface) {
+    return surface != nullptr ? static_cast<int32_t>(surface->width()) : 0;
+}
+
+int32_t surfaceheight(const host::Surface* surface) {
+    return surface != nullptr ? static_cast<int32_t>(surface->height()) : 0;
+}
+
+int32_t surfacepitch(const host::Surface* surface) {
+    return surface != nullptr ? surface->pitch() : 0;
+}
+
+const uint8_t* surfaceaddress(const host::Surface* surface) {
+    return surface != nullptr ? surface->pixels() : nullptr;
+}
+
+int32_t surfacelost(const host::Surface* surface) {
+    return surface != nullptr && surface->is_lost() != host::DD_OK ? 1 : 0;
+}
+
+int32_t mainclientsize(int32_t* width, int32_t* height) {
+    host::Rect client;
+    if (mainwindow() == 0 || !host::get_client_rect(mainwindow(), &client))
+        return 0;
+    *width = client.right - client.left;
+    *height = client.bottom - client.top;
+    return 1;
+}
+
+void showmainwindow(int32_t show) {
+    if (mainwindow() != 0)
+        host::show_window(mainwindow(), show != 0 ? host::SW_SHOW : host::SW_HIDE);
+}
+
+void foregroundmainwindow() {
+    if (mainwindow() != 0)
+        host::set_foreground_window(mainwindow());
+}
+
+host::Display* ddrawinterface() {
+    return state_record.ddraw;
+}
+
+void addwindoworigin(const host::Surface* surface, host::Point* point) {
+    if (surface == nullptr || surface != state_record.primary)
+        return;
+    point->x += state_record.originx;
+    point->y += state_record.originy;
+}
+
+void addwindoworigin(const host::Surface* surface, host::Rect* rect) {
+    if (surface == nullptr || surface != state_record.primary)
+        return;
+    rect->left += state_record.originx;
+    rect->right += state_record.originx;
+    rect->top += state_record.originy;
+    rect->bottom += state_record.originy;
+}
+
 host::WindowHandle getmainwindow() {
     return mainwindow();
 }
@@ -772,6 +979,8 @@ void resetddraw() {
     s.ready = 0;
     extra.objects = 0;
     extra.caps = 0;
+    extra.videomemory = 0;
+    extra.driver = host::Guid{};
     extra.longest = 0;
     extra.failed = 0;
     extra.lockworks = 1;

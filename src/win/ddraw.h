@@ -110,7 +110,52 @@ void getddrawpalette(DisplayState* state, uint32_t* words);
 int32_t issurfacelockedbyme();
 
 int32_t flipdisplay(int32_t wait);
+// 1 once the last flip of the display has shown, 0 while it waits for the blank, -1 on error.
+int32_t flipstatus();
 int32_t waitverticalblank(int32_t which);
+// The beam's row, or -1 on error (also during the blank).
+int32_t getscanline();
+// 1 in the vertical blank, 0 outside it, -1 on error.
+int32_t verticalblankstatus();
+// Fills a rectangle of a surface (null: all of it) with a colour in its pixel format; 1 done.
+int32_t colourfill(host::Surface* surface, const host::Rect* rect, uint32_t colour);
+// Blit options: the low two bits turn the picture (1 by 90, 2 by 180, 3 by 270 degrees).
+inline constexpr uint32_t BLIT_ROTATE_MASK = 3;
+inline constexpr uint32_t BLIT_MIRROR_LEFTRIGHT = 4;
+inline constexpr uint32_t BLIT_MIRROR_UPDOWN = 8;
+inline constexpr uint32_t BLIT_SOURCE_KEY = 16;
+// Copies a rectangle between surfaces (null rectangles: the whole surface); 1 done.
+int32_t blitsurface(host::Surface* dest, const host::Rect* destrect, host::Surface* source,
+                    const host::Rect* sourcerect, uint32_t options);
+// 1 when the surface's last blit is done, 0 while it runs, -1 on error.
+int32_t blitstatus(host::Surface* surface);
+// Keep a surface's memory in place (and let it go); 1 done.
+int32_t pagelocksurface(host::Surface* surface);
+int32_t pageunlocksurface(host::Surface* surface);
+// The driver "create specific HAL" asks for; null or all zero: none.
+void setddrawdriver(const host::Guid* guid);
+// Calls back for each display driver with its identifier (null for the primary), description and name.
+int32_t enumddrawdrivers(host::DriverCallback callback, void* context);
+// Video memory the display's hardware record states (0 before creation).
+uint32_t ddrawvideomemory();
+
+// The surface attached to one (a new reference), by kind: back buffer, alpha or z-buffer; null when none.
+enum class Attached { Back, Alpha, ZBuffer };
+host::Surface* attachedsurface(host::Surface* surface, Attached kind);
+int32_t surfacewidth(const host::Surface* surface);
+int32_t surfaceheight(const host::Surface* surface);
+int32_t surfacepitch(const host::Surface* surface);
+// The first byte of its pixels (no lock is taken).
+const uint8_t* surfaceaddress(const host::Surface* surface);
+int32_t surfacelost(const host::Surface* surface);
+// The main window's client size; 0 when there is none.
+int32_t mainclientsize(int32_t* width, int32_t* height);
+void showmainwindow(int32_t show);
+void foregroundmainwindow();
+host::Display* ddrawinterface();
+// Adds the window origin when the surface is the primary (a windowed display draws at its client area).
+void addwindoworigin(const host::Surface* surface, host::Point* point);
+void addwindoworigin(const host::Surface* surface, host::Rect* rect);
 host::WindowHandle getmainwindow();
 int32_t ddrawobjectcount();
 uint32_t ddrawcaps();

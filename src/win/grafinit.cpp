@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* SOURCE = "grafinit.cpp";
 // Video memory the host's display reports.
-constexpr uint32_t VIDEO_MEMORY = 8u << 20;
 
 struct Graphics {
     DisplayRequest request;
@@ -394,7 +393,7 @@ uint32_t getvideomemory(int32_t* bankswitched, int32_t* depthmask) {
         }
         *depthmask = mask;
     }
-    return state.ddraw != nullptr ? VIDEO_MEMORY : 0;
+    return state.ddraw != nullptr ? ddrawvideomemory() : 0;
 }
 
 void resetgraphics() {

@@ -11,7 +11,7 @@
 #include "host/display.h"
 #include "win/ddraw.h"
 #include "win/grafinit.h"
-#include "win/stubs.h"
+#include "win/shape.h"
 #include "win/threads.h"
 
 namespace orb::win {
@@ -412,11 +412,11 @@ void disposevideowindow(WindowDesc* window) {
 }
 
 int32_t pagelockwindow(WindowDesc* window) {
-    return window != nullptr && window->surface != nullptr ? 1 : 0;
+    return window != nullptr ? pagelocksurface(window->surface) : 0;
 }
 
 int32_t pageunlockwindow(WindowDesc* window) {
-    return window != nullptr && window->surface != nullptr ? 1 : 0;
+    return window != nullptr ? pageunlocksurface(window->surface) : 0;
 }
 
 // ---- the active target ----
@@ -581,7 +581,7 @@ void fillrect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colo
     }
     uint8_t header[SHAPE_HEADER_SIZE];
     write_shape_header(header, w.type, std::min(width, 0xFFFF), std::min(height, 0xFFFF));
-    RowOpSet ops = fillopset();
+    OpSet ops = fillopset();
     ops.value = value;
     movdfl(header, x, y, &ops);
 }

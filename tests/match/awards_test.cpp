@@ -81,6 +81,7 @@ TEST_F(Awards, TheMarkRule) {
         EXPECT_EQ(match_state.phase == PHASE_MARK, c.mark) << c.name;
         EXPECT_EQ(taker.marks, c.mark ? 1 : 0) << c.name;
         EXPECT_EQ(match_state.roles.ball_carrier, ref_of(taker)) << c.name;
+        EXPECT_EQ(phase_flags.ball_kicked, 0u) << c.name << ": a handball from him is no kick";
         if (c.mark) {
             EXPECT_EQ(match_state.roles.set_kicker, ref_of(taker));
             EXPECT_EQ(match_state.mark.x, taker.x);

@@ -64,6 +64,29 @@ TEST_F(BallFlight, PredictionIsTheLiveFlight) {
     EXPECT_NE(ball.state & BALL_AT_REST, 0);
 }
 
+// Each tick's table is the one a fresh 500-step prediction from the live ball would make, whether the
+// ball went its predicted way or was knocked off it between ticks.
+TEST_F(BallFlight, EachRefreshIsAFreshPrediction) {
+    MatchBall& ball = kick(20, 9000, 3000, 9487, BALL_LONG_KICK);
+    static int32_t fresh[PREDICTION_STEPS][3];
+    for (int tick = 0; tick < 700; ++tick) {
+        if (tick == 90)
+            ball.vx = -ball.vx; // a knock
+        ball_update(ball, 1);
+        const uint32_t stream = match_state.random.ball;
+        MatchBall copy = ball;
+        for (auto& entry : fresh) {
+            entry[0] = copy.x;
+            entry[1] = copy.z;
+            entry[2] = copy.y;
+            step_ball(copy, 1);
+        }
+        match_state.random.ball = stream;
+        ASSERT_EQ(std::memcmp(fresh, ball_flight.ball_prediction, sizeof fresh), 0) << "tick " << tick;
+    }
+    EXPECT_NE(ball.state & BALL_AT_REST, 0);
+}
+
 TEST_F(BallFlight, RefreshLeavesTheBallStreamAndHeldBallsStayPut) {
     MatchBall& ball = kick(30, 4000, 0, 4000, BALL_AIMED_KICK);
     ball_update(ball, 0);

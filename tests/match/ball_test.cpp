@@ -300,6 +300,35 @@ TEST_F(Ball, PredictingStepHasNoSideEffects) {
     EXPECT_EQ(match_state.roles.ball_designated_player, NO_PLAYER);
 }
 
+// An aimed kick (every player's kick is one) can be marked all through its flight: the kick word outlives
+// the air and goes at the first landing, while the kicker's pick-up block goes as soon as it flies.
+TEST_F(Ball, AnAimedKickStaysMarkableUntilItLands) {
+    MatchPlayer& kicker = team_player(0, 4);
+    kicker.cannot_take_ball = 1;
+    phase_flags.ball_kicked = 1;
+    MatchBall& ball = fly(0, 0, 100, 20, 0, 30);
+    ball.state |= BALL_AIMED_KICK;
+    int in_air = 0;
+    while (ball.bounce_count == 0 && in_air < 500) {
+        step_ball(ball, 0);
+        if (ball.bounce_count == 0) {
+            ++in_air;
+            ASSERT_EQ(phase_flags.ball_kicked, 1u) << "tick " << in_air;
+            EXPECT_EQ(kicker.cannot_take_ball, 0);
+        }
+    }
+    EXPECT_GT(in_air, 50);
+    EXPECT_EQ(ball.bounce_count, 1);
+    EXPECT_EQ(phase_flags.ball_kicked, 0u);
+
+    // A ball that is no aimed kick keeps the word (the rules' own kicks decide for themselves).
+    phase_flags.ball_kicked = 1;
+    fly(0, 0, 20, 5, 0, 0);
+    while (match_state.ball.bounce_count == 0)
+        step_ball(match_state.ball, 0);
+    EXPECT_EQ(phase_flags.ball_kicked, 1u);
+}
+
 TEST_F(Ball, WallsOnTheNormalDisplayAndTheWayBackOnTheHardwareOne) {
     MatchBall& ball = fly(0, 17650, 2000, 0, 15, 0); // reaches 17665
     step_ball(ball, 0);

@@ -24,6 +24,7 @@
 #include "platform/timer.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

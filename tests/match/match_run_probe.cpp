@@ -1,5 +1,12 @@
 // match_run_probe scripted: a whole match from the match set-up by script (see scripted_run.h), printing
 // every change of phase, the scores and the checksum.
+// match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
+// match played by the players alone, with the built tree's figures and animations, to the next stoppage
+// (see open_play_passage); exit 1 when a passage fails its checks.
+// match_run_probe human SCRIPT [SEED [X Y [them]]]: the keyboard controller on team 0 against a computer team
+// 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
+// match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
+// human's players with its tick, the scores and the checksum.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
@@ -15,11 +22,26 @@
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
+#include "host/headless/input_script.h"
+#include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
+#include "match/grids.h"
 #include "match/phase_ids.h"
+#include "match/stubs.h"
+#include "platform/controllers.h"
+#include "platform/input_record.h"
+#include "players/anim_table.h"
+#include "players/human_control.h"
+#include "players/skeleton.h"
+#include "players/stubs.h"
+#include "presentation/hud.h"
 #include "scripted_run.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 using namespace orb::match;
 
@@ -61,7 +83,9 @@ const MatchPlayer& kick_to_team_mate() {
     return receiver;
 }
 
-const char* stoppage_name(uint8_t phase) {
+// The stoppages the rules recognise, by the phase the passage ended in; null for any other. A mark or a
+// free kick may have moved on to the kicker's walk back within the tick that paid it.
+const char* stoppage_name(uint8_t phase, bool free_kick_paid) {
     switch (phase) {
     case PHASE_GOAL:
         return "goal";
@@ -69,69 +93,325 @@ const char* stoppage_name(uint8_t phase) {
         return "behind";
     case PHASE_MARK:
         return "mark";
+    case PHASE_KICKER_READY:
+        return free_kick_paid ? "free-kick" : "mark";
     case PHASE_FREE_KICK:
-        return "free kick";
+        return "free-kick";
     case PHASE_BALL_UP_CALLED:
         return "ball-up";
     case PHASE_THROW_IN_CALLED:
         return "throw-in";
-    case PHASE_MELEE_BREAKS_OUT:
-        return "melee";
     default:
-        return "other";
+        return nullptr;
     }
 }
 
+struct TeamCounts {
+    int kicks = 0;
+    int handballs = 0;
+    int marks = 0;
+    int tackles = 0;
+    int free_kicks = 0;
+};
+
+TeamCounts team_counts(int t) {
+    const MatchTeam& team = match_state.teams[t];
+    TeamCounts c{team.kicks, team.handballs, 0, team.tackles, team.free_kicks};
+    for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+        c.marks += team_player(t, slot).marks;
+    return c;
+}
+
+int disposals() {
+    return match_state.teams[0].kicks + match_state.teams[1].kicks + match_state.teams[0].handballs +
+           match_state.teams[1].handballs;
+}
+
+int handballs() {
+    return match_state.teams[0].handballs + match_state.teams[1].handballs;
+}
+
+// A line for each disposal and each take of the ball, to follow a passage by eye.
+void trace_passage(int tick, int& last_disposals, int& last_handballs, PlayerRef& last_carrier) {
+    if (disposals() != last_disposals) {
+        const bool handball = handballs() != last_handballs;
+        const MatchPlayer* by =
+            player_at(handball ? match_state.ai.last_handballer : match_state.roles.last_kicker);
+        if (by != nullptr) {
+            const MatchPlayer* to = player_at(by->saved_argument);
+            std::printf("  t%d %s by %d:%d at %d %d to %d %d receiver %d:%d\n", tick,
+                        handball ? "handball" : "kick", by->team_index, by->position, by->x, by->y,
+                        by->saved_x, by->saved_y, to != nullptr ? to->team_index : -1,
+                        to != nullptr ? to->position : -1);
+        }
+    }
+    const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
+    if (carrier != nullptr && match_state.roles.ball_carrier != last_carrier)
+        std::printf("  t%d taken by %d:%d at %d %d anim %u\n", tick, carrier->team_index, carrier->position,
+                    carrier->x, carrier->y, carrier->anim_index);
+    last_disposals = disposals();
+    last_handballs = handballs();
+    last_carrier = match_state.roles.ball_carrier;
+}
+
+constexpr int TICKS_A_SECOND = 62;
+constexpr int PASSAGE_LIMIT = 2 * 60 * TICKS_A_SECOND;
+constexpr int HOLD_LIMIT = 10 * TICKS_A_SECOND;
+
+struct Totals {
+    TeamCounts teams[TEAM_COUNT];
+    int scores = 0;
+};
+
 // One passage of open play by the players alone, from the first open play of a match with this seed to
 // the next stoppage. Prints the stoppage, each team's kicks, handballs, marks and tackles, the longest
-// time without a disposal and the longest a carrier kept the ball.
-int open_play_passage(uint32_t seed) {
+// time without a disposal and the longest a carrier kept the ball; false when the passage found no
+// recognised stoppage in two minutes, went two minutes without a disposal or let a carrier keep the
+// ball more than ten seconds.
+bool open_play_passage(uint32_t seed, bool trace, Totals& totals) {
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(seed);
     if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
         std::printf("seed %u no open play\n", seed);
-        return 1;
+        return false;
     }
-    constexpr int LIMIT = 62 * 120;
-    uint16_t kicks[2] = {match_state.teams[0].kicks, match_state.teams[1].kicks};
-    uint16_t handballs[2] = {match_state.teams[0].handballs, match_state.teams[1].handballs};
-    uint16_t tackles[2] = {match_state.teams[0].tackles, match_state.teams[1].tackles};
-    auto marks_of = [](int t) {
-        int n = 0;
-        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
-            n += team_player(t, slot).marks;
-        return n;
-    };
-    const int marks[2] = {marks_of(0), marks_of(1)};
+    TeamCounts before[TEAM_COUNT];
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        before[t] = team_counts(t);
     int since_disposal = 0;
     int longest_without = 0;
     int held = 0;
     int longest_held = 0;
-    int disposals = kicks[0] + kicks[1] + handballs[0] + handballs[1];
+    int last_disposals = disposals();
+    int traced_disposals = last_disposals;
+    int traced_handballs = handballs();
     PlayerRef holder = NO_PLAYER;
+    PlayerRef traced_carrier = NO_PLAYER;
     int tick = 0;
-    for (; tick < LIMIT && match_state.phase == PHASE_OPEN_PLAY; ++tick) {
+    for (; tick < PASSAGE_LIMIT && match_state.phase == PHASE_OPEN_PLAY; ++tick) {
         match_update(match.ticks + tick);
         orb::presentation::update_caption_stages(match_state.phase);
-        const int now = match_state.teams[0].kicks + match_state.teams[1].kicks +
-                        match_state.teams[0].handballs + match_state.teams[1].handballs;
-        since_disposal = now != disposals ? 0 : since_disposal + 1;
-        disposals = now;
+        if (trace)
+            trace_passage(tick, traced_disposals, traced_handballs, traced_carrier);
+        since_disposal = disposals() != last_disposals ? 0 : since_disposal + 1;
+        last_disposals = disposals();
         longest_without = std::max(longest_without, since_disposal);
         const PlayerRef carrier = match_state.roles.ball_carrier;
         held = carrier != NO_PLAYER && carrier == holder ? held + 1 : 0;
         holder = carrier;
         longest_held = std::max(longest_held, held);
     }
+    TeamCounts passage[TEAM_COUNT];
+    bool free_kick_paid = false;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const TeamCounts now = team_counts(t);
+        passage[t] = {now.kicks - before[t].kicks, now.handballs - before[t].handballs,
+                      now.marks - before[t].marks, now.tackles - before[t].tackles,
+                      now.free_kicks - before[t].free_kicks};
+        free_kick_paid = free_kick_paid || passage[t].free_kicks != 0;
+    }
+    const char* stoppage =
+        match_state.phase == PHASE_OPEN_PLAY ? nullptr : stoppage_name(match_state.phase, free_kick_paid);
     std::printf("seed %u ticks %d stoppage %s (phase %d)", seed, tick,
-                match_state.phase == PHASE_OPEN_PLAY ? "none" : stoppage_name(match_state.phase),
-                match_state.phase);
-    for (int t = 0; t < TEAM_COUNT; ++t)
-        std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t,
-                    match_state.teams[t].kicks - kicks[t], match_state.teams[t].handballs - handballs[t],
-                    marks_of(t) - marks[t], match_state.teams[t].tackles - tackles[t]);
-    std::printf(" scores %d %d longest_without_disposal %d longest_held %d\n", match_state.teams[0].score,
-                match_state.teams[1].score, longest_without, longest_held);
+                stoppage != nullptr ? stoppage : "none", match_state.phase);
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t, passage[t].kicks,
+                    passage[t].handballs, passage[t].marks, passage[t].tackles);
+        totals.teams[t].kicks += passage[t].kicks;
+        totals.teams[t].handballs += passage[t].handballs;
+        totals.teams[t].marks += passage[t].marks;
+        totals.teams[t].tackles += passage[t].tackles;
+    }
+    std::printf(" longest_without_disposal %d longest_held %d\n", longest_without, longest_held);
+    const bool scored = match_state.phase == PHASE_GOAL || match_state.phase == PHASE_BEHIND;
+    totals.scores += scored ? 1 : 0;
+    return stoppage != nullptr && longest_without <= PASSAGE_LIMIT && longest_held <= HOLD_LIMIT;
+}
+
+// What a human's man is doing, as the probe names it.
+const char* action_name(const MatchPlayer& p) {
+    switch (p.ai_state) {
+    case 6:
+        return "run";
+    case 49:
+        return "kick";
+    case 22:
+        return "handball";
+    case 3:
+    case 73:
+        return "tackle";
+    case 19:
+        return "smother";
+    default:
+        return p.ai_state >= 57 && p.ai_state <= 71 ? "leap" : nullptr;
+    }
+}
+
+int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at, bool opponent_holds) {
+    std::ifstream file(script_path, std::ios::binary);
+    if (!file) {
+        std::printf("cannot read %s\n", script_path);
+        return 2;
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<host::ScriptedInput> events;
+    std::string error;
+    if (!host::parse_input_script(text.str(), &events, &error)) {
+        std::printf("%s\n", error.c_str());
+        return 2;
+    }
+    orbtest::PlayerFigures figures;
+    orbtest::ScriptedWorld world;
+    orbtest::ScriptedMatch match;
+    orbtest::start_scripted_match(seed);
+    if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
+        std::printf("no open play by tick %d\n", match.ticks);
+        return 1;
+    }
+    // The keyboard with the game's default keys, or a pad the script plugs in at time 0, on team 0 from
+    // here on; buttons act without the team AI.
+    // Times count from here; a pad plugged in at time 0 is there before the devices are looked for.
+    const uint32_t start = host::clock_ms();
+    bool pad = false;
+    uint32_t last = start;
+    for (host::ScriptedInput& event : events) {
+        if (event.kind == host::ScriptedInput::Kind::joystick_attach && event.time_ms == 0) {
+            pad = true;
+            continue;
+        }
+        event.time_ms += start;
+        last = std::max(last, event.time_ms);
+    }
+    host::schedule_input_script(*host::headless_backend(), events);
+    orb::platform::initialise_input(1, 1);
+    constexpr uint8_t keys[8] = {203, 205, 200, 208, 44, 45, 46, 47};
+    orb::platform::set_key_mapping(keys);
+    orb::platform::set_joystick_buttons(0, 1, 2, 4, 8);
+    const int keyboard = pad ? 0 : orb::platform::keyboard_controller_index();
+    orb::platform::set_controller_side(keyboard, -1);
+    team_options[0].auto_offload = 0;
+    assign_controllers_to_teams();
+    if (carrier_at != nullptr) {
+        // The scene starts with the ball in the hands of the human's man at that point, or of the opponent
+        // nearest it with the human's man 300 to his left.
+        MatchPlayer& own =
+            *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
+        set_ball_carrier(nullptr);
+        own.controller = static_cast<ControllerRef>(keyboard + 1);
+        MatchPlayer* holder = &own;
+        if (opponent_holds) {
+            holder = player_at(
+                orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
+            own.x = clamp16(carrier_at[0] - 300);
+            own.y = clamp16(carrier_at[1]);
+            own.facing = 64;
+        }
+        holder->x = clamp16(carrier_at[0]);
+        holder->y = clamp16(carrier_at[1]);
+        set_ball_carrier(holder);
+        build_player_lists();
+    }
+    if (std::getenv("PROBE_DEBUG") != nullptr)
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+                std::printf("man %d:%d at %d %d\n", t, slot, team_player(t, slot).x, team_player(t, slot).y);
+    const int limit = static_cast<int>((last - start) * 62 / 1000) + 62 * 3;
+    {
+        const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
+        const MatchPlayer* h =
+            player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
+        std::printf("open play at tick %d; team 0 side %d; controller %d holds %d:%d; carrier "
+                    "%d:%d; ball %d %d\n",
+                    match.ticks, match_state.teams[0].team_side, keyboard, h ? h->team_index : -1,
+                    h ? h->position : -1, c ? c->team_index : -1, c ? c->position : -1,
+                    whole(match_state.ball.x), whole(match_state.ball.y));
+    }
+
+    const orb::platform::ControllerState& record = orb::platform::controllers.records[keyboard];
+    PlayerRef held = static_cast<PlayerRef>(record.players[0]);
+    const char* doing[MAX_ACTIVE_PLAYERS + 1] = {};
+    int marks = 0;
+    for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+        marks += team_player(0, slot).marks;
+    int meter_mode = 0;
+    int kicks = match_state.teams[0].kicks;
+    int handballs = match_state.teams[0].handballs;
+    int tackles = match_state.teams[0].tackles;
+    PlayerRef carrier = match_state.roles.ball_carrier;
+    for (int tick = 0; tick < limit; ++tick) {
+        // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
+        host::advance_clock(static_cast<uint32_t>((tick + 1) * 1000 / 62 - tick * 1000 / 62));
+        host::headless_backend()->poll_events();
+        orb::platform::run_match_input_frame();
+        const uint8_t phase = match_state.phase;
+        match_update(match.ticks + tick);
+        orb::presentation::update_caption_stages(match_state.phase);
+        if (match_state.phase != phase)
+            std::printf("%d phase %d %d\n", tick, phase, match_state.phase);
+        if (match_state.roles.ball_carrier != carrier) {
+            carrier = match_state.roles.ball_carrier;
+            const MatchPlayer* c = player_at(carrier);
+            if (c != nullptr)
+                std::printf("%d carrier %d:%d at %d %d\n", tick, c->team_index, c->position, c->x, c->y);
+            else
+                std::printf("%d ball loose at %d %d\n", tick, whole(match_state.ball.x),
+                            whole(match_state.ball.y));
+        }
+        if (std::getenv("PROBE_DEBUG") != nullptr && tick % 10 == 0) {
+            const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
+            const MatchPlayer* h = player_at(static_cast<PlayerRef>(record.players[0]));
+            std::printf("t%d frame %d rate %d carrier st %d anim %u fl %x | held st %d anim %u fl %x at %d "
+                        "%d | ball %d %d %d\n",
+                        tick, c ? c->anim_frame : 0, c ? c->anim_rate : 0, c ? c->ai_state : -1,
+                        c ? c->anim_index : 0, c ? c->flags : 0, h ? h->ai_state : -1, h ? h->anim_index : 0,
+                        h ? h->flags : 0, h ? h->x : 0, h ? h->y : 0, whole(match_state.ball.x),
+                        whole(match_state.ball.y), whole(match_state.ball.z));
+        }
+        const auto now = static_cast<PlayerRef>(record.players[0]);
+        if (now != held) {
+            const MatchPlayer* p = player_at(now);
+            std::printf("%d switch to %d:%d\n", tick, p ? p->team_index : -1, p ? p->position : -1);
+            held = now;
+        }
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot) {
+            MatchPlayer& p = team_player(0, slot);
+            const PlayerRef ref = ref_of(p);
+            const char* name = p.controller != 0 ? action_name(p) : nullptr;
+            if (name != nullptr && name != doing[ref]) {
+                std::printf("%d %s %d:%d at %d %d to %d %d\n", tick, name, p.team_index, p.position, p.x, p.y,
+                            p.target_x, p.target_y);
+            }
+            doing[ref] = name;
+        }
+        if (match_state.teams[0].kicks != kicks)
+            std::printf("%d kick by team 0\n", tick);
+        if (match_state.teams[0].handballs != handballs)
+            std::printf("%d handball by team 0\n", tick);
+        if (match_state.teams[0].tackles != tackles)
+            std::printf("%d tackle by team 0\n", tick);
+        tackles = match_state.teams[0].tackles;
+        kicks = match_state.teams[0].kicks;
+        handballs = match_state.teams[0].handballs;
+        int now_marks = 0;
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+            now_marks += team_player(0, slot).marks;
+        if (now_marks != marks)
+            std::printf("%d mark by team 0\n", tick);
+        marks = now_marks;
+        const orb::presentation::KickMeter& meter = orb::presentation::hud_state.kick_meter;
+        if (meter.mode != meter_mode) {
+            if (meter.mode == -2)
+                std::printf("%d set-shot power %d\n", tick, meter.stored_power);
+            else if (meter.mode == 0)
+                std::printf("%d set-shot direction %d error %d\n", tick, meter.aim_direction,
+                            meter.direction_error);
+            meter_mode = meter.mode;
+        }
+    }
+    std::printf("ticks %d kicks %d handballs %d tackles %d scores %d %d checksum %016" PRIx64 "\n", limit,
+                match_state.teams[0].kicks, match_state.teams[0].handballs, match_state.teams[0].tackles,
+                match_state.teams[0].score, match_state.teams[1].score, orbtest::match_checksum());
     return 0;
 }
 
@@ -153,21 +433,41 @@ int main(int argc, char** argv) {
         std::printf("scores %d %d\n", match_state.teams[0].score, match_state.teams[1].score);
         return finished ? 0 : 1;
     }
+    if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
+        // match_run_probe human SCRIPT [SEED [X Y [them]]]: with X Y the human's man starts there with the
+        // ball; with them the opponent nearest there has it.
+        int32_t at[2] = {};
+        if (argc >= 6) {
+            at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
+            at[1] = static_cast<int32_t>(std::strtol(argv[5], nullptr, 10));
+        }
+        return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
+                         argc >= 6 ? at : nullptr, argc >= 7 && std::strcmp(argv[6], "them") == 0);
+    }
     if (std::strcmp(argv[1], "open") == 0) {
-        // match_run_probe open FIRST_SEED LAST_SEED
+        // match_run_probe open FIRST_SEED [LAST_SEED] [trace]
         const auto first = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
         const auto last = argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : first;
+        const bool trace = argc >= 5 && std::strcmp(argv[4], "trace") == 0;
+        orbtest::PlayerFigures figures;
         orbtest::ScriptedWorld world;
+        Totals totals;
         int failures = 0;
         for (uint32_t seed = first; seed <= last; ++seed)
-            failures += open_play_passage(seed);
+            failures += open_play_passage(seed, trace, totals) ? 0 : 1;
+        std::printf("total");
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            std::printf(" team%d kicks %d handballs %d marks %d tackles %d", t, totals.teams[t].kicks,
+                        totals.teams[t].handballs, totals.teams[t].marks, totals.teams[t].tackles);
+        std::printf(" scores %d failures %d\n", totals.scores, failures);
         return failures == 0 ? 0 : 1;
     }
     const long ticks = std::strtol(argv[1], nullptr, 10);
     const bool mark_run = argc >= 4 && std::strcmp(argv[3], "mark") == 0;
     const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 0u;
     // From the match set-up, the script plays the players' parts up to open play; then the match runs by
-    // itself.
+    // itself, its men animated as in the game.
+    orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
     orbtest::ScriptedMatch match;
     orbtest::start_scripted_match(seed);

@@ -314,6 +314,7 @@ TEST_F(PlayerOrders, ChaseContestAndCloseOn) {
     EXPECT_EQ(b.orders[0].priority, 254 - 100);
     EXPECT_EQ(c.orders[0].priority, 1001);
     EXPECT_EQ(far.order_count, 0);
+    match_state.roles.ball_designated_player = ref_of(player(0, 11));
     for (const uint16_t state : {uint16_t{0x80}, uint16_t{0x40}}) {
         uint8_t fresh[2] = {0, 0};
         match_state.ball.state = state;
@@ -326,6 +327,15 @@ TEST_F(PlayerOrders, ChaseContestAndCloseOn) {
     uint8_t fresh[2] = {0, 0};
     order_contest_ball(fresh, player(0, 9));
     EXPECT_EQ(player(0, 9).order_count, 1) << "a bounced ball may be contested";
+    // A pass whose man was dropped at the bounce is anybody's ball, though it keeps its bit.
+    match_state.ball.state = 0x82;
+    player(0, 9).order_count = 0;
+    uint8_t again[2] = {0, 0};
+    order_contest_ball(again, player(0, 9));
+    EXPECT_EQ(player(0, 9).order_count, 0) << "still meant for the designated man";
+    match_state.roles.ball_designated_player = NO_PLAYER;
+    order_contest_ball(again, player(0, 9));
+    EXPECT_EQ(player(0, 9).order_count, 1) << "nobody's pass any more";
 
     MatchPlayer& closer = player(0, 10);
     MatchPlayer& target = player(1, 10);

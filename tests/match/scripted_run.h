@@ -13,6 +13,9 @@
 #include "marker_pictures.h"
 #include "match/field.h"
 #include "match/setup.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
 #include "scripted_match.h"
 
 namespace orbtest {
@@ -38,6 +41,24 @@ public:
     ScriptedWorld& operator=(const ScriptedWorld&) = delete;
 
     std::string directory;
+};
+
+// The player model and animations of the built tree, loaded as the start-up loads them: without them no
+// animation plays to its release, so nobody the players' AI plays ever lets go of the ball. Construct it
+// before a ScriptedWorld moves the install folder.
+class PlayerFigures {
+public:
+    PlayerFigures() {
+        orb::players::load_player_model();
+        orb::players::load_player_anims();
+        orb::players::build_action_anim_tables();
+    }
+    ~PlayerFigures() {
+        orb::players::reset_player_anims();
+        orb::players::free_player_model();
+    }
+    PlayerFigures(const PlayerFigures&) = delete;
+    PlayerFigures& operator=(const PlayerFigures&) = delete;
 };
 
 // A new match from the match set-up; a non-zero seed then replaces both random streams.

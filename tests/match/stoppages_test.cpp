@@ -546,6 +546,8 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         MatchPlayer& kicker = team_player(0, 0);
         kicker.x = c.kicker_x;
         kicker.y = 0;
+        // A human side's kicker is in a controller's hands, which opens his kick meter.
+        kicker.controller = c.human ? 1 : 0;
         match_state.roles.set_kicker = ref_of(kicker);
         match_state.mark.side_awarded = 2;
         match_state.mark.side_penalised = 1;

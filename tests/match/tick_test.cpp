@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "match_fixture.h"
@@ -386,9 +388,9 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
-    // ticks more; the clock of a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 1072\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 3072"), std::string::npos) << first.out;
+    // ticks of the players' own play; the clock of a 14880-tick quarter has run since the bounce.
+    EXPECT_NE(first.out.find("open play at tick 1088\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3088"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
@@ -406,6 +408,44 @@ TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
         EXPECT_NE(first.out.find("kicker " + receiver + " man_on_mark "), std::string::npos) << first.out;
         EXPECT_EQ(first.out.find("man_on_mark 0\n"), std::string::npos) << first.out;
     }
+}
+
+TEST(MatchRunProbe, OpenPlayPlaysItselfToAStoppage) {
+    const std::string probe = orbtest::built_program("match_run_probe");
+    const auto first = orbtest::run_process(probe, {"open", "1", "3"});
+    const auto second = orbtest::run_process(probe, {"open", "1", "3"});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, second.out);
+    std::istringstream lines(first.out);
+    std::string line;
+    int passages = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("seed ", 0) != 0)
+            continue;
+        ++passages;
+        std::istringstream words(line);
+        std::string word;
+        std::string stoppage;
+        int without = -1;
+        int held = -1;
+        while (words >> word) {
+            if (word == "stoppage")
+                words >> stoppage;
+            else if (word == "longest_without_disposal")
+                words >> without;
+            else if (word == "longest_held")
+                words >> held;
+        }
+        EXPECT_NE(std::string(" goal behind mark free-kick ball-up throw-in ").find(" " + stoppage + " "),
+                  std::string::npos)
+            << line;
+        // Two minutes and ten seconds of 62 ticks.
+        EXPECT_GE(without, 0) << line;
+        EXPECT_LE(without, 7440) << line;
+        EXPECT_GE(held, 0) << line;
+        EXPECT_LE(held, 620) << line;
+    }
+    EXPECT_EQ(passages, 3) << first.out;
 }
 
 TEST(MatchRunProbe, AScriptedMatchRunsToTheFinalSiren) {

@@ -6,6 +6,7 @@
 #include "match/orders.h"
 #include "motion_fixture.h"
 #include "players/carrier_choices.h"
+#include "presentation/hud.h"
 
 namespace {
 
@@ -153,6 +154,151 @@ TEST_F(CarrierChoices, FallbackKickToAMateScalesWithDifficulty) {
             EXPECT_EQ(carrier.order_count, 0) << "never at difficulty 0";
         }
     }
+}
+
+// The set-shot kicker at the mark: in range he shoots (exactly, when close and strong); out of range he
+// passes to the best-scored team-mate, or kicks long at the goal without one; at a kick-in (phase 6) he
+// mostly kicks long and wide; deep in defence now and then he kicks short along the line of the goal.
+TEST_F(CarrierChoices, SetShotOrPass) {
+    for (int s = 1; s < FIELD_POSITIONS; ++s)
+        man(0, s).off_field = 1;
+    rate(carrier, 1, 20, 255);
+    match_state.roles.set_kicker = ref_of(carrier);
+    match_state.roles.ball_carrier = ref_of(carrier);
+    carrier.facing = 64;
+    auto at_mark = [&](int16_t x, int16_t y) {
+        carrier.x = x;
+        carrier.y = y;
+        match_state.mark.x = x;
+        match_state.mark.y = y;
+        build_pitch_grids();
+        ai_choose_shot_or_pass();
+    };
+    const AiGlobals& ai = match_state.ai;
+    const int32_t range = kicking_range(carrier); // 12800
+    match_state.phase = 41;
+    at_mark(19442, 0);
+    EXPECT_EQ(ai.set_shot_target, NO_PLAYER);
+    EXPECT_EQ(ai.set_shot_kind, 36);
+    EXPECT_EQ(ai.set_shot_x, 19442 + range);
+    EXPECT_EQ(ai.set_shot_y, 0);
+
+    // Out of range with nobody to kick to: long at the goal.
+    at_mark(0, 0);
+    EXPECT_EQ(ai.set_shot_target, NO_PLAYER);
+    EXPECT_EQ(ai.set_shot_kind, 40);
+    EXPECT_EQ(ai.set_shot_x, range);
+    EXPECT_EQ(ai.set_shot_y, 0);
+
+    // A free team-mate ahead is the target, at his spot.
+    MatchPlayer& mate = man(0, 1);
+    mate.off_field = 0;
+    mate.x = 8000;
+    mate.y = 1000;
+    mate.vel_x = mate.vel_y = 0;
+    at_mark(0, 0);
+    EXPECT_EQ(ai.set_shot_target, ref_of(mate));
+    EXPECT_EQ(ai.set_shot_kind, 32);
+    EXPECT_EQ(ai.set_shot_x, 8000);
+    EXPECT_EQ(ai.set_shot_y, 1000);
+
+    // A kick-in: three times in four long and wide (32..95 for side 2), 2560 past his range.
+    match_state.phase = 6;
+    int long_and_wide = 0;
+    for (int i = 0; i < 200; ++i) {
+        at_mark(-20000, 0);
+        EXPECT_EQ(ai.set_shot_target, NO_PLAYER);
+        EXPECT_EQ(ai.set_shot_kind, 40);
+        const int32_t dx = ai.set_shot_x + 20000;
+        const uint8_t a = angle_to(dx, ai.set_shot_y);
+        if (std::abs(hypot_int(dx, ai.set_shot_y) - (range + 2560)) > 100) {
+            // The plain long kick at the goal.
+            EXPECT_NEAR(hypot_int(dx, ai.set_shot_y), range, 100);
+            EXPECT_EQ(a, 64);
+            continue;
+        }
+        ++long_and_wide;
+        EXPECT_GE(a, 32);
+        EXPECT_LE(a, 95);
+    }
+    EXPECT_GT(long_and_wide, 120);
+    EXPECT_LT(long_and_wide, 180);
+
+    // Deep in his own end, once in four: short (kind 32) along the line of the goal.
+    match_state.phase = 41;
+    mate.off_field = 1;
+    int short_ones = 0;
+    for (int i = 0; i < 200; ++i) {
+        at_mark(-20000, 0);
+        if (ai.set_shot_kind != 32)
+            continue;
+        ++short_ones;
+        EXPECT_LE(angle_difference(angle_to(ai.set_shot_x + 20000, ai.set_shot_y), 64), 4);
+        EXPECT_NEAR(hypot_int(ai.set_shot_x + 20000, ai.set_shot_y), range + 1280, 100);
+    }
+    EXPECT_GT(short_ones, 25);
+    EXPECT_LT(short_ones, 80);
+    // 5121 out from his own goal line it never happens.
+    for (int i = 0; i < 50; ++i) {
+        at_mark(-19441, 0);
+        EXPECT_EQ(ai.set_shot_kind, 40);
+    }
+}
+
+TEST_F(CarrierChoices, KickAim) {
+    rate(carrier, 1, 20, 255);
+    const int32_t range = kicking_range(carrier); // 12800
+    // At the goal, the point held short of the end wall (29682) 1280 at a time.
+    carrier.x = 20000;
+    carrier.y = 0;
+    choose_kick_aim(carrier, 0);
+    EXPECT_EQ(carrier.aim_x, 20000 + range - 3 * 1280);
+    EXPECT_EQ(carrier.aim_y, 0);
+    EXPECT_EQ(match_state.ai.aim_angle, 64);
+    EXPECT_EQ(match_state.ai.aim_distance, range - 3 * 1280);
+    carrier.x = 0;
+    choose_kick_aim(carrier, 0);
+    EXPECT_EQ(carrier.aim_x, range);
+
+    // Team-mates round the mark, clockwise (mode 1) and back (mode 2), wrapping at the ends.
+    for (int s = 1; s < FIELD_POSITIONS; ++s)
+        man(0, s).off_field = 1;
+    match_state.mark.x = 0;
+    match_state.mark.y = 0;
+    match_state.ball.x = 0;
+    match_state.ball.y = 0;
+    struct Spot {
+        int slot;
+        int16_t x, y;
+    };
+    // Angles from the mark: 2 at 32, 3 at 64, 4 at 96; 5 behind the mark, 6 too near the ball, 7 too far.
+    const Spot spots[] = {{2, 5000, 5000}, {3, 7000, 0},    {4, 5000, -5000},
+                          {5, -3000, 0},   {6, 1000, 1000}, {7, 12000, 12000}};
+    for (const Spot& s : spots) {
+        man(0, s.slot).off_field = 0;
+        man(0, s.slot).x = s.x;
+        man(0, s.slot).y = s.y;
+    }
+    carrier.aim_target = NO_PLAYER;
+    carrier.aim_x = 7000;
+    carrier.aim_y = 100; // just below 64
+    const int sequence[] = {3, 4, 2, 3};
+    for (const int slot : sequence) {
+        choose_kick_aim(carrier, 1);
+        EXPECT_EQ(carrier.aim_target, ref_of(man(0, slot))) << slot;
+        EXPECT_EQ(carrier.aim_x, man(0, slot).x);
+        EXPECT_EQ(match_state.ai.aim_angle, angle_to(man(0, slot).x, man(0, slot).y));
+        EXPECT_EQ(match_state.ai.aim_distance, hypot_int(man(0, slot).x, man(0, slot).y));
+    }
+    for (const int slot : {2, 4, 3}) {
+        choose_kick_aim(carrier, 2);
+        EXPECT_EQ(carrier.aim_target, ref_of(man(0, slot))) << slot;
+    }
+    // Not while the kick meter runs.
+    orb::presentation::hud_state.kick_meter.mode = 1;
+    choose_kick_aim(carrier, 1);
+    EXPECT_EQ(carrier.aim_target, ref_of(man(0, 3)));
+    orb::presentation::hud_state.kick_meter.mode = 0;
 }
 
 TEST_F(CarrierChoices, NoBounceNearWhereHeTookTheBall) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/ball_flight.h"
 #include "motion_fixture.h"
 #include "players/disposals.h"
 #include "players/player_ai.h"
@@ -89,6 +92,17 @@ TEST_F(Disposals, KickCountsAndTheStandingKickStopsHim) {
     orb::competition::game_type = 1;
 }
 
+TEST_F(Disposals, AKickClearsTheGuardsOfTheLastDropPoint) {
+    match_state.ai.kick_guard = ref_of(man(1, 4));
+    match_state.ai.first_guard[1] = 1;
+    kicker.target_x = 5000;
+    kicker.target_y = 0;
+    kicker.ai_state = 18;
+    player_ai_step(kicker);
+    EXPECT_EQ(match_state.ai.kick_guard, NO_PLAYER);
+    EXPECT_EQ(match_state.ai.first_guard[1], 0);
+}
+
 TEST_F(Disposals, KickOffTheLineFromTheMarkIsTaken) {
     match_state.phase = 42;
     match_state.mark.x = 2000;
@@ -152,6 +166,59 @@ TEST_F(Disposals, HandballLeadsTheReceiverAlongHisFacing) {
     player_ai_step(kicker);
     EXPECT_EQ(kicker.ai_state, 0);
     EXPECT_EQ(match_state.teams[0].handballs, 0);
+}
+
+// The receiver (state 23) and the man marking a ball in flight (state 87) run to where their catch meets
+// the predicted flight, facing it at once, no faster than 2 and 1.3 times their top speed.
+TEST_F(Disposals, CatchersRunToWhereTheFlightMeetsTheirCatch) {
+    match_state.roles.ball_carrier = NO_PLAYER;
+    MatchBall& ball = match_state.ball;
+    ball.flags = BALL_FLAG_ACTIVE;
+    ball.x = 0;
+    ball.y = 0;
+    ball.z = 200 << 16;
+    launch_kick(kicker, 20, 6000, 2000, angle_to(6000, 2000), 6325, 45, BALL_LONG_KICK);
+    ball.state |= BALL_MOVING;
+    refresh_ball_prediction(ball);
+    struct Case {
+        uint16_t state;
+        int16_t desired_speed;
+        uint32_t anim;
+        int32_t cap_tenths;
+    };
+    const Case cases[] = {{23, 20, 44, 20}, {23, 0, 41, 20}, {87, 20, 44, 13}};
+    for (const Case& c : cases) {
+        mate.x = 5000;
+        mate.y = 2500;
+        mate.facing = 64;
+        mate.target_facing = 96;
+        mate.top_speed = 30;
+        mate.ai_state = c.state;
+        mate.desired_speed = c.desired_speed;
+        mate.flags = 0;
+        match_state.ai.last_handballer = ref_of(kicker);
+        int32_t x = 0;
+        int32_t y = 0;
+        const uint8_t facing = c.desired_speed != 0 || c.state == 87 ? 64 : 96;
+        const int32_t n = plan_catch(mate, c.anim, facing, x, y);
+        ASSERT_GT(n, 0) << c.state;
+        player_ai_step(mate);
+        EXPECT_EQ(mate.target_x, x) << c.state;
+        EXPECT_EQ(mate.target_y, y) << c.state;
+        const uint8_t at = angle_to(x - 5000, y - 2500);
+        EXPECT_EQ(mate.facing, at) << c.state;
+        EXPECT_EQ(mate.steer_facing, at) << c.state;
+        EXPECT_EQ(mate.desired_speed,
+                  std::min<int32_t>(hypot_int(x - 5000, y - 2500) / n, 30 * c.cap_tenths / 10))
+            << c.state;
+    }
+    // Once the ball is at rest the receive is over.
+    ball.state = BALL_AT_REST;
+    mate.ai_state = 23;
+    match_state.roles.ball_designated_player = ref_of(mate);
+    player_ai_step(mate);
+    EXPECT_EQ(mate.ai_state, 0);
+    EXPECT_EQ(match_state.roles.ball_designated_player, NO_PLAYER);
 }
 
 TEST_F(Disposals, HandballAnimationByWhereTheReceiverWillBe) {

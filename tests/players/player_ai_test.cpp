@@ -6,6 +6,7 @@
 #include "match/ball.h"
 #include "match/phases.h"
 #include "motion_fixture.h"
+#include "platform/controllers.h"
 #include "players/disposals.h"
 #include "players/player_ai.h"
 
@@ -91,6 +92,15 @@ TEST_F(PlayerAi, StandTakesTheRestHeadingUnlessThePhaseKeepsIt) {
         EXPECT_EQ(p.arrived, 1u);
         EXPECT_EQ(p.target_x, p.x);
     }
+    // A man with a controller hands it the heading he rests at.
+    SetUp();
+    match_state.phase = 1;
+    p.controller = 3;
+    p.ai_state = 0;
+    orb::platform::controllers.records[2].facing = 0;
+    player_ai_step(p);
+    EXPECT_EQ(orb::platform::controllers.records[2].facing, 40);
+    p.controller = 0;
     // In a scuffle a spectator watches the fighter of his own side.
     SetUp();
     match_state.phase = 3;

@@ -37,6 +37,7 @@
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
+#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -21,6 +22,8 @@
 #include "win/ddraw.h"
 #include "win/grafinit.h"
 #include "win/palette.h"
+#include "win/shape.h"
+#include "win/shape_writer.h"
 #include "win/threads.h"
 #include "win/timer.h"
 #include "win/win_support.h"
@@ -444,6 +447,317 @@ TEST_F(Display, EightBitPaletteTransferMarksAndClearsTheDirtyRange) {
     EXPECT_EQ(words[40], 0xFF112233u);
     EXPECT_EQ(words[255], 0xFFFFFFFFu); // the default palette was given at start
     deactivatewindow();
+}
+
+TEST_F(Display, ADrawIntoTheLockedDisplayGivesTheLockUpAsItGoes) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    ShapeSpec full;
+    full.name = "FULL";
+    full.type = 0x78;
+    full.width = 640;
+    full.height = 480;
+    full.data.assign(640 * 480 * 2, 0x5A);
+    const std::vector<uint8_t> bytes = writeshapefile({full});
+    auto* file =
+        static_cast<uint8_t*>(orb::cmn::reservememadr("shapes", static_cast<int32_t>(bytes.size()), 0));
+    ASSERT_NE(file, nullptr);
+    std::memcpy(file, bytes.data(), bytes.size());
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    ASSERT_EQ(issurfacelocked(), 1);
+    blitshape(shapepointer(file, 0), 0, 0);
+    EXPECT_EQ(drawrelocks(), 307200 / RELOCK_PIXELS); // once every 40,000 pixels
+    EXPECT_EQ(issurfacelocked(), 1);
+    EXPECT_EQ(readpixel(639, 479), 0x5A5Au);
+    deactivatewindow();
+    // A library window is not a display surface: no relocks.
+    WindowDesc* w = createwindow(640, 480, 16, 0);
+    activatewindow(w);
+    blitshape(shapepointer(file, 0), 0, 0);
+    EXPECT_EQ(drawrelocks(), 0);
+    deactivatewindow();
+    disposewindow(w);
+    orb::cmn::memfree(file);
+}
+
+TEST_F(Display, SurfaceQueriesAndTheWindowOrigin) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    DisplayState& state = displaystate();
+    host::Surface* back = attachedsurface(state.primary, Attached::Back);
+    EXPECT_EQ(back, state.back);
+    if (back != nullptr)
+        back->release();
+    EXPECT_EQ(attachedsurface(state.primary, Attached::ZBuffer), nullptr);
+    EXPECT_EQ(surfacewidth(state.primary), 640);
+    EXPECT_EQ(surfaceheight(state.primary), 480);
+    EXPECT_EQ(surfacepitch(state.primary), 1280);
+    EXPECT_EQ(surfaceaddress(state.primary), state.primary->pixels());
+    EXPECT_EQ(surfacelost(state.primary), 0);
+    EXPECT_EQ(ddrawinterface(), state.ddraw);
+    restoregraphics();
+
+    // Windowed, the primary is the desktop: points on it move by the client area's origin.
+    displaystate().originx = displaystate().originy = -10000;
+    request(0, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    host::Point p{3, 4};
+    addwindoworigin(displaystate().primary, &p);
+    EXPECT_EQ(p.x, 3 + (1024 - 640) / 2);
+    EXPECT_EQ(p.y, 4 + (768 - 480) / 2);
+    host::Rect r{0, 0, 10, 10};
+    addwindoworigin(nullptr, &r);
+    EXPECT_EQ(r.right, 10);
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(mainclientsize(&w, &h), 1);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+}
+
+int32_t collect_driver(const host::Guid* guid, const char* description, const char*, void* context) {
+    static_cast<std::vector<std::string>*>(context)->push_back(
+        std::string(guid == nullptr ? "primary: " : "other: ") + description);
+    return 1;
+}
+
+TEST_F(Display, AChosenDriverIsAskedForFirstThenTheDefault) {
+    host::Guid second{};
+    second[0] = 0x44;
+    host::display_options().drivers.push_back({second, "Second display", "display2"});
+    std::vector<std::string> drivers;
+    ASSERT_EQ(enumddrawdrivers(collect_driver, &drivers), 1);
+    EXPECT_EQ(drivers,
+              (std::vector<std::string>{"primary: Primary display driver", "other: Second display"}));
+
+    setddrawdriver(&second);
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(lines("[DDRAW] create"), (std::vector<std::string>{"[DDRAW] create specific HAL"}));
+    EXPECT_EQ(lines("[DDRAW] DirectDrawCreate(44)").size(), 1u);
+    EXPECT_EQ(host::display_creations(), 1u);
+    restoregraphics();
+
+    // A driver the host does not have gives nothing, and the default one is made.
+    host::Guid gone{};
+    gone[0] = 0x55;
+    setddrawdriver(&gone);
+    log_text.clear();
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(lines("[DDRAW] create"),
+              (std::vector<std::string>{"[DDRAW] create specific HAL", "[DDRAW] create default HAL"}));
+    const std::vector<std::string> made = lines("[DDRAW] DirectDrawCreate");
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_NE(made[0].find("= 0x00000000, count = 2, err = -2147024809"), std::string::npos) << made[0];
+    EXPECT_EQ(host::display_creations(), 2u);
+    restoregraphics();
+    EXPECT_EQ(host::live_display_objects(), 0u); // the first interface went when the second came
+}
+
+TEST_F(Display, WithoutTheNewerInterfaceStartUpFails) {
+    DisplayState local;
+    host::fail_next_call(host::DisplayCall::QueryDisplay2, host::DDERR_UNSUPPORTED);
+    EXPECT_STREQ(createddraw(&local, 0), "FAILED TO ACQUIRE DDRAW2 INTERFACE");
+    EXPECT_EQ(lines("[DDRAW] Query for DirectDraw2"),
+              (std::vector<std::string>{"[DDRAW] Query for DirectDraw2, err = -2147467263"}));
+    EXPECT_EQ(local.ddraw, nullptr);
+    EXPECT_EQ(host::live_display_objects(), 0u);
+}
+
+// The capability word from the hardware record, as a table.
+TEST_F(Display, TheCapabilityWordFollowsTheHardwareRecord) {
+    using namespace host;
+    struct Case {
+        const char* name;
+        uint32_t caps, colour_key_caps, surface_caps;
+        uint32_t word;
+    } cases[] = {
+        {"the host's default", default_hardware_caps().caps, 0, default_hardware_caps().surface_caps,
+         DC_BLT | DC_BLTCOLORFILL | DC_BLTSTRETCH | DC_CANBLTSYSMEM | DC_FLIP},
+        {"3D aligned drops the blits", DDCAPS_3D | DDCAPS_ALIGNBOUNDARYDEST | DDCAPS_BLT | DDCAPS_BLTSTRETCH,
+         0, DDSCAPS_FLIP, DC_3D | DC_FLIP},
+        {"3D alone keeps them", DDCAPS_3D | DDCAPS_BLT | DDCAPS_CANBLTSYSMEM, 0, 0,
+         DC_3D | DC_BLT | DC_CANBLTSYSMEM},
+        {"banks and blank information", DDCAPS_BANKSWITCHED | DDCAPS_VBI, 0, 0, DC_BANKSWITCHED | DC_VBI},
+        {"hardware key with a source key", DDCAPS_COLORKEYHWASSIST, DDCKEYCAPS_SRCBLT, 0, DC_COLORKEY},
+        {"hardware key without one", DDCAPS_COLORKEYHWASSIST, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_options().hardware_caps = {c.caps, c.colour_key_caps, c.surface_caps, 2u << 20, 0};
+        DisplayState local;
+        log_text.clear();
+        ASSERT_EQ(createddraw(&local, 0), nullptr);
+        EXPECT_EQ(ddrawcaps(), c.word);
+        char line[80];
+        std::snprintf(line, sizeof line, "[DDRAW] GetCaps (HAL=%08x, HEL=%08x) (err 0)", c.caps,
+                      display_options().emulation_caps.caps);
+        EXPECT_EQ(lines("[DDRAW] GetCaps"), std::vector<std::string>{line});
+        EXPECT_EQ(ddrawvideomemory(), 2u << 20);
+        disposewindisplay(&local);
+    }
+    // The emulation layer reports its own record.
+    DisplayState local;
+    ASSERT_EQ(createddraw(&local, DF_EMULATION), nullptr);
+    EXPECT_EQ(ddrawcaps(), uint32_t{DC_BLT | DC_BLTCOLORFILL | DC_BLTSTRETCH | DC_FLIP});
+    EXPECT_EQ(ddrawvideomemory(), 0u);
+    disposewindisplay(&local);
+}
+
+TEST_F(Display, ModesCarryRefreshPagesAndTheRecordsAnswer) {
+    auto& options = host::display_options();
+    options.modes = {{640, 480, 16, 75, true}, {800, 600, 16, 60, false}, {640, 480, 8, 70, true}};
+    options.hardware_caps.caps |= host::DDCAPS_BANKSWITCHED | host::DDCAPS_VBI;
+    options.hardware_caps.video_memory_total = 4u << 20;
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    ASSERT_EQ(displaystate().modecount, 3);
+    const DisplayMode* m = displaystate().modes;
+    EXPECT_EQ(m[0].refresh, 75u);
+    EXPECT_EQ(m[0].pages, 2);
+    EXPECT_EQ(m[1].refresh, 60u);
+    EXPECT_EQ(m[1].pages, 1);
+    const std::vector<std::string> listed = lines("[DDRAW]   ");
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0], "[DDRAW]    640x 480x16(16) [1280] 2 pg NF 4cc=00000000");
+    EXPECT_EQ(listed[1], "[DDRAW]    800x 600x16(16) [1600] 1 pg ND 4cc=00000000");
+    int32_t info[5] = {};
+    ASSERT_EQ(getdisplaymodeinfo(1, info), 1);
+    EXPECT_EQ(info[4] & (2 | 0x800), 2 | 0x800);
+    int32_t banked = -1, depths = 0;
+    EXPECT_EQ(getvideomemory(&banked, &depths), 4u << 20);
+    EXPECT_EQ(banked, 1);
+    EXPECT_EQ(depths, 1 | 4);
+}
+
+TEST_F(Display, AFiveFiveFiveDisplayRunsAtFifteenRealBits) {
+    host::display_options().sixteen_bit_555 = true;
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    EXPECT_EQ(displaystate().realbits, 15);
+    EXPECT_EQ(displaywindowdesc()->bpp, 15);
+    int32_t info[5] = {};
+    ASSERT_EQ(getdisplaymodeinfo(1, info), 1);
+    EXPECT_EQ(info[2], 15);
+    int32_t depths = 0;
+    getvideomemory(nullptr, &depths);
+    EXPECT_EQ(depths, 1 | 2 | 16);
+    // Pure red mapped through the display window is red in 5-5-5.
+    ASSERT_EQ(activatedisplaywindow(), 1);
+    writepixel(3, 2, mapcolour(0xFFFF0000));
+    deactivatewindow();
+    const host::Surface* primary = displaystate().primary;
+    uint16_t pixel;
+    std::memcpy(&pixel, primary->pixels() + 2 * primary->pitch() + 3 * 2, 2);
+    EXPECT_EQ(pixel, 0xFC00); // red, and the opaque bit
+}
+
+TEST_F(Display, NoExclusiveModeIsTriedAgainLater) {
+    host::fail_next_call(host::DisplayCall::SetDisplayMode, host::DDERR_NOEXCLUSIVEMODE);
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    const std::string call =
+        "[DDRAW] calling IDirectDraw2_SetDisplayMode... [DDRAW] IDirectDraw2_SetDisplayMode";
+    EXPECT_EQ(lines("[DDRAW] calling"),
+              (std::vector<std::string>{call + " (err=-2005532447)", call + " (err=0)"}));
+    EXPECT_EQ(lines("[INIT] postponed, retrying").size(), 1u);
+    for (int32_t i = 0; i < displaystate().modecount; ++i)
+        EXPECT_EQ(displaystate().modes[i].flags & MODE_FAILED, 0u) << i;
+}
+
+TEST_F(Display, FillsBlitsStatusesAndPageLocks) {
+    request(DF_FULLSCREEN, 640, 480, 16);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    DisplayState& state = displaystate();
+    ASSERT_NE(state.back, nullptr);
+    const host::Rect box{10, 20, 14, 22};
+    ASSERT_EQ(colourfill(state.back, &box, 0xF800), 1);
+    const auto pixel = [](const host::Surface* s, int x, int y) {
+        uint16_t p;
+        std::memcpy(&p, s->pixels() + y * s->pitch() + x * 2, 2);
+        return p;
+    };
+    EXPECT_EQ(pixel(state.back, 10, 20), 0xF800);
+    EXPECT_EQ(pixel(state.back, 13, 21), 0xF800);
+    EXPECT_EQ(pixel(state.back, 14, 21), 0);
+    EXPECT_EQ(blitstatus(state.back), 1);
+
+    // A 2x2 source turned half round, its black (the key of a 16-bit surface) left out.
+    host::Surface* source = makesurface(&state, 2, 2, 16, 0, 0, host::DDSCAPS_OFFSCREENPLAIN, nullptr);
+    ASSERT_NE(source, nullptr);
+    uint32_t key = 1;
+    ASSERT_EQ(source->get_colour_key(host::DDCKEY_SRCBLT, &key), host::DD_OK);
+    EXPECT_EQ(key, 0u);
+    const host::Rect one{0, 0, 1, 1}, two{1, 1, 2, 2};
+    colourfill(source, &one, 0x001F);
+    colourfill(source, &two, 0x07E0);
+    const host::Rect at{10, 20, 12, 22};
+    ASSERT_EQ(blitsurface(state.back, &at, source, nullptr, 2 | BLIT_SOURCE_KEY), 1);
+    EXPECT_EQ(pixel(state.back, 10, 20), 0x07E0);
+    EXPECT_EQ(pixel(state.back, 11, 21), 0x001F);
+    EXPECT_EQ(pixel(state.back, 11, 20), 0xF800); // the key showed the fill through
+    ASSERT_EQ(blitsurface(state.back, &at, source, nullptr, BLIT_MIRROR_LEFTRIGHT), 1);
+    EXPECT_EQ(pixel(state.back, 11, 20), 0x001F);
+    EXPECT_EQ(pixel(state.back, 10, 20), 0);
+    EXPECT_EQ(blitsurface(state.back, &at, nullptr, nullptr, 0), 0);
+    source->release();
+    host::Surface* eight = makesurface(&state, 2, 2, 8, 0, 0, host::DDSCAPS_OFFSCREENPLAIN, nullptr);
+    ASSERT_NE(eight, nullptr);
+    eight->release(); // not 8-bit here: the display is 16-bit, so the key is 0 again
+
+    // Page locks go through to the window's surface, counted.
+    EXPECT_EQ(pagelockwindow(displaywindowdesc()), 1);
+    EXPECT_EQ(state.primary->page_locks(), 1u);
+    EXPECT_EQ(pageunlockwindow(displaywindowdesc()), 1);
+    EXPECT_EQ(pageunlockwindow(displaywindowdesc()), 0);
+
+    // The flip shows at the next blank; the beam is in it right after the wait for its start.
+    EXPECT_EQ(flipstatus(), 1);
+    ASSERT_EQ(flipdisplay(1), 1);
+    EXPECT_GE(flipstatus(), 0);
+    ASSERT_EQ(waitverticalblank(1), 1);
+    EXPECT_EQ(flipstatus(), 1);
+    EXPECT_EQ(verticalblankstatus(), 1);
+    EXPECT_EQ(getscanline(), -1);
+    host::advance_clock(8);
+    EXPECT_EQ(verticalblankstatus(), 0);
+    EXPECT_GT(getscanline(), 0);
+    EXPECT_LT(getscanline(), 480);
+}
+
+TEST_F(Display, AnEightBitSurfaceKeysItsLastEntry) {
+    request(DF_FULLSCREEN, 640, 480, 8);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    host::Surface* eight =
+        makesurface(&displaystate(), 4, 4, 8, 0, 0, host::DDSCAPS_OFFSCREENPLAIN, displaystate().palette);
+    ASSERT_NE(eight, nullptr);
+    uint32_t key = 0;
+    ASSERT_EQ(eight->get_colour_key(host::DDCKEY_SRCBLT, &key), host::DD_OK);
+    EXPECT_EQ(key, 255u);
+    EXPECT_EQ(eight->palette(), displaystate().palette);
+    eight->release();
+}
+
+TEST_F(Display, AWindowedEightBitDisplayReadsThePaletteBack) {
+    host::display_options().desktop_bits = 8;
+    request(0, 640, 480, 8);
+    ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
+    ASSERT_EQ(displaystate().depth, 8u);
+    ASSERT_NE(displaystate().palette, nullptr);
+    const uint8_t rgb[3] = {0x10, 0x20, 0x30};
+    setpalette(40, 1, rgb); // gives the whole palette the new display marked
+    // Another program changes entry 100 of the shared palette; the next transfer reads it back.
+    const host::PaletteEntry changed{1, 2, 3, 0};
+    displaystate().palette->set_entries(0, 100, 1, &changed);
+    setpalette(40, 1, rgb);
+    EXPECT_EQ(displaystate().entries[100].red, 1);
+    EXPECT_EQ(displaystate().entries[100].blue, 3);
+    EXPECT_EQ(displaystate().entries[40].green, 0x20);
+    EXPECT_EQ(displaystate().palette->entries()[40].green, 0x20);
+    uint8_t back[3] = {};
+    getpalette(100, 1, back);
+    EXPECT_EQ(back[0], 1);
+    EXPECT_EQ(back[2], 3);
 }
 
 } // namespace

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/clock.h"
+#include "host/display.h"
+
+namespace {
+
+// A display with 4x3 off-screen surfaces of 16 bits; pixel (x, y) of a filled source is 10 * y + x + 1.
+class HostDisplay : public testing::Test {
+protected:
+    void SetUp() override {
+        host::use_virtual_clock(1000);
+        host::reset_display_host();
+        ASSERT_EQ(host::create_display(&display), host::DD_OK);
+    }
+    void TearDown() override {
+        for (host::Surface* surface : made)
+            surface->release();
+        if (display != nullptr)
+            display->release();
+        EXPECT_EQ(host::live_display_objects(), 0u);
+        host::reset_display_host();
+        host::use_virtual_clock(0);
+    }
+    host::Surface* surface(uint32_t w, uint32_t h, uint32_t caps = host::DDSCAPS_OFFSCREENPLAIN) {
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT | host::DDSD_PIXELFORMAT;
+        desc.width = w;
+        desc.height = h;
+        desc.caps = caps;
+        desc.pixel_format.flags = host::DDPF_RGB;
+        desc.pixel_format.bit_count = 16;
+        desc.pixel_format.red_mask = 0xF800;
+        desc.pixel_format.green_mask = 0x7E0;
+        desc.pixel_format.blue_mask = 0x1F;
+        host::Surface* out = nullptr;
+        EXPECT_EQ(display->create_surface(&desc, &out), host::DD_OK);
+        made.push_back(out);
+        return out;
+    }
+    static uint16_t at(const host::Surface* s, uint32_t x, uint32_t y) {
+        uint16_t pixel;
+        std::memcpy(&pixel, s->pixels() + y * s->pitch() + x * 2, 2);
+        return pixel;
+    }
+    static void numbered(host::Surface* s) {
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        ASSERT_EQ(s->lock(nullptr, &desc, host::DDLOCK_WAIT), host::DD_OK);
+        for (uint32_t y = 0; y < desc.height; ++y)
+            for (uint32_t x = 0; x < desc.width; ++x) {
+                const auto pixel = static_cast<uint16_t>(10 * y + x + 1);
+                std::memcpy(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + x * 2, &pixel, 2);
+            }
+        s->unlock(desc.surface);
+    }
+    // The surface's pixels row by row.
+    static std::vector<std::vector<int>> rows(const host::Surface* s) {
+        std::vector<std::vector<int>> out(s->height());
+        for (uint32_t y = 0; y < s->height(); ++y)
+            for (uint32_t x = 0; x < s->width(); ++x)
+                out[y].push_back(at(s, x, y));
+        return out;
+    }
+    host::Display* display = nullptr;
+    std::vector<host::Surface*> made;
+};
+
+using Rows = std::vector<std::vector<int>>;
+
+TEST_F(HostDisplay, BlitEffectsTurnAndMirrorTheSource) {
+    host::Surface* source = surface(3, 2);
+    numbered(source); // 1 2 3 / 11 12 13
+    struct Case {
+        const char* name;
+        uint32_t effects;
+        uint32_t w, h;
+        Rows expected;
+    } cases[] = {
+        {"plain", 0, 3, 2, {{1, 2, 3}, {11, 12, 13}}},
+        {"mirror left-right", host::DDBLTFX_MIRRORLEFTRIGHT, 3, 2, {{3, 2, 1}, {13, 12, 11}}},
+        {"mirror up-down", host::DDBLTFX_MIRRORUPDOWN, 3, 2, {{11, 12, 13}, {1, 2, 3}}},
+        {"rotate 180", host::DDBLTFX_ROTATE180, 3, 2, {{13, 12, 11}, {3, 2, 1}}},
+        // A quarter turn clockwise: the source's left column becomes the top row, read upwards.
+        {"rotate 90", host::DDBLTFX_ROTATE90, 2, 3, {{11, 1}, {12, 2}, {13, 3}}},
+        {"rotate 270", host::DDBLTFX_ROTATE270, 2, 3, {{3, 13}, {2, 12}, {1, 11}}},
+        {"rotate 90 mirrored",
+         host::DDBLTFX_ROTATE90 | host::DDBLTFX_MIRRORLEFTRIGHT,
+         2,
+         3,
+         {{1, 11}, {2, 12}, {3, 13}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host::Surface* dest = surface(c.w, c.h);
+        host::BltFx fx;
+        fx.effects = c.effects;
+        ASSERT_EQ(dest->blt(nullptr, source, nullptr, host::DDBLT_DDFX | host::DDBLT_WAIT, &fx), host::DD_OK);
+        EXPECT_EQ(rows(dest), c.expected);
+    }
+    // A stretched turn scales along the turned axes.
+    host::Surface* wide = surface(4, 6);
+    host::BltFx fx;
+    fx.effects = host::DDBLTFX_ROTATE90;
+    ASSERT_EQ(wide->blt(nullptr, source, nullptr, host::DDBLT_DDFX, &fx), host::DD_OK);
+    EXPECT_EQ(
+        rows(wide),
+        (Rows{
+            {11, 11, 1, 1}, {11, 11, 1, 1}, {12, 12, 2, 2}, {12, 12, 2, 2}, {13, 13, 3, 3}, {13, 13, 3, 3}}));
+    // The effects need their record.
+    EXPECT_EQ(wide->blt(nullptr, source, nullptr, host::DDBLT_DDFX, nullptr), host::DDERR_INVALIDPARAMS);
+}
+
+TEST_F(HostDisplay, ColourFillAndSourceKey) {
+    host::Surface* dest = surface(4, 3);
+    host::BltFx fx;
+    fx.fill_colour = 0x7777;
+    ASSERT_EQ(dest->blt(nullptr, nullptr, nullptr, host::DDBLT_COLORFILL, &fx), host::DD_OK);
+    fx.fill_colour = 0xF800;
+    const host::Rect middle{1, 1, 3, 2};
+    ASSERT_EQ(dest->blt(&middle, nullptr, nullptr, host::DDBLT_COLORFILL, &fx), host::DD_OK);
+    EXPECT_EQ(rows(dest), (Rows{{0x7777, 0x7777, 0x7777, 0x7777},
+                                {0x7777, 0xF800, 0xF800, 0x7777},
+                                {0x7777, 0x7777, 0x7777, 0x7777}}));
+    const host::Rect outside{2, 2, 6, 3};
+    EXPECT_EQ(dest->blt(&outside, nullptr, nullptr, host::DDBLT_COLORFILL, &fx), host::DDERR_INVALIDRECT);
+
+    host::Surface* source = surface(4, 3);
+    numbered(source);
+    uint32_t key = 0;
+    EXPECT_EQ(source->get_colour_key(host::DDCKEY_SRCBLT, &key), host::DDERR_NOCOLORKEY);
+    ASSERT_EQ(source->set_colour_key(host::DDCKEY_SRCBLT, 12), host::DD_OK);
+    ASSERT_EQ(source->get_colour_key(host::DDCKEY_SRCBLT, &key), host::DD_OK);
+    EXPECT_EQ(key, 12u);
+    // Without the key flag the key colour is copied; with it the destination shows through.
+    host::Surface* copy = surface(4, 3);
+    ASSERT_EQ(copy->blt(nullptr, source, nullptr, 0), host::DD_OK);
+    EXPECT_EQ(at(copy, 1, 1), 12);
+    ASSERT_EQ(dest->blt(nullptr, source, nullptr, host::DDBLT_KEYSRC), host::DD_OK);
+    EXPECT_EQ(at(dest, 1, 1), 0xF800);
+    EXPECT_EQ(at(dest, 0, 1), 11);
+}
+
+TEST_F(HostDisplay, BlitFlipAndBlankStatusFollowTheClock) {
+    host::display_options().blit_ms = 3;
+    host::Surface* dest = surface(4, 3);
+    host::Surface* source = surface(4, 3);
+    EXPECT_EQ(dest->get_blt_status(host::DDGBS_ISBLTDONE), host::DD_OK);
+    ASSERT_EQ(dest->blt(nullptr, source, nullptr, 0), host::DD_OK);
+    EXPECT_EQ(dest->get_blt_status(host::DDGBS_ISBLTDONE), host::DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(dest->get_blt_status(host::DDGBS_CANBLT), host::DDERR_WASSTILLDRAWING);
+    host::advance_clock(3);
+    EXPECT_EQ(dest->get_blt_status(host::DDGBS_ISBLTDONE), host::DD_OK);
+    EXPECT_EQ(dest->get_blt_status(0), host::DDERR_INVALIDPARAMS);
+
+    // Blanks start at 1000 ms (frame 60) and at 1017 (frame 61); each lasts a millisecond. In between
+    // the beam runs down the headless desktop's 768 rows.
+    struct Beam {
+        uint32_t now;
+        int32_t in_blank;
+        int32_t line; // -1: the scan line fails
+    } beams[] = {{1000, 1, -1}, {1001, 0, 0}, {1008, 0, 343}, {1016, 0, 735}, {1017, 1, -1}, {1018, 0, 16}};
+    for (const Beam& b : beams) {
+        SCOPED_TRACE(b.now);
+        host::use_virtual_clock(b.now);
+        int32_t blank = -1;
+        ASSERT_EQ(display->get_vertical_blank_status(&blank), host::DD_OK);
+        EXPECT_EQ(blank, b.in_blank);
+        uint32_t line = 0;
+        const host::HResult hr = display->get_scan_line(&line);
+        if (b.line < 0) {
+            EXPECT_EQ(hr, host::DDERR_VERTICALBLANKINPROGRESS);
+        } else {
+            EXPECT_EQ(hr, host::DD_OK);
+            EXPECT_EQ(static_cast<int32_t>(line), b.line);
+        }
+    }
+
+    // A flip is done from the next blank on.
+    host::use_virtual_clock(1005);
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT | host::DDSD_BACKBUFFERCOUNT;
+    desc.width = 4;
+    desc.height = 3;
+    desc.back_buffer_count = 1;
+    desc.caps = host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_FLIP | host::DDSCAPS_COMPLEX;
+    host::Surface* chain = nullptr;
+    ASSERT_EQ(display->create_surface(&desc, &chain), host::DD_OK);
+    made.push_back(chain);
+    EXPECT_EQ(chain->get_flip_status(host::DDGFS_ISFLIPDONE), host::DD_OK);
+    ASSERT_EQ(chain->flip(nullptr, host::DDFLIP_WAIT), host::DD_OK);
+    EXPECT_EQ(chain->get_flip_status(host::DDGFS_ISFLIPDONE), host::DDERR_WASSTILLDRAWING);
+    host::advance_clock(11); // 1016
+    EXPECT_EQ(chain->get_flip_status(host::DDGFS_CANFLIP), host::DDERR_WASSTILLDRAWING);
+    host::advance_clock(1); // 1017: the blank
+    EXPECT_EQ(chain->get_flip_status(host::DDGFS_ISFLIPDONE), host::DD_OK);
+    EXPECT_EQ(source->get_flip_status(host::DDGFS_ISFLIPDONE), host::DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(HostDisplay, PageLocksAreCounted) {
+    host::Surface* s = surface(4, 3);
+    EXPECT_EQ(s->page_unlock(0), host::DDERR_NOTPAGELOCKED);
+    EXPECT_EQ(s->page_lock(0), host::DD_OK);
+    EXPECT_EQ(s->page_lock(0), host::DD_OK);
+    EXPECT_EQ(s->page_locks(), 2u);
+    EXPECT_EQ(s->page_unlock(0), host::DD_OK);
+    EXPECT_EQ(s->page_unlock(0), host::DD_OK);
+    EXPECT_EQ(s->page_unlock(0), host::DDERR_NOTPAGELOCKED);
+    EXPECT_EQ(s->page_locks(), 0u);
+}
+
+struct Driver {
+    std::string guid;
+    std::string description;
+    std::string name;
+};
+int32_t list_driver(const host::Guid* guid, const char* description, const char* name, void* context) {
+    auto* list = static_cast<std::vector<Driver>*>(context);
+    list->push_back({guid == nullptr ? "null" : std::to_string((*guid)[15]), description, name});
+    return 1;
+}
+
+TEST_F(HostDisplay, CreationByDriverCapsAndEnumeration) {
+    EXPECT_EQ(host::display_creations(), 1u);
+    std::vector<Driver> drivers;
+    ASSERT_EQ(host::enumerate_drivers(list_driver, &drivers), host::DD_OK);
+    ASSERT_EQ(drivers.size(), 1u);
+    EXPECT_EQ(drivers[0].guid, "null");
+    EXPECT_FALSE(drivers[0].description.empty());
+
+    // The default records: blits, colour fill, stretch and system-memory blits, flipping, 8 MiB.
+    host::DisplayCaps hal, hel;
+    ASSERT_EQ(display->get_caps(&hal, &hel), host::DD_OK);
+    EXPECT_EQ(hal.caps, host::DDCAPS_BLT | host::DDCAPS_BLTCOLORFILL | host::DDCAPS_BLTSTRETCH |
+                            host::DDCAPS_CANBLTSYSMEM);
+    EXPECT_NE(hal.surface_caps & host::DDSCAPS_FLIP, 0u);
+    EXPECT_EQ(hal.video_memory_total, 8u << 20);
+    EXPECT_EQ(hal.video_memory_free, 8u << 20);
+    // Video memory in use is not free.
+    surface(100, 10, host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_VIDEOMEMORY);
+    ASSERT_EQ(display->get_caps(&hal, nullptr), host::DD_OK);
+    EXPECT_EQ(hal.video_memory_free, (8u << 20) - 2000);
+
+    // A second driver: creation by its identifier, an unknown one refused, the emulation layer's caps.
+    host::Guid second{};
+    second[15] = 7;
+    host::display_options().drivers.push_back({second, "Second display", "display2"});
+    drivers.clear();
+    host::enumerate_drivers(list_driver, &drivers);
+    ASSERT_EQ(drivers.size(), 2u);
+    EXPECT_EQ(drivers[1].guid, "7");
+    host::Display* other = nullptr;
+    ASSERT_EQ(host::create_display(&second, &other), host::DD_OK);
+    other->release();
+    host::Guid unknown{};
+    unknown[0] = 1;
+    EXPECT_EQ(host::create_display(&unknown, &other), host::DDERR_INVALIDPARAMS);
+    ASSERT_EQ(host::create_display(&host::EMULATION_ONLY_GUID, &other), host::DD_OK);
+    ASSERT_EQ(other->get_caps(&hal, &hel), host::DD_OK);
+    EXPECT_EQ(hal.caps, host::display_options().emulation_caps.caps);
+    EXPECT_EQ(hal.video_memory_total, 0u);
+    other->release();
+    EXPECT_EQ(host::display_creations(), 3u);
+
+    // The newer interface: the same object, or the injected failure.
+    host::Display* two = nullptr;
+    ASSERT_EQ(display->query_display2(&two), host::DD_OK);
+    EXPECT_EQ(two, display);
+    two->release();
+    host::fail_next_call(host::DisplayCall::QueryDisplay2);
+    EXPECT_EQ(display->query_display2(&two), host::DDERR_GENERIC);
+}
+
+struct Seen {
+    uint32_t width, bits, refresh, pitch, caps, red_mask;
+};
+host::HResult note_mode(const host::SurfaceDesc& desc, void* context) {
+    static_cast<std::vector<Seen>*>(context)->push_back(
+        {desc.width, desc.pixel_format.bit_count,
+         (desc.flags & host::DDSD_REFRESHRATE) ? desc.refresh_rate : 0, static_cast<uint32_t>(desc.pitch),
+         desc.caps, desc.pixel_format.red_mask});
+    return host::DDENUMRET_OK;
+}
+
+TEST_F(HostDisplay, ModeDescriptionsAndTheFiveFiveFiveOption) {
+    auto& options = host::display_options();
+    options.modes = {{640, 480, 16, 75, true}, {320, 200, 8, 70, false}};
+    options.sixteen_bit_555 = true;
+    std::vector<Seen> seen;
+    ASSERT_EQ(display->enum_display_modes(0, nullptr, &seen, note_mode), host::DD_OK);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].refresh, 75u);
+    EXPECT_EQ(seen[0].pitch, 1280u);
+    EXPECT_NE(seen[0].caps & host::DDSCAPS_FLIP, 0u);
+    EXPECT_EQ(seen[0].red_mask, 0x7C00u); // 5-5-5
+    EXPECT_EQ(seen[1].refresh, 70u);
+    EXPECT_EQ(seen[1].caps & host::DDSCAPS_FLIP, 0u);
+    options.flip_chain_pitch = 2048;
+    seen.clear();
+    display->enum_display_modes(0, nullptr, &seen, note_mode);
+    EXPECT_EQ(seen[0].pitch, 2048u);
+    EXPECT_EQ(seen[1].pitch, 2048u);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The human's controller end to end: match_run_probe's human mode plays a match against the computer
+// with scripted keys (held 150 ms or longer) or a scripted pad, and prints what the human's men do.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+struct HumanRunOutput {
+    std::string out;
+    int exit_code;
+};
+
+HumanRunOutput run_human(const std::string& script, const std::string& seed,
+                         std::vector<std::string> extra = {}) {
+    orbtest::TempDir dir;
+    const std::string path = dir.path() + "/script.txt";
+    std::ofstream(path) << script;
+    std::vector<std::string> arguments = {"human", path, seed};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const auto result = orbtest::run_process(orbtest::built_program("match_run_probe"), arguments);
+    return {result.out, result.exit_code};
+}
+
+bool has(const HumanRunOutput& run, const std::string& line) {
+    return run.out.find(line) != std::string::npos;
+}
+
+// The lines of what happened, without the header and the closing checksum.
+std::string events_of(const std::string& out) {
+    const size_t from = out.find('\n') + 1;
+    return out.substr(from, out.rfind("ticks ") - from);
+}
+
+// Right for half a second, then up for 300 ms, then button 1.
+constexpr const char* KEYBOARD_RUN = "300 key 205 down\n800 key 205 up\n900 key 200 down\n1200 key 200 up\n"
+                                     "5000 key 44 down\n5150 key 44 up\n";
+constexpr const char* PAD_RUN = "0 joystick attach 4 Test pad\n300 joystick 0 axis 0 32767\n"
+                                "800 joystick 0 axis 0 0\n900 joystick 0 axis 1 -32767\n"
+                                "1200 joystick 0 axis 1 0\n5000 joystick 0 button 0 down\n"
+                                "5150 joystick 0 button 0 up\n";
+
+TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
+    const HumanRunOutput run = run_human(KEYBOARD_RUN, "7");
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    // Right runs him along +x, up along +y, 7680 from where he stands.
+    EXPECT_TRUE(has(run, "18 run 0:0 at -2130 1614 to 5550 1614\n")) << run.out;
+    EXPECT_TRUE(has(run, "55 run 0:0 at -1399 1598 to -1399 9278\n")) << run.out;
+    // A team-mate takes the ball and the controller goes with it.
+    EXPECT_TRUE(has(run, "77 carrier 0:11 at -107 1192\n77 switch to 0:11\n")) << run.out;
+}
+
+TEST(HumanRun, APadDrivesTheSameRuns) {
+    const HumanRunOutput keys = run_human(KEYBOARD_RUN, "7");
+    const HumanRunOutput pad = run_human(PAD_RUN, "7");
+    ASSERT_EQ(pad.exit_code, 0) << pad.out;
+    EXPECT_TRUE(has(pad, "controller 0 holds 0:0")) << pad.out;
+    EXPECT_EQ(events_of(pad.out), events_of(keys.out));
+}
+
+TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
+    const HumanRunOutput run = run_human("500 key 44 down\n650 key 44 up\n", "7");
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, "30 switch to 0:11\n")) << run.out;
+}
+
+TEST(HumanRun, AKickInFrontOfGoalScores) {
+    // Team 0 attacks -x: left faces the goal, button 1 shoots from 3500 out.
+    const HumanRunOutput run =
+        run_human("100 key 203 down\n300 key 44 down\n450 key 44 up\n500 key 203 up\n", "8", {"-21000", "0"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, "kick by team 0\n")) << run.out;
+    EXPECT_TRUE(has(run, " phase 1 4\n")) << run.out; // a goal
+    // Once the ball is away the controller has the nearest free team-mate.
+    EXPECT_TRUE(has(run, " switch to ")) << run.out;
+}
+
+TEST(HumanRun, AHandballReachesATeamMate) {
+    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"-3000", "0"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, "18 handball by team 0\n")) << run.out;
+    EXPECT_TRUE(has(run, "114 carrier 0:1 at ")) << run.out;
+    EXPECT_TRUE(has(run, "114 switch to 0:1\n")) << run.out;
+}
+
+TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
+    // An opponent holds the ball with the human's man 300 to his left, facing him.
+    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"3000", "0", "them"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, "carrier 1:2; ball 3000 0\n")) << run.out;
+    EXPECT_TRUE(has(run, "18 tackle by team 0\n")) << run.out;
+    // Held in the tackle, he lets the ball go.
+    EXPECT_TRUE(has(run, "62 ball loose at ")) << run.out;
+    // Without the button nobody tackles him.
+    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"3000", "0", "them"});
+    EXPECT_FALSE(has(idle, "tackle by team 0")) << idle.out;
+}
+
+TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {
+    const HumanRunOutput first = run_human(KEYBOARD_RUN, "7");
+    const HumanRunOutput second = run_human(KEYBOARD_RUN, "7");
+    const HumanRunOutput other = run_human(KEYBOARD_RUN, "8");
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_NE(first.out, other.out);
+    EXPECT_NE(first.out.find("checksum "), std::string::npos);
+}
+
+} // namespace
