@@ -603,6 +603,8 @@ void sound_decoder_inputs() {
                  input);
         }
     }
+}
+
 // Shape files: every pixel type, packed rows and every kind of colour table.
 void shape_files() {
     using orb::win::ShapeSpec;
