@@ -224,15 +224,21 @@ int32_t SNDPKTPLAY_stop(int32_t index) {
 }
 
 int32_t SNDPKTPLAY_destroy(int32_t index) {
-    if (player_of(index) == nullptr)
+    PacketPlayer* p = player_of(index);
+    if (p == nullptr)
         return SNDERR_NOTINIT;
     SndLock lock;
+    // A voice left playing would ask a freed entry for packets; its packets go back first.
+    if (p->voice >= 0)
+        SNDPKTPLAY_stop(index);
     players[index] = nullptr;
     return 0;
 }
 
 const uint8_t* iSNDpktplaygetpacket(int32_t index, int32_t* frames) {
     PacketPlayer* p = players[index];
+    if (p == nullptr)
+        return nullptr;
     if (p->current >= 0) {
         const int32_t current = p->current;
         p->current = -1;

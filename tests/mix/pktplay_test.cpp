@@ -162,6 +162,12 @@ TEST_F(PacketPlayers, PacketsOfOddLengthsPlayBackToBack) {
     EXPECT_EQ(mixerstate().voices[play_channel()].active, 1);
     EXPECT_EQ(SNDPKTPLAY_stop(p), 0);
     EXPECT_EQ(released().size(), 5u);
+    // Destroying a playing player stops it and gives its packets back.
+    ASSERT_GE(start(p), 0);
+    ASSERT_GE(submit(p, 10, &data[0]), 0);
+    EXPECT_EQ(SNDPKTPLAY_destroy(p), 0);
+    EXPECT_EQ(released().size(), 6u);
+    EXPECT_EQ(mixerstate().voices[play_channel()].active, 0);
 }
 
 TEST_F(PacketPlayers, AdpcmPacketsDecodeToTheEncodersReconstruction) {
