@@ -31,9 +31,8 @@ protected:
     }
     // A player of `capacity` slots, started on 16-bit mono at the output rate.
     int32_t started_player(int32_t capacity) {
-        memory.assign(size_t(SNDPKTPLAY_memrequired(capacity)), 0);
-        const int32_t p =
-            SNDPKTPLAY_create(memory.data(), static_cast<int32_t>(memory.size()), note_release, nullptr);
+        head = pool.data();
+        const int32_t p = SNDPKTPLAY_create(head, SNDPKTPLAY_memrequired(capacity), note_release, nullptr);
         EXPECT_GE(p, 0);
         EXPECT_GE(start(p), 0);
         return p;
@@ -51,15 +50,22 @@ protected:
         int32_t frames = -1;
         return iSNDpktplaygetpacket(p, &frames) != nullptr ? frames : -1;
     }
-    int32_t play_channel() { return reinterpret_cast<PacketPlayer*>(memory.data())->voice & 31; }
+    int32_t play_channel() { return reinterpret_cast<PacketPlayer*>(head)->voice & 31; }
+    // Slots hold 32-bit offsets: a player's packets must lie within reach of it, so both share a pool.
+    std::vector<uint8_t> pool = std::vector<uint8_t>(65536);
+    int16_t* data = reinterpret_cast<int16_t*>(pool.data() + 32768);
+    uint8_t* head = nullptr;
     std::vector<uint8_t> memory;
-    std::vector<int16_t> data = std::vector<int16_t>(4096);
     PatchOptions options{};
     SNDPLAYOPTS play{};
 };
 
 TEST_F(PacketPlayers, OneSlotStaysFreeUntilTheDecoderTakesAPacket) {
     const int32_t p = started_player(30);
+    // Data out of a slot's reach is refused (never read).
+    const auto far =
+        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(pool.data()) + (uintptr_t{1} << 33));
+    EXPECT_EQ(submit(p, 10, far), SNDERR_BADHANDLE);
     for (int32_t i = 0; i < 29; ++i)
         ASSERT_EQ(submit(p, 10, &data[i]), i);
     EXPECT_EQ(submit(p, 10, &data[29]), SNDERR_FULL);
@@ -90,11 +96,9 @@ TEST_F(PacketPlayers, PurgeReleasesTheRangeAndKeepsTheRestInOrder) {
 }
 
 TEST_F(PacketPlayers, CallsBeforeStartGiveTheirMessages) {
-    memory.assign(size_t(SNDPKTPLAY_memrequired(4)), 0);
-    const int32_t p =
-        SNDPKTPLAY_create(memory.data(), static_cast<int32_t>(memory.size()), note_release, nullptr);
+    const int32_t p = SNDPKTPLAY_create(pool.data(), SNDPKTPLAY_memrequired(4), note_release, nullptr);
     ASSERT_GE(p, 0);
-    submit(p, 1, data.data());
+    submit(p, 1, data);
     SNDPKTPLAY_submitspace(p);
     SNDPKTPLAY_framesoutstanding(p);
     SNDPKTPLAY_hardwareframesoutstanding(p);
@@ -112,7 +116,7 @@ TEST_F(PacketPlayers, CallsBeforeStartGiveTheirMessages) {
     ASSERT_GE(start(p), 0);
     EXPECT_EQ(SNDPKTPLAY_stop(p), 0);
     reports().clear();
-    submit(p, 1, data.data());
+    submit(p, 1, data);
     EXPECT_EQ(reports().size(), 1u);
 }
 
@@ -185,7 +189,8 @@ TEST_F(PacketPlayers, AdpcmPacketsDecodeToTheEncodersReconstruction) {
     memory.assign(size_t(size), 0);
     for (const std::vector<uint8_t>* packet : {&a, &b, &c})
         memory.insert(memory.end(), packet->begin(), packet->end());
-    const int32_t p = SNDPKTPLAY_create(memory.data(), size, note_release, nullptr);
+    head = memory.data();
+    const int32_t p = SNDPKTPLAY_create(head, size, note_release, nullptr);
     ASSERT_GE(start(p, REP_ADPCM << 2 | 2), 0);
     ASSERT_GE(submit(p, 84, &memory[size_t(size)]), 0);
     ASSERT_GE(submit(p, 140, &memory[size + a.size()]), 0);
