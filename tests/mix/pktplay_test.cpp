@@ -169,9 +169,10 @@ TEST_F(PacketPlayers, PacketsOfOddLengthsPlayBackToBack) {
     // Destroying a playing player stops it and gives its packets back.
     ASSERT_GE(start(p), 0);
     ASSERT_GE(submit(p, 10, &data[0]), 0);
+    const int32_t channel = play_channel();
     EXPECT_EQ(SNDPKTPLAY_destroy(p), 0);
     EXPECT_EQ(released().size(), 6u);
-    EXPECT_EQ(mixerstate().voices[play_channel()].active, 0);
+    EXPECT_EQ(mixerstate().voices[channel].active, 0);
 }
 
 TEST_F(PacketPlayers, AdpcmPacketsDecodeToTheEncodersReconstruction) {
