@@ -1,6 +1,6 @@
 // A tick of contact planning for a kick falling among twelve men: the ball code's five candidates run
-// their pick-up, gather and catch planners, and all twelve test their contest leaps. The prediction is
-// re-indexed each tick, as a new flight would be. Reports the time a tick.
+// their pick-up, gather, tap-on and catch planners, and all twelve test their contest leaps. The
+// prediction is re-indexed each tick, as a new flight would be. Reports the time a tick.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -59,8 +59,28 @@ void open_play(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 }
 
+// A whole computer match of four 2-minute quarters (seed 7), nobody scripted: the officials, the set
+// pieces and open play on every tick.
+void computer_match(benchmark::State& state) {
+    host::install_backend(std::make_unique<host::HeadlessBackend>());
+    host::use_virtual_clock(0);
+    orbtest::PlayerFigures figures;
+    orbtest::ScriptedWorld world;
+    int64_t ticks = 0;
+    for (auto _ : state) {
+        int32_t played = 0;
+        if (!orbtest::play_computer_match(7, 2, played, [](int32_t) { return true; }))
+            state.SkipWithError("the computer match stopped short of the final siren");
+        ticks += played;
+        benchmark::DoNotOptimize(orb::match::match_state.ball.x);
+    }
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(scripted_match);
+BENCHMARK(computer_match)->Unit(benchmark::kMillisecond);
 BENCHMARK(open_play)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -28,6 +28,7 @@
 #include "cmn/mem.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
+#include "competition/squad_sliders.h"
 #include "frontend/language.h"
 #include "frontend/lzss.h"
 #include "fuzz_support.h"
@@ -293,6 +294,19 @@ void formation() {
     std::strncpy(moved.name, "attack", sizeof moved.name - 1);
     moved.slots[4].x = 195;
     seed("formation_fuzz", "moved", write_formation(moved));
+}
+
+// Both slider records, one filled, and a mask of edited names.
+void squad_files() {
+    using namespace orb::competition;
+    SliderRecord records[2];
+    for (int i = 0; i < SLIDER_TEAM_VALUES; ++i)
+        records[0].team[i] = 40 + i;
+    records[1].players[3][5] = 0x12345;
+    seed("squad_files_fuzz", "sliders", write_slider_records(records));
+    uint16_t masks[COMPETITION_CLUBS] = {};
+    masks[2] = 0x8001;
+    seed("squad_files_fuzz", "names", write_name_change_masks(masks));
 }
 
 // The general sprite bank as the data set writes it, and one with three widths.
@@ -679,6 +693,7 @@ int main(int argc, char** argv) {
     competitions();
     gen_sprites();
     formation();
+    squad_files();
     videos();
     animations();
     models();

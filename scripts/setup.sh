@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config ccache libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev espeak-ng sox)
+          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev espeak-ng sox
+          libgl1 libglx-mesa0 libgl1-mesa-dri)
 
 missing=()
 for package in "${packages[@]}"; do

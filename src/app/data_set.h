@@ -156,6 +156,7 @@ inline constexpr const char* BACKGROUND_MATCH_SETTINGS = ORB_MENU_SCREEN("match 
 inline constexpr const char* BACKGROUND_TEAM_SELECTION = ORB_MENU_SCREEN("friendly team selection");
 inline constexpr const char* BACKGROUND_TEAM_FORMATION = ORB_MENU_SCREEN("team formation");
 inline constexpr const char* BACKGROUND_FORMATION_ROLES = ORB_MENU_SCREEN("formation2");
+inline constexpr const char* BACKGROUND_SQUAD_EDITOR = ORB_MENU_SCREEN("squad editor");
 inline constexpr const char* BACKGROUND_CONFIGURATION = ORB_MENU_SCREEN("configuration");
 inline constexpr const char* BACKGROUND_SOUND_CONFIGURATION = ORB_MENU_SCREEN("sound configuration");
 inline constexpr const char* BACKGROUND_HINTS = ORB_MENU_SCREEN("hints");

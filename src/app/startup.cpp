@@ -76,6 +76,8 @@ bool apply_switch(const std::string& word) {
         switches.software_display_requested = 1;
     } else if (word == "HW" || word == "HARDWARE") {
         switches.software_display_requested = 0;
+    } else if (word == "3D") {
+        switches.hardware_display_requested = 1;
     } else if (word == "NM" || word == "NOMOVIE") {
         switches.movie_enabled = 0;
     } else if (word == "MIS" || word == "MOVIEINSOFT") {
@@ -147,6 +149,10 @@ void WinMain(platform::InstanceHandle instance, const char* module_path, const c
     switches.hardware_mode = 0;
     switches.hardware_sprite_mode = 0;
     platform::disable_screen_saver();
+    if (switches.hardware_display_requested != 0) {
+        host::trace("start_hardware_display");
+        start_hardware_display();
+    }
 
     initialise_game(&app_description);
     run_game(&app_description);
@@ -154,7 +160,7 @@ void WinMain(platform::InstanceHandle instance, const char* module_path, const c
     close_game(&app_description);
 
     if (switches.hardware_mode != 0)
-        hwdisplay::set_hw_idle_callback(start_exit_program);
+        hwdisplay::set_hw_exit_callback(start_exit_program);
     else
         start_exit_program();
     shutdown_platform();
@@ -301,7 +307,7 @@ void start_hardware_display() {
     app_description.window = hwdisplay::get_hw_window();
     gfx2d::screen_info.display_mode_index = 1;
     switches.hardware_mode = 1;
-    hwdisplay::set_hw_display_callback(platform::game_message_hook);
+    hwdisplay::set_hw_message_hook(platform::game_message_hook);
 }
 
 void free_match_resources() {

@@ -27,6 +27,7 @@ struct Switches {
     uint32_t movie_enabled = 1;
     uint32_t movie_in_software = 0;
     uint32_t software_display_requested = 0;
+    uint32_t hardware_display_requested = 0; // "/3d": the hardware display path
     uint32_t debug_mode = 0;
     uint32_t hardware_mode = 0;
     uint32_t hardware_sprite_mode = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "competition/lineup.h"
 #include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
@@ -201,7 +202,22 @@ void reset_match_settings() {
     match_settings.ground = 2;
     match_settings.weather = 3;
     match_settings.difficulty = 50;
-    match_settings.commentary = 1;
+}
+
+void default_game() {
+    game_type = GAME_SINGLE;
+    match_settings.home_team = 0;
+    match_settings.away_team = 9;
+    bind_match_clubs();
+    match_settings.match_mode = 3;
+    match_settings.weather = 4;
+    match_settings.loaded_game_bytes[0] = match_settings.loaded_game_bytes[1] = 1;
+    match_settings.time_of_day = 0;
+    match_settings.replay = 0;
+    match_settings.carrier_pace = 0;
+    match_settings.drawn_matches_go_on = 0;
+    match_settings.automatic_toss = 0;
+    reset_team_lineups();
 }
 
 void write_competition_state(const CompetitionState& state, std::vector<uint8_t>& out) {

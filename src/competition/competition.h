@@ -47,12 +47,13 @@ struct TeamSheet {
     float set_play_percent[6]; // x, y pairs
     SheetEntry lineup[SHEET_FIELD_ENTRIES];
     int32_t bench[SHEET_BENCH_ENTRIES];
-    int32_t role_numbers[4];
-    int32_t fifth_role;
-    int32_t captain;
+    int32_t role_numbers[4]; // field slots of roles 3, 2, 4 and 5
+    int32_t fifth_role;      // role 1's
+    int32_t captain;         // slots of roles 6 and 7
     int32_t vice_captain;
-    int32_t words_464[2];
-    int32_t vice_captain_in_use; // -1 when the sheet names no vice-captain
+    int32_t unused_464;
+    int32_t captain_player;      // squad players of roles 6 and 7
+    int32_t vice_captain_player; // -1 when the sheet names no vice-captain
     int32_t option_476;
 };
 static_assert(sizeof(TeamSheet) == 480);
@@ -70,7 +71,6 @@ struct MatchSettings {
     int32_t difficulty;      // 0..100
     uint32_t fight_level;
     uint32_t human_control;
-    uint32_t commentary;
     uint32_t match_mode;
     int32_t control_setting;
     int32_t player_ai_percentage;
@@ -80,6 +80,7 @@ struct MatchSettings {
     uint32_t carrier_pace; // a carrier keeps his full pace
     uint32_t drawn_matches_go_on;
     uint32_t automatic_toss;
+    uint8_t loaded_game_bytes[2]; // per team, the byte a saved game sets too
     // Per controller (by list index): the database index of the team it plays for, or -1; and its name.
     int16_t controller_teams[30];
     char controller_names[30][32];
@@ -88,6 +89,8 @@ extern MatchSettings match_settings;
 // The two match teams take the database records of the match settings' clubs.
 void bind_match_clubs();
 void reset_match_settings();
+// A new single match: home 0 v away 9, the match words at their defaults, every line-up and role reset.
+void default_game();
 
 inline constexpr int MATCH_SLOTS = 16;
 inline constexpr int LADDER_SLOTS = 16;

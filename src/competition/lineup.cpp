@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "competition/competition.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
@@ -43,7 +44,211 @@ bool within(int32_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
 }
 
+constexpr int BENCH_END = 24;
+constexpr int RESERVE_FIRST = 24;
+// Reset appends reserves after slots 0..21 only: 22 and 23 may name players the reserves hold too.
+constexpr int DISTINCT_SLOTS = 22;
+
+// Roles 1..5 go to a centre and the men around it, 6 and 7 to two men of the side's spine; each club
+// its own.
+std::array<RoleSlots, LINEUP_TEAMS> make_default_roles() {
+    std::array<RoleSlots, LINEUP_TEAMS> roles{};
+    for (int t = 0; t < LINEUP_TEAMS; ++t) {
+        const int32_t centre = 8 + t % 4;
+        const int32_t ring[4] = {3 + t % 3, 12 + t % 3, 6, 7};
+        const int32_t captain = (5 * t + 3) % 18;
+        int32_t vice = (5 * t + 10) % 18;
+        roles[t] = {centre + 1, ring[0] + 1, ring[1] + 1, ring[2] + 1, ring[3] + 1, captain + 1, vice + 1};
+    }
+    return roles;
+}
+
+// The field and the first four of the bench are players 0..21; the last two bench places vary by club
+// among players 22..39, which every squad of 41 or 42 holds.
+std::array<std::array<int32_t, DEFAULT_SQUAD_PLAYERS>, LINEUP_TEAMS> make_default_players() {
+    std::array<std::array<int32_t, DEFAULT_SQUAD_PLAYERS>, LINEUP_TEAMS> players{};
+    for (int t = 0; t < LINEUP_TEAMS; ++t) {
+        for (int k = 0; k < DISTINCT_SLOTS; ++k)
+            players[t][k] = k + 1;
+        players[t][22] = 22 + (2 * t) % 18 + 1;
+        players[t][23] = 23 + (2 * t) % 18 + 1;
+    }
+    return players;
+}
+
+bool holds_in(const TeamLineup& lineup, int32_t player, int end) {
+    for (int s = 0; s < end; ++s)
+        if (lineup.slots[s].player == player)
+            return true;
+    return false;
+}
+
+int clamp_limit(int interchange_limit) {
+    return std::clamp(interchange_limit, 0, BENCH_END - LINEUP_FIELD_SLOTS);
+}
+
 } // namespace
+
+LineupStore lineup_store;
+
+const RoleSlots& default_role_slots(int team) {
+    static const std::array<RoleSlots, LINEUP_TEAMS> roles = make_default_roles();
+    return roles[static_cast<size_t>(std::clamp(team, 0, LINEUP_TEAMS - 1))];
+}
+
+const std::array<int32_t, DEFAULT_SQUAD_PLAYERS>& default_squad_players(int team) {
+    static const auto players = make_default_players();
+    return players[static_cast<size_t>(std::clamp(team, 0, LINEUP_TEAMS - 1))];
+}
+
+void reset_team_lineups() {
+    LineupStore& store = lineup_store;
+    for (int t = 0; t < LINEUP_TEAMS; ++t) {
+        store.team_role_slots[t] = default_role_slots(t);
+        TeamLineup& lineup = store.team_lineups[t];
+        lineup = lineup_template();
+        const auto& players = default_squad_players(t);
+        for (int s = 0; s < BENCH_END; ++s)
+            lineup.slots[s].player = players[static_cast<size_t>(s)] - 1;
+        append_reserves(lineup);
+    }
+    for (TeamLineup& slot : store.formation_slots) {
+        slot = lineup_template();
+        std::memset(slot.name, 0, sizeof slot.name);
+        std::strncpy(slot.name, "Empty Formation Slot", sizeof slot.name - 1);
+    }
+}
+
+void append_reserves(TeamLineup& lineup) {
+    // Duplicates among the first 22 would leave more than 20 players over: the reserves end at the
+    // record's last slot.
+    int next = RESERVE_FIRST;
+    for (int32_t player = 0; player <= LAST_SQUAD_PLAYER && next < LINEUP_SLOTS; ++player)
+        if (!holds_in(lineup, player, DISTINCT_SLOTS))
+            lineup.slots[next++].player = player;
+}
+
+void load_role_slots(int team) {
+    if (team >= 0 && team < LINEUP_TEAMS)
+        lineup_store.working_role_slots = lineup_store.team_role_slots[team];
+}
+
+void validate_role_slots(RoleSlots& roles, const TeamLineup& lineup, int interchange_limit) {
+    constexpr int FIELD_ROLES = 5;
+    const int taking_part = LINEUP_FIELD_SLOTS + clamp_limit(interchange_limit);
+    int32_t holder[ROLE_COUNT];
+    for (int i = 0; i < ROLE_COUNT; ++i)
+        holder[i] = roles[static_cast<size_t>(i)] > 0 ? roles[static_cast<size_t>(i)] - 1 : -1;
+    for (int i = 0; i < ROLE_COUNT; ++i)
+        if (holder[i] >= 0 &&
+            !holds_in(lineup, holder[i], i < FIELD_ROLES ? LINEUP_FIELD_SLOTS : taking_part))
+            holder[i] = -1;
+    if (holder[6] == holder[5])
+        holder[6] = -1;
+    bool confirmed[ROLE_COUNT] = {};
+    for (int s = 0; s < BENCH_END; ++s) {
+        const int32_t player = lineup.slots[s].player;
+        bool slot_taken = false;
+        for (int i = 0; i < FIELD_ROLES; ++i) {
+            if (holder[i] != player || confirmed[i])
+                continue;
+            if (s < LINEUP_FIELD_SLOTS && !slot_taken) {
+                confirmed[i] = slot_taken = true;
+            } else {
+                holder[i] = -1;
+            }
+        }
+        for (int i = FIELD_ROLES; i < ROLE_COUNT; ++i)
+            if (holder[i] >= 0 && holder[i] == player)
+                confirmed[i] = true;
+    }
+    for (int i = 0; i < FIELD_ROLES; ++i) {
+        if (confirmed[i])
+            continue;
+        holder[i] = -1;
+        for (int s = 0; s < LINEUP_FIELD_SLOTS; ++s) {
+            const int32_t player = lineup.slots[s].player;
+            if (std::find(holder, holder + FIELD_ROLES, player) == holder + FIELD_ROLES) {
+                holder[i] = player;
+                break;
+            }
+        }
+    }
+    if (!confirmed[5]) {
+        holder[5] = lineup.slots[0].player;
+        // The captain given by default may be the vice-captain already: one man never holds both.
+        if (holder[6] == holder[5])
+            holder[6] = -1;
+    }
+    if (!confirmed[6])
+        holder[6] = -1;
+    for (int i = 0; i < ROLE_COUNT; ++i)
+        roles[static_cast<size_t>(i)] = holder[i] + 1;
+}
+
+void store_role_slots(int team, const TeamLineup& lineup) {
+    if (team < 0 || team >= LINEUP_TEAMS)
+        return;
+    validate_role_slots(lineup_store.working_role_slots, lineup, match_settings.bench_size);
+    lineup_store.team_role_slots[team] = lineup_store.working_role_slots;
+}
+
+void apply_team_tactics(int side) {
+    const int team = side == 1 ? match_settings.away_team : match_settings.home_team;
+    if (team < 0 || team >= LINEUP_TEAMS)
+        return;
+    const TeamLineup& lineup = lineup_store.team_lineups[team];
+    TeamSheet& sheet = match_settings.sheets[side == 1 ? 1 : 0];
+    constexpr float PER_HALF_WIDTH = 0.007751938f;
+    constexpr float PER_HALF_LENGTH = 0.0051282053f;
+    auto across = [](int32_t value) { return static_cast<float>(value) * PER_HALF_WIDTH * 100.0f; };
+    auto along = [](int32_t value) { return static_cast<float>(value) * PER_HALF_LENGTH * 100.0f; };
+    sheet.set_play_percent[0] = -across(lineup.lateral_lines[0] - 6);
+    sheet.set_play_percent[1] = -across(lineup.lateral_lines[1] + 6);
+    sheet.set_play_percent[2] = along(lineup.longitudinal_lines[0] - 6);
+    sheet.set_play_percent[3] = along(lineup.longitudinal_lines[1] - 6);
+    sheet.set_play_percent[4] = along(lineup.longitudinal_lines[2] + 6);
+    sheet.set_play_percent[5] = along(lineup.longitudinal_lines[3] + 6);
+    for (int s = 0; s < LINEUP_FIELD_SLOTS; ++s) {
+        const LineupSlot& slot = lineup.slots[s];
+        sheet.lineup[s] = {slot.player, slot.code_a, slot.code_b, along(slot.x), -across(slot.y)};
+    }
+    for (int b = 0; b < SHEET_BENCH_ENTRIES; ++b)
+        sheet.bench[b] = lineup.slots[LINEUP_FIELD_SLOTS + b].player;
+
+    RoleSlots roles = lineup_store.team_role_slots[team];
+    const int limit = clamp_limit(match_settings.bench_size);
+    validate_role_slots(roles, lineup, limit);
+    lineup_store.team_role_slots[team] = roles;
+    sheet.captain = sheet.vice_captain = -1;
+    sheet.captain_player = sheet.vice_captain_player = -1;
+    // Roles 1..5 keep their earlier slot when no field player holds them; the holder is the value - 1.
+    int32_t* const field_positions[5] = {&sheet.fifth_role, &sheet.role_numbers[1], &sheet.role_numbers[0],
+                                         &sheet.role_numbers[2], &sheet.role_numbers[3]};
+    int32_t* const slot_of[2] = {&sheet.captain, &sheet.vice_captain};
+    int32_t* const player_of[2] = {&sheet.captain_player, &sheet.vice_captain_player};
+    for (int i = 0; i < ROLE_COUNT; ++i) {
+        const int32_t holder = roles[static_cast<size_t>(i)] - 1;
+        if (holder < 0)
+            continue;
+        const int end = i < 5 ? LINEUP_FIELD_SLOTS : LINEUP_FIELD_SLOTS + limit;
+        for (int s = 0; s < end; ++s) {
+            if (lineup.slots[s].player != holder)
+                continue;
+            if (i < 5) {
+                *field_positions[i] = s;
+            } else {
+                *slot_of[i - 5] = s;
+                *player_of[i - 5] = holder;
+            }
+            break;
+        }
+    }
+}
+
+void clear_lineup_store() {
+    lineup_store = LineupStore{};
+}
 
 const TeamLineup& lineup_template() {
     static const TeamLineup lineup = make_template();

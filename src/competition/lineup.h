@@ -2,6 +2,7 @@
 // who sits on the bench and in reserve, each field player's spot and two codes, and the zone lines.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -48,5 +49,41 @@ bool read_formation(std::span<const uint8_t> bytes, TeamLineup* out);
 // that fails changes nothing).
 int save_formation_file(const char* file_name, const char* typed_name, TeamLineup* lineup);
 int load_formation_file(const char* file_name, TeamLineup* slot);
+
+// Roles 1..7, each the holder's squad player index + 1; 0 (or -1 in the stored defaults) when nobody
+// holds it. Roles 1..5 go to field players, 6 (captain) and 7 (vice-captain) to anyone who takes part.
+inline constexpr int ROLE_COUNT = 7;
+inline constexpr int FORMATION_SLOTS = 10;
+inline constexpr int LINEUP_TEAMS = 16;
+inline constexpr int DEFAULT_SQUAD_PLAYERS = 24;
+using RoleSlots = std::array<int32_t, ROLE_COUNT>;
+
+struct LineupStore {
+    TeamLineup team_lineups[LINEUP_TEAMS];
+    TeamLineup formation_slots[FORMATION_SLOTS];
+    RoleSlots team_role_slots[LINEUP_TEAMS] = {};
+    RoleSlots working_role_slots = {};
+};
+extern LineupStore lineup_store;
+
+// The built-in tables: each team's role holders and its first 24 squad players (1-based numbers).
+const RoleSlots& default_role_slots(int team);
+const std::array<int32_t, DEFAULT_SQUAD_PLAYERS>& default_squad_players(int team);
+
+// Every team's line-up and roles back to its defaults; the formation slots emptied.
+void reset_team_lineups();
+// Slots 24 onwards take, in order, the players 0..41 that slots 0..21 do not name.
+void append_reserves(TeamLineup& lineup);
+void load_role_slots(int team);
+// Mends `roles` against the line-up: roles 1..5 on distinct field players, 6 and 7 on players taking
+// part (the field and the first `interchange_limit` bench slots), 7 never the same player as 6, and 6
+// always held.
+void validate_role_slots(RoleSlots& roles, const TeamLineup& lineup, int interchange_limit);
+// The working roles, validated against the line-up being edited, become the team's.
+void store_role_slots(int team, const TeamLineup& lineup);
+// A match side's sheet from its team's stored line-up and roles (the mended roles are stored back).
+void apply_team_tactics(int side);
+// Tests: every store back to zero.
+void clear_lineup_store();
 
 } // namespace orb::competition

@@ -64,6 +64,12 @@ template <typename T> void shuffle(T* values, int count, DataRandom& random) {
         std::swap(values[i], values[random.next() % static_cast<uint32_t>(i + 1)]);
 }
 
+} // namespace
+
+char builtin_player_names[COMPETITION_CLUBS][MATCH_SQUAD][PLAYER_NAME_BYTES] = {};
+
+namespace {
+
 void fill_builtin_store() {
     std::memset(&database_store, 0, sizeof database_store);
     builtin_team_database = TeamDatabase{};
@@ -112,6 +118,10 @@ void fill_builtin_store() {
     builtin_team_database.count = COMPETITION_CLUBS;
     for (int c = 0; c < CLUB_LIMIT; ++c)
         builtin_team_database.teams[c] = static_cast<RecordRef>(c + 1);
+    for (int c = 0; c < COMPETITION_CLUBS; ++c)
+        for (int p = 0; p < MATCH_SQUAD; ++p)
+            std::memcpy(builtin_player_names[c][p], database_store.players[c * SQUAD_SIZE + p].bytes,
+                        PLAYER_NAME_BYTES);
 }
 
 // The store starts with the built-in data.
@@ -211,6 +221,12 @@ TeamRecord* database_club(int index) {
     if (team_database == nullptr || index < 0 || index >= CLUB_LIMIT)
         return nullptr;
     return team_record(team_database->teams[index]);
+}
+
+void attribute_range(int attribute, int32_t* low, int32_t* high) {
+    const bool known = attribute >= 0 && attribute < ATTRIBUTE_COUNT;
+    *low = known ? ATTRIBUTE_RANGES[attribute].low : 0;
+    *high = known ? ATTRIBUTE_RANGES[attribute].high : 0;
 }
 
 int squad_count(const TeamRecord& club) {

@@ -79,6 +79,8 @@ extern DatabaseStore database_store;
 extern TeamDatabase builtin_team_database;
 // The table in use.
 extern TeamDatabase* team_database;
+// The built-in names of each competition club's first 24 squad players, for restoring edited names.
+extern char builtin_player_names[COMPETITION_CLUBS][MATCH_SQUAD][PLAYER_NAME_BYTES];
 void use_builtin_teams();
 // Puts the built-in database back in the store, as at start-up.
 void reset_database_store();
@@ -87,6 +89,8 @@ PlayerRecord* player_record(RecordRef ref);
 TeamRecord* team_record(RecordRef ref);
 // The club of database index `index` in the table in use, or null.
 TeamRecord* database_club(int index);
+// The built-in range of attribute n (0..15): what the data set draws from and the squad editor offers.
+void attribute_range(int attribute, int32_t* low, int32_t* high);
 // The number of players in a club's squad (its leading bound entries).
 int squad_count(const TeamRecord& club);
 // A club's folder of team pictures and textures, ending in a backslash ("" until the data set names them).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
@@ -9,11 +10,13 @@
 #include "app/data_set.h"
 #include "app/settings.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
+#include "competition/lineup.h"
+#include "competition/squad_sliders.h"
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
+#include "frontend/formation.h"
 #include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/power_bars.h"
@@ -190,6 +193,7 @@ constexpr int32_t SIDE_X[2] = {20, 340};
 
 struct FriendlyScreen {
     A_LLIST* panel = nullptr;
+    Icon edit_squad[2];
     Icon badges[2];
     Icon portraits[2];
     Icon names[2];
@@ -242,11 +246,19 @@ template <int Side, int Step> void change_club(int32_t, Icon*, ScreenDef*) {
     int8_t& club = friendly_state.clubs[Side];
     club = Step < 0 ? previous_club(club) : next_club(club);
     show_club(Side);
+    competition::capture_squad_sliders(Side, club);
 }
 
 void friendly_enter(ScreenDef*) {
     FriendlyScreen& s = friendly_screen_state;
     platform::clear_input();
+    if (competition::game_type == competition::GAME_TRAINING)
+        for (int32_t side = 0; side < 2; ++side) {
+            s.edit_squad[side] =
+                menu_text("Edit Squad", side == 0 ? RESULT_EDIT_HOME_SQUAD : RESULT_EDIT_AWAY_SQUAD);
+            place_icon(&s.edit_squad[side], SIDE_X[side] + 10, 430, 1);
+            calc_icon_extent(&s.edit_squad[side]);
+        }
     load_bar_style(BAR_STYLE);
     create_list(&s.panel);
     const char* headings[2] = {"Home", "Away"};
@@ -297,6 +309,9 @@ void friendly_frame(ScreenDef*) {
 void friendly_leave(ScreenDef*) {
     FriendlyScreen& s = friendly_screen_state;
     free_control_list(&s.panel);
+    for (Icon& icon : s.edit_squad)
+        if (find_icon_slot(&icon) >= 0)
+            remove_icon(&icon);
     for (int32_t side = 0; side < 2; ++side) {
         for (Icon* icon :
              {&s.badges[side], &s.names[side], &s.headings[side], &s.arrows[side][0], &s.arrows[side][1]})
@@ -311,14 +326,19 @@ void friendly_leave(ScreenDef*) {
 
 Icon friendly_ok = ok_button();
 Icon friendly_back = back_button();
-ScreenItem friendly_items[] = {{1, &friendly_back, 50, 450, nullptr}, {1, &friendly_ok, 110, 450, nullptr}};
+Icon friendly_home_formation = menu_text("Formation", RESULT_HOME_FORMATION_FRIENDLY);
+Icon friendly_away_formation = menu_text("Formation", RESULT_AWAY_FORMATION_FRIENDLY);
+ScreenItem friendly_items[] = {{1, &friendly_back, 50, 450, nullptr},
+                               {1, &friendly_ok, 110, 450, nullptr},
+                               {1, &friendly_home_formation, SIDE_X[0] + 110, 430, nullptr},
+                               {1, &friendly_away_formation, SIDE_X[1] + 110, 430, nullptr}};
 const char* const FRIENDLY_BACKGROUND[] = {
     data_set::BACKGROUND_TEAM_SELECTION,
     "front_en\\front_end_gfx\\menu_screens\\hw\\friendly team selection.tga"};
 
 ScreenDef make_friendly_screen() {
     ScreenDef def =
-        menu_screen("friendly team selection", FRIENDLY_BACKGROUND, friendly_items, 2, "TEAM SELECTION");
+        menu_screen("friendly team selection", FRIENDLY_BACKGROUND, friendly_items, 4, "TEAM SELECTION");
     def.focus_item = &friendly_items[1];
     def.on_enter = friendly_enter;
     def.on_frame = friendly_frame;
@@ -327,18 +347,155 @@ ScreenDef make_friendly_screen() {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Squad editor (training): the squad's means under "Full Team", then each of the first 24 players with
+// six sliders over the data's ranges; a chosen player takes the sliders' values.
+
+constexpr int32_t SQUAD_ITEMS = competition::SLIDER_GROUPS + 1;
+constexpr int32_t EDITOR_SLIDER_X = 310;
+
+struct SquadEditor {
+    int32_t side = 0;
+    int32_t item = 0;
+    int32_t values[6] = {};
+    int32_t overall = 0;
+    A_LLIST* panel = nullptr;
+    Icon arrows[2];
+    Icon name;
+    Icon labels[6];
+    Icon overall_text;
+    std::string name_text;
+    char overall_buffer[32] = {};
+};
+SquadEditor squad_editor;
+
+int32_t editor_club() {
+    return friendly_state.clubs[squad_editor.side];
+}
+
+void show_editor_overall() {
+    SquadEditor& e = squad_editor;
+    e.overall = overall_value(e.values);
+    std::snprintf(e.overall_buffer, sizeof e.overall_buffer, "Overall %d", e.overall);
+    place_text(&e.overall_text, e.overall_buffer, TEXT_FONT, EDITOR_SLIDER_X, 400, false);
+}
+
+void show_editor_item() {
+    SquadEditor& e = squad_editor;
+    if (e.item == 0) {
+        int32_t targets[RATING_BARS];
+        club_rating_targets(editor_club(), targets);
+        std::copy(targets, targets + 6, e.values);
+        e.name_text = "Full Team";
+    } else {
+        const int32_t* group = competition::squad_sliders.records[e.side].players[e.item - 1];
+        std::copy(group, group + 6, e.values);
+        const competition::TeamRecord* club = competition::database_club(editor_club());
+        const competition::PlayerRecord* player =
+            club != nullptr ? competition::player_record(club->squad[e.item - 1]) : nullptr;
+        e.name_text = player != nullptr ? std::string(reinterpret_cast<const char*>(player->bytes),
+                                                      strnlen(reinterpret_cast<const char*>(player->bytes),
+                                                              competition::PLAYER_NAME_BYTES))
+                                        : std::string();
+    }
+    place_text(&e.name, e.name_text.c_str(), TEXT_FONT, 155, 150, true);
+    show_editor_overall();
+}
+
+template <int Step> void change_editor_item(int32_t, Icon*, ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    e.item = (e.item + Step + SQUAD_ITEMS) % SQUAD_ITEMS;
+    show_editor_item();
+}
+
+void squad_editor_enter(ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    platform::clear_input();
+    create_list(&e.panel);
+    e.arrows[0] = sprite_button(cf::ARROW_LEFT, cf::ARROW_LEFT_LIT, 0);
+    e.arrows[1] = sprite_button(cf::ARROW_RIGHT, cf::ARROW_RIGHT_LIT, 0);
+    set_icon_state_callback(&e.arrows[0], ICON_SELECTED, change_editor_item<-1>);
+    set_icon_state_callback(&e.arrows[1], ICON_SELECTED, change_editor_item<1>);
+    place_icon(&e.arrows[0], 40, 144, 0);
+    place_icon(&e.arrows[1], 250, 144, 0);
+    for (Icon& arrow : e.arrows)
+        calc_icon_extent(&arrow);
+    e.item = 0;
+    show_editor_item();
+    for (int32_t i = 0; i < 6; ++i) {
+        const int32_t y = 96 + 48 * i;
+        place_text(&e.labels[i], BAR_LABELS[i], SMALL_FONT, EDITOR_SLIDER_X, y, false);
+        int32_t low = 0, high = 0;
+        competition::attribute_range(RATING_ATTRIBUTES[i], &low, &high);
+        create_value_slider(e.panel, &e.values[i], low, high, EDITOR_SLIDER_X + 80, y + 20, nullptr);
+    }
+    draw_control_list(e.panel);
+}
+
+void squad_editor_frame(ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    update_control_list(e.panel);
+    if (e.item > 0) {
+        // The chosen player takes what the sliders show.
+        std::copy(e.values, e.values + 6, competition::squad_sliders.records[e.side].players[e.item - 1]);
+    }
+    if (overall_value(e.values) != e.overall)
+        show_editor_overall();
+}
+
+void squad_editor_leave(ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    free_control_list(&e.panel);
+    for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.name, &e.overall_text})
+        if (find_icon_slot(icon) >= 0)
+            remove_icon(icon);
+    for (Icon& label : e.labels)
+        if (find_icon_slot(&label) >= 0)
+            remove_icon(&label);
+}
+
+Icon squad_editor_ok = ok_button();
+Icon squad_editor_back = back_button();
+ScreenItem squad_editor_items[] = {{1, &squad_editor_back, 50, 450, nullptr},
+                                   {1, &squad_editor_ok, 110, 450, nullptr}};
+const char* const SQUAD_EDITOR_BACKGROUND[] = {data_set::BACKGROUND_SQUAD_EDITOR,
+                                               "front_en\\front_end_gfx\\menu_screens\\hw\\squad editor.tga"};
+
+ScreenDef make_squad_editor_screen() {
+    ScreenDef def = menu_screen("squad editor", SQUAD_EDITOR_BACKGROUND, squad_editor_items, 2, "EDIT SQUAD");
+    def.focus_item = &squad_editor_items[1];
+    def.on_enter = squad_editor_enter;
+    def.on_frame = squad_editor_frame;
+    def.on_leave = squad_editor_leave;
+    return def;
+}
+
+ScreenDef squad_editor_screen = make_squad_editor_screen();
+
+// The editor for one side; back forgets its changes.
+void run_squad_editor(int32_t side) {
+    squad_editor.side = side;
+    run_screen(&squad_editor_screen);
+    if (runner.screen_result != RESULT_OK)
+        competition::capture_squad_sliders(side, friendly_state.clubs[side]);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Main menu.
 
 Icon main_play = menu_text("Play", RESULT_PLAY);
+Icon main_home_formation = menu_text("Home Formation", RESULT_HOME_FORMATION);
+Icon main_away_formation = menu_text("Away Formation", RESULT_AWAY_FORMATION);
 Icon main_settings = menu_text("Match Settings", RESULT_MATCH_SETTINGS);
 Icon main_sound = menu_text("Sound", RESULT_SOUND);
 Icon main_back = menu_text("Back", RESULT_MAIN_MENU_BACK);
 Icon main_exit = menu_text("Exit", RESULT_EXIT);
 ScreenItem main_menu_items[] = {{1, &main_play, 320, 150, nullptr},
-                                {1, &main_settings, 320, 200, nullptr},
-                                {1, &main_sound, 320, 250, nullptr},
-                                {1, &main_back, 320, 300, nullptr},
-                                {1, &main_exit, 320, 350, nullptr}};
+                                {1, &main_home_formation, 320, 190, nullptr},
+                                {1, &main_away_formation, 320, 230, nullptr},
+                                {1, &main_settings, 320, 270, nullptr},
+                                {1, &main_sound, 320, 310, nullptr},
+                                {1, &main_back, 320, 350, nullptr},
+                                {1, &main_exit, 320, 390, nullptr}};
 const char* const MAIN_MENU_BACKGROUND[] = {data_set::BACKGROUND_MAIN_MENU,
                                             "front_en\\front_end_gfx\\menu_screens\\hw\\main menu.tga"};
 
@@ -353,13 +510,32 @@ void confirm_friendly_clubs() {
     host::trace(line);
 }
 
-// The controller screen before the match: its OK starts it.
+void trace_team_sheet(int side) {
+    const competition::TeamSheet& sheet = competition::match_settings.sheets[side];
+    std::string line = "team sheet " + std::to_string(side) + " field";
+    for (const competition::SheetEntry& entry : sheet.lineup)
+        line += " " + std::to_string(entry.squad_number);
+    line += " bench";
+    for (int32_t player : sheet.bench)
+        line += " " + std::to_string(player);
+    line += " roles";
+    for (int32_t slot : {sheet.fifth_role, sheet.role_numbers[1], sheet.role_numbers[0],
+                         sheet.role_numbers[2], sheet.role_numbers[3], sheet.captain, sheet.vice_captain})
+        line += " " + std::to_string(slot);
+    host::trace(line.c_str());
+}
+
+// The controller screen before the match: its OK starts it; both line-ups become the match's sheets.
 void controllers_then_match() {
     run_controller_setup(0);
     if (quit_flag != 0 || runner.screen_result != RESULT_OK)
         return;
     next_flow = restart_flow;
     const competition::MatchSettings& m = competition::match_settings;
+    for (int side = 0; side < 2; ++side) {
+        competition::apply_team_tactics(side);
+        trace_team_sheet(side);
+    }
     char line[128];
     std::snprintf(line, sizeof line,
                   "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
@@ -373,7 +549,7 @@ void controllers_then_match() {
 ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items, 3, "GAME TYPE");
 ScreenDef match_settings_screen = make_match_settings_screen();
 ScreenDef friendly_screen = make_friendly_screen();
-ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 5, "MAIN MENU");
+ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 7, "MAIN MENU");
 
 void setup_match_settings() {
     platform::clear_input();
@@ -520,11 +696,29 @@ void load_team_portraits() {
         load_club_portrait(side, friendly_state.clubs[side]);
 }
 
+uint16_t listed_player_ids[LISTED_PLAYER_IDS] = {};
+
+void list_club_players(int club) {
+    std::fill(std::begin(listed_player_ids), std::end(listed_player_ids), uint16_t{0});
+    const competition::TeamRecord* record = competition::database_club(club);
+    if (record == nullptr)
+        return;
+    for (int p = 0; p < competition::squad_count(*record) && p < LISTED_PLAYER_IDS; ++p)
+        listed_player_ids[p] = static_cast<uint16_t>(record->squad[p]);
+}
+
+bool is_player_listed(uint16_t id) {
+    // 0 fills the unused entries: it names no player.
+    return id != 0 && std::find(std::begin(listed_player_ids), std::end(listed_player_ids), id) !=
+                          std::end(listed_player_ids);
+}
+
 void reset_friendly_state() {
     match_setting_choices = MatchSettingChoices();
     friendly_state = FriendlyState();
     settings_screen = SettingsScreenState();
     friendly_screen_state.panel = nullptr;
+    std::fill(std::begin(listed_player_ids), std::end(listed_player_ids), uint16_t{0});
 }
 
 void game_type_flow() {
@@ -544,7 +738,7 @@ void game_type_flow() {
         competition::game_type =
             result == RESULT_TRAINING ? competition::GAME_TRAINING : competition::GAME_SINGLE;
         competition::match_settings.weather = 4;
-        competition::set_interchange_limit(4);
+        competition::match_settings.bench_size = 4;
         friendly_state.clubs[0] = competition::match_settings.home_team;
         friendly_state.clubs[1] = competition::match_settings.away_team;
         friendly_selection_flow();
@@ -556,12 +750,22 @@ void friendly_selection_flow() {
     run_screen(&match_settings_screen);
     if (runner.screen_result != RESULT_OK || quit_flag != 0)
         return;
+    for (int32_t side = 0; side < 2; ++side)
+        competition::capture_squad_sliders(side, friendly_state.clubs[side]);
     while (quit_flag == 0) {
         run_screen(&friendly_screen);
         const uint8_t result = runner.screen_result;
         if (quit_flag != 0)
             return;
+        if (result == RESULT_EDIT_HOME_SQUAD || result == RESULT_EDIT_AWAY_SQUAD) {
+            run_squad_editor(result == RESULT_EDIT_HOME_SQUAD ? 0 : 1);
+            continue;
+        }
         if (result == RESULT_OK) {
+            // Training plays with the squads as edited.
+            if (competition::game_type == competition::GAME_TRAINING)
+                for (int32_t side = 0; side < 2; ++side)
+                    competition::apply_squad_sliders(side, friendly_state.clubs[side]);
             confirm_friendly_clubs();
             next_flow = main_menu_flow;
             controllers_then_match();
@@ -570,6 +774,9 @@ void friendly_selection_flow() {
         if (result == RESULT_BACK) {
             next_flow = game_type_flow;
             return;
+        }
+        if (result == RESULT_HOME_FORMATION_FRIENDLY || result == RESULT_AWAY_FORMATION_FRIENDLY) {
+            run_formation_for_side(result == RESULT_HOME_FORMATION_FRIENDLY ? 0 : 1);
         }
     }
 }
@@ -587,6 +794,10 @@ void main_menu_flow() {
         return;
     case RESULT_PLAY:
         controllers_then_match();
+        break;
+    case RESULT_HOME_FORMATION:
+    case RESULT_AWAY_FORMATION:
+        run_formation_for_side(runner.screen_result == RESULT_HOME_FORMATION ? 0 : 1);
         break;
     case RESULT_MATCH_SETTINGS:
     case RESULT_MATCH_OPTIONS:

@@ -17,6 +17,8 @@ inline constexpr uint8_t RESULT_AWAY_FORMATION = 7;
 inline constexpr uint8_t RESULT_MATCH_SETTINGS = 8;
 inline constexpr uint8_t RESULT_MAIN_MENU_BACK = 3;
 inline constexpr uint8_t RESULT_EXIT = 1;
+inline constexpr uint8_t RESULT_EDIT_HOME_SQUAD = 11;
+inline constexpr uint8_t RESULT_EDIT_AWAY_SQUAD = 12;
 
 extern ScreenDef game_type_screen;
 extern ScreenDef match_settings_screen;
@@ -71,6 +73,12 @@ void load_club_portrait(int32_t side, int club);
 
 // Moves both panels one frame towards their targets.
 void step_rating_panels();
+
+// The ids (squad record references) of the club on show in the squad editor's list.
+inline constexpr int32_t LISTED_PLAYER_IDS = 120;
+extern uint16_t listed_player_ids[LISTED_PLAYER_IDS];
+void list_club_players(int club);
+bool is_player_listed(uint16_t id);
 
 void game_type_flow();
 void friendly_selection_flow();

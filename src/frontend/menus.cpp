@@ -4,7 +4,7 @@
 
 #include "app/data_set.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
+#include "competition/lineup.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
@@ -97,12 +97,12 @@ ScreenDef configuration_screen =
 void set_single_match_defaults() {
     competition::competition_state.round = 1;
     competition::game_type = 3;
-    competition::set_interchange_limit(4);
+    competition::match_settings.bench_size = 4;
     competition::match_settings.home_team = SINGLE_MATCH_HOME;
     competition::match_settings.away_team = SINGLE_MATCH_AWAY;
     competition::match_settings.quarter_length = 4;
-    competition::apply_stored_tactics(0);
-    competition::apply_stored_tactics(1);
+    competition::apply_team_tactics(0);
+    competition::apply_team_tactics(1);
 }
 
 void welcome_flow() {

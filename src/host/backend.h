@@ -10,6 +10,8 @@
 
 namespace host {
 
+class Renderer3D;
+
 // Message-box button sets, icons and answers, with the values the game's callers pass and test.
 inline constexpr unsigned MB_OK = 0x0;
 inline constexpr unsigned MB_OKCANCEL = 0x1;
@@ -89,6 +91,11 @@ public:
     virtual void move_cursor(int32_t /*x*/, int32_t /*y*/) {}
     // A page flip has just shown a new frame.
     virtual void page_flipped() {}
+
+    // The hardware 3D device: whether the backend lists one, and the GPU that draws for it. Headless the
+    // software rasteriser stands for a 3D card (`out` stays empty); false when the GPU cannot start.
+    virtual bool offers_hardware_3d() { return true; }
+    virtual bool create_renderer3d(std::unique_ptr<Renderer3D>* /*out*/) { return true; }
 };
 
 // The installed backend; a headless one is installed on first use when none was.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "host/backend.h"
 #include "host/mesh.h"
 
 namespace host {
@@ -38,9 +39,9 @@ bool is_target_format(RasterFormat format) {
 // A surface's memory for the length of one call.
 class Locked {
 public:
-    explicit Locked(Surface* surface) : surface(surface) {
+    explicit Locked(Surface* surface, uint32_t flags = 0) : surface(surface) {
         desc.size = SURFACE_DESC_SIZE;
-        if (surface != nullptr && surface->lock(nullptr, &desc, DDLOCK_WAIT) == DD_OK)
+        if (surface != nullptr && surface->lock(nullptr, &desc, DDLOCK_WAIT | flags) == DD_OK)
             held = true;
     }
     ~Locked() {
@@ -67,7 +68,7 @@ private:
 
 } // namespace
 
-HResult Device3D::create(Surface* target, Surface* depth, Device3D** out) {
+HResult Device3D::create(Surface* target, Surface* depth, Device3D** out, bool hardware) {
     if (out == nullptr || target == nullptr)
         return DDERR_INVALIDPARAMS;
     *out = nullptr;
@@ -80,11 +81,18 @@ HResult Device3D::create(Surface* target, Surface* depth, Device3D** out) {
     if (depth != nullptr && (depth->pixel_format().bit_count != 16 || depth->width() < target->width() ||
                              depth->height() < target->height()))
         return DDERR_INVALIDPIXELFORMAT;
-    *out = new Device3D(target, depth);
+    std::unique_ptr<Renderer3D> gpu;
+    if (hardware) {
+        if (!backend().create_renderer3d(&gpu) ||
+            (gpu != nullptr && !gpu->resize(int32_t(target->width()), int32_t(target->height()))))
+            return D3DERR_INVALID_DEVICE;
+    }
+    *out = new Device3D(target, depth, std::move(gpu));
     return DD_OK;
 }
 
-Device3D::Device3D(Surface* target, Surface* depth) : render_target(target), depth_surface(depth) {
+Device3D::Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> renderer)
+    : render_target(target), depth_surface(depth), gpu(std::move(renderer)) {
     render_target->add_ref();
     if (depth_surface != nullptr)
         depth_surface->add_ref();
@@ -126,6 +134,16 @@ HResult Device3D::end_scene() {
     if (!scene_open)
         return D3DERR_SCENE_NOT_IN_SCENE;
     scene_open = false;
+    return gpu != nullptr ? read_back() : DD_OK;
+}
+
+HResult Device3D::read_back() {
+    RasterFormat format = RasterFormat::Xrgb8888;
+    raster_format_of(render_target->pixel_format(), &format);
+    Locked target(render_target);
+    if (!target.ok())
+        return DDERR_SURFACELOST;
+    gpu->read(target.image(format));
     return DD_OK;
 }
 
@@ -213,6 +231,12 @@ RasterState Device3D::raster_state() const {
 }
 
 HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
+    if (gpu != nullptr) {
+        gpu->clear(view.x, view.y, view.width, view.height, (flags & D3DCLEAR_TARGET) != 0, argb,
+                   (flags & D3DCLEAR_ZBUFFER) != 0 && depth_surface != nullptr, z);
+        // Outside a scene nothing else will show the cleared page.
+        return scene_open ? DD_OK : read_back();
+    }
     RasterFormat format = RasterFormat::Xrgb8888;
     raster_format_of(render_target->pixel_format(), &format);
     Locked target((flags & D3DCLEAR_TARGET) != 0 ? render_target : nullptr);
@@ -246,7 +270,7 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
     RasterTexture raster_texture;
     std::unique_ptr<Locked> texture_lock;
     if (texture != nullptr) {
-        texture_lock = std::make_unique<Locked>(texture);
+        texture_lock = std::make_unique<Locked>(texture, DDLOCK_READONLY);
         if (!texture_lock->ok())
             return DDERR_SURFACELOST;
         RasterFormat texture_format = RasterFormat::Xrgb8888;
@@ -254,7 +278,13 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
         raster_texture.image = texture_lock->image(texture_format);
         raster_texture.has_colour_key = texture->has_colour_key();
         raster_texture.colour_key = texture->colour_key();
+        raster_texture.identity = texture->identity();
+        raster_texture.revision = texture->revision();
         state.texture = &raster_texture;
+    }
+    if (gpu != nullptr) {
+        gpu->draw(state, primitive, static_cast<const TLVertex*>(vertices), count);
+        return DD_OK;
     }
     raster_draw(target.image(format), depth.ok() ? &depth_image : nullptr, state, primitive,
                 static_cast<const TLVertex*>(vertices), count);

@@ -1,14 +1,17 @@
 // The 3D device of the hardware display: made on a 565 or 32-bit render target with an optional 16-bit
 // depth surface, it keeps the render states and stage-0 texture-stage states the game sends, one texture
 // surface, the viewport, and draws lists and fans of transformed vertices (format 0x1C4) inside a scene.
-// This is the software device; every picture it makes comes from the rasteriser.
+// The software device draws with the rasteriser; the hardware device with the backend's GPU when it has
+// one (OpenGL under SDL), else with the rasteriser too.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "host/display.h"
 #include "host/raster.h"
+#include "host/renderer3d.h"
 
 namespace host {
 
@@ -31,8 +34,8 @@ struct Viewport3D {
 class Device3D : public DisplayObject {
 public:
     // The target must be a 565 or 32-bit surface; a depth surface, when given, 16 bits deep and at least as
-    // large. Holds a reference to both.
-    static HResult create(Surface* target, Surface* depth, Device3D** out);
+    // large. Holds a reference to both. A hardware device draws through the backend's GPU, when it has one.
+    static HResult create(Surface* target, Surface* depth, Device3D** out, bool hardware = false);
 
     HResult begin_scene();
     HResult end_scene();
@@ -52,11 +55,13 @@ public:
     Surface* target() const { return render_target; }
     Surface* depth() const { return depth_surface; }
     bool in_scene() const { return scene_open; }
+    bool on_gpu() const { return gpu != nullptr; }
     // The render and stage states as the rasteriser takes them.
     RasterState raster_state() const;
 
 private:
-    Device3D(Surface* target, Surface* depth);
+    Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> gpu);
+    HResult read_back();
     ~Device3D() override;
     uint32_t render(uint32_t state, uint32_t fallback) const;
     uint32_t stage(uint32_t state, uint32_t fallback) const;
@@ -64,6 +69,7 @@ private:
     Surface* render_target;
     Surface* depth_surface;
     Surface* texture = nullptr;
+    std::unique_ptr<Renderer3D> gpu;
     Viewport3D view;
     bool scene_open = false;
     std::map<uint32_t, uint32_t> render_states;

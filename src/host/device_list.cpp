@@ -1,5 +1,6 @@
 #include "host/device_list.h"
 
+#include "host/backend.h"
 #include "host/raster.h"
 
 namespace host {
@@ -48,7 +49,7 @@ DeviceListHost default_device_list(bool with_hardware_device) {
 }
 
 DeviceListHost& device_list_host() {
-    static DeviceListHost host = default_device_list(true);
+    static DeviceListHost host = default_device_list(backend().offers_hardware_3d());
     return host;
 }
 

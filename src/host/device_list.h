@@ -61,7 +61,7 @@ struct DeviceListHost {
 
 // What the enumeration sees now; tests change it.
 DeviceListHost& device_list_host();
-// One primary driver with the hardware device (when the backend has one) and the RGB software device,
+// One primary driver with the hardware device (when the backend offers one) and the RGB software device,
 // 640x480, 800x600 and 1024x768 at 16 and 32 bits.
 DeviceListHost default_device_list(bool with_hardware_device);
 

@@ -1,6 +1,7 @@
 #include "host/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -219,6 +220,8 @@ HResult Clipper::get_window(WindowHandle* out) const {
 }
 
 Surface::Surface(Display* owner, const SurfaceDesc& description) : owner(owner), desc(description) {
+    static std::atomic<uint64_t> surfaces_made{0};
+    serial = ++surfaces_made;
     owner->add_ref();
     desc.size = SURFACE_DESC_SIZE;
     desc.flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT;
@@ -282,6 +285,8 @@ HResult Surface::lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) {
     out->flags |= DDSD_LPSURFACE;
     out->surface = memory.data() + offset;
     ++lock_count;
+    if ((flags & DDLOCK_READONLY) == 0)
+        ++changes;
     return DD_OK;
 }
 
@@ -375,6 +380,7 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
         return DDERR_SURFACELOST;
     if (!fill && desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
         return DDERR_INVALIDPIXELFORMAT;
+    ++changes;
     const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
     const Rect to = dest_rect != nullptr ? *dest_rect : whole;
     Rect from{};
@@ -551,6 +557,7 @@ bool bit_blt(DeviceContext dest, int x, int y, int width, int height, DeviceCont
     Surface* from = source.surface;
     if (to == nullptr || from == nullptr || operation != SRCCOPY || width <= 0 || height <= 0)
         return false;
+    ++to->changes;
     Rect area{x, y, x + width, y + height};
     area =
         intersect(area, {0, 0, static_cast<int32_t>(to->desc.width), static_cast<int32_t>(to->desc.height)});
@@ -630,6 +637,7 @@ uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour) {
     if (surface == nullptr || x < 0 || y < 0 || x >= static_cast<int>(surface->desc.width) ||
         y >= static_cast<int>(surface->desc.height))
         return CLR_INVALID;
+    ++surface->changes;
     const PixelFormat& format = surface->desc.pixel_format;
     const uint32_t bytes = bytes_per_pixel(format);
     uint8_t* at = surface->memory.data() + static_cast<size_t>(y) * surface->desc.pitch + x * bytes;

@@ -122,6 +122,7 @@ inline constexpr uint32_t DDPCAPS_ALLOW256 = 0x40;
 inline constexpr uint32_t DDFLIP_WAIT = 0x1;
 inline constexpr uint32_t DDBLT_WAIT = 0x1000000;
 inline constexpr uint32_t DDLOCK_WAIT = 0x1;
+inline constexpr uint32_t DDLOCK_READONLY = 0x10;
 inline constexpr uint32_t DDWAITVB_BLOCKBEGIN = 0x1;
 inline constexpr uint32_t DDWAITVB_BLOCKEND = 0x4;
 
@@ -299,6 +300,7 @@ public:
             return DDERR_INVALIDPARAMS;
         source_key = colour;
         has_source_key = true;
+        ++changes;
         return DD_OK;
     }
     HResult get_colour_key(uint32_t flags, uint32_t* colour) const {
@@ -310,6 +312,10 @@ public:
         return DD_OK;
     }
     bool has_colour_key() const { return has_source_key; }
+    // Tells a copy kept elsewhere (a GPU's texture) whether it is still this surface's picture: the
+    // identity is never reused, the revision moves with every lock for writing and colour-key change.
+    uint64_t identity() const { return serial; }
+    uint32_t revision() const { return changes; }
     uint32_t colour_key() const { return source_key; }
 
     uint32_t width() const { return desc.width; }
@@ -349,6 +355,8 @@ private:
     bool lost = false;
     bool has_source_key = false;
     uint32_t source_key = 0;
+    uint64_t serial = 0;
+    uint32_t changes = 0;
 };
 
 // Copies between device contexts, converting palette indices through the source's palette when the
@@ -369,6 +377,10 @@ public:
     using ModeCallback = HResult (*)(const SurfaceDesc& mode, void* context);
 
     HResult set_cooperative_level(WindowHandle window, uint32_t flags);
+    // DDERR_SURFACELOST while the primary surface is lost (another program took the screen), else DD_OK.
+    HResult test_cooperative_level() const {
+        return primary != nullptr && primary->lost ? DDERR_SURFACELOST : DD_OK;
+    }
     // Refresh 0 takes the mode's own rate.
     HResult set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t refresh = 0);
     HResult restore_display_mode();

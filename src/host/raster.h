@@ -103,6 +103,8 @@ struct RasterTexture {
     RasterImage image;
     bool has_colour_key = false;
     uint32_t colour_key = 0; // in the texture's own pixel format
+    uint64_t identity = 0;   // the surface it came from, for a GPU's copy; 0 for none
+    uint32_t revision = 0;
 };
 
 // What the render and stage-0 states come to for one draw.

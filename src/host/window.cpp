@@ -49,6 +49,8 @@ struct WindowSystemState {
     std::map<ThreadId, ThreadQueue> queues;
     KeyboardFilter keyboard_filter = nullptr;
     WindowHandle foreground = 0;
+    WindowHandle capture = 0;
+    WindowHandle screen = 0; // a window that took the first one's place on the screen
     int cursor_count = 0;
     bool keys_down[256] = {};
     bool other_key_since_alt = false;
@@ -162,8 +164,10 @@ Rect client_rect_of(const WindowRecord& record) {
     return {0, 0, std::max(width, 0), std::max(height, 0)};
 }
 
-// The window that the desktop's input goes to: the first one still open.
+// The window that the desktop's input goes to: the one that took the screen, else the first one still open.
 WindowHandle system_window() {
+    if (const WindowRecord* record = record_of(window_system.screen); record != nullptr)
+        return record->handle;
     for (const WindowRecord& record : window_system.windows)
         if (record.alive)
             return record.handle;
@@ -386,6 +390,43 @@ bool is_iconic(WindowHandle window) {
     WindowLock lock;
     const WindowRecord* record = record_of(window);
     return record != nullptr && record->iconic;
+}
+
+bool take_screen(WindowHandle window) {
+    WindowLock lock;
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return false;
+    const WindowHandle before = system_window();
+    if (before == window)
+        return true;
+    window_system.screen = window;
+    if (before != 0)
+        backend().close_window(before);
+    const Rect client = client_rect_of(*record);
+    WindowSetup setup;
+    setup.handle = window;
+    setup.title = record->title;
+    setup.client_width = static_cast<uint32_t>(client.right);
+    setup.client_height = static_cast<uint32_t>(client.bottom);
+    setup.fullscreen = (record->style & WS_POPUP) != 0 && !has_caption(record->style);
+    setup.resizable = has_frame(record->style);
+    backend().open_window(setup);
+    if (record->visible)
+        backend().show_window(window, true);
+    return true;
+}
+
+WindowHandle set_capture(WindowHandle window) {
+    WindowLock lock;
+    const WindowHandle before = window_system.capture;
+    window_system.capture = record_of(window) != nullptr ? window : 0;
+    return before;
+}
+
+WindowHandle get_capture() {
+    WindowLock lock;
+    return record_of(window_system.capture) != nullptr ? window_system.capture : 0;
 }
 
 WindowHandle get_foreground_window() {

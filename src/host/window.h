@@ -173,6 +173,13 @@ bool show_window(WindowHandle window, int command);
 bool update_window(WindowHandle window);
 bool is_iconic(WindowHandle window);
 WindowHandle get_foreground_window();
+// The window takes the screen from the one there (which stays open, off the screen): the backend shows
+// it in that one's place, and the desktop's input goes to it.
+bool take_screen(WindowHandle window);
+// The window that gets the mouse while a button is held (bookkeeping: every mouse event already goes to
+// the one window on the screen); 0 releases it. Returns the one before.
+WindowHandle set_capture(WindowHandle window);
+WindowHandle get_capture();
 bool get_client_rect(WindowHandle window, Rect* rect);
 bool get_window_rect(WindowHandle window, Rect* rect);
 bool client_to_screen(WindowHandle window, Point* point);

@@ -2,6 +2,7 @@
 
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
+#include "hwdisplay/stubs.h"
 
 namespace orb::hwdisplay {
 
@@ -126,7 +127,8 @@ uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, cons
     frame.display->get_display_mode(&shown);
     if (shown.pixel_format.bit_count <= 8)
         return ERR_NEEDS_16_BIT_DESKTOP;
-    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device) != host::DD_OK)
+    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device, device_desc.flags != 0) !=
+        host::DD_OK)
         return ERR_NO_3D_DEVICE;
     return 0;
 }
@@ -216,6 +218,7 @@ uint32_t framework_init_device(host::WindowHandle window) {
         const uint32_t result = d3d_frame_init(framework.frame, window, device->desc,
                                                mode != nullptr ? &mode->mode : nullptr, flags);
         if (result == 0) {
+            restore_all_card_textures();
             framework_set_default_states(framework.frame.device);
             return 0;
         }

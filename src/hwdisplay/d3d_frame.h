@@ -56,6 +56,7 @@ struct Framework {
     bool windowed = true;
     bool want_back_buffer = true;
     bool want_z_buffer = true;
+    host::Rect window_rect{}; // kept for windowed mode
 };
 extern Framework framework;
 

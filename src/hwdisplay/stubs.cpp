@@ -6,8 +6,7 @@ namespace orb::hwdisplay {
 namespace {
 struct HwStubState {
     int compressed = 0;
-    IdleCallback idle = nullptr;
-    DisplayCallback display = nullptr;
+    RenderContext* gl_current = nullptr;
     int camera_depth = 0;
 };
 HwStubState hw_state;
@@ -19,8 +18,6 @@ void set_compressed_textures(int on) {
 int compressed_textures() {
     return hw_state.compressed;
 }
-
-HwDisplaySize hw_display_size;
 
 namespace {
 struct HwTexture {
@@ -139,24 +136,7 @@ void free_hw_models() {}
 void free_match_scene() {}
 void destroy_all_texture_anims() {}
 void free_texture_anim_textures() {}
-void set_hw_idle_callback(IdleCallback callback) {
-    hw_state.idle = callback;
-}
-
-void destroy_main_window_and_exit() {
-    if (hw_state.idle != nullptr)
-        hw_state.idle();
-    host::exit_process(0);
-}
-
-void setup_hw_display(int, int, int, int) {}
 void allow_bilinear_filter(int) {}
-uint32_t get_hw_window() {
-    return 0;
-}
-void set_hw_display_callback(DisplayCallback callback) {
-    hw_state.display = callback;
-}
 void setup_hw_camera_view(float) {}
 int view_transition_active() {
     return 0;
@@ -193,23 +173,14 @@ void destroy_texture_anim(int, int) {}
 void hw_begin_scene() {}
 void hw_end_scene() {}
 void prime_match_frame() {}
-void flip_hw_frame() {}
 void reset_phase_object() {}
 void drop_last_texture_pass() {}
-void clear_hw_screen() {}
-void restore_hw_surfaces() {}
 void restore_hw_textures() {}
 uint32_t get_viewport_width() {
     return 0;
 }
 uint32_t get_viewport_height() {
     return 0;
-}
-uint32_t get_hw_screen_width() {
-    return static_cast<uint32_t>(hw_display_size.width);
-}
-uint32_t get_hw_screen_height() {
-    return static_cast<uint32_t>(hw_display_size.height);
 }
 
 int32_t add_hw_font(const char*, int32_t) {
@@ -226,6 +197,34 @@ int32_t get_hw_font_height(int32_t) {
 }
 
 void cast_object_shadow(ModelInstance&, int32_t, int32_t) {}
+
+void gl_create_context(RenderContext*) {}
+void gl_make_current(RenderContext* context) {
+    hw_state.gl_current = context;
+}
+void gl_viewport(int32_t, int32_t, int32_t, int32_t) {}
+void gl_clear(uint32_t mask) {
+    RenderContext* context = hw_state.gl_current;
+    if (context == nullptr || context->device == nullptr)
+        return;
+    const uint32_t flags = ((mask & GL_COLOR_BUFFER_BIT) ? host::D3DCLEAR_TARGET : 0) |
+                           ((mask & GL_DEPTH_BUFFER_BIT) ? host::D3DCLEAR_ZBUFFER : 0);
+    if (flags != 0)
+        context->device->clear(flags, 0xFF000000u, 1.0f);
+}
+void gl_begin_scene() {
+    if (hw_state.gl_current != nullptr && hw_state.gl_current->device != nullptr)
+        hw_state.gl_current->device->begin_scene();
+}
+void gl_end_scene() {
+    if (hw_state.gl_current != nullptr && hw_state.gl_current->device != nullptr)
+        hw_state.gl_current->device->end_scene();
+}
+void hw_reshape(int32_t, int32_t) {}
+void refresh_hw_camera() {}
+void reset_hw_render_states() {}
+void restore_all_card_textures() {}
+void invalidate_all_card_textures() {}
 
 int project_hw_point(const double*, double*, double*) {
     return 0;

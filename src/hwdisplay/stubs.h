@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace orb::hwdisplay {
+#include "hwdisplay/hw_display.h"
 
-using IdleCallback = void (*)();
-using DisplayCallback = int (*)(uint32_t window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+namespace orb::hwdisplay {
 
 // The screen size, texture pages, render toggles and triangle drawing that the sprite sets and the
 // colour gradients call. Until the hardware display is built they keep what callers read back and
@@ -20,12 +19,6 @@ struct VECTOR_3D {
     float y = 0.0f;
     float z = 0.0f;
 };
-// Width and height in pixels, 0 until the hardware display is set up.
-struct HwDisplaySize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
-extern HwDisplaySize hw_display_size;
 // The hardware camera's projection of a world point (x, height, y) to the screen; 0 when it is not on
 // it. Nothing is on it until the hardware display is built.
 int project_hw_point(const double point[3], double* screen_x, double* screen_y);
@@ -81,12 +74,7 @@ void free_hw_models();
 void free_match_scene();
 void destroy_all_texture_anims();
 void free_texture_anim_textures();
-void set_hw_idle_callback(IdleCallback callback);
-[[noreturn]] void destroy_main_window_and_exit();
-void setup_hw_display(int mode, int a, int b, int windowed);
 void allow_bilinear_filter(int on);
-uint32_t get_hw_window();
-void set_hw_display_callback(DisplayCallback callback);
 // Sets the hardware camera's projection for an aspect ratio.
 void setup_hw_camera_view(float aspect);
 // 1 while a viewport transition runs.
@@ -111,19 +99,14 @@ void destroy_texture_anim(int anim, int a);
 void hw_begin_scene();
 void hw_end_scene();
 void prime_match_frame();
-void flip_hw_frame();
 void reset_phase_object();
 // Releases the last texture pass (entering the toss).
 void drop_last_texture_pass();
-// The hardware path's page presentation, and its surfaces and textures restored after a stop.
-void clear_hw_screen();
-void restore_hw_surfaces();
+// The hardware path's textures restored after a stop.
 void restore_hw_textures();
-// Sizes of the hardware camera's viewport and of the hardware display (0 before its set-up).
+// Sizes of the hardware camera's viewport (0 before its set-up).
 uint32_t get_viewport_width();
 uint32_t get_viewport_height();
-uint32_t get_hw_screen_width();
-uint32_t get_hw_screen_height();
 
 // The hardware flush of the sprite draw lists: the screen-space camera (pushes nest), the text flag
 // (1 from start-up) and the strings queued for the hardware fonts.
@@ -142,6 +125,22 @@ void free_hw_font(int32_t handle);
 void draw_hw_string_at(const char* text, float* position, uint32_t clip, int32_t handle);
 int32_t get_hw_glyph_width(int32_t character, int32_t handle);
 int32_t get_hw_font_height(int32_t handle);
+
+// The GL-style layer under the rendering context: its context on the 3D device, the viewport, the
+// clear (through the device's viewport), the scene bracket; the camera's reshape and refresh and the
+// render layer's default states; the card textures dropped and restored around a rebuild.
+struct RenderContext;
+void gl_create_context(RenderContext* context);
+void gl_make_current(RenderContext* context);
+void gl_viewport(int32_t x, int32_t y, int32_t width, int32_t height);
+void gl_clear(uint32_t mask);
+void gl_begin_scene();
+void gl_end_scene();
+void hw_reshape(int32_t width, int32_t height);
+void refresh_hw_camera();
+void reset_hw_render_states();
+void restore_all_card_textures();
+void invalidate_all_card_textures();
 
 // Casts a posed instance's shadow by its shadow-quality code (nothing until the shadows are built).
 struct ModelInstance;

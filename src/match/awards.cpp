@@ -146,7 +146,12 @@ void take_ball(MatchPlayer& taker) {
     BallRoles& roles = match_state.roles;
     MatchBall& ball = match_state.ball;
     const int32_t distance = octagonal_distance(taker.x - ball.origin_x, taker.y - ball.origin_y);
-    state().kickin_set_play = 0;
+    // The kick-in's own kicker fetching the ball keeps the kick-in on.
+    const bool fetching_kicker =
+        (match_state.phase == PHASE_KICKIN || match_state.phase == PHASE_KICKIN_WALK_BACK) &&
+        roles.set_kicker == ref_of(taker);
+    if (!fetching_kicker)
+        state().kickin_set_play = 0;
     taker.possession_ticks = 0;
     players::control_follows_take(taker);
     presentation::clear_pending_commentary();

@@ -717,6 +717,10 @@ int ball_free_in_air() {
 }
 
 void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim, int32_t frame) {
+    anim_contact_point_facing(out, static_cast<uint8_t>(player.facing & 255), anim, frame);
+}
+
+void anim_contact_point_facing(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame) {
     out[0] = out[1] = out[2] = 0;
     if (players::anim_has_contact_data(anim) == 0)
         return;
@@ -724,7 +728,7 @@ void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim
     int32_t point[3];
     players::get_anim_point_position(nullptr, point, nullptr, anim,
                                      static_cast<uint32_t>(frame) * players::KEY_TIME_PER_FRAME, CONTACT_BONE,
-                                     static_cast<int32_t>(player.facing & 255) * 64);
+                                     static_cast<int32_t>(facing) * 64);
     for (int i = 0; i < 3; ++i)
         out[i] = point[i] >> 8;
 }

@@ -69,6 +69,8 @@ void goal_post_points(int32_t out[8][2]);
 // The ball-contact bone of an animation at a frame, in 16.16 field units (x, height, y); zeros when the
 // animation carries no contact data.
 void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim, int32_t frame);
+// The same for a man facing `facing` (256ths of a turn).
+void anim_contact_point_facing(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame);
 // A skeleton point (x, height, across, centimetres) turned by a facing and mirrored, in field units
 // (x, height, y).
 void anim_point_to_field(int32_t out[3], const int32_t point[3], uint8_t facing, int mirror);

@@ -75,14 +75,17 @@ uint8_t angle_to_exact(int32_t dx, int32_t dy) {
     return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
 }
 
-// The tangents at which the rounded bearing within an octant steps up: tan((k + 0.5) pi / 128).
-struct OctantSteps {
-    double bound[32];
-    OctantSteps() {
-        for (int k = 0; k < 32; ++k)
-            bound[k] = std::tan((k + 0.5) * std::numbers::pi / 128);
-    }
-};
+// The tangents at which the rounded bearing within an octant steps up, tan((k + 0.5) steps) for k = 0..31
+// (a step is 1/128 of a half turn), with -1 and 2 at either end beyond any quotient of 0..1.
+const std::array<double, 34> octant_steps = [] {
+    std::array<double, 34> t{};
+    t[0] = -1.0;
+    for (int k = 0; k < 32; ++k)
+        t[static_cast<size_t>(k) + 1] = std::tan((k + 0.5) * std::numbers::pi / 128.0);
+    t[33] = 2.0;
+    return t;
+}();
+
 } // namespace
 
 uint8_t angle_to(int32_t dx, int32_t dy) {
@@ -92,28 +95,26 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     const double ay = std::abs(static_cast<double>(dy));
     const bool steep = ax > ay;
     const double r = steep ? ay / ax : ax / ay;
-    // Steps within the octant: how many bounds lie below r.
-    static const OctantSteps steps_table;
-    const double* bound = steps_table.bound;
-    int n = bound[15] < r ? 16 : 0;
-    for (int half = 8; half > 0; half /= 2)
-        if (bound[n + half - 1] < r)
-            n += half;
-    if (n == 31 && bound[31] < r)
-        n = 32;
-    // Near a bound the division and the library's arctangent could round apart: ask the library.
-    constexpr double NEAR = 1e-9;
-    if ((n < 32 && std::abs(r - bound[n]) < NEAR * bound[n]) ||
-        (n > 0 && std::abs(r - bound[n - 1]) < NEAR * bound[n - 1]))
+    // A rough arctangent (within 0.1 of a step) is at most one step off the rounded one; the two tangents
+    // about it settle which.
+    const double rough =
+        (0.25 * std::numbers::pi * r - r * (r - 1.0) * (0.2447 + 0.0663 * r)) * 128.0 / std::numbers::pi;
+    const auto c = static_cast<size_t>(std::clamp(static_cast<int32_t>(rough + 0.5), 0, 32));
+    const double low = octant_steps[c];
+    const double high = octant_steps[c + 1];
+    // Near a step the quotient's rounding could fall the other way from the library's: ask the library.
+    constexpr double MARGIN = 1e-12;
+    if (std::abs(r - low) < MARGIN || std::abs(r - high) < MARGIN)
         return angle_to_exact(dx, dy);
-    const int32_t quadrant = steep ? 64 - n : n;
-    int32_t steps = quadrant;
+    const int32_t below = static_cast<int32_t>(c) - 1 + (low < r ? 1 : 0) + (high < r ? 1 : 0);
+    const int32_t n = steep ? 64 - below : below;
+    int32_t steps = n;
     if (dx >= 0 && dy < 0)
-        steps = 128 - quadrant;
+        steps = 128 - n;
     else if (dx < 0 && dy < 0)
-        steps = quadrant - 128;
+        steps = n - 128;
     else if (dx < 0)
-        steps = -quadrant;
+        steps = -n;
     return static_cast<uint8_t>(steps & 0xFF);
 }
 

@@ -122,9 +122,12 @@ void designated_players_step() {
 
 void enter_open_play() {
     PhaseState& phases = state();
+    // The set piece's holds on the ball options end with it: a man on the mark kept out of the ball at
+    // one restart may take it again in open play.
     for_each_team_player([](MatchPlayer& p) {
         p.gathered = 0;
         p.restart_role = 0;
+        p.option_block = 0;
     });
     phases.restart = 0;
     phases.set_piece = 0;

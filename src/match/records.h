@@ -341,7 +341,8 @@ struct MatchTeam {
     uint8_t sheet_bytes[2];
     uint8_t decision_count;
     uint8_t time_wasting_count;
-    uint8_t pad_count[3];
+    uint8_t injury_replacements; // injured men who have gone to be replaced
+    uint8_t pad_count[2];
     int32_t kick_deadline;
     int32_t team_possession_ticks;
     int32_t team_territory_ticks;
@@ -755,6 +756,35 @@ struct SetPlayPattern {
     int16_t offsets[SET_PLAY_PATTERN_SPOTS][2];
 };
 
+// Each official's last move order and timed signal.
+struct OfficialMove {
+    uint16_t arrival_action; // 0 none, 2 turn to the heading, 3 turn to the ball on arrival
+    uint16_t order_phase;    // the phase the last move was ordered in; 666 at the start
+    uint16_t arrival_heading;
+    uint16_t signal_busy;
+    uint16_t busy_timer;
+};
+static_assert(sizeof(OfficialMove) == 10);
+
+struct OfficialsState {
+    OfficialMove moves[OFFICIAL_COUNT];
+    uint16_t pad_moves;
+    int32_t coin_call;      // -1 or 1, as the toss fell
+    uint32_t whistle_phase; // the phase the last entry whistle blew in
+};
+
+// What the team AI's set-piece handlers keep between ticks.
+struct SetPieceState {
+    uint8_t kicker_stage; // the kick-in kicker's fetch, walk back and stand
+    uint8_t line_up_done[TEAM_COUNT];
+    uint8_t face_stage;        // the free kick's turn to the umpire
+    uint32_t set_play_applied; // the set plays were offered after the last fade
+    int32_t throw_angle;       // 256ths of a turn, kept from the last tick of a throw-in
+    PlayerRef chosen[TEAM_COUNT][8];
+    uint8_t chosen_count[TEAM_COUNT];
+    uint16_t pad_chosen;
+};
+
 struct MatchState {
     MatchTeam teams[TEAM_COUNT];
     PlayerSlot officials[OFFICIAL_COUNT];
@@ -784,6 +814,9 @@ struct MatchState {
     // The bounces a kicked ball makes before its landing cross is shown.
     int32_t expected_bounce_count;
     uint32_t pad_options;
+    OfficialsState officials_state;
+    uint32_t pad_officials;
+    SetPieceState set_pieces;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

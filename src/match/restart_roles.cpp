@@ -8,6 +8,7 @@
 #include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/interchange.h"
+#include "players/team_ai_data.h"
 
 namespace orb::match {
 namespace {
@@ -260,6 +261,25 @@ bool table_point(DataRef table, int index, int32_t& x, int32_t& y) {
         const int32_t* point = match_state.conditions.formations[table - FORMATION_TABLE_REF].points[index];
         x = point[0];
         y = point[1];
+        return true;
+    }
+    if (table >= ROLE_TABLE_REF && table < ROLE_TABLE_REF + 5) {
+        if (index >= 4)
+            return false;
+        const int which = static_cast<int>(table - ROLE_TABLE_REF);
+        const players::Spot spot = which == 0   ? players::DEFAULT_ROLE_TABLE[index]
+                                   : which == 1 ? players::FIRST_ROLE_TABLE[index]
+                                                : players::CENTRE_SETUPS[which - 1][index];
+        x = spot.x;
+        y = spot.y;
+        return true;
+    }
+    if (table >= KICKIN_SPOT_TABLE_REF && table < KICKIN_SPOT_TABLE_REF + TEAM_COUNT) {
+        if (index >= FIELD_POSITIONS)
+            return false;
+        const players::Spot spot = players::KICKIN_DEFENDER_SPOTS[table - KICKIN_SPOT_TABLE_REF][index];
+        x = spot.x;
+        y = spot.y;
         return true;
     }
     if (table >= KICKOUT_TABLE_REF && table < KICKOUT_TABLE_REF + KICKOUT_KINDS && index < KICKOUT_POINTS) {

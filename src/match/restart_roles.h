@@ -14,6 +14,10 @@ namespace orb::match {
 inline constexpr DataRef FORMATION_TABLE_REF = 1;
 inline constexpr DataRef KICKOUT_TABLE_REF = 16;
 inline constexpr int KICKOUT_POINTS = 23;
+// The bounces' role tables (default, first bounce, plans 1 to 3) and the kick-in defenders' spot tables of
+// team 0 and team 1, for side 2.
+inline constexpr DataRef ROLE_TABLE_REF = 40;
+inline constexpr DataRef KICKIN_SPOT_TABLE_REF = 48;
 // Entry `index` of a table; false (and nothing written) for an unknown table or an index past its end.
 bool table_point(DataRef table, int index, int32_t& x, int32_t& y);
 // The team's kick-out table as its formation_points names it.

@@ -447,7 +447,7 @@ void run_hw_intro() {
         hwdisplay::prime_match_frame();
         hwdisplay::draw_texture_anims();
         hwdisplay::hw_end_scene();
-        hwdisplay::flip_hw_frame();
+        platform::flip_screen();
     } while (hwdisplay::get_texture_anim_flag() == 0);
     hwdisplay::destroy_texture_anim(-1, 0);
 }
@@ -557,7 +557,6 @@ void apply_match_settings() {
     MatchConditions& conditions = match_state.conditions;
     const competition::MatchSettings& settings = competition::match_settings;
     conditions.human_control = settings.human_control;
-    presentation::commentary_enabled = settings.commentary;
     conditions.quarter_display_ticks = static_cast<int32_t>(settings.quarter_length) * TICKS_PER_MINUTE;
     conditions.match_mode = settings.match_mode == 0 ? 1 : settings.match_mode;
     if (settings.match_mode == 1)
@@ -624,7 +623,7 @@ void load_team_sheet(int t) {
         if (club != nullptr)
             club->captain = static_cast<uint8_t>(sheet.captain);
     }
-    if (sheet.vice_captain_in_use != -1 && sheet.vice_captain >= 0 && sheet.vice_captain < used_slots()) {
+    if (sheet.vice_captain_player != -1 && sheet.vice_captain >= 0 && sheet.vice_captain < used_slots()) {
         team.second_captain = player_ref(t, sheet.vice_captain);
         if (club != nullptr)
             club->vice_captain = static_cast<uint8_t>(sheet.vice_captain);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "match/officials.h"
 #include "match/records.h"
 
 namespace orb::match {
@@ -13,23 +14,12 @@ void free_hardware_textures();
 // Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];
 
-// Steps of the match tick.
-void update_officials();
-
-// The officials' services the phases and awards call: a new state for an official (its handler does not
-// run yet), the officials' restart reset, and the boundary umpire (1 or 2) nearer the mark point.
-void set_official_state(int official_index, uint8_t state);
-void reset_officials();
-int nearer_boundary_umpire();
 // Clears a team's set-play plan.
 void set_play_reset(int team, int kind, int count);
 // The presentation's set-play menu is up after a phase-change fade.
 extern uint32_t set_play_menu_up;
 // Offers a human team its set-play positions (nothing yet).
 void set_play_positions(int team, int kind, int count);
-
-// Places the five officials on their start points.
-void init_officials();
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {

@@ -399,6 +399,10 @@ void handle_phase() {
             set_match_phase(PHASE_BOUNCE);
         return;
     case PHASE_BOUNCE:
+        // The bounce goes up from the field umpire's hand, and his bounce lets it go: when he has not
+        // fetched it himself, it is his now.
+        if (match_state.roles.ball_official != official_ref(FIELD_UMPIRE))
+            set_ball_carrier(&official(FIELD_UMPIRE));
         launch_centre_bounce(0, 0);
         phases.stoppage_word = 1;
         set_match_phase(PHASE_CENTRE_BALL_UP);

@@ -318,7 +318,7 @@ void blit(host::Surface* source, host::Surface* destination, const host::Rect* s
 
 void flip_screen() {
     if (app::switches.hardware_mode != 0) {
-        hwdisplay::clear_hw_screen();
+        hwdisplay::flip_hw_screen();
         return;
     }
     DisplayState& display = display_state;

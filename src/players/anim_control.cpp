@@ -440,10 +440,11 @@ void advance_player_anim_clock(MatchPlayer& p, int32_t step) {
 }
 
 void get_anim_point(int32_t& x, int32_t& y, int32_t& z, const MatchPlayer&, uint32_t anim, int32_t frame,
-                    int32_t facing, int bone) {
+                    int32_t facing, int bone, bool mirror) {
     int32_t point[3] = {};
     get_anim_point_position(nullptr, point, nullptr, anim,
-                            static_cast<uint32_t>(key_time(match::from_whole(frame))), bone, facing * 64);
+                            static_cast<uint32_t>(key_time(match::from_whole(frame))), bone, facing * 64,
+                            mirror);
     x = point[0] >> 8;
     y = point[1] >> 8;
     z = point[2] >> 8;

@@ -44,9 +44,10 @@ void advance_overlay_frame(match::MatchPlayer& player, int32_t step);
 // Moves a man by his animation's root motion over the next `step` of its clock.
 void advance_player_anim_clock(match::MatchPlayer& player, int32_t step);
 // Where a bone of an animation lies at a whole frame for a man facing `facing`, from where he stands, in
-// field units: x along the field's x, y the height, z along the field's y.
+// field units: x along the field's x, y the height, z along the field's y. `mirror` as for
+// get_anim_point_position.
 void get_anim_point(int32_t& x, int32_t& y, int32_t& z, const match::MatchPlayer& player, uint32_t anim,
-                    int32_t frame, int32_t facing, int bone);
+                    int32_t frame, int32_t facing, int bone, bool mirror = false);
 // Keeps a tackler on the man he holds, once a tick.
 void update_tackle_hold(match::MatchPlayer& player);
 // Every man of the match to idle, with his blend slot, at set-up.

@@ -12,6 +12,7 @@
 #include "match/records.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
+#include "players/skeleton.h"
 
 namespace orb::players {
 
@@ -635,6 +636,7 @@ void free_paf(PafAnimation* anim) {
 }
 
 void load_player_anims() {
+    forget_sampled_points();
     std::memset(static_cast<void*>(anim_table), 0, sizeof anim_table);
     for (const AnimSlotDef& def : slot_defs) {
         if (def.shares >= 0)
@@ -669,6 +671,7 @@ void load_player_anims() {
 }
 
 void free_player_anims() {
+    forget_sampled_points();
     for (AnimRecord& record : anim_table) {
         if (record.owns_paf != 0 && record.paf != nullptr) {
             free_paf(record.paf);
@@ -679,6 +682,7 @@ void free_player_anims() {
 }
 
 void reset_player_anims() {
+    forget_sampled_points();
     free_player_anims();
     for (uint32_t i = 0; i < BLEND_SLOTS; ++i)
         free_paf(anim_table[FIRST_BLEND_SLOT + i].paf);

@@ -1,8 +1,11 @@
 #include "players/ball_options.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
+#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/maths.h"
 #include "match/orders.h"
@@ -10,6 +13,7 @@
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "players/anim_control.h"
+#include "players/anim_table.h"
 #include "players/contact_planning.h"
 #include "players/locomotion.h"
 
@@ -25,6 +29,8 @@ constexpr uint16_t OPTION_BLOCKING_FLAGS = 0x980; // a one-shot animation, in th
 constexpr uint16_t OPTION_STARTED_FLAGS = 0x880;
 constexpr int32_t CATCH_HEIGHT_LIMIT = 768;
 constexpr int32_t DISPOSAL_RANGE = 2048;
+constexpr int LEAP_RATING_WORD = 25;
+constexpr int32_t DEFAULT_LEAP_RATING = 12;
 
 int player_index(const MatchPlayer& p) {
     if (match::is_official(p) || p.team_index < 0 || p.team_index >= match::TEAM_COUNT ||
@@ -231,6 +237,138 @@ void start_best_option_d(MatchPlayer& u) {
         return;
     if (const BallOption* best = nearest_to_two(slots, n); best != nullptr)
         apply_option(u, *best);
+}
+
+namespace {
+
+constexpr int32_t EARLY_FLIGHT_LANDING = 2560;
+constexpr int32_t TAP_ON_CONTEST_RANGE = 512;
+constexpr int32_t OWN_DEFENSIVE_END = 12800;
+constexpr int32_t RECEIVER_RUN = 7680;
+constexpr uint32_t TAP_RECEIVER_RUN = 3;
+
+bool has_used_slot(const MatchPlayer& p, OptionTable table) {
+    int n = 0;
+    const BallOption* slots = option_slots(p, table, &n);
+    for (int i = 0; slots != nullptr && i < n; ++i)
+        if (slots[i].used != 0)
+            return true;
+    return false;
+}
+
+// The team-mate a tap goes to runs on along his facing to take it.
+void send_tap_receiver(MatchPlayer& m) {
+    m.speed_percent = 90;
+    update_player_steering(m);
+    m.ai_state = 23;
+    m.ai_timer = 0;
+    if (match::player_speed(m) != 0) {
+        m.speed_percent = 90;
+        if (m.turn_word != 0) {
+            m.turn_word = 0;
+            m.facing = m.target_facing;
+            m.steer_facing = m.target_facing;
+            if (m.anim_index >= 124 && m.anim_index <= 128) {
+                set_player_anim(m, TAP_RECEIVER_RUN, 0, 1.0);
+                match::set_player_speed(m, 22);
+            } else if (m.anim_index >= 121 && m.anim_index <= 123) {
+                set_player_anim(m, match::ANIM_IDLE, 0, 1.0);
+                match::set_player_speed(m, 0);
+            }
+        } else {
+            m.target_facing = m.facing;
+        }
+    }
+    const auto facing = static_cast<uint8_t>(m.facing);
+    m.target_x = match::clamp16(m.x + match::sin_mul(facing, RECEIVER_RUN));
+    m.target_y = match::clamp16(m.y + match::cos_mul(facing, RECEIVER_RUN));
+    m.to_target_x = match::clamp16(m.target_x - m.x);
+    m.to_target_y = match::clamp16(m.target_y - m.y);
+    update_player_steering(m);
+}
+
+} // namespace
+
+void start_best_option_e(MatchPlayer& p) {
+    const match::MatchState& ms = match::match_state;
+    const match::MatchBall& ball = ms.ball;
+    if (!players_gate(p) || !has_used_slot(p, OptionTable::TapOn))
+        return;
+    const bool early_flight = (ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) ==
+                                  (match::BALL_MOVING | match::BALL_AIMED_KICK) &&
+                              ball.bounce_count == 0;
+    if (early_flight &&
+        match::octagonal_distance(ball.landing_x - match::whole(ball.x),
+                                  ball.landing_y - match::whole(ball.y)) > EARLY_FLIGHT_LANDING)
+        return;
+    // A free team-mate nearer the ball (or its landing point) who can meet it himself has it.
+    const match::PlayerLists& lists = ms.lists;
+    const match::PlayerRef* order = early_flight ? lists.by_aim : lists.player_array;
+    const int32_t* keys = early_flight ? lists.aim_keys : lists.ball_keys;
+    int32_t own = INT32_MAX;
+    for (int i = 0; i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS; ++i)
+        if (match::player_at(order[i]) == &p)
+            own = keys[i];
+    const bool high_in_flight =
+        (ball.state & match::BALL_AIMED_KICK) != 0 && match::whole(ball.z) > CATCH_HEIGHT_LIMIT;
+    for (int i = 0; i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS; ++i) {
+        const MatchPlayer* other = match::player_at(order[i]);
+        if (other == nullptr || other == &p)
+            continue;
+        if (keys[i] >= own)
+            break;
+        if (other->team == p.team && (other->flags & OPTION_BLOCKING_FLAGS) == 0 &&
+            ((!high_in_flight && has_used_slot(*other, OptionTable::Catch)) ||
+             has_used_slot(*other, OptionTable::TapOn)))
+            return;
+    }
+    if (p.team_index < 0 || p.team_index >= match::TEAM_COUNT)
+        return;
+    const int o = 1 - p.team_index;
+    for (int slot = 0; slot < match::FIELD_POSITIONS; ++slot) {
+        const MatchPlayer& q = match::team_player(o, slot);
+        if (q.off_field != 0 || q.ai_state != 4 || (q.flags & 0x400) != 0 ||
+            match::octagonal_distance(q.x - p.x, q.y - p.y) > TAP_ON_CONTEST_RANGE)
+            continue;
+        // Not from deep in his own defence.
+        if ((p.side == 2 && p.x < -OWN_DEFENSIVE_END) || (p.side == 1 && p.x > OWN_DEFENSIVE_END))
+            return;
+        const int chosen = choose_tap_on_pass(p);
+        if (chosen < 0)
+            return;
+        const TapOnPass& pass = tap_on_passes.entries[chosen];
+        MatchPlayer* mate = match::player_at(pass.mate);
+        const BallOption* slots = option_slots(p, OptionTable::TapOn);
+        if (mate == nullptr || slots == nullptr)
+            return;
+        p.target_player = pass.mate;
+        match::match_state.events.handball_receiver = pass.mate;
+        send_tap_receiver(*mate);
+        apply_option(p, slots[pass.slot]);
+        return;
+    }
+}
+
+void start_leap(MatchPlayer& p) {
+    constexpr uint32_t LEAP_ANIM = 243;
+    const auto facing = static_cast<uint8_t>(p.facing);
+    p.vel_x = static_cast<int16_t>(match::sin_mul(facing, 8));
+    p.vel_y = static_cast<int16_t>(match::cos_mul(facing, 8));
+    p.vel_x_frac = p.vel_y_frac = 0;
+    const competition::PlayerRecord* record = competition::player_record(p.record);
+    // A rating of 0 would put no time in the air; the least leap still leaves the ground.
+    const int32_t rating = std::max<int32_t>(
+        1, record != nullptr ? competition::rating_word(*record, LEAP_RATING_WORD) : DEFAULT_LEAP_RATING);
+    int32_t hands[3] = {};
+    get_anim_point(hands[0], hands[1], hands[2], p, LEAP_ANIM, 5, facing, 11);
+    p.leap_contact_dx = match::clamp16(hands[0]);
+    p.leap_contact_z = match::clamp16(hands[1]);
+    p.leap_contact_dy = match::clamp16(hands[2]);
+    p.flags2 |= 0x1001;
+    const int64_t air_ticks = std::max<int64_t>(1, (int64_t{rating} << 17) / 42824);
+    p.anim_rate = static_cast<int32_t>((int64_t{anim_length_frames(LEAP_ANIM)} << 16) / air_ticks);
+    p.flags = static_cast<uint16_t>((p.flags & ~match::PLAYER_FLAG_COASTING) | 0x180);
+    set_player_anim(p, LEAP_ANIM, 0, 1.0);
 }
 
 void ai_choose_disposal(MatchPlayer& p) {

@@ -55,6 +55,11 @@ void start_best_option_a(match::MatchPlayer& player); // catch
 void start_best_option_b(match::MatchPlayer& player); // gather
 void start_best_option_c(match::MatchPlayer& player); // pick-up
 void start_best_option_d(match::MatchPlayer& official);
+// A ruck tap on to a team-mate, when an opponent contests the ball beside him.
+void start_best_option_e(match::MatchPlayer& player);
+
+// The standing leap (243): off the ground along his facing, its animation as long as his time in the air.
+void start_leap(match::MatchPlayer& player);
 
 // Posts at most one aerial contest order for a man under a falling ball.
 void ai_choose_disposal(match::MatchPlayer& player);

@@ -1,9 +1,11 @@
 #include "players/contact_planning.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 #include "competition/team_database.h"
@@ -18,6 +20,7 @@
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/locomotion.h"
+#include "players/skeleton.h"
 #include "players/steering.h"
 
 namespace orb::players {
@@ -34,10 +37,8 @@ constexpr double GRAVITY = 42824.0;
 
 // A man's catch spot for an animation at its contact frame, were he facing `facing`.
 void catch_spot(const MatchPlayer& p, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
-    MatchPlayer turned = p;
-    turned.facing = facing;
     int32_t point[3];
-    match::anim_contact_point(point, turned, anim, anim_table[anim].contact_frame);
+    match::anim_contact_point_facing(point, facing, anim, anim_table[anim].contact_frame);
     x = p.x + point[0];
     y = p.y + point[2];
 }
@@ -59,30 +60,41 @@ int32_t flight_ticks(int32_t elevation, int32_t distance) {
     return static_cast<int32_t>(std::lround(t + 0.5)) + 1;
 }
 
+namespace {
+
+// The offset from (from_x, from_y) a handball must cover to meet the receiver: his catch spot facing
+// `standing_facing` when he stands, his running-catch spot led by the flight otherwise (16 rounds, and
+// elevation 30 for a short one). The last flight time, 0 for a standing receiver.
+int32_t lead_receiver(const MatchPlayer& receiver, uint8_t standing_facing, int32_t from_x, int32_t from_y,
+                      uint16_t& kind, int32_t& dx, int32_t& dy) {
+    int32_t base_x = 0, base_y = 0;
+    if (match::player_speed(receiver) == 0) {
+        catch_spot(receiver, STANDING_CATCH_ANIM, standing_facing, base_x, base_y);
+        dx = base_x - from_x;
+        dy = base_y - from_y;
+        return 0;
+    }
+    catch_spot(receiver, RUNNING_CATCH_ANIM, static_cast<uint8_t>(receiver.facing), base_x, base_y);
+    dx = base_x - from_x;
+    dy = base_y - from_y;
+    if (match::hypot_int(dx, dy) < 512)
+        kind = 30;
+    int32_t t = 0;
+    for (int i = 0; i < 16; ++i) {
+        t = flight_ticks(kind, match::hypot_int(dx, dy));
+        dx = base_x + t * receiver.vel_x - from_x;
+        dy = base_y + t * receiver.vel_y - from_y;
+    }
+    return t;
+}
+
+} // namespace
+
 void handball_lead_point(const MatchPlayer& handballer, const MatchPlayer& receiver, uint16_t& kind,
                          int32_t& dx, int32_t& dy) {
     const match::MatchBall& ball = match::match_state.ball;
-    const int32_t bx = match::whole(ball.x);
-    const int32_t by = match::whole(ball.y);
-    if (match::player_speed(receiver) == 0) {
-        int32_t x = 0, y = 0;
-        catch_spot(receiver, STANDING_CATCH_ANIM,
-                   match::angle_to(handballer.x - receiver.x, handballer.y - receiver.y), x, y);
-        dx = x - bx;
-        dy = y - by;
-        return;
-    }
-    int32_t base_x = 0, base_y = 0;
-    catch_spot(receiver, RUNNING_CATCH_ANIM, static_cast<uint8_t>(receiver.facing), base_x, base_y);
-    dx = base_x - bx;
-    dy = base_y - by;
-    if (match::hypot_int(dx, dy) < 512)
-        kind = 30;
-    for (int i = 0; i < 16; ++i) {
-        const int32_t t = flight_ticks(kind, match::hypot_int(dx, dy));
-        dx = base_x + t * receiver.vel_x - bx;
-        dy = base_y + t * receiver.vel_y - by;
-    }
+    lead_receiver(receiver, match::angle_to(handballer.x - receiver.x, handballer.y - receiver.y),
+                  match::whole(ball.x), match::whole(ball.y), kind, dx, dy);
 }
 
 void kick_lead_point(MatchPlayer& kicker, const MatchPlayer& receiver, int32_t& dx, int32_t& dy,
@@ -160,12 +172,21 @@ struct PredictionRun {
     int32_t low;
     int32_t high;
 };
+// The answers found since the index was built: every man of a body type asks for the same heights.
+struct PredictionAnswer {
+    uint32_t build = 0;
+    int32_t height = 0;
+    int32_t step = -1;
+};
+constexpr int PREDICTION_ANSWERS = 64;
 struct PredictionIndex {
     uint32_t generation = UINT32_MAX;
+    uint32_t build = 0; // counts the builds, so answers of an earlier build are stale
     int32_t head = 0;
     int32_t tail = 0;
     int count = 0;
     PredictionRun runs[match::PREDICTION_STEPS];
+    PredictionAnswer answers[PREDICTION_ANSWERS];
 };
 PredictionIndex prediction_index;
 
@@ -190,11 +211,13 @@ void build_prediction_index() {
         first = last;
     }
     ix.generation = match::ball_flight.generation;
+    if (++ix.build == 0)
+        ix.build = 1;
     ix.head = height_at(0);
     ix.tail = height_at(match::PREDICTION_STEPS - 1);
 }
 
-const PredictionIndex& current_index() {
+PredictionIndex& current_index() {
     PredictionIndex& ix = prediction_index;
     if (ix.generation != match::ball_flight.generation || ix.head != height_at(0) ||
         ix.tail != height_at(match::PREDICTION_STEPS - 1))
@@ -229,6 +252,20 @@ int32_t search_run(const PredictionRun& run, int32_t h) {
     return height_at(lo) == h ? lo : -1;
 }
 
+// The cosine and sine of each facing, in radians as std::cos and std::sin would give them.
+struct FacingTrig {
+    double c;
+    double s;
+};
+const std::array<FacingTrig, 256> facing_trig = [] {
+    std::array<FacingTrig, 256> table{};
+    for (int d = 0; d < 256; ++d) {
+        const double turn = d * std::numbers::pi / 128.0;
+        table[static_cast<size_t>(d)] = {std::cos(turn), std::sin(turn)};
+    }
+    return table;
+}();
+
 constexpr int SIZE_COUNT = 3;
 
 // Short, middling or tall, as the models are chosen.
@@ -260,7 +297,7 @@ double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
 
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
 void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerLimits& limits,
-                    BallOption* slots, int slot_count) {
+                    BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
     const int size = std::clamp(body_type_of(p), 0, SIZE_COUNT - 1);
     const int16_t* offset = entry.point[size];
@@ -275,26 +312,35 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
         if (n < 1 || n >= match::PREDICTION_STEPS)
             return;
     }
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
+    const double q = contact_frame * 3.1 / n;
+    if (q < limits.q_low || q > limits.q_high)
+        return;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
     const uint8_t direction = match::angle_to(bx - p.x, by - p.y);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
         return;
-    const double turn = direction * std::numbers::pi / 128.0;
-    const double ox = offset[0] * std::cos(turn) + offset[2] * std::sin(turn);
-    const double oy = -offset[0] * std::sin(turn) + offset[2] * std::cos(turn);
+    const FacingTrig& turn = facing_trig[direction];
+    const double ox = offset[0] * turn.c + offset[2] * turn.s;
+    const double oy = -offset[0] * turn.s + offset[2] * turn.c;
     const double spot_x = p.x + ox;
     const double spot_y = p.y + oy;
     const double step_x = (at[0] - spot_x * 65536.0) / n;
     const double step_y = (at[2] - spot_y * 65536.0) / n;
     const bool ready = is_free_to_act_anim(p.anim_index) != 0;
-    if (ready && std::hypot(bx - spot_x, by - spot_y) > limits.spot_reach)
-        return;
-    const double needed = std::hypot(step_x, step_y) / 65536.0;
-    const double r = ready ? 1.0 : needed / own_speed(entry.anim, entry.bone, contact_frame);
-    const double q = contact_frame * 3.1 / n;
-    if (q < limits.q_low || q > limits.q_high || r < limits.r_low || r > limits.r_high)
+    if (ready) {
+        // Further along either axis than the reach is further in all.
+        const double across_x = bx - spot_x;
+        const double across_y = by - spot_y;
+        if (std::fabs(across_x) > limits.spot_reach || std::fabs(across_y) > limits.spot_reach ||
+            std::hypot(across_x, across_y) > limits.spot_reach)
+            return;
+    }
+    const double r =
+        ready ? 1.0 : std::hypot(step_x, step_y) / 65536.0 / own_speed(entry.anim, entry.bone, contact_frame);
+    if (r < limits.r_low || r > limits.r_high)
         return;
     for (int i = 0; i < slot_count; ++i) {
         if (slots[i].used != 0)
@@ -304,6 +350,7 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
         o.contact_step = static_cast<uint32_t>(n);
         o.rating = at[1];
         o.anim = entry.anim;
+        o.kind = kind;
         o.step_x = static_cast<int32_t>(step_x);
         o.step_y = static_cast<int32_t>(step_y);
         o.facing = direction;
@@ -318,6 +365,15 @@ constexpr PlannerLimits CATCH_LIMITS{1.2, 3.0, 0.0, 1.6, 256, false, 0.0};
 constexpr PlannerLimits PICKUP_LIMITS{1.3, 1.8, 0.0, 1.8, 32, true, 93.0 / 40.0};
 constexpr PlannerLimits OFFICIAL_LIMITS{1.0, 1.5, 0.0, 1.4, 32, true, 62.0 / 20.0};
 constexpr PlannerLimits GATHER_LIMITS{1.0, 1.5, 1.0, 1.5, 32, false, 0.0};
+constexpr PlannerLimits TAP_ON_LIMITS{0.75, 1.5, 0.75, 1.5, 128, false, 0.0};
+
+// The way a hit-out (46..62) sends the ball: 1 left, 2 right, 4 back, 8 forward.
+uint32_t hit_out_pass_kind(uint32_t anim) {
+    if (anim >= 62)
+        return 8;
+    static constexpr uint32_t KINDS[4] = {1, 2, 4, 8};
+    return KINDS[(anim - 46) % 4];
+}
 
 const ActionAnimPoint* pickup_entry(int i) {
     // The standing pick-up and the running one.
@@ -327,15 +383,20 @@ const ActionAnimPoint* pickup_entry(int i) {
 } // namespace
 
 int32_t prediction_step_at_height(int32_t h) {
-    const PredictionIndex& ix = current_index();
-    for (int i = 0; i < ix.count; ++i) {
+    PredictionIndex& ix = current_index();
+    PredictionAnswer& answer =
+        ix.answers[(static_cast<uint32_t>(h) * 2654435761u >> 26) % PREDICTION_ANSWERS];
+    if (answer.build == ix.build && answer.height == h)
+        return answer.step;
+    int32_t found = -1;
+    for (int i = 0; i < ix.count && found < 0; ++i) {
         const PredictionRun& run = ix.runs[i];
         if (h < run.low || h > run.high)
             continue;
-        if (const int32_t step = search_run(run, h); step >= 0)
-            return step;
+        found = search_run(run, h);
     }
-    return -1;
+    answer = {ix.build, h, found};
+    return found;
 }
 
 void invalidate_prediction_index() {
@@ -349,6 +410,9 @@ void plan_player_intercepts(MatchPlayer& p) {
             plan_candidate(p, *pickup_entry(i), PICKUP_LIMITS, slots, n);
     if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
         plan_candidate(p, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
+    if (BallOption* slots = option_slots(p, OptionTable::TapOn, &n); slots != nullptr)
+        for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
+            plan_candidate(p, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
     if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = is_free_to_act_anim(p.anim_index) != 0;
         const int first = ready ? 0 : 3;
@@ -414,9 +478,7 @@ int32_t leap_rating(const MatchPlayer& p) {
 void contact_offset(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, uint8_t facing,
                     int32_t out[3]) {
     if (point < 0) {
-        MatchPlayer turned = p;
-        turned.facing = facing;
-        match::anim_contact_point(out, turned, anim, frame);
+        match::anim_contact_point_facing(out, facing, anim, frame);
         return;
     }
     get_anim_point(out[0], out[1], out[2], p, anim, frame, facing, point);
@@ -435,6 +497,119 @@ int32_t apex_ticks(int64_t v) {
 
 } // namespace
 
+namespace {
+
+// What a leap kind's animations give whoever leaps: the run-up's delay and forward travel, the contact's
+// height, and the contact offset for each facing (filled as facings are asked for). Derived from bone
+// points, so rebuilt when they are forgotten.
+struct LeapShape {
+    uint32_t version = 0;
+    int32_t delay = 0;
+    double run_forward = 0.0;
+    int32_t contact_height = 0;
+    bool has_offset[256] = {};
+    int32_t offset[256][3] = {};
+};
+LeapShape leap_shapes[std::size(LEAP_KINDS)];
+
+LeapShape& leap_shape(const MatchPlayer& p, const LeapKind& k) {
+    LeapShape& shape = leap_shapes[&k - LEAP_KINDS];
+    if (shape.version == sampled_points_version())
+        return shape;
+    shape = LeapShape{};
+    shape.version = sampled_points_version();
+    const int32_t frames = anim_length_frames(k.run_up);
+    shape.delay =
+        static_cast<int32_t>(std::lround((k.plus_one ? frames + 1 : frames) * (k.moving ? 3.1 : 1.55) + 0.5));
+    int32_t run_from[3] = {}, run_to[3] = {};
+    contact_offset(p, k.run_up, 0, k.point, 0, run_from);
+    contact_offset(p, k.run_up, std::max(frames - 1, 0), k.point, 0, run_to);
+    shape.run_forward = std::hypot(double(run_to[0] - run_from[0]), double(run_to[2] - run_from[2]));
+    int32_t probe[3] = {};
+    contact_offset(p, k.contact_anim, k.frame, k.point, 0, probe);
+    shape.contact_height = probe[1];
+    return shape;
+}
+
+const int32_t* leap_offset(const MatchPlayer& p, const LeapKind& k, LeapShape& shape, uint8_t facing) {
+    if (!shape.has_offset[facing]) {
+        contact_offset(p, k.contact_anim, k.frame, k.point, facing, shape.offset[facing]);
+        shape.has_offset[facing] = true;
+    }
+    return shape.offset[facing];
+}
+
+} // namespace
+
+namespace {
+
+// The take-off speed at which the ball comes down to his hands as he reaches the top of his jump: from
+// the strength v, lower by a step of 1.0, halving the step on each overshoot. `floor_reached`: the
+// search ran into the small negative limit first.
+struct TakeOff {
+    bool found;
+    bool floor_reached;
+    int64_t v;
+    int32_t t1;
+};
+TakeOff search_take_off(int64_t z_d, int64_t contact, int64_t vz_d, int64_t v) {
+    int32_t t1 = meeting_ticks(z_d, contact, v, vz_d);
+    int32_t t2 = apex_ticks(v);
+    if (t1 < 1 || t1 > t2)
+        return {};
+    int64_t step = UNIT;
+    bool floor_reached = false;
+    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
+        const int64_t lower = v - step;
+        if (lower < TAKE_OFF_FLOOR) {
+            floor_reached = true;
+            break;
+        }
+        const int32_t a = meeting_ticks(z_d, contact, lower, vz_d);
+        const int32_t b = apex_ticks(lower);
+        if (a == 0)
+            return {};
+        if (a > b) {
+            step /= 2;
+            if (step == 0)
+                return {};
+            continue;
+        }
+        v = lower;
+        t1 = a;
+        t2 = b;
+    }
+    if (t1 != t2 && !floor_reached)
+        return {};
+    return {true, floor_reached, v, t1};
+}
+
+// The search depends on the ball, the contact height and the strength alone: a man's test and then his
+// commit, and men of equal strength under the same ball, ask the same question in one tick.
+struct TakeOffMemo {
+    static constexpr int ENTRIES = 4;
+    struct Entry {
+        bool used;
+        int64_t z_d, contact, vz_d, v;
+        TakeOff answer;
+    } entries[ENTRIES];
+    int next;
+};
+TakeOffMemo take_off_memos[std::size(LEAP_KINDS)];
+
+TakeOff take_off_for(const LeapKind& k, int64_t z_d, int64_t contact, int64_t vz_d, int64_t v) {
+    TakeOffMemo& memo = take_off_memos[&k - LEAP_KINDS];
+    for (const TakeOffMemo::Entry& e : memo.entries)
+        if (e.used && e.z_d == z_d && e.contact == contact && e.vz_d == vz_d && e.v == v)
+            return e.answer;
+    const TakeOff answer = search_take_off(z_d, contact, vz_d, v);
+    memo.entries[memo.next] = {true, z_d, contact, vz_d, v, answer};
+    memo.next = (memo.next + 1) % TakeOffMemo::ENTRIES;
+    return answer;
+}
+
+} // namespace
+
 int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int commit) {
     if ((p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
         return 0;
@@ -444,21 +619,16 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
     p.reaction_words[0] = static_cast<int16_t>(50 + (match::lfsr_random() & 31));
     p.reaction_words[1] = 12;
     const match::MatchBall& ball = match::match_state.ball;
-    int32_t tolerance = leap_rating(p);
-    int64_t v = int64_t{TEAM_LEAP_PERCENT * leap_rating(p) / 100} << 16;
+    const int32_t rating = leap_rating(p);
+    int32_t tolerance = rating;
+    int64_t v = int64_t{TEAM_LEAP_PERCENT * rating / 100} << 16;
     double cap = k->cap;
     // 1. The run-up.
-    const int32_t frames = anim_length_frames(k->run_up);
-    const int32_t delay = static_cast<int32_t>(
-        std::lround((k->plus_one ? frames + 1 : frames) * (k->moving ? 3.1 : 1.55) + 0.5));
-    int32_t run_from[3] = {}, run_to[3] = {};
-    contact_offset(p, k->run_up, 0, k->point, 0, run_from);
-    contact_offset(p, k->run_up, std::max(frames - 1, 0), k->point, 0, run_to);
-    const double run_forward = std::hypot(double(run_to[0] - run_from[0]), double(run_to[2] - run_from[2]));
+    LeapShape& shape = leap_shape(p, *k);
+    const int32_t delay = shape.delay;
+    const double run_forward = shape.run_forward;
     // 2. The ball after the run-up.
-    int32_t probe[3] = {};
-    contact_offset(p, k->contact_anim, k->frame, k->point, 0, probe);
-    const int64_t contact = int64_t{probe[1]} << 16;
+    const int64_t contact = int64_t{shape.contact_height} << 16;
     const int64_t z_d =
         int64_t{ball.z} + int64_t{delay} * ball.vz - int64_t{delay} * delay * GRAVITY_FIXED / 2;
     const int64_t vz_d = int64_t{ball.vz} - int64_t{delay} * GRAVITY_FIXED;
@@ -471,34 +641,12 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         tolerance = 32;
     }
     // 4. Timing: the ball comes down to his hands as he reaches the top of his jump.
-    int32_t t1 = meeting_ticks(z_d, contact, v, vz_d);
-    int32_t t2 = apex_ticks(v);
-    if (t1 < 1 || t1 > t2)
+    const TakeOff take_off = take_off_for(*k, z_d, contact, vz_d, v);
+    if (!take_off.found)
         return 0;
-    int64_t step = UNIT;
-    bool floor_reached = false;
-    for (int guard = 0; t1 != t2 && guard < 256; ++guard) {
-        const int64_t lower = v - step;
-        if (lower < TAKE_OFF_FLOOR) {
-            floor_reached = true;
-            break;
-        }
-        const int32_t a = meeting_ticks(z_d, contact, lower, vz_d);
-        const int32_t b = apex_ticks(lower);
-        if (a == 0)
-            return 0;
-        if (a > b) {
-            step /= 2;
-            if (step == 0)
-                return 0;
-            continue;
-        }
-        v = lower;
-        t1 = a;
-        t2 = b;
-    }
-    if (t1 != t2 && !floor_reached)
-        return 0;
+    v = take_off.v;
+    const int32_t t1 = take_off.t1;
+    const bool floor_reached = take_off.floor_reached;
     // 5. Where they meet.
     const int32_t total = delay + t1;
     const int64_t meet_x = int64_t{ball.x} + int64_t{total} * ball.vx;
@@ -509,13 +657,12 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
                                                        : match::angle_to(mx - p.x, my - p.y);
     int32_t vel_x = 0, vel_y = 0;
     if (!floor_reached) {
-        int32_t offset[3] = {};
-        contact_offset(p, k->contact_anim, k->frame, k->point, d, offset);
+        const int32_t* offset = leap_offset(p, *k, shape, d);
         double start_x = p.x;
         double start_y = p.y;
         if (k->moving) {
-            start_x += run_forward * std::sin(d * std::numbers::pi / 128.0);
-            start_y += run_forward * std::cos(d * std::numbers::pi / 128.0);
+            start_x += run_forward * facing_trig[d].s;
+            start_y += run_forward * facing_trig[d].c;
         }
         const double need_x = (double(meet_x) / UNIT - offset[0] - start_x) / t1;
         const double need_y = (double(meet_y) / UNIT - offset[2] - start_y) / t1;
@@ -534,7 +681,7 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         p.leap_vel_z = static_cast<int32_t>(v);
         p.leap_vel_x = vel_x;
         p.leap_vel_y = vel_y;
-        p.leap_contact_z = static_cast<int16_t>(probe[1]);
+        p.leap_contact_z = static_cast<int16_t>(shape.contact_height);
         p.leap_kind = static_cast<int16_t>(kind);
         p.leap_heading = d;
         p.leap_planned = 1;
@@ -666,6 +813,112 @@ void choose_tap_target(MatchPlayer& p) {
     p.target_y = match::clamp16(best_y);
     p.target_player = best != nullptr ? match::ref_of(*best) : match::NO_PLAYER;
     p.tap_state = 1;
+}
+
+int32_t handball_lead_ticks(const MatchPlayer& receiver, int32_t from_x, int32_t from_y, uint16_t kind) {
+    int32_t dx = 0, dy = 0;
+    int32_t t = lead_receiver(receiver, match::angle_to(from_x - receiver.x, from_y - receiver.y), from_x,
+                              from_y, kind, dx, dy);
+    if (t == 0)
+        t = flight_ticks(kind, match::hypot_int(dx, dy));
+    return t + 1;
+}
+
+TapOnPassList tap_on_passes;
+
+namespace {
+
+constexpr uint16_t TAP_ON_ELEVATION = 18; // the hit-out's launch toward a receiver
+constexpr int32_t TAP_ON_NEAREST = 1536;
+constexpr int32_t TAP_ON_FURTHEST = 5120;
+constexpr int32_t ATTACKING_THIRD = 11762;
+
+// The pass kind a tap in direction `toward` takes from a man tapping along `facing`.
+uint32_t tap_kind_toward(uint8_t facing, uint8_t toward) {
+    const auto d = static_cast<int8_t>(static_cast<uint8_t>(facing - toward));
+    if (std::abs(d) < 33)
+        return 8;
+    if (std::abs(d) > 96)
+        return 4;
+    return d < 1 ? 2 : 1;
+}
+
+bool free_to_take_a_tap(const MatchPlayer& m) {
+    return m.off_field == 0 && m.injured == 0 && (m.flags2 & match::FLAGS2_HELD) == 0 &&
+           (m.flags & 0xd90) == 0 && (m.flags2 & 0x0b) == 0;
+}
+
+// Forward is +x for side 2, -x for side 1.
+int32_t forward_gain(const MatchPlayer& p, int32_t from_x, int32_t to_x) {
+    return p.side == 1 ? from_x - to_x : to_x - from_x;
+}
+
+} // namespace
+
+int choose_tap_on_pass(MatchPlayer& p) {
+    TapOnPassList& list = tap_on_passes;
+    list.count = 0;
+    const int t = p.team_index;
+    if (t < 0 || t >= match::TEAM_COUNT)
+        return -1;
+    int n = 0;
+    const BallOption* slots = option_slots(p, OptionTable::TapOn, &n);
+    if (slots == nullptr)
+        return -1;
+    for (int s = 0; s < n; ++s) {
+        const BallOption& o = slots[s];
+        if (o.used == 0)
+            continue;
+        // Where he meets the ball, and where the tap leaves from.
+        const int32_t px = p.x + static_cast<int32_t>((int64_t{o.step_x} * o.contact_step) >> 16);
+        const int32_t py = p.y + static_cast<int32_t>((int64_t{o.step_y} * o.contact_step) >> 16);
+        for (int slot = 0; slot < match::FIELD_POSITIONS; ++slot) {
+            MatchPlayer& m = match::team_player(t, slot);
+            if (&m == &p || !free_to_take_a_tap(m))
+                continue;
+            const int32_t apart = match::hypot_int(m.x - p.x, m.y - p.y);
+            if (apart <= TAP_ON_NEAREST || apart >= TAP_ON_FURTHEST)
+                continue;
+            const int32_t ticks =
+                static_cast<int32_t>(o.contact_step) + handball_lead_ticks(m, px, py, TAP_ON_ELEVATION);
+            const int32_t mx = m.x + ticks * m.vel_x;
+            const int32_t my = m.y + ticks * m.vel_y;
+            if (match::inside_field(match::clamp16(mx), match::clamp16(my)) == 0)
+                continue;
+            if (match::hypot_int(mx - px, my - py) > TAP_ON_FURTHEST)
+                continue;
+            if (tap_kind_toward(static_cast<uint8_t>(o.facing), match::angle_to(mx - px, my - py)) != o.kind)
+                continue;
+            if (list.count >= TAP_ON_PASS_ENTRIES)
+                break;
+            list.entries[list.count++] = {match::ref_of(m), o.anim, o.contact_step, s, mx, my, px, py};
+        }
+    }
+    if (list.count == 0)
+        return -1;
+    if (list.count == 1) {
+        // A single way on that goes backward is no way on.
+        const TapOnPass& e = list.entries[0];
+        return forward_gain(p, e.contact_x, e.mate_x) < -1280 ? -1 : 0;
+    }
+    int best = -1;
+    int32_t best_score = 0;
+    for (int i = 0; i < list.count; ++i) {
+        const TapOnPass& e = list.entries[i];
+        const MatchPlayer* m = match::player_at(e.mate);
+        if (m == nullptr)
+            continue;
+        int32_t score = forward_gain(p, e.contact_x, e.mate_x);
+        if ((m->side == 2 && e.mate_x > ATTACKING_THIRD) || (m->side == 1 && e.mate_x < -ATTACKING_THIRD))
+            score -= std::abs(e.mate_y);
+        if (const MatchPlayer* marker = find_nearest_opponent(*m); marker != nullptr)
+            score += std::abs(marker->x - m->x) + std::abs(marker->y - m->y);
+        if (best < 0 || score > best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    return best;
 }
 
 int32_t clamp_x_to_goal_lines(int32_t x) {

@@ -54,6 +54,31 @@ LeapLaunch solve_leap_launch(const match::MatchPlayer& player, uint32_t anim, in
 // A ruckman's tap target among his team-mates (his order argument and tap point).
 void choose_tap_target(match::MatchPlayer& player);
 
+// The ticks a handball from (from_x, from_y) at an elevation takes to meet the receiver, led as
+// `handball_lead_point` leads him, + 1.
+int32_t handball_lead_ticks(const match::MatchPlayer& receiver, int32_t from_x, int32_t from_y,
+                            uint16_t kind);
+
+// The contest passes a ruckman can tap on to a team-mate: one for each used slot of his tap-on table and
+// each team-mate it reaches.
+struct TapOnPass {
+    uint32_t mate; // a player handle
+    uint32_t anim;
+    uint32_t contact_step;
+    int slot;
+    int32_t mate_x, mate_y;       // where the team-mate will be when the ball reaches him
+    int32_t contact_x, contact_y; // where the ruckman meets the ball
+};
+inline constexpr int TAP_ON_PASS_ENTRIES = 306;
+struct TapOnPassList {
+    int count;
+    TapOnPass entries[TAP_ON_PASS_ENTRIES];
+};
+extern TapOnPassList tap_on_passes;
+// Fills the list for a man and chooses an entry: its index, or -1 for none (one entry that goes back
+// more than 1280 is refused).
+int choose_tap_on_pass(match::MatchPlayer& player);
+
 // x within the goal lines, less a margin.
 int32_t clamp_x_to_goal_lines(int32_t x);
 // x within the boundary's extent at |y|, less 256 on either side.

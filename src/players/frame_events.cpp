@@ -133,6 +133,9 @@ void event_official_motion(MatchPlayer& p) {
         p.ai_state = 0;
         p.official_state = 0;
         p.official_step = 0;
+        // His signal is over: he is free again (the umpire's rules wait for it).
+        p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
+        p.arrived = 1;
     }
 }
 
@@ -208,10 +211,8 @@ void ball_anim_of(const MatchPlayer& p, uint32_t& anim, int32_t& frame) {
 
 // The ball-contact point of an animation at a frame, on the field.
 void contact_at(const MatchPlayer& p, uint32_t anim, int32_t frame, uint8_t facing, int32_t out[3]) {
-    MatchPlayer turned = p;
-    turned.facing = facing;
     int32_t point[3];
-    match::anim_contact_point(point, turned, anim, frame);
+    match::anim_contact_point_facing(point, facing, anim, frame);
     out[0] = p.x + point[0];
     out[1] = p.y + point[2];
     out[2] = p.z + point[1];
@@ -489,6 +490,20 @@ void event_injure_player(MatchPlayer& p) {
         pick_controlled_player(p);
 }
 
+void event_injured_leaves(MatchPlayer& p) {
+    // Marked for the bench: the man chosen to leave the field.
+    if (ms().orders.interchange_candidate != match::ref_of(p))
+        return;
+    p.facing = static_cast<uint16_t>((p.facing + 64) & 255);
+    p.target_facing = p.facing;
+    p.steer_facing = p.facing;
+    p.flags |= 0x0400;
+    if (match::MatchTeam* team = match::team_at(p.team); team != nullptr)
+        ++team->injury_replacements;
+    p.next_anim = ANIM_GET_UP;
+    speak_about(presentation::play_commentary, 90, p, nullptr, 250);
+}
+
 void event_ball_to_hands(MatchPlayer& p) {
     ms().ball.x = match::from_whole(p.x);
     ms().ball.y = match::from_whole(p.y);
@@ -704,7 +719,7 @@ const AnimEventHandler anim_event_table[ANIM_EVENT_COUNT] = {
     event_centre_bounce_done,     // 46
     event_boundary_umpire_signal, // 47
     event_whistle,                // 48
-    no_event,                     // 49 injured leaves
+    event_injured_leaves,         // 49
     no_event,                     // 50 end of list
     event_play_on_call,           // 51
     event_kick_to_self_play_on,   // 52
@@ -731,9 +746,9 @@ bool hand_meets_ball(const int32_t hand[3], int32_t level, int32_t across) {
 }
 
 // A numbered point of his main animation at the next whole frame, on the field.
-void point_next(const MatchPlayer& p, int bone, uint8_t facing, int32_t out[3]) {
+void point_next(const MatchPlayer& p, int bone, uint8_t facing, int32_t out[3], bool mirror = false) {
     int32_t x = 0, h = 0, y = 0;
-    get_anim_point(x, h, y, p, p.anim_index, match::whole(p.anim_frame) + 1, facing, bone);
+    get_anim_point(x, h, y, p, p.anim_index, match::whole(p.anim_frame) + 1, facing, bone, mirror);
     out[0] = p.x + x;
     out[1] = p.y + y;
     out[2] = p.z + h;
@@ -839,8 +854,10 @@ void event_hit_out(MatchPlayer& p) {
     const uint32_t k = (a - 46) % 4;
     const int32_t turn = a >= 61 ? 0 : k == 0 ? -64 : k == 1 ? 64 : k == 2 ? -128 : 0;
     const int bone = a <= 53 || a == 60 ? 14 : 11;
+    // These four hit with the mirrored hand; 51 plays its file mirrored by its flag alone.
+    const bool mirror = a == 47 || a == 51 || a == 54 || a == 58;
     int32_t hand[3];
-    point_next(p, bone, static_cast<uint8_t>(p.facing), hand);
+    point_next(p, bone, static_cast<uint8_t>(p.facing), hand, mirror);
     if (!hand_meets_ball(hand, 41, 31))
         return;
     match::EventState& ev = ms().events;
@@ -946,13 +963,11 @@ void event_leap_take_off(MatchPlayer& p) {
         int32_t offset[3] = {};
         for (const auto& part : THIRD_PARTS)
             if (part.kind == p.leap_kind) {
-                MatchPlayer turned = p;
-                turned.facing = p.leap_heading;
-                if (part.kind == 62) {
+                if (part.kind == 62)
                     get_anim_point(offset[0], offset[1], offset[2], p, 243, 5, p.leap_heading, 11);
-                } else {
-                    match::anim_contact_point(offset, turned, part.anim, 0);
-                }
+                else
+                    match::anim_contact_point_facing(offset, static_cast<uint8_t>(p.leap_heading), part.anim,
+                                                     0);
             }
         if (p.leap_kind == 71) {
             MatchPlayer* partner = match::player_at(p.leap_partner);

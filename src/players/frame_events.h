@@ -41,6 +41,8 @@ void event_check_held_carrier(match::MatchPlayer& player);
 void event_kick_committed(match::MatchPlayer& player);
 void event_take_catch(match::MatchPlayer& player);
 void event_injure_player(match::MatchPlayer& player);
+// An injured man marked for the bench turns to leave and gets up.
+void event_injured_leaves(match::MatchPlayer& player);
 void event_landing_rate(match::MatchPlayer& player);
 void event_take_pickup(match::MatchPlayer& player);
 void event_ball_to_hands(match::MatchPlayer& player);

@@ -453,11 +453,24 @@ void ai_contest_ball(MatchPlayer& p) {
             x = cx;
             y = cy;
         }
-    } else {
-        const int32_t reach = 128;
-        if (match::octagonal_distance(x - p.x, y - p.y) < reach && is_free_to_act_anim(p.anim_index) != 0 &&
-            ball.vx == 0 && ball.vy == 0)
+    } else if (ball.vx == 0 && ball.vy == 0) {
+        // He stops short of a still ball by the pick-up's reach, so his hands come down on it; on top of
+        // it he steps back first.
+        constexpr int32_t too_close = 48;
+        constexpr int32_t stand_off = 112;
+        const int32_t d = match::octagonal_distance(x - p.x, y - p.y);
+        if (d < too_close && is_free_to_act_anim(p.anim_index) != 0)
             set_player_anim(p, ANIM_BACKSTEP, 0, 1.0);
+        if (d >= too_close) {
+            const uint8_t a = match::angle_to(x - p.x, y - p.y);
+            x -= match::sin_mul(a, stand_off);
+            y -= match::cos_mul(a, stand_off);
+            aim_at(p, x, y);
+            // Standing off, he faces the ball, not the spot under his feet.
+            p.steer_facing = p.target_facing = a;
+            p.arrived = 0;
+            return;
+        }
     }
     if (match_state.phase == 1 && !match::is_official(p) && match_state.ai.bump_setting == 0 &&
         (loose_air || ball.bounce_count != 0))
@@ -662,7 +675,7 @@ void player_ai_step(MatchPlayer& p) {
 }
 
 void official_ai_step(MatchPlayer& o) {
-    switch (o.official_state) {
+    switch (o.ai_state) {
     case 0:
         stand(o);
         o.desired_vel_x = o.desired_vel_y = 0;
@@ -675,7 +688,7 @@ void official_ai_step(MatchPlayer& o) {
     case 4:
     case 5:
     case 7:
-        o.speed_percent = o.official_state == 4 ? 25 : o.official_state == 5 ? 55 : 100;
+        o.speed_percent = o.ai_state == 4 ? 25 : o.ai_state == 5 ? 55 : 100;
         steer_player(o, 42);
         break;
     case 6:
@@ -723,7 +736,7 @@ void run_player_ai() {
     if (match_state.ai.bump_cooldown != 0)
         --match_state.ai.bump_cooldown;
     for (match::MatchTeam& team : match_state.teams) {
-        for (int slot = 0; slot < match::used_team_slots() && slot < match::FIELD_POSITIONS; ++slot) {
+        for (int slot = 0; slot < match::used_team_slots(); ++slot) {
             MatchPlayer& p = team.players[slot].player;
             if (p.off_field != 0)
                 continue;
@@ -733,8 +746,11 @@ void run_player_ai() {
             update_player_steering(p);
         }
     }
-    for (int i = 0; i < match::OFFICIAL_COUNT; ++i)
-        official_ai_step(match::official(i));
+    for (int i = 0; i < match::OFFICIAL_COUNT; ++i) {
+        MatchPlayer& o = match::official(i);
+        official_ai_step(o);
+        update_player_steering(o);
+    }
 }
 
 } // namespace orb::players

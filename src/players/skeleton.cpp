@@ -1,11 +1,13 @@
 #include "players/skeleton.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <numbers>
 
@@ -69,6 +71,7 @@ struct SkeletonState {
     double hand_offsets[2][3] = {}; // LHAND, RHAND
 };
 SkeletonState skeleton_state;
+uint32_t sampled_points_generation = 1;
 
 const PafAnimation* slot_anim(uint32_t anim) {
     return anim < ANIM_SLOTS ? anim_table[anim].paf : nullptr;
@@ -263,13 +266,44 @@ Quat slerp(const Quat& a, const Quat& b0, double u) {
     return {a.w * ka + b.w * kb, a.x * ka + b.x * kb, a.y * ka + b.y * kb, a.z * ka + b.z * kb};
 }
 
-void rotate_2d(double& x, double& z, double angle) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+namespace {
+
+void rotate_2d_by(double& x, double& z, double c, double s) {
     const double nx = x * c - z * s;
     const double nz = x * s + z * c;
     x = nx;
     z = nz;
+}
+
+// The cosine and sine of every whole facing's turn, taken from the same angle rotate_2d would be given.
+struct FacingTurn {
+    double c;
+    double s;
+};
+const std::array<FacingTurn, 513> facing_turns = [] {
+    std::array<FacingTurn, 513> table{};
+    for (int i = 0; i < 513; ++i) {
+        const int32_t units = (i - 256) * 64;
+        const double angle = units * 2 * std::numbers::pi / 16384.0;
+        table[static_cast<size_t>(i)] = {std::cos(angle), std::sin(angle)};
+    }
+    return table;
+}();
+
+// Turns by an angle in 16384ths of a turn, as rotate_2d would by its radians.
+void turn_by_units(double& x, double& z, int32_t units) {
+    if (units % 64 == 0 && units >= -16384 && units <= 16384) {
+        const FacingTurn& t = facing_turns[static_cast<size_t>(units / 64 + 256)];
+        rotate_2d_by(x, z, t.c, t.s);
+        return;
+    }
+    rotate_2d(x, z, units * 2 * std::numbers::pi / 16384.0);
+}
+
+} // namespace
+
+void rotate_2d(double& x, double& z, double angle) {
+    rotate_2d_by(x, z, std::cos(angle), std::sin(angle));
 }
 
 Mat3 matrix_multiply(const Mat3& a, const Mat3& b) {
@@ -382,7 +416,7 @@ void get_anim_root_motion(match::AnimSlots& state, uint32_t t0, uint32_t t1) {
     double dz = 0.0;
     get_root_displacement(*anim, t0, t1, dx, dz, state.main.position_cursors[0],
                           anim_table[slot].mirrored != 0);
-    rotate_2d(dx, dz, state.root_heading * 2 * std::numbers::pi / 16384.0);
+    turn_by_units(dx, dz, state.root_heading);
     state.root_x = moved(state.root_x, dx);
     state.root_y = moved(state.root_y, dz);
 }
@@ -451,8 +485,62 @@ void evaluate_bone(const hwdisplay::ModelInstance& skeleton, uint32_t anim_numbe
     angles[2] = e3;
 }
 
+namespace {
+
+// The default skeleton's bone points as sampled, before mirroring and turning: the planners and the
+// officials ask for the same few points of the same animations many times a tick. An entry holds only
+// while the animation record, the model and the generation it was sampled under are unchanged.
+struct SampledPoint {
+    uint32_t generation = 0;
+    uint32_t anim = 0;
+    uint32_t time = 0;
+    int32_t bone = -1;
+    const PafAnimation* paf = nullptr;
+    const hwdisplay::ModelData* model = nullptr;
+    float scale = 0.0f;
+    double angles[3] = {};
+    double position[3] = {};
+
+    bool matches(uint32_t a, uint32_t t, int b, const PafAnimation* p,
+                 const hwdisplay::ModelInstance& skeleton) const {
+        return generation == sampled_points_generation && anim == a && time == t && bone == b && paf == p &&
+               model == skeleton.model && scale == skeleton.model_scale;
+    }
+    void keep(uint32_t a, uint32_t t, int b, const PafAnimation* p, const hwdisplay::ModelInstance& skeleton,
+              const double a3[3], const double p3[3]) {
+        generation = sampled_points_generation;
+        anim = a;
+        time = t;
+        bone = b;
+        paf = p;
+        model = skeleton.model;
+        scale = skeleton.model_scale;
+        std::memcpy(angles, a3, sizeof angles);
+        std::memcpy(position, p3, sizeof position);
+    }
+};
+constexpr uint32_t SAMPLED_POINT_SLOTS = 4096;
+SampledPoint sampled_points[SAMPLED_POINT_SLOTS];
+
+SampledPoint& sampled_point_slot(uint32_t anim, uint32_t time, int bone) {
+    const uint32_t key = (anim * 2654435761u) ^ (time * 40503u) ^ (static_cast<uint32_t>(bone) * 97u);
+    return sampled_points[(key ^ (key >> 15)) % SAMPLED_POINT_SLOTS];
+}
+
+} // namespace
+
+uint32_t sampled_points_version() {
+    return sampled_points_generation;
+}
+
+void forget_sampled_points() {
+    // Generation 0 marks an empty slot; a wrap skips it.
+    if (++sampled_points_generation == 0)
+        ++sampled_points_generation;
+}
+
 void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t out[3], int32_t angles_out[3],
-                             uint32_t anim, uint32_t time, int bone, int32_t heading) {
+                             uint32_t anim, uint32_t time, int bone, int32_t heading, bool mirror) {
     out[0] = out[1] = out[2] = 0;
     if (angles_out != nullptr)
         angles_out[0] = angles_out[1] = angles_out[2] = 0;
@@ -463,19 +551,28 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
     hwdisplay::ModelInstance& chosen = skeleton == nullptr || app::switches.hardware_mode == 0
                                            ? skeleton_state.skeleton
                                            : const_cast<hwdisplay::ModelInstance&>(*skeleton);
-    const uint32_t saved_variant = chosen.variant;
-    chosen.variant = 0;
     double angles[3];
     double position[3];
-    evaluate_bone(chosen, anim, -1, time, 0, bone, angles, position);
-    if (paf->root_motion == 1) {
-        double root[3];
-        evaluate_bone(chosen, anim, -1, time, 0, BONE_ROOT, angles, root);
-        position[0] -= root[0];
-        position[2] -= root[2];
+    SampledPoint* memo =
+        &chosen == &skeleton_state.skeleton ? &sampled_point_slot(anim, time, bone) : nullptr;
+    if (memo != nullptr && memo->matches(anim, time, bone, paf, chosen)) {
+        std::memcpy(angles, memo->angles, sizeof angles);
+        std::memcpy(position, memo->position, sizeof position);
+    } else {
+        const uint32_t saved_variant = chosen.variant;
+        chosen.variant = 0;
+        evaluate_bone(chosen, anim, -1, time, 0, bone, angles, position);
+        if (paf->root_motion == 1) {
+            double root[3];
+            evaluate_bone(chosen, anim, -1, time, 0, BONE_ROOT, angles, root);
+            position[0] -= root[0];
+            position[2] -= root[2];
+        }
+        chosen.variant = saved_variant;
+        if (memo != nullptr)
+            memo->keep(anim, time, bone, paf, chosen, angles, position);
     }
-    chosen.variant = saved_variant;
-    const bool mirrored = anim_table[anim].mirrored != 0;
+    const bool mirrored = mirror || anim_table[anim].mirrored != 0;
     if (angles_out != nullptr) {
         angles_out[0] = static_cast<int32_t>(std::lround(angles[0] * ANGLE_UNITS));
         angles_out[1] = static_cast<int32_t>(std::lround(-angles[1] * ANGLE_UNITS));
@@ -487,7 +584,7 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
     }
     if (mirrored)
         position[0] = -position[0];
-    rotate_2d(position[0], position[2], -heading * 2 * std::numbers::pi / 16384.0);
+    turn_by_units(position[0], position[2], -heading);
     for (int i = 0; i < 3; ++i)
         out[i] = static_cast<int32_t>(std::lround(position[i] * FIELD_SCALE));
 }
@@ -629,6 +726,8 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
 void scale_model_bones(hwdisplay::ModelInstance& instance, float factor) {
     if (instance.model == nullptr)
         return;
+    // The bones' rest offsets change in place.
+    forget_sampled_points();
     auto& meshes = instance.model->meshes;
     for (int b = 0; b < BONE_COUNT; ++b) {
         const int32_t mesh = instance.bone_index[b];
@@ -695,6 +794,7 @@ void load_player_model() {
         fail(202, EINVAL);
     }
     skeleton_state.model = model;
+    forget_sampled_points();
     static constexpr int hands[2] = {BONE_LHAND, BONE_RHAND};
     for (int h = 0; h < 2; ++h) {
         const float* d = rest_offset(skeleton, hands[h]);
@@ -711,6 +811,7 @@ void free_player_model() {
         app::free_memory(skeleton_state.model);
     }
     skeleton_state = SkeletonState{};
+    forget_sampled_points();
 }
 
 } // namespace orb::players

@@ -81,8 +81,15 @@ void evaluate_bone(const hwdisplay::ModelInstance& skeleton, uint32_t anim, int3
                    uint32_t overlay_time, int bone, double angles[3], double position[3]);
 // A bone's point relative to where the player stands, turned by the heading (16384ths of a turn), in
 // 24.8 field units (x, height, y); `angles` in 16384ths (may be null). Null skeleton: the default one.
+// `mirror` mirrors the point also where the animation's record does not (a slot played mirrored by its
+// flag).
 void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t out[3], int32_t angles[3],
-                             uint32_t anim, uint32_t time, int bone, int32_t heading);
+                             uint32_t anim, uint32_t time, int bone, int32_t heading, bool mirror = false);
+// Bone points are remembered as sampled; whoever changes an animation or the model in place forgets them
+// (loading or freeing the animations or the model does).
+void forget_sampled_points();
+// Changes whenever they are forgotten: what is derived from bone points holds while it stays the same.
+uint32_t sampled_points_version();
 // The root's turning angle at a frame, in 16384ths of a turn (positive toward the man's right).
 int32_t get_anim_heading_at(uint32_t anim, int32_t frame);
 // Whether an animation carries the ball point's track.

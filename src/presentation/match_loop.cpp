@@ -325,8 +325,11 @@ void render_match_frame() {
         note_frame_step("refresh_actor_render_state");
         refresh_actor_render_state();
     }
-    if (!software())
+    if (!software()) {
+        // Until the hardware scene draws, its frame only flips: the page shows and the messages are pumped.
+        platform::flip_screen();
         return;
+    }
     if (fade_pending() && match_loop.leaving_match == 0)
         return;
 

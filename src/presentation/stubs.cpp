@@ -19,5 +19,7 @@ void start_quit_transition(int32_t, int32_t, int32_t) {}
 void empty_match_hook() {}
 
 int32_t carry_distance_total = 0;
+double start_signal_cue = 0.0;
+int32_t set_piece_camera_hint = 0;
 
 } // namespace orb::presentation

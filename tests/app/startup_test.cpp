@@ -80,6 +80,10 @@ TEST(CommandLine, SwitchesAsATable) {
         EXPECT_EQ(switches.software_display_requested, c.software) << c.line;
     }
     reset_startup_state();
+    EXPECT_EQ(parse_command_line("/3D /nm"), 1);
+    EXPECT_EQ(switches.hardware_display_requested, 1u);
+    EXPECT_EQ(parse_command_line("/3"), 0);
+    reset_startup_state();
     const std::string long_word = "/" + std::string(400, 'N');
     EXPECT_EQ(parse_command_line(long_word.c_str()), 0);
 }

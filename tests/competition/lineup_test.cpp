@@ -1,12 +1,16 @@
 // Formation files: the template, save-load-save, and the files a load refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "competition/competition.h"
 #include "competition/lineup.h"
+#include "competition/team_database.h"
+#include "match/records.h"
 #include "support/support.h"
 
 namespace {
@@ -94,6 +98,179 @@ TEST(Lineup, ABadFormationFileChangesNothing) {
     EXPECT_TRUE(read_formation(good, &loaded));
     TeamLineup missing;
     EXPECT_EQ(load_formation_file("/nonexistent/none.frm", &missing), 0);
+}
+
+TEST(Lineup, ResetGivesEveryTeamItsDefaultsAndTwentyReserves) {
+    clear_lineup_store();
+    reset_team_lineups();
+    for (int t = 0; t < LINEUP_TEAMS; ++t) {
+        const TeamLineup& lineup = lineup_store.team_lineups[t];
+        const auto& defaults = default_squad_players(t);
+        for (int s = 0; s < 24; ++s)
+            EXPECT_EQ(lineup.slots[s].player, defaults[static_cast<size_t>(s)] - 1) << t << "/" << s;
+        // Slots 0..21 and the reserves name each of the 42 players exactly once.
+        std::vector<int> seen(42, 0);
+        for (int s = 0; s < LINEUP_SLOTS; ++s)
+            if (s < 22 || s >= 24)
+                ++seen[static_cast<size_t>(lineup.slots[s].player)];
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 42) << t;
+        // A squad of 41 names nobody as player 41 on the field or the bench.
+        if (builtin_squad_sizes[t] == 41) {
+            for (int s = 0; s < 24; ++s)
+                EXPECT_NE(lineup.slots[s].player, 41) << t << "/" << s;
+        }
+        EXPECT_EQ(lineup_store.team_role_slots[t], default_role_slots(t));
+        RoleSlots roles = default_role_slots(t);
+        validate_role_slots(roles, lineup, 4);
+        EXPECT_EQ(roles, default_role_slots(t)) << "the defaults need no mending, team " << t;
+    }
+    for (const TeamLineup& slot : lineup_store.formation_slots) {
+        EXPECT_STREQ(slot.name, "Empty Formation Slot");
+        EXPECT_EQ(slot.slots[17].x, 180);
+    }
+}
+
+TEST(Lineup, ReservesStopAtTheLastSlotWhateverTheDuplicates) {
+    TeamLineup pair[2] = {lineup_template(), lineup_template()};
+    for (int s = 0; s < 22; ++s)
+        pair[0].slots[s].player = s % 11;
+    append_reserves(pair[0]);
+    for (int s = 24; s < LINEUP_SLOTS; ++s)
+        EXPECT_EQ(pair[0].slots[s].player, 11 + (s - 24)) << s;
+    EXPECT_EQ(pair[1].marker, 1);
+    EXPECT_STREQ(pair[1].name, "Default Formation");
+}
+
+TEST(Lineup, RoleValidationMendsEachBreach) {
+    // The template: slot s holds player s on the field, 18..21, 40, 41 on the bench, 22..41 in reserve.
+    const struct {
+        const char* name;
+        int limit;
+        RoleSlots in, out;
+    } cases[] = {
+        {"all in order", 4, {1, 2, 3, 4, 5, 10, 11}, {1, 2, 3, 4, 5, 10, 11}},
+        {"role 1 on the bench", 4, {20, 2, 3, 4, 5, 10, 11}, {1, 2, 3, 4, 5, 10, 11}},
+        {"role 3 on a reserve", 4, {1, 2, 31, 4, 5, 10, 11}, {1, 2, 3, 4, 5, 10, 11}},
+        {"one man in roles 1 and 2", 4, {3, 3, 1, 4, 5, 10, 11}, {3, 2, 1, 4, 5, 10, 11}},
+        {"role 7 is role 6", 4, {1, 2, 3, 4, 5, 10, 10}, {1, 2, 3, 4, 5, 10, 0}},
+        {"no role 6", 4, {1, 2, 3, 4, 5, 0, 11}, {1, 2, 3, 4, 5, 1, 11}},
+        {"no role 6, slot 0 is role 7", 4, {1, 2, 3, 4, 5, 0, 1}, {1, 2, 3, 4, 5, 1, 0}},
+        {"stored defaults of -1", 4, {-1, 2, 3, 4, 5, 10, -1}, {1, 2, 3, 4, 5, 10, 0}},
+        {"bench 22 and 23, limit 4", 4, {1, 2, 3, 4, 5, 41, 42}, {1, 2, 3, 4, 5, 1, 0}},
+        {"bench 22 and 23, limit 6", 6, {1, 2, 3, 4, 5, 41, 42}, {1, 2, 3, 4, 5, 41, 42}},
+        {"captain in reserve, limit 6", 6, {1, 2, 3, 4, 5, 31, 11}, {1, 2, 3, 4, 5, 1, 11}},
+        {"bench 19 as captain, limit 0", 0, {1, 2, 3, 4, 5, 20, 11}, {1, 2, 3, 4, 5, 1, 11}},
+    };
+    for (const auto& c : cases) {
+        RoleSlots roles = c.in;
+        validate_role_slots(roles, lineup_template(), c.limit);
+        EXPECT_EQ(roles, c.out) << c.name;
+    }
+}
+
+class Tactics : public testing::Test {
+protected:
+    Tactics() {
+        clear_lineup_store();
+        reset_match_settings();
+        reset_team_lineups();
+        match_settings.home_team = 2;
+        match_settings.away_team = 5;
+        lineup_store.team_lineups[2] = lineup_template();
+        lineup_store.team_role_slots[2] = {1, 2, 3, 4, 5, 10, 0};
+    }
+    TeamLineup& home = lineup_store.team_lineups[2];
+    TeamSheet& sheet = match_settings.sheets[0];
+};
+
+TEST_F(Tactics, ZoneLinesAndSpotsBecomePercentages) {
+    std::fill(std::begin(home.lateral_lines), std::end(home.lateral_lines), 0);
+    std::fill(std::begin(home.longitudinal_lines), std::end(home.longitudinal_lines), 0);
+    home.slots[3].x = 195;
+    home.slots[4].y = -129;
+    home.slots[5].x = -195;
+    apply_team_tactics(0);
+    const float zones[6] = {4.6511626f, -4.6511626f, -3.0769231f, -3.0769231f, 3.0769231f, 3.0769231f};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(sheet.set_play_percent[i], zones[i], 1e-5f) << i;
+    EXPECT_NEAR(sheet.lineup[3].formation_x, 100.0f, 1e-4f);
+    EXPECT_NEAR(sheet.lineup[4].formation_y, 100.0f, 1e-4f);
+    EXPECT_NEAR(sheet.lineup[5].formation_x, -100.0f, 1e-4f);
+    EXPECT_EQ(sheet.lineup[7].squad_number, 7);
+    EXPECT_EQ(sheet.lineup[7].lineup_byte, 2);
+    EXPECT_EQ(sheet.lineup[17].position_role, 9);
+    EXPECT_EQ(sheet.bench[4], 40);
+    // The away side reads the away team's line-up into the second sheet.
+    lineup_store.team_lineups[5].slots[0].player = 33;
+    apply_team_tactics(1);
+    EXPECT_EQ(match_settings.sheets[1].lineup[0].squad_number, 33);
+}
+
+TEST_F(Tactics, EachRoleNamesItsHoldersSlot) {
+    // Players and slots differ, so a role found one index off shows.
+    for (int s = 0; s < LINEUP_FIELD_SLOTS; ++s)
+        home.slots[s].player = 17 - s;
+    lineup_store.team_role_slots[2] = {18, 17, 16, 15, 14, 9, 0};
+    lineup_store.working_role_slots = {7, 7, 7, 7, 7, 7, 7};
+    apply_team_tactics(0);
+    EXPECT_EQ(sheet.fifth_role, 0);
+    EXPECT_EQ(sheet.role_numbers[1], 1);
+    EXPECT_EQ(sheet.role_numbers[0], 2);
+    EXPECT_EQ(sheet.role_numbers[2], 3);
+    EXPECT_EQ(sheet.role_numbers[3], 4);
+    EXPECT_EQ(sheet.captain, 9);
+    EXPECT_EQ(sheet.captain_player, 8);
+    EXPECT_EQ(sheet.vice_captain, -1);
+    EXPECT_EQ(sheet.vice_captain_player, -1);
+    EXPECT_EQ(lineup_store.working_role_slots, (RoleSlots{7, 7, 7, 7, 7, 7, 7}));
+}
+
+TEST_F(Tactics, CaptainsAreLookedForOnTheBenchUpToTheLimit) {
+    const struct {
+        int limit;
+        int captain, captain_player, vice, vice_player;
+        RoleSlots stored;
+    } cases[] = {
+        {6, 19, 19, 23, 41, {1, 2, 3, 4, 5, 20, 42}},
+        {4, 19, 19, -1, -1, {1, 2, 3, 4, 5, 20, 0}},
+        {0, 0, 0, -1, -1, {1, 2, 3, 4, 5, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        match_settings.bench_size = static_cast<uint8_t>(c.limit);
+        lineup_store.team_role_slots[2] = {1, 2, 3, 4, 5, 20, 42};
+        apply_team_tactics(0);
+        EXPECT_EQ(sheet.captain, c.captain) << c.limit;
+        EXPECT_EQ(sheet.captain_player, c.captain_player) << c.limit;
+        EXPECT_EQ(sheet.vice_captain, c.vice) << c.limit;
+        EXPECT_EQ(sheet.vice_captain_player, c.vice_player) << c.limit;
+        EXPECT_EQ(lineup_store.team_role_slots[2], c.stored)
+            << "the mended roles are kept, limit " << c.limit;
+    }
+}
+
+TEST(DefaultGame, SetsTheSingleMatchAndResetsTheLineups) {
+    reset_database_store();
+    reset_match_settings();
+    clear_lineup_store();
+    team_database = &builtin_team_database;
+    game_type = GAME_PREMIERSHIP;
+    match_settings.time_of_day = 2;
+    match_settings.automatic_toss = 1;
+    default_game();
+    EXPECT_EQ(game_type, GAME_SINGLE);
+    EXPECT_EQ(match_settings.home_team, 0);
+    EXPECT_EQ(match_settings.away_team, 9);
+    EXPECT_EQ(orb::match::match_state.teams[0].db_team, builtin_team_database.teams[0]);
+    EXPECT_EQ(orb::match::match_state.teams[1].db_team, builtin_team_database.teams[9]);
+    EXPECT_EQ(match_settings.match_mode, 3u);
+    EXPECT_EQ(match_settings.weather, 4);
+    EXPECT_EQ(match_settings.loaded_game_bytes[0], 1);
+    EXPECT_EQ(match_settings.loaded_game_bytes[1], 1);
+    EXPECT_EQ(match_settings.time_of_day, 0);
+    EXPECT_EQ(match_settings.automatic_toss, 0u);
+    EXPECT_EQ(lineup_store.team_lineups[9].marker, 1);
+    EXPECT_EQ(lineup_store.team_role_slots[9], default_role_slots(9));
+    EXPECT_STREQ(lineup_store.formation_slots[3].name, "Empty Formation Slot");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
                                                "flow restart_flow",
                                                "launch_match",
                                                "show_sw_loading_screen",
-                                               "setup_match_display palette\\PAL_orb.lbm",
+                                               "setup_match_display palette\\PAL_orb_w.lbm",
                                                "flow show_demo_splash",
                                                "screen demosplash",
                                                "shutdown_game"};

@@ -48,6 +48,20 @@ TEST(Friendly, PanelsMoveByTheirOwnStepsAndSettle) {
     reset_friendly_state();
 }
 
+TEST(Friendly, AListedPlayerIsOneOfTheClubOnShow) {
+    orb::competition::reset_database_store();
+    reset_friendly_state();
+    const orb::competition::TeamRecord* club = orb::competition::database_club(4);
+    ASSERT_NE(club, nullptr);
+    EXPECT_FALSE(is_player_listed(static_cast<uint16_t>(club->squad[0])));
+    list_club_players(4);
+    EXPECT_TRUE(is_player_listed(static_cast<uint16_t>(club->squad[0])));
+    EXPECT_TRUE(is_player_listed(static_cast<uint16_t>(club->squad[40])));
+    EXPECT_FALSE(is_player_listed(static_cast<uint16_t>(orb::competition::database_club(5)->squad[0])));
+    EXPECT_FALSE(is_player_listed(0));
+    reset_friendly_state();
+}
+
 TEST(Friendly, OverallValueOfTheSixMeans) {
     const int32_t base[6] = {22, 0, 0, 230, 0, 0};
     EXPECT_EQ(overall_value(base), 67);

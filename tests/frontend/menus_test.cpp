@@ -26,6 +26,16 @@ public:
         add(std::to_string(time + 150) + " key " + std::to_string(code) + " up");
         time += wait;
     }
+    // Pressed at one point, moved in five steps while held, released at the other.
+    void drag(int x1, int y1, int x2, int y2, int wait = 1500) {
+        add(std::to_string(time) + " pointer " + std::to_string(x1) + " " + std::to_string(y1));
+        add(std::to_string(time + 200) + " button 0 down");
+        for (int i = 1; i <= 5; ++i)
+            add(std::to_string(time + 200 + 60 * i) + " pointer " + std::to_string(x1 + (x2 - x1) * i / 5) +
+                " " + std::to_string(y1 + (y2 - y1) * i / 5));
+        add(std::to_string(time + 700) + " button 0 up");
+        time += wait;
+    }
     const std::string& text() const { return lines; }
 
 private:
@@ -50,7 +60,7 @@ std::string menus_road() {
         s.key(code);
     s.key(28, 2500);         // Return on OK
     s.click(320, 273);       // Match Options
-    s.click(440, 222, 1000); // weather on one
+    s.click(440, 222, 1000); // weather from Random round to Dry
     s.click(130, 460);
     s.click(320, 318);       // Display Options
     s.click(452, 344, 1000); // radar off
@@ -115,7 +125,7 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
     for (const char* value :
          {"\"commentary\"=dword:00000000", "\"commentary_volume\"=dword:00000067",
           "\"left_key_mapping\"=dword:00000011", "\"right_key_mapping\"=dword:0000001f",
-          "\"button_4_key_mapping\"=dword:00000017", "\"weather_selection\"=dword:00000001",
+          "\"button_4_key_mapping\"=dword:00000017", "\"weather_selection\"=dword:00000000",
           "\"is_alpha_radar_visible\"=dword:00000000", "\"quarter_length\"=dword:00000004"})
         EXPECT_NE(settings.find(value), std::string::npos) << value;
     EXPECT_EQ(settings.find("\"replay_buffer_size\"=dword:00100000"), std::string::npos) << "the memory grew";
@@ -126,9 +136,10 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
 namespace {
 
 // Welcome, Play, a game type, the match settings with weather and ground changed, two other clubs, the
-// controller screen left for the main menu, its Play, the controller screen's OK, the match, Escape, and
-// Quit on the demo splash.
-std::string friendly_road(int game_type_y) {
+// controller screen left for the main menu, the home formation (a drag, a swap with the bench, role 1
+// moved on the roles screen), Play, the controller screen's OK, the match, Escape, and Quit on the demo
+// splash.
+std::string friendly_road(int game_type_y, bool training = false) {
     Script s;
     s.click(180, 458);         // the title's Menus
     s.click(320, 178);         // Play
@@ -141,12 +152,25 @@ std::string friendly_road(int game_type_y) {
     s.click(52, 128, 1000);    // and back again: club 15
     s.click(596, 128, 1000);   // away: the next club
     s.click(596, 128, 3000);
-    s.click(130, 460); // OK
-    s.click(70, 460);  // the controller screen's back: the main menu
-    s.click(320, 158); // Play
-    s.key(28, 20000);  // OK on the controller screen; the match
-    s.key(1, 5000);    // Escape
-    s.key(28, 5000);   // Quit on the demo splash
+    if (training) {
+        s.click(60, 440, 3000);  // Edit Squad for the home club
+        s.click(258, 152, 1000); // its first player
+        s.click(580, 118, 800);  // more speed
+        s.click(130, 460);       // the editor's OK
+    }
+    s.click(130, 460);          // OK
+    s.click(70, 460);           // the controller screen's back: the main menu
+    s.click(320, 198);          // Home Formation
+    s.drag(457, 334, 430, 300); // the man at (180, 0) moved
+    s.drag(525, 415, 442, 398); // the first on the bench swapped with the man at (165, 64)
+    s.click(575, 205, 3000);    // Roles
+    s.drag(173, 207, 482, 277); // role 1 to the fourth man of the grid
+    s.click(130, 460);          // the roles' OK
+    s.click(130, 460);          // the formation's OK
+    s.click(320, 158);          // Play
+    s.key(28, 20000);           // OK on the controller screen; the match
+    s.key(1, 5000);             // Escape
+    s.key(28, 5000);            // Quit on the demo splash
     return s.text();
 }
 
@@ -156,9 +180,9 @@ struct FriendlyRun {
     std::vector<std::string> shots;
 };
 
-FriendlyRun run_friendly(int game_type_y) {
+FriendlyRun run_friendly(int game_type_y, bool training = false) {
     orbtest::TempDir scratch;
-    const std::string script = scratch.write("friendly.txt", friendly_road(game_type_y));
+    const std::string script = scratch.write("friendly.txt", friendly_road(game_type_y, training));
     const std::string trace = scratch.path() + "/trace";
     auto environment = orbtest::headless_program_environment(scratch, script, trace);
     std::filesystem::create_directories(scratch.path() + "/shots");
@@ -204,6 +228,12 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
         "screen controller_setup",
         "flow main_menu_flow",
         "screen main menu",
+        "flow formation_flow",
+        "screen team formation",
+        "screen formation2",
+        "screen team formation",
+        "flow main_menu_flow",
+        "screen main menu",
         "flow run_controller_setup",
         "screen controller_setup",
         "friendly match type 3 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4",
@@ -213,18 +243,34 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
         "screen demosplash"};
     EXPECT_EQ(road_of(first.trace), expected);
     for (const char* shot : {"003-game_type.png", "004-match_settings.png", "005-friendly_team_selection.png",
-                             "007-main_menu.png"})
+                             "007-main_menu.png", "008-team_formation.png", "009-formation2.png"})
         EXPECT_NE(std::find(first.shots.begin(), first.shots.end(), shot), first.shots.end()) << shot;
+    // The home line-up as edited, its roles stored, and both sheets as the set-up reads them.
+    const auto has = [&](const std::string& line) {
+        return std::find(first.trace.begin(), first.trace.end(), line) != first.trace.end();
+    };
+    EXPECT_TRUE(has("formation side 0 game type 3"));
+    EXPECT_TRUE(has("formation stored"));
+    const auto sheet = std::find_if(first.trace.begin(), first.trace.end(), [](const std::string& line) {
+        return line.rfind("team sheet 0", 0) == 0;
+    });
+    ASSERT_NE(sheet, first.trace.end());
+    EXPECT_EQ(*sheet,
+              "team sheet 0 field 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 18 17 bench 16 19 20 21 34 35 "
+              "roles 3 11 12 6 7 6 13");
 }
 
 TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
-    const FriendlyRun run = run_friendly(258);
+    const FriendlyRun run = run_friendly(258, true);
     EXPECT_EQ(run.exit_code, 0);
     const std::vector<std::string> road = road_of(run.trace);
+    EXPECT_NE(std::find(road.begin(), road.end(), "screen squad editor"), road.end());
+    EXPECT_NE(std::find(run.shots.begin(), run.shots.end(), "006-squad_editor.png"), run.shots.end());
     EXPECT_NE(std::find(road.begin(), road.end(),
                         "friendly match type 7 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4"),
               road.end());
     EXPECT_NE(std::find(road.begin(), road.end(), "launch_match"), road.end());
+    EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), "formation side 0 game type 3"), run.trace.end());
 }
 
 } // namespace

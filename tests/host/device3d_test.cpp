@@ -126,6 +126,14 @@ TEST_F(Device3DTest, SceneBracketAndArguments) {
     page->release();
 }
 
+TEST_F(Device3DTest, HeadlessHardwareDeviceIsTheRasteriser) {
+    host::Device3D* hardware = nullptr;
+    ASSERT_EQ(host::Device3D::create(target, depth, &hardware, true), host::DD_OK);
+    EXPECT_FALSE(hardware->on_gpu());
+    EXPECT_FALSE(device->on_gpu());
+    hardware->release();
+}
+
 TEST_F(Device3DTest, StatesReachTheRasteriser) {
     // Clear only the viewport, then a keyed, translucent, depth-tested texture.
     ASSERT_EQ(device->clear(host::D3DCLEAR_TARGET | host::D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f), host::DD_OK);

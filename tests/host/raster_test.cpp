@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/reference_scene.h"
 #include "support/png.h"
 
 namespace {
@@ -317,81 +318,6 @@ TEST(Raster, ColourKeyAndFilters) {
     EXPECT_LT(grey, 0xA0u);
 }
 
-// One picture with every feature, kept as a regression guard.
-void reference_scene(Page& page) {
-    static Texture board = [] {
-        Texture t(RasterFormat::Rgb565, 32, 32);
-        for (int32_t y = 0; y < 32; ++y)
-            for (int32_t x = 0; x < 32; ++x) {
-                const bool stripe = ((x / 4) + (y / 4)) % 2 == 0;
-                const uint32_t g = uint32_t(110 + (stripe ? 40 : 0) + (x * 3 + y) % 9);
-                t.set(x, y, 0xFF000000u | uint32_t(g / 3) << 16 | g << 8 | uint32_t(g / 4));
-            }
-        return t;
-    }();
-    static Texture ball = [] {
-        Texture t(RasterFormat::Argb4444, 16, 16);
-        for (int32_t y = 0; y < 16; ++y)
-            for (int32_t x = 0; x < 16; ++x) {
-                const int32_t dx = 2 * x - 15, dy = 2 * y - 15;
-                const bool in = dx * dx + dy * dy * 2 < 200;
-                const uint32_t shade = uint32_t(std::max(0, 240 - (dx + dy + 30) * 3));
-                t.set(x, y, in ? (0xFF000000u | shade << 16 | (shade / 3) << 8 | shade / 5) : 0xFFFF00FF);
-            }
-        t.texture.has_colour_key = true;
-        t.texture.colour_key = host::raster_encode(RasterFormat::Argb4444, 0xFFFF00FF);
-        return t;
-    }();
-    page.fill(0xFF1A2B4C);
-    RasterState sky = whole(page);
-    sky.viewport_x = 4;
-    sky.viewport_y = 4;
-    sky.viewport_width = page.image.width - 8;
-    sky.viewport_height = page.image.height - 8;
-    sky.z_enable = true;
-    const float w = float(page.image.width), h = float(page.image.height);
-    const TLVertex gradient[] = {
-        vertex(-10, -10, 0.99f, 1, 0xFF3060A0), vertex(w + 10, -10, 0.99f, 1, 0xFF3060A0),
-        vertex(w + 10, h * 0.5f, 0.99f, 1, 0xFFA0C0E0), vertex(-10, h * 0.5f, 0.99f, 1, 0xFFA0C0E0)};
-    host::raster_draw(page.image, &page.z, sky, host::D3DPT_TRIANGLEFAN, gradient, 4);
-    // The ground in perspective: near edge wide and low, far edge narrow at the horizon.
-    RasterState ground = sky;
-    ground.texture = &board.texture;
-    ground.linear = true;
-    const TLVertex field[] = {vertex(w * 0.3f, h * 0.5f, 0.9f, 0.1f, 0xFFC0C0C0, 0, 0),
-                              vertex(w * 0.7f, h * 0.5f, 0.9f, 0.1f, 0xFFC0C0C0, 6, 0),
-                              vertex(w * 1.4f, h * 1.1f, 0.1f, 1.0f, 0xFFFFFFFF, 6, 6),
-                              vertex(-w * 0.4f, h * 1.1f, 0.1f, 1.0f, 0xFFFFFFFF, 0, 6)};
-    host::raster_draw(page.image, &page.z, ground, host::D3DPT_TRIANGLEFAN, field, 4);
-    // Two posts that pass through each other, drawn with depth.
-    RasterState posts = sky;
-    const TLVertex crossing[] = {
-        vertex(w * 0.2f, h * 0.2f, 0.2f, 1, 0xFFF0F0F0), vertex(w * 0.8f, h * 0.3f, 0.6f, 1, 0xFFF0F0F0),
-        vertex(w * 0.5f, h * 0.8f, 0.4f, 1, 0xFFD0D0D0), vertex(w * 0.8f, h * 0.2f, 0.2f, 1, 0xFFE03020),
-        vertex(w * 0.2f, h * 0.3f, 0.6f, 1, 0xFFE03020), vertex(w * 0.5f, h * 0.8f, 0.4f, 1, 0xFF801010)};
-    host::raster_draw(page.image, &page.z, posts, host::D3DPT_TRIANGLELIST, crossing, 6);
-    // A translucent banner without depth writes, and a keyed ball with point filtering.
-    RasterState banner = sky;
-    banner.z_write = false;
-    banner.blend = true;
-    banner.source_blend = host::D3DBLEND_SRCALPHA;
-    banner.destination_blend = host::D3DBLEND_INVSRCALPHA;
-    banner.alpha_op = host::D3DTOP_SELECTARG2;
-    const TLVertex strip[] = {
-        vertex(-5, h * 0.05f, 0.05f, 1, 0x80FFD040), vertex(w + 5, h * 0.1f, 0.05f, 1, 0x40FF8040),
-        vertex(w + 5, h * 0.2f, 0.05f, 1, 0x40FF8040), vertex(-5, h * 0.15f, 0.05f, 1, 0xC0FFD040)};
-    host::raster_draw(page.image, &page.z, banner, host::D3DPT_TRIANGLEFAN, strip, 4);
-    RasterState sprite = sky;
-    sprite.texture = &ball.texture;
-    sprite.colour_key = true;
-    sprite.colour_op = host::D3DTOP_SELECTARG1;
-    const float bx = w * 0.62f, by = h * 0.55f, r = h * 0.12f;
-    const TLVertex quad[] = {
-        vertex(bx, by, 0.05f, 1, 0xFFFFFFFF, 0, 0), vertex(bx + r, by, 0.05f, 1, 0xFFFFFFFF, 1, 0),
-        vertex(bx + r, by + r, 0.05f, 1, 0xFFFFFFFF, 1, 1), vertex(bx, by + r, 0.05f, 1, 0xFFFFFFFF, 0, 1)};
-    host::raster_draw(page.image, &page.z, sprite, host::D3DPT_TRIANGLEFAN, quad, 4);
-}
-
 TEST(Raster, ReferenceSceneIsRepeatable) {
     struct Case {
         RasterFormat format;
@@ -402,11 +328,13 @@ TEST(Raster, ReferenceSceneIsRepeatable) {
                           {RasterFormat::Xrgb8888, "raster_scene_32", 6320114830903972565ull}};
     for (const Case& c : cases) {
         Page page(c.format, 320, 240);
-        reference_scene(page);
+        orbtest::RasterRenderer drawn(c.format, 320, 240);
+        orbtest::reference_scene(drawn, 320, 240);
+        page.bytes = drawn.bytes;
         page.save(c.name);
-        Page again(c.format, 320, 240);
-        reference_scene(again);
-        EXPECT_EQ(page.bytes, again.bytes);
+        orbtest::RasterRenderer again(c.format, 320, 240);
+        orbtest::reference_scene(again, 320, 240);
+        EXPECT_EQ(drawn.bytes, again.bytes);
         EXPECT_EQ(page.checksum(), c.checksum) << c.name;
     }
 }

@@ -37,7 +37,7 @@ inline void fill_sheet(orb::competition::TeamSheet& sheet, int club) {
     sheet.fifth_role = 8;
     sheet.captain = 3;
     sheet.vice_captain = 5;
-    sheet.vice_captain_in_use = 0;
+    sheet.vice_captain_player = 0;
     const float set_play[6] = {50.0f, -25.0f, 12.5f, 10.0f, -100.0f, 0.5f};
     for (int i = 0; i < 6; ++i)
         sheet.set_play_percent[i] = set_play[i];

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "host/backend.h"
 #include "host/clock.h"
@@ -415,6 +416,79 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     return 0;
 }
 
+// Where the match stands: the officials, the ball and its roles, and every man not yet where he was sent.
+void print_state(int32_t tick) {
+    int arrived = 0;
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+            arrived += team_player(t, slot).arrived != 0 ? 1 : 0;
+    std::printf("t%d phase %d arrived %d umpires", tick, match_state.phase, arrived);
+    for (int i = 0; i < OFFICIAL_COUNT; ++i)
+        std::printf(" %d/%d/%d@%d,%d", official(i).official_state, official(i).official_step,
+                    official(i).ai_state, official(i).x, official(i).y);
+    std::printf(" ball %d,%d,%d st %x fl %x carrier %u official %u kicker %u mom %u mark %d,%d",
+                whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z),
+                match_state.ball.state, match_state.ball.flags, match_state.roles.ball_carrier,
+                match_state.roles.ball_official, match_state.roles.set_kicker, match_state.roles.man_on_mark,
+                match_state.mark.x, match_state.mark.y);
+    std::printf(" list %d:", match_state.lists.player_array_count);
+    for (int i = 0; i < match_state.lists.player_array_count; ++i) {
+        const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
+        if (p != nullptr && p->off_field == 0 && p->arrived == 0)
+            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position, p->ai_state,
+                        p->busy, p->x, p->y, p->target_x, p->target_y);
+    }
+    std::printf("\n");
+}
+
+// A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
+// restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
+// how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
+// and the checksum. Returns 1 when the siren never comes or a phase holds the match.
+int full_match(uint32_t seed, int minutes) {
+    int entered[256] = {};
+    int longest = 0;
+    int longest_phase = 0;
+    int stay = 0;
+    uint8_t phase = PHASE_MATCH_START;
+    int32_t tick = 0;
+    const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
+        if (match_state.phase != phase) {
+            if (std::getenv("PROBE_PHASES") != nullptr)
+                std::printf("t%d phase %d -> %d\n", t, phase, match_state.phase);
+            phase = match_state.phase;
+            ++entered[phase];
+            stay = 0;
+        } else if (phase != PHASE_OPEN_PLAY && phase != 18 && ++stay > longest) {
+            longest = stay;
+            longest_phase = phase;
+        }
+        if (std::getenv("PROBE_DEBUG") != nullptr && t % 500 == 0)
+            print_state(t);
+        // A phase that holds the match this long has stuck it.
+        return stay <= 3720 * 4;
+    });
+    std::printf("seed %u minutes %d finished %d ticks %d checksum %016" PRIx64 "\n", seed, minutes,
+                finished ? 1 : 0, tick, orbtest::match_checksum());
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        const MatchTeam& team = match_state.teams[t];
+        int marks = 0;
+        for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+            marks += team_player(t, slot).marks;
+        std::printf(
+            "team%d score %d goals %d behinds %d kicks %d handballs %d marks %d tackles %d frees %d\n", t,
+            team.score, team.goals, team.behinds, team.kicks, team.handballs, marks, team.tackles,
+            team.free_kicks);
+    }
+    std::printf("phases entered");
+    for (int p = 2; p < 256; ++p)
+        if (entered[p] != 0 && p != 18)
+            std::printf(" %d:%d", p, entered[p]);
+    std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
+                finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
+    return finished ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -443,6 +517,15 @@ int main(int argc, char** argv) {
         }
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
                          argc >= 6 ? at : nullptr, argc >= 7 && std::strcmp(argv[6], "them") == 0);
+    }
+    if (std::strcmp(argv[1], "full") == 0) {
+        // match_run_probe full SEED [MINUTES]
+        const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
+        const int minutes = argc >= 4 ? std::atoi(argv[3]) : 20;
+        // The men move by their animations here, as in the game: the set pieces wait for them.
+        orbtest::PlayerFigures figures;
+        orbtest::ScriptedWorld world;
+        return full_match(seed, minutes < 1 ? 1 : minutes);
     }
     if (std::strcmp(argv[1], "open") == 0) {
         // match_run_probe open FIRST_SEED [LAST_SEED] [trace]
@@ -482,6 +565,8 @@ int main(int argc, char** argv) {
         carrier.y = clamp16(whole(match_state.ball.y));
         set_ball_carrier(&carrier);
         std::printf("carrier %d:%d at %d %d\n", carrier.team_index, carrier.position, carrier.x, carrier.y);
+        // Everybody else stands still: the run checks the mark, not who else might go for the ball.
+        orbtest::ScriptedMatch::freeze_players(true);
         const MatchPlayer& receiver = kick_to_team_mate();
         std::printf("receiver %d:%d\n", receiver.team_index, receiver.position);
     }

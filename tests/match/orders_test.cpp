@@ -184,6 +184,9 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
         {"outside open play: nothing", 5, 0, 0, 0, 1, 8, true, 0, 0, 0, 0},
         {"with a controller: nothing", 5, 0, 0, 1, 1, 1, false, 0, 0, 0, 0},
     };
+    // The ball on his set position: the run to open space leaves it where it is.
+    match_state.ball.x = from_whole(500);
+    match_state.ball.y = from_whole(-250);
     for (const Case& c : cases) {
         MatchPlayer& p = player(0, c.slot);
         p.order_count = 0;
@@ -243,6 +246,9 @@ TEST_F(PlayerOrders, PlaceRoutinesTurnPointsForSideOne) {
     for (const Case& c : cases) {
         MatchPlayer& p = player(c.team, 5);
         p.order_count = 0;
+        // The ball on the point: a set position's run to open space leaves it there.
+        match_state.ball.x = from_whole(c.x);
+        match_state.ball.y = from_whole(c.y);
         c.post(p, c.table);
         ASSERT_EQ(p.order_count, 1) << c.name;
         EXPECT_EQ(p.orders[0].code, 6) << c.name;
@@ -513,9 +519,9 @@ TEST_F(PlayerOrders, AiTickSendsOpponentsAfterTheCarrierAndTheRestToTheirPlaces)
             if (ref_of(p) == carrier)
                 continue;
             if (p.side == c->side) {
-                // Nobody wants anything else of his team-mates yet: the fallback sends them to their places.
-                EXPECT_EQ(p.ai_state, 6) << t << " " << slot;
-                EXPECT_EQ(p.target_x, match_state.conditions.formations[t].points[slot][0]);
+                // His team-mates take up places: support runs, the contest spots, their formation places.
+                EXPECT_TRUE(p.ai_state == 6 || p.ai_state == 10 || p.ai_state == 55 || p.ai_state == 56)
+                    << t << " " << slot << " state " << p.ai_state;
                 continue;
             }
             if (p.ai_state == 2 || p.ai_state == 3) {

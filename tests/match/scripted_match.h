@@ -162,6 +162,8 @@ private:
                     p.y = static_cast<int16_t>(y);
                     p.facing = p.steer_facing;
                     p.off_field = 1;
+                    // The script seats the bench: their own walk to the gate stays out of it.
+                    p.frozen = 1;
                 }
                 p.arrived = 1;
             }

@@ -62,11 +62,13 @@ public:
 };
 
 // A new match from the match set-up; a non-zero seed then replaces both random streams.
-inline void start_scripted_match(uint32_t seed = 0) {
+inline void start_scripted_match(uint32_t seed = 0, int quarter_minutes = 0) {
     using namespace orb::match;
     reset_match_world();
     install_two_clubs();
     build_field_tables();
+    if (quarter_minutes > 0)
+        orb::competition::match_settings.quarter_length = static_cast<uint32_t>(quarter_minutes);
     orb::match::match_state.globals.match_exit_code = 0;
     start_match(START_NEW_MATCH);
     if (seed != 0) {
@@ -134,6 +136,33 @@ inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
         return false;
     match.run(1000);
     return (match_state.clock.flags & CLOCK_END_FADE) != 0;
+}
+
+// A whole computer-against-computer match of quarters of `minutes`, nobody scripted: from start_match to
+// the final siren, restarting after the half-time stop with start kind 2 as the match loop does.
+// `each_tick` runs after every tick (with the tick number) and may stop the match by returning false.
+// True when the final siren came.
+template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32_t& ticks, F&& each_tick) {
+    using namespace orb::match;
+    start_scripted_match(seed, minutes);
+    const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
+    for (ticks = 0; ticks < limit; ++ticks) {
+        match_update(ticks);
+        orb::presentation::update_caption_stages(match_state.phase);
+        if (!each_tick(ticks))
+            return false;
+        if ((match_state.clock.flags & CLOCK_END_FADE) == 0)
+            continue;
+        if (match_state.phase == PHASE_STOPPING_CODE_2) {
+            match_state.clock.flags &=
+                ~(MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON | CLOCK_END_FADE);
+            start_match(START_NEXT_QUARTER_CONTROLS);
+        } else if (match_state.phase == PHASE_STOPPING_CODE_0) {
+            ++ticks;
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace orbtest

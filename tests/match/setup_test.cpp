@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "app/heap.h"
+#include "competition/lineup.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
 #include "match/setup.h"
-#include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/display_meshes.h"
+#include "matchdisplay/pitch_textures.h"
+#include "players/positioning.h"
 #include "presentation/cameras.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
@@ -205,6 +207,33 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
     EXPECT_EQ(match_state.ball.rot_rate[2], 512);
 }
 
+// The front end's line-ups, turned into sheets, are what the match binds.
+TEST_F(MatchSetup, AppliedLineupsPutTheChosenPlayersOnTheFieldAndTheBench) {
+    competition::clear_lineup_store();
+    competition::reset_team_lineups();
+    competition::TeamLineup& home = competition::lineup_store.team_lineups[0];
+    std::swap(home.slots[5].player, home.slots[30].player); // player 28 takes the field
+    std::swap(home.slots[19].player, home.slots[8].player); // player 8 to the bench, 19 on
+    competition::lineup_store.team_role_slots[0] = {1, 2, 3, 4, 5, 12, 0};
+    competition::lineup_store.team_role_slots[1] = {1, 2, 3, 4, 5, 21, 3};
+    settings.bench_size = 4;
+    competition::apply_team_tactics(0);
+    competition::apply_team_tactics(1);
+    start_match(START_NEW_MATCH);
+
+    EXPECT_EQ(team_player(0, 5).guernsey, 28);
+    EXPECT_EQ(team_player(0, 8).guernsey, 19);
+    EXPECT_EQ(team_player(0, 19).guernsey, 8);
+    EXPECT_EQ(team_player(0, 20).guernsey, 20);
+    EXPECT_EQ(team_player(0, 5).lineup_byte, 5);
+    // Captain player 11 is in slot 11; nobody holds role 7.
+    EXPECT_EQ(match_state.teams[0].captain, player_ref(0, 11));
+    EXPECT_EQ(match_state.teams[0].second_captain, NO_PLAYER);
+    // The away captain sits on the bench (slot 20), the vice-captain in slot 2.
+    EXPECT_EQ(match_state.teams[1].captain, player_ref(1, 20));
+    EXPECT_EQ(match_state.teams[1].second_captain, player_ref(1, 2));
+}
+
 TEST_F(MatchSetup, PlayersQueueFromTheRaceOfTheGround) {
     struct Case {
         uint8_t ground;
@@ -389,9 +418,13 @@ TEST_F(MatchSetup, NextQuarterWithControlsPairsTheDesignatedPlayersForTheBounce)
         EXPECT_EQ(away.marking, player_ref(0, 4 + k));
         EXPECT_EQ(home.paired, 1u);
         EXPECT_EQ(away.paired, 1u);
-        // Team 1 stands on its direct opponent (the offsets come with the team AI).
-        EXPECT_EQ(away.x, home.x);
-        EXPECT_EQ(away.y, home.y);
+        // Team 1 stands off its direct opponent by its marking offset, goal side of him.
+        int32_t dx = 0;
+        int32_t dy = 0;
+        orb::players::marking_offset(1, 4 + k, dx, dy);
+        const int sign = away.side == 2 ? 1 : -1;
+        EXPECT_EQ(away.x, home.x + sign * dx);
+        EXPECT_EQ(away.y, home.y + sign * dy);
     }
     // The rucks face up either side of the centre; the rest stand on their formation spots.
     EXPECT_EQ(team_player(0, 4).x, 2048);
@@ -507,7 +540,7 @@ TEST_F(MatchSetup, NumbersOutOfRangeOnASavedSheetAreIgnored) {
         sheet.lineup[3].formation_x = 1e30f;
     }
     competition::match_settings.sheets[1].vice_captain = 2;
-    competition::match_settings.sheets[1].vice_captain_in_use = -1;
+    competition::match_settings.sheets[1].vice_captain_player = -1;
     competition::match_settings.home_team = 5; // no such club
     start_match(START_NEW_MATCH);
     start_match(START_NEXT_QUARTER_CONTROLS);

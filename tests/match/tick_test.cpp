@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -388,9 +389,9 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_EQ(first.out, second.out);
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
-    // ticks of the players' own play; the clock of a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 1088\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3088"), std::string::npos) << first.out;
+    // ticks more; the clock of a 14880-tick quarter has run since the bounce.
+    EXPECT_NE(first.out.find("open play at tick 1330\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 3330"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
@@ -457,6 +458,39 @@ TEST(MatchRunProbe, AScriptedMatchRunsToTheFinalSiren) {
     for (const char* step : {" 19 22\n", " 13 1\n", " 1 4\n", " 36 58\n", " 1 21\n", " 55 2\n", " 14 17\n",
                              " 17 10\n", " 15 16\n", "finished 1 exit 0\n"})
         EXPECT_NE(first.out.find(step), std::string::npos) << step << " in\n" << first.out;
+}
+
+TEST(MatchRunProbe, AComputerMatchPlaysItself) {
+    // Four 2-minute quarters with nobody scripted: the officials, the set pieces and open play carry the
+    // match from the toss to the final siren, the same way every time.
+    const std::string probe = orbtest::built_program("match_run_probe");
+    const auto first = orbtest::run_process(probe, {"full", "7", "2"});
+    const auto again = orbtest::run_process(probe, {"full", "7", "2"});
+    const auto other = orbtest::run_process(probe, {"full", "11", "2"});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    ASSERT_EQ(other.exit_code, 0) << other.out << other.err;
+    EXPECT_EQ(first.out, again.out);
+    for (const auto* run : {&first, &other}) {
+        const std::string& out = run->out;
+        EXPECT_NE(out.find(" finished 1 "), std::string::npos) << out;
+        for (const char* team : {"team0 score ", "team1 score "}) {
+            const size_t at = out.find(team);
+            ASSERT_NE(at, std::string::npos) << out;
+            int score = 0, goals = 0, behinds = 0, kicks = 0, handballs = 0;
+            ASSERT_EQ(std::sscanf(out.c_str() + at + 12, "%d goals %d behinds %d kicks %d handballs %d",
+                                  &score, &goals, &behinds, &kicks, &handballs),
+                      5)
+                << out;
+            EXPECT_GT(score, 0) << team << out;
+            EXPECT_GT(kicks, 0) << team << out;
+        }
+    }
+    // Goals and the centre bounces after them; kick-ins after behinds.
+    for (const auto* run : {&first, &other}) {
+        EXPECT_NE(run->out.find(" 4:"), std::string::npos) << run->out;
+        EXPECT_EQ(run->out.find(" 10:1 "), std::string::npos) << run->out;
+        EXPECT_NE(run->out.find(" 58:"), std::string::npos) << run->out;
+    }
 }
 
 } // namespace

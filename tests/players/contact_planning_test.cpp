@@ -350,5 +350,145 @@ TEST_F(ContactPlanning, TapTargetPrefersTheLeastCrowdedMate) {
     EXPECT_EQ(ruck.target_player, 0u);
 }
 
+// A tap-on slot: the hit-out, its pass kind and facing, meeting the ball 10 ticks on where he stands.
+BallOption tap_slot(uint32_t anim, uint32_t kind, uint8_t facing) {
+    BallOption o = option(anim, 0, 1.0, 1.0);
+    o.step_x = 0;
+    o.kind = kind;
+    o.facing = facing;
+    o.contact_step = 10;
+    return o;
+}
+
+TEST_F(ContactPlanning, TapOnPlannerKeepsToItsLimits) {
+    // A ruckman standing ready under a falling kick, at places along its path: every hit-out he is
+    // given plays within 0.75..1.5, faces the ball within 32 and carries its pass kind.
+    kick_from(0, 0, 5000, 0, 40);
+    MatchPlayer& r = man(0, 0);
+    r.facing = 192;
+    r.y = 0;
+    int planned = 0;
+    for (int tick = 0; tick < 150 && (match_state.ball.state & BALL_AT_REST) == 0; ++tick) {
+        for (int32_t x = 3600; x <= 5600; x += 40) {
+            r.x = clamp16(x);
+            clear_ball_option_slots();
+            plan_player_intercepts(r);
+            int n = 0;
+            const BallOption* slots = option_slots(r, OptionTable::TapOn, &n);
+            ASSERT_EQ(n, 17);
+            for (int i = 0; i < n; ++i) {
+                const BallOption& o = slots[i];
+                if (o.used == 0)
+                    continue;
+                ++planned;
+                ASSERT_GE(o.anim, 46u);
+                ASSERT_LE(o.anim, 62u);
+                const uint32_t kind = o.anim == 62 ? 8u : (1u << ((o.anim - 46) % 4));
+                EXPECT_EQ(o.kind, kind) << o.anim;
+                EXPECT_GE(o.anim_rate, 0.75);
+                EXPECT_LE(o.anim_rate, 1.5);
+                EXPECT_EQ(o.run_ratio, 1.0);
+                EXPECT_LE(angle_difference(static_cast<uint8_t>(o.facing), 192), 32);
+            }
+        }
+        ball_update(match_state.ball, 1);
+    }
+    EXPECT_GT(planned, 0);
+}
+
+TEST_F(ContactPlanning, ContestPassesByDirectionDistanceAndSpace) {
+    MatchPlayer& ruck = man(0, 0); // side 2: forward is +x
+    ruck.x = 0;
+    ruck.y = 0;
+    BallOption* slots = option_slots(ruck, OptionTable::TapOn);
+    slots[0] = tap_slot(49, 8, 64); // forward
+    slots[1] = tap_slot(48, 4, 64); // back
+    struct Mate {
+        int slot;
+        int16_t x, y;
+    };
+    // Ahead, behind, too near, too far, square (a left or right tap, which he has no slot for).
+    for (const Mate m :
+         {Mate{1, 3000, 0}, Mate{2, -3000, 0}, Mate{3, 1000, 0}, Mate{4, 6000, 0}, Mate{5, 0, 3000}}) {
+        man(0, m.slot).x = m.x;
+        man(0, m.slot).y = m.y;
+    }
+    int chosen = choose_tap_on_pass(ruck);
+    ASSERT_EQ(tap_on_passes.count, 2);
+    EXPECT_EQ(tap_on_passes.entries[0].mate, ref_of(man(0, 1)));
+    EXPECT_EQ(tap_on_passes.entries[0].slot, 0);
+    EXPECT_EQ(tap_on_passes.entries[1].mate, ref_of(man(0, 2)));
+    EXPECT_EQ(tap_on_passes.entries[1].slot, 1);
+    EXPECT_EQ(chosen, 0); // forward gains ground
+
+    // The only way on goes back 3000: refused; for the other side it is forward.
+    slots[0].used = 0;
+    EXPECT_EQ(choose_tap_on_pass(ruck), -1);
+    EXPECT_EQ(tap_on_passes.count, 1);
+    ruck.side = 1;
+    EXPECT_EQ(choose_tap_on_pass(ruck), 0);
+    ruck.side = 2;
+
+    // Two ahead: the one with room from his nearest opponent.
+    slots[0].used = 1;
+    slots[1].used = 0;
+    man(0, 2).x = 3000;
+    man(0, 2).y = 1500;
+    man(1, 1).x = 3100;
+    man(1, 1).y = 0;
+    chosen = choose_tap_on_pass(ruck);
+    ASSERT_EQ(tap_on_passes.count, 2);
+    EXPECT_EQ(tap_on_passes.entries[chosen].mate, ref_of(man(0, 2)));
+}
+
+TEST_F(ContactPlanning, TapOnStartsBesideAContestingOpponent) {
+    struct Case {
+        const char* what;
+        bool contest;
+        bool nearer_mate_can_catch;
+        int16_t ruck_x;
+        bool started;
+    };
+    const Case cases[] = {{"contested", true, false, 0, true},
+                          {"nobody contests", false, false, 0, false},
+                          {"a nearer mate can catch it", true, true, 0, false},
+                          {"deep in his own defence", true, false, -12801, false},
+                          {"at the edge of his defence", true, false, -12800, true}};
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& ruck = man(0, 0);
+        ruck.x = c.ruck_x;
+        ruck.y = 0;
+        option_slots(ruck, OptionTable::TapOn)[2] = tap_slot(49, 8, 64);
+        MatchPlayer& mate = man(0, 1);
+        mate.x = clamp16(c.ruck_x + 3000);
+        mate.y = 0;
+        place_ball(c.ruck_x + 50, 0);
+        MatchPlayer& rival = man(1, 1);
+        rival.x = clamp16(c.ruck_x + 200);
+        rival.y = 100;
+        rival.ai_state = c.contest ? 4 : 6;
+        // The ball list: a team-mate first when he is nearer, then the ruckman.
+        MatchPlayer& near = man(0, 6);
+        PlayerLists& lists = match_state.lists;
+        lists.player_array[0] = ref_of(c.nearer_mate_can_catch ? near : ruck);
+        lists.ball_keys[0] = c.nearer_mate_can_catch ? 10 : 50;
+        lists.player_array[1] = ref_of(c.nearer_mate_can_catch ? ruck : near);
+        lists.ball_keys[1] = c.nearer_mate_can_catch ? 50 : 900;
+        lists.player_array_count = 2;
+        if (c.nearer_mate_can_catch)
+            option_slots(near, OptionTable::Catch)[0] = option(43, 5, 1, 2);
+        start_best_option_e(ruck);
+        EXPECT_EQ(ruck.anim_index == 49u, c.started) << c.what;
+        EXPECT_EQ((ruck.flags & 0x880) == 0x880, c.started) << c.what;
+        if (!c.started)
+            continue;
+        EXPECT_EQ(ruck.target_player, ref_of(mate)) << c.what;
+        EXPECT_EQ(match_state.events.handball_receiver, ref_of(mate)) << c.what;
+        EXPECT_EQ(mate.ai_state, 23) << c.what;
+        EXPECT_EQ(mate.speed_percent, 90) << c.what;
+    }
+}
+
 } // namespace
 } // namespace orbtest

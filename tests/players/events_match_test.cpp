@@ -32,8 +32,11 @@ TEST(EventsMatch, GoalKickedThroughTheReleaseThenTheNextBounce) {
     ASSERT_TRUE(match.run_until(PHASE_GOAL, 400));
     EXPECT_EQ(match_state.roles.last_kicker, ref_of(k));
     ASSERT_TRUE(match.run_until(PHASE_CENTRE_RETURN, 2000));
+    // From here the script plays the men's parts, as the other scripted sequences do.
+    ScriptedMatch::freeze_players(true);
     // The second centre bounce goes to open play, not to a free kick.
-    ASSERT_TRUE(match.run_until_any({PHASE_OPEN_PLAY, PHASE_FREE_KICK}, 5000));
+    ASSERT_TRUE(match.run_until_any({PHASE_OPEN_PLAY, PHASE_FREE_KICK}, 5000))
+        << match.changes() << " now " << int{match_state.phase};
     EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
     EXPECT_EQ(match_state.mark.pending_decision, 0);
     orb::players::reset_player_anims();

@@ -14,6 +14,7 @@
 #include "match/stubs.h"
 #include "motion_fixture.h"
 #include "players/anim_table.h"
+#include "players/ball_options.h"
 #include "players/frame_events.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
@@ -462,6 +463,19 @@ namespace {
 
 class ContactEvents : public FrameEvents {
 protected:
+    // A tap-on slot left over from the planner, which the hit-out clears.
+    static void option_slots_of_tap(MatchPlayer& p) {
+        orb::players::option_slots(p, orb::players::OptionTable::TapOn)[3].used = 1;
+    }
+    static int tap_slots_used(const MatchPlayer& p) {
+        int n = 0;
+        const orb::players::BallOption* slots =
+            orb::players::option_slots(p, orb::players::OptionTable::TapOn, &n);
+        int used = 0;
+        for (int i = 0; i < n; ++i)
+            used += slots[i].used != 0 ? 1 : 0;
+        return used;
+    }
     // A tackler in his low bump a frame before contact, facing +x, and a man where his arms will be.
     MatchPlayer& tackler_with_victim(MatchPlayer& victim, uint8_t victim_facing, uint16_t victim_speed) {
         MatchPlayer& t = man(0, 1);
@@ -632,6 +646,110 @@ TEST_F(ContactEvents, SpoilDeflectsToAMateOrToTheGround) {
         }
         EXPECT_EQ(match_state.ball.state & 0x200, 0x200);
     }
+}
+
+TEST_F(ContactEvents, HitOutsSendTheBallTheirWayWithTheirOwnHand) {
+    // Each hit-out with the ball at its hand a frame before contact, no receiver: the ball goes 288 along
+    // the hit's direction. 47, 51, 54 and 58 hit with the hand mirrored from their file's (51's record
+    // shares no mirror: it plays mirrored by its flag).
+    struct Case {
+        uint32_t anim;
+        uint8_t direction; // for a man facing 64
+        int bone;
+        uint32_t twin; // the slot playing the same file unmirrored, 0 for none
+    };
+    const Case cases[] = {{46, 0, 14, 0},    {47, 128, 14, 46}, {48, 192, 14, 0}, {49, 64, 14, 0},
+                          {51, 128, 14, 50}, {54, 0, 11, 55},   {57, 64, 11, 0},  {58, 0, 11, 59},
+                          {60, 192, 14, 0},  {62, 64, 11, 0}};
+    for (const Case& c : cases) {
+        const int32_t contact = orb::players::anim_table[c.anim].contact_frame;
+        // Where the hand meets the ball, for a man at the origin facing 64.
+        int32_t x = 0, h = 0, y = 0;
+        orb::players::get_anim_point(x, h, y, man(0, 1), c.anim, contact, 64, c.bone, c.twin != 0);
+        if (c.twin != 0) {
+            // The same file's hand, reflected across the man (along x for a man facing 0).
+            int32_t mx = 0, mh = 0, my = 0, tx = 0, th = 0, ty = 0;
+            orb::players::get_anim_point(mx, mh, my, man(0, 1), c.anim, contact, 0, c.bone, true);
+            orb::players::get_anim_point(tx, th, ty, man(0, 1), c.twin, contact, 0, c.bone);
+            EXPECT_NE(tx, 0) << c.anim;
+            EXPECT_NEAR(mx, -tx, 1) << c.anim;
+            EXPECT_EQ(mh, th) << c.anim;
+            EXPECT_EQ(my, ty) << c.anim;
+        }
+        // At the hand's level the ball goes; 42 above it, nothing.
+        for (const int32_t off : {0, 41, 42}) {
+            SetUp();
+            MatchPlayer& p = man(0, 1);
+            p.x = 0;
+            p.y = 0;
+            p.facing = 64;
+            orb::players::set_player_anim(p, c.anim, contact - 1, 1.0);
+            p.flags |= PLAYER_FLAG_ONE_SHOT;
+            place_ball(x, y);
+            match_state.ball.z = from_whole(h + off);
+            match_state.ball.prev_x = x;
+            match_state.ball.prev_y = y;
+            match_state.ball.prev_z = h + off;
+            match_state.events.handball_kind = 30;
+            option_slots_of_tap(p);
+            fire_anim_event(p, 20);
+            EXPECT_EQ(tap_slots_used(p), 0) << c.anim;
+            const bool launched = (match_state.ball.vx | match_state.ball.vy) != 0;
+            ASSERT_EQ(launched, off <= 41) << c.anim << " " << off;
+            if (!launched)
+                continue;
+            EXPECT_LE(angle_difference(angle_to(match_state.ball.vx, match_state.ball.vy), c.direction), 1)
+                << c.anim;
+            EXPECT_EQ(p.reaction_words[1], 50);
+        }
+    }
+}
+
+TEST_F(ContactEvents, InjuredManMarkedForTheBenchTurnsAndGetsUp) {
+    for (bool marked : {true, false}) {
+        SetUp();
+        MatchPlayer& p = man(0, 5);
+        p.facing = 250;
+        orb::players::set_player_anim(p, 285, 0, 1.0);
+        match_state.orders.interchange_candidate = marked ? ref_of(p) : NO_PLAYER;
+        const uint8_t before = match_state.teams[0].injury_replacements;
+        fire_anim_event(p, 49);
+        EXPECT_EQ(p.facing, marked ? 58 : 250);
+        EXPECT_EQ(p.target_facing, marked ? 58 : 0);
+        EXPECT_EQ((p.flags & 0x400) != 0, marked);
+        EXPECT_EQ(match_state.teams[0].injury_replacements, before + (marked ? 1 : 0));
+        EXPECT_EQ(p.next_anim == 150u, marked);
+    }
+}
+
+TEST_F(ContactEvents, StandingLeapLastsAsLongAsHisTimeInTheAir) {
+    // Rating 0 would divide by nothing: it leaps as the least rating does.
+    struct Case {
+        int16_t rating;
+        int32_t air_ticks; // (rating << 17) / 42824
+    };
+    orb::competition::PlayerRecord& record = *orb::competition::player_record(1);
+    const int32_t frames = orb::players::anim_length_frames(243);
+    for (const Case c : {Case{40, 122}, Case{1, 3}, Case{0, 3}}) {
+        SetUp();
+        orb::competition::set_rating_word(record, 25, c.rating);
+        MatchPlayer& p = man(0, 1);
+        p.record = 1;
+        p.facing = 64;
+        p.flags = PLAYER_FLAG_COASTING;
+        orb::players::start_leap(p);
+        EXPECT_EQ(p.anim_index, 243u);
+        EXPECT_EQ(p.anim_rate, (frames << 16) / c.air_ticks) << c.rating;
+        EXPECT_EQ(p.vel_x, 8);
+        EXPECT_EQ(p.vel_y, 0);
+        EXPECT_EQ(p.flags & 0x980, 0x180);
+        EXPECT_EQ(p.flags2 & 0x1001, 0x1001);
+        int32_t x = 0, h = 0, y = 0;
+        orb::players::get_anim_point(x, h, y, p, 243, 5, 64, 11);
+        EXPECT_EQ(p.leap_contact_z, h);
+        EXPECT_EQ(p.leap_contact_dx, x);
+    }
+    orb::competition::set_rating_word(record, 25, 0);
 }
 
 TEST_F(ContactEvents, GroundKickToTheMateOnTheLine) {

@@ -299,7 +299,8 @@ TEST_F(PlayerAi, OfficialsStates) {
     for (const Case& c : cases) {
         SetUp();
         MatchPlayer& u = official(2);
-        u.official_state = c.state;
+        // The officials' moves are their AI states, as the players' are.
+        u.ai_state = c.state;
         u.arrived = 0;
         u.target_x = static_cast<int16_t>(u.x + c.dx);
         official_ai_step(u);

@@ -46,6 +46,7 @@ protected:
                 free_paf(anim_table[slot].paf);
             anim_table[slot] = AnimRecord{};
         }
+        forget_sampled_points();
         free_player_model();
         host::set_install_dir("");
     }
@@ -55,6 +56,7 @@ protected:
         anim_table[slot].owns_paf = 1;
         anim_table[slot].mirrored = mirrored;
         used.push_back(slot);
+        forget_sampled_points();
     }
     void share(uint32_t slot, uint32_t from, uint32_t mirrored) {
         anim_table[slot] = AnimRecord{};
@@ -225,6 +227,40 @@ TEST_F(Skeleton, PointsHeadingsMirrorsAndVariants) {
         }
     }
     skeleton.variant = 0;
+}
+
+TEST_F(Skeleton, RememberedPointsFollowTheAnimationAndTheModel) {
+    auto root_x = [](uint32_t slot) {
+        int32_t point[3];
+        get_anim_point_position(nullptr, point, nullptr, slot, 0, BONE_ROOT, 0);
+        return point[0];
+    };
+    AnimFileData moved = orbtest::standing_anim(2);
+    moved.tracks[0].positions = {{0, {100, 0, 0}}, {2 * F, {100, 0, 0}}};
+    put(20, moved);
+    EXPECT_EQ(root_x(20), 65536);
+    EXPECT_EQ(root_x(20), 65536);
+    // Another animation in the slot, its record swapped without a word to the sampler.
+    moved.tracks[0].positions = {{0, {50, 0, 0}}, {2 * F, {50, 0, 0}}};
+    PafAnimation* half = make_anim(moved);
+    PafAnimation* whole = anim_table[20].paf;
+    anim_table[20].paf = half;
+    EXPECT_EQ(root_x(20), 32768);
+    anim_table[20].paf = whole;
+    free_paf(half);
+    EXPECT_EQ(root_x(20), 65536);
+    // A bigger figure reaches further.
+    ModelInstance& skeleton = default_skeleton();
+    skeleton.model_scale = 2.0f;
+    EXPECT_EQ(root_x(20), 131072);
+    skeleton.model_scale = 1.0f;
+    EXPECT_EQ(root_x(20), 65536);
+    // Keys changed in place count once the sampler is told.
+    PafAnimation& keys = *anim_table[20].paf;
+    for (uint32_t i = 0; i < keys.tracks[0].pos_count; ++i)
+        keys.tracks[0].pos_keys[i].p[0] = 25.0f;
+    forget_sampled_points();
+    EXPECT_EQ(root_x(20), 16384);
 }
 
 TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {

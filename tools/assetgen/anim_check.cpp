@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "assetgen/anim_design.h"
@@ -229,6 +231,85 @@ void print_points(Report& r) {
         r.line("punch            slot %3u %-14s frame %2u  point 11 cm %6.1f %6.1f %6.1f  point 14 cm %6.1f "
                "%6.1f %6.1f",
                slot, anim_table[slot].name, frame, l.x, l.y, l.z, rh.x, rh.y, rh.z);
+    }
+}
+
+// The frame after each frame whose event is `event`, where the handlers find the point.
+std::vector<uint32_t> event_frames(uint32_t slot, int event) {
+    std::vector<uint32_t> frames;
+    const int8_t* events = anim_table[slot].events;
+    for (uint32_t i = 0; events != nullptr && events[i] != EVENT_LIST_END; ++i)
+        if (events[i] == event)
+            frames.push_back(i + 1);
+    return frames;
+}
+
+// Where the events look for a point, a range it must lie in: the handlers meet the ball or the other
+// man there, so a pose outside it would never connect.
+void check_event_points(Report& r) {
+    struct Range {
+        double up_low, up_high; // height
+        double ahead_low;       // forward of where he stands
+        double reach;           // from where he stands, on the ground
+    };
+    const auto within = [](const Point& p, const Range& g) {
+        return p.y >= g.up_low && p.y <= g.up_high && p.z >= g.ahead_low && std::hypot(p.x, p.z) <= g.reach;
+    };
+    // A spoil punches a ball about 2 m up, in front of him.
+    const Range spoil{170, 300, 0, 100};
+    for (uint32_t slot : {243u, 332u, 335u, 338u, 341u, 344u, 347u, 350u, 353u}) {
+        const int bone = (slot == 243 || slot == 332 || slot == 338 || slot == 341) ? BONE_LHAND : BONE_RHAND;
+        for (uint32_t frame : event_frames(slot, 44)) {
+            const Point p = point_at(slot, frame * F, bone);
+            if (!within(p, spoil))
+                r.breach("spoil slot %u hand at (%.1f, %.1f, %.1f) cm at frame %u, not about 2 m up in front",
+                         slot, p.x, p.y, p.z, frame);
+        }
+    }
+    // The tackler's arms (point 9) wrap a man in front of him, within a metre, at every tackle frame.
+    const Range tackle{20, 180, 0, 100};
+    for (uint32_t slot : {264u, 375u})
+        for (uint32_t frame : event_frames(slot, 28)) {
+            const Point p = point_at(slot, frame * F, BONE_LHUMERUS);
+            if (!within(p, tackle))
+                r.breach("tackle slot %u point 9 at (%.1f, %.1f, %.1f) cm at frame %u, not in front within a "
+                         "metre",
+                         slot, p.x, p.y, p.z, frame);
+        }
+    // The bounce's ball in the umpire's hand, from shoulder height up to his overhead reach, so it is
+    // driven down; the throw-in's above his head as it leaves; the standing leap's hand up at its contact
+    // frame.
+    struct Single {
+        const char* what;
+        uint32_t slot;
+        uint32_t frame;
+        int bone;
+        Range range;
+    };
+    const Single singles[] = {
+        {"bounce ball", 167, 43, BONE_WEAPON, {120, 230, -40, 80}},
+        {"throw-in ball", 191, anim_table[191].release_frame, BONE_WEAPON, {185, 320, -60, 80}},
+        {"standing leap hand", 243, 5, BONE_LHAND, {170, 300, -20, 100}},
+    };
+    {
+        // The bounce lets go of a ball it holds.
+        const Point ball = point_at(167, 43 * F, BONE_WEAPON);
+        double nearest = 1e9;
+        for (int hand : {BONE_LHAND, BONE_RHAND}) {
+            const Point h = point_at(167, 43 * F, hand);
+            nearest = std::min(nearest, std::hypot(std::hypot(ball.x - h.x, ball.y - h.y), ball.z - h.z));
+        }
+        r.line("event point      slot 167 bounce ball to the nearer hand %.1f cm", nearest);
+        if (nearest > 25)
+            r.breach("slot 167 lets go at frame 43 of a ball %.1f cm from either hand", nearest);
+    }
+    for (const Single& one : singles) {
+        const Point p = point_at(one.slot, one.frame * F, one.bone);
+        r.line("event point      slot %3u %-20s frame %2u point %2d cm %7.1f %7.1f %7.1f", one.slot, one.what,
+               one.frame, one.bone, p.x, p.y, p.z);
+        if (!within(p, one.range))
+            r.breach("slot %u %s at (%.1f, %.1f, %.1f) cm at frame %u, outside its range", one.slot, one.what,
+                     p.x, p.y, p.z, one.frame);
     }
 }
 
@@ -503,6 +584,7 @@ int run_anim_check(const std::string& root, std::string& text) {
     check_files(r, root);
     check_contacts(r);
     print_points(r);
+    check_event_points(r);
     check_turns(r);
     check_gaits(r);
     check_root_motion(r);

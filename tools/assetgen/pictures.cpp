@@ -1,6 +1,7 @@
 #include "assetgen/pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
@@ -218,6 +219,27 @@ void formation_pitch(Canvas& canvas, Colour accent) {
         canvas.paint(intersect(outline(circle(277 + end * 195, 334, 70), 1.4f), field), {}, line, 0.45f);
 }
 
+void roles_diagram(Canvas& canvas, Colour accent) {
+    // The five field roles as a diamond round the centre (role 2), the captain and vice-captain above, and
+    // panels behind the player grid's rows; the boxes' top-left corners plus 9 are their centres.
+    const Colour line = mix(accent, WHITE, 0.55f);
+    const std::array<float, 2> top{173, 207}, left{99, 291}, bottom{173, 367}, right{249, 291};
+    const Shape diamond = polygon({top, right, bottom, left});
+    canvas.paint(diamond, {}, mix(PANEL, accent, 0.3f), 0.6f);
+    canvas.paint(outline(diamond, 1.6f), {}, line, 0.6f);
+    canvas.paint(outline(polygon({left, right, {right[0], right[1] + 1}, {left[0], left[1] + 1}}), 1.0f), {},
+                 line, 0.35f);
+    canvas.paint(outline(polygon({top, bottom, {bottom[0] + 1, bottom[1]}, {top[0] + 1, top[1]}}), 1.0f), {},
+                 line, 0.35f);
+    for (const auto& c : {top, left, bottom, right, std::array<float, 2>{173, 291},
+                          std::array<float, 2>{54, 114}, std::array<float, 2>{293, 114}}) {
+        canvas.paint(circle(c[0], c[1], 17), {}, PANEL, 0.85f);
+        canvas.paint(outline(circle(c[0], c[1], 17), 1.6f), {}, line, 0.8f);
+    }
+    canvas.paint(rounded_box(326, 252, 634, 354, 8), {}, PANEL, 0.6f);
+    canvas.paint(rounded_box(370, 414, 634, 456, 8), {}, PANEL, 0.6f);
+}
+
 // Median cut over the picture's colours: `count` representative colours.
 std::vector<Colour> representative_colours(const Canvas& canvas, int32_t count) {
     std::vector<uint32_t> histogram(64 * 64 * 64, 0);
@@ -343,7 +365,9 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_TEAM_SELECTION, CRIMSON, 0, {{30, 80, 310, 428}, {330, 80, 610, 428}});
         add(ds::BACKGROUND_TEAM_FORMATION, GREEN, 1,
             {{325, 18, 636, 196}, {498, 392, 636, 470}, {580, 222, 636, 300}}, formation_pitch);
-        add(ds::BACKGROUND_FORMATION_ROLES, GREEN, 3, standard_quiet());
+        add(ds::BACKGROUND_FORMATION_ROLES, GREEN, 3, {{20, 76, 320, 420}, {326, 252, 634, 456}},
+            roles_diagram);
+        add(ds::BACKGROUND_SQUAD_EDITOR, CRIMSON, 2, {{30, 80, 280, 428}, {300, 80, 610, 428}});
         add(ds::BACKGROUND_CONFIGURATION, VIOLET, 0, standard_quiet());
         add(ds::BACKGROUND_SOUND_CONFIGURATION, MAGENTA, 1, standard_quiet());
         add(ds::BACKGROUND_HINTS, SKY, 3, {{110, 70, 530, 430}});

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/renderer3d.h"
+#include "host/sdl/gl_renderer.h"
 #include "host/sdl/keymap.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_input.h"
@@ -70,6 +72,15 @@ public:
         if (!video_ready || SDL_ShowMessageBox(&data, &answer) != 0)
             return buttons[0].buttonid;
         return answer;
+    }
+
+    bool offers_hardware_3d() override {
+        return video_problem.empty() && video_ready && gl_renderer_available();
+    }
+
+    bool create_renderer3d(std::unique_ptr<Renderer3D>* out) override {
+        *out = video_ready ? make_gl_renderer() : nullptr;
+        return *out != nullptr;
     }
 
     void shutdown() override {

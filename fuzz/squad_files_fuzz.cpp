@@ -1,0 +1,30 @@
+// The two database-change files: the slider records and the name-change masks; what reads goes out
+// again and must read back the same.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "competition/squad_sliders.h"
+#include "fuzz_support.h"
+
+using namespace orb::competition;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    orbfuzz::set_up();
+    const std::span<const uint8_t> bytes(data, size);
+    SliderRecord records[2];
+    if (read_slider_records(bytes, records)) {
+        const std::vector<uint8_t> again = write_slider_records(records);
+        if (again.size() != size || !std::equal(again.begin(), again.end(), data))
+            std::abort();
+    }
+    uint16_t masks[COMPETITION_CLUBS] = {};
+    if (read_name_change_masks(bytes, masks)) {
+        const std::vector<uint8_t> again = write_name_change_masks(masks);
+        if (again.size() != size || !std::equal(again.begin(), again.end(), data))
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The five officials: their signal, toss, bounce, ball-up and throw-in states, run once a tick, and where
+// each one stands by the match phase when he has no state.
+#pragma once
+
+#include <cstdint>
+
+#include "match/records.h"
+
+namespace orb::match {
+
+// Places the five officials on their start points.
+void init_officials();
+// Runs every official's state, then places the free ones by the phase.
+void update_officials();
+// A new state for an official; all five handlers then run at once. Setting the state he has does nothing.
+void set_official_state(int official_index, uint8_t state);
+// The officials' restart reset of open play.
+void reset_officials();
+// The boundary umpire (1 or 2) nearer the mark point.
+int nearer_boundary_umpire();
+// Turns an official toward the point he watches: the mark for the field and goal umpires, the field umpire
+// for a boundary umpire.
+void official_face_mark(MatchPlayer& umpire);
+// Turns an official away from the throw-in; true once he faces that way.
+bool face_away_from_throw(MatchPlayer& umpire);
+
+} // namespace orb::match

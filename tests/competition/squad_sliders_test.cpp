@@ -1,0 +1,136 @@
+// The squad editor's values and files: capture and apply by squad slot, the two database-change files
+// with their refusals, and restoring edited names with the notice or question each case gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "competition/squad_sliders.h"
+#include "support/support.h"
+
+namespace {
+
+using namespace orb::competition;
+namespace app = orb::app;
+
+class SquadSliders : public testing::Test {
+protected:
+    SquadSliders() {
+        reset_database_store();
+        reset_squad_sliders();
+        std::snprintf(app::live_settings.data_directory, sizeof app::live_settings.data_directory, "%s",
+                      scratch.path().c_str());
+    }
+    ~SquadSliders() override {
+        app::live_settings.data_directory[0] = '\0';
+        reset_database_store();
+        reset_squad_sliders();
+    }
+    PlayerRecord& player(int club, int slot) { return *player_record(database_club(club)->squad[slot]); }
+    void rename(int club, int slot, const char* name) {
+        std::memset(player(club, slot).bytes, 0, PLAYER_NAME_BYTES);
+        std::strcpy(reinterpret_cast<char*>(player(club, slot).bytes), name);
+        squad_sliders.names_edited = true;
+    }
+    orbtest::TempDir scratch;
+};
+
+TEST_F(SquadSliders, ValuesGoBackToTheSquadSlotTheyCameFrom) {
+    capture_squad_sliders(1, 4);
+    const SliderRecord& record = squad_sliders.records[1];
+    EXPECT_EQ(record.players[7][0], player_attribute(player(4, 7), 0));
+    EXPECT_EQ(record.players[7][1], player_attribute(player(4, 7), 4));
+    EXPECT_EQ(record.players[7][5], player_attribute(player(4, 7), 10));
+    // Every group applied lands on its own slot, the last of the 24 included, and nothing beyond.
+    const PlayerRecord beyond = player(4, 24);
+    for (int i = 0; i < SLIDER_GROUPS; ++i)
+        squad_sliders.records[1].players[i][2] = 100 + i;
+    squad_sliders.records[1].players[23][5] = 70000;
+    apply_squad_sliders(1, 4);
+    for (int i = 0; i < SLIDER_GROUPS; ++i)
+        EXPECT_EQ(player_attribute(player(4, i), 2), 100 + i) << i;
+    EXPECT_EQ(player_attribute(player(4, 23), 10), 70000);
+    EXPECT_EQ(std::memcmp(player(4, 24).bytes, beyond.bytes, PLAYER_RECORD_BYTES), 0);
+    // A chosen player takes the editor's six values.
+    const int32_t values[SLIDER_CAPTURED] = {22, 200, 150, 230, 90, 12};
+    constexpr int ATTRIBUTES[SLIDER_CAPTURED] = {0, 4, 2, 3, 5, 10};
+    write_player_values(player(2, 0), values);
+    for (int w = 0; w < SLIDER_CAPTURED; ++w)
+        EXPECT_EQ(player_attribute(player(2, 0), ATTRIBUTES[w]), values[w]) << w;
+}
+
+TEST_F(SquadSliders, TheSliderFileRoundTripsAndRefusesOtherSizes) {
+    for (int i = 0; i < SLIDER_TEAM_VALUES; ++i)
+        squad_sliders.records[0].team[i] = i * 7 - 3;
+    squad_sliders.records[1].players[23][12] = -5;
+    ASSERT_EQ(write_slider_file(), 1);
+    const std::string bytes = orbtest::read_file(scratch.path() + "/SLIDEDB.DAT");
+    ASSERT_EQ(bytes.size(), SLIDER_FILE_BYTES);
+    const SliderRecord written[2] = {squad_sliders.records[0], squad_sliders.records[1]};
+    reset_squad_sliders();
+    ASSERT_EQ(read_slider_file(), 1);
+    EXPECT_EQ(write_slider_records(squad_sliders.records), write_slider_records(written));
+    std::vector<uint8_t> data(bytes.begin(), bytes.end());
+    for (size_t size : {SLIDER_FILE_BYTES - 1, SLIDER_FILE_BYTES + 1, size_t{0}}) {
+        std::vector<uint8_t> cut = data;
+        cut.resize(size);
+        SliderRecord kept[2];
+        kept[0].team[0] = 99;
+        EXPECT_FALSE(read_slider_records(cut, kept)) << size;
+        EXPECT_EQ(kept[0].team[0], 99) << size;
+    }
+}
+
+TEST_F(SquadSliders, AMissingNameFileIsCreatedEmptyAndMasksRoundTrip) {
+    squad_sliders.name_change_masks[5] = 7;
+    ASSERT_EQ(read_name_changes(), 1);
+    EXPECT_EQ(orbtest::read_file(scratch.path() + "/DELTADB.DAT"), std::string(32, '\0'));
+    for (uint16_t mask : squad_sliders.name_change_masks)
+        EXPECT_EQ(mask, 0);
+    squad_sliders.name_change_masks[3] = 0x8001;
+    ASSERT_EQ(write_name_changes(), 1);
+    squad_sliders.name_change_masks[3] = 0;
+    ASSERT_EQ(read_name_changes(), 1);
+    EXPECT_EQ(squad_sliders.name_change_masks[3], 0x8001);
+    uint16_t masks[COMPETITION_CLUBS] = {1};
+    EXPECT_FALSE(read_name_change_masks(std::vector<uint8_t>(31, 0xFF), masks));
+    EXPECT_FALSE(read_name_change_masks(std::vector<uint8_t>(33, 0xFF), masks));
+    EXPECT_EQ(masks[0], 1);
+}
+
+TEST_F(SquadSliders, RestoringNamesNoticesOrAsksByCase) {
+    struct Case {
+        const char* name;
+        int club, item;
+        int32_t code;
+        const char* text;
+    };
+    // Nothing edited yet.
+    EXPECT_EQ(check_restore_all_names().code, -30);
+    EXPECT_STREQ(check_restore_all_names().text, "No players in the database have been altered");
+    EXPECT_STREQ(check_restore_names(3, 2).text, "No player names have been altered");
+    rename(3, 1, "Somebody Else");
+    const Case cases[] = {
+        {"the changed player", 3, 2, 0, nullptr},
+        {"an unchanged player", 3, 3, -30, "This player name has not been altered"},
+        {"the changed team", 3, 0, 29, nullptr},
+        {"an unchanged team", 4, 0, -30, "No players in this team have been altered"},
+    };
+    for (const Case& c : cases) {
+        const RestoreCheck check = check_restore_names(c.club, c.item);
+        EXPECT_EQ(check.code, c.code) << c.name;
+        EXPECT_STREQ(check.text, c.text) << c.name;
+    }
+    EXPECT_EQ(check_restore_all_names().code, -31);
+    restore_names(3, 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(player(3, 1).bytes), builtin_player_names[3][1]);
+    rename(7, 23, "Another One");
+    restore_all_names();
+    EXPECT_STREQ(reinterpret_cast<const char*>(player(7, 23).bytes), builtin_player_names[7][23]);
+    EXPECT_EQ(check_restore_all_names().code, -30);
+}
+
+} // namespace

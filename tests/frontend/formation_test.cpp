@@ -1,0 +1,213 @@
+// The formation and roles screens' rules: drops on the pitch diagram, pushes clear of other players,
+// swaps outside and during a match, the slots' browsing, reserves by squad and cup, and the role boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "competition/competition.h"
+#include "competition/lineup.h"
+#include "frontend/formation.h"
+#include "frontend/friendly.h"
+#include "match/records.h"
+
+namespace {
+
+using namespace orb::frontend;
+namespace competition = orb::competition;
+namespace match = orb::match;
+
+class Formation : public testing::Test {
+protected:
+    Formation() {
+        reset_formation_state();
+        reset_friendly_state();
+        competition::clear_lineup_store();
+        competition::reset_match_settings();
+        competition::reset_team_lineups();
+        competition::game_type = competition::GAME_SINGLE;
+        friendly_state.clubs[0] = 1; // a squad of 42
+        begin_formation(0);
+    }
+    ~Formation() override {
+        reset_formation_state();
+        std::memset(static_cast<void*>(&match::match_state.teams), 0, sizeof match::match_state.teams);
+    }
+    FormationScreenState& s = formation_screen_state;
+    competition::LineupSlot& slot(int k) { return s.shown.slots[k]; }
+};
+
+TEST_F(Formation, ADropStaysOnTheOvalAndReturnsFromOutside) {
+    const struct {
+        int x, y;
+        bool stays;
+    } cases[] = {{277 + 195, 334, true},  {277 + 196, 334, false}, {277, 334 - 129, true},
+                 {277, 334 - 130, false}, {277 - 195, 334, true},  {277 - 196, 334, false}};
+    for (const auto& c : cases) {
+        slot(17) = {17, 7, 9, 180, 0};
+        EXPECT_EQ(drop_field_player(17, c.x, c.y), c.stays) << c.x << "," << c.y;
+        EXPECT_EQ(slot(17).x, c.stays ? c.x - 277 : 180) << c.x << "," << c.y;
+        EXPECT_EQ(slot(17).y, c.stays ? c.y - 334 : 0) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Formation, AnOverlappingDropIsPushedClearOrReturns) {
+    // Slot 12 stands at (120, 0): a drop 5 right and 3 down goes 16 beyond it along x.
+    ASSERT_TRUE(drop_field_player(17, 277 + 125, 334 + 3));
+    EXPECT_EQ(slot(17).x, 136);
+    EXPECT_EQ(slot(17).y, 3);
+    // Mostly above it: pushed along y.
+    ASSERT_TRUE(drop_field_player(17, 277 + 122, 334 - 6));
+    EXPECT_EQ(slot(17).x, 122);
+    EXPECT_EQ(slot(17).y, -16);
+    // Two men 20 apart push a drop between them back and forth: after 18 pushes it returns.
+    slot(17) = {17, 7, 9, 180, 0};
+    slot(0).x = 100;
+    slot(0).y = 0;
+    slot(1).x = 120;
+    slot(1).y = 0;
+    EXPECT_FALSE(drop_field_player(17, 277 + 100, 334));
+    EXPECT_EQ(slot(17).x, 180);
+    // A push that would carry him off the pitch returns him too.
+    slot(0).x = 190;
+    EXPECT_FALSE(drop_field_player(17, 277 + 192, 334));
+    EXPECT_EQ(slot(17).x, 180);
+}
+
+TEST_F(Formation, PlayersSwapFreelyOutsideAMatch) {
+    EXPECT_TRUE(swap_places(Place::field, 3, Place::bench, 0, 0));
+    EXPECT_EQ(slot(3).player, 18);
+    EXPECT_EQ(slot(18).player, 3);
+    EXPECT_TRUE(swap_places(Place::reserve, 2, Place::field, 5, 0));
+    EXPECT_EQ(slot(5).player, competition::lineup_store.team_lineups[1].slots[26].player);
+    // The spot and codes stay with the place.
+    EXPECT_EQ(slot(3).x, -115);
+    EXPECT_EQ(s.status, STATUS_NONE);
+}
+
+TEST_F(Formation, DuringAMatchForbiddenSwapsShowIllegalSwapForTwoAndAHalfSeconds) {
+    s.match_running = true;
+    // Bench player 18 is injured on the side's team: he may not come on.
+    match::MatchPlayer& bench = match::match_state.teams[0].players[18].player;
+    bench.record = 1;
+    bench.guernsey = 18;
+    bench.position = 18;
+    bench.team = 1;
+    bench.off_field = 1;
+    bench.injured = 1;
+    const int32_t before = slot(3).player;
+    EXPECT_FALSE(swap_places(Place::bench, 0, Place::field, 3, 1000));
+    EXPECT_EQ(slot(3).player, before);
+    EXPECT_STREQ(formation_status_text(1000 + 2499), "Illegal Swap");
+    EXPECT_EQ(formation_status_text(1000 + 2500), nullptr);
+    EXPECT_EQ(s.status, STATUS_SHOWN);
+    EXPECT_FALSE(can_pick_up(Place::bench, 0, 5000));
+    // Reserves cannot be picked up or swapped.
+    EXPECT_FALSE(can_pick_up(Place::reserve, 0, 6000));
+    EXPECT_FALSE(swap_places(Place::field, 2, Place::reserve, 0, 6000));
+    EXPECT_STREQ(formation_status_text(6000), "Illegal Swap");
+    EXPECT_TRUE(can_pick_up(Place::field, 2, 6000));
+}
+
+TEST_F(Formation, SlotsWrapAndKeepTheirEdits) {
+    previous_formation_slot();
+    EXPECT_EQ(s.shown_slot, 9);
+    EXPECT_STREQ(s.shown.name, "Empty Formation Slot");
+    slot(4).x = -100;
+    next_formation_slot();
+    EXPECT_EQ(s.shown_slot, 0);
+    EXPECT_EQ(competition::lineup_store.formation_slots[9].slots[4].x, -100) << "the slot left is stored";
+    for (int i = 0; i < 9; ++i)
+        next_formation_slot();
+    EXPECT_EQ(s.shown_slot, 9);
+    next_formation_slot();
+    EXPECT_EQ(s.shown_slot, 0);
+    // Using preset 9 copies it into slot 0.
+    previous_formation_slot();
+    use_formation_slot();
+    EXPECT_EQ(s.shown_slot, 0);
+    EXPECT_EQ(slot(4).x, -100);
+}
+
+TEST_F(Formation, ReservesFollowTheSquadAndTheCup) {
+    EXPECT_EQ(reserve_icon_count(), 20);
+    competition::game_type = competition::GAME_PRE_SEASON;
+    EXPECT_EQ(reserve_icon_count(), 18);
+    competition::game_type = competition::GAME_SINGLE;
+    friendly_state.clubs[0] = 0; // a squad of 41
+    begin_formation(0);
+    EXPECT_EQ(reserve_icon_count(), 19);
+}
+
+TEST_F(Formation, ASquadOfFortyOneNeverShowsPlayerFortyOne) {
+    friendly_state.clubs[0] = 0;
+    competition::match_settings.bench_size = 6;
+    // A preset names player 41 on the bench and in reserve 6.
+    competition::TeamLineup& preset = competition::lineup_store.formation_slots[3];
+    preset.slots[23].player = 41;
+    std::swap(preset.slots[30].player, preset.slots[43].player);
+    begin_formation(0);
+    for (int k = 0; k < 3; ++k)
+        next_formation_slot();
+    ASSERT_EQ(s.shown_slot, 3);
+    for (int k = 0; k < competition::LINEUP_SLOTS - 1; ++k)
+        EXPECT_NE(slot(k).player, 41) << k;
+    EXPECT_EQ(slot(43).player, 41) << "the reserve place without an icon";
+}
+
+TEST_F(Formation, StoringTheTacticsKeepsTheTeamsName) {
+    std::strcpy(s.shown.name, "Preset");
+    slot(2).x = -150;
+    store_team_tactics();
+    const competition::TeamLineup& team = competition::lineup_store.team_lineups[1];
+    EXPECT_EQ(team.slots[2].x, -150);
+    EXPECT_STREQ(team.name, "Default Formation");
+}
+
+class Roles : public Formation {
+protected:
+    Roles() {
+        competition::lineup_store.working_role_slots = {1, 2, 3, 4, 5, 10, 0};
+        enter_roles();
+    }
+    RolesScreenState& r = roles_state;
+};
+
+TEST_F(Roles, Role7DraggedIntoSpaceIsEmptiedAndStoredAsNone) {
+    EXPECT_TRUE(r.role7_parked);
+    drop_role(-1, 12, 6, false); // player 12 into role 7
+    EXPECT_FALSE(r.role7_parked);
+    EXPECT_EQ(r.holders[6], 12);
+    drop_role(6, 12, -1, false); // and out into empty space
+    EXPECT_TRUE(r.role7_parked);
+    leave_roles();
+    EXPECT_EQ(competition::lineup_store.working_role_slots[6], -1);
+    competition::store_role_slots(1, s.shown);
+    EXPECT_EQ(competition::lineup_store.team_role_slots[1][6], 0);
+    EXPECT_EQ(competition::lineup_store.team_role_slots[1][5], 10);
+}
+
+TEST_F(Roles, TheCaptainDroppedOnAParkedRole7ChangesNothing) {
+    drop_role(5, 9, 6, false);
+    EXPECT_TRUE(r.role7_parked);
+    EXPECT_EQ(r.holders[5], 9);
+    EXPECT_EQ(r.holders[6], -1);
+}
+
+TEST_F(Roles, BoxesExchangeAndTheBenchTakesOnlyTheCaptains) {
+    drop_role(0, 0, 2, false); // role 1 onto role 3
+    EXPECT_EQ(r.holders[0], 2);
+    EXPECT_EQ(r.holders[2], 0);
+    drop_role(0, 2, -1, false); // role 1 into space: unchanged
+    EXPECT_EQ(r.holders[0], 2);
+    drop_role(0, 19, -1, true); // role 1 on a bench player: refused
+    EXPECT_EQ(r.holders[0], 2);
+    drop_role(5, 19, -1, true); // the captain's role to a bench player
+    EXPECT_EQ(r.holders[5], 19);
+    drop_role(1, 3, -1, false); // role 2 to player 3, who held role 4: they exchange
+    EXPECT_EQ(r.holders[1], 3);
+    EXPECT_EQ(r.holders[3], 1);
+    leave_roles();
+    EXPECT_EQ(competition::lineup_store.working_role_slots, (competition::RoleSlots{3, 4, 1, 2, 5, 20, -1}));
+}
+
+} // namespace

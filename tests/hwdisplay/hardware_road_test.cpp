@@ -1,0 +1,71 @@
+// The program on the headless host with "/3d": the hardware display starts on the chosen device in its
+// rendering window, the title road's screens and match flip through the device, and the close ends the
+// program with its settings written, the same way every run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "support/support.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
+                                                         "1650 key 28 up\n"
+                                                         "9000 key 1 down\n"
+                                                         "9150 key 1 up\n"
+                                                         "14000 key 28 down\n"
+                                                         "14150 key 28 up\n"
+                                                         "30000 close\n");
+    std::vector<std::vector<std::string>> traces;
+    for (int run = 0; run < 2; ++run) {
+        const std::string trace = scratch.path() + "/trace" + std::to_string(run);
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"},
+                                 orbtest::headless_program_environment(scratch, script, trace), 120000);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        traces.push_back(lines_of(orbtest::read_file(trace)));
+    }
+    EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksum every run";
+    std::vector<std::string> road;
+    for (const std::string& line : traces[0])
+        if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line == "launch_match" ||
+            line == "start_hardware_display" || line.rfind("rendering window", 0) == 0 ||
+            line.rfind("3d device", 0) == 0 || line == "load_player_model" || line == "shutdown_game")
+            road.push_back(line);
+    const std::vector<std::string> expected = {
+        "start_hardware_display",
+        "rendering window 640x480 full screen",
+        "3d device: Primary Display Driver / Hardware 3D device / 640 x 480 x 16",
+        "load_player_model",
+        "flow initial_flow",
+        "flow title_flow",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "flow restart_flow",
+        "launch_match",
+        "flow show_demo_splash",
+        "screen demosplash",
+        "shutdown_game"};
+    EXPECT_EQ(road, expected);
+    ASSERT_FALSE(traces[0].empty());
+    const std::string& frames = traces[0].back();
+    ASSERT_EQ(frames.rfind("frames ", 0), 0u);
+    EXPECT_GT(std::stoi(frames.substr(7)), 600) << "the screens and the match flipped through the device";
+    EXPECT_NE(orbtest::read_file(scratch.path() + "/orb99/registry.txt").find("quarter_length"),
+              std::string::npos);
+    EXPECT_EQ(orbtest::read_file(scratch.path() + "/orb99/devconfig.dat").size(), 96u)
+        << "the full-screen choice is remembered";
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "competition/competition.h"
+#include "competition/stubs.h"
+#include "competition/team_database.h"
+#include "match/awards.h"
+#include "match/ball.h"
+#include "match/field.h"
+#include "match/officials.h"
+#include "match/phase_ids.h"
+#include "match/player_flags.h"
+#include "match_fixture.h"
+
+using namespace orb::match;
+namespace competition = orb::competition;
+
+namespace {
+
+class Officials : public testing::Test {
+protected:
+    void SetUp() override {
+        orbtest::reset_match_world();
+        competition::reset_match_settings();
+        competition::reset_database_store();
+        build_field_tables();
+        orbtest::set_up_match();
+        init_officials();
+        match_state.phase = PHASE_OPEN_PLAY;
+    }
+    static MatchPlayer& ump(int i) { return official(i); }
+};
+
+TEST_F(Officials, StartPointsAndTheRestartReset) {
+    struct Row {
+        int index;
+        int16_t x;
+        int16_t y;
+        uint16_t facing;
+    };
+    const int16_t edge = boundary_half_width(1024);
+    const Row rows[] = {{FIELD_UMPIRE, 0, 513, 128},
+                        {BOUNDARY_UMPIRE_1, -1024, edge, 128},
+                        {BOUNDARY_UMPIRE_2, -1024, static_cast<int16_t>(-edge), 0},
+                        {GOAL_UMPIRE_END_1, -26098, 0, 64},
+                        {GOAL_UMPIRE_END_2, 26098, 0, 192}};
+    for (const Row& r : rows) {
+        const MatchPlayer& o = ump(r.index);
+        EXPECT_EQ(o.x, r.x) << r.index;
+        EXPECT_EQ(o.y, r.y) << r.index;
+        EXPECT_EQ(o.target_x, r.x) << r.index;
+        EXPECT_EQ(o.facing, r.facing) << r.index;
+        EXPECT_EQ(o.speed_percent, 90) << r.index;
+        EXPECT_EQ(o.top_speed, 23) << r.index;
+        EXPECT_EQ(match_state.officials_state.moves[r.index].order_phase, 666) << r.index;
+    }
+    ump(0).official_state = 27;
+    ump(3).official_step = 2;
+    reset_officials();
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        EXPECT_EQ(ump(i).official_state, 0);
+        EXPECT_EQ(ump(i).official_step, 0);
+        EXPECT_EQ(ump(i).target_x, 0);
+        EXPECT_EQ(ump(i).speed_percent, 100);
+    }
+}
+
+TEST_F(Officials, SettingTheSameStateChangesNothingAndANewOneRunsEveryHandler) {
+    MatchPlayer& field = ump(FIELD_UMPIRE);
+    field.official_state = 14;
+    field.official_step = 1;
+    field.flags |= PLAYER_FLAG_ONE_SHOT;
+    set_official_state(FIELD_UMPIRE, 14);
+    EXPECT_EQ(field.official_step, 1);
+    EXPECT_NE(field.flags & PLAYER_FLAG_ONE_SHOT, 0);
+    // A goal umpire's new state runs the field umpire's handler too: he turns to the mark.
+    field.flags &= static_cast<uint16_t>(~PLAYER_FLAG_ONE_SHOT);
+    match_state.mark.x = 0;
+    match_state.mark.y = -2000;
+    field.steer_facing = 0;
+    set_official_state(GOAL_UMPIRE_END_2, 4);
+    EXPECT_EQ(ump(GOAL_UMPIRE_END_2).official_state, 4);
+    EXPECT_EQ(field.steer_facing, 128);
+}
+
+TEST_F(Officials, TheNearerBoundaryUmpire) {
+    match_state.mark.x = -1024;
+    match_state.mark.y = 5000;
+    EXPECT_EQ(nearer_boundary_umpire(), BOUNDARY_UMPIRE_1);
+    match_state.mark.y = -5000;
+    EXPECT_EQ(nearer_boundary_umpire(), BOUNDARY_UMPIRE_2);
+}
+
+TEST_F(Officials, AGoalUmpireFarFromTheBallStays) {
+    MatchPlayer& goal = ump(GOAL_UMPIRE_END_2);
+    match_state.ball.x = from_whole(20000);
+    match_state.ball.y = from_whole(3000);
+    match_state.ball.z = 0;
+    goal.ball_distance = 15361;
+    update_officials();
+    EXPECT_EQ(goal.target_x, 26098);
+    goal.ball_distance = 15360;
+    update_officials();
+    EXPECT_EQ(goal.target_x, 24818);
+    EXPECT_EQ(goal.target_y, 2201);
+    EXPECT_EQ(goal.ai_state, 2);
+}
+
+TEST_F(Officials, PositionsByPhase) {
+    match_state.ball.x = from_whole(6000);
+    match_state.ball.y = from_whole(-3000);
+    update_officials();
+    EXPECT_EQ(ump(FIELD_UMPIRE).target_x, 6000 - 2048);
+    EXPECT_EQ(ump(FIELD_UMPIRE).target_y, -3000 + 2048);
+    EXPECT_EQ(ump(BOUNDARY_UMPIRE_1).target_x, 6000);
+    EXPECT_EQ(ump(BOUNDARY_UMPIRE_1).target_y, boundary_half_width(6000) + 256);
+    EXPECT_EQ(ump(BOUNDARY_UMPIRE_2).target_y, -boundary_half_width(6000) - 256);
+    // Between periods the field umpire stands 1280 from the centre on his own side of it.
+    match_state.phase = PHASE_BETWEEN_PERIODS;
+    ump(FIELD_UMPIRE).x = -300;
+    update_officials();
+    EXPECT_EQ(ump(FIELD_UMPIRE).target_x, -1280);
+    EXPECT_EQ(ump(FIELD_UMPIRE).target_y, 0);
+    // A centre return hands the field umpire the bounce.
+    match_state.phase = PHASE_CENTRE_RETURN;
+    update_officials();
+    EXPECT_EQ(ump(FIELD_UMPIRE).official_state, 12);
+}
+
+TEST_F(Officials, TheReturningUmpireWaitsForHisOwnThrow) {
+    // Fetching the ball back after a behind: once he holds it, the throw he waits for is pending, so the
+    // kick-in comes.
+    MatchPlayer& boundary = ump(BOUNDARY_UMPIRE_1);
+    match_state.mark.side_awarded = 1;
+    set_official_state(BOUNDARY_UMPIRE_1, 36);
+    EXPECT_EQ(boundary.ai_state, 1);
+    set_ball_carrier(&boundary);
+    match_state.events.official_throw_pending = 0;
+    update_officials();
+    EXPECT_EQ(match_state.events.official_throw_pending, 1u);
+    EXPECT_EQ(boundary.official_step, 1);
+    update_officials();
+    EXPECT_EQ(boundary.official_step, 2);
+    EXPECT_EQ(boundary.target_x, 24562);
+    EXPECT_EQ(boundary.ai_state, 7);
+}
+
+TEST_F(Officials, TheThrowInGoesUpAtElevation53AlongTheThrow) {
+    MatchPlayer& boundary = ump(BOUNDARY_UMPIRE_2);
+    boundary.x = 0;
+    boundary.y = -16000;
+    match_state.ball.x = from_whole(0);
+    match_state.ball.y = from_whole(-16000);
+    match_state.umpire.throw_direction = 0; // toward +y, into the field
+    set_official_state(BOUNDARY_UMPIRE_2, 37);
+    boundary.official_step = 1;
+    update_officials();
+    EXPECT_EQ(boundary.official_step, 2);
+    EXPECT_EQ(match_state.ball.vx, 0);
+    EXPECT_GT(match_state.ball.vy, 0);
+    EXPECT_GT(match_state.ball.vz, 0);
+    // A steep throw: it rises faster than it goes across.
+    EXPECT_GT(match_state.ball.vz, match_state.ball.vy);
+}
+
+TEST_F(Officials, TheCentreBounceWalkEndsPastTheLine) {
+    MatchPlayer& field = ump(FIELD_UMPIRE);
+    field.official_state = 12;
+    field.official_step = 3;
+    match_state.officials_state.moves[FIELD_UMPIRE].arrival_heading = 128;
+    field.y = 600;
+    update_officials();
+    EXPECT_EQ(field.official_step, 3);
+    EXPECT_EQ(field.ai_state, 6);
+    field.y = 640;
+    field.run_speed = 5 << 16;
+    update_officials();
+    EXPECT_EQ(field.official_step, 4);
+    EXPECT_EQ(field.run_speed, 0);
+    EXPECT_EQ(field.target_facing, 128);
+}
+
+} // namespace

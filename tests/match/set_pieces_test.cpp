@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "competition/competition.h"
+#include "competition/stubs.h"
+#include "competition/team_database.h"
+#include "match/field.h"
+#include "match/grids.h"
+#include "match/maths.h"
+#include "match/orders.h"
+#include "match/phase_ids.h"
+#include "match/restart_roles.h"
+#include "match_fixture.h"
+#include "players/positioning.h"
+#include "players/team_ai_data.h"
+#include "players/team_ai_phases.h"
+
+using namespace orb::match;
+namespace competition = orb::competition;
+namespace players = orb::players;
+
+namespace {
+
+class SetPieces : public testing::Test {
+protected:
+    void SetUp() override {
+        orbtest::reset_match_world();
+        competition::reset_match_settings();
+        competition::reset_database_store();
+        reset_grid_state();
+        build_field_tables();
+        orbtest::set_up_match();
+        PlayerLists& lists = match_state.lists;
+        int n = 0;
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int s = 0; s < FIELD_POSITIONS; ++s)
+                lists.player_array[n++] = player_ref(t, s);
+        lists.player_array_count = static_cast<int8_t>(n);
+        clear_queues();
+    }
+    static void clear_queues() {
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int s = 0; s < TEAM_SLOTS; ++s)
+                team_player(t, s).order_count = 0;
+    }
+    // The last order posted for a player, or null.
+    static const PlayerOrder* last(const MatchPlayer& p) {
+        return p.order_count > 0 && p.order_count <= ORDER_QUEUE_LENGTH ? &p.orders[p.order_count - 1]
+                                                                        : nullptr;
+    }
+    static MatchPlayer& side_player(uint8_t side, int slot) {
+        return team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
+    }
+};
+
+TEST_F(SetPieces, TheKickInGoalSquare) {
+    struct Case {
+        uint8_t side;
+        int16_t x;
+        int16_t y;
+        bool in;
+    };
+    const Case cases[] = {
+        {1, 22258, 0, false},   {1, 22259, 0, true},     {1, 22259, 818, true}, {1, 22259, 819, false},
+        {1, 24561, -818, true}, {1, 24562, 0, false},    {2, -22259, 0, true},  {2, -22258, 0, false},
+        {2, -24562, 0, false},  {2, -23000, 819, false},
+    };
+    for (const Case& c : cases) {
+        MatchPlayer& k = side_player(c.side, 0);
+        k.x = c.x;
+        k.y = c.y;
+        EXPECT_EQ(players::in_kickin_square(k), c.in) << int{c.side} << " " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(SetPieces, TheKickInPlanDrawNeverGivesSevenAndFavoursNought) {
+    int counts[8] = {};
+    for (int i = 0; i < 8000; ++i)
+        ++counts[players::draw_kickin_plan()];
+    EXPECT_EQ(counts[7], 0);
+    for (int plan = 1; plan <= 6; ++plan) {
+        EXPECT_GT(counts[plan], 700) << plan;
+        EXPECT_LT(counts[plan], 1300) << plan;
+        EXPECT_NEAR(static_cast<double>(counts[0]) / counts[plan], 2.0, 0.45) << plan;
+    }
+}
+
+TEST_F(SetPieces, TheLineUpTakesThePairingWithTheShortestLongestWalk) {
+    // Plan index 1: spots (0, 6400) and (0, -6400). The nearest to the first spot is also fairly near the
+    // second; the pairing that keeps the longest walk short sends him to the second.
+    MatchTeam& team = match_state.teams[0];
+    team.plan.pattern = 1;
+    for (int s = 0; s < FIELD_POSITIONS; ++s) {
+        team_player(0, s).x = 20000;
+        team_player(0, s).y = static_cast<int16_t>(s * 100);
+    }
+    for (int k = 0; k < 4; ++k)
+        team.role_numbers[k] = static_cast<uint8_t>(10 + k);
+    MatchPlayer& a = team_player(0, 0);
+    MatchPlayer& b = team_player(0, 1);
+    a.x = 0;
+    a.y = 3000; // nearest (0, 6400), and 9400 from (0, -6400)
+    b.x = 0;
+    b.y = 12000; // 5600 from (0, 6400), 18400 from (0, -6400)
+    PlayerRef picked[3] = {};
+    ASSERT_EQ(players::assign_line_positions(0, picked), 2);
+    EXPECT_EQ(picked[0], ref_of(b));
+    EXPECT_EQ(picked[1], ref_of(a));
+    EXPECT_EQ(b.target_y, 6400);
+    EXPECT_EQ(a.target_y, -6400);
+}
+
+TEST_F(SetPieces, RunToSpaceExactlyAtReachRunsThere) {
+    MatchPlayer& p = side_player(2, 4);
+    p.lineup_byte = 0;
+    match_state.phase = PHASE_KICKIN;
+    // The ball on the spot: find_open_space leaves it where it is.
+    match_state.conditions.formations[p.team_index].points[p.position][0] = 3072;
+    match_state.conditions.formations[p.team_index].points[p.position][1] = 0;
+    match_state.ball.x = from_whole(3072);
+    match_state.ball.y = 0;
+    match_state.mark.x = 0;
+    match_state.mark.y = 0;
+    const uint32_t table = FORMATION_TABLE_REF + static_cast<uint32_t>(p.team_index);
+    players::order_run_to_space(p, table, 3072);
+    ASSERT_NE(last(p), nullptr);
+    EXPECT_EQ(last(p)->code, 10);
+    clear_queues();
+    players::order_run_to_space(p, table, 3073);
+    ASSERT_NE(last(p), nullptr);
+    EXPECT_EQ(last(p)->code, 6);
+    EXPECT_EQ(last(p)->priority, 2255);
+}
+
+TEST_F(SetPieces, AManMarkerGuardsInOpenPlayButSaysNothing) {
+    MatchPlayer& p = side_player(2, 3);
+    MatchPlayer& man = side_player(1, 3);
+    p.marking = ref_of(man);
+    p.position_role = 9;
+    man.x = 1000;
+    man.y = 500;
+    match_state.phase = PHASE_OPEN_PLAY;
+    EXPECT_EQ(players::ai_mark_opponent(p, 0), 0);
+    ASSERT_NE(last(p), nullptr);
+    EXPECT_EQ(last(p)->code, 52);
+    // In a restart the guard is posted and said.
+    clear_queues();
+    match_state.phase = PHASE_KICKIN;
+    man.ball_distance = 1000;
+    EXPECT_EQ(players::ai_mark_opponent(p, 0), 1);
+    // Far from the ball, only a forced call guards.
+    man.ball_distance = 25600;
+    EXPECT_EQ(players::ai_mark_opponent(p, 0), 0);
+    EXPECT_EQ(players::ai_mark_opponent(p, 1), 1);
+}
+
+TEST_F(SetPieces, NearestPlayerDistanceOfAnEmptyTeam) {
+    for (int s = 0; s < TEAM_SLOTS; ++s)
+        team_player(1, s).off_field = 1;
+    EXPECT_EQ(players::nearest_player_distance(1, 0, 0), 25600);
+    team_player(1, 2).off_field = 0;
+    team_player(1, 2).x = 300;
+    team_player(1, 2).y = 400;
+    EXPECT_EQ(players::nearest_player_distance(1, 0, 0), octagonal_distance(300, 400));
+}
+
+TEST_F(SetPieces, ZoneLinesKeepEachManOnHisSide) {
+    match_state.phase = PHASE_OPEN_PLAY;
+    // The ball on the point itself: only the zone line moves it.
+    struct Case {
+        uint8_t line;
+        uint8_t side;
+        int32_t x;
+        int32_t y;
+        int32_t want_x;
+        int32_t want_y;
+    };
+    const MatchTeam& team = match_state.teams[0];
+    const int32_t l2 = players::zone_line(team, 2);
+    const int32_t l4 = players::zone_line(team, 4);
+    const int32_t l6 = players::zone_line(team, 6);
+    const Case cases[] = {
+        {2, 2, 0, l2 + 500, 0, l2}, {2, 1, 0, l2 - 500, 0, l2},       {3, 2, 0, l2 - 500, 0, l2},
+        {4, 2, l4 - 500, 0, l4, 0}, {4, 1, -l4 + 500, 0, -l4, 0},     {6, 2, -l6 + 500, 0, -l6, 0},
+        {6, 1, l6 - 500, 0, l6, 0}, {2, 2, 0, l2 - 500, 0, l2 - 500},
+    };
+    for (const Case& c : cases) {
+        MatchPlayer& p = side_player(c.side, 5);
+        p.lineup_byte = c.line;
+        match_state.ball.x = from_whole(c.x);
+        match_state.ball.y = from_whole(c.y);
+        int32_t x = c.x;
+        int32_t y = c.y;
+        players::find_open_space(p, x, y);
+        EXPECT_EQ(x, c.want_x) << int{c.line} << " side " << int{c.side};
+        EXPECT_EQ(y, c.want_y) << int{c.line} << " side " << int{c.side};
+    }
+}
+
+TEST_F(SetPieces, ContestSpotsTurnTowardGoalOnSideTwoOnly) {
+    match_state.orders.restart_rotation = 2;
+    for (int s = 0; s < FIELD_POSITIONS; ++s) {
+        side_player(2, s).x = -20000;
+        side_player(2, s).y = static_cast<int16_t>(600 * s - 5000);
+    }
+    MatchPlayer& p = side_player(2, 0);
+    p.x = 0;
+    p.y = 0;
+    // The first entry of the list (nearest the ball) never takes a forward spot; make him the player.
+    match_state.lists.player_array[0] = ref_of(p);
+    MatchPlayer& mate = side_player(2, 1);
+    mate.x = 3800;
+    mate.y = 0;
+    match_state.lists.player_array[1] = ref_of(mate);
+    players::position_for_contest(p, 0, 0, 2);
+    EXPECT_EQ(p.order_count, 0);
+    ASSERT_NE(last(mate), nullptr);
+    EXPECT_EQ(last(mate)->code, 55);
+    EXPECT_NEAR(last(mate)->x, 3840, 40);
+    EXPECT_NEAR(last(mate)->y, 0, 40);
+}
+
+TEST_F(SetPieces, TableDataLiesInsideTheFieldAndApart) {
+    const auto inside = [](const players::Spot& s) { return inside_field(s.x, s.y) != 0; };
+    const auto apart = [](const players::Spot* spots, int n) {
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
+                if (std::hypot(spots[i].x - spots[j].x, spots[i].y - spots[j].y) < 512)
+                    return false;
+        return true;
+    };
+    for (const auto& setup : players::CENTRE_SETUPS) {
+        EXPECT_TRUE(apart(setup, 4));
+        for (const players::Spot& s : setup)
+            EXPECT_TRUE(inside(s));
+    }
+    EXPECT_TRUE(apart(players::DEFAULT_ROLE_TABLE, 4));
+    EXPECT_TRUE(apart(players::FIRST_ROLE_TABLE, 4));
+    for (const auto& spots : players::BALL_UP_PLAN_SPOTS)
+        EXPECT_TRUE(apart(spots, 3));
+    for (const auto& team_spots : players::KICKIN_DEFENDER_SPOTS) {
+        EXPECT_TRUE(apart(team_spots, 18));
+        for (const players::Spot& s : team_spots)
+            EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
+    }
+}
+
+} // namespace
