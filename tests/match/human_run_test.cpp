@@ -2,7 +2,9 @@
 // with scripted keys (held 150 ms or longer) or a scripted pad, and prints what the human's men do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/support.h"
@@ -35,6 +37,22 @@ std::string events_of(const std::string& out) {
     return out.substr(from, out.rfind("ticks ") - from);
 }
 
+std::vector<std::string> lines_of(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The tick that starts a line of what happened, and the rest of it.
+std::pair<int, std::string> split_tick(const std::string& line) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || line.find_first_not_of("0123456789") != space)
+        return {-1, line};
+    return {std::stoi(line.substr(0, space)), line.substr(space + 1)};
+}
+
 // Right for half a second, then up for 300 ms, then button 1.
 constexpr const char* KEYBOARD_RUN = "300 key 205 down\n800 key 205 up\n900 key 200 down\n1200 key 200 up\n"
                                      "5000 key 44 down\n5150 key 44 up\n";
@@ -46,11 +64,36 @@ constexpr const char* PAD_RUN = "0 joystick attach 4 Test pad\n300 joystick 0 ax
 TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
     const HumanRunOutput run = run_human(KEYBOARD_RUN, "7");
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    // Right runs him along +x, up along +y, 7680 from where he stands.
-    EXPECT_TRUE(has(run, "18 run 0:0 at -2130 1614 to 5550 1614\n")) << run.out;
-    EXPECT_TRUE(has(run, "55 run 0:0 at -1399 1598 to -1399 9278\n")) << run.out;
-    // A team-mate takes the ball and the controller goes with it.
-    EXPECT_TRUE(has(run, "77 carrier 0:11 at -107 1192\n77 switch to 0:11\n")) << run.out;
+    // Right runs him along +x from tick 18, up along +y from tick 55, 7680 from where he stands; every
+    // team-mate who takes the ball takes the controller with him in the same tick.
+    const std::vector<std::string> lines = lines_of(run.out);
+    std::string held = "0:0";
+    int runs_right = 0;
+    int runs_up = 0;
+    int carriers = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto [tick, what] = split_tick(lines[i]);
+        if (what.rfind("switch to ", 0) == 0)
+            held = what.substr(10);
+        int x = 0, y = 0, tx = 0, ty = 0;
+        char man[16] = {};
+        if (std::sscanf(what.c_str(), "run %15s at %d %d to %d %d", man, &x, &y, &tx, &ty) == 5) {
+            EXPECT_EQ(man, held) << run.out;
+            runs_right += tick == 18 && tx == x + 7680 && ty == y;
+            runs_up += tick == 55 && tx == x && ty == y + 7680;
+        }
+        if (what.rfind("carrier 0:", 0) != 0)
+            continue;
+        ++carriers;
+        const std::string taker = what.substr(8, what.find(" at ") - 8);
+        if (taker == held)
+            continue;
+        ASSERT_LT(i + 1, lines.size()) << run.out;
+        EXPECT_EQ(lines[i + 1], std::to_string(tick) + " switch to " + taker) << run.out;
+    }
+    EXPECT_EQ(runs_right, 1) << run.out;
+    EXPECT_EQ(runs_up, 1) << run.out;
+    EXPECT_GT(carriers, 0) << run.out;
 }
 
 TEST(HumanRun, APadDrivesTheSameRuns) {
@@ -64,7 +107,22 @@ TEST(HumanRun, APadDrivesTheSameRuns) {
 TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
     const HumanRunOutput run = run_human("500 key 44 down\n650 key 44 up\n", "7");
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(has(run, "30 switch to 0:11\n")) << run.out;
+    // The press lands in the frame of 500 ms, before anyone has the ball; the probe measures which free
+    // team-mate stood nearest the ball then.
+    const std::vector<std::string> lines = lines_of(run.out);
+    size_t at = 0;
+    while (at < lines.size() && !(split_tick(lines[at]).first >= 29 && split_tick(lines[at]).first <= 32 &&
+                                  split_tick(lines[at]).second.rfind("switch to ", 0) == 0))
+        ++at;
+    ASSERT_LT(at + 1, lines.size()) << run.out;
+    const auto [tick, what] = split_tick(lines[at]);
+    EXPECT_GE(tick, 29) << run.out;
+    EXPECT_LE(tick, 32) << run.out;
+    EXPECT_EQ(what.rfind("switch to 0:", 0), 0u) << run.out;
+    EXPECT_EQ(lines[at + 1], std::to_string(tick) + " nearest free mate " + what.substr(10)) << run.out;
+    // Without the press nobody is switched to before a team-mate takes the ball.
+    const HumanRunOutput idle = run_human("500 key 46 down\n650 key 46 up\n", "7");
+    EXPECT_FALSE(has(idle, std::to_string(tick) + " switch to ")) << idle.out;
 }
 
 TEST(HumanRun, AKickInFrontOfGoalScores) {

@@ -30,6 +30,7 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/phase_ids.h"
+#include "match/player_flags.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
@@ -47,6 +48,31 @@
 using namespace orb::match;
 
 namespace {
+
+// The team-mate of `given` nearest the ball, or its landing point while it flies: on the field, not
+// injured, not held, and free or already driven by `controller`.
+const MatchPlayer* nearest_free_mate(const MatchPlayer* given, ControllerRef controller) {
+    if (given == nullptr)
+        return nullptr;
+    const MatchBall& ball = match_state.ball;
+    const bool flying = (ball.state & 0x60) == 0x60;
+    const int32_t bx = flying ? ball.landing_x : whole(ball.x);
+    const int32_t by = flying ? ball.landing_y : whole(ball.y);
+    const MatchPlayer* best = nullptr;
+    int32_t best_distance = 0;
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+        const MatchPlayer& q = team_player(given->team_index, slot);
+        if (&q == given || q.off_field != 0 || q.injured != 0 || (q.flags2 & FLAGS2_HELD) != 0 ||
+            (q.controller != 0 && q.controller != controller))
+            continue;
+        const int32_t d = octagonal_distance(q.x - bx, q.y - by);
+        if (best == nullptr || d < best_distance) {
+            best = &q;
+            best_distance = d;
+        }
+    }
+    return best;
+}
 
 // The carrier kicks 9000 units towards the goal he attacks; the nearest other team-mate waits under the ball.
 // Returns the receiver.
@@ -373,6 +399,11 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
         if (now != held) {
             const MatchPlayer* p = player_at(now);
             std::printf("%d switch to %d:%d\n", tick, p ? p->team_index : -1, p ? p->position : -1);
+            // Measured here, apart from the game's own ordering: the team-mate of the man given up who
+            // stands nearest the ball (its landing point while it flies).
+            const MatchPlayer* nearest = nearest_free_mate(player_at(held), p != nullptr ? p->controller : 0);
+            if (nearest != nullptr)
+                std::printf("%d nearest free mate %d:%d\n", tick, nearest->team_index, nearest->position);
             held = now;
         }
         for (int slot = 0; slot < TEAM_SLOTS; ++slot) {
