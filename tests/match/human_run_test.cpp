@@ -160,16 +160,25 @@ TEST(HumanRun, AHandballReachesATeamMate) {
 }
 
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
-    // An opponent holds the ball with the human's man 300 to his left, facing him.
-    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"3000", "0", "them"});
+    // An opponent holds the ball with the human's man 300 to his left, facing him. (At 3000 0 the
+    // carrier runs into a turn at once, and a man in a one-shot animation cannot be tackled.)
+    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"6000", "0", "them"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(has(run, "carrier 1:2; ball 3000 0\n")) << run.out;
-    EXPECT_TRUE(has(run, "18 tackle by team 0\n")) << run.out;
-    // Held in the tackle, he lets the ball go.
-    EXPECT_TRUE(has(run, "62 ball loose at ")) << run.out;
-    // Without the button nobody tackles him.
-    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"3000", "0", "them"});
+    EXPECT_TRUE(has(run, "carrier 1:")) << run.out;
+    EXPECT_TRUE(has(run, "tackles 1 ")) << run.out;
+    // Held in the tackle, he lets the ball go soon after; nobody else touches it in between.
+    const std::vector<std::string> lines = lines_of(run.out);
+    size_t at = 0;
+    while (at < lines.size() && split_tick(lines[at]).second != "tackle by team 0")
+        ++at;
+    ASSERT_LT(at + 1, lines.size()) << run.out;
+    const auto [loose, what] = split_tick(lines[at + 1]);
+    EXPECT_EQ(what.rfind("ball loose at ", 0), 0u) << run.out;
+    EXPECT_LE(loose - split_tick(lines[at]).first, 31) << run.out;
+    // Without the button nobody tackles him and he keeps the ball longer.
+    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"6000", "0", "them"});
     EXPECT_FALSE(has(idle, "tackle by team 0")) << idle.out;
+    EXPECT_FALSE(has(idle, std::to_string(loose) + " ball loose at ")) << idle.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {
