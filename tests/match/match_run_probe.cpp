@@ -7,6 +7,9 @@
 // 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
 // match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
 // human's players with its tick, the scores and the checksum.
+// match_run_probe full SEED [MINUTES]: a whole computer-against-computer match of quarters of MINUTES (20 by
+// default), nobody scripted, printing each team's counts, the phases entered, the longest stoppage and the
+// checksum; exit 1 when it stops short of the final siren.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
