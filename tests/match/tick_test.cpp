@@ -485,9 +485,11 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
             EXPECT_GT(kicks, 0) << team << out;
         }
     }
-    // Goals and the centre bounces after them; kick-ins after behinds.
+    // Goals and the centre bounces after them, each from the centre whichever end the goal was kicked at;
+    // kick-ins after behinds.
     for (const auto* run : {&first, &other}) {
         EXPECT_NE(run->out.find(" 4:"), std::string::npos) << run->out;
+        EXPECT_NE(run->out.find(" off centre 0\n"), std::string::npos) << run->out;
         EXPECT_EQ(run->out.find(" 10:1 "), std::string::npos) << run->out;
         EXPECT_NE(run->out.find(" 58:"), std::string::npos) << run->out;
     }
