@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "assetgen/sound_encoders.h"
 #include "mix/channel.h"
 #include "mix/smixer.h"
 #include "mix/sndinit.h"
@@ -99,6 +100,37 @@ void BM_MixOneSecond(benchmark::State& state) {
                    ": time per second of output");
     resetmixer();
 }
+
+// 16 voices of ADPCM stereo at the output rate, the asset builder's coding of a chord, looping through
+// the real decoder.
+void BM_MixAdpcmStereo(benchmark::State& state) {
+    const auto set = static_cast<int32_t>(state.range(0));
+    resetmixer();
+    iSNDmixforceset(set);
+    iSNDmixinit(SND_16STEREO, nullptr);
+    std::vector<int16_t> samples;
+    for (int32_t i = 0; i < OUTPUT_RATE; ++i) {
+        const double v = 7000 * std::sin(i * 0.063) + 5000 * std::sin(i * 0.0794);
+        samples.push_back(static_cast<int16_t>(v));
+        samples.push_back(static_cast<int16_t>(-v));
+    }
+    assetgen::AdpcmEncoder encoder{2};
+    const std::vector<uint8_t> data = encoder.blocks(samples);
+    for (int32_t v = 0; v < MIX_VOICES; ++v)
+        iSNDmixstart(v, 8, 7, 1, reinterpret_cast<intptr_t>(data.data()), OUTPUT_RATE, 0, OUTPUT_RATE - 1,
+                     20 + v * 5, 100 - v * 4, 0x10000, 50, 0);
+    std::vector<int16_t> out(size_t{OUTPUT_RATE} * 2);
+    for (auto _ : state) {
+        iSNDmixfill(out.data(), OUTPUT_RATE);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(std::string(set != 0 ? "16-bit set" : "float set") +
+                   ", 16 ADPCM stereo voices: time per second of output");
+    iSNDmixforceset(-1);
+    resetmixer();
+}
+
+BENCHMARK(BM_MixAdpcmStereo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_MixOneSecond)
     ->Args({0, 0})

@@ -1,6 +1,7 @@
 // Writes the seed inputs of every fuzz target, made by the project's own writers, into
 // DIR/<target>/: `fuzz_seeds DIR`.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
 #include "assetgen/sound_chunks.h"
+#include "assetgen/sound_encoders.h"
 #include "assetgen/sounds.h"
 #include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
@@ -587,6 +589,36 @@ void patches() {
     }
 }
 
+// Decoder inputs: each in-memory member over the encoders' coding of a chord, in both sets.
+void sound_decoder_inputs() {
+    std::vector<int16_t> mono, stereo;
+    for (int32_t i = 0; i < 600; ++i) {
+        const double t = i / 22050.0;
+        const double v =
+            6000 * std::sin(2 * 3.14159265 * 220 * t) + 4000 * std::sin(2 * 3.14159265 * 330 * t);
+        mono.push_back(static_cast<int16_t>(v));
+        stereo.push_back(static_cast<int16_t>(v));
+        stereo.push_back(static_cast<int16_t>(-v / 2));
+    }
+    for (int32_t index : {0, 1, 5, 8, 9, 13, 16, 17, 20, 21}) {
+        const int32_t channels = (index / 4) % 2 == 1 ? 2 : 1;
+        const std::vector<int16_t>& samples = channels == 2 ? stereo : mono;
+        std::vector<uint8_t> body;
+        if (index >= 16) {
+            assetgen::AdpcmEncoder encoder{channels};
+            body = encoder.blocks(samples);
+        } else {
+            body = assetgen::encode_pcm(samples, index >= 8 ? 16 : 8);
+        }
+        for (const uint8_t set : {0, 1}) {
+            std::vector<uint8_t> input = {static_cast<uint8_t>(index), set, 64, 200};
+            input.insert(input.end(), body.begin(), body.end());
+            seed("sound_decoders_fuzz", "codec" + std::to_string(index) + "_set" + std::to_string(set),
+                 input);
+        }
+    }
+}
+
 // Shape files: every pixel type, packed rows and every kind of colour table.
 void shape_files() {
     using orb::win::ShapeSpec;
@@ -671,6 +703,7 @@ int main(int argc, char** argv) {
     kits();
     hints();
     patches();
+    sound_decoder_inputs();
     shape_files();
     library_fonts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());

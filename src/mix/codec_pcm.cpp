@@ -64,6 +64,25 @@ template <int Bits, int Ch> int32_t loop_decode(void* state, int32_t n, void* ou
     return 1;
 }
 
+template <int Bits, int Ch> int32_t packet_decode(void* state, int32_t n, void* out) {
+    PcmState& s = *static_cast<PcmState*>(state);
+    const int32_t done = iSNDfeedpackets(
+        s.feed, n,
+        [&](const uint8_t* data, int32_t frames) {
+            s.data = data;
+            s.position = 0;
+            return frames;
+        },
+        [&](int32_t count, int32_t at) {
+            copy_frames<Bits, Ch>(s.data, s.position, count, out, at);
+            s.position += count;
+        });
+    if (done == 0)
+        return 0;
+    silence<Bits, Ch>(out, done, n - done);
+    return done;
+}
+
 // No buffer callback is installed here, so a callback-fed sound has nothing to play.
 int32_t callback_decode(void*, int32_t, void*) {
     return -1;
@@ -74,10 +93,10 @@ int32_t position(void* state) {
 }
 
 template <int Bits, int Ch, int Type>
-int32_t pcm_init(int32_t, void* state, intptr_t a, int32_t b, int32_t c, int32_t d, CodecDecode* decode,
+int32_t pcm_init(int32_t voice, void* state, intptr_t a, int32_t b, int32_t c, int32_t d, CodecDecode* decode,
                  CodecPosition* positionout) {
     PcmState& s = *static_cast<PcmState*>(state);
-    s = PcmState{reinterpret_cast<const uint8_t*>(a), std::max(b, 0), c, d, 0};
+    s = PcmState{reinterpret_cast<const uint8_t*>(a), std::max(b, 0), c, d, 0, {}};
     *positionout = position;
     if constexpr (Type == 0) {
         *decode = oneshot_decode<Bits, Ch>;
@@ -88,6 +107,10 @@ int32_t pcm_init(int32_t, void* state, intptr_t a, int32_t b, int32_t c, int32_t
             return sizeof(PcmState);
         }
         *decode = loop_decode<Bits, Ch>;
+    } else if constexpr (Type == 3) {
+        s.feed.player = iSNDpktplayfindvoice(voice);
+        *decode = s.feed.player >= 0 ? packet_decode<Bits, Ch> : callback_decode;
+        return sizeof(PcmState);
     } else {
         *decode = callback_decode;
     }
@@ -100,6 +123,7 @@ template <int Bits, int Ch> void fill_family(CodecInit* table, int32_t base) {
     table[base + 0] = pcm_init<Bits, Ch, 0>;
     table[base + 1] = pcm_init<Bits, Ch, 1>;
     table[base + 2] = pcm_init<Bits, Ch, 2>;
+    table[base + 3] = pcm_init<Bits, Ch, 3>;
 }
 
 } // namespace

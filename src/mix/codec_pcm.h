@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mix/pktplay.h"
 #include "mix/smixer.h"
 
 namespace orb::mix {
@@ -14,6 +15,7 @@ struct PcmState {
     int32_t loopstart; // looping: first and last frame of the loop
     int32_t loopend;
     int32_t position;
+    PacketFeed feed; // packet members
 };
 static_assert(sizeof(PcmState) <= CODEC_STATE_SIZE);
 

@@ -6,9 +6,9 @@
 
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
+#include "mix/codec_adpcm.h"
 #include "mix/codec_pcm.h"
 #include "mix/server.h"
-#include "mix/stubs.h"
 
 namespace orb::mix {
 
@@ -358,7 +358,7 @@ void iSNDmixinit(int32_t flags, VoiceEnd voiceend) {
         byte_table[b] = static_cast<float>(static_cast<int8_t>(b) * 256);
     std::fill(std::begin(mixer.codecs), std::end(mixer.codecs), nullptr);
     iSNDfillcodectable(mixer.codecs);
-    iSNDbuilddecodertables(mmx);
+    iSNDfilladpcmcodecs(mixer.codecs);
     iSNDmixselectroutines(mmx);
     mixer.voiceend = voiceend;
     iSNDmixreinit(flags);

@@ -4,6 +4,7 @@
 #include "cmn/cpu.h"
 #include "host/threads.h"
 #include "mix/channel.h"
+#include "mix/pktplay.h"
 #include "mix/server.h"
 #include "mix/smixer.h"
 #include "mix/snddll.h"
@@ -289,6 +290,7 @@ void resetaudio() {
     resetserver();
     resetchannels();
     resetmixer();
+    resetpacketplayers();
     snd.initialised = 0;
     snd.channelcount = 0;
     snd.servertick = nullptr;

@@ -10,12 +10,8 @@ namespace {
 using namespace orb::mix;
 using namespace mixtest;
 
-class PcmCodec : public MixerTest {
+class PcmCodec : public CodecTest {
 protected:
-    void SetUp() override {
-        MixerTest::SetUp();
-        iSNDmixinit(SND_16STEREO, nullptr); // the real codec table
-    }
     // Decodes n frames through codec `index` and reads them back as values on the 16-bit scale (stored
     // bytes in the 16-bit set).
     int32_t decode(int32_t n, int32_t channels, int32_t bits, std::vector<int32_t>* values) {
@@ -32,14 +28,6 @@ protected:
         }
         return result;
     }
-    void start(int32_t index, const void* data, int32_t b, int32_t c, int32_t d) {
-        ASSERT_NE(mixerstate().codecs[index], nullptr) << index;
-        mixerstate().codecs[index](0, state, reinterpret_cast<intptr_t>(data), b, c, d, &decoder, &position);
-        ASSERT_NE(decoder, nullptr);
-    }
-    alignas(16) uint8_t state[CODEC_STATE_SIZE] = {};
-    CodecDecode decoder = nullptr;
-    CodecPosition position = nullptr;
 };
 
 std::vector<int16_t> counting(int32_t frames, int32_t channels) {
@@ -100,8 +88,8 @@ TEST_P(PcmCodec, CallbackMembersAndBadLoopsEndAtOnce) {
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
     start(9, data.data(), 10, 6, 5);
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
-    // Packet, ADPCM and speech members are not built yet.
-    for (const int32_t index : {3, 7, 11, 15, 16, 19, 20, 23, 24, 25, 26, 27})
+    // The speech members are not built yet.
+    for (const int32_t index : {24, 25, 26, 27})
         EXPECT_EQ(mixerstate().codecs[index], nullptr) << index;
 }
 
@@ -109,9 +97,9 @@ TEST_P(PcmCodec, AOneShotVoicePlaysThroughTheMixerAndEnds) {
     freed_voices().clear();
     iSNDmixinit(SND_16STEREO, note_voice_end);
     const std::vector<int16_t> data = counting(400, 1);
-    ASSERT_EQ(iSNDmixstart(5, 4, 0, 1, reinterpret_cast<intptr_t>(data.data()), 400, 0, 0, 127, 127, 0x10000,
-                           0, 0),
-              0);
+    ASSERT_EQ(
+        iSNDmixstart(5, 4, 0, 1, reinterpret_cast<intptr_t>(data.data()), 400, 0, 0, 127, 127, 0x10000, 0, 0),
+        0);
     const std::vector<int16_t> out = mix16(768);
     EXPECT_EQ(out[2 * 399], through(399, 127));
     EXPECT_EQ(out[2 * 400], 0);

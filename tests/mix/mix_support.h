@@ -178,6 +178,23 @@ protected:
     }
 };
 
+// Drives one codec of the real table directly.
+class CodecTest : public MixerTest {
+protected:
+    void SetUp() override {
+        MixerTest::SetUp();
+        iSNDmixinit(SND_16STEREO, nullptr); // the real codec table
+    }
+    void start(int32_t index, const void* data, int32_t b, int32_t c, int32_t d) {
+        ASSERT_NE(mixerstate().codecs[index], nullptr) << index;
+        mixerstate().codecs[index](0, state, reinterpret_cast<intptr_t>(data), b, c, d, &decoder, &position);
+        ASSERT_NE(decoder, nullptr);
+    }
+    alignas(16) uint8_t state[CODEC_STATE_SIZE] = {};
+    CodecDecode decoder = nullptr;
+    CodecPosition position = nullptr;
+};
+
 inline const char* set_name(const testing::TestParamInfo<int32_t>& info) {
     return info.param != 0 ? "Packed16" : "Float";
 }

@@ -1,3 +1,6 @@
+// sound_probe packets: the same start, then four chords coded as ADPCM stereo packets played through a
+// packet player that the probe keeps topped up.
+//
 // sound_probe tones: brings the library's window thread, timer and audio up (SNDinit (-1, -1)), plays
 // sixteen voices of bell and pad tones stored at 11025 to 44100 Hz (each resampled to the output rate)
 // at different pans and levels, sweeps their pans and levels, stops them with their fade-out tails and
@@ -8,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "assetgen/sound_encoders.h"
 #include "cmn/cpu.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -16,6 +21,7 @@
 #include "host/sdl/sdl_backend.h"
 #include "host/sound_device.h"
 #include "mix/channel.h"
+#include "mix/pktplay.h"
 #include "mix/server.h"
 #include "mix/smixer.h"
 #include "mix/sndinit.h"
@@ -175,6 +181,88 @@ int tones_probe(bool virtual_clock) {
     return restored == 0 && stopped == 16 ? 0 : 6;
 }
 
+// Four chords, each struck and decaying, the notes spread across the field.
+std::vector<int16_t> chord_progression(int32_t rate) {
+    static const double chords[4][3] = {
+        {220.0, 277.18, 329.63}, {293.66, 369.99, 440.0}, {329.63, 415.30, 493.88}, {220.0, 277.18, 329.63}};
+    const int32_t per = rate * 3 / 4;
+    std::vector<int16_t> out;
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t i = 0; i < per; ++i) {
+            const double t = double(i) / rate, envelope = std::min(1.0, t * 80) * std::exp(-t * 2.2);
+            double left = 0, right = 0;
+            for (int32_t n = 0; n < 3; ++n) {
+                const double f = chords[c][n];
+                const double v = std::sin(2 * M_PI * f * t) + 0.3 * std::sin(4 * M_PI * f * t);
+                left += v * (1.0 - n * 0.35);
+                right += v * (0.3 + n * 0.35);
+            }
+            out.push_back(static_cast<int16_t>(std::lround(5000 * envelope * left)));
+            out.push_back(static_cast<int16_t>(std::lround(5000 * envelope * right)));
+        }
+    return out;
+}
+
+void released_packet(const void*) {}
+
+// Plays the chords as ADPCM stereo packets through a packet player, keeping its queue topped up.
+int packets_probe(bool virtual_clock) {
+    orb::win::inittimer(100);
+    if (orb::win::openmainwindow(320, 200, 0) == 0 || SNDinit(-1, -1) < 0) {
+        std::fprintf(stderr, "audio did not start\n");
+        return 5;
+    }
+    const int32_t rate = 22050, packet_frames = 28 * 40;
+    const std::vector<int16_t> sound = chord_progression(rate);
+    assetgen::AdpcmEncoder encoder{2};
+    std::vector<std::vector<uint8_t>> packets;
+    for (size_t at = 0; at < sound.size(); at += 2 * packet_frames) {
+        const size_t end = std::min(sound.size(), at + 2 * packet_frames);
+        packets.push_back(encoder.packet({sound.begin() + at, sound.begin() + end}));
+    }
+    // The packets live beside the player, within reach of its slots.
+    const int32_t size = SNDPKTPLAY_memrequired(8);
+    std::vector<uint8_t> memory(static_cast<size_t>(size));
+    std::vector<size_t> offsets;
+    for (const std::vector<uint8_t>& p : packets) {
+        offsets.push_back(memory.size());
+        memory.insert(memory.end(), p.begin(), p.end());
+    }
+    const int32_t player = SNDPKTPLAY_create(memory.data(), size, released_packet, nullptr);
+    PatchOptions options{};
+    iSNDdefaultpatchopts(&options);
+    SNDPLAYOPTS play{};
+    SNDdefaultplayopts(&play);
+    const PatchHeader header{static_cast<uint16_t>(rate), REP_ADPCM << 2 | 2};
+    const int32_t voice = SNDPKTPLAY_start(player, &header, &options, &play);
+    std::printf("packet player %d, voice %d, %zu packets of %d frames\n", player, voice, packets.size(),
+                packet_frames);
+    size_t next = 0;
+    int32_t waited = 0;
+    while (voice >= 0 && (next < packets.size() || SNDPKTPLAY_framesoutstanding(player) > 0) &&
+           waited < 20000) {
+        while (next < packets.size() && SNDPKTPLAY_submitspace(player) > 0) {
+            const int32_t frames = static_cast<int32_t>(
+                std::min<size_t>(packet_frames, sound.size() / 2 - next * packet_frames));
+            const SNDPACKET packet{frames, memory.data() + offsets[next]};
+            SNDPKTPLAY_submit(player, &packet);
+            ++next;
+        }
+        wait_ms(20, virtual_clock);
+        waited += 20;
+        if (waited % 1000 == 0)
+            std::printf("%d ms: %zu packets submitted, %d frames outstanding\n", waited, next,
+                        SNDPKTPLAY_framesoutstanding(player));
+    }
+    const int32_t stopped = voice >= 0 ? SNDPKTPLAY_stop(player) : -1;
+    wait_ms(100, virtual_clock);
+    const int32_t restored = SNDrestore();
+    orb::win::closemainwindow();
+    orb::win::stoptimer();
+    std::printf("played %zu packets in %d ms, stop %d, restore %d\n", next, waited, stopped, restored);
+    return stopped == 0 && restored == 0 && next == packets.size() ? 0 : 6;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -185,8 +273,9 @@ int main(int argc, char** argv) {
         host::install_backend(host::make_sdl_backend());
     orb::win::registermainthread();
     orb::cmn::identifycpu();
-    if (argc < 2 || std::strcmp(argv[1], "tones") != 0) {
-        std::fprintf(stderr, "usage: sound_probe tones\n");
+    const bool packets = argc >= 2 && std::strcmp(argv[1], "packets") == 0;
+    if (argc < 2 || (!packets && std::strcmp(argv[1], "tones") != 0)) {
+        std::fprintf(stderr, "usage: sound_probe tones|packets\n");
         return 2;
     }
     if (headless) {
@@ -195,7 +284,7 @@ int main(int argc, char** argv) {
             capture != nullptr && capture[0] != '\0')
             host::capture_sound_output_to(capture);
     }
-    const int result = tones_probe(headless);
+    const int result = packets ? packets_probe(headless) : tones_probe(headless);
     if (headless && !host::write_captured_sound())
         return 7;
     return result;
