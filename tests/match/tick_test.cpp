@@ -390,8 +390,8 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 1330\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12720 quarter_ticks 3330"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
@@ -485,9 +485,11 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
             EXPECT_GT(kicks, 0) << team << out;
         }
     }
-    // Goals and the centre bounces after them; kick-ins after behinds.
+    // Goals and the centre bounces after them, each from the centre whichever end the goal was kicked at;
+    // kick-ins after behinds.
     for (const auto* run : {&first, &other}) {
         EXPECT_NE(run->out.find(" 4:"), std::string::npos) << run->out;
+        EXPECT_NE(run->out.find(" off centre 0\n"), std::string::npos) << run->out;
         EXPECT_EQ(run->out.find(" 10:1 "), std::string::npos) << run->out;
         EXPECT_NE(run->out.find(" 58:"), std::string::npos) << run->out;
     }
