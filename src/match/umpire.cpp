@@ -364,13 +364,19 @@ void handle_phase() {
     }
     case PHASE_CENTRE_RETURN: {
         const MatchConditions& conditions = match_state.conditions;
-        if (match_state.roles.ball_official != NO_PLAYER && official(FIELD_UMPIRE).official_step > 3) {
+        // After a score the field umpire first takes the ball back to the centre; the bounce waits for his
+        // walk to end.
+        const MatchPlayer& field_umpire = official(FIELD_UMPIRE);
+        const bool walk_over = field_umpire.official_state == 12 && field_umpire.official_step > 3;
+        if (match_state.roles.ball_official != NO_PLAYER && field_umpire.official_step > 3) {
             phases.stoppage_word = 0;
             set_play_reset(0, 4, 0);
             set_play_reset(1, 4, 0);
         }
-        if (conditions.period_start == 0 || phase_players_ready(PHASE_CENTRE_RETURN) != 0 ||
-            (match_state.clock.flags & 1) != 0) {
+        const bool go_on = conditions.period_start == 0 ? walk_over
+                                                        : phase_players_ready(PHASE_CENTRE_RETURN) != 0 ||
+                                                              (match_state.clock.flags & 1) != 0;
+        if (go_on) {
             official(FIELD_UMPIRE).official_state = 0;
             official(FIELD_UMPIRE).official_step = 0;
             set_match_phase(PHASE_CENTRE_POSITIONS);

@@ -7,6 +7,9 @@
 // 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
 // match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
 // human's players with its tick, the scores and the checksum.
+// match_run_probe full SEED [MINUTES]: a whole computer-against-computer match of quarters of MINUTES (20 by
+// default), nobody scripted, printing each team's counts, the phases entered, the longest stoppage and the
+// checksum; exit 1 when it stops short of the final siren.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
@@ -483,12 +486,20 @@ int full_match(uint32_t seed, int minutes) {
     int stay = 0;
     uint8_t phase = PHASE_MATCH_START;
     int32_t tick = 0;
+    int last_disposals = 0;
+    int last_handballs = 0;
+    PlayerRef last_carrier = NO_PLAYER;
+    int bounces_off_centre = 0;
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
                 std::printf("t%d phase %d -> %d\n", t, phase, match_state.phase);
             phase = match_state.phase;
             ++entered[phase];
+            // The umpire bounces the ball from his hand beside the centre, whichever end the goal was at.
+            if (phase == PHASE_CENTRE_BALL_UP &&
+                (std::abs(whole(match_state.ball.x)) > 1024 || std::abs(whole(match_state.ball.y)) > 1280))
+                ++bounces_off_centre;
             stay = 0;
         } else if (phase != PHASE_OPEN_PLAY && phase != 18 && ++stay > longest) {
             longest = stay;
@@ -496,6 +507,8 @@ int full_match(uint32_t seed, int minutes) {
         }
         if (std::getenv("PROBE_DEBUG") != nullptr && t % 500 == 0)
             print_state(t);
+        if (std::getenv("PROBE_PASSAGE") != nullptr)
+            trace_passage(t, last_disposals, last_handballs, last_carrier);
         // A phase that holds the match this long has stuck it.
         return stay <= 3720 * 4;
     });
@@ -515,6 +528,7 @@ int full_match(uint32_t seed, int minutes) {
     for (int p = 2; p < 256; ++p)
         if (entered[p] != 0 && p != 18)
             std::printf(" %d:%d", p, entered[p]);
+    std::printf("\ncentre bounces %d off centre %d", entered[PHASE_CENTRE_BALL_UP], bounces_off_centre);
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
     return finished ? 0 : 1;
