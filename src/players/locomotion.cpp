@@ -17,6 +17,7 @@
 #include "match/restart_roles.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "presentation/phase_fade.h"
 #include "presentation/stubs.h"
@@ -54,7 +55,6 @@ constexpr int32_t SQUARE_HALF = 6144;
 constexpr int32_t SQUARE_STEP = 384;
 constexpr int32_t SQUARE_CORNER = 5888;
 constexpr int32_t POST_HALF_SIZE = 128;
-constexpr uint16_t ORDER_GO_TO = 20;
 // Database values: the acceleration (32-bit attribute at byte 64), the stamina word and the sprint byte.
 constexpr int ACCELERATION_ATTRIBUTE = 15;
 constexpr int STAMINA_WORD = 24;
@@ -568,7 +568,7 @@ void keep_out_of_square(MatchPlayer& p) {
     along = best;
     const int32_t sx = on_x_edge ? edge : along;
     const int32_t sy = on_x_edge ? along : edge;
-    match::post_order(p, ORDER_GO_TO, 0, 0, match::clamp16(sx), match::clamp16(sy), 255);
+    match::post_order(p, ORDER_GO, 0, 0, match::clamp16(sx), match::clamp16(sy), 255);
 }
 
 // ---------------------------------------------------------------------------------------------------------

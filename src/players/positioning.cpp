@@ -13,6 +13,7 @@
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/locomotion.h"
+#include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "players/team_ai_data.h"
 
@@ -26,12 +27,6 @@ using match::PlayerRef;
 namespace {
 
 constexpr int32_t FAR_AWAY = 25600;
-constexpr uint16_t ORDER_PLACE = 6;
-constexpr uint16_t ORDER_RUN = 10;
-constexpr uint16_t ORDER_GO = 20;
-constexpr uint16_t ORDER_GUARD = 52;
-constexpr uint16_t ORDER_FORWARD_SPOT = 55;
-constexpr uint16_t ORDER_BACK_SPOT = 56;
 constexpr uint16_t FLAG_HELD = 0x800;
 
 bool restart_phase(uint8_t phase) {

@@ -22,6 +22,7 @@
 #include "players/ball_options.h"
 #include "players/carrier_choices.h"
 #include "players/locomotion.h"
+#include "players/order_codes.h"
 #include "players/positioning.h"
 #include "players/stubs.h"
 #include "players/team_ai_data.h"
@@ -38,21 +39,6 @@ namespace {
 
 constexpr int16_t WALK_BACK_X = 23794;
 constexpr int16_t GOAL_LINE_X = 24562;
-constexpr uint16_t ORDER_STAND = 0;
-constexpr uint16_t ORDER_SUPPORT = 2;
-constexpr uint16_t ORDER_CONTEST = 4;
-constexpr uint16_t ORDER_PLACE = 6;
-constexpr uint16_t ORDER_GO = 20;
-constexpr uint16_t ORDER_KICK_NOW = 42;
-constexpr uint16_t ORDER_SET_SHOT = 43;
-constexpr uint16_t ORDER_BESIDE = 48;
-constexpr uint16_t ORDER_GUARD = 52;
-constexpr uint16_t ORDER_GOAL_LINE = 53;
-constexpr uint16_t ORDER_SECOND_GUARD = 76;
-constexpr uint16_t ORDER_LINE_UP = 79;
-constexpr uint16_t ORDER_TO_BALL = 80;
-constexpr uint16_t ORDER_MAN_ON_MARK = 81;
-constexpr uint16_t ORDER_LEAD = 87;
 
 MatchPlayer* kicker() {
     return match::player_at(match_state.roles.set_kicker);
