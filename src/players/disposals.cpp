@@ -304,11 +304,14 @@ void receive_step(MatchPlayer& player) {
     const bool in_flight = match_state.roles.ball_carrier == match::NO_PLAYER && ball.state > 127;
     if (in_flight || handballer_holds) {
         const bool running = player.desired_speed != 0;
-        const uint8_t facing = static_cast<uint8_t>(running ? player.facing : player.target_facing);
+        // Standing, he takes the ball facing it; a ball that never comes up to his chest (a flat
+        // handball) he runs to meet, as a moving receiver would.
+        const uint8_t facing = static_cast<uint8_t>(running ? player.facing : player.ball_bearing);
         int32_t x = 0;
         int32_t y = 0;
-        const int32_t n =
-            plan_catch(player, running ? ANIM_CATCH_RUNNING : ANIM_CATCH_STANDING, facing, x, y);
+        int32_t n = plan_catch(player, running ? ANIM_CATCH_RUNNING : ANIM_CATCH_STANDING, facing, x, y);
+        if (n <= 0 && !running)
+            n = plan_catch(player, ANIM_CATCH_RUNNING, facing, x, y);
         if (n > 0) {
             player.target_x = match::clamp16(x);
             player.target_y = match::clamp16(y);

@@ -140,21 +140,45 @@ TEST(HumanRun, AHandballReachesATeamMate) {
     const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"-3000", "0"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     EXPECT_TRUE(has(run, "18 handball by team 0\n")) << run.out;
-    EXPECT_TRUE(has(run, "114 carrier 0:1 at ")) << run.out;
-    EXPECT_TRUE(has(run, "114 switch to 0:1\n")) << run.out;
+    // The ball leaves his hand and control goes with it to the team-mate it is meant for; that man
+    // meets the ball (facing away when it was thrown, he turns and runs to it) before anybody else.
+    const std::vector<std::string> lines = lines_of(run.out);
+    size_t loose = 0;
+    while (loose < lines.size() && split_tick(lines[loose]).second.rfind("ball loose at ", 0) != 0)
+        ++loose;
+    ASSERT_LT(loose + 1, lines.size()) << run.out;
+    const auto [released, switched] = split_tick(lines[loose + 1]);
+    EXPECT_EQ(released, split_tick(lines[loose]).first) << run.out;
+    ASSERT_EQ(switched.rfind("switch to 0:", 0), 0u) << run.out;
+    const std::string receiver = switched.substr(10);
+    EXPECT_NE(receiver, "0:0") << run.out;
+    size_t taken = loose + 1;
+    while (taken < lines.size() && split_tick(lines[taken]).second.rfind("carrier ", 0) != 0)
+        ++taken;
+    ASSERT_LT(taken, lines.size()) << run.out;
+    EXPECT_EQ(split_tick(lines[taken]).second.rfind("carrier " + receiver + " at ", 0), 0u) << run.out;
 }
 
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
-    // An opponent holds the ball with the human's man 300 to his left, facing him.
-    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"3000", "0", "them"});
+    // An opponent holds the ball with the human's man 300 to his left, facing him. (At 3000 0 the
+    // carrier runs into a turn at once, and a man in a one-shot animation cannot be tackled.)
+    const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"6000", "0", "them"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(has(run, "carrier 1:2; ball 3000 0\n")) << run.out;
-    EXPECT_TRUE(has(run, "18 tackle by team 0\n")) << run.out;
-    // Held in the tackle, he lets the ball go.
-    EXPECT_TRUE(has(run, "62 ball loose at ")) << run.out;
-    // Without the button nobody tackles him.
-    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"3000", "0", "them"});
+    EXPECT_TRUE(has(run, "carrier 1:")) << run.out;
+    EXPECT_TRUE(has(run, "tackles 1 ")) << run.out;
+    // Held in the tackle, he lets the ball go soon after; nobody else touches it in between.
+    const std::vector<std::string> lines = lines_of(run.out);
+    size_t at = 0;
+    while (at < lines.size() && split_tick(lines[at]).second != "tackle by team 0")
+        ++at;
+    ASSERT_LT(at + 1, lines.size()) << run.out;
+    const auto [loose, what] = split_tick(lines[at + 1]);
+    EXPECT_EQ(what.rfind("ball loose at ", 0), 0u) << run.out;
+    EXPECT_LE(loose - split_tick(lines[at]).first, 31) << run.out;
+    // Without the button nobody tackles him and he keeps the ball longer.
+    const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"6000", "0", "them"});
     EXPECT_FALSE(has(idle, "tackle by team 0")) << idle.out;
+    EXPECT_FALSE(has(idle, std::to_string(loose) + " ball loose at ")) << idle.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

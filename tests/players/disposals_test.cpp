@@ -191,7 +191,9 @@ TEST_F(Disposals, CatchersRunToWhereTheFlightMeetsTheirCatch) {
         mate.x = 5000;
         mate.y = 2500;
         mate.facing = 64;
-        mate.target_facing = 96;
+        // Standing, he takes the ball facing it, whatever his last order's heading.
+        mate.ball_bearing = 96;
+        mate.target_facing = 160;
         mate.top_speed = 30;
         mate.ai_state = c.state;
         mate.desired_speed = c.desired_speed;
