@@ -101,8 +101,8 @@ int32_t pcm_init(int32_t voice, void* state, intptr_t a, int32_t b, int32_t c, i
     if constexpr (Type == 0) {
         *decode = oneshot_decode<Bits, Ch>;
     } else if constexpr (Type == 1) {
-        // A loop outside the data or empty plays nothing.
-        if (s.data == nullptr || c < 0 || d < c || (b > 0 && d >= b)) {
+        // A loop outside the data (a sound of no frames has none inside) or empty plays nothing.
+        if (s.data == nullptr || c < 0 || d < c || d >= s.end) {
             *decode = callback_decode;
             return sizeof(PcmState);
         }
