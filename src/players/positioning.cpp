@@ -92,6 +92,31 @@ void start_contest_sprint(MatchPlayer& p) {
     p.sprint_ticks = static_cast<int16_t>(attribute_scaled(p, 62, 12));
 }
 
+// Forward contest spot k of `set` round (x, y): on side 2 short of the goal area the spot is turned by
+// the bearing from (from_x, from_y) to the goal it attacks; on side 1 it is subtracted unturned; near the
+// goal (by the player's x) the stored spot stands, negated in x on side 1.
+void forward_spot(const MatchPlayer& player, int set, int k, int32_t x, int32_t y, int32_t from_x,
+                  int32_t from_y, int32_t& sx, int32_t& sy) {
+    const Spot f = FORWARD_SPOTS[set][k];
+    if (player.side == 2) {
+        if (player.x < 14322) {
+            const uint8_t a = match::angle_to(24576 - from_x, -from_y);
+            const auto b = static_cast<uint8_t>(a - 64);
+            sx = x + match::sin_mul(a, f.x) + match::sin_mul(b, f.y);
+            sy = y + match::cos_mul(a, f.x) + match::cos_mul(b, f.y);
+        } else {
+            sx = FORWARD_GOAL_SPOTS[set][k].x;
+            sy = FORWARD_GOAL_SPOTS[set][k].y;
+        }
+    } else if (player.x > -14322) {
+        sx = x - f.x;
+        sy = y - f.y;
+    } else {
+        sx = -FORWARD_GOAL_SPOTS[set][k].x;
+        sy = FORWARD_GOAL_SPOTS[set][k].y;
+    }
+}
+
 } // namespace
 
 int32_t zone_line(const MatchTeam&, int line) {
@@ -197,26 +222,9 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
     Chosen chosen;
     if ((groups & 2) != 0) {
         for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
-            const Spot f = FORWARD_SPOTS[set][k];
             int32_t sx = 0;
             int32_t sy = 0;
-            if (player.side == 2) {
-                if (player.x < 14322) {
-                    const uint8_t a = match::angle_to(24576 - player.x, -player.y);
-                    const auto b = static_cast<uint8_t>(a - 64);
-                    sx = x + match::sin_mul(a, f.x) + match::sin_mul(b, f.y);
-                    sy = y + match::cos_mul(a, f.x) + match::cos_mul(b, f.y);
-                } else {
-                    sx = FORWARD_GOAL_SPOTS[set][k].x;
-                    sy = FORWARD_GOAL_SPOTS[set][k].y;
-                }
-            } else if (player.x > -14322) {
-                sx = x - f.x;
-                sy = y - f.y;
-            } else {
-                sx = -FORWARD_GOAL_SPOTS[set][k].x;
-                sy = FORWARD_GOAL_SPOTS[set][k].y;
-            }
+            forward_spot(player, set, k, x, y, player.x, player.y, sx, sy);
             if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
                 continue;
             MatchPlayer* mate =
@@ -270,26 +278,10 @@ void open_play_positioning(MatchPlayer& player) {
     const int32_t y = match_state.ball.landing_y;
     Chosen chosen;
     for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
-        const Spot f = FORWARD_SPOTS[set][k];
         int32_t sx = 0;
         int32_t sy = 0;
-        if (player.side == 2) {
-            if (player.x < 14322) {
-                const uint8_t a = match::angle_to(24576 - x, -y);
-                const auto b = static_cast<uint8_t>(a - 64);
-                sx = x + match::sin_mul(a, f.x) + match::sin_mul(b, f.y);
-                sy = y + match::cos_mul(a, f.x) + match::cos_mul(b, f.y);
-            } else {
-                sx = FORWARD_GOAL_SPOTS[set][k].x;
-                sy = FORWARD_GOAL_SPOTS[set][k].y;
-            }
-        } else if (player.x > -14322) {
-            sx = x - f.x;
-            sy = y - f.y;
-        } else {
-            sx = -FORWARD_GOAL_SPOTS[set][k].x;
-            sy = FORWARD_GOAL_SPOTS[set][k].y;
-        }
+        // Turned by the landing point's bearing on the goal, not the player's.
+        forward_spot(player, set, k, x, y, x, y, sx, sy);
         if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
             continue;
         MatchPlayer* mate = nearest_mate(team, sx, sy, 1, true, chosen,
