@@ -2,22 +2,10 @@
 
 #include <cstring>
 
+#include "win/le_bytes.h"
 #include "win/text.h"
 
 namespace orb::win {
-namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int b = 0; b < 4; ++b)
-        out[at + b] = static_cast<uint8_t>(v >> (8 * b));
-}
-
-} // namespace
 
 std::vector<uint8_t> writefontfile(const FontSpec& font) {
     const size_t table = FONT_HEADER_SIZE;

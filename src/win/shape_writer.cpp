@@ -3,22 +3,10 @@
 #include <cstring>
 
 #include "win/convert.h"
+#include "win/le_bytes.h"
 #include "win/shape.h"
 
 namespace orb::win {
-namespace {
-
-void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int b = 0; b < 4; ++b)
-        out[at + b] = static_cast<uint8_t>(v >> (8 * b));
-}
-
-} // namespace
 
 std::vector<uint8_t> writeshape(const ShapeSpec& s) {
     const size_t padded = (s.data.size() + 3) & ~size_t{3};
