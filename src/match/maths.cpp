@@ -86,6 +86,21 @@ const std::array<double, 34> octant_steps = [] {
     return t;
 }();
 
+// Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
+// are more than a bucket apart, so at most one more lies within a bucket.
+constexpr int32_t QUOTIENT_BUCKETS = 1024;
+const std::array<uint8_t, QUOTIENT_BUCKETS + 1> steps_below_bucket = [] {
+    std::array<uint8_t, QUOTIENT_BUCKETS + 1> below{};
+    for (int32_t i = 0; i <= QUOTIENT_BUCKETS; ++i) {
+        const double start = static_cast<double>(i) / QUOTIENT_BUCKETS;
+        uint8_t n = 0;
+        for (int k = 1; k <= 32; ++k)
+            n = static_cast<uint8_t>(n + (octant_steps[static_cast<size_t>(k)] < start ? 1 : 0));
+        below[static_cast<size_t>(i)] = n;
+    }
+    return below;
+}();
+
 } // namespace
 
 uint8_t angle_to(int32_t dx, int32_t dy) {
@@ -95,18 +110,16 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     const double ay = std::abs(static_cast<double>(dy));
     const bool steep = ax > ay;
     const double r = steep ? ay / ax : ax / ay;
-    // A rough arctangent (within 0.1 of a step) is at most one step off the rounded one; the two tangents
-    // about it settle which.
-    const double rough =
-        (0.25 * std::numbers::pi * r - r * (r - 1.0) * (0.2447 + 0.0663 * r)) * 128.0 / std::numbers::pi;
-    const auto c = static_cast<size_t>(std::clamp(static_cast<int32_t>(rough + 0.5), 0, 32));
+    // Scaling by a power of two is exact, so the bucket's start is at or below r and its end above.
+    const auto bucket = static_cast<size_t>(r * QUOTIENT_BUCKETS);
+    const size_t c = steps_below_bucket[bucket];
     const double low = octant_steps[c];
     const double high = octant_steps[c + 1];
     // Near a step the quotient's rounding could fall the other way from the library's: ask the library.
     constexpr double MARGIN = 1e-12;
     if (std::abs(r - low) < MARGIN || std::abs(r - high) < MARGIN)
         return angle_to_exact(dx, dy);
-    const int32_t below = static_cast<int32_t>(c) - 1 + (low < r ? 1 : 0) + (high < r ? 1 : 0);
+    const int32_t below = static_cast<int32_t>(c) + (high < r ? 1 : 0);
     const int32_t n = steep ? 64 - below : below;
     int32_t steps = n;
     if (dx >= 0 && dy < 0)
