@@ -36,9 +36,6 @@ template <typename Key> void bubble_sort(PlayerRef* list, Key* keys, int16_t cou
 }
 
 // 32-bit products of values that fit in 16 bits either side, done in 64 bits so no input overflows.
-int32_t scale_8_8(int16_t entry, int32_t value) {
-    return static_cast<int32_t>((static_cast<int64_t>(entry) * value) >> 8);
-}
 int32_t scale_16_16(int32_t entry, int32_t value) {
     return static_cast<int32_t>((static_cast<int64_t>(entry) * value) >> 16);
 }
@@ -47,12 +44,6 @@ int32_t scale_16_16(int32_t entry, int32_t value) {
 
 const std::array<int16_t, 320> sine_table_8_8 = build_sine_table();
 
-int32_t sin_mul(uint8_t angle, int32_t value) {
-    return scale_8_8(sine_table_8_8[angle], value);
-}
-int32_t cos_mul(uint8_t angle, int32_t value) {
-    return scale_8_8(sine_table_8_8[angle + 64], value);
-}
 int16_t sin_mul_short(uint8_t angle, int16_t value) {
     return static_cast<int16_t>(sin_mul(angle, value));
 }
@@ -131,11 +122,6 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     return static_cast<uint8_t>(steps & 0xFF);
 }
 
-int32_t angle_difference(uint8_t a, uint8_t b) {
-    const auto turn = static_cast<int8_t>(static_cast<uint8_t>(b - a));
-    return std::abs(static_cast<int32_t>(turn));
-}
-
 int32_t hypot_int(int32_t x, int32_t y) {
     const double dx = x;
     const double dy = y;
@@ -147,12 +133,6 @@ int32_t hypot_int(int32_t x, int32_t y) {
 int32_t abs_int(int32_t v) {
     // The most negative value has no positive form; it comes back as it went in.
     return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
-}
-
-int32_t octagonal_distance(int32_t dx, int32_t dy) {
-    const int64_t ax = std::llabs(dx);
-    const int64_t ay = std::llabs(dy);
-    return static_cast<int32_t>(ax + ay - (std::min(ax, ay) >> 1));
 }
 
 void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k) {
