@@ -31,14 +31,21 @@ HandPoint umpire_hand_point{0, 0, 0};
 
 namespace {
 
-// While the motion step runs, the men sorted by x (as the tick began) so that the contact finders look
-// only at those near enough, and the posts the men steer round.
+// Bands of y that the index files the men under: 1024 units, so a contact search spans at most two.
+constexpr int32_t BAND_SHIFT = 10;
+constexpr int32_t BANDS = 65536 >> BAND_SHIFT;
+
+// While the motion step runs, the men sorted by x (as the tick began) and filed by band of y, so that the
+// contact finders look only at those near enough, and the posts the men steer round.
 struct LocomotionState {
     bool indexed = false;
     int count = 0;
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
+    uint8_t band_start[BANDS + 1] = {};
+    uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
 };
@@ -297,6 +304,10 @@ namespace {
 // Men move at most this far in a tick after the index was built.
 constexpr int32_t INDEX_SLACK = 96;
 
+int band_of(int32_t y) {
+    return (y - INT16_MIN) >> BAND_SHIFT;
+}
+
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
     s.count = 0;
@@ -313,6 +324,14 @@ void build_contact_index() {
         s.x_keys[i] = q.x;
         s.y_keys[i] = q.y;
     });
+    uint8_t counts[BANDS + 1] = {};
+    for (int i = 0; i < s.count; ++i)
+        ++counts[band_of(s.y_keys[i]) + 1];
+    for (int b = 0; b < BANDS; ++b)
+        counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
+    std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
+    for (int i = 0; i < s.count; ++i)
+        s.band_members[counts[band_of(s.y_keys[i])]++] = static_cast<uint8_t>(i);
     match::goal_post_points(s.posts);
     s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
     for (const auto& post : s.posts)
@@ -321,18 +340,31 @@ void build_contact_index() {
     s.indexed = true;
 }
 
+// Visits, in x order, the men whose index entry lies within reach of him in x and in y.
 template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed) {
         for_each_listed([&](MatchPlayer& q, int) { visit(q); });
         return;
     }
-    const int32_t low = p.x - CONTACT_RANGE - INDEX_SLACK;
-    const int32_t high = p.x + CONTACT_RANGE + INDEX_SLACK;
-    const int16_t* first = std::lower_bound(s.x_keys, s.x_keys + s.count, low);
-    for (int i = static_cast<int>(first - s.x_keys); i < s.count && s.x_keys[i] <= high; ++i)
-        if (std::abs(s.y_keys[i] - p.y) <= CONTACT_RANGE + INDEX_SLACK)
-            visit(*s.by_x[i]);
+    constexpr int32_t REACH = CONTACT_RANGE + INDEX_SLACK;
+    const int32_t low = p.x - REACH;
+    const int32_t high = p.x + REACH;
+    const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
+    const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
+    int near[match::MAX_ACTIVE_PLAYERS];
+    int found = 0;
+    for (int b = first_band; b <= last_band; ++b) {
+        for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
+            const int i = s.band_members[k];
+            if (s.x_keys[i] >= low && s.x_keys[i] <= high && std::abs(s.y_keys[i] - p.y) <= REACH)
+                near[found++] = i;
+        }
+    }
+    // Two bands' lists, each in x order, merged.
+    std::sort(near, near + found);
+    for (int k = 0; k < found; ++k)
+        visit(*s.by_x[near[k]]);
 }
 
 MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
