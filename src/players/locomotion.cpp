@@ -46,6 +46,9 @@ struct LocomotionState {
     // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
     uint8_t band_start[BANDS + 1] = {};
     uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
+    // The list places of the men in x order, kept from tick to tick.
+    uint8_t order[match::MAX_ACTIVE_PLAYERS] = {};
+    int order_count = 0;
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
 };
@@ -310,20 +313,46 @@ int band_of(int32_t y) {
 
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
-    s.count = 0;
-    for_each_listed([&](MatchPlayer& q, int) {
-        int i = s.count++;
-        // Insertion by x: the order changes little from tick to tick.
-        while (i > 0 && s.x_keys[i - 1] > q.x) {
-            s.by_x[i] = s.by_x[i - 1];
-            s.x_keys[i] = s.x_keys[i - 1];
-            s.y_keys[i] = s.y_keys[i - 1];
-            --i;
+    const match::PlayerLists& lists = match_state.lists;
+    const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    int count = 0;
+    for (int i = 0; i < listed; ++i) {
+        men[i] = match::player_at(lists.player_array[i]);
+        count += men[i] != nullptr ? 1 : 0;
+    }
+    // Sorted by x, ties in list order. Starting from the last tick's order when it still holds every man
+    // listed (its places are distinct, so the same count of them all filled means the same set), the
+    // insertion mostly finds each man in his place already.
+    bool reuse = s.order_count == count;
+    for (int k = 0; k < s.order_count && reuse; ++k)
+        reuse = s.order[k] < listed && men[s.order[k]] != nullptr;
+    if (!reuse) {
+        s.order_count = 0;
+        for (int i = 0; i < listed; ++i)
+            if (men[i] != nullptr)
+                s.order[s.order_count++] = static_cast<uint8_t>(i);
+    }
+    for (int k = 1; k < count; ++k) {
+        const uint8_t place = s.order[k];
+        const int16_t x = men[place]->x;
+        int j = k;
+        for (; j > 0; --j) {
+            const uint8_t before = s.order[j - 1];
+            const int16_t before_x = men[before]->x;
+            if (before_x < x || (before_x == x && before < place))
+                break;
+            s.order[j] = before;
         }
-        s.by_x[i] = &q;
-        s.x_keys[i] = q.x;
-        s.y_keys[i] = q.y;
-    });
+        s.order[j] = place;
+    }
+    s.count = count;
+    for (int k = 0; k < count; ++k) {
+        MatchPlayer& q = *men[s.order[k]];
+        s.by_x[k] = &q;
+        s.x_keys[k] = q.x;
+        s.y_keys[k] = q.y;
+    }
     uint8_t counts[BANDS + 1] = {};
     for (int i = 0; i < s.count; ++i)
         ++counts[band_of(s.y_keys[i]) + 1];
