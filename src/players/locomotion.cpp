@@ -46,8 +46,9 @@ struct LocomotionState {
     // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
     uint8_t band_start[BANDS + 1] = {};
     uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
-    // The list places of the men in x order, kept from tick to tick.
+    // The men in x order, as list places and as handles kept from tick to tick.
     uint8_t order[match::MAX_ACTIVE_PLAYERS] = {};
+    uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
@@ -306,6 +307,7 @@ namespace {
 
 // Men move at most this far in a tick after the index was built.
 constexpr int32_t INDEX_SLACK = 96;
+constexpr uint8_t NOT_LISTED = 0xFF;
 
 int band_of(int32_t y) {
     return (y - INT16_MIN) >> BAND_SHIFT;
@@ -321,12 +323,24 @@ void build_contact_index() {
         men[i] = match::player_at(lists.player_array[i]);
         count += men[i] != nullptr ? 1 : 0;
     }
-    // Sorted by x, ties in list order. Starting from the last tick's order when it still holds every man
-    // listed (its places are distinct, so the same count of them all filled means the same set), the
-    // insertion mostly finds each man in his place already.
+    // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
+    // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
+    // finds each man in his place already.
+    constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
+    uint8_t place_of[REFS];
+    std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
     bool reuse = s.order_count == count;
-    for (int k = 0; k < s.order_count && reuse; ++k)
-        reuse = s.order[k] < listed && men[s.order[k]] != nullptr;
+    for (int i = 0; i < listed; ++i) {
+        if (men[i] == nullptr)
+            continue;
+        const match::PlayerRef ref = lists.player_array[i];
+        reuse = reuse && place_of[ref] == NOT_LISTED;
+        place_of[ref] = static_cast<uint8_t>(i);
+    }
+    for (int k = 0; k < s.order_count && reuse; ++k) {
+        reuse = place_of[s.order_refs[k]] != NOT_LISTED;
+        s.order[k] = place_of[s.order_refs[k]];
+    }
     if (!reuse) {
         s.order_count = 0;
         for (int i = 0; i < listed; ++i)
@@ -348,6 +362,7 @@ void build_contact_index() {
     }
     s.count = count;
     for (int k = 0; k < count; ++k) {
+        s.order_refs[k] = static_cast<uint8_t>(lists.player_array[s.order[k]]);
         MatchPlayer& q = *men[s.order[k]];
         s.by_x[k] = &q;
         s.x_keys[k] = q.x;
