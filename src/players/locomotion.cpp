@@ -405,8 +405,14 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
                 near[found++] = i;
         }
     }
-    // Two bands' lists, each in x order, merged.
-    std::sort(near, near + found);
+    // Two bands' lists, each in x order, merged: a few entries, mostly in order already.
+    for (int k = 1; k < found; ++k) {
+        const int i = near[k];
+        int j = k;
+        for (; j > 0 && near[j - 1] > i; --j)
+            near[j] = near[j - 1];
+        near[j] = i;
+    }
     for (int k = 0; k < found; ++k)
         visit(*s.by_x[near[k]]);
 }
