@@ -21,17 +21,18 @@ std::array<int16_t, 320> build_sine_table() {
     return table;
 }
 
-template <typename Key> void bubble_sort(PlayerRef* list, Key* keys, int16_t count) {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < count; ++i) {
-            if (keys[i] > keys[i + 1]) {
-                std::swap(keys[i], keys[i + 1]);
-                std::swap(list[i], list[i + 1]);
-                swapped = true;
-            }
+// Stable, and quick on the lists' nearly sorted order of the last tick.
+template <typename Key> void insertion_sort(PlayerRef* list, Key* keys, int16_t count) {
+    for (int i = 1; i < count; ++i) {
+        const Key key = keys[i];
+        const PlayerRef ref = list[i];
+        int j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) {
+            keys[j] = keys[j - 1];
+            list[j] = list[j - 1];
         }
+        keys[j] = key;
+        list[j] = ref;
     }
 }
 
@@ -160,10 +161,10 @@ void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k) {
 }
 
 void sort_by_short_key(PlayerRef* list, int16_t* keys, int16_t count) {
-    bubble_sort(list, keys, count);
+    insertion_sort(list, keys, count);
 }
 void sort_by_long_key(PlayerRef* list, int32_t* keys, int16_t count) {
-    bubble_sort(list, keys, count);
+    insertion_sort(list, keys, count);
 }
 
 uint32_t step_random_state(uint32_t state) {
