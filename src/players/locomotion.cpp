@@ -1222,15 +1222,17 @@ void update_heading_to_targets() {
     };
     Offsets offsets[match::MAX_ACTIVE_PLAYERS] = {};
     bool moved[match::MAX_ACTIVE_PLAYERS] = {};
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
     for (int i = 0; i < count; ++i) {
-        const MatchPlayer* p = match::player_at(lists.player_array[i]);
+        men[i] = match::player_at(lists.player_array[i]);
+        const MatchPlayer* p = men[i];
         if (p == nullptr)
             continue;
         const uint8_t a = match::angle_to(p->to_target_x, p->to_target_y);
         offsets[i] = {match::sin_mul(a, p->arrival_radius), match::cos_mul(a, p->arrival_radius)};
     }
     for (int i = 0; i < half; ++i) {
-        MatchPlayer* p = match::player_at(lists.player_array[i]);
+        MatchPlayer* p = men[i];
         if (p == nullptr || p->ai_state == 86 || p->ai_state == 5 || p->ai_state == 4 ||
             (p->flags & match::PLAYER_FLAG_ONE_SHOT) != 0 ||
             match::ref_of(*p) == match_state.roles.set_kicker ||
@@ -1242,7 +1244,7 @@ void update_heading_to_targets() {
         for (int j = 0; j < half; ++j) {
             if (j == i || !(j > i || moved[j]))
                 continue;
-            const MatchPlayer* q = match::player_at(lists.player_array[j]);
+            const MatchPlayer* q = men[j];
             if (q == nullptr)
                 continue;
             const int32_t qx = q->arrived == 0 ? q->target_x - offsets[j].x : q->x;
