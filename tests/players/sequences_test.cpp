@@ -1,0 +1,98 @@
+// Headless sequences in which the test plays the team AI: the frame events, the contact planning and the
+// ball options carry the ball from one man to the next.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "match/scripted_run.h"
+#include "players/anim_control.h"
+
+namespace orbtest {
+namespace {
+
+// Open play with two men of one team alone near the ball, the rest held far away.
+struct SequenceScene {
+    ScriptedWorld world;
+    ScriptedMatch match;
+
+    SequenceScene() {
+        using namespace orb::match;
+        start_scripted_match();
+        EXPECT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000));
+    }
+    // A man standing still where he is put, facing `facing`; frozen, so no order of the AI moves him.
+    static void stand(orb::match::MatchPlayer& p, int16_t x, int16_t y, uint8_t facing) {
+        p.x = x;
+        p.y = y;
+        p.facing = p.steer_facing = p.target_facing = facing;
+        p.run_speed = 0;
+        p.desired_speed = 0;
+        p.move_speed = 0;
+        p.vel_x = p.vel_y = 0;
+        p.vel_x_frac = p.vel_y_frac = 0;
+        p.target_x = x;
+        p.target_y = y;
+        p.speed_percent = 0;
+        p.arrived = 1;
+        p.frozen = 1;
+        orb::players::set_player_anim(p, 0, 0, 1.0);
+    }
+    static int team_of_side(uint8_t side) {
+        return orb::match::match_state.teams[0].team_side == side ? 0 : 1;
+    }
+    // Everybody but the named men stands still far from the play.
+    static void clear_the_field(std::initializer_list<const orb::match::MatchPlayer*> keep) {
+        using namespace orb::match;
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < used_team_slots(); ++slot) {
+                MatchPlayer& p = team_player(t, slot);
+                if (std::find(keep.begin(), keep.end(), &p) != keep.end())
+                    continue;
+                p.x = static_cast<int16_t>(-12000 + slot * 600);
+                p.y = static_cast<int16_t>(t == 0 ? -12000 : 12000);
+                p.frozen = 1;
+            }
+    }
+};
+
+TEST(Sequences, KickToAStandingTeamMateIsCaughtThroughHisOptionAndMarked) {
+    using namespace orb::match;
+    PlayerFigures figures;
+    SequenceScene scene;
+    const int t = SequenceScene::team_of_side(2);
+    MatchPlayer& k = team_player(t, 5);
+    MatchPlayer& r = team_player(t, 6);
+    // Within his range of goal, so he takes his kick instead of playing on.
+    SequenceScene::clear_the_field({&k, &r});
+    k.x = 12000;
+    k.y = 0;
+    k.facing = 64;
+    // He faces the kicker: a man sent to guard the drop point would face away, and nobody plans a catch
+    // behind his back.
+    SequenceScene::stand(r, 17000, 300, 192);
+    set_ball_carrier(&k);
+    // The kick the player AI would start: a flat one to him.
+    match_state.events.kick_receiver = ref_of(r);
+    match_state.events.kick_kind = 12;
+    k.flags |= PLAYER_FLAG_KICKING;
+    orb::players::set_player_anim(k, 22, 0, 1.0);
+    k.flags |= PLAYER_FLAG_ONE_SHOT;
+    uint32_t catch_anim = 0;
+    for (int i = 0; i < 200 && match_state.roles.ball_carrier != ref_of(r); ++i) {
+        scene.match.tick();
+        // A started option owns him with its contact animation.
+        if ((r.flags & 0x880) == 0x880 && r.anim_index >= 40 && r.anim_index <= 45)
+            catch_anim = r.anim_index;
+    }
+    ASSERT_EQ(match_state.roles.ball_carrier, ref_of(r));
+    EXPECT_NE(catch_anim, 0u) << "not caught through a catch option";
+    EXPECT_EQ(r.anim_index, catch_anim);
+    EXPECT_EQ(match_state.ball.bounce_count, 0);
+    EXPECT_EQ(match_state.phase, PHASE_MARK) << scene.match.changes();
+    EXPECT_EQ(match_state.roles.set_kicker, ref_of(r));
+    EXPECT_EQ(r.marks, 1);
+}
+
+} // namespace
+} // namespace orbtest
