@@ -6,7 +6,9 @@
 #include <initializer_list>
 
 #include "match/scripted_run.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
+#include "players/control_actions.h"
 
 namespace orbtest {
 namespace {
@@ -18,6 +20,10 @@ struct SequenceScene {
 
     SequenceScene() {
         using namespace orb::match;
+        // Earlier tests leave their settings behind.
+        orb::competition::reset_match_settings();
+        orb::platform::reset_controllers();
+        orb::players::reset_control_actions();
         start_scripted_match();
         EXPECT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000));
     }
@@ -58,6 +64,7 @@ struct SequenceScene {
 
 TEST(Sequences, KickToAStandingTeamMateIsCaughtThroughHisOptionAndMarked) {
     using namespace orb::match;
+    host::reset_paths();
     PlayerFigures figures;
     SequenceScene scene;
     const int t = SequenceScene::team_of_side(2);
