@@ -145,6 +145,7 @@ constexpr uint32_t ANIM_THROW_IN = 191;
 constexpr uint32_t ANIM_TACKLED_IDLE = 131;
 constexpr uint32_t ANIM_TOSS = 318;
 constexpr uint32_t ANIM_MARK_SPOIL_FINISH = 357;
+constexpr uint32_t STANDING_SPOIL_RUN_UP = 242; // its take-off leads into 243
 constexpr int32_t SFX_KICK = 10;
 constexpr int32_t SFX_WHISTLE = 25;
 constexpr int32_t SFX_BOUNCE = 26;
@@ -910,6 +911,11 @@ void event_spoil_contact(MatchPlayer& p) {
 }
 
 void event_leap_take_off(MatchPlayer& p) {
+    // The standing spoil off the mark times its own flight from his leap rating.
+    if (p.anim_index == STANDING_SPOIL_RUN_UP) {
+        start_leap(p);
+        return;
+    }
     if (p.leap_planned == 0)
         return;
     const match::MatchBall& ball = ms().ball;
