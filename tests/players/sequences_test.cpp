@@ -101,5 +101,44 @@ TEST(Sequences, KickToAStandingTeamMateIsCaughtThroughHisOptionAndMarked) {
     EXPECT_EQ(r.marks, 1);
 }
 
+TEST(Sequences, HandballToARunningTeamMateIsCaught) {
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    SequenceScene scene;
+    const int t = SequenceScene::team_of_side(2);
+    MatchPlayer& k = team_player(t, 5);
+    MatchPlayer& r = team_player(t, 6);
+    SequenceScene::clear_the_field({&k, &r});
+    SequenceScene::stand(k, 0, 0, 64);
+    k.frozen = 0;
+    // He runs back towards the handballer.
+    SequenceScene::stand(r, 1800, 200, 192);
+    r.target_x = -6000;
+    r.target_y = 200;
+    r.speed_percent = 100;
+    r.arrived = 0;
+    set_player_speed(r, 18);
+    set_ball_carrier(&k);
+    match_state.events.handball_receiver = ref_of(r);
+    match_state.events.handball_kind = 40;
+    k.flags |= PLAYER_FLAG_HANDBALLING;
+    orb::players::set_player_anim(k, 16, 0, 1.0);
+    k.flags |= PLAYER_FLAG_ONE_SHOT;
+    uint32_t catch_anim = 0;
+    bool was_running = false;
+    for (int i = 0; i < 200 && match_state.roles.ball_carrier != ref_of(r); ++i) {
+        scene.match.tick();
+        if (match_state.roles.ball_carrier == NO_PLAYER && catch_anim == 0)
+            was_running = was_running || player_speed(r) != 0;
+        if ((r.flags & 0x880) == 0x880 && r.anim_index >= 40 && r.anim_index <= 45)
+            catch_anim = r.anim_index;
+    }
+    ASSERT_EQ(match_state.roles.ball_carrier, ref_of(r));
+    EXPECT_TRUE(was_running);
+    EXPECT_NE(catch_anim, 0u) << "not caught through a catch option";
+    EXPECT_EQ(match_state.ball.bounce_count, 0);
+}
+
 } // namespace
 } // namespace orbtest
