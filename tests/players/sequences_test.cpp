@@ -140,5 +140,29 @@ TEST(Sequences, HandballToARunningTeamMateIsCaught) {
     EXPECT_EQ(match_state.ball.bounce_count, 0);
 }
 
+TEST(Sequences, LooseBallIsTakenThroughAnOption) {
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    SequenceScene scene;
+    const int t = SequenceScene::team_of_side(2);
+    MatchPlayer& m = team_player(t, 5);
+    MatchPlayer& o = team_player(1 - t, 5);
+    SequenceScene::clear_the_field({&m, &o});
+    SequenceScene::stand(m, 0, 0, 64);
+    SequenceScene::stand(o, 900, 900, 0);
+    // A ball lying loose ahead of him: his AI runs him at it and his pick-up option takes it.
+    place_ball(500, 0);
+    uint32_t taken_with = 0;
+    for (int i = 0; i < 300 && match_state.roles.ball_carrier == NO_PLAYER; ++i) {
+        scene.match.tick();
+        if ((m.flags & 0x880) == 0x880)
+            taken_with = m.anim_index;
+    }
+    ASSERT_EQ(match_state.roles.ball_carrier, ref_of(m));
+    EXPECT_TRUE(taken_with == 239 || taken_with == 241) << taken_with;
+    EXPECT_EQ(m.anim_index, taken_with);
+}
+
 } // namespace
 } // namespace orbtest
