@@ -164,5 +164,35 @@ TEST(Sequences, LooseBallIsTakenThroughAnOption) {
     EXPECT_EQ(m.anim_index, taken_with);
 }
 
+TEST(Sequences, SideTackleBringsTheCarrierDownAndSpillsTheBall) {
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    SequenceScene scene;
+    const int t = SequenceScene::team_of_side(2);
+    MatchPlayer& c = team_player(t, 5);
+    MatchPlayer& tackler = team_player(1 - t, 5);
+    SequenceScene::clear_the_field({&c, &tackler});
+    SequenceScene::stand(c, 0, 0, 64);
+    // Beside him, facing his flank.
+    SequenceScene::stand(tackler, 0, -160, 0);
+    set_ball_carrier(&c);
+    // The tackle the player AI would start.
+    tackler.target_player = ref_of(c);
+    orb::players::set_player_anim(tackler, 375, 0, 1.0);
+    tackler.flags |= PLAYER_FLAG_ONE_SHOT | PLAYER_FLAG_COASTING;
+    bool spilled = false;
+    for (int i = 0; i < 60 && !spilled; ++i) {
+        scene.match.tick();
+        spilled = match_state.roles.ball_carrier == NO_PLAYER;
+    }
+    ASSERT_TRUE(spilled) << "the tackle never connected";
+    // Taken from the side: the side reception, standing (266) or on the move (270).
+    EXPECT_TRUE(c.anim_index == 266 || c.anim_index == 270) << c.anim_index;
+    EXPECT_EQ(c.flags & 0x480, 0x480);
+    EXPECT_GT(match_state.ball.vz, 0);
+    EXPECT_EQ(tackler.tackles_made, 1);
+}
+
 } // namespace
 } // namespace orbtest
