@@ -194,5 +194,43 @@ TEST(Sequences, SideTackleBringsTheCarrierDownAndSpillsTheBall) {
     EXPECT_EQ(tackler.tackles_made, 1);
 }
 
+TEST(Sequences, UmpiresBounceStartsTheClockAndLetsTheBallGo) {
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    ScriptedWorld world;
+    ScriptedMatch match;
+    orb::competition::reset_match_settings();
+    orb::platform::reset_controllers();
+    start_scripted_match();
+    ASSERT_TRUE(match.run_until(PHASE_CENTRE_BALL_UP, 5000)) << match.changes();
+    // From here the umpire's own animation plays the bounce: the fixture's stand-in stays out of it.
+    MatchPlayer& umpire = official(0);
+    ASSERT_EQ(match_state.roles.ball_official, ref_of(umpire));
+    ASSERT_EQ(umpire.anim_index, 167u);
+    EXPECT_EQ(match_state.globals.ball_up_released, 0u);
+    const uint32_t clock_at_start = match_state.clock.clock;
+    int released_at = -1;
+    int let_go_at = -1;
+    uint32_t clock_at_let_go = clock_at_start;
+    for (int i = 0; i < 300 && let_go_at < 0; ++i) {
+        match_update(match.ticks++);
+        if (released_at < 0 && match_state.globals.ball_up_released != 0)
+            released_at = i;
+        if (match_state.roles.ball_official == NO_PLAYER) {
+            let_go_at = i;
+            clock_at_let_go = match_state.clock.clock;
+            EXPECT_EQ(umpire.anim_index, 167u);
+            EXPECT_EQ(whole(umpire.anim_frame), orb::players::anim_table[167].release_frame);
+        }
+    }
+    ASSERT_GE(released_at, 0) << "the bounce never started the clock";
+    ASSERT_GT(let_go_at, released_at) << "the ball left his hand before the bounce began";
+    EXPECT_NE(clock_at_let_go, clock_at_start);
+    // Thrown down from his hand.
+    EXPECT_GT(whole(match_state.ball.z), 100);
+    EXPECT_LT(match_state.ball.vz, 0);
+}
+
 } // namespace
 } // namespace orbtest
