@@ -350,8 +350,10 @@ void handle_phase() {
             return;
         const bool inside = inside_field(clamp16(whole(ball.x)), clamp16(whole(ball.y))) != 0;
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
+        // A low kick that lands in the field is as live as a high one: waiting for it to rise or be
+        // picked up would hold the match, since nobody is sent to a ball that lies still in this phase.
         if (inside &&
-            (whole(ball.z) > OPEN_PLAY_HEIGHT ||
+            (whole(ball.z) > OPEN_PLAY_HEIGHT || ball.bounce_count != 0 ||
              (carrier != nullptr && match_state.roles.ball_carrier != match_state.roles.last_kicker))) {
             match_state.globals.stoppage_countdown = 0;
             set_match_phase(PHASE_OPEN_PLAY);

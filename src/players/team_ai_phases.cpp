@@ -500,8 +500,10 @@ void mark_taken(bool free_kick) {
                     ai_carrier_handball(p, nearest);
                     order_carrier_fallback(p, near, nearest);
                 }
+                // Out of range he plays on; in range he walks back for his set shot, since a kick
+                // taken here is watched by no rule and the ball would lie dead where it fell.
+                match::carrier_open_play(p);
             }
-            match::carrier_open_play(p);
             return;
         }
         if (is_man_on_mark(p)) {

@@ -507,6 +507,12 @@ int full_match(uint32_t seed, int minutes) {
         }
         if (std::getenv("PROBE_DEBUG") != nullptr && t % 500 == 0)
             print_state(t);
+        // PROBE_FROM=T PROBE_TO=T: the state every tick of that window.
+        if (const char* from = std::getenv("PROBE_FROM"); from != nullptr && t >= std::atoi(from)) {
+            const char* to = std::getenv("PROBE_TO");
+            if (to == nullptr || t <= std::atoi(to))
+                print_state(t);
+        }
         if (std::getenv("PROBE_PASSAGE") != nullptr)
             trace_passage(t, last_disposals, last_handballs, last_carrier);
         // A phase that holds the match this long has stuck it.
