@@ -80,9 +80,11 @@ int ball_side_boundary_umpire() {
     return whole(match_state.ball.y) < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1;
 }
 
+// A player, not an official, holding the ball makes it live: the boundary umpire still has it in his
+// hands while he winds up a throw-in.
 void open_play_test() {
     const MatchBall& ball = match_state.ball;
-    if (!nobody_holds_ball() || (ball.state & BALL_NO_OPEN_PLAY_WAIT) != 0) {
+    if (match_state.roles.ball_carrier != NO_PLAYER || (ball.state & BALL_NO_OPEN_PLAY_WAIT) != 0) {
         set_match_phase(PHASE_OPEN_PLAY);
         return;
     }

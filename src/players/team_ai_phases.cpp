@@ -532,7 +532,8 @@ struct ThrowFrame {
 
 ThrowFrame throw_frame(bool update) {
     const match::MarkPoint& mark = match_state.mark;
-    int32_t& angle = match_state.set_pieces.throw_angle;
+    // The umpire throws along it too: one inward direction, square to the boundary.
+    int32_t& angle = match_state.umpire.throw_direction;
     ThrowFrame f{};
     const auto a = static_cast<uint8_t>(angle);
     f.tx = mark.x + match::sin_mul(a, 2048);
