@@ -480,7 +480,9 @@ void mark_taken(bool free_kick) {
             }
             match::order_to_mark_approach(p, p.side == 2 ? 24576 : -24576, 0);
             const MatchTeam* team = team_of(p);
-            if (team != nullptr && !match::team_is_human(*team) && is_carrier(p) &&
+            // A free kick is always taken as a set kick: no rule of its phase calls play on, so a
+            // taker who played on here would leave the match waiting for a kick already gone.
+            if (!free_kick && team != nullptr && !match::team_is_human(*team) && is_carrier(p) &&
                 match::inside_field(p.x, p.y) != 0 &&
                 is_in_scoring_range(p, kicking_range(p), mark.x, mark.y) == 0 &&
                 !clock_passed(team->kick_deadline)) {
