@@ -468,7 +468,7 @@ void print_state(int32_t tick) {
     std::printf(" list %d:", match_state.lists.player_array_count);
     for (int i = 0; i < match_state.lists.player_array_count; ++i) {
         const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
-        if (p != nullptr && p->off_field == 0 && p->arrived == 0)
+        if (p != nullptr && p->off_field == 0 && (p->arrived == 0 || std::getenv("PROBE_ALL") != nullptr))
             std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position, p->ai_state,
                         p->busy, p->x, p->y, p->target_x, p->target_y);
     }
@@ -493,7 +493,10 @@ int full_match(uint32_t seed, int minutes) {
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
-                std::printf("t%d phase %d -> %d\n", t, phase, match_state.phase);
+                std::printf("t%d phase %d -> %d scores %d %d sides %d %d ball %d\n", t, phase,
+                            match_state.phase, match_state.teams[0].score, match_state.teams[1].score,
+                            match_state.teams[0].team_side, match_state.teams[1].team_side,
+                            whole(match_state.ball.x));
             phase = match_state.phase;
             ++entered[phase];
             // The umpire bounces the ball from his hand beside the centre, whichever end the goal was at.
