@@ -105,7 +105,7 @@ void adjust_view_aspect() {
         acted = true;
     }
     if (acted)
-        hwdisplay::setup_hw_camera_view(aspect);
+        hwdisplay::set_hw_forced_aspect(aspect);
 }
 
 void leave_match() {
