@@ -196,7 +196,8 @@ host::TLVertex screen_vertex(const float window[3], float w, uint32_t colour, fl
     host::TLVertex out;
     out.sx = window[0];
     out.sy = window[1];
-    out.sz = window[2] / 65535.0f;
+    // Vertices cut at the near or far plane may round just outside 0..1.
+    out.sz = std::clamp(window[2] / 65535.0f, 0.0f, 1.0f);
     out.rhw = w != 0.0f ? 1.0f / w : 0.0f;
     out.colour = colour;
     out.specular = 0;
