@@ -312,9 +312,13 @@ uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_
     const std::string extension = extension_of(name);
     if (extension.empty())
         return CARD_FAIL;
-    // The program has no bitmap resources, so the file search follows at once.
+    // The program has no bitmap resources, so the file search follows at once. A name of another kind
+    // is read from the ".tga" of its stem, so that file is the one looked for.
+    const bool known = strcasecmp(extension.c_str(), ".bmp") == 0 || strcasecmp(extension.c_str(), ".ppm") == 0 ||
+                       strcasecmp(extension.c_str(), ".tga") == 0;
+    const std::string wanted = known ? std::string(name) : std::string(name).substr(0, std::string(name).find('.')) + ".tga";
     std::string path;
-    if (find_texture_file(name, &path) != CARD_OK)
+    if (find_texture_file(wanted.c_str(), &path) != CARD_OK)
         return CARD_FAIL;
     CardTexture texture;
     texture.name = name;
@@ -331,10 +335,9 @@ uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_
         texture.source_kind = CARD_FROM_TGA;
         result = load_tga_card_bitmap(path.c_str(), &texture.bitmap);
     } else {
-        // Another extension reads the ".tga" of the same stem and keeps kind 0.
+        // Another extension keeps kind 0.
         texture.source_kind = CARD_FROM_BMP;
-        const std::string stem = path.substr(0, path.find('.'));
-        result = load_tga_card_bitmap((stem + ".tga").c_str(), &texture.bitmap);
+        result = load_tga_card_bitmap(path.c_str(), &texture.bitmap);
     }
     if (result != CARD_OK)
         return CARD_FAIL;

@@ -5,19 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
-#include "frontend/flow.h"
 #include "host/clock.h"
-#include "host/headless/headless_backend.h"
-#include "hwdisplay/device_choice.h"
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/texture_table.h"
 #include "hwdisplay/view_transitions.h"
 #include "platform/timer.h"
+#include "hw_fixture.h"
 #include "support/hw_layer_probe.h"
 #include "support/support.h"
 
@@ -53,43 +50,7 @@ const std::vector<StateSend> ALPHA_OFF = {ts(host::D3DTSS_TEXCOORDINDEX, 0),
                                           rs(host::D3DRENDERSTATE_ALPHABLENDENABLE, 0),
                                           rs(host::D3DRENDERSTATE_COLORKEYENABLE, 0)};
 
-// The hardware display brought up headless in a 640 x 480 window, its device recording what it is sent.
-class RenderLayer : public testing::Test {
-protected:
-    void SetUp() override {
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-        host::reset_windows();
-        host::reset_display_host();
-        saved = host::device_list_host();
-        host::device_list_host() = host::default_device_list(true);
-        reset_device_choice();
-        orb::frontend::reset_quit_request();
-        setup_hw_display(0, 0, 0, 1);
-        ASSERT_NE(get_hw_device(), nullptr);
-        reset_hw_render_layer();
-        get_hw_device()->record_states(true);
-    }
-    void TearDown() override {
-        reset_hw_render_layer();
-        reset_texture_table();
-        reset_hw_camera();
-        reset_hw_display();
-        reset_device_choice();
-        host::device_list_host() = saved;
-        EXPECT_EQ(host::live_display_objects(), 0u);
-        host::reset_windows();
-        host::reset_display_host();
-        unsetenv("XDG_CONFIG_HOME");
-    }
-    // What was sent since the last call.
-    std::vector<StateSend> sent() {
-        std::vector<StateSend> out = get_hw_device()->sent_states();
-        get_hw_device()->record_states(true);
-        return out;
-    }
-    orbtest::TempDir config;
-    host::DeviceListHost saved;
-};
+class RenderLayer : public orbtest::HeadlessHwDisplay {};
 
 TEST_F(RenderLayer, TogglesReachTheDeviceOnlyWhenTheirStateChanges) {
     set_z_buffer(1);
