@@ -30,6 +30,7 @@ protected:
         host::device_list_host() = host::default_device_list(true);
         orb::hwdisplay::reset_device_choice();
         orb::frontend::reset_quit_request();
+        orb::hwdisplay::reset_texture_table();
         orb::hwdisplay::setup_hw_display(0, 0, 0, 1);
         ASSERT_NE(orb::hwdisplay::get_hw_device(), nullptr);
         orb::hwdisplay::reset_hw_render_layer();

@@ -346,7 +346,6 @@ TEST_F(HwCameraTest, TransitionsShrinkAndGrowOnTheClock) {
     finish_view_transition();
     EXPECT_EQ(view_transition_active(), 0);
     EXPECT_GE(orb::platform::create_timer(), 0) << "stopwatches are still free";
-    host::use_real_clock();
 }
 
 } // namespace
