@@ -55,8 +55,9 @@ std::vector<host::PixelFormat> device_texture_formats() {
         f.blue_mask = b;
         return f;
     };
-    return {format(16, 0, 0xF800, 0x07E0, 0x001F), format(16, 0x8000, 0x7C00, 0x03E0, 0x001F),
-            format(16, 0xF000, 0x0F00, 0x00F0, 0x000F), format(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF),
+    // 4444 before 1555, so a 16-bit texture with an alpha channel keeps levels of translucency.
+    return {format(16, 0, 0xF800, 0x07E0, 0x001F), format(16, 0xF000, 0x0F00, 0x00F0, 0x000F),
+            format(16, 0x8000, 0x7C00, 0x03E0, 0x001F), format(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF),
             format(32, 0, 0xFF0000, 0xFF00, 0xFF)};
 }
 

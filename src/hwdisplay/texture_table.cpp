@@ -105,7 +105,8 @@ TextureHandle load_texture_from_image(const char* name, const uint32_t* pixels, 
         return -1;
     if (const TextureHandle found = add_existing(name); found >= 0)
         return found;
-    return fill(name, 0, pixels, width, height);
+    // The options choose the flags as for a file, so a colour texture made under (16, 2) keeps its alpha.
+    return fill(name, creation_flags(), pixels, width, height);
 }
 
 TextureHandle make_colour_texture(uint32_t colour) {

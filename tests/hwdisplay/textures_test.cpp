@@ -157,7 +157,7 @@ TEST_F(Textures, TheTableIsBoundedAndSelectionFollowsTheRows) {
     EXPECT_NE(c1, c2);
     EXPECT_NE(c2, c3);
     EXPECT_EQ(std::string(texture_name(c1)).substr(0, 17), "alphatex80ff0000_");
-    EXPECT_EQ(find_card_texture(texture_name(c3))->flags, 0) << "images take flags 0";
+    EXPECT_EQ(find_card_texture(texture_name(c3))->flags, CARD_ALPHA_CHANNEL) << "a colour keeps its alpha";
     int32_t options[2];
     get_texture_load_options(&options[0], &options[1]);
     EXPECT_EQ(options[1], 0) << "the options come back";
