@@ -365,6 +365,13 @@ int draw(int32_t index_count, const uint32_t* indices, const uint32_t* uv_indice
         const float a = area(w.window[corner[0]], w.window[corner[1]], w.window[corner[2]]);
         if ((separate_uv ? a : std::trunc(a)) < 0.0f)
             continue;
+        // The list holds 12,000 corners, fewer than a draw's triangles may have: a full list is drawn
+        // and started again.
+        if (gathered + 3 > uint32_t(GL_MAX_VERTICES)) {
+            if (c->driver.draw != nullptr)
+                c->driver.draw(c->driver.user, host::D3DPT_TRIANGLELIST, w.triangles, gathered);
+            gathered = 0;
+        }
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = corner[k];
             w.triangles[gathered++] =

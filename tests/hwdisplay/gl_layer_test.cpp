@@ -267,6 +267,25 @@ TEST_F(GlLayer, IndexListsAreReadOnlyWhereTheyHoldWholeTrianglesInRange) {
     ASSERT_EQ(probe.draws.size(), 2u);
     EXPECT_EQ(probe.draws[1].screen.size(), 6u);
 
+    // More triangles than the list has room for corners: every one is drawn, the list in parts.
+    std::vector<float> grid;
+    std::vector<uint32_t> strips;
+    for (int32_t r = 0; r < 60; ++r)
+        for (int32_t c = 0; c < 60; ++c)
+            grid.insert(grid.end(), {-2.0f + c / 15.0f, -2.0f + r / 15.0f, -5.0f});
+    for (uint32_t r = 0; r + 1 < 60; ++r)
+        for (uint32_t c = 0; c + 1 < 60; ++c) {
+            const uint32_t a = r * 60 + c;
+            strips.insert(strips.end(), {a, a + 1, a + 61, a, a + 61, a + 60});
+        }
+    ASSERT_GT(strips.size(), size_t(GL_MAX_VERTICES));
+    draw(grid, strips);
+    size_t corners = 0;
+    for (size_t i = 2; i < probe.draws.size(); ++i)
+        corners += probe.draws[i].screen.size();
+    EXPECT_EQ(corners, strips.size());
+    probe.draws.resize(2);
+
     // A position array above the work stores is refused whole.
     std::vector<float> many(3 * (GL_MAX_VERTICES + 1), -5.0f);
     EXPECT_EQ(draw(many, {0, 1, 2}), 0);
