@@ -71,8 +71,8 @@ void run_pipeline(benchmark::State& state, bool lit, bool clipped) {
     gl_load_identity();
     const Mesh mesh(clipped);
     if (lit) {
-        const float colours[4][4] = {{0.8f, 0.8f, 0.7f, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.2f, 0.3f, 0.1f, 1},
-                                     {0.1f, 0.1f, 0.3f, 1}};
+        const float colours[4][4] = {
+            {0.8f, 0.8f, 0.7f, 1}, {0.3f, 0.2f, 0.1f, 1}, {0.2f, 0.3f, 0.1f, 1}, {0.1f, 0.1f, 0.3f, 1}};
         const float positions[4][4] = {{-1, -1, 1, 0}, {2, -3, -6, 1}, {-2, 3, -6, 1}, {0, 0, -2, 1}};
         for (uint32_t i = 0; i < 4; ++i) {
             gl_light(GL_LIGHT0 + i, GL_POSITION, positions[i]);
@@ -136,7 +136,8 @@ host::Surface* surface(host::Display* display, uint32_t width, uint32_t height, 
 void device_fill(benchmark::State& state) {
     host::Display* display = nullptr;
     host::create_display(&display);
-    host::Surface* target = surface(display, 640, 480, host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_3DDEVICE, 16, false);
+    host::Surface* target =
+        surface(display, 640, 480, host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_3DDEVICE, 16, false);
     host::Surface* depth = surface(display, 640, 480, host::DDSCAPS_OFFSCREENPLAIN, 16, true);
     host::Surface* texture = surface(display, 256, 256, host::DDSCAPS_TEXTURE, 16, false);
     host::Device3D* device = nullptr;
@@ -164,7 +165,8 @@ void device_fill(benchmark::State& state) {
         device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, quad, 4, 0);
         device->end_scene();
     }
-    state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * 640 * 480, benchmark::Counter::kIsRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(double(state.iterations()) * 640 * 480, benchmark::Counter::kIsRate);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     device->release();
     texture->release();

@@ -276,8 +276,10 @@ void hw_pictures() {
     seed("card_picture_fuzz", "tga", picked(0, tga32));
     seed("card_picture_fuzz", "tga_rle", picked(0, rle));
     seed("card_picture_fuzz", "ppm", picked(1, orb::hwdisplay::encode_ppm(tga.pixels.data(), 6, 4)));
-    seed("card_picture_fuzz", "bmp24", picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 3, 8, 24)));
-    seed("card_picture_fuzz", "bmp32", picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 6, 4, 32)));
+    seed("card_picture_fuzz", "bmp24",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 3, 8, 24)));
+    seed("card_picture_fuzz", "bmp32",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 6, 4, 32)));
 }
 
 void controllers() {

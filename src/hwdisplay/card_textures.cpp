@@ -117,7 +117,8 @@ uint32_t source_pixel(const CardBitmap& bitmap, int32_t x, int32_t y, bool* has_
 
 // Fills the texture surface from the bitmap by the format's shifts and divisors; rows past the bitmap
 // (a size rounded up for the device) stay 0.
-void convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface, const host::PixelFormat& format) {
+void convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface,
+                           const host::PixelFormat& format) {
     host::SurfaceDesc desc;
     desc.size = host::SURFACE_DESC_SIZE;
     if (surface->lock(nullptr, &desc, host::DDLOCK_WAIT) != host::DD_OK)
@@ -227,7 +228,8 @@ bool exists(const std::string& path) {
 
 std::string registry_samples_path() {
     host::RegistryKey key = 0;
-    if (host::reg_open_key(host::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", host::KEY_READ, &key) != 0)
+    if (host::reg_open_key(host::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", host::KEY_READ, &key) !=
+        0)
         return {};
     char value[260] = {};
     uint32_t type = 0, size = sizeof value - 1;
@@ -292,8 +294,8 @@ CardBitmap make_card_bitmap(int32_t width, int32_t height, uint32_t bits) {
     return bitmap;
 }
 
-uint32_t create_card_texture_from_image(const char* name, uint32_t stage, uint32_t flags, const uint32_t* pixels,
-                                        int32_t width, int32_t height) {
+uint32_t create_card_texture_from_image(const char* name, uint32_t stage, uint32_t flags,
+                                        const uint32_t* pixels, int32_t width, int32_t height) {
     if (name == nullptr || pixels == nullptr || width <= 0 || height <= 0 || uint32_t(width) > TGA_MAX_SIDE ||
         uint32_t(height) > TGA_MAX_SIDE)
         return CARD_BAD_ARGUMENT;
@@ -315,9 +317,11 @@ uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_
         return CARD_FAIL;
     // The program has no bitmap resources, so the file search follows at once. A name of another kind
     // is read from the ".tga" of its stem, so that file is the one looked for.
-    const bool known = strcasecmp(extension.c_str(), ".bmp") == 0 || strcasecmp(extension.c_str(), ".ppm") == 0 ||
+    const bool known = strcasecmp(extension.c_str(), ".bmp") == 0 ||
+                       strcasecmp(extension.c_str(), ".ppm") == 0 ||
                        strcasecmp(extension.c_str(), ".tga") == 0;
-    const std::string wanted = known ? std::string(name) : std::string(name).substr(0, std::string(name).find('.')) + ".tga";
+    const std::string wanted =
+        known ? std::string(name) : std::string(name).substr(0, std::string(name).find('.')) + ".tga";
     std::string path;
     if (find_texture_file(wanted.c_str(), &path) != CARD_OK)
         return CARD_FAIL;
@@ -649,7 +653,8 @@ uint32_t decode_bmp_card_bitmap(const uint8_t* data, size_t size, CardBitmap* ou
         return CARD_NOT_FOUND;
     for (int32_t r = 0; r < height; ++r) {
         const int32_t stored = bottom_up ? height - 1 - r : r;
-        std::memcpy(bitmap.memory.data() + size_t(r) * stride, data + offset + size_t(stored) * stride, stride);
+        std::memcpy(bitmap.memory.data() + size_t(r) * stride, data + offset + size_t(stored) * stride,
+                    stride);
     }
     *out = std::move(bitmap);
     return CARD_OK;

@@ -63,8 +63,8 @@ struct CardTexture {
 
 uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_t flags);
 // `pixels`: width x height words 0xAARRGGBB, row 0 at the top.
-uint32_t create_card_texture_from_image(const char* name, uint32_t stage, uint32_t flags, const uint32_t* pixels,
-                                        int32_t width, int32_t height);
+uint32_t create_card_texture_from_image(const char* name, uint32_t stage, uint32_t flags,
+                                        const uint32_t* pixels, int32_t width, int32_t height);
 // On the hardware display's device; without one the texture stays invalidated.
 uint32_t restore_card_texture(const char* name);
 uint32_t restore_all_card_textures();

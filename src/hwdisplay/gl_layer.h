@@ -65,7 +65,7 @@ struct GlLight {
     float ambient[4] = {0, 0, 0, 1};
     float diffuse[4] = {0, 0, 0, 1};
     float specular[4] = {0, 0, 0, 1};
-    float position[4] = {0, 0, 1, 0};     // eye space
+    float position[4] = {0, 0, 1, 0};        // eye space
     float spot_direction[4] = {0, 0, -1, 0}; // eye space
     float spot_exponent = 0;
     float spot_cutoff = 180;

@@ -137,9 +137,9 @@ void light_vertices(GlContext& c, const float* normals, int32_t count, bool tran
                 } else {
                     const float at = std::min(cosine, 1.0f) * 511.0f;
                     const int32_t k = static_cast<int32_t>(at);
-                    spot = k >= GL_SPOT_TABLE - 1
-                               ? light.spot_table[GL_SPOT_TABLE - 1]
-                               : light.spot_table[k] + (at - static_cast<float>(k)) * light.spot_difference[k];
+                    spot = k >= GL_SPOT_TABLE - 1 ? light.spot_table[GL_SPOT_TABLE - 1]
+                                                  : light.spot_table[k] + (at - static_cast<float>(k)) *
+                                                                              light.spot_difference[k];
                 }
             }
             const float f = attenuation * spot;
@@ -374,9 +374,8 @@ int draw(int32_t index_count, const uint32_t* indices, const uint32_t* uv_indice
         }
         for (int k = 0; k < 3; ++k) {
             const uint32_t i = corner[k];
-            w.triangles[gathered++] =
-                screen_vertex(w.window[i], w.clip[i][3], pack(w.colour_out[i]), w.uv[uv_corner[k]][0],
-                              w.uv[uv_corner[k]][1]);
+            w.triangles[gathered++] = screen_vertex(w.window[i], w.clip[i][3], pack(w.colour_out[i]),
+                                                    w.uv[uv_corner[k]][0], w.uv[uv_corner[k]][1]);
         }
     }
     if (gathered > 0 && c->driver.draw != nullptr)

@@ -599,7 +599,8 @@ void gl_setup_lighting() {
         normalise3(light.half_vector, 0.0001f);
         std::copy(light.spot_direction, light.spot_direction + 3, light.spot_unit);
         normalise3(light.spot_unit, 0.0001f);
-        light.diffuse_luminance = 0.3f * light.diffuse[0] + 0.59f * light.diffuse[1] + 0.11f * light.diffuse[2];
+        light.diffuse_luminance =
+            0.3f * light.diffuse[0] + 0.59f * light.diffuse[1] + 0.11f * light.diffuse[2];
         light.specular_luminance =
             0.3f * light.specular[0] + 0.59f * light.specular[1] + 0.11f * light.specular[2];
     }

@@ -100,7 +100,8 @@ TextureHandle load_texture(const char* name) {
     return fill(name, creation_flags(), pixels.data(), width, height);
 }
 
-TextureHandle load_texture_from_image(const char* name, const uint32_t* pixels, int32_t width, int32_t height) {
+TextureHandle load_texture_from_image(const char* name, const uint32_t* pixels, int32_t width,
+                                      int32_t height) {
     if (name == nullptr || pixels == nullptr)
         return -1;
     if (const TextureHandle found = add_existing(name); found >= 0)

@@ -16,7 +16,8 @@ inline constexpr int32_t TEXTURE_ROWS = 200;
 // -1 when the table is full or the picture cannot be read (no row is kept then).
 TextureHandle load_texture(const char* name);
 // The same lookup; a new row takes the caller's 32-bit pixels (row 0 at the top).
-TextureHandle load_texture_from_image(const char* name, const uint32_t* pixels, int32_t width, int32_t height);
+TextureHandle load_texture_from_image(const char* name, const uint32_t* pixels, int32_t width,
+                                      int32_t height);
 // A 1 x 1 texture of one 0xAARRGGBB colour with its alpha, named "alphatex" with the colour and a counter.
 TextureHandle make_colour_texture(uint32_t colour);
 int add_texture_reference(TextureHandle slot);

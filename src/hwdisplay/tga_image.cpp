@@ -150,8 +150,9 @@ std::vector<uint8_t> TgaImage::save(uint32_t format) const {
     const uint32_t bytes = format == 32 ? 4 : format == 24 ? 3 : 2;
     const uint32_t id_bytes = id.empty() ? 0 : uint32_t(std::min<size_t>(id.size() + 1, 255));
     out.reserve(TGA_HEADER_SIZE + id_bytes + pixels.size() * bytes);
-    for (const uint32_t field : {id_bytes, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, uint32_t(width),
-                                 uint32_t(width) >> 8, uint32_t(height), uint32_t(height) >> 8, 8 * bytes, 0u})
+    for (const uint32_t field :
+         {id_bytes, 0u, 2u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, uint32_t(width), uint32_t(width) >> 8,
+          uint32_t(height), uint32_t(height) >> 8, 8 * bytes, 0u})
         out.push_back(uint8_t(field));
     if (id_bytes > 0) {
         for (uint32_t k = 0; k + 1 < id_bytes; ++k)
@@ -178,7 +179,8 @@ std::vector<uint8_t> TgaImage::save(uint32_t format) const {
 
 bool TgaImage::save(std::FILE* file, uint32_t format) const {
     const std::vector<uint8_t> bytes = save(format);
-    return file != nullptr && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return file != nullptr && !bytes.empty() &&
+           std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool TgaImage::find_sub_image(const TgaImage& other, int32_t* out_x, int32_t* out_y) const {
@@ -199,8 +201,8 @@ bool TgaImage::find_sub_image(const TgaImage& other, int32_t* out_x, int32_t* ou
     return false;
 }
 
-bool TgaImage::copy_rect_from(int32_t dx, int32_t dy, const TgaImage& source, int32_t x0, int32_t y0, int32_t x1,
-                              int32_t y1) {
+bool TgaImage::copy_rect_from(int32_t dx, int32_t dy, const TgaImage& source, int32_t x0, int32_t y0,
+                              int32_t x1, int32_t y1) {
     if (dx < 0 || dy < 0 || x0 < 0 || y0 < 0 || x1 >= source.width || y1 >= source.height ||
         dx - x0 + x1 >= width || dy - y0 + y1 >= height || x0 > x1 || y0 > y1)
         return false;

@@ -18,9 +18,9 @@
 #include "platform/window.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
-#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
 

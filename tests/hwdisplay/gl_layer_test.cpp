@@ -114,19 +114,20 @@ TEST_F(GlLayer, UnsupportedCapsAndParametersAreIgnored) {
         uint32_t pname;
         float value;
         bool taken;
-    } cases[] = {{GL_SPOT_CUTOFF, 120, false}, {GL_SPOT_CUTOFF, 90, true},        {GL_SPOT_CUTOFF, 180, true},
-                 {GL_SPOT_CUTOFF, -1, false},  {GL_SPOT_EXPONENT, 129, false},    {GL_SPOT_EXPONENT, 64, true},
+    } cases[] = {{GL_SPOT_CUTOFF, 120, false},          {GL_SPOT_CUTOFF, 90, true},
+                 {GL_SPOT_CUTOFF, 180, true},           {GL_SPOT_CUTOFF, -1, false},
+                 {GL_SPOT_EXPONENT, 129, false},        {GL_SPOT_EXPONENT, 64, true},
                  {GL_LINEAR_ATTENUATION, -0.5f, false}, {GL_QUADRATIC_ATTENUATION, 0.25f, true}};
     for (const auto& k : cases) {
         const GlLight before = c.lights[2];
         gl_light(GL_LIGHT0 + 2, k.pname, &k.value);
         const GlLight& after = c.lights[2];
-        const float stored = k.pname == GL_SPOT_CUTOFF     ? after.spot_cutoff
-                             : k.pname == GL_SPOT_EXPONENT ? after.spot_exponent
+        const float stored = k.pname == GL_SPOT_CUTOFF          ? after.spot_cutoff
+                             : k.pname == GL_SPOT_EXPONENT      ? after.spot_exponent
                              : k.pname == GL_LINEAR_ATTENUATION ? after.linear
                                                                 : after.quadratic;
-        const float old = k.pname == GL_SPOT_CUTOFF     ? before.spot_cutoff
-                          : k.pname == GL_SPOT_EXPONENT ? before.spot_exponent
+        const float old = k.pname == GL_SPOT_CUTOFF          ? before.spot_cutoff
+                          : k.pname == GL_SPOT_EXPONENT      ? before.spot_exponent
                           : k.pname == GL_LINEAR_ATTENUATION ? before.linear
                                                              : before.quadratic;
         EXPECT_EQ(stored, k.taken ? k.value : old) << k.pname << " " << k.value;
@@ -169,17 +170,54 @@ TEST_F(GlLayer, LightsMatchHandWorkedValues) {
     } cases[] = {
         // L = (0, 0, 1), N.L = 1, H = (0, 0, 2): N.H / |H| = 1, s = 1.
         // r = 0.04 + 0.1 x 0.2 + 0.5 x 0.8 + 0.2 x 0.5 = 0.56 -> 142; g 0.36 -> 91; b 0.24 -> 61.
-        {"directional", 0, -5, {0, 0, 1, 0}, {0.1f, 0.1f, 0.1f, 1}, {0.5f, 0.25f, 0.1f, 1}, {0.2f, 0.2f, 0.2f, 1},
-         {1, 0, 0}, 180, 0, {142, 91, 61}},
+        {"directional",
+         0,
+         -5,
+         {0, 0, 1, 0},
+         {0.1f, 0.1f, 0.1f, 1},
+         {0.5f, 0.25f, 0.1f, 1},
+         {0.2f, 0.2f, 0.2f, 1},
+         {1, 0, 0},
+         180,
+         0,
+         {142, 91, 61}},
         // From (0, 3, -1) to (0, 0, -5): d = 5, L = (0, 0.6, 0.8); attenuation 1 / (1 + 5 (0.1 + 5 x 0.02)) =
         // 0.5; 0.04 + 0.5 x 0.8 x 0.8 = 0.36 -> 91 (no specular from this light).
-        {"attenuated point", 0, -5, {0, 3, -1, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1},
-         {1, 0.1f, 0.02f}, 180, 0, {91, 91, 91}},
+        {"attenuated point",
+         0,
+         -5,
+         {0, 3, -1, 1},
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {0, 0, 0, 1},
+         {1, 0.1f, 0.02f},
+         180,
+         0,
+         {91, 91, 91}},
         // A spot at the eye pointing down -z, cutoff 45, exponent 2; the vertex at (3, 0, -4): L = (-0.6, 0,
         // 0.8), c = 0.8 > cos 45, spot 0.8^2 = 0.64; 0.04 + 0.64 x 0.8 x 0.8 = 0.4496 -> 114.
-        {"spot", 3, -4, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {1, 0, 0}, 45, 2, {114, 114, 114}},
+        {"spot",
+         3,
+         -4,
+         {0, 0, 0, 1},
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {0, 0, 0, 1},
+         {1, 0, 0},
+         45,
+         2,
+         {114, 114, 114}},
         // The same spot narrowed to 30 degrees: c = 0.8 < cos 30, only the scene colour is left.
-        {"outside the cone", 3, -4, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {1, 0, 0}, 30, 2,
+        {"outside the cone",
+         3,
+         -4,
+         {0, 0, 0, 1},
+         {0, 0, 0, 1},
+         {1, 1, 1, 1},
+         {0, 0, 0, 1},
+         {1, 0, 0},
+         30,
+         2,
          {10, 10, 10}},
     };
     for (const Light& k : cases) {

@@ -35,7 +35,8 @@ inline std::vector<uint32_t> crate_texture(int32_t size) {
             const int32_t speck = int32_t(scene_noise(uint32_t(x), uint32_t(y), 1) % 14);
             int32_t r = 178 + grain + speck + plank * 4, g = 128 + grain + speck, b = 72 + grain / 2;
             const bool gap = y % (size / 4) == 0;
-            const bool frame = x < size / 10 || x >= size - size / 10 || y < size / 10 || y >= size - size / 10;
+            const bool frame =
+                x < size / 10 || x >= size - size / 10 || y < size / 10 || y >= size - size / 10;
             if (frame) {
                 r -= 40, g -= 34, b -= 24;
             }
@@ -80,13 +81,17 @@ inline std::vector<uint32_t> glass_texture(int32_t size) {
 // camera's viewport is the screen.
 inline void draw_gl_test_scene() {
     using namespace orb::hwdisplay;
-    const std::vector<uint32_t> crate = crate_texture(64), grass = grass_texture(64), glass = glass_texture(32);
-    const TextureHandle crate_texture_handle = load_texture_from_image("scene\\crate.tga", crate.data(), 64, 64);
-    const TextureHandle grass_texture_handle = load_texture_from_image("scene\\grass.tga", grass.data(), 64, 64);
+    const std::vector<uint32_t> crate = crate_texture(64), grass = grass_texture(64),
+                                glass = glass_texture(32);
+    const TextureHandle crate_texture_handle =
+        load_texture_from_image("scene\\crate.tga", crate.data(), 64, 64);
+    const TextureHandle grass_texture_handle =
+        load_texture_from_image("scene\\grass.tga", grass.data(), 64, 64);
     int32_t saved[2];
     get_texture_load_options(&saved[0], &saved[1]);
     set_texture_load_options(16, 2);
-    const TextureHandle glass_texture_handle = load_texture_from_image("scene\\glass.tga", glass.data(), 32, 32);
+    const TextureHandle glass_texture_handle =
+        load_texture_from_image("scene\\glass.tga", glass.data(), 32, 32);
     set_texture_load_options(saved[0], saved[1]);
     const TextureHandle banner_texture_handle = make_colour_texture(0xD0FFFFFF);
 
@@ -183,7 +188,8 @@ inline void draw_gl_test_scene() {
         }
     for (int32_t j = 0; j < cells; ++j)
         for (int32_t i = 0; i < cells; ++i) {
-            const uint32_t a = uint32_t(j * (cells + 1) + i), b = a + 1, c = a + uint32_t(cells + 1), d = c + 1;
+            const uint32_t a = uint32_t(j * (cells + 1) + i), b = a + 1, c = a + uint32_t(cells + 1),
+                           d = c + 1;
             for (const uint32_t k : {a, b, d, a, d, c, a, d, b, a, c, d})
                 ground_indices.push_back(k);
         }
@@ -195,7 +201,8 @@ inline void draw_gl_test_scene() {
     // The glass screen beside the crate, blended over what is behind it.
     set_alpha_blend(1);
     set_hw_colour_mode(2, 0);
-    const VECTOR_3D pane[4] = {{1.3f, 0.0f, -2.2f}, {3.8f, 0.0f, -1.4f}, {3.8f, -2.6f, -1.4f}, {1.3f, -2.6f, -2.2f}};
+    const VECTOR_3D pane[4] = {
+        {1.3f, 0.0f, -2.2f}, {3.8f, 0.0f, -1.4f}, {3.8f, -2.6f, -1.4f}, {1.3f, -2.6f, -2.2f}};
     const float pane_uv[8] = {0, 1, 1, 1, 1, 0, 0, 0};
     const uint32_t pane_colours[4] = {0xFFFFFFFF, 0xFFE8F4FF, 0xFFFFFFFF, 0xFFD0E8FF};
     const uint32_t pane_indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};

@@ -14,8 +14,8 @@
 #include "host/process.h"
 #include "host/sdl/sdl_backend.h"
 #include "hwdisplay/d3d_frame.h"
-#include "hwdisplay/hw_display.h"
 #include "hwdisplay/gl_scene.h"
+#include "hwdisplay/hw_display.h"
 
 int main(int argc, char** argv) {
     if (argc < 3)

@@ -115,7 +115,8 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> reference = render_target_words(&width, &height);
 
-    orbtest::Child server(xvfb, {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {}, 3);
+    orbtest::Child server(xvfb, {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                          3);
     const std::string display = server.started() ? server.read_line(10000) : std::string();
     if (display.empty())
         GTEST_SKIP() << "Xvfb could not start";

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "hw_fixture.h"
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/texture_table.h"
 #include "hwdisplay/view_transitions.h"
 #include "platform/timer.h"
-#include "hw_fixture.h"
 #include "support/hw_layer_probe.h"
 #include "support/support.h"
 
@@ -96,7 +96,8 @@ TEST_F(RenderLayer, BlendFactorsAndColourModes) {
                                                    rs(host::D3DRENDERSTATE_DESTBLEND, 11 - index)}))
                 << index;
         else
-            EXPECT_EQ(got, (std::vector<StateSend>{rs(host::D3DRENDERSTATE_DESTBLEND, 1)})) << "11 sends nothing";
+            EXPECT_EQ(got, (std::vector<StateSend>{rs(host::D3DRENDERSTATE_DESTBLEND, 1)}))
+                << "11 sends nothing";
         uint32_t source = 0, destination = 0;
         get_blend_factors(&source, &destination);
         EXPECT_EQ(source, index) << "stored in every case";

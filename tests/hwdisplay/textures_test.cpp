@@ -39,7 +39,8 @@ TgaImage picture(int32_t width, int32_t height, uint32_t seed) {
 
 // The first texel of a 565 or 32-bit texture surface as 0xAARRGGBB-ish words, for comparing pictures.
 std::vector<uint8_t> surface_bytes(host::Surface* surface) {
-    return std::vector<uint8_t>(surface->pixels(), surface->pixels() + size_t(surface->pitch()) * surface->height());
+    return std::vector<uint8_t>(surface->pixels(),
+                                surface->pixels() + size_t(surface->pitch()) * surface->height());
 }
 
 class Textures : public orbtest::HeadlessHwDisplay {
@@ -53,7 +54,9 @@ protected:
         HeadlessHwDisplay::TearDown();
         host::reset_paths();
     }
-    void write_tga(const std::string& relative, const TgaImage& image) { install.write(relative, text(image.save(32))); }
+    void write_tga(const std::string& relative, const TgaImage& image) {
+        install.write(relative, text(image.save(32)));
+    }
     orbtest::TempDir install;
 };
 
@@ -195,7 +198,9 @@ TEST_F(Textures, CardTexturesSizesFormatsAndKeys) {
     ASSERT_EQ(create_card_texture_from_image("keyed", 0, CARD_ALPHA_KEY, keyed, 3, 1), CARD_OK);
     ASSERT_EQ(restore_card_texture("keyed"), CARD_OK);
     host::Surface* surface = get_card_texture_surface("keyed");
-    const auto texel = [&](int x) { return uint32_t(surface->pixels()[2 * x]) | surface->pixels()[2 * x + 1] << 8; };
+    const auto texel = [&](int x) {
+        return uint32_t(surface->pixels()[2 * x]) | surface->pixels()[2 * x + 1] << 8;
+    };
     EXPECT_EQ(texel(0), 0u);
     EXPECT_EQ(texel(1), 0xFFFFu);
     EXPECT_EQ(texel(2), 1u) << "opaque black gets blue 1, away from the key";
@@ -248,11 +253,18 @@ TEST(TgaImageTest, LoadsRowsBottomFirstAndBothAlphas) {
     // Refused: 16 bits, types 1 and 3, no size, an absurd size, a file that ends early, and an RLE packet
     // that runs past the picture is cut at its end.
     const auto header = [](uint8_t type, uint8_t bits, uint16_t w, uint16_t h) {
-        return Bytes{0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-                     bits, 0};
+        return Bytes{0,          0,
+                     type,       0,
+                     0,          0,
+                     0,          0,
+                     0,          0,
+                     0,          0,
+                     uint8_t(w), uint8_t(w >> 8),
+                     uint8_t(h), uint8_t(h >> 8),
+                     bits,       0};
     };
-    for (const Bytes& bad : {header(2, 16, 1, 1), header(1, 24, 1, 1), header(3, 24, 1, 1), header(2, 24, 0, 1),
-                             header(2, 32, 5000, 1), header(10, 32, 2, 2)}) {
+    for (const Bytes& bad : {header(2, 16, 1, 1), header(1, 24, 1, 1), header(3, 24, 1, 1),
+                             header(2, 24, 0, 1), header(2, 32, 5000, 1), header(10, 32, 2, 2)}) {
         Bytes padded = bad;
         padded.resize(padded.size() + 64, 0);
         EXPECT_FALSE(image.load(bad.data(), bad.size())) << int(bad[2]) << " " << int(bad[16]);
@@ -272,16 +284,20 @@ TEST(TgaImageTest, ConvertsSavesAndSearches) {
     const struct {
         uint32_t pixel, format;
         Bytes want;
-    } cases[] = {{0x80FF0000, 16, {0xFC, 0x00}},     {0x00FF0000, 555, {0xFC, 0x00}},
-                 {0x00FF0000, 16, {0x7C, 0x00}},     {0x00FF8040, 565, {0xFC, 0x08}},
-                 {0x11223344, 24, {0x22, 0x33, 0x44}}, {0x11223344, 32, {0x44, 0x33, 0x22, 0x11}},
+    } cases[] = {{0x80FF0000, 16, {0xFC, 0x00}},
+                 {0x00FF0000, 555, {0xFC, 0x00}},
+                 {0x00FF0000, 16, {0x7C, 0x00}},
+                 {0x00FF8040, 565, {0xFC, 0x08}},
+                 {0x11223344, 24, {0x22, 0x33, 0x44}},
+                 {0x11223344, 32, {0x44, 0x33, 0x22, 0x11}},
                  {0x11223344, 99, {}}};
     for (const auto& c : cases) {
         one.pixels = {c.pixel};
         EXPECT_EQ(one.get_pixels(c.format), c.want) << c.format;
     }
     one.pixels = {0xAABBCCDD};
-    EXPECT_EQ(one.save(32), (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x20, 0, 0xDD, 0xCC, 0xBB, 0xAA}));
+    EXPECT_EQ(one.save(32),
+              (Bytes{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x20, 0, 0xDD, 0xCC, 0xBB, 0xAA}));
     EXPECT_TRUE(one.save(565).empty());
 
     // Save and load give the same picture back.
@@ -328,8 +344,8 @@ TEST(CardPictures, BadRunLengthFilesEndWithTheirPacketsCode) {
         Bytes data;
         int code; // 0: loads
     } cases[] = {
-        {file(10, 24, {0x01, 1, 2, 3, 4, 5, 6}), 0},      // a raw packet ending at the last pixel
-        {file(10, 24, {0x81, 1, 2, 3}), 0},               // a run ending there
+        {file(10, 24, {0x01, 1, 2, 3, 4, 5, 6}), 0}, // a raw packet ending at the last pixel
+        {file(10, 24, {0x81, 1, 2, 3}), 0},          // a run ending there
         {file(10, 24, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9}), 113},
         {file(10, 24, {0x82, 1, 2, 3}), 115},
         {file(10, 32, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), 116},
@@ -357,19 +373,22 @@ TEST(CardPictures, PpmAndBmpReadUpright) {
     // A comment between the numbers, and a first pixel byte of 10 (a line feed) kept as a pixel.
     const std::string ppm = std::string("P6\n# made here\n2 # width\n1\n255\n") + "\x0a\x14\x1e\x28\x32\x3c";
     CardBitmap bitmap;
-    ASSERT_EQ(decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), &bitmap), CARD_OK);
+    ASSERT_EQ(decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), &bitmap),
+              CARD_OK);
     EXPECT_EQ(bitmap.width, 2);
     EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 8), (Bytes{30, 20, 10, 0, 60, 50, 40, 0}));
     const std::string no_magic = "P3\n1 1\n255\n";
-    EXPECT_EQ(decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(no_magic.data()), no_magic.size(), &bitmap),
-              CARD_FAIL);
+    EXPECT_EQ(
+        decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(no_magic.data()), no_magic.size(), &bitmap),
+        CARD_FAIL);
 
     // 3 pixels wide at 24 bits: 9 bytes and 3 of padding a row; the top row comes first.
     const uint32_t argb[6] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF101010, 0xFF202020, 0xFF303030};
     const Bytes bmp = encode_card_bmp(argb, 3, 2, 24);
     ASSERT_EQ(decode_bmp_card_bitmap(bmp.data(), bmp.size(), &bitmap), CARD_OK);
     ASSERT_EQ(bitmap.stride, 12);
-    EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 9), (Bytes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
+    EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 9),
+              (Bytes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
     EXPECT_EQ(bitmap.memory[12], 0x10);
     EXPECT_EQ(bitmap.memory[20], 0x30) << "the second row read at its stride";
     Bytes cut = bmp;
@@ -387,8 +406,8 @@ TEST_F(Textures, FilesAreFoundByNameUsr1AndTheRegistryAndReadByExtension) {
     setenv("USR1", usr1.path().c_str(), 1);
     host::reset_registry();
     host::RegistryKey key = 0;
-    ASSERT_EQ(host::reg_create_key(host::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", 0, host::KEY_ALL_ACCESS,
-                                   &key, nullptr),
+    ASSERT_EQ(host::reg_create_key(host::HKEY_LOCAL_MACHINE, "Software\\Microsoft\\DirectX", 0,
+                                   host::KEY_ALL_ACCESS, &key, nullptr),
               0);
     const std::string folder = samples.path();
     ASSERT_EQ(host::reg_set_value(key, "DX6SDK Samples Path", host::REG_SZ, folder.c_str(),
@@ -417,7 +436,8 @@ TEST_F(Textures, FilesAreFoundByNameUsr1AndTheRegistryAndReadByExtension) {
     // PPM pixels convert as the others do.
     ASSERT_EQ(restore_card_texture("pic.ppm"), CARD_OK);
     const uint8_t* texel = get_card_texture_surface("pic.ppm")->pixels();
-    EXPECT_EQ(uint32_t(texel[0] | texel[1] << 8), uint32_t((0x11 >> 3) << 11 | (0x22 >> 2) << 5 | (0x33 >> 3)));
+    EXPECT_EQ(uint32_t(texel[0] | texel[1] << 8),
+              uint32_t((0x11 >> 3) << 11 | (0x22 >> 2) << 5 | (0x33 >> 3)));
     unsetenv("USR1");
     host::reset_registry();
 }

@@ -61,8 +61,8 @@ private:
             d.texcoords.assign(&c.work->uv[0][0], &c.work->uv[0][0] + 2 * c.uv_pairs);
             for (int32_t i = 0; i < c.colour_count; ++i) {
                 const uint8_t* rgba = c.work->colour_in[i];
-                d.colours.push_back(uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[1]) << 8 |
-                                    rgba[2]);
+                d.colours.push_back(uint32_t(rgba[3]) << 24 | uint32_t(rgba[0]) << 16 |
+                                    uint32_t(rgba[1]) << 8 | rgba[2]);
             }
             d.indices.assign(c.draw_indices, c.draw_indices + c.draw_index_count);
             self->draws.push_back(std::move(d));
