@@ -368,4 +368,24 @@ TEST_F(GlLayer, TextureCoordinatesPointsAndColours) {
     EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{0, 255, 0, 255, 0, 255, 0, 255}));
 }
 
+TEST_F(GlLayer, SeparateTextureIndicesSkipTheModelView) {
+    perspective();
+    gl_translate(100, 0, 0); // not applied on this path
+    const float uv[6] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f};
+    gl_texcoord_array(6, 1, uv);
+    const std::vector<float> triangle = {-1, -1, -5, 1, -1, -5, 0, 1, -5};
+    gl_vertex_array(3, 1, triangle.data());
+    const uint32_t indices[3] = {0, 1, 2}, uv_indices[3] = {2, 0, 1};
+    EXPECT_EQ(gl_draw_elements_uv(3, indices, uv_indices), 1);
+    ASSERT_EQ(probe.draws.size(), 1u);
+    const std::vector<host::TLVertex>& v = probe.draws[0].screen;
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_FLOAT_EQ(v[0].sx, 80.0f);
+    EXPECT_FLOAT_EQ(v[0].tu, 0.5f);
+    EXPECT_FLOAT_EQ(v[0].tv, 0.6f);
+    EXPECT_FLOAT_EQ(v[1].tu, 0.1f);
+    EXPECT_FLOAT_EQ(v[2].tv, 0.4f);
+    EXPECT_EQ(gl_draw_elements_uv(3, indices, nullptr), 0);
+}
+
 } // namespace

@@ -192,6 +192,39 @@ TEST(RenderLayerOverlay, TrianglesUnderTheOverlayCameraAreScaledOnACopy) {
     hw_display_size = {};
 }
 
+TEST(RenderLayerDebug, LinesAndBandsDrawUntexturedAndRestoreTheToggles) {
+    orbtest::HwLayerProbe probe;
+    gl_viewport(0, 0, 200, 200);
+    set_perspective(90.0f, 1.0f, 1.0f, 100.0f);
+    gl_matrix_mode(GL_MODELVIEW);
+    gl_load_identity();
+    set_bilinear_filter(1);
+    set_alpha_blend(1);
+    set_z_buffer(1);
+    const float a[3] = {0, 0, -5}, b[3] = {2, 0, -5};
+    draw_hw_debug_line(a, b, 0x00112233);
+    ASSERT_EQ(probe.draws.size(), 1u);
+    const orbtest::HwLayerDraw& line = probe.draws[0];
+    EXPECT_EQ(line.texture, -1);
+    EXPECT_EQ(line.filter + line.alpha_blend + line.z_buffer, 0) << "all three off for the draw";
+    ASSERT_EQ(line.vertices.size(), 3u);
+    EXPECT_FLOAT_EQ(line.vertices[2].x, 2.0f); // b + 0.2 (-d.y, d.x, d.z) / |d|
+    EXPECT_FLOAT_EQ(line.vertices[2].y, 0.2f);
+    EXPECT_EQ(line.colours, std::vector<uint32_t>(3, 0x00332211)) << "bytes 33 22 11 as red, green, blue";
+    EXPECT_EQ(get_bilinear_filter() + get_alpha_blend() + get_z_buffer(), 3) << "restored";
+
+    const float c[3] = {0, 0, -5}, d[3] = {0, 4, -5};
+    draw_hw_debug_band(c, d, 0xFFFFFF, 2.0f);
+    ASSERT_EQ(probe.draws.size(), 2u);
+    const std::vector<VECTOR_3D>& band = probe.draws[1].vertices;
+    ASSERT_EQ(band.size(), 4u);
+    EXPECT_FLOAT_EQ(band[0].x, 1.0f); // a - h n with n = (-1, 0)
+    EXPECT_FLOAT_EQ(band[2].x, -1.0f);
+    EXPECT_FLOAT_EQ(band[2].y, 4.0f);
+    EXPECT_EQ(probe.draws[1].indices, (std::vector<uint32_t>{0, 1, 3, 1, 2, 3}));
+    reset_hw_render_layer();
+}
+
 class HwCameraTest : public testing::Test {
 protected:
     void SetUp() override {
