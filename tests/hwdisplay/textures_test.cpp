@@ -264,11 +264,14 @@ TEST(TgaImageTest, LoadsRowsBottomFirstAndBothAlphas) {
                      bits,       0};
     };
     for (const Bytes& bad : {header(2, 16, 1, 1), header(1, 24, 1, 1), header(3, 24, 1, 1),
-                             header(2, 24, 0, 1), header(2, 32, 5000, 1), header(10, 32, 2, 2)}) {
+                             header(2, 24, 0, 1), header(2, 32, 5000, 1)}) {
         Bytes padded = bad;
-        padded.resize(padded.size() + 64, 0);
-        EXPECT_FALSE(image.load(bad.data(), bad.size())) << int(bad[2]) << " " << int(bad[16]);
+        for (int i = 0; i < 64; ++i)
+            padded.push_back(0);
+        EXPECT_FALSE(image.load(padded.data(), padded.size())) << int(bad[2]) << " " << int(bad[16]);
     }
+    const Bytes no_packets = header(10, 32, 2, 2);
+    EXPECT_FALSE(image.load(no_packets.data(), no_packets.size()));
     Bytes short_file = header(2, 32, 2, 2);
     short_file.resize(short_file.size() + 15, 0x55);
     EXPECT_FALSE(image.load(short_file.data(), short_file.size()));
@@ -391,8 +394,8 @@ TEST(CardPictures, PpmAndBmpReadUpright) {
               (Bytes{0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF}));
     EXPECT_EQ(bitmap.memory[12], 0x10);
     EXPECT_EQ(bitmap.memory[20], 0x30) << "the second row read at its stride";
-    Bytes cut = bmp;
-    cut.resize(cut.size() - 1);
+    ASSERT_GT(bmp.size(), 54u);
+    const Bytes cut(bmp.begin(), bmp.begin() + std::ptrdiff_t(bmp.size() - 1));
     EXPECT_EQ(decode_bmp_card_bitmap(cut.data(), cut.size(), &bitmap), CARD_NOT_FOUND);
 }
 
