@@ -38,8 +38,10 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
+#include "hwdisplay/card_textures.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
+#include "hwdisplay/tga_image.h"
 #include "match/records.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model_writer.h"
@@ -246,6 +248,38 @@ void device_config() {
     const orb::hwdisplay::DeviceConfig unset{"", "", 1, 0};
     const auto empty = orb::hwdisplay::device_config_bytes(unset);
     seed("devconfig_fuzz", "not_valid", Bytes(empty.begin(), empty.end()));
+}
+
+void hw_pictures() {
+    // Pictures of the hardware display: the image class's own files, and the card readers' three kinds
+    // (the first byte picks the reader).
+    orb::hwdisplay::TgaImage tga;
+    tga.width = 6;
+    tga.height = 4;
+    for (uint32_t i = 0; i < 24; ++i)
+        tga.pixels.push_back((i % 3 == 0 ? 0x00u : 0xFFu) << 24 | (i * 0x0A1B2Cu & 0xFFFFFF));
+    const Bytes tga32 = tga.save(32), tga24 = tga.save(24);
+    seed("tga_fuzz", "rgba", tga32);
+    seed("tga_fuzz", "rgb", tga24);
+    // A run-length file: a run of 4, then 20 raw pixels.
+    Bytes rle(tga24.begin(), tga24.begin() + 18);
+    rle[2] = 10;
+    rle.insert(rle.end(), {0x83, 0x10, 0x20, 0x30, 0x13});
+    for (uint32_t i = 0; i < 20 * 3; ++i)
+        rle.push_back(uint8_t(i * 7));
+    seed("tga_fuzz", "rle", rle);
+    const auto picked = [](uint8_t reader, const Bytes& file) {
+        Bytes out{reader};
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    seed("card_picture_fuzz", "tga", picked(0, tga32));
+    seed("card_picture_fuzz", "tga_rle", picked(0, rle));
+    seed("card_picture_fuzz", "ppm", picked(1, orb::hwdisplay::encode_ppm(tga.pixels.data(), 6, 4)));
+    seed("card_picture_fuzz", "bmp24",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 3, 8, 24)));
+    seed("card_picture_fuzz", "bmp32",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 6, 4, 32)));
 }
 
 void controllers() {
@@ -689,6 +723,7 @@ int main(int argc, char** argv) {
     texts();
     settings();
     device_config();
+    hw_pictures();
     controllers();
     competitions();
     gen_sprites();
