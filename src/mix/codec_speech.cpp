@@ -152,7 +152,8 @@ void silence(void* out, int32_t at, int32_t count) {
     if (count <= 0)
         return;
     const size_t size = mixerstate().mmx != 0 ? sizeof(int16_t) : sizeof(float);
-    std::memset(static_cast<uint8_t*>(out) + static_cast<size_t>(at) * size, 0, static_cast<size_t>(count) * size);
+    std::memset(static_cast<uint8_t*>(out) + static_cast<size_t>(at) * size, 0,
+                static_cast<size_t>(count) * size);
 }
 
 void take(SpeechState& s, int32_t count, void* out, int32_t at) {

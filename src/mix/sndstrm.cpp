@@ -257,8 +257,8 @@ int32_t create(cmn::StreamTap* given, const SNDPLAYOPTS* play, int32_t maxreques
     const int32_t playerbytes = SNDPKTPLAY_memrequired(std::max(maxpackets, 0));
     const int64_t used = int64_t{HEAD_BYTES} + int64_t{REQUEST_BYTES} * maxrequests + playerbytes;
     // An own data stream starts on the next 8-byte boundary of the memory.
-    const int64_t ownstart = (reinterpret_cast<uintptr_t>(memory) + used + 7) / 8 * 8 -
-                             reinterpret_cast<uintptr_t>(memory);
+    const int64_t ownstart =
+        (reinterpret_cast<uintptr_t>(memory) + used + 7) / 8 * 8 - reinterpret_cast<uintptr_t>(memory);
     const int64_t need = given != nullptr ? used
                                           : ownstart + cmn::STREAM_headersize(maxrequests + 1, 1, 1) +
                                                 cmn::STREAM_MINIMUM_RING;
@@ -280,8 +280,8 @@ int32_t create(cmn::StreamTap* given, const SNDPLAYOPTS* play, int32_t maxreques
     if (index == MAX_SOUND_STREAMS)
         return SNDERR_NOFREE;
     std::memset(s, 0, static_cast<size_t>(used - playerbytes));
-    const int32_t player = SNDPKTPLAY_create(base + used - playerbytes, playerbytes, packet_released,
-                                             frames_played);
+    const int32_t player =
+        SNDPKTPLAY_create(base + used - playerbytes, playerbytes, packet_released, frames_played);
     if (player < 0)
         return player;
     SNDPKTPLAY_setbytes(player, [](const void* data) {
@@ -351,7 +351,8 @@ int32_t iSNDstreamrequest(int32_t index, int32_t prebuffer, const void* argument
         return SNDERR_FULL;
     uint32_t streamrequest = handle;
     if (kind == 0)
-        streamrequest = cmn::STREAM_queuefile(datastream(s), static_cast<const char*>(argument), handle, TAG_SCEL);
+        streamrequest =
+            cmn::STREAM_queuefile(datastream(s), static_cast<const char*>(argument), handle, TAG_SCEL);
     else if (kind == 1)
         streamrequest = cmn::STREAM_queuemem(datastream(s), argument, handle, TAG_SCEL);
     if (streamrequest == 0)

@@ -51,7 +51,7 @@ struct SoundStreamRequest {
     int32_t totalframes;
     int32_t framesqueued;
     int32_t packets;
-    int32_t count; // of the latest "SCCl"
+    int32_t count;     // of the latest "SCCl"
     int16_t prebuffer; // ms; negative holds the request
     int16_t spare;
 };
@@ -59,7 +59,7 @@ static_assert(sizeof(SoundStreamRequest) == 44);
 #pragma pack(pop)
 
 struct SNDSTREAMSTATUS {
-    int32_t state; // 0 queued, 1 submitted, 2 playing (first request), 3 gone
+    int32_t state;                     // 0 queued, 1 submitted, 2 playing (first request), 3 gone
     int32_t played, remaining, queued; // ms
 };
 

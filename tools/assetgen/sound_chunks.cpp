@@ -90,8 +90,8 @@ Chunk end_chunk() {
 std::vector<Chunk> sound_chunks(const SoundTrack& track, std::vector<float>* decoded) {
     const int32_t channels = track.compression == 9 ? 1 : track.channels;
     const int32_t frames = static_cast<int32_t>(track.samples.size()) / channels;
-    std::vector<Chunk> chunks = {header_chunk(
-        sound_patch(track.rate, channels, track.bits, track.compression, frames))};
+    std::vector<Chunk> chunks = {
+        header_chunk(sound_patch(track.rate, channels, track.bits, track.compression, frames))};
     AdpcmEncoder adpcm{channels};
     SpeechEncoder speech;
     if (track.compression == 9)
@@ -106,7 +106,8 @@ std::vector<Chunk> sound_chunks(const SoundTrack& track, std::vector<float>* dec
     for (int32_t at = 0; at < frames; at += step, ++packets) {
         const int32_t count = std::min(step, frames - at);
         const std::vector<int16_t> part(track.samples.begin() + static_cast<ptrdiff_t>(at) * channels,
-                                        track.samples.begin() + static_cast<ptrdiff_t>(at + count) * channels);
+                                        track.samples.begin() +
+                                            static_cast<ptrdiff_t>(at + count) * channels);
         std::vector<uint8_t> data;
         std::vector<float> heard;
         if (track.compression == 7) {
@@ -116,13 +117,15 @@ std::vector<Chunk> sound_chunks(const SoundTrack& track, std::vector<float>* dec
         } else {
             data = encode_pcm(part, track.bits);
             for (const int16_t v : part)
-                heard.push_back(track.bits == 8
-                                    ? static_cast<float>(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8) * 256)
-                                    : static_cast<float>(v));
+                heard.push_back(
+                    track.bits == 8
+                        ? static_cast<float>(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8) * 256)
+                        : static_cast<float>(v));
         }
         // A packet plays its frames only; the coded tail of a last block or frame is silent.
         if (decoded != nullptr)
-            decoded->insert(decoded->end(), heard.begin(), heard.begin() + static_cast<ptrdiff_t>(count) * channels);
+            decoded->insert(decoded->end(), heard.begin(),
+                            heard.begin() + static_cast<ptrdiff_t>(count) * channels);
         chunks.push_back(data_chunk(count, data));
     }
     chunks.push_back(count_chunk(static_cast<uint32_t>(packets)));

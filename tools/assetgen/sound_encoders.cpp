@@ -276,7 +276,8 @@ struct SubframeChoice {
 constexpr float HALFBAND[3] = {0.59738597f, -0.11459156f, 0.01803268f};
 
 // The decoder's excitation of a pulse layout (in its arithmetic).
-void pulse_excitation(int32_t mode, int32_t offset, bool zeros, const int32_t* values, float* out, float& gain) {
+void pulse_excitation(int32_t mode, int32_t offset, bool zeros, const int32_t* values, float* out,
+                      float& gain) {
     if (mode == 0) {
         for (int32_t n = 0; n < SPEECH_SUBFRAME; ++n)
             out[n] = static_cast<float>(values[n]);
@@ -320,7 +321,7 @@ void SpeechEncoder::choose_setup(const std::vector<int16_t>& samples) {
                 levels.push_back(rms);
         }
     }
-    mode = 1;
+
     k1 = 0;
     if (levels.empty())
         return;
@@ -397,7 +398,8 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
                 bestenergy = energy;
             }
         }
-        const int32_t pitchq = std::clamp(static_cast<int32_t>(std::lround(15 * bestcorr / bestenergy)), 0, 15);
+        const int32_t pitchq =
+            std::clamp(static_cast<int32_t>(std::lround(15 * bestcorr / bestenergy)), 0, 15);
         const float pitch = static_cast<float>(pitchq) / 15.0f;
         float rest[SPEECH_SUBFRAME];
         double restenergy = 0;
@@ -408,15 +410,16 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
         const double rms = std::sqrt(restenergy / SPEECH_SUBFRAME);
         int32_t centre = 0;
         if (codec.gains[0] > 0 && codec.gains[1] > codec.gains[0])
-            centre = std::clamp(static_cast<int32_t>(std::lround(std::log(std::max(rms, 1e-3) / codec.gains[0]) /
-                                                                 std::log(codec.gains[1] / codec.gains[0]))),
-                                0, 63);
+            centre =
+                std::clamp(static_cast<int32_t>(std::lround(std::log(std::max(rms, 1e-3) / codec.gains[0]) /
+                                                            std::log(codec.gains[1] / codec.gains[0]))),
+                           0, 63);
 
         SubframeChoice chosen;
         SubframeChoice fallback;
         const int32_t layouts = mode == 0 ? 1 : 4;
         for (int32_t layout = 0; layout < layouts; ++layout)
-            for (int32_t gi = std::max(centre - 4, 0); gi <= std::min(centre + 3, 63); ++gi) {
+            for (int32_t gi = std::max(centre - 8, 0); gi <= std::min(centre + 3, 63); ++gi) {
                 SubframeChoice c;
                 c.lag = lag;
                 c.pitch = pitchq;
@@ -428,7 +431,9 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
                 for (int32_t j = 0; j < c.count; ++j) {
                     const float v = rest[mode == 0 ? j : c.offset + 2 * j] / unit;
                     c.pulses[j] = variable ? static_cast<int32_t>(std::clamp(std::lround(v), -40L, 40L))
-                                           : (v > 1.0f ? 2 : v < -1.0f ? -2 : 0);
+                                           : (v > 1.0f    ? 2
+                                              : v < -1.0f ? -2
+                                                          : 0);
                 }
                 float gain = codec.gains[gi];
                 float shape[SPEECH_SUBFRAME];

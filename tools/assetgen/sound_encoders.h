@@ -34,7 +34,7 @@ inline constexpr int32_t SPEECH_FRAME = orb::mix::SPEECH_FRAME;
 // budget near 51/256 bytes a sample.
 struct SpeechEncoder {
     // The set-up: mode, threshold (32 - k1), first gain ((k2 + 1) * 8), gain ratio (1.04 + k3 / 1000).
-    int32_t mode = 1, k1 = 0, k2 = 3, k3 = 30;
+    int32_t mode = 0, k1 = 0, k2 = 3, k3 = 30;
     orb::mix::SpeechCodec codec; // the decoder's state after everything coded so far
 
     // Fits the gains to the sound's level.
