@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assetgen/sound_chunks.h"
+#include "assetgen/sound_encoders.h"
 #include "cmn/file.h"
 #include "cmn/stream.h"
 #include "host/paths.h"
@@ -216,6 +217,207 @@ TEST_F(SoundStreams, ARequestTheCallerQueuedPlaysOnItsStream) {
         ASSERT_EQ(out[i], output_of(decoded[i])) << i;
     EXPECT_EQ(SNDSTRM_destroy(stream), 0);
     orb::cmn::STREAM_destroy(ds);
+}
+
+// The chunks of PCM 16-bit mono packets of `frames` each at `rate`, with a patch of `total` frames.
+std::vector<Chunk> pcm_request(int32_t rate, const std::vector<int32_t>& packets, int32_t total = -1,
+                               int32_t start = 0) {
+    int32_t sum = 0;
+    for (const int32_t f : packets)
+        sum += f;
+    std::vector<Chunk> chunks = {
+        assetgen::header_chunk(assetgen::sound_patch(rate, 1, 16, 0, total >= 0 ? total : sum))};
+    int32_t at = start;
+    for (const int32_t f : packets) {
+        std::vector<int16_t> samples;
+        for (int32_t i = 0; i < f; ++i, ++at)
+            samples.push_back(static_cast<int16_t>(1000 + at % 20000));
+        chunks.push_back(assetgen::data_chunk(f, assetgen::encode_pcm(samples, 16)));
+    }
+    chunks.push_back(assetgen::end_chunk());
+    return chunks;
+}
+
+class StreamRequests : public SoundStreams {
+protected:
+    int32_t request(int32_t stream, int32_t prebuffer, const std::vector<Chunk>& chunks) {
+        kept.push_back(assetgen::write_chunks(chunks));
+        return iSNDstreamrequest(stream, prebuffer, kept.back().data(),
+                                 static_cast<uint32_t>(kept.back().size()), 1);
+    }
+    SNDSTREAMSTATUS status(int32_t id) {
+        SNDSTREAMSTATUS out{};
+        EXPECT_EQ(SNDSTRM_requeststatus(id, &out), 0);
+        return out;
+    }
+    orb::cmn::StreamTap* data_stream(int32_t stream) {
+        SoundStream* s = iSNDstreamof(stream);
+        return reinterpret_cast<orb::cmn::StreamTap*>(reinterpret_cast<uint8_t*>(s) + s->datastream);
+    }
+    std::vector<std::vector<uint8_t>> kept;
+};
+
+TEST_F(StreamRequests, AnEqualHeaderKeepsTheVoiceAndANewRateWaitsForThePacketsToPlay) {
+    const int32_t stream = own();
+    std::vector<Chunk> chunks = pcm_request(22050, {1000});
+    std::vector<Chunk> again = pcm_request(22050, {1000}, 1000, 1000);
+    std::vector<Chunk> slower = pcm_request(11025, {1000}, 1000, 2000);
+    chunks.pop_back(); // one request: header, packet, the same header, packet, a new rate, packet
+    chunks.insert(chunks.end(), again.begin(), again.end() - 1);
+    chunks.insert(chunks.end(), slower.begin(), slower.end());
+    chunks[0] = again[0] = assetgen::header_chunk(assetgen::sound_patch(22050, 1, 16, 0, 4000));
+    chunks[2] = chunks[0];
+    chunks[4] = assetgen::header_chunk(assetgen::sound_patch(11025, 1, 16, 0, 4000));
+    host::capture_sound_output(true);
+    ASSERT_GE(request(stream, 0, chunks), 0);
+    SoundStream* s = iSNDstreamof(stream);
+    iSNDstreamsystemtask(0, 0);
+    const int32_t first = s->voice;
+    ASSERT_GE(first, 0);
+    iSNDstreamsystemtask(0, 0); // packet, the equal header: no restart
+    EXPECT_EQ(s->voice, first);
+    EXPECT_EQ(s->state, 1);
+    iSNDstreamsystemtask(0, 0); // packet, the new header: waits
+    EXPECT_EQ(s->voice, first);
+    EXPECT_EQ(s->state, 2);
+    EXPECT_EQ(SNDPKTPLAY_framesoutstanding(s->player), 2000);
+    play_for(40);
+    EXPECT_EQ(s->voice, first); // still playing the first two packets
+    play_for(200);
+    EXPECT_EQ(s->state, 1);
+    EXPECT_NE(s->voice, first);
+    EXPECT_EQ(channelstate().platform[s->voice & 31].rate, 11025);
+    play_for(300);
+    const std::vector<int16_t> out = heard(host::take_sound_output());
+    // The first 2000 frames back to back; the slower packet follows, each frame twice.
+    for (int32_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(out[i], 1000 + i) << i;
+    size_t at = 2000;
+    while (at < out.size() && out[at] == 0)
+        ++at;
+    ASSERT_LT(at + 2000, out.size());
+    EXPECT_EQ(out[at], 3000);
+    EXPECT_EQ(out[at + 1998], 3999);
+}
+
+TEST_F(StreamRequests, APreBufferWaitsForItsBytesOrAStalledDataStream) {
+    // 16-bit mono at 22050 Hz is 44100 bytes a second: 500 ms is 22050 bytes. Behind the header wait two
+    // packets, a count and an end: 12 + 12 + 8 bytes of heads around the data.
+    for (const int32_t ready : {22049, 22050}) {
+        const int32_t stream = own();
+        const int32_t data = ready - 12 - 12 - 12 - 8;
+        std::vector<Chunk> chunks = pcm_request(22050, {5000, (data - 10000) / 2});
+        chunks[2].data.resize(size_t(4 + data - 10000));
+        chunks.insert(chunks.end() - 1, assetgen::count_chunk(2));
+        const int32_t id = request(stream, 500, chunks);
+        for (int32_t pass = 0; pass < 4; ++pass)
+            iSNDstreamsystemtask(0, 0);
+        EXPECT_EQ(orb::cmn::STREAM_gettable(data_stream(stream)), ready == 22050 ? 0u : uint32_t(ready));
+        EXPECT_EQ(status(id).state, ready == 22050 ? 2 : 0) << ready;
+        EXPECT_EQ(SNDSTRM_destroy(stream), 0);
+    }
+    // A ring too small for 500 ms stalls with less ready: the stream starts all the same.
+    const int32_t stream = own(4, 30, 24576);
+    const int32_t id = request(stream, 500, pcm_request(22050, {4500, 4500, 4500}));
+    iSNDstreamsystemtask(0, 0);
+    EXPECT_EQ(orb::cmn::STREAM_state(data_stream(stream)), 2);
+    EXPECT_LT(orb::cmn::STREAM_gettable(data_stream(stream)), 22050u);
+    iSNDstreamsystemtask(0, 0);
+    EXPECT_EQ(status(id).state, 2);
+}
+
+TEST_F(StreamRequests, StatusFollowsEachRequestUntilItHasPlayed) {
+    const int32_t stream = own(3);
+    const int32_t a = request(stream, 0, pcm_request(22050, {2205, 2205}));
+    const int32_t b = request(stream, 0, pcm_request(22050, {2205, 2205}, 4410, 4410));
+    EXPECT_EQ(a & 0xFF, stream);
+    EXPECT_EQ(b - a, 256);
+    EXPECT_EQ(status(a).state, 0);
+    for (int32_t pass = 0; pass < 3; ++pass)
+        iSNDstreamsystemtask(0, 0);
+    SNDSTREAMSTATUS sa = status(a), sb = status(b);
+    EXPECT_EQ(sa.state, 2);
+    EXPECT_EQ(sa.played, 0);
+    EXPECT_EQ(sa.remaining, 200);
+    EXPECT_EQ(sa.queued, 200);
+    EXPECT_EQ(sb.state, 1);
+    EXPECT_EQ(sb.queued, 200);
+    play_for(100);
+    sa = status(a);
+    EXPECT_GT(sa.played, 0);
+    EXPECT_NEAR(sa.played + sa.remaining, 200, 1); // each figure rounds down
+    play_for(200);
+    // The first has played: gone, with zeros; the frames beyond it went to the second.
+    sa = status(a);
+    EXPECT_EQ(sa.state, 3);
+    EXPECT_EQ(sa.played + sa.remaining + sa.queued, 0);
+    sb = status(b);
+    EXPECT_EQ(sb.state, 2);
+    EXPECT_GT(sb.played, 50);
+    play_for(300);
+    EXPECT_EQ(status(b).state, 3);
+    // Ids: the sequence wraps to 0 at its 2^23-th step; a full request array refuses.
+    iSNDstreamof(stream)->sequence = 0x7FFFFF00u;
+    EXPECT_EQ(request(stream, 0, pcm_request(22050, {100})), stream);
+    EXPECT_EQ(request(stream, 0, pcm_request(22050, {100})), 256 | stream);
+    EXPECT_GE(request(stream, 0, pcm_request(22050, {100})), 0);
+    EXPECT_EQ(request(stream, 0, pcm_request(22050, {100})), SNDERR_FULL);
+    // Stop empties the stream.
+    iSNDstreamsystemtask(0, 0);
+    EXPECT_EQ(SNDSTRM_stop(stream), 0);
+    EXPECT_EQ(status(stream).state, 3);
+    EXPECT_EQ(iSNDstreamof(stream)->voice, -1);
+    EXPECT_EQ(orb::cmn::STREAM_bufferusage(data_stream(stream)), 0u);
+    SNDSTREAMSTATUS none{};
+    EXPECT_EQ(SNDSTRM_requeststatus(-5, &none), SNDERR_BADHANDLE);
+    EXPECT_EQ(SNDSTRM_requeststatus(stream + 1, &none), SNDERR_BADHANDLE);
+}
+
+// Damaged requests: nothing plays that cannot, nothing is read past its chunk, nothing is kept.
+TEST_F(StreamRequests, DamagedRequestsAreReleasedUnplayed) {
+    const int32_t stream = own();
+    SoundStream* s = iSNDstreamof(stream);
+    // Data before the first header: released unplayed; the packet after the header plays.
+    std::vector<Chunk> early = pcm_request(22050, {300, 300, 300}, 300);
+    std::swap(early[0], early[2]);
+    std::swap(early[0], early[1]); // data, data, header, data, end
+    host::capture_sound_output(true);
+    const int32_t id = request(stream, 0, early);
+    play_for(200);
+    std::vector<int16_t> out = heard(host::take_sound_output());
+    ASSERT_GE(out.size(), 300u);
+    EXPECT_EQ(out[0], 1000 + 600);
+    EXPECT_EQ(out[299], 1000 + 899);
+    EXPECT_EQ(out[300], 0);
+    EXPECT_EQ(status(id).state, 3);
+    EXPECT_EQ(orb::cmn::STREAM_bufferusage(data_stream(stream)), 0u);
+    // A frame count beyond the packet's data is cut to the data.
+    std::vector<Chunk> big = pcm_request(22050, {1000});
+    big[1].data[0] = big[1].data[1] = big[1].data[2] = 0xFF;
+    const int32_t cut = request(stream, 0, big);
+    iSNDstreamsystemtask(0, 0);
+    iSNDstreamsystemtask(0, 0);
+    EXPECT_EQ(SNDPKTPLAY_framesoutstanding(s->player), 1000);
+    play_for(200);
+    EXPECT_EQ(status(cut).state, 3);
+    EXPECT_EQ(SNDSTRM_stop(stream), 0);
+    // A rate of 0 and compression 5 cannot start a voice: their data goes back unplayed.
+    for (const int32_t compression : {0, 5}) {
+        reports().clear();
+        std::vector<Chunk> bad = pcm_request(compression == 0 ? 0 : 22050, {500, 500});
+        bad[0] = assetgen::header_chunk(
+            assetgen::sound_patch(compression == 0 ? 0 : 22050, 1, 16, compression, 1000));
+        const int32_t refused = request(stream, 0, bad);
+        for (int32_t pass = 0; pass < 3; ++pass)
+            iSNDstreamsystemtask(0, 0);
+        EXPECT_TRUE(reported("iSNDstreamparseheader - FAILED TO START STREAMER VOICE.\n")) << compression;
+        EXPECT_LT(s->voice, 0);
+        const SNDSTREAMSTATUS st = status(refused);
+        EXPECT_EQ(st.state, 0);
+        EXPECT_EQ(st.played + st.remaining + st.queued, 0);
+        EXPECT_EQ(orb::cmn::STREAM_bufferusage(data_stream(stream)), 0u);
+        EXPECT_EQ(SNDSTRM_stop(stream), 0);
+    }
 }
 
 } // namespace
