@@ -639,8 +639,8 @@ void sound_chunk_files() {
         track.compression = f.compression;
         track.packet_frames = 500;
         for (int32_t i = 0; i < 1800 * f.channels; ++i)
-            track.samples.push_back(static_cast<int16_t>(
-                7000 * std::sin(i * 0.05) + 2000 * std::sin(i * 0.31 + (i % f.channels))));
+            track.samples.push_back(static_cast<int16_t>(7000 * std::sin(i * 0.05) +
+                                                         2000 * std::sin(i * 0.31 + (i % f.channels))));
         std::vector<assetgen::Chunk> chunks = assetgen::sound_chunks(track);
         seed("sound_chunks_fuzz", f.name, assetgen::write_chunks(chunks));
         std::swap(chunks[0], chunks[1]);

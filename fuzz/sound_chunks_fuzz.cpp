@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t stream = SNDSTRM_create(&play, 2, 30, memory.data(), memsize);
     if (stream < 0)
         std::abort();
-    const int32_t id =
-        iSNDstreamrequest(stream, 0, chunks.data(), static_cast<uint32_t>(chunks.size()), 1);
+    const int32_t id = iSNDstreamrequest(stream, 0, chunks.data(), static_cast<uint32_t>(chunks.size()), 1);
     SNDSTREAMSTATUS status{};
     for (int32_t step = 0; step < 60; ++step) {
         iSNDstreamsystemtask(0, 0);

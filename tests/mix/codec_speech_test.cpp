@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assetgen/sound_encoders.h"
+#include "assetgen/speech.h"
 #include "mix/codec_adpcm.h"
 #include "mix/codec_speech.h"
 #include "mix/mix_support.h"
@@ -102,7 +103,7 @@ TEST_P(SpeechCodecTest, AVoicedSoundRoundTripsClosedLoopNearTheFormatsRate) {
     const double snr = segmental_snr(signal, heard);
     EXPECT_LT(rate, 51.0 / 256);
     EXPECT_GT(rate, 0.1);
-    EXPECT_GT(snr, 15.0);
+    EXPECT_GT(snr, 20.0);
     // Mode 1 (pulses on every other sample) is closed loop too.
     assetgen::SpeechEncoder alternate;
     alternate.choose_setup(signal);
@@ -113,10 +114,28 @@ TEST_P(SpeechCodecTest, AVoicedSoundRoundTripsClosedLoopNearTheFormatsRate) {
     const std::vector<float> again_got = decode_all(static_cast<int32_t>(signal.size()), 512);
     for (size_t i = 0; i < signal.size(); ++i)
         ASSERT_EQ(again_got[i], sixteen() ? sample16(heard[i]) : heard[i]) << i;
-    EXPECT_GT(segmental_snr(signal, heard), 8.0);
+    EXPECT_GT(segmental_snr(signal, heard), 15.0);
     assetgen::SpeechEncoder again;
     again.choose_setup(signal);
     EXPECT_EQ(again.sound(signal), data);
+}
+
+TEST(SpeechEncoding, SpokenWordsKeepTheirShape) {
+    if (!assetgen::speech_available())
+        GTEST_SKIP() << "espeak-ng is not installed";
+    std::vector<assetgen::SpeechJob> jobs = {
+        {{"en-gb+m3", 160, 50}, {"He marks it on the forty and goes back for the kick at goal."}, {}}};
+    ASSERT_TRUE(assetgen::speak_all(jobs));
+    const std::vector<int16_t>& signal = jobs[0].spoken[0];
+    ASSERT_GT(signal.size(), 22050u);
+    assetgen::SpeechEncoder encoder;
+    encoder.choose_setup(signal);
+    std::vector<float> heard;
+    const std::vector<uint8_t> data = encoder.sound(signal, &heard);
+    const double rate = double(data.size()) / signal.size(), snr = segmental_snr(signal, heard);
+    // The encoder spends what the format's rate allows, saving in pauses for louder syllables.
+    EXPECT_NEAR(rate, 51.0 / 256, 0.01);
+    EXPECT_GT(snr, 8.0);
 }
 
 TEST_P(SpeechCodecTest, TheTableHasEveryMemberButALoopingSpeechSound) {

@@ -15,19 +15,19 @@
 // ORB99_AUDIO_CAPTURE=FILE the output is written to FILE as a WAV.
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "assetgen/sound_chunks.h"
 #include "assetgen/sound_encoders.h"
-#include "cmn/file.h"
 #include "cmn/cpu.h"
+#include "cmn/file.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -295,8 +295,8 @@ int stream_file(const std::string& path, bool virtual_clock) {
         wait_ms(10, virtual_clock);
         SNDSTRM_requeststatus(id, &status);
         if (waited % 1000 == 0 || status.state == 3)
-            std::printf("%6d ms: state %d, played %d ms, remaining %d ms, queued %d ms\n", waited, status.state,
-                        status.played, status.remaining, status.queued);
+            std::printf("%6d ms: state %d, played %d ms, remaining %d ms, queued %d ms\n", waited,
+                        status.state, status.played, status.remaining, status.queued);
         if (status.state == 3)
             break;
     }
@@ -346,7 +346,8 @@ std::vector<int16_t> voice_buzz(int32_t rate, double seconds) {
         const int32_t a = static_cast<int32_t>(where), b = (a + 1) % 3;
         for (int32_t f = 0; f < 3; ++f) {
             const double hz = vowels[a][f] + (vowels[b][f] - vowels[a][f]) * std::min(1.0, mix * 3);
-            const double r = std::exp(-M_PI * (80.0 + 40 * f) / rate), c = 2 * r * std::cos(2 * M_PI * hz / rate);
+            const double r = std::exp(-M_PI * (80.0 + 40 * f) / rate),
+                         c = 2 * r * std::cos(2 * M_PI * hz / rate);
             const double next = (1 - r) * v + c * y[f][0] - r * r * y[f][1];
             y[f][1] = y[f][0];
             y[f][0] = next;
@@ -390,7 +391,8 @@ int demo_probe(bool virtual_clock) {
     };
     std::vector<Demo> demos(4);
     const std::vector<int16_t> chord = chord_progression(22050);
-    demos[0] = {"chord_pcm16.dat", {22050, 2, 16, 0, 2205, {chord.begin(), chord.begin() + 2 * 22050 * 3 / 2}}};
+    demos[0] = {"chord_pcm16.dat",
+                {22050, 2, 16, 0, 2205, {chord.begin(), chord.begin() + 2 * 22050 * 3 / 2}}};
     demos[1] = {"sweep_pcm8.dat", {11025, 1, 8, 0, 1103, sweep(11025, 2.0)}};
     demos[2] = {"chords_adpcm.dat", {22050, 2, 16, 7, 2240, chord}};
     demos[3] = {"voice_speech.dat", {22050, 1, 16, 9, 2160, voice_buzz(22050, 2.4)}};
@@ -398,8 +400,8 @@ int demo_probe(bool virtual_clock) {
     for (const Demo& d : demos) {
         const std::vector<uint8_t> bytes = assetgen::write_sound_chunks(d.track);
         const std::filesystem::path path = dir / d.name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         std::printf("wrote %s: %zu bytes for %zu frames\n", path.c_str(), bytes.size(),
                     d.track.samples.size() / (d.track.compression == 9 ? 1 : d.track.channels));
         files.push_back(path.string());

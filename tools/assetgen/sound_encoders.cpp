@@ -337,7 +337,8 @@ namespace {
 
 // Codes one frame of `s` into `w`, choosing against a replica of the decoder run from `codec`; the caller
 // decodes the bits with the library afterwards.
-void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s, BitWriter& w) {
+void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s, BitWriter& w,
+                int32_t& saved) {
     float k[SPEECH_ORDER];
     analyse(s, SPEECH_FRAME, k);
     int32_t index[SPEECH_ORDER];
@@ -366,7 +367,8 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
     std::copy(codec.history, codec.history + SPEECH_HISTORY, x);
     float past[SPEECH_ORDER];
     std::copy(codec.past, codec.past + SPEECH_ORDER, past);
-    // Bits a subframe may spend: 51/256 bytes a sample, less the frame's coefficients.
+    // Bits a subframe may spend: 51/256 bytes a sample, less the frame's coefficients, and what quieter
+    // subframes saved (up to four frames' worth).
     constexpr int32_t BUDGET = (SPEECH_FRAME * 51 * 8 / 256 - 64) / 4;
     for (int32_t sub = 0; sub < 4; ++sub) {
         const int32_t n0 = sub * SPEECH_SUBFRAME;
@@ -417,32 +419,54 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
 
         SubframeChoice chosen;
         SubframeChoice fallback;
-        const int32_t layouts = mode == 0 ? 1 : 4;
+        // Layouts of mode 1 (offset, zeros between), and dead zones that trade small pulses for zero runs.
+        const int32_t layouts = mode == 0 ? 4 : 4 * 4;
         for (int32_t layout = 0; layout < layouts; ++layout)
-            for (int32_t gi = std::max(centre - 8, 0); gi <= std::min(centre + 3, 63); ++gi) {
+            // Larger gains cost fewer bits: past the usual range only while nothing fits the budget.
+            for (int32_t gi = std::max(centre - 8, 0); gi < 64 && (gi <= centre + 3 || chosen.error < 0);
+                 ++gi) {
                 SubframeChoice c;
                 c.lag = lag;
                 c.pitch = pitchq;
                 c.gain = gi;
-                c.offset = layout & 1;
-                c.zeros = layout >> 1;
+                static constexpr float DEADZONES[4] = {0.5f, 1.0f, 1.8f, 3.0f};
+                const float deadzone = DEADZONES[layout % 4];
+                c.offset = layout / 4 & 1;
+                c.zeros = layout / 8;
                 c.count = mode == 0 ? SPEECH_SUBFRAME : SPEECH_SUBFRAME / 2;
                 const float unit = codec.gains[gi] * (mode == 1 && c.zeros == 0 ? 0.5f : 1.0f);
-                for (int32_t j = 0; j < c.count; ++j) {
-                    const float v = rest[mode == 0 ? j : c.offset + 2 * j] / unit;
-                    c.pulses[j] = variable ? static_cast<int32_t>(std::clamp(std::lround(v), -40L, 40L))
-                                           : (v > 1.0f    ? 2
-                                              : v < -1.0f ? -2
-                                                          : 0);
-                }
+                const auto quantise = [&](float v) {
+                    if (!variable)
+                        return v > deadzone + 0.5f ? 2 : v < -deadzone - 0.5f ? -2 : 0;
+                    if (std::fabs(v) < deadzone)
+                        return 0;
+                    const auto m = std::clamp(std::lround(std::fabs(v)), 1L, 12L);
+                    return static_cast<int32_t>(v < 0 ? -m : m);
+                };
+                // Interpolated layouts depend on later pulses: those are chosen from the ideal excitation.
+                // The others are chosen sample by sample against the decoder's own outputs so far.
+                const bool sequential = mode == 0 || c.zeros != 0;
+                if (!sequential)
+                    for (int32_t j = 0; j < c.count; ++j)
+                        c.pulses[j] = quantise(rest[c.offset + 2 * j] / unit);
                 float gain = codec.gains[gi];
-                float shape[SPEECH_SUBFRAME];
-                pulse_excitation(mode, c.offset, c.zeros != 0, c.pulses, shape, gain);
+                float shape[SPEECH_SUBFRAME] = {};
+                if (!sequential)
+                    pulse_excitation(mode, c.offset, false, c.pulses, shape, gain);
                 std::copy(past, past + SPEECH_ORDER, c.past);
                 c.error = 0;
                 for (int32_t n = 0; n < SPEECH_SUBFRAME; ++n) {
-                    c.excitation[n] = pitch * e[n - SPEECH_SUBFRAME - lag] + gain * shape[n];
                     const float* a = filter_at(n0 + n);
+                    const float repeat = pitch * e[n - SPEECH_SUBFRAME - lag];
+                    float prediction = 0;
+                    for (int32_t i = 0; i < SPEECH_ORDER; ++i)
+                        prediction -= a[i] * c.past[i];
+                    if (sequential && (mode == 0 || (n - c.offset) % 2 == 0)) {
+                        const int32_t value = quantise((s[n0 + n] - prediction - repeat) / gain);
+                        c.pulses[mode == 0 ? n : (n - c.offset) / 2] = value;
+                        shape[n] = static_cast<float>(value);
+                    }
+                    c.excitation[n] = repeat + gain * shape[n];
                     float y = c.excitation[n];
                     for (int32_t i = 0; i < SPEECH_ORDER; ++i)
                         y -= a[i] * c.past[i];
@@ -451,13 +475,14 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
                     c.error += (y - s[n0 + n]) * double(y - s[n0 + n]);
                 }
                 c.bits = 20 + (mode == 1 ? 2 : 0) + code_pulses(c.pulses, c.count, variable, nullptr);
-                if (c.bits <= BUDGET && (chosen.error < 0 || c.error < chosen.error))
+                if (c.bits <= BUDGET + saved && (chosen.error < 0 || c.error < chosen.error))
                     chosen = c;
                 if (fallback.error < 0 || c.bits < fallback.bits)
                     fallback = c;
             }
         if (chosen.error < 0)
             chosen = fallback;
+        saved = std::clamp(saved + BUDGET - chosen.bits, -4 * BUDGET, 16 * BUDGET);
         w.put(static_cast<uint32_t>(chosen.lag), 8);
         w.put(static_cast<uint32_t>(chosen.pitch), 4);
         w.put(static_cast<uint32_t>(chosen.gain), 6);
@@ -471,8 +496,8 @@ void code_frame(const orb::mix::SpeechCodec& codec, int32_t mode, const float* s
     }
 }
 
-void code_frames(orb::mix::SpeechCodec& codec, const std::vector<int16_t>& samples, BitWriter& w,
-                 std::vector<float>* decoded);
+void code_frames(orb::mix::SpeechCodec& codec, int32_t& saved, const std::vector<int16_t>& samples,
+                 BitWriter& w, std::vector<float>* decoded);
 
 void append_bits(BitWriter& to, const BitWriter& from) {
     for (int64_t i = 0; i < from.count; ++i)
@@ -492,20 +517,20 @@ std::vector<uint8_t> SpeechEncoder::sound(const std::vector<int16_t>& samples, s
     reader.start(setup.bytes.data(), setup.bytes.data() + setup.bytes.size());
     orb::mix::speech_setup(codec, reader);
     append_bits(w, setup);
-    code_frames(codec, samples, w, decoded);
+    code_frames(codec, saved, samples, w, decoded);
     return w.bytes;
 }
 
 namespace {
 
-void code_frames(orb::mix::SpeechCodec& codec, const std::vector<int16_t>& samples, BitWriter& w,
-                 std::vector<float>* decoded) {
+void code_frames(orb::mix::SpeechCodec& codec, int32_t& saved, const std::vector<int16_t>& samples,
+                 BitWriter& w, std::vector<float>* decoded) {
     float s[SPEECH_FRAME];
     for (size_t at = 0; at < samples.size(); at += SPEECH_FRAME) {
         for (int32_t i = 0; i < SPEECH_FRAME; ++i)
             s[i] = at + i < samples.size() ? samples[at + i] : 0.0f;
         BitWriter frame;
-        code_frame(codec, codec.mode, s, frame);
+        code_frame(codec, codec.mode, s, frame, saved);
         orb::mix::SpeechBits reader;
         reader.start(frame.bytes.data(), frame.bytes.data() + frame.bytes.size());
         float out[SPEECH_FRAME];
@@ -526,7 +551,7 @@ std::vector<uint8_t> SpeechEncoder::packet(const std::vector<int16_t>& samples, 
         body = sound(samples, decoded);
     } else {
         BitWriter w;
-        code_frames(codec, samples, w, decoded);
+        code_frames(codec, saved, samples, w, decoded);
         body = w.bytes;
     }
     out.insert(out.end(), body.begin(), body.end());

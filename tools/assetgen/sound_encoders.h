@@ -36,6 +36,7 @@ struct SpeechEncoder {
     // The set-up: mode, threshold (32 - k1), first gain ((k2 + 1) * 8), gain ratio (1.04 + k3 / 1000).
     int32_t mode = 0, k1 = 0, k2 = 3, k3 = 30;
     orb::mix::SpeechCodec codec; // the decoder's state after everything coded so far
+    int32_t saved = 0;           // bits quieter subframes left unspent
 
     // Fits the gains to the sound's level.
     void choose_setup(const std::vector<int16_t>& samples);
