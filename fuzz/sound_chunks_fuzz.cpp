@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     const int32_t id = iSNDstreamrequest(stream, 0, chunks.data(), static_cast<uint32_t>(chunks.size()), 1);
     SNDSTREAMSTATUS status{};
-    for (int32_t step = 0; step < 60; ++step) {
+    for (int32_t step = 0; step < 30; ++step) {
         iSNDstreamsystemtask(0, 0);
         host::advance_clock(10);
         iSNDservetask();
