@@ -48,8 +48,11 @@ template <class T> T field(const uint8_t* p) {
 // The software output's rounded pixel of a packed word's left luma, as 8-bit RGB.
 uint32_t rgb_of(uint32_t word, bool left) {
     const int32_t y = static_cast<int32_t>((word >> (left ? 24 : 16)) & 0xFF) - 64;
-    const int32_t cb = static_cast<int32_t>((word >> 8) & 0xFF) - 64, cr = static_cast<int32_t>(word & 0xFF) - 64;
-    const auto v = [](double i) { return static_cast<uint32_t>(std::clamp(2 * std::lround(i) + 129, 0L, 255L)); };
+    const int32_t cb = static_cast<int32_t>((word >> 8) & 0xFF) - 64,
+                  cr = static_cast<int32_t>(word & 0xFF) - 64;
+    const auto v = [](double i) {
+        return static_cast<uint32_t>(std::clamp(2 * std::lround(i) + 129, 0L, 255L));
+    };
     const double r = y + std::lround(1.402 * (cr + 0.5));
     const double g = y + std::lround(-0.3441 * (cb + 0.5)) + std::lround(-0.7141 * (cr + 0.5));
     const double b = y + std::lround(1.772 * (cb + 0.5));
@@ -74,7 +77,8 @@ TEST(IntroMovie, PicturesAndSoundInterleavedAsThePlayerReadsThem) {
             ++headers;
             orb::mix::PatchHeader header{};
             orb::mix::PatchOptions options{};
-            orb::mix::iSNDpatchtohdr(c.data + 8, static_cast<int32_t>(c.size - 8), &header, &options, &declared);
+            orb::mix::iSNDpatchtohdr(c.data + 8, static_cast<int32_t>(c.size - 8), &header, &options,
+                                     &declared);
             EXPECT_EQ(header.rate, 22050);
             EXPECT_EQ(header.format, orb::mix::REP_ADPCM << 2 | 2);
         } else if (c.tag == "SCDl") {
@@ -126,8 +130,8 @@ TEST(IntroMovie, PicturesAndSoundInterleavedAsThePlayerReadsThem) {
         const Read& p = pictures[i];
         const bool key = p.tag == "MADk", drop = p.tag == "MADe";
         ASSERT_TRUE(orb::win::decode_video_frame({p.data + 24, p.size - 24}, key ? 0 : 1,
-                                                 static_cast<int8_t>(p.data[21]), reference.data(), frame.data(),
-                                                 320, 240));
+                                                 static_cast<int8_t>(p.data[21]), reference.data(),
+                                                 frame.data(), 320, 240));
         double luma = 0;
         for (const uint32_t w : frame)
             luma += ((w >> 24) & 0xFF) + ((w >> 16) & 0xFF);

@@ -322,17 +322,17 @@ std::vector<int16_t> intro_sound() {
             chord[0] += v * (1.0 - n * 0.15);
             chord[1] += v * (0.4 + n * 0.15);
         }
-        // The crowd: noise through a band round 700 Hz for each side, swelling with the title.
-        const float swell = 0.25f + 0.75f * smooth(2.0f, 4.6f, t) * (1 - 0.4f * smooth(5.0f, 6.5f, t));
+        // The crowd: noise in the band of voices (about 300 Hz to 2 kHz), different on each side, its roar
+        // rising and falling slowly, swelling with the title.
+        const float swell = (0.04f + 0.96f * smooth(2.0f, 4.6f, t) * (1 - 0.35f * smooth(5.0f, 6.5f, t))) *
+                            (0.85f + 0.15f * std::sin(2 * PI * 0.6f * t));
         float crowd[2];
         for (int32_t ch = 0; ch < 2; ++ch) {
             const float noise = random.next() * 2 - 1;
-            const float r = 0.985f, c = 2 * r * std::cos(2 * PI * (650.0f + ch * 120) / RATE);
-            const float y = (1 - r) * noise + c * band[ch][0] - r * r * band[ch][1];
-            band[ch][1] = band[ch][0];
-            band[ch][0] = y;
-            low[ch] += 0.2f * (y - low[ch]);
-            crowd[ch] = low[ch] * swell * 9.0f;
+            band[ch][0] = 0.92f * (band[ch][0] + noise - band[ch][1]);
+            band[ch][1] = noise;
+            low[ch] += 0.45f * (band[ch][0] - low[ch]);
+            crowd[ch] = low[ch] * swell;
         }
         // The drum as the title lands: a falling thump and a short burst of noise.
         double drum = 0;
@@ -344,8 +344,9 @@ std::vector<int16_t> intro_sound() {
         }
         const double fade = smooth(0.0f, 0.3f, t) * (1 - smooth(6.4f, 7.95f, t));
         for (int32_t ch = 0; ch < 2; ++ch) {
-            const double v = fade * (2200 * chord[ch] + 9000 * crowd[ch] + 14000 * drum);
-            out.push_back(static_cast<int16_t>(std::clamp(std::lround(v), -32767L, 32767L)));
+            // Mixed well below full scale; a soft knee keeps the loudest moment from clipping.
+            const double v = fade * (2000 * chord[ch] + 13000 * crowd[ch] + 13000 * drum);
+            out.push_back(static_cast<int16_t>(std::lround(26000 * std::tanh(v / 26000))));
         }
     }
     return out;
