@@ -257,6 +257,19 @@ protected:
     std::vector<std::vector<uint8_t>> kept;
 };
 
+TEST_F(StreamRequests, TheLibrarysSystemTasksServeTheStreams) {
+    const int32_t stream = own();
+    const int32_t id = request(stream, 0, pcm_request(22050, {500, 500}));
+    SNDSTREAMSTATUS st{};
+    for (int32_t i = 0; i < 2000 && st.state != 2; ++i) {
+        host::advance_clock(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        orb::win::runsystemtasks(0, 0);
+        st = status(id);
+    }
+    EXPECT_EQ(st.state, 2);
+}
+
 TEST_F(StreamRequests, AnEqualHeaderKeepsTheVoiceAndANewRateWaitsForThePacketsToPlay) {
     const int32_t stream = own();
     std::vector<Chunk> chunks = pcm_request(22050, {1000});
