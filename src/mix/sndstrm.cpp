@@ -209,6 +209,7 @@ void remove_request(SoundStream* s, int32_t at) {
 }
 
 void packet_released(const void* data) {
+    SndLock lock;
     auto* chunk = const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) - 12;
     SoundStream* s = stream_of(static_cast<int32_t>(word_at(chunk) & 0xFF));
     if (s != nullptr)
@@ -218,10 +219,10 @@ void packet_released(const void* data) {
 void frames_played(int32_t player, int32_t frames) {
     if (player < 0 || player >= MAX_PACKET_PLAYERS)
         return;
+    SndLock lock;
     SoundStream* s = stream_of(playerstream[player]);
     if (s == nullptr)
         return;
-    SndLock lock;
     SoundStreamRequest* r = requests(s);
     int32_t at = 0;
     while (frames > 0 && at < s->requestcount) {
@@ -467,13 +468,14 @@ int32_t iSNDstreamsystemtask(int32_t, int32_t) {
     if (win::issurfacelocked() != 0)
         return 0;
     for (int32_t index = 0; index < MAX_SOUND_STREAMS; ++index) {
+        // The mixer's callbacks change the requests on another thread: every look is under the lock.
+        SndLock lock;
         SoundStream* s = streams[index];
         if (s == nullptr || s->requestcount == 0)
             continue;
         if (s->state == 2) {
             if (s->voice >= 0 && SNDPKTPLAY_framesoutstanding(s->player) > 0)
                 continue;
-            SndLock lock;
             s->header = s->parsedheader;
             s->options = s->parsedoptions;
             if (s->voice >= 0)
@@ -483,12 +485,7 @@ int32_t iSNDstreamsystemtask(int32_t, int32_t) {
                 LIBABORT(SOURCE, "iSNDstreamsystemtask - COULDN'T START PACKET LAYER.\n");
             s->state = 1;
         }
-        bool wait = false;
-        {
-            SndLock lock;
-            wait = held(s);
-        }
-        if (wait)
+        if (held(s))
             continue;
         int32_t budget = 10;
         if (s->state == 1 && s->voice >= 0) {
@@ -496,7 +493,6 @@ int32_t iSNDstreamsystemtask(int32_t, int32_t) {
             if (budget <= 0)
                 continue;
         }
-        SndLock lock;
         int32_t result = 1;
         do {
             --budget;
@@ -504,7 +500,7 @@ int32_t iSNDstreamsystemtask(int32_t, int32_t) {
             if (chunk == nullptr)
                 break;
             result = dispatch(s, index, chunk);
-        } while (budget > 0 && result == 1 && streams[index] == s);
+        } while (budget > 0 && result == 1);
     }
     return 0;
 }
