@@ -634,13 +634,17 @@ void sound_decoder_inputs() {
         stereo.push_back(static_cast<int16_t>(v));
         stereo.push_back(static_cast<int16_t>(-v / 2));
     }
-    for (int32_t index : {0, 1, 5, 8, 9, 13, 16, 17, 20, 21}) {
+    for (int32_t index : {0, 1, 5, 8, 9, 13, 16, 17, 20, 21, 24}) {
         const int32_t channels = (index / 4) % 2 == 1 ? 2 : 1;
         const std::vector<int16_t>& samples = channels == 2 ? stereo : mono;
         std::vector<uint8_t> body;
         if (index >= 16) {
             assetgen::AdpcmEncoder encoder{channels};
             body = encoder.blocks(samples);
+        } else if (index >= 24) {
+            assetgen::SpeechEncoder encoder;
+            encoder.choose_setup(mono);
+            body = encoder.sound(mono);
         } else {
             body = assetgen::encode_pcm(samples, index >= 8 ? 16 : 8);
         }
@@ -651,6 +655,36 @@ void sound_decoder_inputs() {
                  input);
         }
     }
+}
+
+// Sound-chunk files of every format, and the same chunks in a damaging order: data before the header,
+// a header of rate 0.
+void sound_chunk_files() {
+    struct Format {
+        const char* name;
+        int32_t channels, bits, compression;
+    };
+    const Format formats[] = {
+        {"pcm16_mono", 1, 16, 0}, {"pcm8_stereo", 2, 8, 0}, {"adpcm_stereo", 2, 16, 7}, {"speech", 1, 16, 9}};
+    for (const Format& f : formats) {
+        assetgen::SoundTrack track;
+        track.channels = f.channels;
+        track.bits = f.bits;
+        track.compression = f.compression;
+        track.packet_frames = 500;
+        for (int32_t i = 0; i < 1800 * f.channels; ++i)
+            track.samples.push_back(static_cast<int16_t>(7000 * std::sin(i * 0.05) +
+                                                         2000 * std::sin(i * 0.31 + (i % f.channels))));
+        std::vector<assetgen::Chunk> chunks = assetgen::sound_chunks(track);
+        seed("sound_chunks_fuzz", f.name, assetgen::write_chunks(chunks));
+        std::swap(chunks[0], chunks[1]);
+        seed("sound_chunks_fuzz", std::string(f.name) + "_data_first", assetgen::write_chunks(chunks));
+    }
+    assetgen::SoundTrack silent;
+    silent.samples.assign(600, 0);
+    std::vector<assetgen::Chunk> chunks = assetgen::sound_chunks(silent);
+    chunks[0] = assetgen::header_chunk(assetgen::sound_patch(0, 1, 16, 0, 600));
+    seed("sound_chunks_fuzz", "rate_zero", assetgen::write_chunks(chunks));
 }
 
 // Shape files: every pixel type, packed rows and every kind of colour table.
@@ -739,6 +773,7 @@ int main(int argc, char** argv) {
     hints();
     patches();
     sound_decoder_inputs();
+    sound_chunk_files();
     shape_files();
     library_fonts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
