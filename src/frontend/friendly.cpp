@@ -15,6 +15,7 @@
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
+#include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/language.h"
@@ -360,10 +361,13 @@ struct SquadEditor {
     int32_t overall = 0;
     A_LLIST* panel = nullptr;
     Icon arrows[2];
-    Icon name;
+    A_CONTROL* name_field = nullptr;
+    // Names typed for the 24 players, written into the squad on OK.
+    char names[competition::MATCH_SQUAD][competition::PLAYER_NAME_BYTES] = {};
+    Icon restore;
+    Icon restore_all;
     Icon labels[6];
     Icon overall_text;
-    std::string name_text;
     char overall_buffer[32] = {};
 };
 SquadEditor squad_editor;
@@ -379,26 +383,66 @@ void show_editor_overall() {
     place_text(&e.overall_text, e.overall_buffer, TEXT_FONT, EDITOR_SLIDER_X, 400, false);
 }
 
+A_STRING_CONTROL* editor_name_field() {
+    return squad_editor.name_field != nullptr ? control_data<A_STRING_CONTROL>(squad_editor.name_field)
+                                              : nullptr;
+}
+
+void load_editor_names() {
+    SquadEditor& e = squad_editor;
+    const competition::TeamRecord* club = competition::database_club(editor_club());
+    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i) {
+        const competition::PlayerRecord* player =
+            club != nullptr ? competition::player_record(club->squad[i]) : nullptr;
+        std::memset(e.names[i], 0, sizeof e.names[i]);
+        if (player != nullptr)
+            std::memcpy(e.names[i], player->bytes, competition::PLAYER_NAME_BYTES - 1);
+    }
+}
+
 void show_editor_item() {
     SquadEditor& e = squad_editor;
     if (e.item == 0) {
         int32_t targets[RATING_BARS];
         club_rating_targets(editor_club(), targets);
         std::copy(targets, targets + 6, e.values);
-        e.name_text = "Full Team";
     } else {
         const int32_t* group = competition::squad_sliders.records[e.side].players[e.item - 1];
         std::copy(group, group + 6, e.values);
-        const competition::TeamRecord* club = competition::database_club(editor_club());
-        const competition::PlayerRecord* player =
-            club != nullptr ? competition::player_record(club->squad[e.item - 1]) : nullptr;
-        e.name_text = player != nullptr ? std::string(reinterpret_cast<const char*>(player->bytes),
-                                                      strnlen(reinterpret_cast<const char*>(player->bytes),
-                                                              competition::PLAYER_NAME_BYTES))
-                                        : std::string();
     }
-    place_text(&e.name, e.name_text.c_str(), TEXT_FONT, 155, 150, true);
+    // A player's name can be typed over; "Full Team" cannot.
+    if (A_STRING_CONTROL* field = editor_name_field()) {
+        field->fields.flags = e.item == 0 ? 0 : STRING_EDITABLE;
+        field->fields.cursor = 0;
+        set_string_control_text(field, e.item == 0 ? "Full Team" : e.names[e.item - 1]);
+        field->fields.cursor = field->fields.length;
+    }
     show_editor_overall();
+}
+
+// Restores the names of the item on show (the team for "Full Team") or of the whole database, after the
+// notice or question the case calls for.
+void editor_restore(int32_t, Icon* icon, ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    const bool all = icon == &e.restore_all;
+    const competition::RestoreCheck check = all ? competition::check_restore_all_names()
+                                                : competition::check_restore_names(editor_club(), e.item);
+    bool restore = check.code == 0;
+    if (check.code == -30) {
+        report_error(-30, check.text, set_result_ok, nullptr, nullptr);
+    } else if (check.code != 0) {
+        report_error(check.code, check.text, nullptr, set_result_yes, set_result_no);
+        restore = runner.screen_result == RESULT_YES;
+    }
+    runner.screen_result = 0;
+    if (!restore)
+        return;
+    if (all)
+        competition::restore_all_names();
+    else
+        competition::restore_names(editor_club(), e.item);
+    load_editor_names();
+    show_editor_item();
 }
 
 template <int Step> void change_editor_item(int32_t, Icon*, ScreenDef*) {
@@ -419,6 +463,25 @@ void squad_editor_enter(ScreenDef*) {
     place_icon(&e.arrows[1], 250, 144, 0);
     for (Icon& arrow : e.arrows)
         calc_icon_extent(&arrow);
+    {
+        A_CONTROL* tmpl = string_template("");
+        auto* field = control_data<A_STRING_CONTROL>(tmpl);
+        field->fields.character_set = CHARACTERS_TEXT;
+        field->fields.maximum = competition::PLAYER_NAME_BYTES - 1;
+        field->fields.x = 70;
+        field->fields.y = 150;
+        add_control(e.panel, 0, CONTROL_STRING, tmpl, &e.name_field);
+        free_control(&tmpl);
+    }
+    e.restore = menu_text("Restore Names", 0);
+    e.restore_all = menu_text("Restore All Names", 0);
+    for (Icon* button : {&e.restore, &e.restore_all})
+        set_icon_state_callback(button, ICON_SELECTED, editor_restore);
+    place_icon(&e.restore, 40, 330, 0);
+    place_icon(&e.restore_all, 40, 370, 0);
+    calc_icon_extent(&e.restore);
+    calc_icon_extent(&e.restore_all);
+    load_editor_names();
     e.item = 0;
     show_editor_item();
     for (int32_t i = 0; i < 6; ++i) {
@@ -435,8 +498,11 @@ void squad_editor_frame(ScreenDef*) {
     SquadEditor& e = squad_editor;
     update_control_list(e.panel);
     if (e.item > 0) {
-        // The chosen player takes what the sliders show.
+        // The chosen player takes what the sliders show, and the name as typed.
         std::copy(e.values, e.values + 6, competition::squad_sliders.records[e.side].players[e.item - 1]);
+        if (const A_STRING_CONTROL* field = editor_name_field();
+            field != nullptr && field->fields.text != nullptr)
+            std::snprintf(e.names[e.item - 1], competition::PLAYER_NAME_BYTES, "%s", field->fields.text);
     }
     if (overall_value(e.values) != e.overall)
         show_editor_overall();
@@ -445,7 +511,8 @@ void squad_editor_frame(ScreenDef*) {
 void squad_editor_leave(ScreenDef*) {
     SquadEditor& e = squad_editor;
     free_control_list(&e.panel);
-    for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.name, &e.overall_text})
+    e.name_field = nullptr;
+    for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.restore, &e.restore_all, &e.overall_text})
         if (find_icon_slot(icon) >= 0)
             remove_icon(icon);
     for (Icon& label : e.labels)
@@ -475,8 +542,12 @@ ScreenDef squad_editor_screen = make_squad_editor_screen();
 void run_squad_editor(int32_t side) {
     squad_editor.side = side;
     run_screen(&squad_editor_screen);
-    if (runner.screen_result != RESULT_OK)
+    if (runner.screen_result != RESULT_OK) {
         competition::capture_squad_sliders(side, friendly_state.clubs[side]);
+        return;
+    }
+    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i)
+        competition::rename_player(friendly_state.clubs[side], i, squad_editor.names[i]);
 }
 
 // ---------------------------------------------------------------------------------------------------
