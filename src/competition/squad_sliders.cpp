@@ -168,7 +168,7 @@ bool rename_player(int club, int slot, const char* name) {
         return false;
     char bytes[PLAYER_NAME_BYTES] = {};
     std::strncpy(bytes, name, PLAYER_NAME_BYTES - 1);
-    if (std::memcmp(bytes, record->bytes, PLAYER_NAME_BYTES) == 0)
+    if (strncmp(bytes, reinterpret_cast<const char*>(record->bytes), PLAYER_NAME_BYTES) == 0)
         return true;
     std::memcpy(record->bytes, bytes, PLAYER_NAME_BYTES);
     squad_sliders.names_edited = true;
