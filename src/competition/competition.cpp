@@ -9,6 +9,7 @@
 #include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
+#include "frontend/ingame_menu.h"
 #include "frontend/screens.h"
 #include "frontend/stubs.h"
 #include "match/maths.h"

@@ -107,6 +107,8 @@ int32_t selected_index(int32_t row) {
     return select != nullptr ? control_data<A_SELECT_CONTROL>(select)->fields.selected : 0;
 }
 
+constexpr int32_t IN_MATCH_ROWS[2] = {5, 10};
+
 void match_settings_enter(ScreenDef*) {
     setup_match_settings();
     if (location_texts[0] == nullptr) {
@@ -149,6 +151,11 @@ void match_settings_enter(ScreenDef*) {
                        MATCH_SETTING_X[column], 80 + 70 * line, column == 0 ? 200 : 170, rows[row].selected);
     }
     draw_control_list(s.panel);
+    // From a paused match only the replay size and the switches may change; the rest keep their values.
+    if (formation_screen_state.match_running)
+        for (int32_t row = 0; row < SETTING_ROWS; ++row)
+            if (row < IN_MATCH_ROWS[0] || row > IN_MATCH_ROWS[1])
+                hide_control(s.selects[row]);
 }
 
 void match_settings_frame(ScreenDef*) {
