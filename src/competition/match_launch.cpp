@@ -87,6 +87,9 @@ void play_one_run() {
     if (app::switches.hardware_mode == 0)
         platform::clear_input();
     const int kind = static_cast<int8_t>(match::match_state.globals.match_exit_code);
+    if (launch_record.runs < static_cast<int32_t>(std::size(launch_record.start_kinds)))
+        launch_record.start_kinds[launch_record.runs] = kind;
+    ++launch_record.runs;
     if (game_type == GAME_TRAINING) {
         game_type = GAME_SINGLE;
         presentation::play_match(kind);
@@ -99,6 +102,7 @@ void play_one_run() {
 } // namespace
 
 const char* results_background[2] = {RESULTS_PAIR[0], RESULTS_PAIR[1]};
+LaunchRecord launch_record;
 
 frontend::ScreenDef results_screen = [] {
     frontend::ScreenDef def;
@@ -187,6 +191,7 @@ bool launch_match(int) {
         return false;
     }
 
+    launch_record = LaunchRecord{};
     const int8_t home = match_settings.home_team;
     const int8_t away = match_settings.away_team;
     const bool friendly = entry_type == GAME_TRAINING || entry_type == GAME_SINGLE;

@@ -15,6 +15,13 @@ inline constexpr uint32_t MATCH_FLAG_RESULTS = 0x8000;
 // The rank of each club (by database index) that the launch writes before every match.
 inline constexpr int8_t CLUB_STANDING[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
 
+// The start kind of each run of the match in the last launch, for diagnosis.
+struct LaunchRecord {
+    int32_t runs = 0;
+    int32_t start_kinds[8] = {};
+};
+extern LaunchRecord launch_record;
+
 // The argument is not read. True when a match was played.
 bool launch_match(int more_human_matches = 0);
 // The results screen's two background names (software, hardware) for how the match ended.
