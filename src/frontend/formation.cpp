@@ -398,8 +398,8 @@ void formation_enter(ScreenDef* def) {
     f.save = menu_text("Save", 0);
     set_icon_state_callback(&f.load, ICON_SELECTED, formation_load_pressed);
     set_icon_state_callback(&f.save, ICON_SELECTED, formation_save_pressed);
-    put_icon(&f.load, 600, 235);
-    put_icon(&f.save, 600, 266);
+    put_icon(&f.load, 588, 235);
+    put_icon(&f.save, 588, 266);
     f.status = text_style(SMALL_FONT);
     f.status.text = nullptr;
     layout_formation_icons();

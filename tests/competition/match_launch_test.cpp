@@ -228,6 +228,26 @@ TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
     game_type = 0;
 }
 
+TEST(InGameMenu, EachModeListsItsItemsInOrder) {
+    const auto results = [](int32_t mode) {
+        std::vector<int> out;
+        for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
+            out.push_back(item.result);
+        return out;
+    };
+    EXPECT_EQ(results(frontend::MENU_PAUSED), (std::vector<int>{1, 10, 11, 6, 12, 13, 8, 9, 14, 3}));
+    EXPECT_EQ(results(frontend::MENU_AFTER_MATCH), (std::vector<int>{1, 6, 13, 8, 9}));
+    EXPECT_EQ(results(frontend::MENU_BETWEEN_ROUNDS), (std::vector<int>{1, 15, 6, 13, 8, 9, 14}));
+    EXPECT_STREQ(frontend::ingame_menu_title(frontend::MENU_PAUSED), "Runner's Report");
+    EXPECT_STREQ(frontend::ingame_menu_title(frontend::MENU_AFTER_MATCH), "Locker Room Debrief");
+    // The debrief's first item goes on to the next game of a competition.
+    game_type = GAME_TRAINING;
+    EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Continue     ");
+    game_type = GAME_PREMIERSHIP;
+    EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Next Game    ");
+    game_type = 0;
+}
+
 TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {
     const std::string results = "front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm";
     const std::string round = "front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm";
