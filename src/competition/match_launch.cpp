@@ -164,7 +164,7 @@ bool launch_match(int) {
     host::trace("launch_match");
     const uint8_t entry_type = game_type;
     bind_match_clubs();
-    std::memcpy(match::match_order_table, CLUB_STANDING, sizeof CLUB_STANDING);
+    std::memcpy(match::club_standing, match::CLUB_RANKS, sizeof match::CLUB_RANKS);
     use_builtin_teams();
     match::reset_interchange();
     frontend::load_language_file();

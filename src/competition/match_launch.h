@@ -12,9 +12,6 @@ namespace orb::competition {
 
 inline constexpr uint32_t MATCH_FLAG_RESULTS = 0x8000;
 
-// The rank of each club (by database index) that the launch writes before every match.
-inline constexpr int8_t CLUB_STANDING[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
-
 // The start kind of each run of the match in the last launch, for diagnosis.
 struct LaunchRecord {
     int32_t runs = 0;

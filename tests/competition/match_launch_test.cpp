@@ -96,8 +96,8 @@ TEST_F(MatchLaunch, WhatComesBeforeTheMatchDecidesWhetherItIsPlayed) {
         EXPECT_EQ(frontend::next_flow == frontend::initial_flow, c.next_is_initial) << c.name;
         EXPECT_EQ(launch_tick.ticks, 0) << c.name;
         // The clubs' ranks are written whatever follows.
-        EXPECT_EQ(match::match_order_table[0], 5) << c.name;
-        EXPECT_EQ(match::match_order_table[15], 2) << c.name;
+        EXPECT_EQ(match::club_standing[0], 5) << c.name;
+        EXPECT_EQ(match::club_standing[15], 2) << c.name;
     }
 }
 
