@@ -350,7 +350,7 @@ void free_match_resources() {
 void reset_match_defaults() {
     presentation::resize_replay_buffer(3528000);
     for (int entry = 0; entry < 16; ++entry)
-        match::match_order_table[entry] = static_cast<uint8_t>(entry + 1);
+        match::club_standing[entry] = static_cast<int8_t>(entry + 1);
     for (auto& team : match::team_option_bytes)
         for (uint8_t& option : team)
             option = 1;

@@ -11,6 +11,8 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
+#include "frontend/error_popup.h"
+#include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "frontend/menus.h"
@@ -277,6 +279,8 @@ struct FormationIcons {
     Icon next;
     Icon use;
     Icon roles;
+    Icon load;
+    Icon save;
     Icon status;
     std::string status_text;
     // The rested-on player's ring and his two codes; the code menu's entries.
@@ -440,6 +444,19 @@ void formation_use(int32_t, Icon*, ScreenDef*) {
     use_formation_slot();
 }
 
+// A formation cannot be loaded over a match in progress; the pop-up leaves the screen as it was.
+void formation_load_pressed(int32_t, Icon*, ScreenDef*) {
+    if (formation_screen_state.match_running) {
+        report_error(CODE_NOTICE, FORMATION_IN_MATCH, set_result_ok, nullptr, nullptr);
+        runner.screen_result = 0;
+        return;
+    }
+    runner.screen_result = RESULT_LOAD_FORMATION;
+}
+void formation_save_pressed(int32_t, Icon*, ScreenDef*) {
+    runner.screen_result = RESULT_SAVE_FORMATION;
+}
+
 void formation_enter(ScreenDef* def) {
     FormationIcons& f = formation_icons;
     platform::clear_input();
@@ -464,6 +481,12 @@ void formation_enter(ScreenDef* def) {
     put_icon(&f.use, 576, 350);
     f.roles = menu_text("Roles", RESULT_ROLES);
     put_icon(&f.roles, 560, 196);
+    f.load = menu_text("Load", 0);
+    f.save = menu_text("Save", 0);
+    set_icon_state_callback(&f.load, ICON_SELECTED, formation_load_pressed);
+    set_icon_state_callback(&f.save, ICON_SELECTED, formation_save_pressed);
+    put_icon(&f.load, 588, 235);
+    put_icon(&f.save, 588, 266);
     f.status = text_style(SMALL_FONT);
     f.status.text = nullptr;
     layout_formation_icons();
@@ -472,7 +495,7 @@ void formation_enter(ScreenDef* def) {
 void formation_leave(ScreenDef*) {
     FormationIcons& f = formation_icons;
     hide_formation_icons();
-    for (Icon* icon : {&f.previous, &f.next, &f.use, &f.roles, &f.status})
+    for (Icon* icon : {&f.previous, &f.next, &f.use, &f.roles, &f.load, &f.save, &f.status})
         take_icon(icon);
     f.open = false;
 }
@@ -1174,6 +1197,10 @@ void run_formation_for_side(int32_t side) {
         }
         if (result == RESULT_BACK)
             break;
+        if (result == RESULT_LOAD_FORMATION || result == RESULT_SAVE_FORMATION) {
+            load_or_save_formation(result == RESULT_LOAD_FORMATION);
+            continue;
+        }
         if (result == RESULT_ROLES) {
             do
                 run_screen(&roles_screen);
@@ -1184,6 +1211,22 @@ void run_formation_for_side(int32_t side) {
     free_formation_set();
     free_front_end_anims();
     competition::game_type = game_type;
+}
+
+void load_or_save_formation(bool load) {
+    FormationScreenState& s = formation_screen_state;
+    competition::LineupStore& store = competition::lineup_store;
+    if (load) {
+        store_formation_slot();
+        file_browser.formation = &store.formation_slots[s.shown_slot];
+        run_file_browser(MODE_LOAD_FORMATION);
+        show_formation_slot(s.shown_slot);
+    } else if (s.shown.marker != -1) {
+        store_team_tactics();
+        file_browser.formation = &store.team_lineups[s.team];
+        run_file_browser(MODE_SAVE_FORMATION);
+    }
+    file_browser.formation = nullptr;
 }
 
 void formation_flow() {

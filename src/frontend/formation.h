@@ -12,6 +12,8 @@
 namespace orb::frontend {
 
 inline constexpr uint8_t RESULT_ROLES = 24;
+inline constexpr uint8_t RESULT_LOAD_FORMATION = 25;
+inline constexpr uint8_t RESULT_SAVE_FORMATION = 26;
 inline constexpr uint8_t RESULT_HOME_FORMATION_FRIENDLY = 5;
 inline constexpr uint8_t RESULT_AWAY_FORMATION_FRIENDLY = 6;
 // The pitch diagram's centre on the screen.
@@ -112,6 +114,8 @@ void leave_roles();
 
 // Runs the formation screen for a side until OK or cancel.
 void formation_flow();
+// The Load button reads a formation file over the slot on show; Save writes the club's line-up.
+void load_or_save_formation(bool load);
 void run_formation_for_side(int32_t side);
 void reset_formation_state();
 

@@ -17,6 +17,7 @@
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/error_popup.h"
+#include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/language.h"
@@ -51,9 +52,13 @@ void trace_flow(const char* name) {
 
 Icon training_entry = menu_text("Training", RESULT_TRAINING);
 Icon exhibition_entry = menu_text("Exhibition", RESULT_EXHIBITION);
+Icon load_game_entry = menu_text("Load Game", RESULT_LOAD_GAME);
+Icon view_replay_entry = menu_text("View Replay", RESULT_VIEW_REPLAY);
 Icon game_type_back = back_button();
 ScreenItem game_type_items[] = {{1, &exhibition_entry, 320, 190, nullptr},
                                 {1, &training_entry, 320, 250, nullptr},
+                                {1, &load_game_entry, 320, 310, nullptr},
+                                {1, &view_replay_entry, 320, 370, nullptr},
                                 {1, &game_type_back, 50, 450, nullptr}};
 const char* const GAME_TYPE_BACKGROUND[] = {data_set::BACKGROUND_GAME_TYPE,
                                             "front_en\\front_end_gfx\\menu_screens\\hw\\game_type.tga"};
@@ -110,6 +115,8 @@ int32_t selected_index(int32_t row) {
     return select != nullptr ? control_data<A_SELECT_CONTROL>(select)->fields.selected : 0;
 }
 
+constexpr int32_t IN_MATCH_ROWS[2] = {5, 10};
+
 void match_settings_enter(ScreenDef*) {
     setup_match_settings();
     if (location_texts[0] == nullptr) {
@@ -152,6 +159,11 @@ void match_settings_enter(ScreenDef*) {
                        MATCH_SETTING_X[column], 80 + 70 * line, column == 0 ? 200 : 170, rows[row].selected);
     }
     draw_control_list(s.panel);
+    // From a paused match only the replay size and the switches may change; the rest keep their values.
+    if (formation_screen_state.match_running)
+        for (int32_t row = 0; row < SETTING_ROWS; ++row)
+            if (row < IN_MATCH_ROWS[0] || row > IN_MATCH_ROWS[1])
+                hide_control(s.selects[row]);
 }
 
 void match_settings_frame(ScreenDef*) {
@@ -729,7 +741,8 @@ void controllers_then_match() {
 
 } // namespace
 
-ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items, 3, "GAME TYPE");
+ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items,
+                                         static_cast<int16_t>(std::size(game_type_items)), "GAME TYPE");
 ScreenDef match_settings_screen = make_match_settings_screen();
 ScreenDef friendly_screen = make_friendly_screen();
 ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 7, "MAIN MENU");
@@ -928,6 +941,14 @@ void game_type_flow() {
         if (result == RESULT_BACK) {
             next_flow = welcome_flow;
             return;
+        }
+        if (result == RESULT_LOAD_GAME) {
+            load_game_flow();
+            continue;
+        }
+        if (result == RESULT_VIEW_REPLAY) {
+            view_replay_flow();
+            continue;
         }
         if (result != RESULT_TRAINING && result != RESULT_EXHIBITION)
             continue;

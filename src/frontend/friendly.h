@@ -12,6 +12,8 @@ namespace orb::frontend {
 // Results of the game-type screen, the friendly selection and the main menu.
 inline constexpr uint8_t RESULT_TRAINING = 3;
 inline constexpr uint8_t RESULT_EXHIBITION = 6;
+inline constexpr uint8_t RESULT_LOAD_GAME = 11;
+inline constexpr uint8_t RESULT_VIEW_REPLAY = 12;
 inline constexpr uint8_t RESULT_HOME_FORMATION = 6;
 inline constexpr uint8_t RESULT_AWAY_FORMATION = 7;
 inline constexpr uint8_t RESULT_MATCH_SETTINGS = 8;
