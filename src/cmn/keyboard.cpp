@@ -452,12 +452,10 @@ MouseHooks& mousehooks() {
 }
 
 void initmouse() {
-    int32_t size[2] = {0, 0};
-    win::getscreensize(size);
     mouse.minx = 0;
     mouse.miny = 0;
-    mouse.maxx = size[0];
-    mouse.maxy = size[1];
+    mouse.maxx = win::displaywindowdesc()->width;
+    mouse.maxy = win::displaywindowdesc()->height;
     mouse.visibility = 0;
     mouse.hooks.hide = hide_hook;
     mouse.hooks.show = show_hook;

@@ -629,17 +629,18 @@ void FONT_textextent(FontObject* font, const char* text, float* out) {
 
 namespace {
 FontObject* default_font = nullptr;
-void free_default_font() {
+} // namespace
+
+void freedefaultfont() {
     FONT_free(default_font);
     default_font = nullptr;
 }
-} // namespace
 
 FontObject* initdefaultfont() {
     if (default_font == nullptr) {
         default_font = FONT_setfont(builtinobjectfont().data());
         if (default_font != nullptr)
-            cmn::libatexit(free_default_font);
+            cmn::libatexit(freedefaultfont);
     }
     return default_font;
 }
