@@ -203,7 +203,8 @@ void draw_titles(int32_t highlighted) {
         if (x + WIDTHS[c] > s.columns)
             break;
         device().colours(c == highlighted ? 3 : 0, c == highlighted ? 5 : 1);
-        device().printat(x, s.headerrows, "%*s", WIDTHS[c], TITLES[c]);
+        const bool left = c == C_NAME || c == C_FLAGS || c == C_FILE;
+        device().printat(x, s.headerrows, left ? "%-*s" : "%*s", WIDTHS[c], TITLES[c]);
         x += WIDTHS[c] + 1;
     }
 }
@@ -412,8 +413,10 @@ void view_shape_file(const uint8_t* file, const uint8_t* end, const std::string&
     int32_t index = 0;
     const bool wide = viewer.shown.columns >= 80;
     for (;;) {
-        std::string info = "Misc shape type. Not displayed.";
         const uint8_t* shape = count > 0 ? win::shapepointer(file, index) : nullptr;
+        // A directory entry that leads outside the block shows nothing of it.
+        std::string info = shape != nullptr ? "Misc shape type. Not displayed."
+                                            : "Block can not be viewed.  Invalid window or shape.";
         char name[8] = {};
         device().clear();
         device().fillcells(0, 0, viewer.shown.columns, viewer.shown.rows + 1, 1);

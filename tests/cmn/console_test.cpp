@@ -42,7 +42,10 @@ TEST_F(Console, WritesAsTable) {
         {"tab width 1 does nothing", 0, 3, 1, "a\tb", 2, 3, "ab"},
         {"line feed", 5, 3, 8, "ab\ncd", 2, 4, "cd"},
         {"carriage return ignored", 0, 3, 8, "ab\rcd", 4, 3, "abcd"},
-        {"11 goes to the top row", 0, 3, 8, "ab\x0b" "c", 1, 0, "c"},
+        {"11 goes to the top row", 0, 3, 8,
+         "ab\x0b"
+         "c",
+         1, 0, "c"},
     };
     for (const auto& c : cases) {
         resetmono();
@@ -60,8 +63,8 @@ TEST_F(Console, ScrollingKeepsTheRowsAboveTheTop) {
     setmonotop(5);
     monoprintat(0, 24, "last\n");
     EXPECT_EQ(cursor(), std::make_pair(0, 24));
-    EXPECT_EQ(row(4), "row 4"); // above the top: kept
-    EXPECT_EQ(row(5), "row 6"); // the top row's text is gone, the rows below moved up
+    EXPECT_EQ(row(4), "row 4");   // above the top: kept
+    EXPECT_EQ(row(5), "row 6");   // the top row's text is gone, the rows below moved up
     EXPECT_EQ(row(23), "last24"); // written over "row 24", then moved up
     EXPECT_EQ(row(24), "");
     // A printable character at the very end scrolls first.
@@ -70,13 +73,16 @@ TEST_F(Console, ScrollingKeepsTheRowsAboveTheTop) {
     EXPECT_EQ(row(23).back(), 'X');
     EXPECT_EQ(row(24), "Y");
     // 12 clears and starts at the top row.
-    monowrite("\x0c" "top");
+    monowrite("\x0c"
+              "top");
     EXPECT_EQ(row(4), "");
     EXPECT_EQ(row(5), "top");
 }
 
 TEST_F(Console, AttributesLevelsPagesAndTheCursorQuery) {
-    monoprintat(0, 2, "a\x0e\x70X\x0e\x07" "b");
+    monoprintat(0, 2,
+                "a\x0e\x70X\x0e\x07"
+                "b");
     EXPECT_EQ(monocell(0, 2), 0x0700 | 'a');
     EXPECT_EQ(monocell(1, 2), 0x7000 | 'X'); // inverse video
     EXPECT_EQ(monocell(2, 2), 0x0700 | 'b');

@@ -46,7 +46,10 @@ protected:
 enum Table { NORMAL, SHIFT, CAPS, CTRL, ALT };
 
 uint32_t translate_in(Table table, int32_t scan) {
-    const int32_t held = table == SHIFT ? SCAN_LSHIFT : table == CTRL ? SCAN_CTRL : table == ALT ? SCAN_ALT : -1;
+    const int32_t held = table == SHIFT  ? SCAN_LSHIFT
+                         : table == CTRL ? SCAN_CTRL
+                         : table == ALT  ? SCAN_ALT
+                                         : -1;
     if (table == CAPS)
         translatescan(SCAN_CAPS, 0);
     if (held >= 0)
@@ -116,13 +119,13 @@ TEST_F(Keyboard, CapsLockTogglesAndNeverGivesACode) {
 TEST_F(Keyboard, TheJapaneseRemap) {
     const struct {
         int32_t index, result;
-    } cases[] = {{0, 1},     {11, 12},  {12, 0},   {13, 43},  {26, 41},  {27, 26},  {29, 30},  {39, 40},
-                 {40, 27},   {41, 44},  {50, 53},  {51, 0},   {52, 57},  {53, 0},   {54, 81},  {55, 73},
-                 {56, 82},   {57, 83},  {58, 72},  {59, 75},  {60, 77},  {61, 80},  {62, 71},  {63, 79},
-                 {64, 74},   {65, 70},  {66, 71},  {67, 72},  {68, 73},  {69, 55},  {70, 75},  {76, 81},
-                 {77, 0},    {78, 82},  {79, 0},   {80, 83},  {81, 0},   {82, 87},  {83, 88},  {84, 0},
-                 {97, 0},    {98, 59},  {107, 68}, {108, 0},  {111, 0},  {112, 42}, {113, 58}, {114, 0},
-                 {115, 56},  {116, 29}, {117, 0},  {127, 0},  {14, 14},  {28, 28}}; // the last two unlisted
+    } cases[] = {{0, 1},    {11, 12},  {12, 0},   {13, 43}, {26, 41}, {27, 26},  {29, 30},  {39, 40},
+                 {40, 27},  {41, 44},  {50, 53},  {51, 0},  {52, 57}, {53, 0},   {54, 81},  {55, 73},
+                 {56, 82},  {57, 83},  {58, 72},  {59, 75}, {60, 77}, {61, 80},  {62, 71},  {63, 79},
+                 {64, 74},  {65, 70},  {66, 71},  {67, 72}, {68, 73}, {69, 55},  {70, 75},  {76, 81},
+                 {77, 0},   {78, 82},  {79, 0},   {80, 83}, {81, 0},  {82, 87},  {83, 88},  {84, 0},
+                 {97, 0},   {98, 59},  {107, 68}, {108, 0}, {111, 0}, {112, 42}, {113, 58}, {114, 0},
+                 {115, 56}, {116, 29}, {117, 0},  {127, 0}, {14, 14}, {28, 28}}; // the last two unlisted
     for (const auto& c : cases)
         EXPECT_EQ(japanesescan(c.index), c.result) << c.index;
 }
@@ -155,10 +158,11 @@ TEST_F(Keyboard, KeyDownRepeatsShiftAndDirectSubstitutions) {
     const struct {
         uintptr_t vk;
         uint32_t code;
-    } cases[] = {{0x21, 0x4900}, {0x69, 0x4900}, {0x22, 0x5100}, {0x63, 0x5100}, {0x23, 0x4F00}, {0x61, 0x4F00},
-                 {0x24, 0x4700}, {0x67, 0x4700}, {0x25, 0x4B00}, {0x64, 0x4B00}, {0x26, 0x4800}, {0x68, 0x4800},
-                 {0x27, 0x4D00}, {0x66, 0x4D00}, {0x28, 0x5000}, {0x62, 0x5000}, {0x2D, 0x5200}, {0x60, 0x5200},
-                 {0x2E, 0x5300}, {0x65, 0x4C00}, {0x70, 0x3B00}, {0x79, 0x4400}, {0x7A, 0x8700}, {0x7B, 0x8800}};
+    } cases[] = {{0x21, 0x4900}, {0x69, 0x4900}, {0x22, 0x5100}, {0x63, 0x5100}, {0x23, 0x4F00},
+                 {0x61, 0x4F00}, {0x24, 0x4700}, {0x67, 0x4700}, {0x25, 0x4B00}, {0x64, 0x4B00},
+                 {0x26, 0x4800}, {0x68, 0x4800}, {0x27, 0x4D00}, {0x66, 0x4D00}, {0x28, 0x5000},
+                 {0x62, 0x5000}, {0x2D, 0x5200}, {0x60, 0x5200}, {0x2E, 0x5300}, {0x65, 0x4C00},
+                 {0x70, 0x3B00}, {0x79, 0x4400}, {0x7A, 0x8700}, {0x7B, 0x8800}};
     for (const auto& c : cases) {
         EXPECT_EQ(lib_keydown(nullptr, 0, host::WM_KEYDOWN, c.vk, lparam(72), nullptr), 1);
         EXPECT_EQ(readkeycode(), c.code) << c.vk;
@@ -171,7 +175,8 @@ int calls[70];
 template <int N> void bound() {
     ++calls[N];
 }
-template <int... N> constexpr std::array<KeyFunction, sizeof...(N)> functions(std::integer_sequence<int, N...>) {
+template <int... N>
+constexpr std::array<KeyFunction, sizeof...(N)> functions(std::integer_sequence<int, N...>) {
     return {bound<N>...};
 }
 const auto FUNCTIONS = functions(std::make_integer_sequence<int, 66>{});

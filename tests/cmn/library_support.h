@@ -154,7 +154,8 @@ protected:
         return bytes;
     }
     static uint32_t pixel(const std::vector<uint8_t>& bytes, int32_t x, int32_t y, int32_t bpp = 16) {
-        const size_t at = (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * static_cast<size_t>(bpp / 8);
+        const size_t at =
+            (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * static_cast<size_t>(bpp / 8);
         return bpp == 16 ? static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8) : bytes[at];
     }
     // A colour as the screen's pixel value.
@@ -174,8 +175,9 @@ protected:
         orb::win::savewindowstate(&windows);
         ASSERT_NE(orb::win::activatedisplaywindow(), 0);
         for (int32_t band = 0; band < 8; ++band)
-            orb::win::fillrect(0, band * 60, 640, 60,
-                               orb::win::mapcolour(0xFF000000u | static_cast<uint32_t>(band * 0x1F0A05 + 0x203040)));
+            orb::win::fillrect(
+                0, band * 60, 640, 60,
+                orb::win::mapcolour(0xFF000000u | static_cast<uint32_t>(band * 0x1F0A05 + 0x203040)));
         for (int32_t i = 0; i < 480; ++i)
             orb::win::fillrect(i + 80, i, 6, 1, orb::win::mapcolour(0xFFF0E060));
         orb::win::restorewindowstate(&windows);

@@ -267,7 +267,8 @@ TEST_F(Library, CtrlVSavesTheScreenAsSnapTga16) {
     for (const auto& [x, y] : {std::pair{0, 0}, {100, 100}, {300, 220}, {639, 479}}) {
         const uint32_t p = pixel(before, x, y);
         const uint32_t expected = ((p >> 11) & 0x1F) << 10 | ((p >> 6) & 0x1F) << 5 | (p & 0x1F);
-        EXPECT_EQ(tga.u16(18 + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 2), expected) << x << "," << y;
+        EXPECT_EQ(tga.u16(18 + (static_cast<size_t>(y) * 640 + static_cast<size_t>(x)) * 2), expected)
+            << x << "," << y;
     }
     // The status line over the bottom rows for 4 ticks, then the screen as it was.
     EXPECT_NE(pixel(before, 0, 470), black);
@@ -327,7 +328,8 @@ TEST_F(Library, CtrlDAndCtrlEOpenTheViewerAndCtrlWSwitchesToAWindow) {
     press(50, KEY_W, {CTRL});
     press(400, KEY_Q);
     EXPECT_EQ(inkey(), static_cast<uint32_t>('q'));
-    EXPECT_EQ(win::displayrequest().flags & win::DF_FULLSCREEN, (flags ^ win::DF_FULLSCREEN) & win::DF_FULLSCREEN);
+    EXPECT_EQ(win::displayrequest().flags & win::DF_FULLSCREEN,
+              (flags ^ win::DF_FULLSCREEN) & win::DF_FULLSCREEN);
     EXPECT_EQ(win::graphicsstate(), win::GRAPHICS_UP);
     press(50, KEY_W, {CTRL});
     press(400, KEY_Q);
