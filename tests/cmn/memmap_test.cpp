@@ -370,7 +370,7 @@ TEST_F(MemMap, HexDumpLines) {
     TextDevice narrow = monodevice();
     narrow.metrics = narrow_metrics;
     seen.clear();
-    session(narrow, {{K_DOWN}, {K_ENTER}, {K_RIGHT}, {K_ENTER, look}});
+    session(narrow, {{K_DOWN}, {K_ENTER}, {K_RIGHT}, {K_ENTER, look}, {K_ESC}});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].rfind(offset.substr(1) + "  48 65 6c 6c 6f 2c 20 6d Hello, m", 0), 0u) << seen[0];
 }
