@@ -514,6 +514,10 @@ void memmapopen(const TextDevice& device_, int32_t memclass) {
     draw();
 }
 
+void memmapselect(int32_t index) {
+    select(index);
+}
+
 void memmapview() {
     const MemMapState& s = viewer.shown;
     if (s.count == 0)

@@ -40,6 +40,7 @@ const MemMapState& memmapstate();
 // The viewer's parts on their own: the list of a class, VIEW and HEX DUMP of the selected block, and
 // the file dump (its name, or null when it could not be opened).
 void memmapopen(const TextDevice& device, int32_t memclass);
+void memmapselect(int32_t index);
 void memmapview();
 void memmaphexdump();
 const char* memmapdump();

@@ -167,6 +167,20 @@ protected:
         orb::win::restorewindowstate(&windows);
         return value;
     }
+    // The screen as 0xRRGGBB words.
+    static std::vector<uint32_t> screen_rgb() {
+        orb::win::WindowState windows;
+        orb::win::savewindowstate(&windows);
+        std::vector<uint32_t> rgb;
+        if (orb::win::activatedisplaywindow() != 0) {
+            const orb::win::WindowDesc& w = orb::win::activewindow();
+            for (int32_t y = 0; y < w.height; ++y)
+                for (int32_t x = 0; x < w.width; ++x)
+                    rgb.push_back(orb::win::getargb(orb::win::readpixel(x, y)) & 0xFFFFFF);
+        }
+        orb::win::restorewindowstate(&windows);
+        return rgb;
+    }
     // Where the library's user files go.
     std::string user_path(const std::string& name) const { return scratch.path() + "/orb99/" + name; }
     // Draws a picture to compare against: bands of colour with a diagonal.

@@ -1,8 +1,10 @@
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "cmn/library_support.h"
+#include "support/png.h"
 #include "win/convert.h"
 
 namespace {
@@ -336,6 +338,60 @@ TEST_F(Library, CtrlDAndCtrlEOpenTheViewerAndCtrlWSwitchesToAWindow) {
     EXPECT_EQ(inkey(), static_cast<uint32_t>('q'));
     EXPECT_EQ(win::displayrequest().flags & win::DF_FULLSCREEN, flags & win::DF_FULLSCREEN);
     EXPECT_TRUE(reports().empty());
+}
+
+// A screen as a person would see it behind the library's aids: a ground under an evening sky.
+void draw_ground() {
+    win::WindowState windows;
+    win::savewindowstate(&windows);
+    ASSERT_NE(win::activatedisplaywindow(), 0);
+    for (int32_t y = 0; y < 480; ++y) {
+        const uint32_t t = static_cast<uint32_t>(y * 255 / 479);
+        const uint32_t sky = 0xFF000000u | (0x20 + t / 6) << 16 | (0x30 + t / 3) << 8 | (0x70 + t / 3);
+        win::fillrect(0, y, 640, 1, win::mapcolour(sky));
+    }
+    // The oval of the ground, in mown stripes, with its centre square and circle.
+    for (int32_t y = 200; y < 470; ++y) {
+        const double dy = (y - 335) / 135.0;
+        const int32_t half = static_cast<int32_t>(300 * std::sqrt(std::max(0.0, 1 - dy * dy)));
+        const uint32_t grass = (y / 18) % 2 != 0 ? 0xFF3C8C3Cu : 0xFF347A34u;
+        win::fillrect(320 - half, y, 2 * half, 1, win::mapcolour(grass));
+    }
+    win::drawbox(270, 290, 370, 380, win::mapcolour(0xFFF0F0F0));
+    for (int32_t a = 0; a < 360; ++a) {
+        const double r = a * 3.14159265 / 180;
+        win::writepixel(320 + static_cast<int32_t>(22 * std::cos(r)),
+                        335 + static_cast<int32_t>(22 * std::sin(r)), win::mapcolour(0xFFF0F0F0));
+    }
+    win::textcolour(win::mapcolour(0xFFFFF0C0), win::mapcolour(0xFF000000));
+    win::fortextat("Round 7  -  Harbour Hawks v Plains Magpies", 152, 40);
+    win::restorewindowstate(&windows);
+}
+
+void write_screenshot(const std::string& name, const std::vector<uint32_t>& rgb) {
+    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(orbtest::write_png(folder + "/" + name, 640, 480, rgb));
+}
+
+TEST_F(Library, ScreenshotsOfThePromptAndTheViewer) {
+    start();
+    draw_ground();
+    for (const char* name : {"PITCH", "PLAYERS", "CROWD", "SOUNDS"})
+        reservememadr(name, 4000 + static_cast<int32_t>(std::strlen(name)) * 1500, 0);
+    std::vector<uint32_t> prompt_shot, viewer_shot;
+    press(50, KEY_X, {CTRL});
+    at(400, [&] { prompt_shot = screen_rgb(); });
+    press(500, KEY_N);
+    press(800, KEY_D, {CTRL});
+    at(1300, [&] { viewer_shot = screen_rgb(); });
+    press(1400, ESC);
+    press(1800, KEY_Q);
+    EXPECT_EQ(inkey(), static_cast<uint32_t>('q'));
+    ASSERT_EQ(prompt_shot.size(), 640u * 480u);
+    ASSERT_EQ(viewer_shot.size(), 640u * 480u);
+    write_screenshot("library_prompt.png", prompt_shot);
+    write_screenshot("library_memmap.png", viewer_shot);
 }
 
 // The exits end the process: run in the probe.
