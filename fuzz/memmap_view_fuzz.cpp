@@ -58,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (block == nullptr)
         return 0;
     std::memcpy(block, data, size);
+    cmn::graphicsdevice().begin();
     cmn::memmapopen(cmn::graphicsdevice(), 0);
     const cmn::MemMapState& state = cmn::memmapstate();
     for (int32_t i = 0; i < state.count; ++i)
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys({0x5100, 0x5000, 0x4800, 0x4900, 27, 27});
     cmn::memmaphexdump();
     cmn::flushkeys();
-    win::deactivatewindow();
+    cmn::graphicsdevice().end();
     cmn::memfree(block);
     return 0;
 }

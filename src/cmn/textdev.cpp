@@ -40,8 +40,18 @@ int32_t pixelbytes(const win::WindowDesc& window) {
     return (window.bpp + 7) / 8;
 }
 
-// Drawing on the screen holds its lock only while it draws, so the waits between draws may read keys.
+bool screen_active() {
+    return win::issurfacelockedbyme() != 0 && win::activewindow().surface == screen().surface &&
+           win::activewindow().surface != nullptr;
+}
+
+// Draws on the screen: at once between the graphics device's begin and end, else holding the lock only
+// while it draws, so the waits between draws may read keys.
 template <typename Draw> void on_screen(Draw draw) {
+    if (screen_active()) {
+        draw();
+        return;
+    }
     if (win::activatedisplaywindow() == 0)
         return;
     draw();
@@ -83,8 +93,8 @@ void vprint_boxed(int32_t x, int32_t y, const char* format, va_list arguments) {
 
 // The graphics screen in 8x8 cells.
 void g_begin() {
-    win::WindowDesc& display = screen();
-    win::resetwindowclip(&display);
+    win::resetwindowclip(&screen());
+    win::activatedisplaywindow();
 }
 void g_end() {
     win::deactivatewindow();
@@ -111,14 +121,6 @@ void g_printat(int32_t column, int32_t row, const char* format, ...) {
     on_screen([&] { vprint_boxed(column * 8, row * 8, format, arguments); });
     va_end(arguments);
 }
-void g_printother(int32_t column, int32_t row, const char* format, ...) {
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    monoprintat(column, row, "%s", line);
-}
 void g_showshape(const uint8_t* shape, int32_t x, int32_t y) {
     on_screen([&] {
         fillclip(BLACK);
@@ -127,9 +129,18 @@ void g_showshape(const uint8_t* shape, int32_t x, int32_t y) {
 }
 uint32_t d_readkey() {
     setkeyreader(readkey);
+    // The wait lets the screen go, so what was drawn shows and other threads may draw.
+    win::WindowState windows;
+    const bool held = screen_active();
+    if (held) {
+        win::savewindowstate(&windows);
+        win::deactivatewindow();
+    }
     uint32_t key = 0;
     while (key == 0)
         key = inkey();
+    if (held)
+        win::restorewindowstate(&windows);
     return key < 256 ? static_cast<uint32_t>(std::toupper(static_cast<int>(key))) : key;
 }
 void g_clear() {}
@@ -160,7 +171,8 @@ int32_t m_metrics(int32_t query) {
         return 0;
     }
 }
-void m_printat(int32_t column, int32_t row, const char* format, ...) {
+// Printing at a cell of the console: the mono device's own and the graphics device's other.
+void mono_printat(int32_t column, int32_t row, const char* format, ...) {
     char line[512];
     va_list arguments;
     va_start(arguments, format);
@@ -199,10 +211,10 @@ void m_colours(int32_t foreground, int32_t) {
     setmonoattr(monoattribute(foreground));
 }
 
-const TextDevice GRAPHICS_DEVICE = {g_begin,     g_end,     g_metrics, g_printat,   g_printother,
+const TextDevice GRAPHICS_DEVICE = {g_begin,     g_end,     g_metrics, g_printat,   mono_printat,
                                     g_showshape, d_readkey, g_clear,   g_fillcells, g_colours};
-const TextDevice MONO_DEVICE = {m_nothing,   m_nothing, m_metrics, m_printat,   m_printother,
-                                m_showshape, d_readkey, m_clear,   m_fillcells, m_colours};
+const TextDevice MONO_DEVICE = {m_nothing,   m_nothing, m_metrics, mono_printat, m_printother,
+                                m_showshape, d_readkey, m_clear,   m_fillcells,  m_colours};
 
 // Waits until the buttons of the mask are up.
 void wait_buttons_up(int32_t mask) {

@@ -295,29 +295,19 @@ TEST_F(MemMap, ViewsShapeFilesWindowsShapesAndOtherBlocks) {
 
     std::vector<std::string> lines;
     auto look = [&] { lines.push_back(console_row(0) + "|" + console_row(1) + "|" + console_row(2)); };
-    const int32_t shapes_at = 1, raw_at = 2, window_at = 3, other_at = 4, liar_at = 5;
-    ASSERT_EQ(window_at, 3);
+    const int32_t shapes_at = 1, raw_at = 2, liar_at = 5; // the blocks' places in the list
     std::vector<Step> steps = select(shapes_at);
     steps.push_back({K_SPACE, look});
     steps.push_back({K_RIGHT, look});
     steps.push_back({K_RIGHT, look});
     steps.push_back({K_RIGHT, look});
     steps.push_back({K_ESC});
-    for (int32_t i = shapes_at; i < raw_at; ++i)
+    // The raw shape, the window, the other block and the liar, one after the other.
+    for (int32_t i = raw_at; i <= liar_at; ++i) {
         steps.push_back({K_DOWN});
-    steps.push_back({K_SPACE, look});
-    steps.push_back({K_ESC});
-    steps.push_back({K_DOWN});
-    steps.push_back({K_SPACE, look});
-    steps.push_back({K_ESC});
-    steps.push_back({K_DOWN});
-    steps.push_back({K_SPACE, look});
-    steps.push_back({K_ESC});
-    steps.push_back({K_DOWN});
-    steps.push_back({K_SPACE, look});
-    steps.push_back({K_ESC});
-    (void)other_at;
-    (void)liar_at;
+        steps.push_back({K_SPACE, look});
+        steps.push_back({K_ESC});
+    }
     session(monodevice(), steps);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_NE(
