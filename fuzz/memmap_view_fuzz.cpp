@@ -1,6 +1,7 @@
 // The memory-map viewer's VIEW and HEX DUMP of a block holding any bytes, on the graphics screen: shape
 // directories, raw shapes and windows are read only inside the block, the dump only inside its class.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "cmn/abort.h"
@@ -24,15 +25,24 @@ int32_t quiet(const char*) {
     return 0;
 }
 
+// The library's threads end before the process's statics go.
+void shut_down_library() {
+    win::restoregraphics();
+    win::resettimers();
+    win::resetwindowthread();
+}
+
 bool set_up_library() {
     static bool up = false;
     if (up)
         return true;
     cmn::initmem(8 << 20);
     win::registermainthread();
+    std::atexit(shut_down_library);
     win::inittimer(100);
     win::displayrequest().flags = 0;
-    win::requestdisplaymode(640, 480, 16);
+    // A small screen keeps each run short: every lock given up shows the page.
+    win::requestdisplaymode(320, 240, 16);
     if (win::graphicsstate() != win::GRAPHICS_UP)
         return false;
     win::inittextstate();

@@ -327,10 +327,17 @@ void textextent(const char* text, int32_t max, int32_t* x, int32_t* y, int32_t* 
         }
     }
     widest = std::max(widest, win::textnpixels(text + start, i - start));
+    // The last line is as tall as its glyphs reach, so 8x8 cells do not cover the row below.
+    int32_t tallest = 0;
+    for (int32_t k = start; k < i; ++k) {
+        win::GlyphRecord glyph{};
+        if (win::findglyph(static_cast<uint8_t>(text[k]), &glyph) != nullptr)
+            tallest = std::max(tallest, glyph.height + glyph.yoffset);
+    }
     *x = state.textx;
     *y = state.texty;
     *width = std::max(widest, 8);
-    *height = lines * state.lineheight;
+    *height = (lines - 1) * state.lineheight + (tallest > 0 ? tallest : state.lineheight);
 }
 
 void printboxedat(const char* text, int32_t x, int32_t y) {

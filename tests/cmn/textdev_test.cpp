@@ -143,7 +143,7 @@ TEST_F(TextDevices, BoxedTextAndItsExtent) {
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(w, 24);
-    EXPECT_EQ(h, 2 * win::textlineheight());
+    EXPECT_EQ(h, win::textlineheight() + 8); // a line feed, then a line of 8x8 glyphs
     textextent("", 256, &x, &y, &w, &h);
     EXPECT_EQ(w, 8); // at least a cell
     textextent("abcdef", 2, &x, &y, &w, &h);
