@@ -171,6 +171,31 @@ TEST_F(Keyboard, KeyDownRepeatsShiftAndDirectSubstitutions) {
     EXPECT_EQ(readkeycode(), 0u);
 }
 
+std::string printed;
+void keep_print(const char* text) {
+    printed += text;
+}
+
+TEST_F(Keyboard, TheBreakKeyOnlyOnceEnabled) {
+    setprinthook(keep_print);
+    printed.clear();
+    down(SCAN_ALT);
+    down(SCAN_NUMLOCK); // Alt+Pause
+    up(SCAN_NUMLOCK);
+    EXPECT_EQ(printed, "");
+    enablebreakkey(1);
+    down(SCAN_NUMLOCK);
+    up(SCAN_NUMLOCK);
+    EXPECT_EQ(printed, "User break key\n");
+    up(SCAN_ALT);
+    // Ctrl+Esc ends the program only with the break key enabled (the probe sees that); without, it is Esc.
+    enablebreakkey(0);
+    down(SCAN_CTRL);
+    EXPECT_EQ(translatescan(SCAN_ESC, 0), 27u);
+    up(SCAN_CTRL);
+    setprinthook(nullptr);
+}
+
 int calls[70];
 template <int N> void bound() {
     ++calls[N];
