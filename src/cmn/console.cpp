@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -15,7 +16,7 @@ constexpr int32_t START_CURSOR = 12 * ROW_BYTES;
 struct ConsoleState {
     std::recursive_mutex mutex;
     std::array<uint8_t, MONO_BYTES * MONO_PAGES> cells{};
-    int32_t level = 2;
+    std::atomic<int32_t> level{2};
     int32_t page = 0;
     int32_t cursor = START_CURSOR;
     uint8_t attribute = 7;
