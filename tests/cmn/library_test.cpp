@@ -251,9 +251,14 @@ TEST_F(Library, CtrlVSavesTheScreenAsSnapTga16) {
     const std::vector<uint8_t> before = screen();
     // The status line's time on the screen, sampled every 2 ms.
     const uint32_t black = screen_colour(0xFF000000);
-    int32_t shown = 0;
+    int32_t first_tick = -1, last_tick = -1;
     for (uint32_t t = 40; t < 400; t += 2)
-        at(t, [&] { shown += pixel(screen(), 0, 470) == black; });
+        at(t, [&] {
+            if (pixel(screen(), 0, 470) == black) {
+                last_tick = win::gettime();
+                first_tick = first_tick < 0 ? last_tick : first_tick;
+            }
+        });
     press(50, KEY_V, {CTRL});
     press(600, ESC);
     EXPECT_EQ(inkey(), 27u);
@@ -274,8 +279,10 @@ TEST_F(Library, CtrlVSavesTheScreenAsSnapTga16) {
     }
     // The status line over the bottom rows for 4 ticks, then the screen as it was.
     EXPECT_NE(pixel(before, 0, 470), black);
-    EXPECT_GE(shown, 19);
-    EXPECT_LE(shown, 26); // four whole ticks from within the tick it started in
+    // Seen from the tick it started in until four ticks have passed (the samples fall between ticks).
+    ASSERT_GE(first_tick, 0);
+    EXPECT_GE(last_tick - first_tick, 3);
+    EXPECT_LE(last_tick - first_tick, 4);
     EXPECT_EQ(screen(), before);
 }
 
