@@ -746,6 +746,13 @@ void shape_files() {
     }
     seed("shape_file_fuzz", "every_type", orb::win::writeshapefile(shapes));
     seed("shape_file_fuzz", "one", orb::win::writeshapefile({shapes[2]}));
+    // The viewer's blocks: an image file ("SHPI"), a raw shape whose size matches its header, other bytes.
+    std::vector<uint8_t> image_file = orb::win::writeshapefile(shapes);
+    image_file[3] = 'I';
+    seed("memmap_view_fuzz", "shape_file", image_file);
+    seed("memmap_view_fuzz", "raw_shape", orb::win::writeshape(shapes[4]));
+    seed("memmap_view_fuzz", "text",
+         std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'a', 'p', 'e'});
 }
 
 // Font files of the library: 1- and 4-bit sheets, single- and two-byte codes.
