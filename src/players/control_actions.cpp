@@ -103,6 +103,11 @@ void stand(MatchPlayer& p) {
     p.target_y = p.y;
 }
 
+bool chasing_carrier(const MatchPlayer& p) {
+    return (p.ai_state == 3 || p.ai_state == 73) && p.target_player != NO_PLAYER &&
+           p.target_player == match_state.roles.ball_carrier;
+}
+
 // The man on the mark who strays from his distance gives away a free kick.
 void check_man_on_mark_distance(MatchPlayer& p) {
     if (match_state.phase != match::PHASE_MARK || match_state.roles.man_on_mark != ref_of(p))
@@ -289,7 +294,9 @@ void ctl_move_player(MatchPlayer& p) {
     if ((p.flags & 0x2080) != 0)
         return;
     if (c->dir_index == 0 || animation_driven(p)) {
-        stand(p);
+        // A tackle the button started goes on while its man still has the ball, until the stick steers.
+        if (!(c->dir_index == 0 && !animation_driven(p) && chasing_carrier(p)))
+            stand(p);
         copy_direction_history(*c);
         return;
     }

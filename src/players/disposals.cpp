@@ -383,6 +383,9 @@ void marking_contest_step(MatchPlayer& player) {
     }
     player.flags |= match::PLAYER_FLAG_ONE_SHOT;
     player.blend_mode = leap.blend;
+    // The take-off puts these bits on him for his time in the air: stepped by rate, and how his hands
+    // may take the ball (a catch to the chest, an outstretched catch) or spoil it.
+    player.leap_flags = leap.blend;
     player.ai_state = 0;
     player.landing_counter = 2;
 }

@@ -725,6 +725,56 @@ TEST_F(HumanControl, TackleWindow) {
     EXPECT_EQ(own.ai_state, 0);
 }
 
+TEST_F(HumanControl, AButtonTackleChasesItsManUntilHeLetsGoOrTheStickSteers) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& carrier = man(1, 0);
+    match_state.phase = PHASE_OPEN_PLAY;
+    own.x = 0;
+    own.y = 0;
+    own.facing = 64;
+    carrier.x = 700;
+    carrier.y = 0;
+    give_ball(carrier);
+    // He is in a turn of his own: nobody can tackle him before it ends.
+    carrier.flags |= PLAYER_FLAG_ONE_SHOT;
+    input(0, 2, 2);
+    update_player_decisions();
+    ASSERT_EQ(own.ai_state, 3);
+    for (int tick = 0; tick < 10; ++tick) {
+        input(0);
+        update_player_decisions();
+        EXPECT_EQ(own.ai_state, 3) << tick;
+        EXPECT_EQ(own.target_player, ref_of(carrier));
+    }
+    // The stick takes over.
+    input(8);
+    update_player_decisions();
+    EXPECT_EQ(own.ai_state, 6);
+    // Once the man has let the ball go, the chase is over.
+    input(0, 2, 2);
+    update_player_decisions();
+    ASSERT_EQ(own.ai_state, 3);
+    match_state.roles.ball_carrier = NO_PLAYER;
+    input(0);
+    update_player_decisions();
+    EXPECT_EQ(own.ai_state, 0);
+}
+
+TEST_F(HumanControl, AKickGoesWhereTheButtonAimedItUnlessTheControllerSendsKicksIntoSpace) {
+    MatchPlayer& own = man(0, 0);
+    match_state.phase = PHASE_OPEN_PLAY;
+    for (const uint8_t option : {uint8_t{0}, uint8_t{1}}) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        give_ball(own);
+        pad().option_bits = option;
+        own.kick_to_space = 1;
+        input(0);
+        update_player_decisions();
+        EXPECT_EQ(own.kick_to_space, option) << int{option};
+    }
+}
+
 TEST_F(HumanControl, AftertouchOnlyWhileTheBallRisesBeforeItsFirstBounce) {
     MatchPlayer& own = man(0, 0);
     struct Case {
