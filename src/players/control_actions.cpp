@@ -724,6 +724,13 @@ void ctl_aim_kick(MatchPlayer& p) {
     int32_t d = match::hypot_int(ax - p.x, ay - p.y);
     uint8_t direction = d > 0 ? match::angle_to(ax - p.x, ay - p.y) : static_cast<uint8_t>(p.facing);
     if (d <= AIM_NEAREST || d >= range) {
+        // Pushed against either ring, the aim goes round the kicker a step a tick towards the stick, so
+        // that it can come round to the far side of him.
+        if (c != nullptr && c->dir_index != 0) {
+            const int gap = angle_gap(static_cast<uint8_t>(c->dir_facing), direction);
+            if (gap != 0)
+                direction = static_cast<uint8_t>(direction + (gap > 0 ? 1 : -1));
+        }
         // Out of reach either way: the point goes on the nearest or farthest ring, turned until it lies
         // inside the aim box (a few units inside the ring, for the rounding of the table's steps).
         const int32_t r = d <= AIM_NEAREST ? AIM_NEAREST + 16 : range - 16;
@@ -763,6 +770,8 @@ void take_kick_meter(MatchPlayer& p, int kind) {
     p.kick_target_x = p.aim_x;
     p.kick_target_y = p.aim_y;
     p.kick_kind = static_cast<int16_t>(kind);
+    // The kick takes its launch kind from the order's extra word, as the button's kick hands it over.
+    p.target_facing = static_cast<uint16_t>(kind);
     p.ai_state = p.kick_action != 0 ? p.kick_action : 49;
     p.target_x = p.aim_x;
     p.target_y = p.aim_y;

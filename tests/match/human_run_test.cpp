@@ -197,6 +197,31 @@ TEST(HumanRun, ALeapOnButtonTwoUnderAHighKickTakesAMark) {
     }
 }
 
+TEST(HumanRun, TheKickMetersPowerAndDirectionPressesKickAGoal) {
+    // A free kick 8500 out, straight to the kicker ready: the stick takes the aim point from the centre
+    // of the ground round the kicker to the goal (left, then a touch down), button 1 starts the gauge,
+    // takes the power as it rises and the direction as it falls back near 0.
+    const auto script = [](int direction_press) {
+        return "200 key 203 down\n3600 key 203 up\n3620 key 208 down\n3870 key 208 up\n"
+               "3900 key 44 down\n4050 key 44 up\n6800 key 44 down\n6950 key 44 up\n" +
+               std::to_string(direction_press) + " key 44 down\n" + std::to_string(direction_press + 150) +
+               " key 44 up\n13000 key 46 down\n13150 key 46 up\n";
+    };
+    const HumanRunOutput run = run_human(script(8150), "7", {"-16000", "0", "shot"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, " set-shot power 9000\n")) << run.out;
+    // Pressed close enough to 0 the gauge's error is forgiven.
+    EXPECT_TRUE(has(run, " set-shot direction 200 error 0 ")) << run.out;
+    EXPECT_TRUE(has(run, " kick by team 0\n")) << run.out;
+    EXPECT_TRUE(has(run, " phase 1 4\n")) << run.out;
+    EXPECT_TRUE(has(run, " scores 6 0 ")) << run.out;
+    // Pressed early, the direction carries the gauge's error and the kick goes out on the full.
+    const HumanRunOutput early = run_human(script(7900), "7", {"-16000", "0", "shot"});
+    EXPECT_TRUE(has(early, " set-shot direction 200 error 32 ")) << early.out;
+    EXPECT_FALSE(has(early, " phase 1 4\n")) << early.out;
+    EXPECT_TRUE(has(early, " scores 0 0 ")) << early.out;
+}
+
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
     // An opponent holds the ball with the human's man 300 to his left, facing him. (At 3000 0 the
     // carrier runs into a turn at once, and a man in a one-shot animation cannot be tackled.)

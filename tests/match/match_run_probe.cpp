@@ -3,18 +3,18 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them|high]]]: the keyboard controller on team 0 against a computer
-// team 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play;
-// the match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
-// human's players with its tick, the scores and the checksum.
-// match_run_probe full SEED [MINUTES]: a whole computer-against-computer match of quarters of MINUTES (20 by
-// default), nobody scripted, printing each team's counts, the phases entered, the longest stoppage and the
-// checksum; exit 1 when it stops short of the final siren.
-// match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
-// seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
-// prints a checksum of the match state, how many players are in each AI state, every change of phase and
-// the scores, so that runs can be compared. The mark run gives the ball to a player at open play, who kicks
-// long to a team-mate standing where the ball comes down, as the players' AI would send him.
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free]]]: the keyboard controller on team 0 against a
+// computer team 1, driven by SCRIPT in the headless host's input format, its times counted from the first
+// open play; the match-frame keyboard read runs once before each tick, as the match loop does. Prints each
+// action of the human's players with its tick, the scores and the checksum. match_run_probe full SEED
+// [MINUTES]: a whole computer-against-computer match of quarters of MINUTES (20 by default), nobody scripted,
+// printing each team's counts, the phases entered, the longest stoppage and the checksum; exit 1 when it
+// stops short of the final siren. match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match
+// set-up (SEED, when given, then seeds the random streams), plays it by script to open play, runs the match
+// tick TICKS times more and prints a checksum of the match state, how many players are in each AI state,
+// every change of phase and the scores, so that runs can be compared. The mark run gives the ball to a player
+// at open play, who kicks long to a team-mate standing where the ball comes down, as the players' AI would
+// send him.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -287,8 +287,8 @@ const char* action_name(const MatchPlayer& p) {
 }
 
 // How the human's scene starts when the run gives a point: his man has the ball there, or the opponent
-// nearest it does, or a team-mate there kicks long to him.
-enum class HumanScene { own_ball, opponent_ball, high_kick };
+// nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there.
+enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot };
 
 // The first part of a leap: the state that starts one lasts less than a tick, its animation longer.
 bool is_leap_start_anim(uint32_t anim) {
@@ -377,6 +377,20 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             std::printf("kick by %d:%d lands at %d %d; %d:%d waits at %d %d\n", holder->team_index,
                         holder->position, match_state.ball.landing_x, match_state.ball.landing_y,
                         own.team_index, own.position, own.x, own.y);
+        }
+        if (scene == HumanScene::free_kick || scene == HumanScene::set_shot) {
+            MarkPoint& mark = match_state.mark;
+            mark.x = own.x;
+            mark.y = own.y;
+            mark.side_awarded = own.side;
+            mark.side_penalised = team_player(1, 0).side;
+            award_free_kick(&own, AWARD_DECISION_4);
+            if (scene == HumanScene::set_shot) {
+                // Straight to the kicker ready, as the rules go on once the man on the mark stands: the
+                // human's kick meter opens.
+                orb::players::start_kick_aim(own, 43, 0);
+                set_match_phase(PHASE_KICKER_READY);
+            }
         }
         build_player_lists();
     }
@@ -481,8 +495,10 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             if (meter.mode == -2)
                 std::printf("%d set-shot power %d\n", tick, meter.stored_power);
             else if (meter.mode == 0)
-                std::printf("%d set-shot direction %d error %d\n", tick, meter.aim_direction,
-                            meter.direction_error);
+                if (const MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                    std::printf("%d set-shot direction %d error %d from %d %d aim %d %d\n", tick,
+                                meter.aim_direction, meter.direction_error, kicker->x, kicker->y,
+                                kicker->aim_x, kicker->aim_y);
             meter_mode = meter.mode;
         }
     }
@@ -595,9 +611,9 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high]]]: with X Y the human's man starts there with
-        // the ball; with them the opponent nearest there has it; with high a team-mate there kicks it long
-        // and the human's man waits where it comes down.
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free]]]: with X Y the human's man starts there
+        // with the ball; with them the opponent nearest there has it; with high a team-mate there kicks it
+        // long and the human's man waits where it comes down; with free his man is paid a free kick there.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
@@ -608,6 +624,10 @@ int main(int argc, char** argv) {
             scene = HumanScene::opponent_ball;
         else if (argc >= 7 && std::strcmp(argv[6], "high") == 0)
             scene = HumanScene::high_kick;
+        else if (argc >= 7 && std::strcmp(argv[6], "free") == 0)
+            scene = HumanScene::free_kick;
+        else if (argc >= 7 && std::strcmp(argv[6], "shot") == 0)
+            scene = HumanScene::set_shot;
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
                          argc >= 6 ? at : nullptr, scene);
     }

@@ -628,6 +628,29 @@ TEST_F(HumanControl, TheKickMeter) {
         ctl_aim_kick(own);
     EXPECT_EQ(hud_state.kick_meter.mode, 0);
     EXPECT_EQ(own.ai_state, 49);
+    // The kick it sets up carries its launch kind where the kick reads it.
+    EXPECT_EQ(own.target_facing, 36);
+
+    // Pushed against the nearest ring, the aim goes round the kicker towards the stick until it stands
+    // on his far side.
+    SetUp();
+    own.x = 0;
+    own.y = 0;
+    own.aim_x = 3000;
+    own.aim_y = 0;
+    hud_state.kick_meter.maximum = 12000;
+    input(4); // left: the aim starts to his right
+    for (int k = 0; k < 4; ++k)
+        pad().direction_counts[k][0] = 40;
+    ctl_aim_kick(own);
+    EXPECT_EQ(hud_state.kick_meter.aim_direction, 64);
+    int ticks = 0;
+    while (ticks < 400 && hud_state.kick_meter.aim_direction != 192) {
+        ctl_aim_kick(own);
+        ASSERT_GT(hypot_int(own.aim_x, own.aim_y), 2560) << ticks;
+        ++ticks;
+    }
+    EXPECT_EQ(hud_state.kick_meter.aim_direction, 192);
 
     // The aim point stays in its box and never nearer than 2560.
     struct Aim {
