@@ -184,6 +184,12 @@ void trace_passage(int tick, int& last_disposals, int& last_handballs, PlayerRef
                         to != nullptr ? to->position : -1);
         }
     }
+    // Where a disposal first comes to ground, to set against where it was sent.
+    static int32_t bounces = 0;
+    const MatchBall& ball = match_state.ball;
+    if (ball.bounce_count == 1 && bounces == 0)
+        std::printf("  t%d lands at %d %d\n", tick, whole(ball.x), whole(ball.y));
+    bounces = ball.bounce_count;
     const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
     if (carrier != nullptr && match_state.roles.ball_carrier != last_carrier)
         std::printf("  t%d taken by %d:%d at %d %d anim %u\n", tick, carrier->team_index, carrier->position,
@@ -421,6 +427,7 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     int kicks = match_state.teams[0].kicks;
     int handballs = match_state.teams[0].handballs;
     int tackles = match_state.teams[0].tackles;
+    int their_tackles = match_state.teams[1].tackles;
     PlayerRef carrier = match_state.roles.ball_carrier;
     for (int tick = 0; tick < limit; ++tick) {
         // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
@@ -481,6 +488,9 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             std::printf("%d handball by team 0\n", tick);
         if (match_state.teams[0].tackles != tackles)
             std::printf("%d tackle by team 0\n", tick);
+        if (match_state.teams[1].tackles != their_tackles)
+            std::printf("%d tackle by team 1\n", tick);
+        their_tackles = match_state.teams[1].tackles;
         tackles = match_state.teams[0].tackles;
         kicks = match_state.teams[0].kicks;
         handballs = match_state.teams[0].handballs;
