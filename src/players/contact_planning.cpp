@@ -201,9 +201,16 @@ void build_prediction_index() {
     while (first < match::PREDICTION_STEPS - 1) {
         int last = first + 1;
         const bool falling = height_at(last) < height_at(first);
-        while (last + 1 < match::PREDICTION_STEPS &&
-               (falling ? height_at(last + 1) <= height_at(last) : height_at(last + 1) >= height_at(last)))
-            ++last;
+        int32_t h = height_at(last);
+        if (falling) {
+            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
+                 h = next)
+                ++last;
+        } else {
+            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
+                 h = next)
+                ++last;
+        }
         const int32_t a = height_at(first);
         const int32_t b = height_at(last);
         ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling,
@@ -295,12 +302,36 @@ double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
     return (travelled / std::max(contact_frame, 1) + 1.0) / 3.0;
 }
 
+// What every candidate of one man shares: his body type, whether he stands ready, and the directions to
+// the ball at the contact steps already asked for (many candidates meet it at the same step).
+struct ManPlan {
+    explicit ManPlan(const MatchPlayer& p)
+        : size(std::clamp(body_type_of(p), 0, SIZE_COUNT - 1)),
+          ready(is_free_to_act_anim(p.anim_index) != 0) {}
+    int size;
+    bool ready;
+    static constexpr int DIRECTIONS = 8;
+    int count = 0;
+    int32_t steps[DIRECTIONS] = {};
+    uint8_t directions[DIRECTIONS] = {};
+
+    uint8_t direction(const MatchPlayer& p, int32_t n, int32_t bx, int32_t by) {
+        for (int i = 0; i < count; ++i)
+            if (steps[i] == n)
+                return directions[i];
+        const uint8_t d = match::angle_to(bx - p.x, by - p.y);
+        const int slot = count < DIRECTIONS ? count++ : n % DIRECTIONS;
+        steps[slot] = n;
+        directions[slot] = d;
+        return d;
+    }
+};
+
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
-void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerLimits& limits,
+void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
                     BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
-    const int size = std::clamp(body_type_of(p), 0, SIZE_COUNT - 1);
-    const int16_t* offset = entry.point[size];
+    const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
     int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
 
@@ -312,14 +343,18 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
         if (n < 1 || n >= match::PREDICTION_STEPS)
             return;
     }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
-    const double q = contact_frame * 3.1 / n;
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry. A
+    // rate plainly out of bounds is refused without the division; one near a bound is settled by it.
+    const double span = contact_frame * 3.1;
+    if (span < limits.q_low * n * (1.0 - 1e-9) || span > limits.q_high * n * (1.0 + 1e-9))
+        return;
+    const double q = span / n;
     if (q < limits.q_low || q > limits.q_high)
         return;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
-    const uint8_t direction = match::angle_to(bx - p.x, by - p.y);
+    const uint8_t direction = man.direction(p, n, bx, by);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
         return;
     const FacingTrig& turn = facing_trig[direction];
@@ -327,9 +362,7 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
     const double oy = -offset[0] * turn.s + offset[2] * turn.c;
     const double spot_x = p.x + ox;
     const double spot_y = p.y + oy;
-    const double step_x = (at[0] - spot_x * 65536.0) / n;
-    const double step_y = (at[2] - spot_y * 65536.0) / n;
-    const bool ready = is_free_to_act_anim(p.anim_index) != 0;
+    const bool ready = man.ready;
     if (ready) {
         // Further along either axis than the reach is further in all.
         const double across_x = bx - spot_x;
@@ -338,6 +371,8 @@ void plan_candidate(MatchPlayer& p, const ActionAnimPoint& entry, const PlannerL
             std::hypot(across_x, across_y) > limits.spot_reach)
             return;
     }
+    const double step_x = (at[0] - spot_x * 65536.0) / n;
+    const double step_y = (at[2] - spot_y * 65536.0) / n;
     const double r =
         ready ? 1.0 : std::hypot(step_x, step_y) / 65536.0 / own_speed(entry.anim, entry.bone, contact_frame);
     if (r < limits.r_low || r > limits.r_high)
@@ -404,32 +439,34 @@ void invalidate_prediction_index() {
 }
 
 void plan_player_intercepts(MatchPlayer& p) {
+    ManPlan man(p);
     int n = 0;
     if (BallOption* slots = option_slots(p, OptionTable::Pickup, &n); slots != nullptr)
         for (int i = 0; i < 2; ++i)
-            plan_candidate(p, *pickup_entry(i), PICKUP_LIMITS, slots, n);
+            plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n);
     if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
-        plan_candidate(p, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
+        plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
     if (BallOption* slots = option_slots(p, OptionTable::TapOn, &n); slots != nullptr)
         for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
-            plan_candidate(p, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
+            plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
     if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
-        const bool ready = is_free_to_act_anim(p.anim_index) != 0;
+        const bool ready = man.ready;
         const int first = ready ? 0 : 3;
         const int last = p.ball_claim != 0 ? first + 2 : first + 3;
         PlannerLimits limits = CATCH_LIMITS;
         if (ready)
             limits.r_high = 3.0;
         for (int i = first; i < last; ++i)
-            plan_candidate(p, action_anim_tables.marks[i], limits, slots, n);
+            plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n);
     }
 }
 
 void plan_ball_contact(MatchPlayer& u) {
+    ManPlan man(u);
     int n = 0;
     if (BallOption* slots = option_slots(u, OptionTable::Official, &n); slots != nullptr)
         for (int i = 0; i < 2; ++i)
-            plan_candidate(u, *pickup_entry(i), OFFICIAL_LIMITS, slots, n);
+            plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n);
 }
 
 namespace {

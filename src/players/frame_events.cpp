@@ -145,6 +145,7 @@ constexpr uint32_t ANIM_THROW_IN = 191;
 constexpr uint32_t ANIM_TACKLED_IDLE = 131;
 constexpr uint32_t ANIM_TOSS = 318;
 constexpr uint32_t ANIM_MARK_SPOIL_FINISH = 357;
+constexpr uint32_t STANDING_SPOIL_RUN_UP = 242; // its take-off leads into 243
 constexpr int32_t SFX_KICK = 10;
 constexpr int32_t SFX_WHISTLE = 25;
 constexpr int32_t SFX_BOUNCE = 26;
@@ -910,6 +911,11 @@ void event_spoil_contact(MatchPlayer& p) {
 }
 
 void event_leap_take_off(MatchPlayer& p) {
+    // The standing spoil off the mark times its own flight from his leap rating.
+    if (p.anim_index == STANDING_SPOIL_RUN_UP) {
+        start_leap(p);
+        return;
+    }
     if (p.leap_planned == 0)
         return;
     const match::MatchBall& ball = ms().ball;
@@ -1176,32 +1182,48 @@ void event_tackle_contact(MatchPlayer& p) {
     ++p.tackles_made;
 }
 
+namespace {
+
+// Each punching animation: its two effects, the point that lands, the reactions and their start frame,
+// and the damage factor.
+struct Punch {
+    uint16_t first, last;
+    int8_t a, b;
+    int8_t bone;
+    uint16_t reactions[2];
+    uint8_t start;
+    double factor;
+};
+constexpr Punch PUNCHES[] = {
+    {296, 296, 30, 42, 11, {288, 289}, 4, 0.6}, {297, 297, 29, 38, 11, {290, 291}, 4, 0.5},
+    {298, 298, 29, 38, 11, {290, 291}, 4, 0.6}, {299, 299, 28, 40, 11, {288, 289}, 4, 0.4},
+    {300, 300, 28, 40, 11, {288, 289}, 4, 0.3}, {301, 301, 33, 37, 3, {293, 294}, 4, 0.7},
+    {302, 302, 31, 36, 2, {293, 294}, 4, 0.7},  {303, 303, 32, 37, 8, {288, 289}, 6, 0.5},
+    {304, 304, 32, 37, 8, {288, 289}, 6, 1.0},  {305, 305, 32, 35, 6, {4, 4}, 4, 0.0},
+    {306, 306, 33, 37, 6, {4, 4}, 4, 0.0},      {307, 307, 33, 34, 6, {4, 4}, 4, 0.0},
+    {308, 308, 32, 44, 14, {293, 294}, 4, 0.8}, {309, 309, 32, 44, 14, {293, 294}, 4, 0.7},
+    {310, 311, 39, 40, 14, {370, 370}, 1, 0.0},
+};
+
+const Punch* punch_of(uint32_t anim) {
+    for (const Punch& candidate : PUNCHES)
+        if (anim >= candidate.first && anim <= candidate.last)
+            return &candidate;
+    return nullptr;
+}
+
+} // namespace
+
+int punch_point(uint32_t anim) {
+    const Punch* punch = punch_of(anim);
+    return punch != nullptr ? punch->bone : -1;
+}
+
 void event_punch(MatchPlayer& p) {
     MatchPlayer* f = match::player_at(p.fight_opponent);
     if (f == nullptr)
         return;
-    struct Punch {
-        uint16_t first, last;
-        int8_t a, b;
-        int8_t bone;
-        uint16_t reactions[2];
-        uint8_t start;
-        double factor;
-    };
-    static constexpr Punch PUNCHES[] = {
-        {296, 296, 30, 42, 11, {288, 289}, 4, 0.6}, {297, 297, 29, 38, 11, {290, 291}, 4, 0.5},
-        {298, 298, 29, 38, 11, {290, 291}, 4, 0.6}, {299, 299, 28, 40, 11, {288, 289}, 4, 0.4},
-        {300, 300, 28, 40, 11, {288, 289}, 4, 0.3}, {301, 301, 33, 37, 3, {293, 294}, 4, 0.7},
-        {302, 302, 31, 36, 2, {293, 294}, 4, 0.7},  {303, 303, 32, 37, 8, {288, 289}, 6, 0.5},
-        {304, 304, 32, 37, 8, {288, 289}, 6, 1.0},  {305, 305, 32, 35, 6, {4, 4}, 4, 0.0},
-        {306, 306, 33, 37, 6, {4, 4}, 4, 0.0},      {307, 307, 33, 34, 6, {4, 4}, 4, 0.0},
-        {308, 308, 32, 44, 14, {293, 294}, 4, 0.8}, {309, 309, 32, 44, 14, {293, 294}, 4, 0.7},
-        {310, 311, 39, 40, 14, {370, 370}, 1, 0.0},
-    };
-    const Punch* punch = nullptr;
-    for (const Punch& candidate : PUNCHES)
-        if (p.anim_index >= candidate.first && p.anim_index <= candidate.last)
-            punch = &candidate;
+    const Punch* punch = punch_of(p.anim_index);
     if (punch == nullptr)
         return;
     if (punch->first == 310)

@@ -63,6 +63,8 @@ void event_punch(match::MatchPlayer& player);
 void event_maybe_stumble(match::MatchPlayer& player);
 // How far a tackler's arms are from another man at his next frame, + 1; 0 when out of reach.
 int32_t tackle_reach(const match::MatchPlayer& tackler, const match::MatchPlayer& other);
+// The model point with which a punching animation lands its blow at its punch frame; -1 for none.
+int punch_point(uint32_t anim);
 // The officials' and the ceremony's events.
 void event_ball_up_released(match::MatchPlayer& player);
 void event_bounce_sound(match::MatchPlayer& player);

@@ -603,7 +603,8 @@ int anim_has_contact_data(uint32_t anim) {
 }
 
 void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main, const float position[3],
-                       float heading, match::AnimSlot* overlay, int pass) {
+                       float heading, match::AnimSlot* overlay, int pass, bool main_mirrored,
+                       bool overlay_mirrored) {
     if (main.anim < 0)
         return;
     const PafAnimation* body = slot_anim(static_cast<uint32_t>(main.anim));
@@ -615,14 +616,15 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
         return std::min(static_cast<uint32_t>(std::max(slot.time, 0)), last);
     };
     LocalPose pose;
-    pose_channel(instance, *body, anim_table[main.anim].mirrored != 0, main, clamped(main, *body), pose);
+    pose_channel(instance, *body, main_mirrored || anim_table[main.anim].mirrored != 0, main,
+                 clamped(main, *body), pose);
     const PafAnimation* upper = nullptr;
     if (overlay != nullptr && overlay->anim >= 0)
         upper = slot_anim(static_cast<uint32_t>(overlay->anim));
     if (upper != nullptr && upper->track_count >= BONE_COUNT) {
         // The upper body hangs from the main root's place, turned by the overlay's root.
         LocalPose top;
-        pose_channel(instance, *upper, anim_table[overlay->anim].mirrored != 0, *overlay,
+        pose_channel(instance, *upper, overlay_mirrored || anim_table[overlay->anim].mirrored != 0, *overlay,
                      clamped(*overlay, *upper), top);
         for (int b = 0; b < BONE_COUNT; ++b) {
             if (!in_upper_body(b))

@@ -96,9 +96,11 @@ int32_t get_anim_heading_at(uint32_t anim, int32_t frame);
 int anim_has_contact_data(uint32_t anim);
 
 // Poses a whole figure for drawing: the main slot drives the body, the overlay slot (its anim -1 for
-// none, or null) the upper body. Heading in radians.
+// none, or null) the upper body. Heading in radians. A channel plays mirrored when its animation's record
+// is, or when the man's own flag asks for it (a slot that sets the flag on an unmirrored file).
 void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main, const float position[3],
-                       float heading, match::AnimSlot* overlay, int pass);
+                       float heading, match::AnimSlot* overlay, int pass, bool main_mirrored = false,
+                       bool overlay_mirrored = false);
 
 // The first mesh whose bone name, upper-cased, starts with the skeleton bone's 4-letter name; -1 for none.
 int find_bone_index(const hwdisplay::ModelData& model, int bone);

@@ -150,7 +150,8 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     if (main.anim < 0 || static_cast<uint32_t>(main.anim) >= players::ANIM_SLOTS ||
         players::anim_table[main.anim].paf == nullptr)
         return false; // nothing to pose him from
-    players::build_player_pose(instance, main, position, pose_heading(render.facing), &overlay, 0);
+    players::build_player_pose(instance, main, position, pose_heading(render.facing), &overlay, 0,
+                               render.mirrored != 0, render.blend_mirrored != 0);
     matchdisplay::store_player_render_record(instance.render_records,
                                              matchdisplay::sprite_set_tables[render_set], NORMAL_SIZE,
                                              ball_in_figure ? 1 : 0);
@@ -212,6 +213,8 @@ void refresh_actor_render_record(match::MatchPlayer& actor) {
     render.facing = drawing_facing(actor);
     render.anim = static_cast<int32_t>(actor.anim_index);
     render.frame = key_time(actor.anim_frame);
+    render.mirrored = static_cast<uint8_t>(actor.anim_flags & 1);
+    render.blend_mirrored = static_cast<uint8_t>(actor.overlay_flags & 1);
     const auto overlay = static_cast<int32_t>(actor.overlay_anim);
     if (actor.overlay_paf != 0 && overlay >= 0 && overlay < static_cast<int32_t>(players::ANIM_SLOTS)) {
         render.blend_anim = overlay;

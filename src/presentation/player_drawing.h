@@ -23,6 +23,8 @@ struct ActorRender {
     int32_t frame;      // key time
     int32_t blend_anim; // -1 for none
     int32_t blend_frame;
+    uint8_t mirrored; // the man's own mirror flag of each channel
+    uint8_t blend_mirrored;
     int32_t level; // 0 full detail .. 2 least
     uint8_t drawn[LEVELS_OF_DETAIL];
 };

@@ -752,6 +752,22 @@ TEST_F(ContactEvents, StandingLeapLastsAsLongAsHisTimeInTheAir) {
     orb::competition::set_rating_word(record, 25, 0);
 }
 
+TEST_F(ContactEvents, StandingSpoilTakesOffAtItsRunUpsLeapEvent) {
+    // The run-up's take-off starts the spoil itself, plan or none; another run-up without a plan stays down.
+    for (const uint32_t run_up : {242u, 343u}) {
+        SetUp();
+        MatchPlayer& p = man(0, 1);
+        p.facing = 0;
+        orb::players::set_player_anim(p, run_up, 11, 1.0);
+        p.flags |= PLAYER_FLAG_ONE_SHOT;
+        fire_anim_event(p, 17);
+        const bool leaps = run_up == 242;
+        EXPECT_EQ(p.anim_index, leaps ? 243u : run_up) << run_up;
+        EXPECT_EQ((p.flags & PLAYER_FLAG_AIRBORNE) != 0, leaps) << run_up;
+        EXPECT_EQ(p.vel_y, leaps ? 8 : 0) << run_up;
+    }
+}
+
 TEST_F(ContactEvents, GroundKickToTheMateOnTheLine) {
     match_state.phase = PHASE_OPEN_PLAY;
     MatchPlayer& p = man(0, 1);

@@ -276,14 +276,14 @@ TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
     put(30, arms);
     ModelInstance& skeleton = default_skeleton();
     const float origin[3] = {0, 0, 0};
-    auto pose_of = [&](int32_t anim, int32_t overlay, int32_t time) {
+    auto pose_of = [&](int32_t anim, int32_t overlay, int32_t time, bool flag = false) {
         orb::match::AnimSlot main{};
         main.anim = anim;
         main.time = time;
         orb::match::AnimSlot top{};
         top.anim = overlay;
         top.time = time;
-        build_player_pose(skeleton, main, origin, 0.0f, &top, 0);
+        build_player_pose(skeleton, main, origin, 0.0f, &top, 0, flag);
         std::array<orb::hwdisplay::PlayerRenderRecord, 16> records{};
         std::copy(std::begin(skeleton.render_records), std::end(skeleton.render_records), records.begin());
         return records;
@@ -307,6 +307,12 @@ TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
         EXPECT_NEAR(mirrored[b].position[1], twin.position[1], 1e-3) << b;
         EXPECT_NEAR(mirrored[b].position[2], twin.position[2], 1e-3) << b;
     }
+    // The man's mirror flag mirrors an unmirrored record as the record's own mirroring does, and adds
+    // nothing to a mirrored one.
+    for (const auto& flagged : {pose_of(12, -1, 7 * F, true), pose_of(13, -1, 7 * F, true)})
+        for (int b = 0; b < 16; ++b)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(flagged[b].position[i], mirrored[b].position[i], 1e-3) << b;
 }
 
 TEST_F(Skeleton, PlayerModelBindsItsBonesOrIsFatal) {

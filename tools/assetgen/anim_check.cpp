@@ -15,6 +15,7 @@
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/anim_table.h"
+#include "players/frame_events.h"
 #include "players/skeleton.h"
 
 namespace assetgen {
@@ -276,6 +277,24 @@ void check_event_points(Report& r) {
                          "metre",
                          slot, p.x, p.y, p.z, frame);
         }
+    // Each blow lands with its own point (a fist, a foot, a knee or the head) within 128 units of the other
+    // man on both axes. Fighters square up 256 to 288 units apart, so the point must be at least 128 units
+    // (50 cm) ahead to land from the nearest of them and at most 384 (150 cm) to land from it at all,
+    // within 50 cm across, and no higher than a man's head.
+    for (uint32_t slot = 296; slot <= 311; ++slot) {
+        const int bone = orb::players::punch_point(slot);
+        if (bone < 0)
+            continue;
+        for (uint32_t frame : event_frames(slot, 38)) {
+            const Point p = point_at(slot, frame * F, bone);
+            r.line("event point      slot %3u blow frame %2u point %2d cm %7.1f %7.1f %7.1f", slot, frame,
+                   bone, p.x, p.y, p.z);
+            if (p.z < 50 || p.z > 150 || std::fabs(p.x) > 50 || p.y < 0 || p.y > 220)
+                r.breach("punch slot %u point %d at (%.1f, %.1f, %.1f) cm at frame %u cannot land from the "
+                         "fighters' distance",
+                         slot, bone, p.x, p.y, p.z, frame);
+        }
+    }
     // The bounce's ball in the umpire's hand, from shoulder height up to his overhead reach, so it is
     // driven down; the throw-in's above his head as it leaves; the standing leap's hand up at its contact
     // frame.

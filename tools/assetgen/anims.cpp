@@ -12,6 +12,9 @@
 #include "assetgen/assetgen.h"
 #include "assetgen/figure.h"
 #include "assetgen/motion.h"
+#include "players/anim_table.h"
+#include "players/frame_events.h"
+#include "players/skeleton.h"
 
 namespace assetgen {
 namespace {
@@ -945,14 +948,34 @@ MotionSpec injury(int kind, uint32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Fights, arguing and celebrations: upper-body gestures on planted feet.
 
-// Jabs, then the blow that lands at `land`. Each fight's `variant` throws its own: the right cross or the
-// left hook, to the head or the body, straight or from the side, short or long.
-MotionSpec punches(uint32_t frames, uint32_t land, double weight, int variant) {
+// The point a fight's blow lands with, as the game's punch event looks for it (a fist, a foot, a knee or
+// the head); the right fist when the fight is not in its table.
+int blow_point(const std::string& stem) {
+    for (uint32_t slot = 296; slot <= 311; ++slot) {
+        const orb::players::AnimSlotDef* def = orb::players::find_anim_slot_def(slot);
+        if (def == nullptr || stem != (def->file != nullptr ? def->file : def->name))
+            continue;
+        const int point = orb::players::punch_point(slot);
+        if (point >= 0)
+            return point;
+    }
+    return orb::players::BONE_RHAND;
+}
+
+// Jabs, then the blow that lands at `land` with `point`. Fighters square up about a metre apart, so the
+// blow reaches well forward: a lunging cross or hook with either fist (each fight's `variant` to the
+// head or the body, straight or from the side), a front kick, a knee or a head-butt.
+MotionSpec punches(uint32_t frames, uint32_t land, double weight, int variant, int point) {
+    using orb::players::BONE_HEAD;
+    using orb::players::BONE_LFOOT;
+    using orb::players::BONE_LHAND;
+    using orb::players::BONE_LTIBIA;
+    using orb::players::BONE_RFOOT;
     static constexpr double heights[5] = {153, 141, 158, 132, 148};
     static constexpr double across[7] = {-4, 6, -10, 0, 10, -6, 3};
-    const int hand = variant % 2 == 0 ? 1 : 0;
-    const double m = hand == 1 ? 1.0 : -1.0; // x toward the throwing side
-    const V3 target{m * across[variant % 7] - m * 4, heights[variant % 5], 56.0 + 3 * (variant % 4)};
+    const bool left = point == BONE_LHAND || point == BONE_LFOOT || point == BONE_LTIBIA;
+    const int side = left ? 0 : 1;
+    const double m = left ? -1.0 : 1.0; // x toward the striking side
     Timeline tl;
     Pose guard = stand();
     feet(guard, {-14, 2, 14}, {13, 2, -12});
@@ -963,20 +986,88 @@ MotionSpec punches(uint32_t frames, uint32_t land, double weight, int variant) {
     // Jabs with the other hand first.
     for (double f = 6; f + 6 < land; f += 8) {
         Pose jab = guard;
-        reach(jab, 1 - hand, {-m * 6, 152, 58});
+        reach(jab, 1 - side, {-m * 6, 152, 58});
         tl.key(f, jab).key(f + 3, guard);
     }
     Pose cock = guard;
-    cock.spine_yaw = m * 20 * weight;
-    reach(cock, hand, {m * 20, target.y - 5, 5});
+    Pose blow = guard;
+    if (point == BONE_LFOOT || point == BONE_RFOOT) {
+        // Weight back on the other leg, the foot driven out at the belly.
+        cock.root.z = -6;
+        cock.spine_pitch = -6;
+        blow.root.z = -4;
+        blow.spine_pitch = -12;
+        const V3 planted = left ? V3{13, 2, -12} : V3{-14, 2, 14};
+        const V3 lifted{m * 12, 45, 20};
+        const V3 out{m * 8, 55.0 + 4.0 * (variant % 3), 84};
+        // The arms out for balance, each kick its own way.
+        arm(blow, side, 20.0 + 10 * (variant % 3), 45, 30);
+        arm(blow, 1 - side, 50.0 - 8 * (variant % 4), 30.0 + 5 * (variant % 3), 60);
+        if (left) {
+            feet(cock, lifted, planted);
+            feet(blow, out, planted);
+        } else {
+            feet(cock, planted, lifted);
+            feet(blow, planted, out);
+        }
+    } else if (point == BONE_LTIBIA) {
+        // Up on the right foot, the left knee driven up into him.
+        blow.root = {0, 100, 10};
+        blow.spine_pitch = -12;
+        feet(blow, {-8, 50, 50}, {13, 2, 6});
+        cock.root.z = 10;
+        feet(cock, {-10, 20, 10}, {13, 2, 10});
+        reach(blow, 0, {-14, 150, 70});
+        reach(blow, 1, {14, 150, 70});
+    } else if (point == BONE_HEAD) {
+        // A head-butt: he lunges and drives the head down and forward.
+        cock.spine_pitch = -12;
+        cock.head_pitch = -15;
+        blow.root = {0, 92, 10};
+        blow.pitch = 12;
+        blow.spine_pitch = 38;
+        blow.head_pitch = 12;
+        feet(blow, {-14, 2, 30}, {13, 2, -6});
+        // He holds the other man's jumper, each fight with its own grip.
+        reach(blow, 0, {-22.0 - 4 * (variant % 3), 140.0 - 8 * (variant % 2), 80});
+        reach(blow, 1, {22, 140.0 - 8 * ((variant + 1) % 2), 80});
+    } else {
+        const V3 target{m * across[variant % 7] - m * 4, heights[variant % 5], 82.0 + 3 * (variant % 4)};
+        cock.spine_yaw = m * 20 * weight;
+        reach(cock, side, {m * 20, target.y - 5, 5});
+        blow.spine_yaw = -m * 25 * weight;
+        blow.spine_pitch += 8;
+        blow.root.z = 10;
+        feet(blow, {-14, 2, 26}, {13, 2, -6});
+        reach(blow, side, target);
+    }
     tl.key(land - 3, cock);
-    Pose cross = guard;
-    cross.spine_yaw = -m * 25 * weight;
-    cross.root.z = 4;
-    reach(cross, hand, target);
-    tl.key(land, cross);
+    tl.key(land, blow);
     tl.key(std::min<double>(frames, land + 5), guard);
     tl.key(frames, guard);
+    return timeline(frames, tl, {land});
+}
+
+// Squaring up, then a two-handed shove into his chest at `land`.
+MotionSpec shove(uint32_t frames, uint32_t land, int variant) {
+    Timeline tl;
+    Pose square = stand();
+    feet(square, {-14, 2, 12}, {13, 2, -10});
+    square.spine_pitch = -6;
+    arm(square, 0, 20, 35, 40, 10);
+    arm(square, 1, 20, 35, 40, 10);
+    Pose gather = square;
+    reach(gather, 0, {-18, 128, 22});
+    reach(gather, 1, {18, 128, 22});
+    Pose push = square;
+    push.root.z = 8;
+    push.spine_pitch = 14;
+    feet(push, {-14, 2, 24}, {13, 2, -8});
+    const double height = variant == 0 ? 130 : 118;
+    reach(push, 0, {-16, height, 76});
+    reach(push, 1, {16, height + 4, 80});
+    tl.key(0, square).key(land - 4, gather).key(land, push).key(std::min<double>(frames, land + 6), square);
+    tl.key(frames, square);
     return timeline(frames, tl, {land});
 }
 
@@ -1225,6 +1316,9 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
         return signal(*s, frames, frame_of({45, 47, 48, 51, 37}, 0));
     if (stem == "L_mceleb2")
         return handshake(frames);
+    // The shoves of a scuffle land at their blow.
+    if (stem == "L_aggro3b" || stem == "L_aggro4b")
+        return shove(frames, frame_of({38}, frames / 2), stem == "L_aggro3b" ? 0 : 1);
     if (const GestureDesign* g = find_gesture(stem))
         return gesture(*g, frames, frame_of({38}, 0));
     if (const FallDesign* f = find_fall(stem)) {
@@ -1267,7 +1361,8 @@ MotionSpec design(const std::string& stem, uint32_t frames, const std::vector<in
     }
     if (stem == "L_fight1" || stem.starts_with("L_fight"))
         return punches(frames, frame_of({38}, frames / 2), stem.back() == 'b' ? 0.7 : 1.0,
-                       (stem.size() > 7 ? stem[7] - '0' : 0) * 2 + (stem.back() == 'b' ? 1 : 0));
+                       (stem.size() > 7 ? stem[7] - '0' : 0) * 2 + (stem.back() == 'b' ? 1 : 0),
+                       blow_point(stem));
     if (stem.starts_with("L_punched"))
         return punched(frames, std::max<uint32_t>(2, frame_of({39}, frames / 3) / 2), stem == "L_punched5");
     if (stem == "L_backstep")
