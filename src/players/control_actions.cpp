@@ -378,7 +378,8 @@ void ctl_kick(MatchPlayer& p) {
     int32_t ty = 0;
     PlayerRef receiver = NO_PLAYER;
     uint16_t kind = 36;
-    if (is_in_scoring_range(p, range, p.x, p.y) != 0 && (heading >> 5) == (to_goal >> 5)) {
+    const bool shoots = is_in_scoring_range(p, range, p.x, p.y) != 0 && (heading >> 5) == (to_goal >> 5);
+    if (shoots) {
         const uint8_t direction = add_kick_direction_error(p, to_goal, 0, 0);
         tx = p.x + match::sin_mul(direction, range);
         ty = p.y + match::cos_mul(direction, range);
@@ -399,7 +400,10 @@ void ctl_kick(MatchPlayer& p) {
     }
     int16_t x16 = match::clamp16(tx);
     int16_t y16 = match::clamp16(ty);
-    match::clamp_to_field(x16, y16);
+    // A shot's target lies past the goal line it is meant to cross: kept on the field it would drop on
+    // the line, short of the posts.
+    if (!shoots)
+        match::clamp_to_field(x16, y16);
     p.ai_state = 49;
     p.target_player = receiver;
     p.target_x = x16;

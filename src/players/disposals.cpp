@@ -383,9 +383,10 @@ void marking_contest_step(MatchPlayer& player) {
     }
     player.flags |= match::PLAYER_FLAG_ONE_SHOT;
     player.blend_mode = leap.blend;
-    // The take-off puts these bits on him for his time in the air: stepped by rate, and how his hands
-    // may take the ball (a catch to the chest, an outstretched catch) or spoil it.
-    player.leap_flags = leap.blend;
+    // A catching leap's bits go on him at the take-off for his time in the air: stepped by rate, and how
+    // his hands may take the ball (to the chest or outstretched); without them no leap takes the ball.
+    if ((leap.blend & (match::FLAGS2_NORMAL_PICKUP | match::FLAGS2_DIVING_PICKUP)) != 0)
+        player.leap_flags = leap.blend;
     player.ai_state = 0;
     player.landing_counter = 2;
 }

@@ -130,9 +130,9 @@ TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
 
 TEST(HumanRun, AKickInFrontOfGoalScores) {
     // Team 0 attacks -x: left faces the goal, button 1 shoots from 3500 out. The shot carries the
-    // kicker's direction error: on seed 7 it goes through for a goal, on seed 8 just wide for a behind.
+    // kicker's direction error: on seed 7 it goes through for a goal, on seed 4 just wide for a behind.
     const std::string script = "100 key 203 down\n300 key 44 down\n450 key 44 up\n500 key 203 up\n";
-    for (const auto& [seed, score] : {std::pair{"7", " phase 1 4\n"}, std::pair{"8", " phase 1 36\n"}}) {
+    for (const auto& [seed, score] : {std::pair{"7", " phase 1 4\n"}, std::pair{"4", " phase 1 36\n"}}) {
         const HumanRunOutput run = run_human(script, seed, {"-21000", "0"});
         ASSERT_EQ(run.exit_code, 0) << run.out;
         EXPECT_TRUE(has(run, "18 kick by team 0\n")) << run.out;

@@ -390,9 +390,9 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 1345\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12731 quarter_ticks 3345"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("scores 0 6\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
 TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {

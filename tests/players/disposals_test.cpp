@@ -262,11 +262,12 @@ TEST_F(Disposals, MarkingLeapsByState) {
         mate.ai_state = c.state;
         mate.contest_heading = 100;
         mate.target_facing = 30;
+        mate.leap_flags = FLAGS2_SPOIL; // as the planner leaves a spoil's
         player_ai_step(mate);
         EXPECT_EQ(mate.anim_index, c.anim) << c.state;
         EXPECT_EQ(mate.blend_mode, c.blend) << c.state;
-        // The take-off puts the word's bits on him: without a pick-up bit his hands take nothing.
-        EXPECT_EQ(mate.leap_flags, c.blend) << c.state;
+        // A catch's bits go on him at the take-off: without a pick-up bit his hands take nothing.
+        EXPECT_EQ(mate.leap_flags, c.state <= 60 ? c.blend : FLAGS2_SPOIL) << c.state;
         EXPECT_EQ(mate.facing, c.facing) << c.state;
         EXPECT_EQ(mate.ai_state, 0);
         EXPECT_EQ(mate.landing_counter, 2);

@@ -603,7 +603,8 @@ TEST_F(HumanControl, TheScoringShot) {
         ctl_kick(own);
         EXPECT_EQ(own.ai_state, c.shoots ? 49 : 0) << c.facing << " " << int{c.stick};
         if (c.shoots) {
-            EXPECT_GT(own.target_x, 22000);
+            // Aimed past the goal line, so that the shot carries through the posts.
+            EXPECT_GT(own.target_x, FIELD_HALF_LENGTH);
             EXPECT_EQ(own.kick_to_space, 1u);
         }
     }
