@@ -38,8 +38,10 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/registry.h"
+#include "hwdisplay/card_textures.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
+#include "hwdisplay/tga_image.h"
 #include "match/records.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model_writer.h"
@@ -246,6 +248,38 @@ void device_config() {
     const orb::hwdisplay::DeviceConfig unset{"", "", 1, 0};
     const auto empty = orb::hwdisplay::device_config_bytes(unset);
     seed("devconfig_fuzz", "not_valid", Bytes(empty.begin(), empty.end()));
+}
+
+void hw_pictures() {
+    // Pictures of the hardware display: the image class's own files, and the card readers' three kinds
+    // (the first byte picks the reader).
+    orb::hwdisplay::TgaImage tga;
+    tga.width = 6;
+    tga.height = 4;
+    for (uint32_t i = 0; i < 24; ++i)
+        tga.pixels.push_back((i % 3 == 0 ? 0x00u : 0xFFu) << 24 | (i * 0x0A1B2Cu & 0xFFFFFF));
+    const Bytes tga32 = tga.save(32), tga24 = tga.save(24);
+    seed("tga_fuzz", "rgba", tga32);
+    seed("tga_fuzz", "rgb", tga24);
+    // A run-length file: a run of 4, then 20 raw pixels.
+    Bytes rle(tga24.begin(), tga24.begin() + 18);
+    rle[2] = 10;
+    rle.insert(rle.end(), {0x83, 0x10, 0x20, 0x30, 0x13});
+    for (uint32_t i = 0; i < 20 * 3; ++i)
+        rle.push_back(uint8_t(i * 7));
+    seed("tga_fuzz", "rle", rle);
+    const auto picked = [](uint8_t reader, const Bytes& file) {
+        Bytes out{reader};
+        out.insert(out.end(), file.begin(), file.end());
+        return out;
+    };
+    seed("card_picture_fuzz", "tga", picked(0, tga32));
+    seed("card_picture_fuzz", "tga_rle", picked(0, rle));
+    seed("card_picture_fuzz", "ppm", picked(1, orb::hwdisplay::encode_ppm(tga.pixels.data(), 6, 4)));
+    seed("card_picture_fuzz", "bmp24",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 3, 8, 24)));
+    seed("card_picture_fuzz", "bmp32",
+         picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 6, 4, 32)));
 }
 
 void controllers() {
@@ -600,13 +634,17 @@ void sound_decoder_inputs() {
         stereo.push_back(static_cast<int16_t>(v));
         stereo.push_back(static_cast<int16_t>(-v / 2));
     }
-    for (int32_t index : {0, 1, 5, 8, 9, 13, 16, 17, 20, 21}) {
+    for (int32_t index : {0, 1, 5, 8, 9, 13, 16, 17, 20, 21, 24}) {
         const int32_t channels = (index / 4) % 2 == 1 ? 2 : 1;
         const std::vector<int16_t>& samples = channels == 2 ? stereo : mono;
         std::vector<uint8_t> body;
         if (index >= 16) {
             assetgen::AdpcmEncoder encoder{channels};
             body = encoder.blocks(samples);
+        } else if (index >= 24) {
+            assetgen::SpeechEncoder encoder;
+            encoder.choose_setup(mono);
+            body = encoder.sound(mono);
         } else {
             body = assetgen::encode_pcm(samples, index >= 8 ? 16 : 8);
         }
@@ -617,6 +655,36 @@ void sound_decoder_inputs() {
                  input);
         }
     }
+}
+
+// Sound-chunk files of every format, and the same chunks in a damaging order: data before the header,
+// a header of rate 0.
+void sound_chunk_files() {
+    struct Format {
+        const char* name;
+        int32_t channels, bits, compression;
+    };
+    const Format formats[] = {
+        {"pcm16_mono", 1, 16, 0}, {"pcm8_stereo", 2, 8, 0}, {"adpcm_stereo", 2, 16, 7}, {"speech", 1, 16, 9}};
+    for (const Format& f : formats) {
+        assetgen::SoundTrack track;
+        track.channels = f.channels;
+        track.bits = f.bits;
+        track.compression = f.compression;
+        track.packet_frames = 500;
+        for (int32_t i = 0; i < 1800 * f.channels; ++i)
+            track.samples.push_back(static_cast<int16_t>(7000 * std::sin(i * 0.05) +
+                                                         2000 * std::sin(i * 0.31 + (i % f.channels))));
+        std::vector<assetgen::Chunk> chunks = assetgen::sound_chunks(track);
+        seed("sound_chunks_fuzz", f.name, assetgen::write_chunks(chunks));
+        std::swap(chunks[0], chunks[1]);
+        seed("sound_chunks_fuzz", std::string(f.name) + "_data_first", assetgen::write_chunks(chunks));
+    }
+    assetgen::SoundTrack silent;
+    silent.samples.assign(600, 0);
+    std::vector<assetgen::Chunk> chunks = assetgen::sound_chunks(silent);
+    chunks[0] = assetgen::header_chunk(assetgen::sound_patch(0, 1, 16, 0, 600));
+    seed("sound_chunks_fuzz", "rate_zero", assetgen::write_chunks(chunks));
 }
 
 // Shape files: every pixel type, packed rows and every kind of colour table.
@@ -689,6 +757,7 @@ int main(int argc, char** argv) {
     texts();
     settings();
     device_config();
+    hw_pictures();
     controllers();
     competitions();
     gen_sprites();
@@ -704,6 +773,7 @@ int main(int argc, char** argv) {
     hints();
     patches();
     sound_decoder_inputs();
+    sound_chunk_files();
     shape_files();
     library_fonts();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());

@@ -1,6 +1,6 @@
-// Sound decoders: every in-memory member of the PCM and ADPCM families, in both routine sets, over
-// arbitrary data of exactly the frames it holds, asked for runs of varied lengths. Nothing may be read
-// outside the data.
+// Sound decoders: every in-memory member of the PCM, ADPCM and speech families, in both routine sets,
+// over arbitrary data of exactly the frames it holds (speech: of its bytes), asked for runs of varied
+// lengths. Nothing may be read outside the data.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orb::cmn::abortfilter = cancel;
     if (size < 4)
         return 0;
-    const int32_t index = data[0] % 24;
-    if (index % 4 == 3)
-        return 0; // packet members need a packet player
+    const int32_t index = data[0] % CODEC_COUNT;
+    if (index % 4 == 3 || index == 25)
+        return 0; // packet members need a packet player; no speech sound loops
     iSNDmixforceset(data[1] & 1);
     iSNDmixinit(8, nullptr);
     const size_t bytes = size - 4;
@@ -37,11 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data + 4, data + size, sound.get());
     const int32_t channels = (index / 4) % 2 == 1 ? 2 : 1;
     int32_t frames = 0;
-    if (index >= 16)
+    if (index >= 24)
+        frames = 432 * (1 + data[2] % 8);
+    else if (index >= 16)
         frames = adpcm_frames_in(static_cast<int32_t>(bytes), channels);
     else
         frames = static_cast<int32_t>(bytes) / (index >= 8 ? 2 * channels : channels);
-    const int32_t loopstart = frames * data[2] / 256, loopend = frames * data[3] / 256;
+    int32_t loopstart = frames * data[2] / 256, loopend = frames * data[3] / 256;
+    if (index >= 24) {
+        loopstart = static_cast<int32_t>(bytes); // the speech sound's size
+        loopend = 0;
+    }
     alignas(16) static uint8_t state[CODEC_STATE_SIZE];
     CodecDecode decode = nullptr;
     CodecPosition position = nullptr;

@@ -122,6 +122,10 @@ void set_fatal_hook(FatalHook hook) {
     fatal_state.hook = hook;
 }
 
+FatalHook fatal_hook() {
+    return fatal_state.hook;
+}
+
 void set_exit_hook(ExitHook hook) {
     fatal_state.exit_hook = hook;
 }

@@ -35,6 +35,7 @@ struct FatalError : std::runtime_error {
 // and so keep the process alive. A hook that returns lets the fatal path go on.
 using FatalHook = void (*)(const FatalError& error);
 void set_fatal_hook(FatalHook hook);
+FatalHook fatal_hook();
 
 // Called before the message box when installed (the pump's exit hook).
 using ExitHook = void (*)();

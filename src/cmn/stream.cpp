@@ -865,13 +865,25 @@ void STREAM_release(StreamTap* handle, void* chunk) {
         read_loop(h, priority);
 }
 
+// Both are asked from other threads than the file device's that changes them.
 uint32_t STREAM_gettable(StreamTap* t) {
-    return valid(t, "STREAM_gettable") != nullptr ? t->waiting : 0;
+    StreamHead* h = valid(t, "STREAM_gettable");
+    if (h == nullptr)
+        return 0;
+    win::entercritsec(h->lock);
+    const uint32_t waiting = t->waiting;
+    win::leavecritsec(h->lock);
+    return waiting;
 }
 
 int32_t STREAM_state(StreamTap* handle) {
     StreamHead* h = valid(handle, "STREAM_state");
-    return h != nullptr ? h->state : 0;
+    if (h == nullptr)
+        return 0;
+    win::entercritsec(h->lock);
+    const int32_t state = h->state;
+    win::leavecritsec(h->lock);
+    return state;
 }
 
 int32_t STREAM_isendofstream(StreamTap* t) {

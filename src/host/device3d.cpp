@@ -147,7 +147,14 @@ HResult Device3D::read_back() {
     return DD_OK;
 }
 
+void Device3D::record_states(bool on) {
+    recording = on;
+    sent.clear();
+}
+
 HResult Device3D::set_render_state(uint32_t state, uint32_t value) {
+    if (recording)
+        sent.push_back(StateSend{false, state, value});
     render_states[state] = value;
     return DD_OK;
 }
@@ -162,6 +169,8 @@ HResult Device3D::get_render_state(uint32_t state, uint32_t* value) const {
 HResult Device3D::set_texture_stage_state(uint32_t stage_index, uint32_t state, uint32_t value) {
     if (stage_index != 0)
         return DDERR_UNSUPPORTED;
+    if (recording)
+        sent.push_back(StateSend{true, state, value});
     stage_states[state] = value;
     return DD_OK;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "host/display.h"
 #include "host/raster.h"
@@ -29,6 +30,14 @@ struct Viewport3D {
     int32_t height = 0;
     float min_z = 0;
     float max_z = 1;
+};
+
+// One render or texture-stage state as it was sent, for tests.
+struct StateSend {
+    bool stage = false;
+    uint32_t state = 0;
+    uint32_t value = 0;
+    bool operator==(const StateSend&) const = default;
 };
 
 class Device3D : public DisplayObject {
@@ -58,6 +67,10 @@ public:
     bool on_gpu() const { return gpu != nullptr; }
     // The render and stage states as the rasteriser takes them.
     RasterState raster_state() const;
+    // Tests: every state sent from now on is kept in order, until recording is switched off.
+    void record_states(bool on);
+    const std::vector<StateSend>& sent_states() const { return sent; }
+    Surface* current_texture() const { return texture; }
 
 private:
     Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> gpu);
@@ -74,6 +87,8 @@ private:
     bool scene_open = false;
     std::map<uint32_t, uint32_t> render_states;
     std::map<uint32_t, uint32_t> stage_states;
+    bool recording = false;
+    std::vector<StateSend> sent;
 };
 
 } // namespace host

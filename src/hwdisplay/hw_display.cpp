@@ -1,6 +1,7 @@
 #include "hwdisplay/hw_display.h"
 
 #include "hwdisplay/framework.h"
+#include "hwdisplay/gl_layer.h"
 #include "hwdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/pump.h"

@@ -162,9 +162,9 @@ RenderContext* create_render_context(host::WindowHandle window, uint32_t instanc
                                      int32_t height, int full_screen) {
     auto* context = new (std::nothrow) RenderContext;
     if (context == nullptr ||
-        framework_start(*context =
-                            RenderContext{window, instance, nullptr, nullptr, nullptr, nullptr, 0, width,
-                                          height, uint32_t(full_screen != 0), 0xFFFFFF, true}) == 0) {
+        framework_start(*context = RenderContext{window, instance, nullptr, nullptr, nullptr, nullptr, 0,
+                                                 width, height, uint32_t(full_screen != 0), 0xFFFFFF, true,
+                                                 nullptr}) == 0) {
         std::fputs(CONTEXT_FAILED_LINE, stdout);
         std::fflush(stdout);
         delete context;

@@ -9,6 +9,7 @@
 #include "host/device3d.h"
 #include "host/display.h"
 #include "host/window.h"
+#include "hwdisplay/gl_layer.h"
 
 namespace orb::hwdisplay {
 
@@ -41,6 +42,8 @@ struct RenderContext {
     uint32_t full_screen = 0;
     uint32_t clear_colour = 0xFFFFFF;
     bool initialised = false;
+    // The GL-style layer's context, made once the device exists.
+    std::shared_ptr<GlContext> gl;
 };
 
 using ReshapeCallback = void (*)(int32_t width, int32_t height);

@@ -902,6 +902,15 @@ void init_officials() {
 }
 
 void update_officials() {
+    // An official carries the ball he holds: a throw-in or bounce starts from where he stands, not from
+    // where he picked it up.
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        const MatchPlayer& o = umpire(i);
+        if (holds_ball(o)) {
+            match_state.ball.x = from_whole(o.x);
+            match_state.ball.y = from_whole(o.y);
+        }
+    }
     run_state_handlers();
     position_by_phase();
 }

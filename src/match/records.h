@@ -657,7 +657,7 @@ struct UmpireState {
     uint32_t match_stopped;
     uint32_t melee_pairs;
     int32_t toss_winner;     // a team index, as the field umpire's toss leaves it
-    int32_t throw_direction; // the boundary throw-in's, 256ths of a turn
+    int32_t throw_direction; // the boundary throw-in's, into the field, 256ths of a turn; kept a tick
     uint32_t human_kicker;
     int32_t lead_delay;
     int32_t kick_time;
@@ -779,7 +779,7 @@ struct SetPieceState {
     uint8_t line_up_done[TEAM_COUNT];
     uint8_t face_stage;        // the free kick's turn to the umpire
     uint32_t set_play_applied; // the set plays were offered after the last fade
-    int32_t throw_angle;       // 256ths of a turn, kept from the last tick of a throw-in
+    uint32_t pad_applied;
     PlayerRef chosen[TEAM_COUNT][8];
     uint8_t chosen_count[TEAM_COUNT];
     uint16_t pad_chosen;

@@ -18,6 +18,7 @@
 #include "host/process.h"
 #include "hwdisplay/stubs.h"
 #include "match/awards.h"
+#include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
@@ -515,6 +516,8 @@ void clear_match_state() {
                               match_state.conditions.wind_strength,
                               match_state.frame_timer};
     clear_match_state_block();
+    // The last match's flight prediction would steer this one's men until the ball is first kicked.
+    reset_ball_flight();
     match_state.clock = kept.clock;
     match_state.options = kept.options;
     match_state.random = kept.random;

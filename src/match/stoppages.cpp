@@ -272,7 +272,11 @@ int check_play_on() {
         return 0;
     const MarkPoint& mark = match_state.mark;
     PhaseState& phases = match_state.phases;
-    bool called = phases.play_on != 0;
+    // A kicker who has already kicked or handballed the ball away has played on, however he chose to.
+    const BallRoles& roles = match_state.roles;
+    bool called =
+        phases.play_on != 0 || (roles.last_kicker == roles.set_kicker &&
+                                roles.ball_carrier != roles.set_kicker && roles.ball_official == NO_PLAYER);
     bool by_choice = false;
     if (kicker->ai_state == 11 && octagonal_distance(kicker->x - mark.x, kicker->y - mark.y) > 1024) {
         called = true;

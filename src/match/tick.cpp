@@ -17,9 +17,9 @@
 #include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "players/carrier_choices.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
-#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
@@ -105,7 +105,7 @@ void adjust_view_aspect() {
         acted = true;
     }
     if (acted)
-        hwdisplay::setup_hw_camera_view(aspect);
+        hwdisplay::set_hw_forced_aspect(aspect);
 }
 
 void leave_match() {

@@ -80,9 +80,11 @@ int ball_side_boundary_umpire() {
     return whole(match_state.ball.y) < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1;
 }
 
+// A player, not an official, holding the ball makes it live: the boundary umpire still has it in his
+// hands while he winds up a throw-in.
 void open_play_test() {
     const MatchBall& ball = match_state.ball;
-    if (!nobody_holds_ball() || (ball.state & BALL_NO_OPEN_PLAY_WAIT) != 0) {
+    if (match_state.roles.ball_carrier != NO_PLAYER || (ball.state & BALL_NO_OPEN_PLAY_WAIT) != 0) {
         set_match_phase(PHASE_OPEN_PLAY);
         return;
     }
@@ -350,8 +352,10 @@ void handle_phase() {
             return;
         const bool inside = inside_field(clamp16(whole(ball.x)), clamp16(whole(ball.y))) != 0;
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
+        // A low kick that lands in the field is as live as a high one: waiting for it to rise or be
+        // picked up would hold the match, since nobody is sent to a ball that lies still in this phase.
         if (inside &&
-            (whole(ball.z) > OPEN_PLAY_HEIGHT ||
+            (whole(ball.z) > OPEN_PLAY_HEIGHT || ball.bounce_count != 0 ||
              (carrier != nullptr && match_state.roles.ball_carrier != match_state.roles.last_kicker))) {
             match_state.globals.stoppage_countdown = 0;
             set_match_phase(PHASE_OPEN_PLAY);

@@ -50,17 +50,11 @@ void predict_run(int32_t frames, int32_t filter, int32_t shift, float* history, 
     history[1] = h1;
 }
 
-// Rounded half away from zero, as lround does; in double the half is added exactly.
-int16_t to16(float v) {
-    const double d = std::clamp(v, -32768.0f, 32767.0f);
-    return static_cast<int16_t>(static_cast<int32_t>(d + (d >= 0 ? 0.5 : -0.5)));
-}
-
 template <int Ch> void store(const float* from, int32_t count, void* out, int32_t at) {
     if (mixerstate().mmx != 0) {
         int16_t* to = static_cast<int16_t*>(out) + static_cast<size_t>(at) * Ch;
         for (int32_t i = 0; i < count * Ch; ++i)
-            to[i] = to16(from[i]);
+            to[i] = sample16(from[i]);
     } else {
         std::memcpy(static_cast<float*>(out) + static_cast<size_t>(at) * Ch, from,
                     static_cast<size_t>(count) * Ch * sizeof(float));
@@ -117,7 +111,7 @@ template <int Ch> int32_t packet_decode(void* state, int32_t n, void* out) {
     AdpcmState& s = *static_cast<AdpcmState*>(state);
     const int32_t done = iSNDfeedpackets(
         s.feed, n,
-        [&](const uint8_t* data, int32_t frames) {
+        [&](const uint8_t* data, int32_t frames, int32_t) {
             for (int32_t ch = 0; ch < Ch; ++ch)
                 for (int32_t k = 0; k < 2; ++k) {
                     const uint8_t* w = data + 4 * ch + 2 * k;

@@ -5,6 +5,7 @@
 // and saturates them to the 16-bit samples its resamplers take.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "mix/pktplay.h"
@@ -13,6 +14,13 @@
 namespace orb::mix {
 
 inline constexpr int32_t ADPCM_BLOCK_FRAMES = 28;
+
+// A decoded float as the 16-bit set's sample: saturated, rounded half away from zero (in double the half
+// is added exactly).
+inline int16_t sample16(float v) {
+    const double d = std::clamp(v, -32768.0f, 32767.0f);
+    return static_cast<int16_t>(static_cast<int32_t>(d + (d >= 0 ? 0.5 : -0.5)));
+}
 // Bytes of one block: 15 mono, 30 stereo.
 constexpr int32_t adpcm_block_bytes(int32_t channels) {
     return channels == 2 ? 30 : 15;

@@ -68,7 +68,7 @@ template <int Bits, int Ch> int32_t packet_decode(void* state, int32_t n, void* 
     PcmState& s = *static_cast<PcmState*>(state);
     const int32_t done = iSNDfeedpackets(
         s.feed, n,
-        [&](const uint8_t* data, int32_t frames) {
+        [&](const uint8_t* data, int32_t frames, int32_t) {
             s.data = data;
             s.position = 0;
             return frames;

@@ -235,7 +235,16 @@ int32_t SNDPKTPLAY_destroy(int32_t index) {
     return 0;
 }
 
-const uint8_t* iSNDpktplaygetpacket(int32_t index, int32_t* frames) {
+int32_t SNDPKTPLAY_setbytes(int32_t index, PacketBytes bytes) {
+    PacketPlayer* p = player_of(index);
+    if (p == nullptr)
+        return SNDERR_NOTINIT;
+    SndLock lock;
+    p->bytes = bytes;
+    return 0;
+}
+
+const uint8_t* iSNDpktplaygetpacket(int32_t index, int32_t* frames, int32_t* bytes) {
     PacketPlayer* p = players[index];
     if (p == nullptr)
         return nullptr;
@@ -253,6 +262,8 @@ const uint8_t* iSNDpktplaygetpacket(int32_t index, int32_t* frames) {
     p->head = static_cast<int16_t>((p->head + 1) % p->capacity);
     p->frameshardware += slot.frames;
     p->framesqueued -= slot.frames;
+    if (bytes != nullptr)
+        *bytes = p->bytes != nullptr ? p->bytes(data_of(slot)) : -1;
     return data_of(slot);
 }
 

@@ -16,6 +16,8 @@ inline constexpr int32_t MAX_PACKET_PLAYERS = 16;
 
 using PacketRelease = void (*)(const void* data);
 using FramesPlayed = void (*)(int32_t player, int32_t frames);
+// Bytes a packet's data holds, for decoders whose frames have no fixed size; -1 unknown.
+using PacketBytes = int32_t (*)(const void* data);
 
 struct SNDPACKET {
     int32_t frames;
@@ -44,7 +46,7 @@ struct PacketPlayer {
     PacketRelease release;
     FramesPlayed played;
     PatchHeader header;
-    int32_t unused[2];
+    PacketBytes bytes; // may be null
 };
 static_assert(sizeof(PacketPlayer) == 52);
 #pragma pack(pop)
@@ -60,9 +62,12 @@ int32_t SNDPKTPLAY_hardwareframesoutstanding(int32_t player);
 int32_t SNDPKTPLAY_purge(int32_t player, int32_t first, int32_t last);
 int32_t SNDPKTPLAY_stop(int32_t player);
 int32_t SNDPKTPLAY_destroy(int32_t player);
+// The owner's answer to how many bytes a packet holds (speech packets are read no further).
+int32_t SNDPKTPLAY_setbytes(int32_t player, PacketBytes bytes);
 
 // Decoder side, under the mixer.
-const uint8_t* iSNDpktplaygetpacket(int32_t player, int32_t* frames);
+// `bytes` (when given) receives the owner's size of the packet, -1 when it keeps none.
+const uint8_t* iSNDpktplaygetpacket(int32_t player, int32_t* frames, int32_t* bytes = nullptr);
 void iSNDpktplayconsumed(int32_t player, int32_t frames);
 int32_t iSNDpktplayfindvoice(int32_t channel);
 
@@ -74,7 +79,8 @@ struct PacketFeed {
 };
 
 // The packet members' common loop: reports the last call's frames, then takes packets until n frames
-// are copied or the queue is empty. open(data, frames) starts a packet and answers its usable frames;
+// are copied or the queue is empty. open(data, frames, bytes) starts a packet (bytes -1 when its owner
+// keeps no size) and answers its usable frames;
 // copy(count, at) hands out count frames of it at frame `at`. Answers the frames copied.
 template <class Open, class Copy> int32_t iSNDfeedpackets(PacketFeed& f, int32_t n, Open open, Copy copy) {
     if (f.consumed > 0) {
@@ -84,11 +90,11 @@ template <class Open, class Copy> int32_t iSNDfeedpackets(PacketFeed& f, int32_t
     int32_t done = 0;
     while (done < n) {
         if (f.left <= 0) {
-            int32_t frames = 0;
-            const uint8_t* data = iSNDpktplaygetpacket(f.player, &frames);
+            int32_t frames = 0, bytes = -1;
+            const uint8_t* data = iSNDpktplaygetpacket(f.player, &frames, &bytes);
             if (data == nullptr)
                 break;
-            f.left = open(data, frames);
+            f.left = open(data, frames, bytes);
             continue;
         }
         const int32_t count = std::min(f.left, n - done);

@@ -8,6 +8,7 @@
 #include "cmn/cpu.h"
 #include "mix/codec_adpcm.h"
 #include "mix/codec_pcm.h"
+#include "mix/codec_speech.h"
 #include "mix/server.h"
 
 namespace orb::mix {
@@ -359,6 +360,7 @@ void iSNDmixinit(int32_t flags, VoiceEnd voiceend) {
     std::fill(std::begin(mixer.codecs), std::end(mixer.codecs), nullptr);
     iSNDfillcodectable(mixer.codecs);
     iSNDfilladpcmcodecs(mixer.codecs);
+    iSNDfillspeechcodecs(mixer.codecs);
     iSNDmixselectroutines(mmx);
     mixer.voiceend = voiceend;
     iSNDmixreinit(flags);

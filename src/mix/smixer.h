@@ -14,7 +14,7 @@ namespace orb::mix {
 inline constexpr int32_t MIX_VOICES = 16;
 inline constexpr int32_t MIX_BLOCK = 256;
 inline constexpr int32_t MAX_STEP = 0x80000;
-inline constexpr int32_t CODEC_STATE_SIZE = 3416;
+inline constexpr int32_t CODEC_STATE_SIZE = 4096; // the speech codec keeps 363 samples of history
 inline constexpr int32_t CODEC_COUNT = 28;
 inline constexpr int32_t QUALITY_LINEAR = 25; // above this the interpolating resamplers
 // Input frames a block can need: eight times the block, the phase and two lead frames.

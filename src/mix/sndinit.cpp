@@ -8,6 +8,7 @@
 #include "mix/server.h"
 #include "mix/smixer.h"
 #include "mix/snddll.h"
+#include "mix/sndstrm.h"
 #include "win/threads.h"
 #include "win/timer.h"
 
@@ -290,6 +291,7 @@ void resetaudio() {
     resetserver();
     resetchannels();
     resetmixer();
+    resetsoundstreams();
     resetpacketplayers();
     snd.initialised = 0;
     snd.channelcount = 0;

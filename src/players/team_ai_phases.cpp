@@ -480,7 +480,9 @@ void mark_taken(bool free_kick) {
             }
             match::order_to_mark_approach(p, p.side == 2 ? 24576 : -24576, 0);
             const MatchTeam* team = team_of(p);
-            if (team != nullptr && !match::team_is_human(*team) && is_carrier(p) &&
+            // A free kick is always taken as a set kick: no rule of its phase calls play on, so a
+            // taker who played on here would leave the match waiting for a kick already gone.
+            if (!free_kick && team != nullptr && !match::team_is_human(*team) && is_carrier(p) &&
                 match::inside_field(p.x, p.y) != 0 &&
                 is_in_scoring_range(p, kicking_range(p), mark.x, mark.y) == 0 &&
                 !clock_passed(team->kick_deadline)) {
@@ -500,8 +502,10 @@ void mark_taken(bool free_kick) {
                     ai_carrier_handball(p, nearest);
                     order_carrier_fallback(p, near, nearest);
                 }
+                // Out of range he plays on; in range he walks back for his set shot, since a kick
+                // taken here is watched by no rule and the ball would lie dead where it fell.
+                match::carrier_open_play(p);
             }
-            match::carrier_open_play(p);
             return;
         }
         if (is_man_on_mark(p)) {
@@ -530,7 +534,8 @@ struct ThrowFrame {
 
 ThrowFrame throw_frame(bool update) {
     const match::MarkPoint& mark = match_state.mark;
-    int32_t& angle = match_state.set_pieces.throw_angle;
+    // The umpire throws along it too: one inward direction, square to the boundary.
+    int32_t& angle = match_state.umpire.throw_direction;
     ThrowFrame f{};
     const auto a = static_cast<uint8_t>(angle);
     f.tx = mark.x + match::sin_mul(a, 2048);

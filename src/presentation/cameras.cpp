@@ -18,9 +18,9 @@
 #include "platform/window.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
-#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/stubs.h"
 
@@ -200,7 +200,7 @@ int pick_replay_target(int32_t mouse_x, int32_t mouse_y) {
         double sx = 0;
         double sy = 0;
         const double point[3] = {static_cast<double>(x), static_cast<double>(height), static_cast<double>(y)};
-        return hwdisplay::project_hw_point(point, &sx, &sy) != 0 && std::abs(sx - mouse_x) < 15 &&
+        return hwdisplay::project_world_to_screen(point, &sx, &sy) != 0 && std::abs(sx - mouse_x) < 15 &&
                std::abs(sy - mouse_y) < 15;
     };
     const auto try_actor = [&](match::MatchPlayer& actor) {

@@ -119,7 +119,7 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
                               (render.position[1] + BOX_HEIGHT / 2) * TO_DISPLAY,
                               render.position[2] * TO_DISPLAY};
     const int visible = software() ? matchdisplay::project_player_bounds(8, corners)
-                                   : hwdisplay::hw_points_clipped(8, corners);
+                                   : hwdisplay::hw_points_visible(8, corners);
     if (visible == 0) {
         render.drawn[render.level] = 0;
         return false;

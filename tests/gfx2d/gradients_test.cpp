@@ -35,7 +35,7 @@ class Gradients : public testing::Test {
 protected:
     void SetUp() override {
         host::use_virtual_clock(5000);
-        orb::hwdisplay::reset_hw_recording();
+        orb::hwdisplay::hw_display_size = {};
         orb::hwdisplay::hw_display_size = {640, 480};
         orb::platform::reset_timer_state();
         reset_gradient_state();
@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         reset_gradient_state();
         orb::platform::reset_timer_state();
-        orb::hwdisplay::reset_hw_recording();
+        orb::hwdisplay::hw_display_size = {};
     }
 };
 

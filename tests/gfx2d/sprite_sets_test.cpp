@@ -14,14 +14,15 @@
 #include "gfx2d/sprite_sets.h"
 #include "host/paths.h"
 #include "hwdisplay/stubs.h"
+#include "hwdisplay/tga_image.h"
 #include "platform/binary_io.h"
 #include "platform/timer.h"
+#include "support/hw_layer_probe.h"
 #include "support/support.h"
 
 using namespace orb::gfx2d;
 using orb::app::FatalError;
-using orb::hwdisplay::hw_recording;
-using orb::hwdisplay::HwTriangleDraw;
+using orbtest::HwLayerDraw;
 
 namespace {
 
@@ -80,7 +81,7 @@ class SpriteSets : public testing::Test {
 protected:
     void SetUp() override {
         host::set_install_dir(install.path());
-        orb::hwdisplay::reset_hw_recording();
+        reset_layer();
         orb::hwdisplay::hw_display_size = {640, 480};
         orb::app::switches.hardware_sprite_mode = 0;
         blocks = orb::app::tracked_block_count();
@@ -89,23 +90,32 @@ protected:
         reset_sprite_set_state();
         reset_gradient_state();
         orb::platform::reset_timer_state();
-        orb::hwdisplay::reset_hw_recording();
+        reset_layer();
         orb::app::switches.hardware_sprite_mode = 0;
         host::reset_paths();
     }
-    // The hardware set "Gfx\Panels.sph", stored in lower case.
-    void write_hardware_set(const Bytes& records, const Bytes& table) {
+    static void reset_layer() {
+        orb::hwdisplay::reset_texture_table();
+        orb::hwdisplay::reset_hw_render_layer();
+        orb::hwdisplay::reset_hw_camera();
+        orb::hwdisplay::hw_display_size = {};
+    }
+    // The hardware set "Gfx\Panels.sph", stored in lower case, with its three texture pages.
+    void write_hardware_set(const Bytes& records, const Bytes& table, int pages = 3) {
         install.write("gfx/panels.sph", text(records));
         install.write("gfx/panels.dwh", text(table));
+        for (int page = 0; page < pages; ++page) {
+            orb::hwdisplay::TgaImage image;
+            image.width = image.height = 8;
+            image.pixels.assign(64, 0xFF000000u | uint32_t(page) * 0x404040u);
+            const Bytes tga = image.save(32);
+            install.write("gfx/panels_00" + std::to_string(page) + ".tga", text(tga));
+        }
     }
     int32_t load_hardware(size_t capacity = 4) {
         orb::app::switches.hardware_sprite_mode = 1;
         table.fill(SENTINEL);
         return load_sprite_set("Gfx\\Panels.sph", table.data(), capacity);
-    }
-    std::vector<std::string> calls_since(size_t first) const {
-        const auto& calls = hw_recording().calls;
-        return std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(first), calls.end());
     }
 
     orbtest::TempDir install;
@@ -126,7 +136,6 @@ TEST_F(SpriteSets, FileNamesFollowTheSetName) {
 TEST_F(SpriteSets, HardwareSetHandlesAreRecordAddressesUntilFreed) {
     write_hardware_set(record_file(3, 3), offsets({0, 25, 50}));
     orb::hwdisplay::set_texture_load_options(3, 7);
-    const size_t first_call = hw_recording().calls.size();
     const int32_t slot = load_hardware();
     ASSERT_EQ(slot, 0);
     const SPRITE_ENTRY* set = hardware_sprite_set(slot);
@@ -138,10 +147,12 @@ TEST_F(SpriteSets, HardwareSetHandlesAreRecordAddressesUntilFreed) {
     EXPECT_EQ(table[1], base + 25);
     EXPECT_EQ(table[2], base + 50);
     EXPECT_EQ(table[3], SENTINEL);
-    EXPECT_EQ(calls_since(first_call),
-              (std::vector<std::string>{"set_texture_load_options 16 1", "load_texture Gfx\\Panels_000.tga",
-                                        "load_texture Gfx\\Panels_001.tga",
-                                        "load_texture Gfx\\Panels_002.tga", "set_texture_load_options 3 7"}));
+    // The pages are loaded as colour-keyed textures and the caller's options come back.
+    int32_t options[2] = {};
+    orb::hwdisplay::get_texture_load_options(&options[0], &options[1]);
+    EXPECT_EQ(options[0], 3);
+    EXPECT_EQ(options[1], 7);
+    EXPECT_EQ(orb::hwdisplay::live_texture_count(), 3);
 
     EXPECT_EQ(find_sprite_set(reinterpret_cast<void*>(table[2] + 24)), set);
     EXPECT_EQ(find_sprite_set(reinterpret_cast<void*>(table[2] + 25)), nullptr);
@@ -155,15 +166,21 @@ TEST_F(SpriteSets, HardwareSetHandlesAreRecordAddressesUntilFreed) {
     ASSERT_EQ(get_sprite_set_frames(slot, &pages, &textures), 1);
     ASSERT_EQ(pages, 3);
     const std::vector<orb::hwdisplay::TextureHandle> handles(textures, textures + 3);
-    size_t mark = hw_recording().calls.size();
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_NE(orb::hwdisplay::texture_name(handles[page]), nullptr);
+        EXPECT_EQ(std::string(orb::hwdisplay::texture_name(handles[page])),
+                  "Gfx\\Panels_00" + std::to_string(page) + ".tga");
+        EXPECT_EQ(orb::hwdisplay::find_card_texture(orb::hwdisplay::texture_name(handles[page]))->flags,
+                  orb::hwdisplay::CARD_ALPHA_KEY);
+    }
+    // Released: every page keeps its row with no reference; freed: the rows go.
     EXPECT_EQ(release_sprite_set_textures(slot), 1);
-    EXPECT_EQ(calls_since(mark).size(), 3u);
-    EXPECT_EQ(calls_since(mark)[2], "release_texture " + std::to_string(handles[2]) + " 0");
+    for (const orb::hwdisplay::TextureHandle handle : handles)
+        EXPECT_EQ(orb::hwdisplay::get_texture_reference_count(handle), 0u);
+    EXPECT_EQ(orb::hwdisplay::live_texture_count(), 3);
 
-    mark = hw_recording().calls.size();
     free_sprite_set(slot);
     EXPECT_EQ(hardware_sprite_set(slot), nullptr);
-    EXPECT_EQ(calls_since(mark)[0], "release_texture " + std::to_string(handles[0]) + " 1");
     EXPECT_EQ(orb::hwdisplay::live_texture_count(), 0);
     EXPECT_EQ(table[0], 0u);
     EXPECT_EQ(table[1], 25u);
@@ -182,12 +199,14 @@ TEST_F(SpriteSets, HardwareSetHandlesAreRecordAddressesUntilFreed) {
 
 TEST_F(SpriteSets, MissingRecordFileGivesAnEmptySetOfOnePage) {
     install.write("gfx/panels.dwh", text(offsets({0, 25})));
-    const size_t first_call = hw_recording().calls.size();
     const int32_t slot = load_hardware();
     ASSERT_EQ(slot, 0);
     EXPECT_EQ(hardware_sprite_set(slot)->count, 0);
     EXPECT_EQ(hardware_sprite_set(slot)->pages, 1);
-    EXPECT_EQ(calls_since(first_call)[1], "load_texture Gfx\\Panels_000.tga");
+    int32_t pages = 0;
+    const orb::hwdisplay::TextureHandle* textures = nullptr;
+    ASSERT_EQ(get_sprite_set_frames(slot, &pages, &textures), 1);
+    EXPECT_EQ(textures[0], -1) << "no picture of page 0: no texture";
     EXPECT_EQ(table[1], 25u) << "nothing to rebase";
     EXPECT_EQ(find_sprite_set(reinterpret_cast<void*>(table[1])), nullptr);
 }
@@ -325,6 +344,8 @@ class HwSpriteDrawing : public SpriteSets {
 protected:
     void SetUp() override {
         SpriteSets::SetUp();
+        // Sprites are drawn in the overlay camera's screen space, as the draw lists do.
+        orb::hwdisplay::push_hw_camera();
         write_hardware_set(record_file(3, 3), offsets({0, 25, 50}));
         ASSERT_EQ(load_hardware(), 0);
         const orb::hwdisplay::TextureHandle* textures = nullptr;
@@ -333,17 +354,18 @@ protected:
         pages_.assign(textures, textures + pages);
     }
     // Draws sprite i and returns what reached the triangle drawer.
-    HwTriangleDraw draw(size_t i, int32_t x, int32_t y, uint32_t scale, uint32_t kind = 0, float angle = 0.0f,
-                        uint32_t clip = 0) {
-        const size_t before = hw_recording().draws.size();
+    HwLayerDraw draw(size_t i, int32_t x, int32_t y, uint32_t scale, uint32_t kind = 0, float angle = 0.0f,
+                     uint32_t clip = 0) {
+        const size_t before = probe.draws.size();
         draw_hw_sprite(reinterpret_cast<const uint8_t*>(table[i]), x, y, scale, kind, clip, angle, 0x80);
-        EXPECT_EQ(hw_recording().draws.size(), before + 1);
-        return hw_recording().draws.empty() ? HwTriangleDraw{} : hw_recording().draws.back();
+        EXPECT_EQ(probe.draws.size(), before + 1);
+        return probe.draws.empty() ? HwLayerDraw{} : probe.draws.back();
     }
+    orbtest::HwLayerProbe probe;
     std::vector<orb::hwdisplay::TextureHandle> pages_;
 };
 
-void expect_rect(const HwTriangleDraw& d, float x0, float y0, float x1, float y1) {
+void expect_rect(const HwLayerDraw& d, float x0, float y0, float x1, float y1) {
     ASSERT_EQ(d.vertices.size(), 4u);
     const float want[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (size_t i = 0; i < 4; ++i) {
@@ -363,7 +385,7 @@ TEST_F(HwSpriteDrawing, QuadsAreSizedAboutTheHotSpot) {
         SCOPED_TRACE(c.scale);
         expect_rect(draw(0, 330, 250, c.scale), c.x0, c.y0, c.x1, c.y1); // anchor (10, 10)
     }
-    const HwTriangleDraw d = draw(0, 320, 240, 256);
+    const HwLayerDraw d = draw(0, 320, 240, 256);
     EXPECT_EQ(d.texcoords, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.25f, 0.0f, 0.25f}));
     EXPECT_EQ(d.indices, (std::vector<uint32_t>{0, 1, 3, 1, 2, 3}));
     EXPECT_EQ(d.colours, std::vector<uint32_t>(4, 0x80FFFFFF));
@@ -376,7 +398,7 @@ TEST_F(HwSpriteDrawing, RenderStatesAreSetForTheSpriteAndRestored) {
     orb::hwdisplay::set_z_buffer(1);
     orb::hwdisplay::set_alpha_blend(0);
     orb::hwdisplay::set_hw_spare_toggle(1);
-    HwTriangleDraw d = draw(0, 0, 0, 256);
+    HwLayerDraw d = draw(0, 0, 0, 256);
     EXPECT_EQ(d.filter, 0);
     EXPECT_EQ(d.z_buffer, 0);
     EXPECT_EQ(d.alpha_blend, 1);
@@ -408,7 +430,7 @@ TEST_F(HwSpriteDrawing, KindBitsFlipUnlessRotated) {
         EXPECT_EQ(draw(0, 320, 240, 256, c.kind).texcoords, c.texcoords) << c.kind;
 
     // Turned a quarter about the anchor: (dx, dy) goes to (-dy, dx); the kind bits are ignored.
-    const HwTriangleDraw d = draw(0, 330, 250, 256, 5, 90.0f);
+    const HwLayerDraw d = draw(0, 330, 250, 256, 5, 90.0f);
     EXPECT_EQ(d.texcoords, (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.25f, 0.0f, 0.25f}));
     const float want[4][2] = {{18, -6}, {18, 26}, {2, 26}, {2, -6}};
     for (size_t i = 0; i < 4; ++i) {
@@ -431,7 +453,7 @@ TEST_F(HwSpriteDrawing, ColoursComeFromTheTintAndTheGradients) {
                          {RgbColour{255, 127.5f, 0}, {255, 127.5f, 0}, {255, 127.5f, 0}, {255, 127.5f, 0}});
     show_colour_gradient(g);
     // Corners x -16 and 16: the left pair lies under the gradient, the right pair outside it.
-    const HwTriangleDraw d = draw(0, 320, 240, 256);
+    const HwLayerDraw d = draw(0, 320, 240, 256);
     EXPECT_EQ(d.colours, (std::vector<uint32_t>{0x80FF4000, 0x80FF8040, 0x80FF8040, 0x80FF4000}));
 
     // Corners off the screen are lit as at its edge.
@@ -443,12 +465,12 @@ TEST_F(HwSpriteDrawing, HandlesOutsideEverySetDrawNothing) {
     const uint8_t stray[HW_FRAME_SIZE] = {};
     draw_hw_sprite(stray, 0, 0, 256, 0, 0, 0.0f, 0);
     draw_hw_sprite(reinterpret_cast<const uint8_t*>(table[0]), 0, 0, 0, 0, 0, 0.0f, 0);
-    EXPECT_TRUE(hw_recording().draws.empty());
+    EXPECT_TRUE(probe.draws.empty());
 }
 
 TEST_F(HwSpriteDrawing, ClipRectanglesCutTheQuadAndItsTexture) {
     set_clip_rect(1, 0, 0, 240, 320); // the top-left quarter: centre-relative x -320..0, y -240..0
-    HwTriangleDraw d = draw(0, 320, 240, 256, 0, 0.0f, 1);
+    HwLayerDraw d = draw(0, 320, 240, 256, 0, 0.0f, 1);
     expect_rect(d, -16, -8, 0, 0);
     EXPECT_EQ(d.texcoords, (std::vector<float>{0.0f, 0.0f, 0.25f, 0.0f, 0.25f, 0.125f, 0.0f, 0.125f}));
 
@@ -463,9 +485,9 @@ TEST_F(HwSpriteDrawing, ClipRectanglesCutTheQuadAndItsTexture) {
     expect_rect(d, 0, -48, 0, -32);
 
     // Wholly outside: nothing drawn, unless rotated, which is never clipped.
-    const size_t before = hw_recording().draws.size();
+    const size_t before = probe.draws.size();
     draw_hw_sprite(reinterpret_cast<const uint8_t*>(table[0]), 400, 300, 256, 0, 1, 0.0f, 0);
-    EXPECT_EQ(hw_recording().draws.size(), before);
+    EXPECT_EQ(probe.draws.size(), before);
     draw(0, 400, 300, 256, 0, 45.0f, 1);
     EXPECT_EQ(draw(0, 400, 300, 256, 0, 0.0f, 0).vertices[0].x, 64.0f) << "clip index 0 does not clip";
 }

@@ -20,11 +20,13 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "match/tick.h"
+#include "platform/controllers.h"
 #include "platform/stubs.h"
 #include "platform/timer.h"
+#include "players/control_actions.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
-#include "players/human_control.h"
 #include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
@@ -51,6 +53,11 @@ inline void reset_match_world() {
     presentation::reset_cameras();
     players::player_ai_delay_timer = 0;
     players::toss_call_timer = 0;
+    // Controllers bound by an earlier test would drive men of this match.
+    platform::reset_controllers();
+    players::reset_control_actions();
+    match::team_options[0] = match::TeamOptions{};
+    match::team_options[1] = match::TeamOptions{};
     players::umpire_hand_point = players::HandPoint{0, 0, 0};
     presentation::reset_call_log();
     presentation::kick_off_target = 0;

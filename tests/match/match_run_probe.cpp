@@ -3,20 +3,23 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them|high|free]]]: the keyboard controller on team 0 against a
-// computer team 1, driven by SCRIPT in the headless host's input format, its times counted from the first
-// open play; the match-frame keyboard read runs once before each tick, as the match loop does. Prints each
-// action of the human's players with its tick, the scores and the checksum. match_run_probe full SEED
-// [MINUTES]: a whole computer-against-computer match of quarters of MINUTES (20 by default), nobody scripted,
-// printing each team's counts, the phases entered, the longest stoppage and the checksum; exit 1 when it
-// stops short of the final siren. match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match
-// set-up (SEED, when given, then seeds the random streams), plays it by script to open play, runs the match
-// tick TICKS times more and prints a checksum of the match state, how many players are in each AI state,
-// every change of phase and the scores, so that runs can be compared. The mark run gives the ball to a player
-// at open play, who kicks long to a team-mate standing where the ball comes down, as the players' AI would
-// send him.
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: the keyboard controller on team 0
+// against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted from
+// the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
+// Prints each action of the human's players with its tick, the scores and the checksum.
+// match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]]: a whole computer-against-computer
+// match of quarters of MINUTES (20 by default), nobody scripted, printing each team's counts, the phases
+// entered, the longest stoppage and the checksum; exit 1 when it stops short of the final siren. The picture
+// shows minute M of the match clock's ticks (2 by default) from above: the oval, each man's track in his
+// team's colour (brighter where he ended), the ball's path in white.
+// match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
+// seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
+// prints a checksum of the match state, how many players are in each AI state, every change of phase and
+// the scores, so that runs can be compared. The mark run gives the ball to a player at open play, who kicks
+// long to a team-mate standing where the ball comes down, as the players' AI would send him.
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +46,7 @@
 #include "players/stubs.h"
 #include "presentation/hud.h"
 #include "scripted_run.h"
+#include "support/png.h"
 
 #include <fstream>
 #include <sstream>
@@ -536,18 +540,78 @@ void print_state(int32_t tick) {
     std::printf(" list %d:", match_state.lists.player_array_count);
     for (int i = 0; i < match_state.lists.player_array_count; ++i) {
         const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
-        if (p != nullptr && p->off_field == 0 && p->arrived == 0)
+        if (p != nullptr && p->off_field == 0 && (p->arrived == 0 || std::getenv("PROBE_ALL") != nullptr))
             std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position, p->ai_state,
                         p->busy, p->x, p->y, p->target_x, p->target_y);
     }
     std::printf("\n");
 }
 
+// One minute of play seen from above, 70 field units a pixel.
+class MinutePicture {
+public:
+    static constexpr int WIDTH = 800;
+    static constexpr int HEIGHT = 560;
+    static constexpr int32_t UNITS = 70;
+
+    MinutePicture() : pixels_(static_cast<size_t>(WIDTH) * HEIGHT) {
+        for (int row = 0; row < HEIGHT; ++row)
+            for (int column = 0; column < WIDTH; ++column) {
+                const int32_t x = (column - WIDTH / 2) * UNITS;
+                const int32_t y = (HEIGHT / 2 - row) * UNITS;
+                const bool in = inside_field(clamp16(x), clamp16(y)) != 0;
+                // Mown stripes across the grass, a darker surround.
+                const uint32_t grass = (std::abs(x) / 2048) % 2 == 0 ? 0x2E7D32u : 0x33873Au;
+                pixels_[static_cast<size_t>(row) * WIDTH + column] = in ? grass : 0x1B2A1Cu;
+            }
+        // The centre square, the centre circle and the goal squares in white chalk.
+        for (int32_t a = -3072; a <= 3072; a += UNITS / 2) {
+            for (const int32_t b : {-3072, 3072}) {
+                plot(a, b, 0xE8E8E8u);
+                plot(b, a, 0xE8E8E8u);
+            }
+        }
+        for (int k = 0; k < 720; ++k) {
+            const double t = k * 3.14159265358979 / 360.0;
+            plot(static_cast<int32_t>(1280 * std::cos(t)), static_cast<int32_t>(1280 * std::sin(t)),
+                 0xE8E8E8u);
+        }
+        for (const int32_t end : {-24562, 24562})
+            for (int32_t y = -819; y <= 819; y += UNITS / 2)
+                plot(end, y, 0xE8E8E8u);
+    }
+
+    void track(int32_t x, int32_t y, uint32_t colour) { plot(x, y, colour); }
+
+    void mark(int32_t x, int32_t y, uint32_t colour) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (dx * dx + dy * dy <= 5)
+                    plot(x + dx * UNITS, y + dy * UNITS, colour);
+    }
+
+    bool write(const std::string& path) const { return orbtest::write_png(path, WIDTH, HEIGHT, pixels_); }
+
+private:
+    void plot(int32_t x, int32_t y, uint32_t colour) {
+        const int column = WIDTH / 2 + x / UNITS;
+        const int row = HEIGHT / 2 - y / UNITS;
+        if (column >= 0 && column < WIDTH && row >= 0 && row < HEIGHT)
+            pixels_[static_cast<size_t>(row) * WIDTH + column] = colour;
+    }
+
+    std::vector<uint32_t> pixels_;
+};
+
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
 // restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
 // how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
 // and the checksum. Returns 1 when the siren never comes or a phase holds the match.
-int full_match(uint32_t seed, int minutes) {
+int full_match(uint32_t seed, int minutes, const char* picture_path, int picture_minute) {
+    constexpr uint32_t TEAM_COLOURS[2][2] = {{0xC62828u, 0xFF8A80u}, {0x1565C0u, 0x82B1FFu}};
+    MinutePicture picture;
+    const int32_t picture_from = picture_minute * 3720;
+    const int32_t picture_to = picture_from + 3720;
     int entered[256] = {};
     int longest = 0;
     int longest_phase = 0;
@@ -561,7 +625,10 @@ int full_match(uint32_t seed, int minutes) {
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
-                std::printf("t%d phase %d -> %d\n", t, phase, match_state.phase);
+                std::printf("t%d phase %d -> %d scores %d %d sides %d %d ball %d\n", t, phase,
+                            match_state.phase, match_state.teams[0].score, match_state.teams[1].score,
+                            match_state.teams[0].team_side, match_state.teams[1].team_side,
+                            whole(match_state.ball.x));
             phase = match_state.phase;
             ++entered[phase];
             // The umpire bounces the ball from his hand beside the centre, whichever end the goal was at.
@@ -573,8 +640,32 @@ int full_match(uint32_t seed, int minutes) {
             longest = stay;
             longest_phase = phase;
         }
+        if (picture_path != nullptr && t >= picture_from && t < picture_to) {
+            for (int team = 0; team < TEAM_COUNT; ++team)
+                for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+                    const MatchPlayer& p = team_player(team, slot);
+                    if (p.off_field == 0)
+                        picture.track(p.x, p.y, TEAM_COLOURS[team][t + 1 == picture_to ? 1 : 0]);
+                }
+            picture.track(whole(match_state.ball.x), whole(match_state.ball.y), 0xFFFFFFu);
+            if (t + 1 == picture_to) {
+                for (int team = 0; team < TEAM_COUNT; ++team)
+                    for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+                        const MatchPlayer& p = team_player(team, slot);
+                        if (p.off_field == 0)
+                            picture.mark(p.x, p.y, TEAM_COLOURS[team][1]);
+                    }
+                picture.mark(whole(match_state.ball.x), whole(match_state.ball.y), 0xFFF176u);
+            }
+        }
         if (std::getenv("PROBE_DEBUG") != nullptr && t % 500 == 0)
             print_state(t);
+        // PROBE_FROM=T PROBE_TO=T: the state every tick of that window.
+        if (const char* from = std::getenv("PROBE_FROM"); from != nullptr && t >= std::atoi(from)) {
+            const char* to = std::getenv("PROBE_TO");
+            if (to == nullptr || t <= std::atoi(to))
+                print_state(t);
+        }
         if (std::getenv("PROBE_PASSAGE") != nullptr)
             trace_passage(t, last_disposals, last_handballs, last_carrier);
         // A phase that holds the match this long has stuck it.
@@ -599,6 +690,10 @@ int full_match(uint32_t seed, int minutes) {
     std::printf("\ncentre bounces %d off centre %d", entered[PHASE_CENTRE_BALL_UP], bounces_off_centre);
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
+    if (picture_path != nullptr && !picture.write(picture_path)) {
+        std::printf("cannot write %s\n", picture_path);
+        return 1;
+    }
     return finished ? 0 : 1;
 }
 
@@ -621,9 +716,10 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high|free]]]: with X Y the human's man starts there
-        // with the ball; with them the opponent nearest there has it; with high a team-mate there kicks it
-        // long and the human's man waits where it comes down; with free his man is paid a free kick there.
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: with X Y the human's man starts
+        // there with the ball; with them the opponent nearest there has it; with high a team-mate there
+        // kicks it long and the human's man waits where it comes down; with free his man is paid a free
+        // kick there, and with shot he is also at once the kicker ready with his kick meter open.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
@@ -644,11 +740,19 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "full") == 0) {
         // match_run_probe full SEED [MINUTES]
         const auto seed = argc >= 3 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1u;
-        const int minutes = argc >= 4 ? std::atoi(argv[3]) : 20;
+        const int minutes = argc >= 4 && argv[3][0] != '-' ? std::atoi(argv[3]) : 20;
+        const char* picture_path = nullptr;
+        int picture_minute = 2;
+        for (int i = 3; i + 1 < argc; ++i) {
+            if (std::strcmp(argv[i], "--picture") == 0)
+                picture_path = argv[i + 1];
+            else if (std::strcmp(argv[i], "--minute") == 0)
+                picture_minute = std::max(0, std::atoi(argv[i + 1]));
+        }
         // The men move by their animations here, as in the game: the set pieces wait for them.
         orbtest::PlayerFigures figures;
         orbtest::ScriptedWorld world;
-        return full_match(seed, minutes < 1 ? 1 : minutes);
+        return full_match(seed, minutes < 1 ? 1 : minutes, picture_path, picture_minute);
     }
     if (std::strcmp(argv[1], "open") == 0) {
         // match_run_probe open FIRST_SEED [LAST_SEED] [trace]

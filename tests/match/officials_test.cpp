@@ -179,4 +179,24 @@ TEST_F(Officials, TheCentreBounceWalkEndsPastTheLine) {
     EXPECT_EQ(field.target_facing, 128);
 }
 
+TEST_F(Officials, AThrowInLeavesTheUmpiresHandsWhereHeStands) {
+    // He picked the ball up beyond the line and carried it back to his spot: the throw starts from him,
+    // into the field, not from where the ball once lay.
+    MatchPlayer& boundary = ump(BOUNDARY_UMPIRE_1);
+    match_state.ball.x = from_whole(-1200);
+    match_state.ball.y = from_whole(16900);
+    set_ball_carrier(&boundary);
+    boundary.x = 0;
+    boundary.y = 16000;
+    match_state.umpire.throw_direction = 128; // from the positive-y line, into the field
+    set_official_state(BOUNDARY_UMPIRE_1, 37);
+    boundary.official_step = 1;
+    update_officials();
+    EXPECT_EQ(boundary.official_step, 2);
+    EXPECT_EQ(whole(match_state.ball.x), 0);
+    EXPECT_EQ(whole(match_state.ball.y), 16000);
+    EXPECT_EQ(match_state.ball.vx, 0);
+    EXPECT_LT(match_state.ball.vy, 0);
+}
+
 } // namespace

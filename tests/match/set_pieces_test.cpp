@@ -5,6 +5,7 @@
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "match/awards.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/maths.h"
@@ -12,6 +13,7 @@
 #include "match/phase_ids.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
+#include "players/order_codes.h"
 #include "players/positioning.h"
 #include "players/team_ai_data.h"
 #include "players/team_ai_phases.h"
@@ -243,6 +245,53 @@ TEST_F(SetPieces, TableDataLiesInsideTheFieldAndApart) {
         EXPECT_TRUE(apart(team_spots, 18));
         for (const players::Spot& s : team_spots)
             EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
+    }
+}
+
+TEST_F(SetPieces, TheThrowInDirectionPointsIntoTheField) {
+    // The umpire throws along it, so it must lead back in from wherever the ball went out.
+    struct Case {
+        int16_t x, y;
+        int direction;
+    };
+    const Case cases[] = {{0, 16000, 128}, {0, -16000, 0}, {22000, 0, 192}, {-22000, 0, 64}};
+    for (const Case& c : cases) {
+        match_state.mark.x = c.x;
+        match_state.mark.y = c.y;
+        match_state.phase = PHASE_THROW_IN_CALLED;
+        players::team_ai_phases_37_38();
+        EXPECT_EQ(match_state.umpire.throw_direction, c.direction) << c.x << "," << c.y;
+        const int32_t in_x = c.x + sin_mul(static_cast<uint8_t>(match_state.umpire.throw_direction), 2560);
+        const int32_t in_y = c.y + cos_mul(static_cast<uint8_t>(match_state.umpire.throw_direction), 2560);
+        EXPECT_LT(std::abs(in_x) + std::abs(in_y), std::abs(c.x) + std::abs(c.y)) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(SetPieces, ASetKickerInRangeWaitsForHisSetShot) {
+    // At a mark or a free kick within range of goal, the computer kicker walks back to take his set shot;
+    // a shot snapped from the mark would be watched by no rule of these phases.
+    for (const uint8_t phase : {PHASE_MARK, PHASE_FREE_KICK}) {
+        MatchPlayer& kicker = side_player(2, 5);
+        kicker.x = 20000;
+        kicker.y = 0;
+        match_state.mark.x = 20000;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = 2;
+        match_state.roles.set_kicker = ref_of(kicker);
+        set_ball_carrier(&kicker);
+        match_state.globals.stoppage_countdown = 0;
+        match_state.phase = phase;
+        clear_queues();
+        if (phase == PHASE_MARK)
+            players::team_ai_phase_41();
+        else
+            players::team_ai_phase_49();
+        bool approach = false;
+        for (int i = 0; i < kicker.order_count && i < ORDER_QUEUE_LENGTH; ++i) {
+            EXPECT_NE(kicker.orders[i].code, players::ORDER_SHOT) << int{phase};
+            approach = approach || kicker.orders[i].code == players::ORDER_MARK_APPROACH;
+        }
+        EXPECT_TRUE(approach) << int{phase};
     }
 }
 

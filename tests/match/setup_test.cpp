@@ -8,6 +8,7 @@
 
 #include "app/heap.h"
 #include "competition/lineup.h"
+#include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
@@ -465,6 +466,15 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
     EXPECT_EQ(match_state.teams[1].swap_count, 0);
     // Line-up bytes follow the squad number: number 20 on the bench takes position 2's.
     EXPECT_EQ(team_player(0, 18).lineup_byte, 99);
+}
+
+TEST_F(MatchSetup, ANewMatchForgetsTheLastMatchsBallFlight) {
+    // A prediction left by the last match: a ball coming down that the guards would run for.
+    ball_flight.ball_prediction[1][1] = 1000 << 16;
+    ball_flight.ball_prediction[2][1] = 900 << 16;
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(ball_flight.ball_prediction[1][1], 0);
+    EXPECT_EQ(ball_flight.ball_prediction[2][1], 0);
 }
 
 TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {

@@ -466,7 +466,7 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     const std::string probe = orbtest::built_program("match_run_probe");
     const auto first = orbtest::run_process(probe, {"full", "7", "2"});
     const auto again = orbtest::run_process(probe, {"full", "7", "2"});
-    // Seeds where both sides score: team 1 still scores nothing in about half the seeds (11 among them), a
+    // Seeds where both sides score: team 1 still scores nothing in some short matches (seeds 1 and 2), a
     // fault of the computer teams not yet found, which this check is not meant to hide for good.
     const auto other = orbtest::run_process(probe, {"full", "8", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
@@ -478,13 +478,16 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
         for (const char* team : {"team0 score ", "team1 score "}) {
             const size_t at = out.find(team);
             ASSERT_NE(at, std::string::npos) << out;
-            int score = 0, goals = 0, behinds = 0, kicks = 0, handballs = 0;
-            ASSERT_EQ(std::sscanf(out.c_str() + at + 12, "%d goals %d behinds %d kicks %d handballs %d",
-                                  &score, &goals, &behinds, &kicks, &handballs),
-                      5)
+            int score = 0, goals = 0, behinds = 0, kicks = 0, handballs = 0, marks = 0, tackles = 0;
+            ASSERT_EQ(std::sscanf(out.c_str() + at + 12,
+                                  "%d goals %d behinds %d kicks %d handballs %d marks %d tackles %d", &score,
+                                  &goals, &behinds, &kicks, &handballs, &marks, &tackles),
+                      7)
                 << out;
             EXPECT_GT(score, 0) << team << out;
             EXPECT_GT(kicks, 0) << team << out;
+            EXPECT_GT(marks, 0) << team << out;
+            EXPECT_GT(tackles, 0) << team << out;
         }
     }
     // Goals and the centre bounces after them, each from the centre whichever end the goal was kicked at;

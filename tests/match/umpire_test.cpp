@@ -7,12 +7,15 @@
 #include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/awards.h"
+#include "match/ball.h"
 #include "match/field.h"
+#include "match/officials.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
 #include "match/stoppages.h"
 #include "match/timekeeping.h"
 #include "match/umpire.h"
+#include "match_fixture.h"
 #include "presentation/cameras.h"
 #include "scripted_match.h"
 #include "squad_fixture.h"
@@ -85,6 +88,93 @@ TEST_F(ScriptedSequences, FromTheTossToOpenPlay) {
     EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
     EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE);
     EXPECT_EQ(match_state.mark.side_awarded, match_state.teams[0].team_side);
+}
+
+// The rules of a set kick after it has left the kicker, and of a throw-in, one tick at a time.
+class SetKickRules : public testing::Test {
+protected:
+    void SetUp() override {
+        orbtest::reset_match_world();
+        competition::reset_match_settings();
+        competition::reset_database_store();
+        build_field_tables();
+        orbtest::set_up_match();
+        init_officials();
+    }
+    static void loose_ball_at(int32_t x, int32_t y, int32_t z, int8_t bounces) {
+        set_ball_carrier(nullptr);
+        match_state.ball.x = from_whole(x);
+        match_state.ball.y = from_whole(y);
+        match_state.ball.z = from_whole(z);
+        match_state.ball.bounce_count = bounces;
+    }
+};
+
+TEST_F(SetKickRules, ASetKickIsLiveOnceItIsUpOrHasLanded) {
+    struct Case {
+        int32_t x, z;
+        int8_t bounces;
+        uint8_t phase_after;
+    };
+    const Case cases[] = {
+        {-13000, 700, 0, PHASE_OPEN_PLAY},
+        // A low kick that came down in the field: nobody is sent to it in this phase, so waiting for it to
+        // rise or be picked up would hold the match for good.
+        {-13000, 0, 1, PHASE_OPEN_PLAY},
+        {-13000, 300, 0, PHASE_SET_KICK_FLIGHT},
+    };
+    for (const Case& c : cases) {
+        match_state.phase = PHASE_SET_KICK_FLIGHT;
+        loose_ball_at(c.x, 0, c.z, c.bounces);
+        run_umpire_rules();
+        EXPECT_EQ(match_state.phase, c.phase_after) << c.x << " " << c.z << " " << int{c.bounces};
+    }
+}
+
+TEST_F(SetKickRules, AKickerWhoHasLetTheBallGoHasPlayedOn) {
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = -6000;
+    kicker.y = 0;
+    kicker.arrived = 0;
+    match_state.mark.x = -6000;
+    match_state.mark.y = 0;
+    match_state.mark.side_awarded = kicker.side;
+    MatchPlayer& marker = team_player(1, 5);
+    marker.x = -6000 + (kicker.side == 2 ? 700 : -700);
+    marker.y = 0;
+    match_state.roles.set_kicker = ref_of(kicker);
+    match_state.roles.man_on_mark = ref_of(marker);
+    match_state.roles.last_kicker = NO_PLAYER;
+    set_ball_carrier(&kicker);
+    match_state.phase = PHASE_MARK;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_MARK) << "he still has it: the mark stands";
+    // He has kicked it on his own: play on, whatever the distance he ran.
+    match_state.roles.last_kicker = ref_of(kicker);
+    loose_ball_at(-9000, 0, 900, 0);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 20);
+}
+
+TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
+    // The boundary umpire on the ball's side has started his throw but still has the ball in his hands.
+    MatchPlayer& umpire = official(BOUNDARY_UMPIRE_1);
+    umpire.x = 0;
+    umpire.y = 16000;
+    match_state.ball.y = from_whole(16000);
+    set_ball_carrier(&umpire);
+    umpire.official_state = 37;
+    umpire.official_step = 2;
+    match_state.phase = PHASE_THROWN_IN;
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_THROWN_IN);
+    MatchPlayer& ruck = team_player(0, 3);
+    ruck.x = 0;
+    ruck.y = 14000;
+    set_ball_carrier(&ruck);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
 }
 
 } // namespace

@@ -90,9 +90,6 @@ TEST_P(PcmCodec, CallbackMembersAndBadLoopsEndAtOnce) {
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
     start(9, data.data(), 0, 0, 0); // a sound of no frames has no loop to play
     EXPECT_EQ(decode(16, 1, 16, &v), -1);
-    // The speech members are not built yet.
-    for (const int32_t index : {24, 25, 26, 27})
-        EXPECT_EQ(mixerstate().codecs[index], nullptr) << index;
 }
 
 TEST_P(PcmCodec, AOneShotVoicePlaysThroughTheMixerAndEnds) {

@@ -178,3 +178,30 @@ TEST(SoundProbe, TonesRunToTheEndHeadlessAndSoundAsDesigned) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SoundProbe, TheStreamDemoPlaysEveryFormatToTheEndHeadless) {
+    orbtest::TempDir scratch;
+    const std::string wav = scratch.path() + "/demo.wav";
+    const orbtest::ProcessResult run =
+        orbtest::run_process(orbtest::built_program("sound_probe"), {"demo"},
+                             {{"ORB99_HOST", "headless"}, {"ORB99_AUDIO_CAPTURE", wav}}, 60000);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    // Four files, each request followed to its end.
+    size_t ends = 0;
+    for (size_t at = run.out.find("state 3"); at != std::string::npos; at = run.out.find("state 3", at + 1))
+        ++ends;
+    EXPECT_EQ(ends, 4u) << run.out;
+    const std::string bytes = orbtest::read_file(wav);
+    ASSERT_GT(bytes.size(), 44u + 22050u * 4 * 8);
+    int32_t peak = 0;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        peak =
+            std::max(peak, std::abs(static_cast<int32_t>(static_cast<int16_t>(
+                               static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8))));
+    EXPECT_GT(peak, 8000);
+    EXPECT_LT(peak, 32767);
+}
+
+} // namespace

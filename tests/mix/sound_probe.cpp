@@ -1,3 +1,10 @@
+// sound_probe play FILE: the same start, then streams a sound-chunk file through a sound stream
+// (SNDSTRM_create, SNDSTRM_requestfile), printing the request's status each second until it has played.
+//
+// sound_probe demo: writes a sound-chunk file of each format into a scratch directory (a chord as 16-bit
+// PCM stereo, a sweep as 8-bit PCM mono, the chord progression as ADPCM stereo, a voice-like buzz in the
+// speech codec) and plays them one after another as `play` does.
+//
 // sound_probe packets: the same start, then four chords coded as ADPCM stereo packets played through a
 // packet player that the probe keeps topped up.
 //
@@ -10,11 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "assetgen/sound_chunks.h"
 #include "assetgen/sound_encoders.h"
 #include "cmn/cpu.h"
+#include "cmn/file.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -25,6 +38,7 @@
 #include "mix/server.h"
 #include "mix/smixer.h"
 #include "mix/sndinit.h"
+#include "mix/sndstrm.h"
 #include "win/threads.h"
 #include "win/timer.h"
 
@@ -263,6 +277,141 @@ int packets_probe(bool virtual_clock) {
     return stopped == 0 && restored == 0 && next == packets.size() ? 0 : 6;
 }
 
+// Streams one sound-chunk file to its end; 0 when its request played through.
+int stream_file(const std::string& path, bool virtual_clock) {
+    SNDPLAYOPTS play{};
+    SNDdefaultplayopts(&play);
+    const int32_t size = SNDSTRM_memrequiredown(2, 30) + 131072;
+    std::vector<uint64_t> memory(static_cast<size_t>(size) / 8 + 1);
+    const int32_t stream = SNDSTRM_create(&play, 2, 30, memory.data(), size);
+    const int32_t id = stream >= 0 ? SNDSTRM_requestfile(stream, 200, path.c_str(), 0) : -1;
+    std::printf("%s: stream %d, request %d\n", path.c_str(), stream, id);
+    if (id < 0)
+        return 6;
+    SNDSTREAMSTATUS status{};
+    int32_t waited = 0;
+    for (; waited < 120000; waited += 10) {
+        iSNDstreamsystemtask(0, 0);
+        wait_ms(10, virtual_clock);
+        SNDSTRM_requeststatus(id, &status);
+        if (waited % 1000 == 0 || status.state == 3)
+            std::printf("%6d ms: state %d, played %d ms, remaining %d ms, queued %d ms\n", waited,
+                        status.state, status.played, status.remaining, status.queued);
+        if (status.state == 3)
+            break;
+    }
+    SNDSTRM_destroy(stream);
+    return status.state == 3 ? 0 : 6;
+}
+
+int stream_probe(const std::vector<std::string>& files, bool virtual_clock) {
+    orb::win::inittimer(100);
+    if (orb::win::openmainwindow(320, 200, 0) == 0 || SNDinit(-1, -1) < 0) {
+        std::fprintf(stderr, "audio did not start\n");
+        return 5;
+    }
+    orb::cmn::FILE_init(16, 0, 64);
+    int result = 0;
+    for (const std::string& file : files) {
+        result = stream_file(std::filesystem::absolute(file).string(), virtual_clock);
+        if (result != 0)
+            break;
+        wait_ms(200, virtual_clock);
+    }
+    const int32_t restored = SNDrestore();
+    orb::cmn::FILE_shutdown();
+    orb::win::closemainwindow();
+    orb::win::stoptimer();
+    std::printf("restore %d\n", restored);
+    return result == 0 && restored == 0 ? 0 : result != 0 ? result : 6;
+}
+
+// A voice-like buzz: glottal pulses at a gliding pitch through three formants that move between vowels,
+// in syllables.
+std::vector<int16_t> voice_buzz(int32_t rate, double seconds) {
+    static const double vowels[3][3] = {{730, 1090, 2440}, {270, 2290, 3010}, {570, 840, 2410}};
+    const auto samples = static_cast<int32_t>(rate * seconds);
+    std::vector<double> wave;
+    double phase = 0, y[3][2] = {};
+    for (int32_t i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double pitch = 110 + 25 * std::sin(2 * M_PI * 0.7 * t) + 10 * std::sin(2 * M_PI * 5.3 * t);
+        phase += pitch / rate;
+        double v = 0;
+        if (phase >= 1) {
+            phase -= 1;
+            v = 1;
+        }
+        const double where = std::fmod(t * 2.5, 3.0), mix = where - std::floor(where);
+        const int32_t a = static_cast<int32_t>(where), b = (a + 1) % 3;
+        for (int32_t f = 0; f < 3; ++f) {
+            const double hz = vowels[a][f] + (vowels[b][f] - vowels[a][f]) * std::min(1.0, mix * 3);
+            const double r = std::exp(-M_PI * (80.0 + 40 * f) / rate),
+                         c = 2 * r * std::cos(2 * M_PI * hz / rate);
+            const double next = (1 - r) * v + c * y[f][0] - r * r * y[f][1];
+            y[f][1] = y[f][0];
+            y[f][0] = next;
+            v = next;
+        }
+        const double syllable = std::pow(std::max(0.0, std::sin(M_PI * std::fmod(t * 2.5, 1.0))), 0.5);
+        wave.push_back(v * syllable);
+    }
+    double peak = 1e-9;
+    for (const double v : wave)
+        peak = std::max(peak, std::abs(v));
+    std::vector<int16_t> out;
+    for (const double v : wave)
+        out.push_back(static_cast<int16_t>(std::lround(v * 16000 / peak)));
+    return out;
+}
+
+// A rising then falling sweep with a soft edge.
+std::vector<int16_t> sweep(int32_t rate, double seconds) {
+    std::vector<int16_t> out;
+    double phase = 0;
+    const auto samples = static_cast<int32_t>(rate * seconds);
+    for (int32_t i = 0; i < samples; ++i) {
+        const double t = double(i) / rate, u = t / seconds;
+        const double hz = 200 * std::pow(8.0, 1 - std::abs(2 * u - 1));
+        phase += hz / rate;
+        const double envelope = std::min({1.0, t * 30, (seconds - t) * 30});
+        out.push_back(static_cast<int16_t>(std::lround(
+            12000 * envelope * (0.8 * std::sin(2 * M_PI * phase) + 0.2 * std::sin(6 * M_PI * phase)))));
+    }
+    return out;
+}
+
+int demo_probe(bool virtual_clock) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orb99-sound-demo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Demo {
+        const char* name;
+        assetgen::SoundTrack track;
+    };
+    std::vector<Demo> demos(4);
+    const std::vector<int16_t> chord = chord_progression(22050);
+    demos[0] = {"chord_pcm16.dat",
+                {22050, 2, 16, 0, 2205, {chord.begin(), chord.begin() + 2 * 22050 * 3 / 2}}};
+    demos[1] = {"sweep_pcm8.dat", {11025, 1, 8, 0, 1103, sweep(11025, 2.0)}};
+    demos[2] = {"chords_adpcm.dat", {22050, 2, 16, 7, 2240, chord}};
+    demos[3] = {"voice_speech.dat", {22050, 1, 16, 9, 2160, voice_buzz(22050, 2.4)}};
+    std::vector<std::string> files;
+    for (const Demo& d : demos) {
+        const std::vector<uint8_t> bytes = assetgen::write_sound_chunks(d.track);
+        const std::filesystem::path path = dir / d.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::printf("wrote %s: %zu bytes for %zu frames\n", path.c_str(), bytes.size(),
+                    d.track.samples.size() / (d.track.compression == 9 ? 1 : d.track.channels));
+        files.push_back(path.string());
+    }
+    const int result = stream_probe(files, virtual_clock);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -273,9 +422,9 @@ int main(int argc, char** argv) {
         host::install_backend(host::make_sdl_backend());
     orb::win::registermainthread();
     orb::cmn::identifycpu();
-    const bool packets = argc >= 2 && std::strcmp(argv[1], "packets") == 0;
-    if (argc < 2 || (!packets && std::strcmp(argv[1], "tones") != 0)) {
-        std::fprintf(stderr, "usage: sound_probe tones|packets\n");
+    const std::string mode = argc >= 2 ? argv[1] : "";
+    if (mode != "tones" && mode != "packets" && mode != "demo" && !(mode == "play" && argc >= 3)) {
+        std::fprintf(stderr, "usage: sound_probe tones|packets|demo|play FILE...\n");
         return 2;
     }
     if (headless) {
@@ -284,7 +433,15 @@ int main(int argc, char** argv) {
             capture != nullptr && capture[0] != '\0')
             host::capture_sound_output_to(capture);
     }
-    const int result = packets ? packets_probe(headless) : tones_probe(headless);
+    int result = 0;
+    if (mode == "packets")
+        result = packets_probe(headless);
+    else if (mode == "tones")
+        result = tones_probe(headless);
+    else if (mode == "demo")
+        result = demo_probe(headless);
+    else
+        result = stream_probe(std::vector<std::string>(argv + 2, argv + argc), headless);
     if (headless && !host::write_captured_sound())
         return 7;
     return result;

@@ -8,7 +8,9 @@
 
 #include "app/startup.h"
 #include "assetgen/figure.h"
+#include "competition/competition.h"
 #include "host/paths.h"
+#include "match/ball_flight.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/records.h"
@@ -55,6 +57,8 @@ protected:
     void SetUp() override {
         using namespace orb::match;
         clear_match_state_block();
+        orb::competition::match_settings.difficulty = 0; // some suites raise it
+        reset_ball_flight();
         match_state.globals.player_count_per_team = FIELD_POSITIONS;
         match_state.phase = 1;
         for (int t = 0; t < TEAM_COUNT; ++t) {

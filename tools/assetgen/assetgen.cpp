@@ -9,6 +9,7 @@
 #include "assetgen/font_designs.h"
 #include "assetgen/kits.h"
 #include "assetgen/meshes.h"
+#include "assetgen/movie.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sounds.h"
 #include "assetgen/sprites.h"
@@ -23,6 +24,7 @@ const std::vector<Family>& families() {
         {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
         {"text", write_text},   {"models", write_models},     {"anims", write_anims},
         {"kits", write_kits},   {"sounds", write_sounds},     {"meshes", write_meshes},
+        {"movie", write_movie},
     };
     return all;
 }

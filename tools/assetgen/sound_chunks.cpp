@@ -1,5 +1,10 @@
 #include "assetgen/sound_chunks.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "assetgen/sound_encoders.h"
+
 namespace assetgen {
 
 std::vector<uint8_t> patch_value(int32_t value) {
@@ -53,6 +58,83 @@ PatchSpec sound_patch(int32_t rate, int32_t channels, int32_t bits, int32_t comp
     if (compression == 0)
         spec.fields.insert(spec.fields.begin(), {0x81, patch_value(bits)});
     return spec;
+}
+
+namespace {
+
+std::vector<uint8_t> le32(uint32_t v) {
+    return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+            static_cast<uint8_t>(v >> 24)};
+}
+
+} // namespace
+
+Chunk header_chunk(const PatchSpec& patch) {
+    return {"SCHl", write_patch(patch)};
+}
+
+Chunk data_chunk(int32_t frames, const std::vector<uint8_t>& data) {
+    Chunk chunk{"SCDl", le32(static_cast<uint32_t>(frames))};
+    chunk.data.insert(chunk.data.end(), data.begin(), data.end());
+    return chunk;
+}
+
+Chunk count_chunk(uint32_t count) {
+    return {"SCCl", le32(count)};
+}
+
+Chunk end_chunk() {
+    return {"SCEl", {}};
+}
+
+std::vector<Chunk> sound_chunks(const SoundTrack& track, std::vector<float>* decoded) {
+    const int32_t channels = track.compression == 9 ? 1 : track.channels;
+    const int32_t frames = static_cast<int32_t>(track.samples.size()) / channels;
+    std::vector<Chunk> chunks = {
+        header_chunk(sound_patch(track.rate, channels, track.bits, track.compression, frames))};
+    AdpcmEncoder adpcm{channels};
+    SpeechEncoder speech;
+    if (track.compression == 9)
+        speech.choose_setup(track.samples);
+    int32_t step = std::max(track.packet_frames, 1);
+    // Packets of whole blocks and frames, so none plays a padded tail mid-sound.
+    if (track.compression == 9)
+        step = std::max(step / SPEECH_FRAME * SPEECH_FRAME, SPEECH_FRAME);
+    else if (track.compression == 7)
+        step = std::max(step / 28 * 28, 28);
+    int32_t packets = 0;
+    for (int32_t at = 0; at < frames; at += step, ++packets) {
+        const int32_t count = std::min(step, frames - at);
+        const std::vector<int16_t> part(track.samples.begin() + static_cast<ptrdiff_t>(at) * channels,
+                                        track.samples.begin() +
+                                            static_cast<ptrdiff_t>(at + count) * channels);
+        std::vector<uint8_t> data;
+        std::vector<float> heard;
+        if (track.compression == 7) {
+            data = adpcm.packet(part, &heard);
+        } else if (track.compression == 9) {
+            data = speech.packet(part, at == 0, &heard);
+        } else {
+            data = encode_pcm(part, track.bits);
+            for (const int16_t v : part)
+                heard.push_back(
+                    track.bits == 8
+                        ? static_cast<float>(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8) * 256)
+                        : static_cast<float>(v));
+        }
+        // A packet plays its frames only; the coded tail of a last block or frame is silent.
+        if (decoded != nullptr)
+            decoded->insert(decoded->end(), heard.begin(),
+                            heard.begin() + static_cast<ptrdiff_t>(count) * channels);
+        chunks.push_back(data_chunk(count, data));
+    }
+    chunks.push_back(count_chunk(static_cast<uint32_t>(packets)));
+    chunks.push_back(end_chunk());
+    return chunks;
+}
+
+std::vector<uint8_t> write_sound_chunks(const SoundTrack& track, std::vector<float>* decoded) {
+    return write_chunks(sound_chunks(track, decoded));
 }
 
 } // namespace assetgen

@@ -1,0 +1,153 @@
+// The test scene through the whole hardware stack: on the headless device against its checksum, and on
+// the OpenGL device under a virtual X server against the headless picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gl_scene.h"
+#include "host/raster.h"
+#include "hw_fixture.h"
+#include "hwdisplay/d3d_frame.h"
+#include "support/child_process.h"
+#include "support/png.h"
+
+namespace {
+
+using namespace orb::hwdisplay;
+
+// The render target as 0x00RRGGBB words.
+std::vector<uint32_t> render_target_words(int32_t* width, int32_t* height) {
+    host::Surface* target = framework.frame.render_target;
+    host::RasterFormat format;
+    EXPECT_TRUE(host::raster_format_of(target->pixel_format(), &format));
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    EXPECT_EQ(target->lock(nullptr, &desc, host::DDLOCK_WAIT | host::DDLOCK_READONLY), host::DD_OK);
+    const host::RasterImage image{format, int32_t(desc.width), int32_t(desc.height), desc.pitch,
+                                  static_cast<uint8_t*>(desc.surface)};
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            words.push_back(host::raster_read_argb(image, x, y) & 0xFFFFFF);
+    target->unlock(desc.surface);
+    *width = image.width;
+    *height = image.height;
+    return words;
+}
+
+uint64_t checksum(const std::vector<uint32_t>& words) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const uint32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (word >> shift) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+void save(const std::vector<uint32_t>& words, int32_t width, int32_t height, const std::string& name) {
+    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(orbtest::write_png(dir + "/" + name + ".png", uint32_t(width), uint32_t(height), words));
+}
+
+struct Rgb {
+    int32_t r, g, b;
+};
+Rgb at(const std::vector<uint32_t>& words, int32_t width, int32_t x, int32_t y) {
+    const uint32_t p = words[size_t(y) * size_t(width) + size_t(x)];
+    return {int32_t(p >> 16 & 0xFF), int32_t(p >> 8 & 0xFF), int32_t(p & 0xFF)};
+}
+
+class GlScene : public orbtest::HeadlessHwDisplay {};
+
+TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
+    orbtest::draw_gl_test_scene();
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> words = render_target_words(&width, &height);
+    ASSERT_EQ(width, 640);
+    ASSERT_EQ(height, 480);
+    save(words, width, height, "gl_scene_headless");
+
+    // What a player sees, place by place: the banner top left, grass in the foreground (cut at the near
+    // plane, yet reaching the bottom corners), the crate's timber, and the glass tinting what is behind it.
+    const Rgb banner = at(words, width, 100, 30);
+    EXPECT_GT(banner.b, banner.r + 60) << "a blue banner";
+    const Rgb stripe = at(words, width, 100, 56);
+    EXPECT_GT(stripe.r, 150) << "its gold stripe";
+    for (const int32_t x : {4, 635}) {
+        const Rgb grass = at(words, width, x, 475);
+        EXPECT_GT(grass.g, grass.r + 40) << x;
+        EXPECT_GT(grass.g, grass.b + 40) << x;
+    }
+    int32_t timber = 0, tinted = 0;
+    for (int32_t y = 120; y < 400; y += 4)
+        for (int32_t x = 160; x < 560; x += 4) {
+            const Rgb p = at(words, width, x, y);
+            timber += (p.r > p.g + 20 && p.g > p.b + 10) ? 1 : 0;
+            tinted += (p.b > p.r + 30 && p.b > 110) ? 1 : 0;
+        }
+    EXPECT_GT(timber, 400) << "the crate fills part of the view";
+    EXPECT_GT(tinted, 100) << "the glass screen shows";
+    EXPECT_EQ(get_hw_render_nesting(), 0);
+    EXPECT_EQ(live_texture_count(), 0) << "the scene frees its textures";
+
+    // The same scene again gives the same picture.
+    orbtest::draw_gl_test_scene();
+    int32_t w2 = 0, h2 = 0;
+    EXPECT_EQ(checksum(render_target_words(&w2, &h2)), checksum(words));
+    EXPECT_EQ(checksum(words), 269223057856854603ull) << "a regression guard: the picture was looked at";
+}
+
+Rgb unpack(uint32_t p) {
+    return {int32_t(p >> 16 & 0xFF), int32_t(p >> 8 & 0xFF), int32_t(p & 0xFF)};
+}
+
+TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
+    const std::string xvfb = orbtest::find_program("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    orbtest::draw_gl_test_scene();
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> reference = render_target_words(&width, &height);
+
+    orbtest::Child server(xvfb, {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                          3);
+    const std::string display = server.started() ? server.read_line(10000) : std::string();
+    if (display.empty())
+        GTEST_SKIP() << "Xvfb could not start";
+    orbtest::TempDir scratch;
+    const std::string out = scratch.path() + "/scene.raw";
+    orbtest::Child probe(orbtest::built_program("gl_scene_probe"), {out, scratch.path()},
+                         {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
+                          "LSAN_OPTIONS=suppressions=" + std::string(ORB99_FIXTURE_DIR) + "/mesa.supp"},
+                         1);
+    const std::string said = probe.read_line(60000);
+    if (said == "no-gl")
+        GTEST_SKIP() << "no OpenGL 3.3 core context under Xvfb";
+    ASSERT_EQ(said, "drawn 1 640x480");
+    std::ifstream in(out, std::ios::binary);
+    std::vector<uint32_t> gl(reference.size());
+    in.read(reinterpret_cast<char*>(gl.data()), std::streamsize(gl.size() * 4));
+    ASSERT_TRUE(in) << "the probe's picture";
+    save(gl, width, height, "gl_scene_opengl");
+    std::vector<uint32_t> difference(gl.size());
+    size_t close = 0;
+    for (size_t i = 0; i < gl.size(); ++i) {
+        const Rgb a = unpack(gl[i]), b = unpack(reference[i]);
+        const int32_t most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        close += most <= 8 ? 1 : 0;
+        const uint32_t shown = uint32_t(std::min(255, most * 4));
+        difference[i] = shown << 16 | shown << 8 | shown;
+    }
+    save(difference, width, height, "gl_scene_difference");
+    const double share = double(close) / double(gl.size());
+    std::printf("OpenGL scene: %.2f %% of pixels within 8 levels\n", share * 100.0);
+    EXPECT_GE(share, 0.99);
+}
+
+} // namespace
