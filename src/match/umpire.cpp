@@ -528,13 +528,6 @@ void handle_phase() {
         breach_scan();
         if (match_state.phase != PHASE_MARK)
             return;
-        // A computer kicker's open-play step may kick from the mark before he is called ready: the kick is
-        // taken, and the ball in flight is the set kick's, or the match would wait on a ball nobody holds.
-        if (nobody_holds_ball() && match_state.roles.set_kicker != NO_PLAYER &&
-            match_state.roles.last_kicker == match_state.roles.set_kicker) {
-            set_match_phase(PHASE_SET_KICK_FLIGHT);
-            return;
-        }
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
         const bool human_holds = carrier != nullptr && carrier->team_index >= 0 &&

@@ -454,9 +454,6 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN, true},
         {PHASE_KICKIN_WALK_BACK, 0, true, PHASE_KICKIN_READY, true},
         {PHASE_MARK, 0, false, PHASE_KICKER_READY, true},
-        // Kicked from the mark before he was called ready: the ball in flight is the set kick's, not a
-        // ball the match waits on for ever.
-        {PHASE_MARK, 0, false, PHASE_SET_KICK_FLIGHT, false, true},
         {PHASE_KICKER_READY, 0, true, PHASE_KICKER_READY, false},
         {PHASE_KICKER_READY, 0, false, PHASE_SET_KICK_FLIGHT, false},
         {PHASE_MARK_MOVES_OFF, 0, false, PHASE_SET_KICK_FLIGHT, false},
