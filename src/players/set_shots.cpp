@@ -30,9 +30,6 @@ constexpr int16_t SPOIL_REACH = 512;
 bool free_to_act(const MatchPlayer& p) {
     return is_free_to_act_anim(p.anim_index) != 0 && match::player_cannot_act(p) == 0;
 }
-bool anim_change_pending(const MatchPlayer& p) {
-    return p.next_anim != p.anim_index;
-}
 bool in_spoil_hold(const MatchPlayer& p) {
     return p.anim_index == ANIM_MARK_SPOIL_START || p.anim_index == ANIM_MARK_SPOIL_HOLD;
 }
@@ -65,7 +62,7 @@ void man_on_mark_control(MatchPlayer& q) {
     if (kicker != nullptr)
         q.target_facing = match::angle_to(kicker->x - q.x, kicker->y - q.y);
     if (match_state.roles.ball_carrier != match::NO_PLAYER) {
-        if (free_to_act(q) && !anim_change_pending(q) && !in_spoil_hold(q))
+        if (free_to_act(q) && !in_spoil_hold(q))
             set_player_anim(q, ANIM_MARK_SPOIL_START, 0, 4.0);
         return;
     }
@@ -75,7 +72,7 @@ void man_on_mark_control(MatchPlayer& q) {
     }
     const bool kicking = kicker != nullptr && (kicker->flags & match::PLAYER_FLAG_KICK_COMMITTED) != 0;
     if (q.controller == 0 && free_to_act(q) && q.arrived != 0 && kicking &&
-        is_sidestep_anim(q.anim_index) == 0 && !anim_change_pending(q))
+        is_sidestep_anim(q.anim_index) == 0)
         prepare_spoil_jump(q);
 }
 
