@@ -299,6 +299,16 @@ struct PlayerSlot {
     uint32_t pad_tail;
 };
 
+// One entry of a set-play row or circle: where it stands on the screen and the calls it waits before
+// moving (-1 once it has arrived). `u` is 16.16 in the sliding rows, whole elsewhere.
+struct PlanEntry {
+    int32_t anchor;
+    int32_t u;
+    int32_t v;
+    int32_t delay;
+};
+inline constexpr int PLAN_ENTRIES = 8;
+
 struct SetPlayPlan {
     int8_t number;
     uint8_t pad_01[3];
@@ -308,16 +318,17 @@ struct SetPlayPlan {
     int8_t pattern;
     uint8_t pad_11[3];
     uint32_t launched;
-    uint8_t entries[8][16];
+    PlanEntry entries[PLAN_ENTRIES];
     int32_t toggle_x;
     int32_t toggle_y;
-    uint32_t toggle_flag;
+    uint32_t toggle; // 0, 1 or 2
     int32_t wheel_x;
     int32_t wheel_y;
     int32_t wheel_index;
     int32_t wheel_target;
-    int32_t wheel_mode;
+    int32_t wheel_mode; // 1 spin forward, -1 back, 2 hold at 0, 0 still
 };
+static_assert(sizeof(SetPlayPlan) == 184);
 
 struct MatchTeam {
     uint8_t index;
@@ -756,6 +767,26 @@ struct SetPlayPattern {
     int16_t offsets[SET_PLAY_PATTERN_SPOTS][2];
 };
 
+// The kicker's aim zone drawn on the ground for one team.
+struct ZoneMarker {
+    int32_t x;
+    int32_t y;
+    int32_t radius_a;
+    int32_t radius_b;
+    uint8_t alpha;
+    uint8_t pad[3];
+};
+
+// What the set-play rows, the aim zones and the menus show across both teams.
+struct SetPlayDisplay {
+    int32_t menu_shown_low;  // the kicking side's row is in place
+    int32_t menu_shown_high; // the defending side's row is in place
+    uint8_t aim_bearing;     // 256-step bearing of the kick from the mark
+    uint8_t pad_bearing[3];
+    ZoneMarker markers[TEAM_COUNT];
+    uint32_t menu_up; // the presentation's set-play menu is up after a phase-change fade
+};
+
 // Each official's last move order and timed signal.
 struct OfficialMove {
     uint16_t arrival_action; // 0 none, 2 turn to the heading, 3 turn to the ball on arrival
@@ -817,6 +848,7 @@ struct MatchState {
     OfficialsState officials_state;
     uint32_t pad_officials;
     SetPieceState set_pieces;
+    SetPlayDisplay set_play;
     // Last: it holds a code address, which is no part of the match's state.
     platform::FrameTimer frame_timer;
 };

@@ -15,17 +15,6 @@ TeamOptions team_options[2] = {};
 
 void free_hardware_textures() {}
 
-uint32_t set_play_menu_up = 0;
-void set_play_positions(int, int, int) {}
-
-void set_play_reset(int team, int, int) {
-    SetPlayPlan& plan = match_state.teams[team].plan;
-    plan.number = 0;
-    plan.ready = 0;
-    plan.turn = 0;
-    plan.turn_time = 0;
-}
-
 PhaseFlags phase_flags{};
 
 void reset_phase_flags() {

@@ -6,6 +6,7 @@
 
 #include "match/officials.h"
 #include "match/records.h"
+#include "match/set_plays.h"
 
 namespace orb::match {
 
@@ -13,13 +14,6 @@ void free_hardware_textures();
 
 // Each team's four option bytes.
 extern uint8_t team_option_bytes[2][4];
-
-// Clears a team's set-play plan.
-void set_play_reset(int team, int kind, int count);
-// The presentation's set-play menu is up after a phase-change fade.
-extern uint32_t set_play_menu_up;
-// Offers a human team its set-play positions (nothing yet).
-void set_play_positions(int team, int kind, int count);
 
 // What the phase code will keep that the ball reads.
 struct PhaseFlags {

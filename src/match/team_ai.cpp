@@ -18,11 +18,11 @@
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/carrier_choices.h"
+#include "players/human_control.h"
 #include "players/interception.h"
 #include "players/locomotion.h"
 #include "players/morale.h"
 #include "players/steering.h"
-#include "players/human_control.h"
 #include "players/stubs.h"
 
 namespace orb::match {
@@ -125,7 +125,7 @@ void team_ai_phase_19() {
         match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
             ? 0
             : 1;
-    if (team_is_human(match_state.teams[home]) && set_play_menu_up == 0)
+    if (team_is_human(match_state.teams[home]) && match_state.set_play.menu_up == 0)
         set_play_reset(home, 13, 2);
 }
 
@@ -630,7 +630,7 @@ void team_ai_mark_play_on() {
             return;
         }
         for (int k = 0; k < 3; ++k) {
-            if (team->plan.entries[k][0] == p.position + 1) {
+            if (static_cast<uint8_t>(team->plan.entries[k].anchor) == p.position + 1) {
                 players::apply_team_plan_position(p, k + 1);
                 return;
             }
@@ -731,7 +731,7 @@ void team_ai_toss() {
             ? 0
             : 1;
     const MatchTeam& team = match_state.teams[home];
-    if (team_is_human(team) && team.toss_side_choice == 0 && set_play_menu_up == 0)
+    if (team_is_human(team) && team.toss_side_choice == 0 && match_state.set_play.menu_up == 0)
         set_play_positions(home, 13, 2);
 }
 
