@@ -48,9 +48,6 @@ void BM_SoftwareBlit(benchmark::State& state) {
         orb::win::movie_software_blit(0, 0, frame.data(), width, height, mode);
         benchmark::ClobberMemory();
     }
-    state.counters["ms/frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SoftwareBlit)->Arg(1)->Arg(2)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond);
 
@@ -62,9 +59,6 @@ void BM_Yuy2Frame(benchmark::State& state) {
             orb::win::yuv_row_to_yuy2(frame.data() + row * 320, surface.data() + row * 320, 320);
         benchmark::DoNotOptimize(surface.data());
     }
-    state.counters["ms/frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Yuy2Frame)->Unit(benchmark::kMillisecond);
 
