@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "assetgen/chunk_writer.h"
@@ -8,12 +9,15 @@
 #include "cmn/file.h"
 #include "cmn/mem.h"
 #include "host/paths.h"
+#include "host/png.h"
 #include "mix/library_support.h"
 #include "mix/sndinit.h"
 #include "support/support.h"
 #include "win/movie.h"
+#include "win/movie_output.h"
 #include "win/movie_play.h"
 #include "win/threads.h"
+#include "win/window.h"
 
 using namespace orb::win;
 
@@ -138,4 +142,44 @@ TEST_F(MoviePlay, EscEndsTheMovieEarly) {
     movie_play_file("LONG.MAD", 1, 1);
     EXPECT_LT(host::clock_ms() - before, 1000u);
     EXPECT_EQ(moviestate().stop, 1);
+}
+
+// The intro as the software output shows it, doubled and interpolated: a few frames for a look.
+TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    initrow(nullptr, 0);
+    static WindowDesc* screen = createwindow(640, 480, 16, 0);
+    static std::vector<std::vector<uint32_t>> pictures;
+    static int32_t count = 0;
+    pictures.clear();
+    count = 0;
+    moviestate().present = [](const uint32_t* frame) {
+        activatewindow(screen);
+        movie_software_blit(0, 0, frame, 320, 240, 3);
+        if (++count % 12 == 0) {
+            std::vector<uint32_t> rgb(640 * 480);
+            for (int32_t y = 0; y < 480; ++y)
+                for (int32_t x = 0; x < 640; ++x) {
+                    const uint16_t p = reinterpret_cast<const uint16_t*>(screen->base + y * screen->pitch)[x];
+                    rgb[size_t(y) * 640 + x] = uint32_t((p >> 11) * 255 / 31) << 16 |
+                                               uint32_t(((p >> 5) & 63) * 255 / 63) << 8 |
+                                               uint32_t((p & 31) * 255 / 31);
+                }
+            pictures.push_back(std::move(rgb));
+        }
+        deactivatewindow();
+    };
+    const uint32_t before = host::clock_ms();
+    movie_play_file("fmv\\orb99.mad", 3, 1);
+    const uint32_t took = host::clock_ms() - before;
+    // About eight seconds of pictures, most of them shown (software drops the droppable third).
+    EXPECT_GE(took, 7500u);
+    EXPECT_LT(took, 10000u);
+    EXPECT_GE(count, 60);
+    std::filesystem::create_directories(std::string(ORB99_TEST_BIN_DIR) + "/screenshots");
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_TRUE(host::write_png(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/intro_software_" +
+                                        std::to_string(i) + ".png",
+                                    640, 480, pictures[i]));
+    disposewindow(screen);
 }
