@@ -240,8 +240,9 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
                 poll_escape();
                 if (status.state == 3 || m.stop != 0)
                     break;
-                if (cmn::STREAM_requeststate(stream, request) == 0 && cmn::STREAM_gettable(sound) == 0 &&
-                    status.remaining <= 0 && status.queued <= 0)
+                // The request reads 3 once read to its end, 0 once every chunk of it is given back.
+                const int32_t read = cmn::STREAM_requeststate(stream, request);
+                if ((read == 0 || read == 3) && cmn::STREAM_gettable(sound) == 0 && status.queued <= 0)
                     break;
                 host::sleep_ms(1);
             }

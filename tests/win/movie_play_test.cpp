@@ -6,6 +6,7 @@
 
 #include "assetgen/chunk_writer.h"
 #include "assetgen/movie.h"
+#include "assetgen/sound_chunks.h"
 #include "cmn/file.h"
 #include "cmn/mem.h"
 #include "host/paths.h"
@@ -132,6 +133,41 @@ TEST_F(MoviePlay, UnplayableFilesEndAtOnceShowingNothing) {
         EXPECT_TRUE(shown.empty()) << name;
     }
     EXPECT_LT(host::clock_ms() - before, 1000u);
+}
+
+// Without its key frame the first delta frame builds on mid grey: the movie still plays.
+TEST_F(MoviePlay, ADeltaFrameFirstPlaysAgainstGrey) {
+    auto chunks = assetgen::movie_chunks(small_movie(6, false));
+    const auto key =
+        std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.tag == "MADk"; });
+    ASSERT_NE(key, chunks.end());
+    chunks.erase(key);
+    write("nokey.mad", chunks);
+    movie_play_file("NOKEY.MAD", 1, 1);
+    EXPECT_FALSE(shown.empty());
+    EXPECT_GE(moviestate().time, 5 * 66);
+}
+
+// A header that promises more sound than the packets carry: the movie ends once what came has played.
+TEST_F(MoviePlay, SoundShorterThanItsHeaderSaysDoesNotHoldTheMovie) {
+    auto chunks = assetgen::movie_chunks(small_movie(18, true));
+    bool patched = false;
+    for (auto& c : chunks)
+        for (size_t i = 0; c.tag == "SCHl" && !patched && i + 2 < c.data.size(); ++i)
+            if (c.data[i] == 0x85 && c.data[i + 1] <= 4 && i + 2 + c.data[i + 1] <= c.data.size()) {
+                int32_t frames = 0;
+                for (size_t b = 0; b < c.data[i + 1]; ++b)
+                    frames = frames << 8 | c.data[i + 2 + b];
+                // 131,072 frames more than the packets carry: about 6 s at 22050 Hz.
+                c = assetgen::header_chunk(assetgen::sound_patch(22050, 2, 16, 7, frames + 131072));
+                patched = true;
+            }
+    ASSERT_TRUE(patched);
+    write("short.mad", chunks);
+    const uint32_t before = host::clock_ms();
+    movie_play_file("SHORT.MAD", 1, 1);
+    EXPECT_GE(moviestate().soundid, 0);
+    EXPECT_LT(host::clock_ms() - before, 3000u);
 }
 
 TEST_F(MoviePlay, EscEndsTheMovieEarly) {
