@@ -31,6 +31,7 @@
 #include "competition/squad_sliders.h"
 #include "frontend/language.h"
 #include "frontend/lzss.h"
+#include "frontend/saved_game.h"
 #include "fuzz_support.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/fonts.h"
@@ -328,6 +329,32 @@ void formation() {
     std::strncpy(moved.name, "attack", sizeof moved.name - 1);
     moved.slots[4].x = 195;
     seed("formation_fuzz", "moved", write_formation(moved));
+}
+
+// A fresh single match's save and one of a season under way with a final eight's table.
+void saved_games() {
+    using namespace orb::frontend;
+    SavedGame game;
+    seed("saved_game_fuzz", "fresh", write_saved_game(game));
+    game.quarter_length = 10;
+    game.weather_selection = 2;
+    game.turbo_mode = 1;
+    game.name_state[0] = 3;
+    game.game_type = orb::competition::GAME_FINAL_EIGHT;
+    for (int8_t n = 0; n < 8; ++n) {
+        game.finalists[n] = static_cast<int8_t>(15 - n);
+        game.final_eight_bytes[n] = static_cast<uint8_t>(n * 7);
+    }
+    game.controller_sides[0] = -1;
+    game.controller_sides[1] = 1;
+    game.competition.round = 3;
+    game.competition.chosen_count = 8;
+    for (int n = 0; n < 16; ++n) {
+        game.competition.fixtures[n] = {static_cast<int8_t>(n), static_cast<int8_t>(15 - n)};
+        game.competition.slot_team[n] = static_cast<int8_t>(n);
+        game.competition.team_control[n] = n == 4 ? 1 : 2;
+    }
+    seed("saved_game_fuzz", "final_eight", write_saved_game(game));
 }
 
 // Both slider records, one filled, and a mask of edited names.
@@ -719,6 +746,13 @@ void shape_files() {
     }
     seed("shape_file_fuzz", "every_type", orb::win::writeshapefile(shapes));
     seed("shape_file_fuzz", "one", orb::win::writeshapefile({shapes[2]}));
+    // The viewer's blocks: an image file ("SHPI"), a raw shape whose size matches its header, other bytes.
+    std::vector<uint8_t> image_file = orb::win::writeshapefile(shapes);
+    image_file[3] = 'I';
+    seed("memmap_view_fuzz", "shape_file", image_file);
+    seed("memmap_view_fuzz", "raw_shape", orb::win::writeshape(shapes[4]));
+    seed("memmap_view_fuzz", "text",
+         std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 's', 'h', 'a', 'p', 'e'});
 }
 
 // Font files of the library: 1- and 4-bit sheets, single- and two-byte codes.
@@ -762,6 +796,7 @@ int main(int argc, char** argv) {
     competitions();
     gen_sprites();
     formation();
+    saved_games();
     squad_files();
     videos();
     animations();

@@ -8,6 +8,7 @@
 
 #include "app/fatal.h"
 #include "app/heap.h"
+#include "cmn/initlib.h"
 #include "competition/competition.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
@@ -132,6 +133,8 @@ void WinMain(platform::InstanceHandle instance, const char* module_path, const c
     host::trace("parse_command_line");
     parse_command_line(command_line);
 
+    // The /d switch shows the library's mono console on standard error once the library starts.
+    cmn::libraryconfig().debugconsole = switches.debug_mode != 0 ? 1 : 0;
     if (switches.movie_enabled != 0) {
         host::trace("play_movie");
         win::play_movie(platform::resolve_data_path("fmv\\orb99.mad"), nullptr, switches.movie_in_software, 0,
@@ -350,7 +353,7 @@ void free_match_resources() {
 void reset_match_defaults() {
     presentation::resize_replay_buffer(3528000);
     for (int entry = 0; entry < 16; ++entry)
-        match::match_order_table[entry] = static_cast<uint8_t>(entry + 1);
+        match::club_standing[entry] = static_cast<int8_t>(entry + 1);
     for (auto& team : match::team_option_bytes)
         for (uint8_t& option : team)
             option = 1;

@@ -603,6 +603,44 @@ void memreport(int32_t n) {
     libprint(rule);
 }
 
+int32_t walkmemclass(int32_t n, MemBlockVisitor visit, void* context) {
+    ClassSlot* slot = class_of(n);
+    if (slot == nullptr)
+        return 0;
+    ClassLock lock(*slot);
+    const uint32_t high = record_of(*slot)->high;
+    int32_t visited = 0;
+    for (uint32_t at = 0;; at = block_at(*slot, at)->next) {
+        ++visited;
+        if (visit(block_at(*slot, at), context) == 0 || at == high)
+            break;
+    }
+    return visited;
+}
+
+int32_t memclassexists(int32_t n) {
+    return class_of(n) != nullptr ? 1 : 0;
+}
+
+const char* memclassname(int32_t n) {
+    ClassSlot* slot = class_of(n);
+    return slot != nullptr ? record_of(*slot)->name : "";
+}
+
+bool memclassrange(int32_t n, const uint8_t** base, uint32_t* size, uint32_t* high) {
+    ClassSlot* slot = class_of(n);
+    if (slot == nullptr)
+        return false;
+    *base = slot->base;
+    *size = static_cast<uint32_t>(slot->size);
+    *high = record_of(*slot)->high;
+    return true;
+}
+
+uint32_t memreportoffset(const void* p) {
+    return report_offset(p);
+}
+
 void memreportdefault() {
     memreport(mem.default_class.load());
 }

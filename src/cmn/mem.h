@@ -67,6 +67,15 @@ void* findmemblock(const void* address);
 void setdefaultmemclass(int32_t n);
 int32_t getdefaultmemclass();
 void setoutofmemory(OutOfMemoryCallback callback);
+// Walks a class's blocks from LOW to HIGH under its lock; `visit` returns 0 to stop. The blocks visited.
+using MemBlockVisitor = int32_t (*)(MemBlock* block, void* context);
+int32_t walkmemclass(int32_t n, MemBlockVisitor visit, void* context);
+int32_t memclassexists(int32_t n);
+const char* memclassname(int32_t n);
+// The class's range and its size from LOW to HIGH.
+bool memclassrange(int32_t n, const uint8_t** base, uint32_t* size, uint32_t* high);
+// An address as its offset from the base of the class holding it, as the reports print it.
+uint32_t memreportoffset(const void* p);
 // The recorded location of a block: its file (0 when none) and line.
 const char* memblockfile(const void* data, int32_t* line);
 

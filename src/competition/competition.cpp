@@ -9,6 +9,7 @@
 #include "competition/match_launch.h"
 #include "competition/stubs.h"
 #include "frontend/flow.h"
+#include "frontend/ingame_menu.h"
 #include "frontend/screens.h"
 #include "frontend/stubs.h"
 #include "match/maths.h"
@@ -162,6 +163,8 @@ CompetitionState competition_state;
 uint8_t human_in_competition = 0;
 int16_t round_match_count = SEASON_ROUND_MATCHES;
 match::MatchTeam match_team_backups[2];
+int8_t final_eight_finalists[8] = {};
+uint8_t final_eight_table_bytes[8] = {};
 RoundHooks round_hooks = default_round_hooks();
 
 void reset_round_hooks() {

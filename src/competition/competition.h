@@ -146,6 +146,10 @@ extern uint8_t human_in_competition;
 extern int16_t round_match_count;
 // The two match teams as the last human match of a competition left them.
 extern match::MatchTeam match_team_backups[2];
+// The final eight's finalists in ladder order and the first bytes of its table of eight values, kept by
+// the final-eight screen; a saved game stores both.
+extern int8_t final_eight_finalists[8];
+extern uint8_t final_eight_table_bytes[8];
 
 // What the round runners ask of the front end and the match launch. The defaults run the real screens;
 // tests put their own in.

@@ -1,13 +1,19 @@
 #include "competition/match_launch.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/data_set.h"
 #include "app/startup.h"
 #include "competition/competition.h"
 #include "competition/team_database.h"
+#include "frontend/control_styles.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
+#include "frontend/formation.h"
+#include "frontend/ingame_menu.h"
 #include "frontend/language.h"
 #include "frontend/loading_screen.h"
 #include "frontend/screens.h"
@@ -38,20 +44,39 @@ uint32_t& match_flags() {
     return match::match_state.clock.flags;
 }
 
-// Until the competition screens give the results screen its items: the background and an OK icon.
-frontend::Icon results_ok = [] {
-    frontend::Icon icon;
-    icon.flags = frontend::ICON_FOCUSABLE;
-    icon.result = frontend::RESULT_OK;
-    for (int32_t s = 0; s < frontend::ICON_STATE_COUNT; ++s) {
-        icon.states[s].frames = frontend::front_end_graphics.common;
-        icon.states[s].frame = static_cast<uint8_t>(
-            s == frontend::ICON_FOCUSED || s == frontend::ICON_SELECTED ? data_set::common_frames::OK_LIT
-                                                                        : data_set::common_frames::OK);
+// The results screen: both clubs' badges, names and scores (goals.behinds (points)) and Continue.
+struct ResultsParts {
+    char names[2][64] = {};
+    char scores[2][32] = {};
+    frontend::Icon badges[2];
+    frontend::Icon name_icons[2];
+    frontend::Icon score_icons[2];
+    frontend::Icon heading;
+    frontend::Icon next;
+};
+ResultsParts results_parts;
+constexpr int16_t SIDE_X[2] = {170, 470};
+frontend::ScreenItem results_items[] = {
+    {1, &results_parts.next, 320, 420, nullptr},
+    {0, &results_parts.heading, 320, 92, nullptr},
+    {0, &results_parts.badges[0], SIDE_X[0], 130, nullptr},
+    {0, &results_parts.badges[1], SIDE_X[1], 130, nullptr},
+    {0, &results_parts.name_icons[0], SIDE_X[0], 240, nullptr},
+    {0, &results_parts.name_icons[1], SIDE_X[1], 240, nullptr},
+    {0, &results_parts.score_icons[0], SIDE_X[0], 290, nullptr},
+    {0, &results_parts.score_icons[1], SIDE_X[1], 290, nullptr},
+};
+
+void centre_results(frontend::ScreenDef* def) {
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        frontend::Icon* icon = def->items[i].live;
+        if (icon == nullptr)
+            continue;
+        calc_icon_extent(icon);
+        icon->x = static_cast<int16_t>(def->items[i].x - (icon->x2 - icon->x1) / 2);
+        calc_icon_extent(icon);
     }
-    return icon;
-}();
-frontend::ScreenItem results_items[] = {{1, &results_ok, 560, 420, nullptr}};
+}
 
 void play_one_run() {
     frontend::release_front_end_graphics();
@@ -62,6 +87,9 @@ void play_one_run() {
     if (app::switches.hardware_mode == 0)
         platform::clear_input();
     const int kind = static_cast<int8_t>(match::match_state.globals.match_exit_code);
+    if (launch_record.runs < static_cast<int32_t>(std::size(launch_record.start_kinds)))
+        launch_record.start_kinds[launch_record.runs] = kind;
+    ++launch_record.runs;
     if (game_type == GAME_TRAINING) {
         game_type = GAME_SINGLE;
         presentation::play_match(kind);
@@ -74,6 +102,7 @@ void play_one_run() {
 } // namespace
 
 const char* results_background[2] = {RESULTS_PAIR[0], RESULTS_PAIR[1]};
+LaunchRecord launch_record;
 
 frontend::ScreenDef results_screen = [] {
     frontend::ScreenDef def;
@@ -81,11 +110,39 @@ frontend::ScreenDef results_screen = [] {
     def.flags = frontend::SCREEN_POINTER | frontend::SCREEN_DETAIL_A | frontend::SCREEN_DETAIL_B |
                 frontend::SCREEN_BACKGROUND;
     def.background_names = results_background;
-    def.item_count = 1;
+    def.item_count = static_cast<int16_t>(std::size(results_items));
     def.items = results_items;
     def.focus_item = &results_items[0];
+    def.on_enter = centre_results;
     return def;
 }();
+
+void prepare_results_screen() {
+    ResultsParts& p = results_parts;
+    const int8_t clubs[2] = {match_settings.home_team, match_settings.away_team};
+    for (int side = 0; side < 2; ++side) {
+        const match::MatchTeam& team = match::match_state.teams[side];
+        std::snprintf(p.names[side], sizeof p.names[side], "%s",
+                      clubs[side] >= 0 ? frontend::get_language_string(static_cast<uint32_t>(clubs[side]))
+                                       : "");
+        std::snprintf(p.scores[side], sizeof p.scores[side], "%d.%d (%d)", team.goals, team.behinds,
+                      team.score);
+        const int32_t frame = data_set::common_frames::BADGE_FIRST +
+                              std::clamp<int32_t>(clubs[side], 0, data_set::CLUB_COUNT - 1);
+        p.badges[side] = frontend::Icon{};
+        for (frontend::IconState& state : p.badges[side].states) {
+            state.frames = frontend::front_end_graphics.common;
+            state.frame = static_cast<uint8_t>(frame);
+        }
+        p.name_icons[side] = frontend::text_style(frontend::LIT_FONT);
+        p.name_icons[side].text = p.names[side];
+        p.score_icons[side] = frontend::text_style(frontend::TEXT_FONT);
+        p.score_icons[side].text = p.scores[side];
+    }
+    p.heading = frontend::text_style(frontend::TEXT_FONT);
+    p.heading.text = "Full Time";
+    p.next = frontend::menu_text("Continue", frontend::RESULT_OK);
+}
 
 void select_results_background() {
     const char* const* pair = nullptr;
@@ -107,7 +164,7 @@ bool launch_match(int) {
     host::trace("launch_match");
     const uint8_t entry_type = game_type;
     bind_match_clubs();
-    std::memcpy(match::match_order_table, CLUB_STANDING, sizeof CLUB_STANDING);
+    std::memcpy(match::club_standing, match::CLUB_RANKS, sizeof match::CLUB_RANKS);
     use_builtin_teams();
     match::reset_interchange();
     frontend::load_language_file();
@@ -134,8 +191,10 @@ bool launch_match(int) {
         return false;
     }
 
+    launch_record = LaunchRecord{};
     const int8_t home = match_settings.home_team;
     const int8_t away = match_settings.away_team;
+    const bool friendly = entry_type == GAME_TRAINING || entry_type == GAME_SINGLE;
     for (;;) {
         play_one_run();
         frontend::install_message_callback();
@@ -147,26 +206,36 @@ bool launch_match(int) {
             match_settings.home_team = home;
             match_settings.away_team = away;
         }
-        if ((match_flags() & MATCH_FLAG_RESULTS) != 0) {
+        // A closed window ends the match and the program; no screen is shown.
+        if (frontend::quit_flag != 0)
+            break;
+        if ((match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0) {
+            frontend::formation_screen_state.match_running = false;
             select_results_background();
             frontend::load_caricature_anim();
+            prepare_results_screen();
             frontend::run_screen(&results_screen);
-            if (frontend::runner.screen_result == frontend::RESULT_YES) {
-                match_flags() |= match::MATCH_FLAG_LEAVE_MENU;
-                frontend::next_flow = frontend::initial_flow;
+            // A competition's round runner shows its own screens after the round.
+            if (!friendly)
                 return true;
-            }
-            frontend::show_demo_splash();
-            frontend::quit_flag = 1;
-            return true;
-        }
-        frontend::show_demo_splash();
-        if (game_type != GAME_TRAINING && game_type != GAME_SINGLE && human_in_competition == 0)
-            return true;
-        if (frontend::runner.screen_result == frontend::RESULT_YES ||
-            (match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0 || frontend::quit_flag != 0)
+            frontend::run_in_game_menu(frontend::MENU_AFTER_MATCH);
             break;
+        }
+        if ((match_flags() & match::MATCH_FLAG_END_LOOP) == 0)
+            break;
+        // Paused by the player or stopped at half time: the menu, then the match goes on as it left.
+        frontend::formation_screen_state.match_running = true;
+        const int32_t choice = frontend::run_in_game_menu(frontend::MENU_PAUSED);
+        if (choice == frontend::MENU_EXIT || (match_flags() & match::MATCH_FLAG_LEAVE_MENU) != 0 ||
+            frontend::quit_flag != 0) {
+            frontend::formation_screen_state.match_running = false;
+            // An abandoned competition is told by bit 7 of the match flags.
+            if (!friendly && frontend::quit_flag == 0)
+                return true;
+            break;
+        }
     }
+    frontend::formation_screen_state.match_running = false;
     frontend::next_flow = frontend::initial_flow;
     return true;
 }

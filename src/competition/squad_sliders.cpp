@@ -162,13 +162,27 @@ int write_name_changes() {
     return platform::write_file(data_file(NAME_CHANGE_FILE).c_str(), bytes.data(), bytes.size());
 }
 
+bool rename_player(int club, int slot, const char* name) {
+    PlayerRecord* record = known_club(club) && slot < MATCH_SQUAD ? squad_player(club, slot) : nullptr;
+    if (record == nullptr || name == nullptr || name[strspn(name, " ")] == '\0')
+        return false;
+    char bytes[PLAYER_NAME_BYTES] = {};
+    std::strncpy(bytes, name, PLAYER_NAME_BYTES - 1);
+    if (strncmp(bytes, reinterpret_cast<const char*>(record->bytes), PLAYER_NAME_BYTES) == 0)
+        return true;
+    std::memcpy(record->bytes, bytes, PLAYER_NAME_BYTES);
+    squad_sliders.names_edited = true;
+    squad_sliders.name_change_masks[club] |= static_cast<uint16_t>(1u << (slot & 15));
+    return true;
+}
+
 RestoreCheck check_restore_all_names() {
     bool any = false;
     for (int club = 0; club < COMPETITION_CLUBS && !any; ++club)
         any = team_changed(club);
     if (!squad_sliders.names_edited || !any)
         return {-30, "No players in the database have been altered"};
-    return {-31, nullptr};
+    return {-31, "Warning, Entire Database will be restored - Continue?"};
 }
 
 void restore_all_names() {

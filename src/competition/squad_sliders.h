@@ -60,6 +60,9 @@ struct RestoreCheck {
     int32_t code = 0;
     const char* text = nullptr;
 };
+// A typed name for the player in squad slot `slot`: false, and nothing changed, for an unknown player or
+// a name that is empty or all spaces; longer names are cut to fit. A change marks the name as edited.
+bool rename_player(int club, int slot, const char* name);
 RestoreCheck check_restore_all_names();
 void restore_all_names();
 RestoreCheck check_restore_names(int club, int item);

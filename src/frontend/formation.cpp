@@ -11,6 +11,8 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
+#include "frontend/error_popup.h"
+#include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "frontend/menus.h"
@@ -42,8 +44,12 @@ constexpr int32_t BENCH_LIMIT = 6;
 constexpr int32_t RESERVE_FIRST = 24;
 constexpr int32_t RESERVE_LIMIT = LINEUP_SLOTS - RESERVE_FIRST;
 constexpr int32_t OVERLAP = 15;
+constexpr int32_t DRAG_CLEAR = 15;
 constexpr int32_t PUSH_CLEAR = 16;
 constexpr int32_t DISC = 18;
+constexpr int32_t PAGE_WIDTH = 640;
+constexpr int32_t PAGE_HEIGHT = 480;
+constexpr int32_t HOVER_RING = 28;
 constexpr int32_t LAST_PLAYER = competition::LAST_SQUAD_PLAYER;
 constexpr int32_t LATERAL_HANDLE_X[3] = {140, 277, 417};
 constexpr int32_t LONGITUDINAL_HANDLE_Y[2] = {270, 398};
@@ -135,6 +141,24 @@ void hide_missing_player(TeamLineup& lineup) {
 
 bool overlapping(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     return std::abs(ax - bx) < OVERLAP && std::abs(ay - by) < OVERLAP;
+}
+
+// Moves (x, y) off the first field player it covers other than k, `clear` pixels beyond his centre
+// along the axis of the larger difference; false when it covers nobody.
+bool push_clear(int32_t k, int32_t* x, int32_t* y, int32_t clear) {
+    const TeamLineup& shown = formation_screen_state.shown;
+    for (int32_t j = 0; j < LINEUP_FIELD_SLOTS; ++j) {
+        const int32_t ox = shown.slots[j].x + DIAGRAM_X;
+        const int32_t oy = shown.slots[j].y + DIAGRAM_Y;
+        if (j == k || !overlapping(*x, *y, ox, oy))
+            continue;
+        if (std::abs(*x - ox) >= std::abs(*y - oy))
+            *x = ox + (*x >= ox ? clear : -clear);
+        else
+            *y = oy + (*y >= oy ? clear : -clear);
+        return true;
+    }
+    return false;
 }
 
 const competition::PlayerRecord* squad_record(int32_t player) {
@@ -255,8 +279,17 @@ struct FormationIcons {
     Icon next;
     Icon use;
     Icon roles;
+    Icon load;
+    Icon save;
     Icon status;
     std::string status_text;
+    // The rested-on player's ring and his two codes; the code menu's entries.
+    Icon hover_ring;
+    Icon hover_codes[2];
+    Icon menu[CODE_MENU_ROWS];
+    int32_t last_click_slot = -1;
+    uint32_t last_click_frame = 0;
+    uint32_t frames = 0;
     char title[TITLE_BUFFER_SIZE] = {};
     // The drag in hand: what, which, and where it began.
     Grab grab = Grab::none;
@@ -331,8 +364,62 @@ void layout_formation_icons() {
         }
 }
 
+int32_t code_frame(int32_t code) {
+    return code <= 8 ? ff::MENU_A_FIRST + std::clamp(code, 2, 8) - 2
+                     : ff::MENU_B_FIRST + std::min(code, 12) - 9;
+}
+
+void hide_hover() {
+    FormationIcons& f = formation_icons;
+    take_icon(&f.hover_ring);
+    for (Icon& icon : f.hover_codes)
+        take_icon(&icon);
+}
+
+void show_hover(int32_t k) {
+    FormationIcons& f = formation_icons;
+    const competition::LineupSlot& slot = formation_screen_state.shown.slots[k];
+    const int32_t x = slot.x + DIAGRAM_X;
+    const int32_t y = slot.y + DIAGRAM_Y;
+    if (find_icon_slot(&f.hover_ring) < 0)
+        f.hover_ring = formation_sprite(ff::HOVER);
+    put_icon(&f.hover_ring, x - HOVER_RING / 2, y - HOVER_RING / 2);
+    // Beside him, on whichever side leaves them on the page.
+    const int32_t left = x + CODE_MENU_WIDTH + HOVER_RING < PAGE_WIDTH
+                             ? x + HOVER_RING / 2 + 2
+                             : x - HOVER_RING / 2 - 2 - CODE_MENU_WIDTH;
+    const int32_t codes[2] = {slot.code_a, slot.code_b};
+    for (int32_t i = 0; i < 2; ++i) {
+        Icon& icon = f.hover_codes[i];
+        const int32_t frame = code_frame(codes[i]);
+        if (find_icon_slot(&icon) < 0 || icon.states[ICON_NORMAL].frame != frame)
+            icon = formation_sprite(frame);
+        put_icon(&icon, left, y - CODE_MENU_ROW + CODE_MENU_ROW * i);
+    }
+}
+
+void hide_code_menu() {
+    for (Icon& icon : formation_icons.menu)
+        take_icon(&icon);
+}
+
+void show_code_menu() {
+    FormationIcons& f = formation_icons;
+    for (int32_t row = 0; row < CODE_MENU_ROWS; ++row) {
+        const int32_t code = row < ff::MENU_A_COUNT ? 2 + row : 9 + row - ff::MENU_A_COUNT;
+        int32_t x = 0;
+        int32_t y = 0;
+        code_menu_row_place(row, &x, &y);
+        if (find_icon_slot(&f.menu[row]) < 0)
+            f.menu[row] = formation_sprite(code_frame(code));
+        put_icon(&f.menu[row], x, y);
+    }
+}
+
 void hide_formation_icons() {
     FormationIcons& f = formation_icons;
+    hide_hover();
+    hide_code_menu();
     for (PlayerIcon& p : f.field)
         hide_player_icon(p);
     for (PlayerIcon& p : f.bench)
@@ -357,11 +444,28 @@ void formation_use(int32_t, Icon*, ScreenDef*) {
     use_formation_slot();
 }
 
+// A formation cannot be loaded over a match in progress; the pop-up leaves the screen as it was.
+void formation_load_pressed(int32_t, Icon*, ScreenDef*) {
+    if (formation_screen_state.match_running) {
+        report_error(CODE_NOTICE, FORMATION_IN_MATCH, set_result_ok, nullptr, nullptr);
+        runner.screen_result = 0;
+        return;
+    }
+    runner.screen_result = RESULT_LOAD_FORMATION;
+}
+void formation_save_pressed(int32_t, Icon*, ScreenDef*) {
+    runner.screen_result = RESULT_SAVE_FORMATION;
+}
+
 void formation_enter(ScreenDef* def) {
     FormationIcons& f = formation_icons;
     platform::clear_input();
     f.open = true;
     f.grab = Grab::none;
+    f.last_click_slot = -1;
+    formation_screen_state.hover_slot = -1;
+    formation_screen_state.hover_frames = 0;
+    close_code_menu();
     def->title_text = f.title;
     f.previous = formation_sprite(ff::PREVIOUS_SLOT, ff::PREVIOUS_SLOT);
     f.previous.flags = ICON_FOCUSABLE;
@@ -377,6 +481,12 @@ void formation_enter(ScreenDef* def) {
     put_icon(&f.use, 576, 350);
     f.roles = menu_text("Roles", RESULT_ROLES);
     put_icon(&f.roles, 560, 196);
+    f.load = menu_text("Load", 0);
+    f.save = menu_text("Save", 0);
+    set_icon_state_callback(&f.load, ICON_SELECTED, formation_load_pressed);
+    set_icon_state_callback(&f.save, ICON_SELECTED, formation_save_pressed);
+    put_icon(&f.load, 588, 235);
+    put_icon(&f.save, 588, 266);
     f.status = text_style(SMALL_FONT);
     f.status.text = nullptr;
     layout_formation_icons();
@@ -385,7 +495,7 @@ void formation_enter(ScreenDef* def) {
 void formation_leave(ScreenDef*) {
     FormationIcons& f = formation_icons;
     hide_formation_icons();
-    for (Icon* icon : {&f.previous, &f.next, &f.use, &f.roles, &f.status})
+    for (Icon* icon : {&f.previous, &f.next, &f.use, &f.roles, &f.load, &f.save, &f.status})
         take_icon(icon);
     f.open = false;
 }
@@ -500,31 +610,64 @@ void formation_frame(ScreenDef*) {
     const auto x = static_cast<int32_t>(platform::window_state.mouse_x);
     const auto y = static_cast<int32_t>(platform::window_state.mouse_y);
     const bool pressed = (platform::input_devices.mouse_new_buttons & 1) != 0;
+    const bool right_pressed = (platform::input_devices.mouse_new_buttons & 2) != 0;
     const bool held = (platform::input_devices.mouse_current_buttons & 1) != 0;
     const uint32_t now = host::clock_ms();
-    if (f.grab == Grab::none && pressed) {
-        start_formation_drag(x, y, now);
+    FormationScreenState& s = formation_screen_state;
+    ++f.frames;
+    Place place = Place::none;
+    int32_t index = 0;
+    if (s.menu_slot >= 0) {
+        // An entry chosen, or a click elsewhere, closes the menu.
+        if (pressed || right_pressed) {
+            if (const int32_t code = pressed ? code_menu_entry_at(x, y) : 0)
+                choose_code(code);
+            else
+                close_code_menu();
+            hide_code_menu();
+            layout_formation_icons();
+        }
+    } else if (f.grab == Grab::none && right_pressed) {
+        if (player_under(x, y, &place, &index) && place == Place::field)
+            open_code_menu(index, x, y, false);
+    } else if (f.grab == Grab::none && pressed) {
+        const bool on_field = player_under(x, y, &place, &index) && place == Place::field;
+        if (on_field && index == f.last_click_slot && f.frames - f.last_click_frame <= DOUBLE_CLICK_FRAMES) {
+            f.last_click_slot = -1;
+            open_code_menu(index, x, y, true);
+        } else {
+            f.last_click_slot = on_field ? index : -1;
+            f.last_click_frame = f.frames;
+            start_formation_drag(x, y, now);
+        }
     } else if (f.grab != Grab::none && held) {
         if (f.grab == Grab::lateral || f.grab == Grab::longitudinal) {
             move_zone_line(x, y);
             layout_formation_icons();
         } else {
-            PlayerIcon& p = grabbed_icon();
-            show_player_icon(p, ff::FIELD_PLAYER_LIT,
-                             formation_screen_state.shown.slots[grabbed_slot()].player, x, y);
+            int32_t at_x = x;
+            int32_t at_y = y;
+            if (f.grab == Grab::field)
+                drag_point(f.grab_index, &at_x, &at_y);
+            show_player_icon(grabbed_icon(), ff::FIELD_PLAYER_LIT, s.shown.slots[grabbed_slot()].player, at_x,
+                             at_y);
         }
     } else if (f.grab != Grab::none) {
         finish_formation_drag(x, y, now);
     }
+    if (s.menu_slot >= 0)
+        show_code_menu();
+    const bool hovering = s.menu_slot < 0 && f.grab == Grab::none && !held && hover_step(x, y);
+    if (hovering)
+        show_hover(s.hover_slot);
+    else
+        hide_hover();
     // The status line: a refused swap for a while, else the player under the pointer.
     std::string text;
     if (const char* status = formation_status_text(now)) {
         text = status;
-    } else {
-        Place place = Place::none;
-        int32_t index = 0;
-        if (player_under(x, y, &place, &index))
-            text = player_name(formation_screen_state.shown.slots[slot_of(place, index)].player);
+    } else if (player_under(x, y, &place, &index)) {
+        text = player_name(s.shown.slots[slot_of(place, index)].player);
     }
     if (text != f.status_text || (find_icon_slot(&f.status) < 0 && !text.empty())) {
         f.status_text = text;
@@ -786,12 +929,16 @@ void store_team_tactics() {
 }
 
 void previous_formation_slot() {
+    if (formation_screen_state.menu_slot >= 0)
+        return;
     store_formation_slot();
     const int32_t slot = formation_screen_state.shown_slot;
     show_formation_slot(slot == 0 ? competition::FORMATION_SLOTS - 1 : slot - 1);
 }
 
 void next_formation_slot() {
+    if (formation_screen_state.menu_slot >= 0)
+        return;
     store_formation_slot();
     const int32_t slot = formation_screen_state.shown_slot;
     show_formation_slot(slot == competition::FORMATION_SLOTS - 1 ? 0 : slot + 1);
@@ -818,28 +965,100 @@ bool drop_field_player(int32_t k, int32_t x, int32_t y) {
     FormationScreenState& s = formation_screen_state;
     if (k < 0 || k >= LINEUP_FIELD_SLOTS || !on_pitch(x, y))
         return false;
-    for (int32_t pushes = 0;; ++pushes) {
-        int32_t other = -1;
-        for (int32_t j = 0; j < LINEUP_FIELD_SLOTS && other < 0; ++j)
-            if (j != k && overlapping(x, y, s.shown.slots[j].x + DIAGRAM_X, s.shown.slots[j].y + DIAGRAM_Y))
-                other = j;
-        if (other < 0)
-            break;
+    for (int32_t pushes = 0; push_clear(k, &x, &y, PUSH_CLEAR); ++pushes)
         if (pushes == OVERLAP_PUSHES)
             return false;
-        const int32_t ox = s.shown.slots[other].x + DIAGRAM_X;
-        const int32_t oy = s.shown.slots[other].y + DIAGRAM_Y;
-        if (std::abs(x - ox) >= std::abs(y - oy))
-            x = ox + (x >= ox ? PUSH_CLEAR : -PUSH_CLEAR);
-        else
-            y = oy + (y >= oy ? PUSH_CLEAR : -PUSH_CLEAR);
-    }
     // A push may carry him off the pitch, where no formation file could hold him.
     if (!on_pitch(x, y))
         return false;
     s.shown.slots[k].x = x - DIAGRAM_X;
     s.shown.slots[k].y = y - DIAGRAM_Y;
     return true;
+}
+
+void drag_point(int32_t k, int32_t* x, int32_t* y) {
+    push_clear(k, x, y, DRAG_CLEAR);
+}
+
+bool hover_step(int32_t x, int32_t y) {
+    FormationScreenState& s = formation_screen_state;
+    int32_t under = -1;
+    for (int32_t k = 0; k < LINEUP_FIELD_SLOTS && under < 0; ++k) {
+        const competition::LineupSlot& slot = s.shown.slots[k];
+        if (std::abs(x - (slot.x + DIAGRAM_X)) <= DISC / 2 && std::abs(y - (slot.y + DIAGRAM_Y)) <= DISC / 2)
+            under = k;
+    }
+    if (under != s.hover_slot) {
+        s.hover_slot = under;
+        s.hover_frames = 0;
+    }
+    if (under < 0)
+        return false;
+    s.hover_frames = std::min(s.hover_frames + 1, HOVER_FRAMES);
+    return s.hover_frames >= HOVER_FRAMES;
+}
+
+void open_code_menu(int32_t k, int32_t x, int32_t y, bool double_click) {
+    FormationScreenState& s = formation_screen_state;
+    if (k < 0 || k >= LINEUP_FIELD_SLOTS)
+        return;
+    constexpr int32_t HEIGHT = CODE_MENU_ROWS * CODE_MENU_ROW;
+    int32_t left = 0;
+    int32_t top = 0;
+    if (double_click) {
+        left = x > 520 ? x - 60 - CODE_MENU_WIDTH - CODE_MENU_MARK : x + 60;
+        top = y;
+    } else {
+        left = std::min(x + 60, 560);
+        top = std::min(y + 8, 436);
+    }
+    // Eleven entries would run off the page from those corners: lift the menu in whole rows and keep
+    // its right edge, the marked entries included, on the page.
+    while (top + HEIGHT > PAGE_HEIGHT && top >= CODE_MENU_ROW)
+        top -= CODE_MENU_ROW;
+    s.menu_x = std::clamp(left, 0, PAGE_WIDTH - CODE_MENU_WIDTH - CODE_MENU_MARK);
+    s.menu_y = std::max(top, 0);
+    s.menu_slot = k;
+    s.hover_slot = -1;
+    s.hover_frames = 0;
+}
+
+void close_code_menu() {
+    formation_screen_state.menu_slot = -1;
+}
+
+void code_menu_row_place(int32_t row, int32_t* x, int32_t* y) {
+    const FormationScreenState& s = formation_screen_state;
+    const competition::LineupSlot& slot = s.shown.slots[std::clamp(s.menu_slot, 0, LINEUP_FIELD_SLOTS - 1)];
+    const int32_t code = row < ff::MENU_A_COUNT ? 2 + row : 9 + row - ff::MENU_A_COUNT;
+    const bool current = code == slot.code_a || code == slot.code_b;
+    *x = s.menu_x + (current ? CODE_MENU_MARK : 0);
+    *y = s.menu_y + CODE_MENU_ROW * row;
+}
+
+int32_t code_menu_entry_at(int32_t x, int32_t y) {
+    if (formation_screen_state.menu_slot < 0)
+        return 0;
+    for (int32_t row = 0; row < CODE_MENU_ROWS; ++row) {
+        int32_t left = 0;
+        int32_t top = 0;
+        code_menu_row_place(row, &left, &top);
+        if (x >= left && x < left + CODE_MENU_WIDTH && y >= top && y < top + CODE_MENU_ROW)
+            return row < ff::MENU_A_COUNT ? 2 + row : 9 + row - ff::MENU_A_COUNT;
+    }
+    return 0;
+}
+
+void choose_code(int32_t code) {
+    FormationScreenState& s = formation_screen_state;
+    if (s.menu_slot < 0)
+        return;
+    competition::LineupSlot& slot = s.shown.slots[s.menu_slot];
+    if (code >= 2 && code <= 8)
+        slot.code_a = code;
+    else if (code >= 9 && code <= 12)
+        slot.code_b = code;
+    close_code_menu();
 }
 
 bool can_pick_up(Place place, int32_t index, uint32_t now_ms) {
@@ -978,6 +1197,10 @@ void run_formation_for_side(int32_t side) {
         }
         if (result == RESULT_BACK)
             break;
+        if (result == RESULT_LOAD_FORMATION || result == RESULT_SAVE_FORMATION) {
+            load_or_save_formation(result == RESULT_LOAD_FORMATION);
+            continue;
+        }
         if (result == RESULT_ROLES) {
             do
                 run_screen(&roles_screen);
@@ -988,6 +1211,22 @@ void run_formation_for_side(int32_t side) {
     free_formation_set();
     free_front_end_anims();
     competition::game_type = game_type;
+}
+
+void load_or_save_formation(bool load) {
+    FormationScreenState& s = formation_screen_state;
+    competition::LineupStore& store = competition::lineup_store;
+    if (load) {
+        store_formation_slot();
+        file_browser.formation = &store.formation_slots[s.shown_slot];
+        run_file_browser(MODE_LOAD_FORMATION);
+        show_formation_slot(s.shown_slot);
+    } else if (s.shown.marker != -1) {
+        store_team_tactics();
+        file_browser.formation = &store.team_lineups[s.team];
+        run_file_browser(MODE_SAVE_FORMATION);
+    }
+    file_browser.formation = nullptr;
 }
 
 void formation_flow() {

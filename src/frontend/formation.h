@@ -12,6 +12,8 @@
 namespace orb::frontend {
 
 inline constexpr uint8_t RESULT_ROLES = 24;
+inline constexpr uint8_t RESULT_LOAD_FORMATION = 25;
+inline constexpr uint8_t RESULT_SAVE_FORMATION = 26;
 inline constexpr uint8_t RESULT_HOME_FORMATION_FRIENDLY = 5;
 inline constexpr uint8_t RESULT_AWAY_FORMATION_FRIENDLY = 6;
 // The pitch diagram's centre on the screen.
@@ -19,6 +21,13 @@ inline constexpr int32_t DIAGRAM_X = 277;
 inline constexpr int32_t DIAGRAM_Y = 334;
 inline constexpr uint32_t ILLEGAL_SWAP_MS = 2500;
 inline constexpr int32_t OVERLAP_PUSHES = 18;
+inline constexpr int32_t HOVER_FRAMES = 62;
+inline constexpr int32_t DOUBLE_CLICK_FRAMES = 20;
+// The code menu: code A's seven entries then code B's four, one under the other.
+inline constexpr int32_t CODE_MENU_ROWS = 11;
+inline constexpr int32_t CODE_MENU_ROW = 16;
+inline constexpr int32_t CODE_MENU_WIDTH = 120;
+inline constexpr int32_t CODE_MENU_MARK = 30; // the current entries stand out by this much
 
 enum class Place : uint8_t { none, field, bench, reserve };
 
@@ -38,6 +47,13 @@ struct FormationScreenState {
     competition::TeamLineup shown;
     uint8_t status = STATUS_NONE;
     uint32_t status_since = 0;
+    // The field player the pointer rests on and for how many frames (-1 none).
+    int32_t hover_slot = -1;
+    int32_t hover_frames = 0;
+    // The code menu of one field player, its top left corner.
+    int32_t menu_slot = -1;
+    int32_t menu_x = 0;
+    int32_t menu_y = 0;
 };
 extern FormationScreenState formation_screen_state;
 extern ScreenDef formation_screen;
@@ -61,6 +77,21 @@ bool on_pitch(int32_t x, int32_t y);
 // Field player k dropped at (x, y): pushed clear of the others; false, and left where he was, when the
 // drop is off the pitch or he cannot be cleared.
 bool drop_field_player(int32_t k, int32_t x, int32_t y);
+// Where field player k is drawn while dragged to (x, y): 15 pixels clear of a man he would cover.
+void drag_point(int32_t k, int32_t* x, int32_t* y);
+// One frame of the pointer at (x, y) with no drag or menu in hand: true while the field player under it
+// has been rested on long enough to show his highlight and codes.
+bool hover_step(int32_t x, int32_t y);
+// Opens field player k's code menu from the pointer at (x, y): beside and below it for the right button,
+// beside it for a double click; always whole on the screen.
+void open_code_menu(int32_t k, int32_t x, int32_t y, bool double_click);
+void close_code_menu();
+// The code (2..12) of the menu entry at (x, y), or 0.
+int32_t code_menu_entry_at(int32_t x, int32_t y);
+// Gives the menu's player that code A (2..8) or B (9..12) and closes the menu.
+void choose_code(int32_t code);
+// Top left corner of menu row `row` (0..10), the current entries shifted.
+void code_menu_row_place(int32_t row, int32_t* x, int32_t* y);
 // Whether the player of that place may be picked up, and the exchange of two players; a refusal during a
 // match shows "Illegal Swap".
 bool can_pick_up(Place place, int32_t index, uint32_t now_ms);
@@ -83,6 +114,8 @@ void leave_roles();
 
 // Runs the formation screen for a side until OK or cancel.
 void formation_flow();
+// The Load button reads a formation file over the slot on show; Save writes the club's line-up.
+void load_or_save_formation(bool load);
 void run_formation_for_side(int32_t side);
 void reset_formation_state();
 

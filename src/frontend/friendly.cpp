@@ -13,8 +13,11 @@
 #include "competition/lineup.h"
 #include "competition/squad_sliders.h"
 #include "competition/team_database.h"
+#include "competition/team_selection.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
+#include "frontend/error_popup.h"
+#include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/language.h"
@@ -26,6 +29,7 @@
 #include "host/process.h"
 #include "match/records.h"
 #include "platform/controllers.h"
+#include "platform/window.h"
 
 namespace orb::frontend {
 
@@ -48,9 +52,13 @@ void trace_flow(const char* name) {
 
 Icon training_entry = menu_text("Training", RESULT_TRAINING);
 Icon exhibition_entry = menu_text("Exhibition", RESULT_EXHIBITION);
+Icon load_game_entry = menu_text("Load Game", RESULT_LOAD_GAME);
+Icon view_replay_entry = menu_text("View Replay", RESULT_VIEW_REPLAY);
 Icon game_type_back = back_button();
 ScreenItem game_type_items[] = {{1, &exhibition_entry, 320, 190, nullptr},
                                 {1, &training_entry, 320, 250, nullptr},
+                                {1, &load_game_entry, 320, 310, nullptr},
+                                {1, &view_replay_entry, 320, 370, nullptr},
                                 {1, &game_type_back, 50, 450, nullptr}};
 const char* const GAME_TYPE_BACKGROUND[] = {data_set::BACKGROUND_GAME_TYPE,
                                             "front_en\\front_end_gfx\\menu_screens\\hw\\game_type.tga"};
@@ -107,6 +115,8 @@ int32_t selected_index(int32_t row) {
     return select != nullptr ? control_data<A_SELECT_CONTROL>(select)->fields.selected : 0;
 }
 
+constexpr int32_t IN_MATCH_ROWS[2] = {5, 10};
+
 void match_settings_enter(ScreenDef*) {
     setup_match_settings();
     if (location_texts[0] == nullptr) {
@@ -149,6 +159,11 @@ void match_settings_enter(ScreenDef*) {
                        MATCH_SETTING_X[column], 80 + 70 * line, column == 0 ? 200 : 170, rows[row].selected);
     }
     draw_control_list(s.panel);
+    // From a paused match only the replay size and the switches may change; the rest keep their values.
+    if (formation_screen_state.match_running)
+        for (int32_t row = 0; row < SETTING_ROWS; ++row)
+            if (row < IN_MATCH_ROWS[0] || row > IN_MATCH_ROWS[1])
+                hide_control(s.selects[row]);
 }
 
 void match_settings_frame(ScreenDef*) {
@@ -242,6 +257,30 @@ void show_club(int32_t side) {
     club_rating_targets(club, friendly_state.targets[side]);
 }
 
+// A side's seven labelled bars, starting empty.
+void add_rating_panel(A_LLIST* panel, Icon labels[RATING_BARS], int32_t side) {
+    for (int32_t bar = 0; bar < RATING_BARS; ++bar) {
+        const int32_t y = 236 + 28 * bar;
+        place_text(&labels[bar], BAR_LABELS[bar], SMALL_FONT, SIDE_X[side] + 10, y, false);
+        friendly_state.shown[side][bar] = BAR_MINIMUM[bar];
+        A_CONTROL* tmpl = nullptr;
+        create_control(CONTROL_BAR, &tmpl);
+        auto* data = control_data<A_SLIDER_CONTROL>(tmpl);
+        data->fields.flags = SLIDER_BAR_MODE | 1;
+        data->fields.x = SIDE_X[side] + 110;
+        data->fields.y = y;
+        data->fields.width = 170;
+        data->fields.height = 14;
+        data->fields.minimum = BAR_MINIMUM[bar];
+        data->fields.maximum = BAR_MAXIMUM[bar];
+        data->fields.value = &friendly_state.shown[side][bar];
+        data->fields.bar_style = BAR_STYLE;
+        data->callbacks.bar_draw = draw_power_bar;
+        add_control(panel, 0, CONTROL_BAR, tmpl, nullptr);
+        free_control(&tmpl);
+    }
+}
+
 template <int Side, int Step> void change_club(int32_t, Icon*, ScreenDef*) {
     int8_t& club = friendly_state.clubs[Side];
     club = Step < 0 ? previous_club(club) : next_club(club);
@@ -275,26 +314,7 @@ void friendly_enter(ScreenDef*) {
         for (Icon& arrow : s.arrows[side])
             calc_icon_extent(&arrow);
         show_club(side);
-        for (int32_t bar = 0; bar < RATING_BARS; ++bar) {
-            const int32_t y = 236 + 28 * bar;
-            place_text(&s.labels[side][bar], BAR_LABELS[bar], SMALL_FONT, SIDE_X[side] + 10, y, false);
-            friendly_state.shown[side][bar] = BAR_MINIMUM[bar];
-            A_CONTROL* tmpl = nullptr;
-            create_control(CONTROL_BAR, &tmpl);
-            auto* data = control_data<A_SLIDER_CONTROL>(tmpl);
-            data->fields.flags = SLIDER_BAR_MODE | 1;
-            data->fields.x = SIDE_X[side] + 110;
-            data->fields.y = y;
-            data->fields.width = 170;
-            data->fields.height = 14;
-            data->fields.minimum = BAR_MINIMUM[bar];
-            data->fields.maximum = BAR_MAXIMUM[bar];
-            data->fields.value = &friendly_state.shown[side][bar];
-            data->fields.bar_style = BAR_STYLE;
-            data->callbacks.bar_draw = draw_power_bar;
-            add_control(s.panel, 0, CONTROL_BAR, tmpl, nullptr);
-            free_control(&tmpl);
-        }
+        add_rating_panel(s.panel, s.labels[side], side);
     }
     draw_control_list(s.panel);
 }
@@ -360,10 +380,13 @@ struct SquadEditor {
     int32_t overall = 0;
     A_LLIST* panel = nullptr;
     Icon arrows[2];
-    Icon name;
+    A_CONTROL* name_field = nullptr;
+    // Names typed for the 24 players, written into the squad on OK.
+    char names[competition::MATCH_SQUAD][competition::PLAYER_NAME_BYTES] = {};
+    Icon restore;
+    Icon restore_all;
     Icon labels[6];
     Icon overall_text;
-    std::string name_text;
     char overall_buffer[32] = {};
 };
 SquadEditor squad_editor;
@@ -379,26 +402,66 @@ void show_editor_overall() {
     place_text(&e.overall_text, e.overall_buffer, TEXT_FONT, EDITOR_SLIDER_X, 400, false);
 }
 
+A_STRING_CONTROL* editor_name_field() {
+    return squad_editor.name_field != nullptr ? control_data<A_STRING_CONTROL>(squad_editor.name_field)
+                                              : nullptr;
+}
+
+void load_editor_names() {
+    SquadEditor& e = squad_editor;
+    const competition::TeamRecord* club = competition::database_club(editor_club());
+    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i) {
+        const competition::PlayerRecord* player =
+            club != nullptr ? competition::player_record(club->squad[i]) : nullptr;
+        std::memset(e.names[i], 0, sizeof e.names[i]);
+        if (player != nullptr)
+            std::memcpy(e.names[i], player->bytes, competition::PLAYER_NAME_BYTES - 1);
+    }
+}
+
 void show_editor_item() {
     SquadEditor& e = squad_editor;
     if (e.item == 0) {
         int32_t targets[RATING_BARS];
         club_rating_targets(editor_club(), targets);
         std::copy(targets, targets + 6, e.values);
-        e.name_text = "Full Team";
     } else {
         const int32_t* group = competition::squad_sliders.records[e.side].players[e.item - 1];
         std::copy(group, group + 6, e.values);
-        const competition::TeamRecord* club = competition::database_club(editor_club());
-        const competition::PlayerRecord* player =
-            club != nullptr ? competition::player_record(club->squad[e.item - 1]) : nullptr;
-        e.name_text = player != nullptr ? std::string(reinterpret_cast<const char*>(player->bytes),
-                                                      strnlen(reinterpret_cast<const char*>(player->bytes),
-                                                              competition::PLAYER_NAME_BYTES))
-                                        : std::string();
     }
-    place_text(&e.name, e.name_text.c_str(), TEXT_FONT, 155, 150, true);
+    // A player's name can be typed over; "Full Team" cannot.
+    if (A_STRING_CONTROL* field = editor_name_field()) {
+        field->fields.flags = e.item == 0 ? 0 : STRING_EDITABLE;
+        field->fields.cursor = 0;
+        set_string_control_text(field, e.item == 0 ? "Full Team" : e.names[e.item - 1]);
+        field->fields.cursor = field->fields.length;
+    }
     show_editor_overall();
+}
+
+// Restores the names of the item on show (the team for "Full Team") or of the whole database, after the
+// notice or question the case calls for.
+void editor_restore(int32_t, Icon* icon, ScreenDef*) {
+    SquadEditor& e = squad_editor;
+    const bool all = icon == &e.restore_all;
+    const competition::RestoreCheck check = all ? competition::check_restore_all_names()
+                                                : competition::check_restore_names(editor_club(), e.item);
+    bool restore = check.code == 0;
+    if (check.code == -30) {
+        report_error(-30, check.text, set_result_ok, nullptr, nullptr);
+    } else if (check.code != 0) {
+        report_error(check.code, check.text, nullptr, set_result_yes, set_result_no);
+        restore = runner.screen_result == RESULT_YES;
+    }
+    runner.screen_result = 0;
+    if (!restore)
+        return;
+    if (all)
+        competition::restore_all_names();
+    else
+        competition::restore_names(editor_club(), e.item);
+    load_editor_names();
+    show_editor_item();
 }
 
 template <int Step> void change_editor_item(int32_t, Icon*, ScreenDef*) {
@@ -419,6 +482,25 @@ void squad_editor_enter(ScreenDef*) {
     place_icon(&e.arrows[1], 250, 144, 0);
     for (Icon& arrow : e.arrows)
         calc_icon_extent(&arrow);
+    {
+        A_CONTROL* tmpl = string_template("");
+        auto* field = control_data<A_STRING_CONTROL>(tmpl);
+        field->fields.character_set = CHARACTERS_TEXT;
+        field->fields.maximum = competition::PLAYER_NAME_BYTES - 1;
+        field->fields.x = 70;
+        field->fields.y = 150;
+        add_control(e.panel, 0, CONTROL_STRING, tmpl, &e.name_field);
+        free_control(&tmpl);
+    }
+    e.restore = menu_text("Restore Names", 0);
+    e.restore_all = menu_text("Restore All Names", 0);
+    for (Icon* button : {&e.restore, &e.restore_all})
+        set_icon_state_callback(button, ICON_SELECTED, editor_restore);
+    place_icon(&e.restore, 40, 330, 0);
+    place_icon(&e.restore_all, 40, 370, 0);
+    calc_icon_extent(&e.restore);
+    calc_icon_extent(&e.restore_all);
+    load_editor_names();
     e.item = 0;
     show_editor_item();
     for (int32_t i = 0; i < 6; ++i) {
@@ -435,8 +517,11 @@ void squad_editor_frame(ScreenDef*) {
     SquadEditor& e = squad_editor;
     update_control_list(e.panel);
     if (e.item > 0) {
-        // The chosen player takes what the sliders show.
+        // The chosen player takes what the sliders show, and the name as typed.
         std::copy(e.values, e.values + 6, competition::squad_sliders.records[e.side].players[e.item - 1]);
+        if (const A_STRING_CONTROL* field = editor_name_field();
+            field != nullptr && field->fields.text != nullptr)
+            std::snprintf(e.names[e.item - 1], competition::PLAYER_NAME_BYTES, "%s", field->fields.text);
     }
     if (overall_value(e.values) != e.overall)
         show_editor_overall();
@@ -445,7 +530,8 @@ void squad_editor_frame(ScreenDef*) {
 void squad_editor_leave(ScreenDef*) {
     SquadEditor& e = squad_editor;
     free_control_list(&e.panel);
-    for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.name, &e.overall_text})
+    e.name_field = nullptr;
+    for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.restore, &e.restore_all, &e.overall_text})
         if (find_icon_slot(icon) >= 0)
             remove_icon(icon);
     for (Icon& label : e.labels)
@@ -471,12 +557,121 @@ ScreenDef make_squad_editor_screen() {
 
 ScreenDef squad_editor_screen = make_squad_editor_screen();
 
+// ---------------------------------------------------------------------------------------------------
+// The Human/CPU list of a competition: a click on a club's word flips it; the panel shows the club under
+// the pointer.
+
+constexpr int32_t LIST_TOP = 112;
+constexpr int32_t LIST_ROW = 19;
+constexpr int32_t LIST_NAME_X = 349;
+constexpr int32_t LIST_WORD_X = 540;
+
+struct TeamListScreen {
+    A_LLIST* panel = nullptr;
+    Icon names[competition::COMPETITION_CLUBS];
+    Icon words[competition::COMPETITION_CLUBS];
+    Icon headings[2];
+    Icon labels[RATING_BARS];
+    Icon club;
+    int32_t club_on_show = -1;
+};
+TeamListScreen team_list_screen_state;
+
+void show_team_word(int32_t k) {
+    Icon& word = team_list_screen_state.words[k];
+    if (find_icon_slot(&word) >= 0)
+        remove_icon(&word);
+    word = menu_text(competition::team_list_word(k), 0);
+    set_icon_state_callback(&word, ICON_SELECTED, [](int32_t, Icon* icon, ScreenDef*) {
+        const auto k = static_cast<int32_t>(icon - team_list_screen_state.words);
+        if (competition::toggle_team_list(k) == competition::NO_MORE_TEAMS)
+            report_error(competition::NO_MORE_TEAMS, nullptr, set_result_ok, nullptr, nullptr);
+        runner.screen_result = 0;
+        show_team_word(k);
+    });
+    place_icon(&word, LIST_WORD_X, LIST_TOP + LIST_ROW * k - 3, 0);
+    calc_icon_extent(&word);
+}
+
+void show_list_club(int32_t club) {
+    TeamListScreen& s = team_list_screen_state;
+    s.club_on_show = club;
+    place_text(&s.club, club_name(static_cast<int8_t>(club)), TEXT_FONT, SIDE_X[0] + 150, 186, true);
+    club_rating_targets(club, friendly_state.targets[0]);
+}
+
+void team_list_enter(ScreenDef*) {
+    TeamListScreen& s = team_list_screen_state;
+    platform::clear_input();
+    competition::enter_team_list();
+    load_bar_style(BAR_STYLE);
+    create_list(&s.panel);
+    place_text(&s.headings[0], "Club", TEXT_FONT, LIST_NAME_X, 86, false);
+    place_text(&s.headings[1], "Player", TEXT_FONT, LIST_WORD_X, 86, false);
+    for (int32_t k = 0; k < competition::COMPETITION_CLUBS; ++k) {
+        place_text(&s.names[k], club_name(static_cast<int8_t>(k)), SMALL_FONT, LIST_NAME_X,
+                   LIST_TOP + LIST_ROW * k, false);
+        show_team_word(k);
+    }
+    add_rating_panel(s.panel, s.labels, 0);
+    show_list_club(0);
+    draw_control_list(s.panel);
+}
+
+void team_list_frame(ScreenDef*) {
+    TeamListScreen& s = team_list_screen_state;
+    const auto y = static_cast<int32_t>(platform::window_state.mouse_y);
+    const auto x = static_cast<int32_t>(platform::window_state.mouse_x);
+    const int32_t row = (y - LIST_TOP + 3) / LIST_ROW;
+    if (x >= LIST_NAME_X && y >= LIST_TOP - 3 && row < competition::COMPETITION_CLUBS &&
+        row != s.club_on_show)
+        show_list_club(row);
+    for (int32_t step = 0; step < std::max(runner.steps, 1); ++step)
+        for (int32_t bar = 0; bar < RATING_BARS; ++bar)
+            step_towards(&friendly_state.shown[0][bar], friendly_state.targets[0][bar], RATING_STEPS[bar]);
+    update_control_list(s.panel);
+}
+
+void team_list_leave(ScreenDef*) {
+    TeamListScreen& s = team_list_screen_state;
+    free_control_list(&s.panel);
+    for (int32_t k = 0; k < competition::COMPETITION_CLUBS; ++k)
+        for (Icon* icon : {&s.names[k], &s.words[k]})
+            if (find_icon_slot(icon) >= 0)
+                remove_icon(icon);
+    for (Icon* icon : {&s.headings[0], &s.headings[1], &s.club})
+        if (find_icon_slot(icon) >= 0)
+            remove_icon(icon);
+    for (Icon& label : s.labels)
+        if (find_icon_slot(&label) >= 0)
+            remove_icon(&label);
+}
+
+Icon team_list_ok = ok_button();
+Icon team_list_back = back_button();
+ScreenItem team_list_items[] = {{1, &team_list_back, 50, 450, nullptr},
+                                {1, &team_list_ok, 110, 450, nullptr}};
+
+ScreenDef make_team_list_screen() {
+    ScreenDef def = menu_screen("team list", FRIENDLY_BACKGROUND, team_list_items, 2, "CHOOSE HUMAN TEAMS");
+    def.flags |= SCREEN_POINTER;
+    def.focus_item = &team_list_items[1];
+    def.on_enter = team_list_enter;
+    def.on_frame = team_list_frame;
+    def.on_leave = team_list_leave;
+    return def;
+}
+
 // The editor for one side; back forgets its changes.
 void run_squad_editor(int32_t side) {
     squad_editor.side = side;
     run_screen(&squad_editor_screen);
-    if (runner.screen_result != RESULT_OK)
+    if (runner.screen_result != RESULT_OK) {
         competition::capture_squad_sliders(side, friendly_state.clubs[side]);
+        return;
+    }
+    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i)
+        competition::rename_player(friendly_state.clubs[side], i, squad_editor.names[i]);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -546,10 +741,12 @@ void controllers_then_match() {
 
 } // namespace
 
-ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items, 3, "GAME TYPE");
+ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items,
+                                         static_cast<int16_t>(std::size(game_type_items)), "GAME TYPE");
 ScreenDef match_settings_screen = make_match_settings_screen();
 ScreenDef friendly_screen = make_friendly_screen();
 ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 7, "MAIN MENU");
+ScreenDef team_list_screen = make_team_list_screen();
 
 void setup_match_settings() {
     platform::clear_input();
@@ -665,6 +862,18 @@ int8_t next_club(int8_t club) {
     return club >= CLUBS - 1 ? 0 : static_cast<int8_t>(club + 1);
 }
 
+uint8_t run_team_list() {
+    run_screen(&team_list_screen);
+    const uint8_t result = runner.screen_result;
+    if (result == RESULT_OK) {
+        competition::confirm_competition_teams();
+        competition::draw_competition_teams();
+    } else {
+        competition::leave_team_list();
+    }
+    return result;
+}
+
 void step_rating_panels() {
     for (int32_t side = 0; side < 2; ++side)
         for (int32_t bar = 0; bar < RATING_BARS; ++bar)
@@ -732,6 +941,14 @@ void game_type_flow() {
         if (result == RESULT_BACK) {
             next_flow = welcome_flow;
             return;
+        }
+        if (result == RESULT_LOAD_GAME) {
+            load_game_flow();
+            continue;
+        }
+        if (result == RESULT_VIEW_REPLAY) {
+            view_replay_flow();
+            continue;
         }
         if (result != RESULT_TRAINING && result != RESULT_EXHIBITION)
             continue;

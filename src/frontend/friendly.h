@@ -12,6 +12,8 @@ namespace orb::frontend {
 // Results of the game-type screen, the friendly selection and the main menu.
 inline constexpr uint8_t RESULT_TRAINING = 3;
 inline constexpr uint8_t RESULT_EXHIBITION = 6;
+inline constexpr uint8_t RESULT_LOAD_GAME = 11;
+inline constexpr uint8_t RESULT_VIEW_REPLAY = 12;
 inline constexpr uint8_t RESULT_HOME_FORMATION = 6;
 inline constexpr uint8_t RESULT_AWAY_FORMATION = 7;
 inline constexpr uint8_t RESULT_MATCH_SETTINGS = 8;
@@ -24,6 +26,7 @@ extern ScreenDef game_type_screen;
 extern ScreenDef match_settings_screen;
 extern ScreenDef friendly_screen;
 extern ScreenDef main_menu_screen;
+extern ScreenDef team_list_screen;
 
 // The match settings screen's choices: indexes into each option's texts, kept for the whole run.
 inline constexpr int32_t MATCH_SETTING_SWITCHES = 5;
@@ -79,6 +82,10 @@ inline constexpr int32_t LISTED_PLAYER_IDS = 120;
 extern uint16_t listed_player_ids[LISTED_PLAYER_IDS];
 void list_club_players(int club);
 bool is_player_listed(uint16_t id);
+
+// The Human/CPU list of a season, a pre-season cup or a final eight: on OK the human clubs are entered
+// and the competition filled by the draw; otherwise the controller words stay as they were. Its result.
+uint8_t run_team_list();
 
 void game_type_flow();
 void friendly_selection_flow();

@@ -1,11 +1,13 @@
 #include "frontend/menus.h"
 
+#include <iterator>
 #include <string>
 
 #include "app/data_set.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
+#include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "frontend/hints_screen.h"
@@ -52,13 +54,16 @@ Icon keys_entry = menu_text("Keys", RESULT_KEY_SCREEN);
 Icon match_entry = menu_text("Match Options", RESULT_MATCH_OPTIONS);
 Icon display_entry = menu_text("Display Options", RESULT_DISPLAY_OPTIONS);
 Icon replay_entry = menu_text("Replay Memory", RESULT_REPLAY_MEMORY);
+Icon data_directory_entry = menu_text("Data Directory", RESULT_DATA_DIRECTORY);
+Icon delete_files_entry = menu_text("Delete Files", RESULT_DELETE_FILES);
 Icon ok_template = ok_button();
 Icon back_template = back_button();
 ScreenItem configuration_items[] = {
-    {1, &sound_entry, 320, 130, nullptr},   {1, &joystick_entry, 320, 175, nullptr},
-    {1, &keys_entry, 320, 220, nullptr},    {1, &match_entry, 320, 265, nullptr},
-    {1, &display_entry, 320, 310, nullptr}, {1, &replay_entry, 320, 355, nullptr},
-    {1, &back_template, 50, 450, nullptr},  {1, &ok_template, 110, 450, nullptr}};
+    {1, &sound_entry, 320, 110, nullptr},          {1, &joystick_entry, 320, 148, nullptr},
+    {1, &keys_entry, 320, 186, nullptr},           {1, &match_entry, 320, 224, nullptr},
+    {1, &display_entry, 320, 262, nullptr},        {1, &replay_entry, 320, 300, nullptr},
+    {1, &data_directory_entry, 320, 338, nullptr}, {1, &delete_files_entry, 320, 376, nullptr},
+    {1, &back_template, 50, 450, nullptr},         {1, &ok_template, 110, 450, nullptr}};
 
 const char* const WELCOME_BACKGROUND[] = {data_set::BACKGROUND_WELCOME,
                                           "front_en\\front_end_gfx\\menu_screens\\hw\\welcome.tga"};
@@ -92,7 +97,8 @@ ScreenDef menu_screen(const char* name, const char* const* background, ScreenIte
 
 ScreenDef welcome_screen = menu_screen("welcome", WELCOME_BACKGROUND, welcome_items, 4, "WELCOME");
 ScreenDef configuration_screen =
-    menu_screen("configuration", CONFIGURATION_BACKGROUND, configuration_items, 8, "CONFIGURATION");
+    menu_screen("configuration", CONFIGURATION_BACKGROUND, configuration_items,
+                static_cast<int16_t>(std::size(configuration_items)), "CONFIGURATION");
 
 void set_single_match_defaults() {
     competition::competition_state.round = 1;
@@ -163,6 +169,12 @@ void configuration_flow() {
             break;
         case RESULT_REPLAY_MEMORY:
             run_until_left(&replay_memory_screen);
+            break;
+        case RESULT_DATA_DIRECTORY:
+            browse_mode5_flow();
+            break;
+        case RESULT_DELETE_FILES:
+            delete_files_flow();
             break;
         default:
             break;

@@ -16,6 +16,8 @@ inline constexpr uint8_t RESULT_KEY_SCREEN = 17;
 inline constexpr uint8_t RESULT_MATCH_OPTIONS = 18;
 inline constexpr uint8_t RESULT_DISPLAY_OPTIONS = 19;
 inline constexpr uint8_t RESULT_REPLAY_MEMORY = 20;
+inline constexpr uint8_t RESULT_DATA_DIRECTORY = 21;
+inline constexpr uint8_t RESULT_DELETE_FILES = 22;
 
 extern ScreenDef welcome_screen;
 extern ScreenDef configuration_screen;

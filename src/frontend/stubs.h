@@ -6,8 +6,6 @@
 namespace orb::frontend {
 
 // What the competition's round runners call, until the screens are built: each traces its call.
-// The caricature animation and the in-game menu flow after a round with a human match.
-void run_post_match_screens();
 // The next flow becomes the initial flow.
 void go_to_initial_flow();
 

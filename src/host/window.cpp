@@ -53,6 +53,9 @@ struct WindowSystemState {
     WindowHandle screen = 0; // a window that took the first one's place on the screen
     int cursor_count = 0;
     bool keys_down[256] = {};
+    bool toggled[256] = {};
+    int32_t keyboard_type = 4;
+    int32_t keyboard_subtype = 0;
     bool other_key_since_alt = false;
     uint32_t screen_saver_active = 1;
     uint32_t low_power_active = 1;
@@ -771,6 +774,9 @@ void inject_key(uint8_t scan_code, bool extended, uint8_t virtual_key, bool down
     const bool alt_down = window_system.keys_down[VK_MENU];
     const bool ctrl_down = window_system.keys_down[VK_CONTROL];
     held = down;
+    if (down && !was_down &&
+        (virtual_key == VK_CAPITAL || virtual_key == VK_NUMLOCK || virtual_key == VK_SCROLL))
+        window_system.toggled[virtual_key] = !window_system.toggled[virtual_key];
     if (virtual_key == VK_MENU && down && !was_down)
         window_system.other_key_since_alt = false;
     else if (virtual_key != VK_MENU && down)
@@ -940,6 +946,22 @@ void set_keyboard_filter(KeyboardFilter filter) {
 bool async_key_down(uint8_t virtual_key) {
     WindowLock lock;
     return window_system.keys_down[virtual_key];
+}
+
+bool key_toggled(uint8_t virtual_key) {
+    WindowLock lock;
+    return window_system.toggled[virtual_key];
+}
+
+int32_t get_keyboard_type(int which) {
+    WindowLock lock;
+    return which == 0 ? window_system.keyboard_type : which == 1 ? window_system.keyboard_subtype : 12;
+}
+
+void set_keyboard_type(int32_t type, int32_t subtype) {
+    WindowLock lock;
+    window_system.keyboard_type = type;
+    window_system.keyboard_subtype = subtype;
 }
 
 void reset_windows() {

@@ -240,6 +240,15 @@ struct KeyEvent {
 using KeyboardFilter = bool (*)(const KeyEvent& key);
 void set_keyboard_filter(KeyboardFilter filter);
 bool async_key_down(uint8_t virtual_key);
+// The lock keys (Caps 0x14, Num 0x90, Scroll 0x91): each press sent through inject_key flips its toggle.
+// The host keeps the toggles itself, since a window system may report the lights but not set them.
+inline constexpr uint8_t VK_CAPITAL = 0x14;
+inline constexpr uint8_t VK_NUMLOCK = 0x90;
+inline constexpr uint8_t VK_SCROLL = 0x91;
+bool key_toggled(uint8_t virtual_key);
+// The keyboard's type (which 0) and subtype (which 1): a US keyboard, type 4 subtype 0, unless set.
+int32_t get_keyboard_type(int which);
+void set_keyboard_type(int32_t type, int32_t subtype);
 // Mouse position in client co-ordinates; buttons 0 left, 1 right, 2 middle.
 void inject_mouse_move(int x, int y);
 void inject_mouse_button(int button, bool down, int x, int y);

@@ -21,24 +21,22 @@ std::array<int16_t, 320> build_sine_table() {
     return table;
 }
 
-template <typename Key> void bubble_sort(PlayerRef* list, Key* keys, int16_t count) {
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < count; ++i) {
-            if (keys[i] > keys[i + 1]) {
-                std::swap(keys[i], keys[i + 1]);
-                std::swap(list[i], list[i + 1]);
-                swapped = true;
-            }
+// Stable, and quick on the lists' nearly sorted order of the last tick.
+template <typename Key> void insertion_sort(PlayerRef* list, Key* keys, int16_t count) {
+    for (int i = 1; i < count; ++i) {
+        const Key key = keys[i];
+        const PlayerRef ref = list[i];
+        int j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) {
+            keys[j] = keys[j - 1];
+            list[j] = list[j - 1];
         }
+        keys[j] = key;
+        list[j] = ref;
     }
 }
 
 // 32-bit products of values that fit in 16 bits either side, done in 64 bits so no input overflows.
-int32_t scale_8_8(int16_t entry, int32_t value) {
-    return static_cast<int32_t>((static_cast<int64_t>(entry) * value) >> 8);
-}
 int32_t scale_16_16(int32_t entry, int32_t value) {
     return static_cast<int32_t>((static_cast<int64_t>(entry) * value) >> 16);
 }
@@ -47,12 +45,6 @@ int32_t scale_16_16(int32_t entry, int32_t value) {
 
 const std::array<int16_t, 320> sine_table_8_8 = build_sine_table();
 
-int32_t sin_mul(uint8_t angle, int32_t value) {
-    return scale_8_8(sine_table_8_8[angle], value);
-}
-int32_t cos_mul(uint8_t angle, int32_t value) {
-    return scale_8_8(sine_table_8_8[angle + 64], value);
-}
 int16_t sin_mul_short(uint8_t angle, int16_t value) {
     return static_cast<int16_t>(sin_mul(angle, value));
 }
@@ -86,6 +78,21 @@ const std::array<double, 34> octant_steps = [] {
     return t;
 }();
 
+// Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
+// are more than a bucket apart, so at most one more lies within a bucket.
+constexpr int32_t QUOTIENT_BUCKETS = 1024;
+const std::array<uint8_t, QUOTIENT_BUCKETS + 1> steps_below_bucket = [] {
+    std::array<uint8_t, QUOTIENT_BUCKETS + 1> below{};
+    for (int32_t i = 0; i <= QUOTIENT_BUCKETS; ++i) {
+        const double start = static_cast<double>(i) / QUOTIENT_BUCKETS;
+        uint8_t n = 0;
+        for (int k = 1; k <= 32; ++k)
+            n = static_cast<uint8_t>(n + (octant_steps[static_cast<size_t>(k)] < start ? 1 : 0));
+        below[static_cast<size_t>(i)] = n;
+    }
+    return below;
+}();
+
 } // namespace
 
 uint8_t angle_to(int32_t dx, int32_t dy) {
@@ -95,18 +102,16 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     const double ay = std::abs(static_cast<double>(dy));
     const bool steep = ax > ay;
     const double r = steep ? ay / ax : ax / ay;
-    // A rough arctangent (within 0.1 of a step) is at most one step off the rounded one; the two tangents
-    // about it settle which.
-    const double rough =
-        (0.25 * std::numbers::pi * r - r * (r - 1.0) * (0.2447 + 0.0663 * r)) * 128.0 / std::numbers::pi;
-    const auto c = static_cast<size_t>(std::clamp(static_cast<int32_t>(rough + 0.5), 0, 32));
+    // Scaling by a power of two is exact, so the bucket's start is at or below r and its end above.
+    const auto bucket = static_cast<size_t>(r * QUOTIENT_BUCKETS);
+    const size_t c = steps_below_bucket[bucket];
     const double low = octant_steps[c];
     const double high = octant_steps[c + 1];
     // Near a step the quotient's rounding could fall the other way from the library's: ask the library.
     constexpr double MARGIN = 1e-12;
     if (std::abs(r - low) < MARGIN || std::abs(r - high) < MARGIN)
         return angle_to_exact(dx, dy);
-    const int32_t below = static_cast<int32_t>(c) - 1 + (low < r ? 1 : 0) + (high < r ? 1 : 0);
+    const int32_t below = static_cast<int32_t>(c) + (high < r ? 1 : 0);
     const int32_t n = steep ? 64 - below : below;
     int32_t steps = n;
     if (dx >= 0 && dy < 0)
@@ -116,11 +121,6 @@ uint8_t angle_to(int32_t dx, int32_t dy) {
     else if (dx < 0)
         steps = -n;
     return static_cast<uint8_t>(steps & 0xFF);
-}
-
-int32_t angle_difference(uint8_t a, uint8_t b) {
-    const auto turn = static_cast<int8_t>(static_cast<uint8_t>(b - a));
-    return std::abs(static_cast<int32_t>(turn));
 }
 
 int32_t hypot_int(int32_t x, int32_t y) {
@@ -134,12 +134,6 @@ int32_t hypot_int(int32_t x, int32_t y) {
 int32_t abs_int(int32_t v) {
     // The most negative value has no positive form; it comes back as it went in.
     return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;
-}
-
-int32_t octagonal_distance(int32_t dx, int32_t dy) {
-    const int64_t ax = std::llabs(dx);
-    const int64_t ay = std::llabs(dy);
-    return static_cast<int32_t>(ax + ay - (std::min(ax, ay) >> 1));
 }
 
 void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k) {
@@ -167,10 +161,10 @@ void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k) {
 }
 
 void sort_by_short_key(PlayerRef* list, int16_t* keys, int16_t count) {
-    bubble_sort(list, keys, count);
+    insertion_sort(list, keys, count);
 }
 void sort_by_long_key(PlayerRef* list, int32_t* keys, int16_t count) {
-    bubble_sort(list, keys, count);
+    insertion_sort(list, keys, count);
 }
 
 uint32_t step_random_state(uint32_t state) {

@@ -27,8 +27,13 @@ inline constexpr uint32_t RANDOM_FEEDBACK = 0x76B553;
 // 8.8 sine of 256-step angles; entry a + 64 is the cosine of a.
 extern const std::array<int16_t, 320> sine_table_8_8;
 
-int32_t sin_mul(uint8_t angle, int32_t value);
-int32_t cos_mul(uint8_t angle, int32_t value);
+// In the header: the tick calls these thousands of times.
+inline int32_t sin_mul(uint8_t angle, int32_t value) {
+    return static_cast<int32_t>((static_cast<int64_t>(sine_table_8_8[angle]) * value) >> 8);
+}
+inline int32_t cos_mul(uint8_t angle, int32_t value) {
+    return static_cast<int32_t>((static_cast<int64_t>(sine_table_8_8[angle + 64]) * value) >> 8);
+}
 int16_t sin_mul_short(uint8_t angle, int16_t value);
 int16_t cos_mul_short(uint8_t angle, int16_t value);
 int32_t sin_fine(int32_t angle, int32_t value);
@@ -37,9 +42,16 @@ int32_t cos_fine(int32_t angle, int32_t value);
 // Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x.
 uint8_t angle_to(int32_t dx, int32_t dy);
 // Size of the turn from a to b, 0..128.
-int32_t angle_difference(uint8_t a, uint8_t b);
+inline int32_t angle_difference(uint8_t a, uint8_t b) {
+    const auto turn = static_cast<int8_t>(static_cast<uint8_t>(b - a));
+    return turn < 0 ? -turn : turn;
+}
 int32_t hypot_int(int32_t x, int32_t y);
-int32_t octagonal_distance(int32_t dx, int32_t dy);
+inline int32_t octagonal_distance(int32_t dx, int32_t dy) {
+    const int64_t ax = dx < 0 ? -int64_t{dx} : dx;
+    const int64_t ay = dy < 0 ? -int64_t{dy} : dy;
+    return static_cast<int32_t>(ax + ay - (std::min(ax, ay) >> 1));
+}
 int32_t abs_int(int32_t v);
 void rotate_eighth_turns(int32_t& x, int32_t& y, int8_t k);
 

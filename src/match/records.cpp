@@ -59,10 +59,6 @@ TeamRef team_ref(int team) {
     return team >= 0 && team < TEAM_COUNT ? static_cast<TeamRef>(team + 1) : NO_TEAM;
 }
 
-MatchTeam* team_at(TeamRef ref) {
-    return ref >= 1 && ref <= static_cast<TeamRef>(TEAM_COUNT) ? &match_state.teams[ref - 1] : nullptr;
-}
-
 MatchPlayer& team_player(int team, int slot) {
     return match_state.teams[team].players[slot].player;
 }

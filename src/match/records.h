@@ -854,7 +854,9 @@ inline MatchPlayer* player_at(PlayerRef ref) {
 // The handle of a record of the block (0 for any other address).
 PlayerRef ref_of(const MatchPlayer& player);
 TeamRef team_ref(int team);
-MatchTeam* team_at(TeamRef ref);
+inline MatchTeam* team_at(TeamRef ref) {
+    return ref >= 1 && ref <= static_cast<TeamRef>(TEAM_COUNT) ? &match_state.teams[ref - 1] : nullptr;
+}
 MatchPlayer& team_player(int team, int slot);
 MatchPlayer& official(int index);
 inline bool is_official(const MatchPlayer& player) {

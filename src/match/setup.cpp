@@ -71,7 +71,6 @@ constexpr const char* PALETTE_FILES[4] = {"palette\\PAL_orb.lbm", "palette\\PAL_
                                           "palette\\PAL_orb_s.lbm", "palette\\PAL_orb_w.lbm"};
 constexpr uint32_t ARROW_TINTS[4] = {0x00000001, 0x10000080, 0x00001040, 0x10000080};
 constexpr uint32_t RADAR_TINTS[3] = {0x00000000, 0x00100480, 0x3F3F3F60};
-constexpr uint8_t ORDER_TABLE[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
 
 struct WeatherConstants {
     float restitution;
@@ -496,7 +495,7 @@ void* target_texture = nullptr;
 void* arrow_textures[ARROW_TEXTURES] = {};
 void* radar_texture = nullptr;
 void* radar_blend_table = nullptr;
-uint8_t match_order_table[16] = {};
+int8_t club_standing[16] = {};
 
 void free_marker_textures() {
     for (void*& block : circle_textures)
@@ -534,7 +533,7 @@ void clear_match_state() {
     competition::team_database = &competition::builtin_team_database;
     for (uint32_t& entry : conditions.random_table)
         entry = (lfsr_random() & 15) * 64;
-    std::memcpy(match_order_table, ORDER_TABLE, sizeof ORDER_TABLE);
+    std::memcpy(club_standing, CLUB_RANKS, sizeof CLUB_RANKS);
     const auto heading = static_cast<uint8_t>(conditions.wind_heading);
     conditions.wind_x = sin_mul(heading, conditions.wind_strength);
     conditions.wind_y = cos_mul(heading, conditions.wind_strength);

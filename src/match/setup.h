@@ -36,8 +36,11 @@ extern void* arrow_textures[ARROW_TEXTURES];
 // blend (the page as it is, darkened toward deep green, lightened toward white).
 extern void* radar_texture;
 extern void* radar_blend_table;
-// The numbers 1 to 16 in the order the commentary reads them.
-extern uint8_t match_order_table[16];
+// Each club's rank (by database index), 1..16: the set-up and the match launch write it, the commentary
+// compares the two teams' entries.
+extern int8_t club_standing[16];
+// What both write there.
+inline constexpr int8_t CLUB_RANKS[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10, 9, 6, 3, 7, 2};
 void free_marker_textures();
 
 void start_match(int kind);

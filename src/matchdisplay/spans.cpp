@@ -1,6 +1,7 @@
 #include "matchdisplay/spans.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -180,7 +181,8 @@ void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int3
 
 // ---- sprites ----
 
-// The sprite being drawn, unpacked: a palette index and an opaque flag per pixel.
+// The sprite being drawn, unpacked: a palette index and an opaque flag per pixel, its rows packed one
+// after the other so that a small sprite stays in the cache.
 constexpr int32_t SCRATCH_SIDE = 1024;
 struct SpriteScratch {
     uint8_t pixels[SCRATCH_SIDE * SCRATCH_SIDE];
@@ -188,27 +190,49 @@ struct SpriteScratch {
 };
 SpriteScratch scratch;
 
+// What a mask byte says of its eight pixels, highest bit first: the opaque flags, the packed byte each
+// pixel takes (a clear one repeats a neighbour's, never read) and how many bytes the group holds.
+struct MaskLayout {
+    std::array<uint8_t, 8> opaque;
+    std::array<uint8_t, 8> source;
+    uint8_t count;
+};
+constexpr auto mask_layouts = [] {
+    std::array<MaskLayout, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        MaskLayout& layout = table[mask];
+        uint8_t count = 0;
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            const bool set = (mask & (0x80u >> bit)) != 0;
+            layout.opaque[bit] = set ? 1 : 0;
+            layout.source[bit] = static_cast<uint8_t>(count > 0 && !set ? count - 1 : count);
+            count = static_cast<uint8_t>(count + (set ? 1 : 0));
+        }
+        layout.count = count;
+    }
+    return table;
+}();
+
 // Unpacks into the scratch picture; false when there is nothing to draw.
-bool unpack_sprite(const uint8_t* sprite, int32_t* width, int32_t* rows) {
+bool unpack_sprite(const uint8_t* sprite, int32_t* width, int32_t* rows, int32_t* stride) {
     const gfx2d::PackedSpriteHeader header = gfx2d::read_packed_header(sprite);
     const int32_t columns = header.groups * 8;
     *width = std::min(header.width, columns);
+    *stride = columns;
     *rows = std::min(header.rows, SCRATCH_SIDE);
     if (*width <= 0 || *rows <= 0)
         return false;
     const uint8_t* at = sprite + header.size;
     for (int32_t y = 0; y < *rows; ++y) {
-        uint8_t* pixels = scratch.pixels + y * SCRATCH_SIDE;
-        uint8_t* opaque = scratch.opaque + y * SCRATCH_SIDE;
-        for (int32_t group = 0; group < header.groups; ++group) {
-            const unsigned mask = *at++;
-            for (int32_t bit = 0; bit < 8; ++bit) {
-                const int32_t x = group * 8 + bit;
-                const bool set = (mask & (0x80u >> bit)) != 0;
-                opaque[x] = set ? 1 : 0;
-                if (set)
-                    pixels[x] = *at++;
-            }
+        uint8_t* pixels = scratch.pixels + y * columns;
+        uint8_t* opaque = scratch.opaque + y * columns;
+        for (int32_t group = 0; group < header.groups; ++group, pixels += 8, opaque += 8) {
+            const MaskLayout& layout = mask_layouts[*at++];
+            std::memcpy(opaque, layout.opaque.data(), 8);
+            if (layout.count != 0)
+                for (int32_t x = 0; x < 8; ++x)
+                    pixels[x] = at[layout.source[x]];
+            at += layout.count;
         }
     }
     return true;
@@ -219,7 +243,8 @@ void fill_sprite_rows(const SpriteMapping& mapping, uint8_t* screen, RowRange ro
         return;
     int32_t width = 0;
     int32_t height = 0;
-    if (!unpack_sprite(mapping.sprite, &width, &height))
+    int32_t stride = 0;
+    if (!unpack_sprite(mapping.sprite, &width, &height, &stride))
         return;
     const int64_t s = mapping.sine;
     const int64_t c = mapping.cosine;
@@ -248,7 +273,7 @@ void fill_sprite_rows(const SpriteMapping& mapping, uint8_t* screen, RowRange ro
             const int64_t line = v >> 16;
             if (column < 0 || column >= width || line < 0 || line >= height)
                 continue;
-            const int64_t at = line * SCRATCH_SIDE + (mapping.mirrored ? width - 1 - column : column);
+            const int64_t at = line * stride + (mapping.mirrored ? width - 1 - column : column);
             if (scratch.opaque[at] != 0)
                 *out = scratch.pixels[at];
         }

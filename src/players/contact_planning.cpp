@@ -721,6 +721,8 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         p.leap_contact_z = static_cast<int16_t>(shape.contact_height);
         p.leap_kind = static_cast<int16_t>(kind);
         p.leap_heading = d;
+        // The leap's animation turns him to this heading.
+        p.contest_heading = d;
         p.leap_planned = 1;
         p.leap_partner = partner != nullptr ? match::ref_of(*partner) : match::NO_PLAYER;
         p.leap_ticks[0] = p.leap_ticks[1] = total;

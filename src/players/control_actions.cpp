@@ -103,6 +103,11 @@ void stand(MatchPlayer& p) {
     p.target_y = p.y;
 }
 
+bool chasing_carrier(const MatchPlayer& p) {
+    return (p.ai_state == 3 || p.ai_state == 73) && p.target_player != NO_PLAYER &&
+           p.target_player == match_state.roles.ball_carrier;
+}
+
 // The man on the mark who strays from his distance gives away a free kick.
 void check_man_on_mark_distance(MatchPlayer& p) {
     if (match_state.phase != match::PHASE_MARK || match_state.roles.man_on_mark != ref_of(p))
@@ -289,7 +294,9 @@ void ctl_move_player(MatchPlayer& p) {
     if ((p.flags & 0x2080) != 0)
         return;
     if (c->dir_index == 0 || animation_driven(p)) {
-        stand(p);
+        // A tackle the button started goes on while its man still has the ball, until the stick steers.
+        if (!(c->dir_index == 0 && !animation_driven(p) && chasing_carrier(p)))
+            stand(p);
         copy_direction_history(*c);
         return;
     }
@@ -371,7 +378,8 @@ void ctl_kick(MatchPlayer& p) {
     int32_t ty = 0;
     PlayerRef receiver = NO_PLAYER;
     uint16_t kind = 36;
-    if (is_in_scoring_range(p, range, p.x, p.y) != 0 && (heading >> 5) == (to_goal >> 5)) {
+    const bool shoots = is_in_scoring_range(p, range, p.x, p.y) != 0 && (heading >> 5) == (to_goal >> 5);
+    if (shoots) {
         const uint8_t direction = add_kick_direction_error(p, to_goal, 0, 0);
         tx = p.x + match::sin_mul(direction, range);
         ty = p.y + match::cos_mul(direction, range);
@@ -392,7 +400,10 @@ void ctl_kick(MatchPlayer& p) {
     }
     int16_t x16 = match::clamp16(tx);
     int16_t y16 = match::clamp16(ty);
-    match::clamp_to_field(x16, y16);
+    // A shot's target lies past the goal line it is meant to cross: kept on the field it would drop on
+    // the line, short of the posts.
+    if (!shoots)
+        match::clamp_to_field(x16, y16);
     p.ai_state = 49;
     p.target_player = receiver;
     p.target_x = x16;
@@ -717,6 +728,13 @@ void ctl_aim_kick(MatchPlayer& p) {
     int32_t d = match::hypot_int(ax - p.x, ay - p.y);
     uint8_t direction = d > 0 ? match::angle_to(ax - p.x, ay - p.y) : static_cast<uint8_t>(p.facing);
     if (d <= AIM_NEAREST || d >= range) {
+        // Pushed against either ring, the aim goes round the kicker a step a tick towards the stick, so
+        // that it can come round to the far side of him.
+        if (c != nullptr && c->dir_index != 0) {
+            const int gap = angle_gap(static_cast<uint8_t>(c->dir_facing), direction);
+            if (gap != 0)
+                direction = static_cast<uint8_t>(direction + (gap > 0 ? 1 : -1));
+        }
         // Out of reach either way: the point goes on the nearest or farthest ring, turned until it lies
         // inside the aim box (a few units inside the ring, for the rounding of the table's steps).
         const int32_t r = d <= AIM_NEAREST ? AIM_NEAREST + 16 : range - 16;
@@ -756,6 +774,8 @@ void take_kick_meter(MatchPlayer& p, int kind) {
     p.kick_target_x = p.aim_x;
     p.kick_target_y = p.aim_y;
     p.kick_kind = static_cast<int16_t>(kind);
+    // The kick takes its launch kind from the order's extra word, as the button's kick hands it over.
+    p.target_facing = static_cast<uint16_t>(kind);
     p.ai_state = p.kick_action != 0 ? p.kick_action : 49;
     p.target_x = p.aim_x;
     p.target_y = p.aim_y;

@@ -383,6 +383,10 @@ void marking_contest_step(MatchPlayer& player) {
     }
     player.flags |= match::PLAYER_FLAG_ONE_SHOT;
     player.blend_mode = leap.blend;
+    // A catching leap's bits go on him at the take-off for his time in the air: stepped by rate, and how
+    // his hands may take the ball (to the chest or outstretched); without them no leap takes the ball.
+    if ((leap.blend & (match::FLAGS2_NORMAL_PICKUP | match::FLAGS2_DIVING_PICKUP)) != 0)
+        player.leap_flags = leap.blend;
     player.ai_state = 0;
     player.landing_counter = 2;
 }

@@ -534,7 +534,12 @@ void update_player_decisions() {
                 continue;
             if (p->controller == 0)
                 repair_controller_links();
-            if (control_player_step(*p, holds_kicker, holds_carrier) != 0)
+            const int switched = control_player_step(*p, holds_kicker, holds_carrier);
+            // Only a controller whose option sends kicks into space keeps the kick button's mark: any
+            // other kick goes where the button aimed it.
+            if ((record.option_bits & 1) == 0)
+                p->kick_to_space = 0;
+            if (switched != 0)
                 return;
             if ((p->flags & match::PLAYER_FLAG_HUMAN) != 0 && (p->flags & match::PLAYER_FLAG_ONE_SHOT) == 0) {
                 player_ai_step(*p);

@@ -31,14 +31,25 @@ HandPoint umpire_hand_point{0, 0, 0};
 
 namespace {
 
-// While the motion step runs, the men sorted by x (as the tick began) so that the contact finders look
-// only at those near enough, and the posts the men steer round.
+// Bands of y that the index files the men under: 1024 units, so a contact search spans at most two.
+constexpr int32_t BAND_SHIFT = 10;
+constexpr int32_t BANDS = 65536 >> BAND_SHIFT;
+
+// While the motion step runs, the men sorted by x (as the tick began) and filed by band of y, so that the
+// contact finders look only at those near enough, and the posts the men steer round.
 struct LocomotionState {
     bool indexed = false;
     int count = 0;
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
+    uint8_t band_start[BANDS + 1] = {};
+    uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
+    // The men in x order, as list places and as handles kept from tick to tick.
+    uint8_t order[match::MAX_ACTIVE_PLAYERS] = {};
+    uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
+    int order_count = 0;
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
 };
@@ -296,23 +307,75 @@ namespace {
 
 // Men move at most this far in a tick after the index was built.
 constexpr int32_t INDEX_SLACK = 96;
+constexpr uint8_t NOT_LISTED = 0xFF;
+
+int band_of(int32_t y) {
+    return (y - INT16_MIN) >> BAND_SHIFT;
+}
 
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
-    s.count = 0;
-    for_each_listed([&](MatchPlayer& q, int) {
-        int i = s.count++;
-        // Insertion by x: the order changes little from tick to tick.
-        while (i > 0 && s.x_keys[i - 1] > q.x) {
-            s.by_x[i] = s.by_x[i - 1];
-            s.x_keys[i] = s.x_keys[i - 1];
-            s.y_keys[i] = s.y_keys[i - 1];
-            --i;
+    const match::PlayerLists& lists = match_state.lists;
+    const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    int count = 0;
+    for (int i = 0; i < listed; ++i) {
+        men[i] = match::player_at(lists.player_array[i]);
+        count += men[i] != nullptr ? 1 : 0;
+    }
+    // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
+    // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
+    // finds each man in his place already.
+    constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
+    uint8_t place_of[REFS];
+    std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
+    bool reuse = s.order_count == count;
+    for (int i = 0; i < listed; ++i) {
+        if (men[i] == nullptr)
+            continue;
+        const match::PlayerRef ref = lists.player_array[i];
+        reuse = reuse && place_of[ref] == NOT_LISTED;
+        place_of[ref] = static_cast<uint8_t>(i);
+    }
+    for (int k = 0; k < s.order_count && reuse; ++k) {
+        reuse = place_of[s.order_refs[k]] != NOT_LISTED;
+        s.order[k] = place_of[s.order_refs[k]];
+    }
+    if (!reuse) {
+        s.order_count = 0;
+        for (int i = 0; i < listed; ++i)
+            if (men[i] != nullptr)
+                s.order[s.order_count++] = static_cast<uint8_t>(i);
+    }
+    for (int k = 1; k < count; ++k) {
+        const uint8_t place = s.order[k];
+        const int16_t x = men[place]->x;
+        int j = k;
+        for (; j > 0; --j) {
+            const uint8_t before = s.order[j - 1];
+            const int16_t before_x = men[before]->x;
+            if (before_x < x || (before_x == x && before < place))
+                break;
+            s.order[j] = before;
         }
-        s.by_x[i] = &q;
-        s.x_keys[i] = q.x;
-        s.y_keys[i] = q.y;
-    });
+        s.order[j] = place;
+    }
+    s.count = count;
+    for (int k = 0; k < count; ++k) {
+        s.order_refs[k] = static_cast<uint8_t>(lists.player_array[s.order[k]]);
+        MatchPlayer& q = *men[s.order[k]];
+        s.by_x[k] = &q;
+        s.x_keys[k] = q.x;
+        s.y_keys[k] = q.y;
+    }
+    uint8_t counts[BANDS + 1] = {};
+    for (int i = 0; i < s.count; ++i)
+        ++counts[band_of(s.y_keys[i]) + 1];
+    for (int b = 0; b < BANDS; ++b)
+        counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
+    std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
+    for (int i = 0; i < s.count; ++i)
+        s.band_members[counts[band_of(s.y_keys[i])]++] = static_cast<uint8_t>(i);
     match::goal_post_points(s.posts);
     s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
     for (const auto& post : s.posts)
@@ -321,18 +384,37 @@ void build_contact_index() {
     s.indexed = true;
 }
 
+// Visits, in x order, the men whose index entry lies within reach of him in x and in y.
 template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed) {
         for_each_listed([&](MatchPlayer& q, int) { visit(q); });
         return;
     }
-    const int32_t low = p.x - CONTACT_RANGE - INDEX_SLACK;
-    const int32_t high = p.x + CONTACT_RANGE + INDEX_SLACK;
-    const int16_t* first = std::lower_bound(s.x_keys, s.x_keys + s.count, low);
-    for (int i = static_cast<int>(first - s.x_keys); i < s.count && s.x_keys[i] <= high; ++i)
-        if (std::abs(s.y_keys[i] - p.y) <= CONTACT_RANGE + INDEX_SLACK)
-            visit(*s.by_x[i]);
+    constexpr int32_t REACH = CONTACT_RANGE + INDEX_SLACK;
+    const int32_t low = p.x - REACH;
+    const int32_t high = p.x + REACH;
+    const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
+    const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
+    int near[match::MAX_ACTIVE_PLAYERS];
+    int found = 0;
+    for (int b = first_band; b <= last_band; ++b) {
+        for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
+            const int i = s.band_members[k];
+            if (s.x_keys[i] >= low && s.x_keys[i] <= high && std::abs(s.y_keys[i] - p.y) <= REACH)
+                near[found++] = i;
+        }
+    }
+    // Two bands' lists, each in x order, merged: a few entries, mostly in order already.
+    for (int k = 1; k < found; ++k) {
+        const int i = near[k];
+        int j = k;
+        for (; j > 0 && near[j - 1] > i; --j)
+            near[j] = near[j - 1];
+        near[j] = i;
+    }
+    for (int k = 0; k < found; ++k)
+        visit(*s.by_x[near[k]]);
 }
 
 MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
@@ -1140,15 +1222,17 @@ void update_heading_to_targets() {
     };
     Offsets offsets[match::MAX_ACTIVE_PLAYERS] = {};
     bool moved[match::MAX_ACTIVE_PLAYERS] = {};
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
     for (int i = 0; i < count; ++i) {
-        const MatchPlayer* p = match::player_at(lists.player_array[i]);
+        men[i] = match::player_at(lists.player_array[i]);
+        const MatchPlayer* p = men[i];
         if (p == nullptr)
             continue;
         const uint8_t a = match::angle_to(p->to_target_x, p->to_target_y);
         offsets[i] = {match::sin_mul(a, p->arrival_radius), match::cos_mul(a, p->arrival_radius)};
     }
     for (int i = 0; i < half; ++i) {
-        MatchPlayer* p = match::player_at(lists.player_array[i]);
+        MatchPlayer* p = men[i];
         if (p == nullptr || p->ai_state == 86 || p->ai_state == 5 || p->ai_state == 4 ||
             (p->flags & match::PLAYER_FLAG_ONE_SHOT) != 0 ||
             match::ref_of(*p) == match_state.roles.set_kicker ||
@@ -1160,7 +1244,7 @@ void update_heading_to_targets() {
         for (int j = 0; j < half; ++j) {
             if (j == i || !(j > i || moved[j]))
                 continue;
-            const MatchPlayer* q = match::player_at(lists.player_array[j]);
+            const MatchPlayer* q = men[j];
             if (q == nullptr)
                 continue;
             const int32_t qx = q->arrived == 0 ? q->target_x - offsets[j].x : q->x;

@@ -572,7 +572,9 @@ void repick_controlled_players() {
         match::MatchPlayer* player = match::player_at(ref);
         if (player == nullptr)
             continue;
-        if (player->team > 1 && ref == previous)
+        // With two or more controllers on his team another takes the ball's new man; a lone one re-picks.
+        const match::MatchTeam* team = match::team_at(player->team);
+        if (team != nullptr && team->controller_count >= 2 && ref == previous)
             continue;
         if (player->controller != 0)
             continue;

@@ -367,6 +367,19 @@ void setinversetable(const uint8_t* inverse) {
     tables.inverse = inverse;
 }
 
+bool checkconvertsentinel(const uint8_t* converted, int32_t frombits) {
+    const ShapeHeader h = readshapeheader(converted);
+    const int32_t bits = shapebpp(h.type);
+    const int32_t rowbytes = (h.width * (bits == 15 ? 16 : bits) + 7) / 8;
+    uint32_t check;
+    std::memcpy(&check, converted + 16 + static_cast<ptrdiff_t>(rowbytes) * h.height, 4);
+    if (check == SENTINEL)
+        return true;
+    LIBABORT(SOURCE, "convshp - SENTINAL CORRUPTED. %dx%dx%d->%dx%dx%d\n", h.width, h.height, frombits,
+             h.width, h.height, bits);
+    return false;
+}
+
 uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, bool keep) {
     const int32_t to = converterclass(desttype);
     if (to < 0) {
@@ -441,11 +454,7 @@ uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, b
         for (int32_t y = 0; y < h.height; ++y)
             convert(current + 16 + static_cast<ptrdiff_t>(y) * sourcerow, 0,
                     made + 16 + static_cast<ptrdiff_t>(y) * rowbytes, 0, h.width);
-        uint32_t check;
-        std::memcpy(&check, sentinel, 4);
-        if (check != SENTINEL)
-            LIBABORT(SOURCE, "convshp - SENTINAL CORRUPTED. %dx%dx%d->%dx%dx%d\n", h.width, h.height,
-                     frombits, h.width, h.height, yieldbits);
+        checkconvertsentinel(made, frombits);
         if (previous != nullptr)
             cmn::memfree(previous);
         previous = made;

@@ -56,6 +56,8 @@ const uint32_t* getclut16aptr(const uint8_t* shape, uint32_t* out);
 
 // A new shape block of the destination type (the caller frees it), or null after a report.
 uint8_t* convertshapedepth(const uint8_t* shape, uint8_t desttype, bool remap, bool keep);
+// A converted block keeps a sentinel behind its rows; a changed one is reported (false).
+bool checkconvertsentinel(const uint8_t* converted, int32_t frombits);
 uint8_t* convertshapetype(const uint8_t* shape, uint8_t desttype);
 uint8_t* convertshapebpp(const uint8_t* shape, int32_t bpp);
 // The remap table of remapped conversions (null: none).

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "cmn/abort.h"
+#include "cmn/cpu.h"
 #include "cmn/mem.h"
+#include "win/builtin_fonts.h"
 #include "win/ddraw.h"
 #include "win/palette.h"
 #include "win/window.h"
@@ -623,6 +625,28 @@ void FONT_textextent(FontObject* font, const char* text, float* out) {
     out[1] = top;
     out[2] = std::max(right, penx) - left;
     out[3] = bottom - top;
+}
+
+namespace {
+FontObject* default_font = nullptr;
+} // namespace
+
+void freedefaultfont() {
+    FONT_free(default_font);
+    default_font = nullptr;
+}
+
+FontObject* initdefaultfont() {
+    if (default_font == nullptr) {
+        default_font = FONT_setfont(builtinobjectfont().data());
+        if (default_font != nullptr)
+            cmn::libatexit(freedefaultfont);
+    }
+    return default_font;
+}
+
+FontObject* defaultfont() {
+    return default_font;
 }
 
 } // namespace orb::win

@@ -81,6 +81,11 @@ void FONT_endblock();
 // Left, top, width and height of a string's quads.
 void FONT_textextent(FontObject* font, const char* text, float* out);
 
+// The default font object of the built-in font, made on the first call and freed by the library's exit.
+FontObject* initdefaultfont();
+FontObject* defaultfont();
+void freedefaultfont();
+
 void FONT_setdriver(const FontDriver* driver);
 const FontDriver& pcfontdriver();
 // Tests: the selects the driver was asked for.

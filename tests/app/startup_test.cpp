@@ -133,7 +133,7 @@ TEST(Startup, UncalledRoutines) {
     orb::frontend::free_language_table();
     EXPECT_EQ(orb::presentation::replay_buffer.node_count, 2000u);
     for (int entry = 0; entry < 16; ++entry)
-        EXPECT_EQ(orb::match::match_order_table[entry], entry + 1);
+        EXPECT_EQ(orb::match::club_standing[entry], entry + 1);
     EXPECT_EQ(orb::platform::controller_side(orb::platform::keyboard_controller_index()), -1);
     EXPECT_EQ(orb::platform::controller_side(0), 0);
 

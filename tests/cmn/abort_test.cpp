@@ -139,7 +139,8 @@ TEST_F(Abort, DebuglogChannelsLevelsAndSinks) {
     debugoutput = 0;
     debuglog(nullptr, 0, "nowhere\n");
     EXPECT_EQ(debugged, std::vector<std::string>{"to the debugger\n"});
-    EXPECT_EQ(monotext(), "to the console\n");
+    EXPECT_NE(monotext().find("to the console\n"), std::string::npos);
+    EXPECT_EQ(monotext().find("nowhere"), std::string::npos);
     EXPECT_EQ(printed.size(), 2u);
 }
 

@@ -5,6 +5,9 @@
 //   display [windowed] [8] [ppm PATH]: brings the library's display up at 640x480 (16 or 8 bits, full
 //     screen or windowed), draws palette ramps, boxes, fills and single pixels, waits for a key (on a
 //     screen) and restores the display; headless, the shown picture can be written to PATH.
+//   start [8] [/d]: starts the library on 640x480x16 (or 8 bits; /d shows the mono console on standard
+//     error), prints a line in the default font and reads keys with inkey until Esc, printing each, so
+//     the hot keys can be tried; headless, keys come from the ORB99_INPUT script.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,17 +15,22 @@
 #include <string>
 
 #include "cmn/abort.h"
+#include "cmn/console.h"
 #include "cmn/cpu.h"
 #include "cmn/file.h"
+#include "cmn/initlib.h"
+#include "cmn/keyboard.h"
 #include "cmn/loadfile.h"
 #include "cmn/mem.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
+#include "host/headless/input_script.h"
 #include "host/sdl/sdl_backend.h"
 #include "host/threads.h"
 #include "win/grafinit.h"
 #include "win/palette.h"
+#include "win/text.h"
 #include "win/threads.h"
 #include "win/timer.h"
 #include "win/window.h"
@@ -139,10 +147,52 @@ int display_probe(int argc, char** argv) {
     return 0;
 }
 
+int start_probe(int argc, char** argv) {
+    orb::cmn::LibraryConfig& config = orb::cmn::libraryconfig();
+    config.width = 640;
+    config.height = 480;
+    config.depth = 16;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "8") == 0)
+            config.depth = 8;
+        else if (std::strcmp(argv[i], "/d") == 0)
+            config.debugconsole = 1;
+    }
+    if (host::headless_requested()) {
+        std::string error;
+        if (!host::start_headless_session(&error)) {
+            std::printf("%s\n", error.c_str());
+            return 8;
+        }
+    }
+    orb::cmn::initlibrary();
+    if (config.displayready == 0)
+        return 5;
+    if (activatedisplaywindow() != 0) {
+        fillrect(0, 0, 640, 480, colour(0x102030));
+        textcolour(colour(0xF0F0F0), colour(0x102030));
+        fortextat(
+            "Library started: Ctrl+X exit, Ctrl+P pause, Ctrl+V snap, Ctrl+D/E memory map, Ctrl+W window", 8,
+            8);
+        deactivatewindow();
+    }
+    orb::cmn::monoprintf("library started\n");
+    std::printf("library started %dx%dx%d\n", config.width, config.height, config.depth);
+    std::fflush(stdout);
+    for (uint32_t key = 0; (key = orb::cmn::inkey()) != 27;) {
+        std::printf("key %04x\n", key);
+        std::fflush(stdout);
+    }
+    restoregraphics();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "display") == 0 && !host::headless_requested())
+    const bool on_screen =
+        argc >= 2 && (std::strcmp(argv[1], "display") == 0 || std::strcmp(argv[1], "start") == 0);
+    if (on_screen && !host::headless_requested())
         host::install_backend(host::make_sdl_backend());
     else
         host::install_backend(std::make_unique<host::HeadlessBackend>());
@@ -172,6 +222,8 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "display") == 0)
         return display_probe(argc, argv);
+    if (std::strcmp(argv[1], "start") == 0)
+        return start_probe(argc, argv);
     if (std::strcmp(argv[1], "file-return") == 0) {
         orb::cmn::FILE_init(0, 0, 0);
         std::printf("exists %d\n", orb::cmn::fileexists(argv[0]));

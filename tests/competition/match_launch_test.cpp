@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "competition/competition.h"
 #include "competition/match_launch.h"
 #include "frontend/flow.h"
+#include "frontend/ingame_menu.h"
 #include "frontend/screens.h"
 #include "host/paths.h"
 #include "match/records.h"
@@ -94,8 +96,8 @@ TEST_F(MatchLaunch, WhatComesBeforeTheMatchDecidesWhetherItIsPlayed) {
         EXPECT_EQ(frontend::next_flow == frontend::initial_flow, c.next_is_initial) << c.name;
         EXPECT_EQ(launch_tick.ticks, 0) << c.name;
         // The clubs' ranks are written whatever follows.
-        EXPECT_EQ(match::match_order_table[0], 5) << c.name;
-        EXPECT_EQ(match::match_order_table[15], 2) << c.name;
+        EXPECT_EQ(match::club_standing[0], 5) << c.name;
+        EXPECT_EQ(match::club_standing[15], 2) << c.name;
     }
 }
 
@@ -114,6 +116,136 @@ TEST_F(MatchLaunch, ATrainingMatchIsPlayedAsASingleMatchAndLeavesItsTeams) {
     EXPECT_EQ(match::match_state.globals.match_exit_code, 0);
     EXPECT_EQ(frontend::next_flow, frontend::initial_flow);
     EXPECT_TRUE(frontend::front_end_graphics.loaded);
+}
+
+// A tick that stops the match as the umpire does: at half time (end code 2) in the first run, at the
+// final siren (0x40 as well, end code 0) in the second.
+struct UmpireTick {
+    int32_t ticks_this_run = 0;
+    int32_t runs = 0;
+};
+UmpireTick umpire_tick;
+void stopping_tick(int32_t) {
+    match::MatchClock& clock = match::match_state.clock;
+    if ((clock.flags & match::MATCH_FLAG_END_LOOP) != 0)
+        return;
+    if (++umpire_tick.ticks_this_run < 3)
+        return;
+    umpire_tick.ticks_this_run = 0;
+    const bool final_siren = ++umpire_tick.runs >= 2;
+    clock.flags |=
+        match::MATCH_FLAG_END_LOOP | MATCH_FLAG_RESULTS | (final_siren ? match::MATCH_FLAG_LEAVE_ABANDON : 0);
+    match::match_state.globals.match_exit_code = final_siren ? 0 : 2;
+}
+
+// The screens the launch runs after the match: each notes itself once shown and is answered with its
+// first choice (the menus' Resume or Continue, the results' Continue); the paused menu moves the
+// difficulty slider to the end first.
+std::vector<std::string> screens_seen;
+int32_t frames_shown = 0;
+frontend::ScreenCallback menu_frame = nullptr;
+frontend::ScreenCallback results_frame = nullptr;
+void answer(frontend::ScreenDef* def, frontend::ScreenCallback original) {
+    if (original != nullptr)
+        original(def);
+    // The screen is called on while it fades out after the answer.
+    if (frontend::runner.screen_result != 0)
+        return;
+    if (++frames_shown == frontend::FADE_IN_LEVELS + 2) {
+        std::string seen = def->name;
+        if (def == &frontend::ingame_menu_screen) {
+            seen += " mode " + std::to_string(frontend::ingame_menu_state.mode);
+            frontend::ingame_menu_state.slider = 100;
+        }
+        screens_seen.push_back(seen);
+        frontend::runner.screen_result = frontend::RESULT_OK;
+        frames_shown = 0;
+    }
+}
+void answered_menu(frontend::ScreenDef* def) {
+    answer(def, menu_frame);
+}
+void answered_results(frontend::ScreenDef* def) {
+    answer(def, results_frame);
+}
+
+TEST_F(MatchLaunch, HalfTimeResumesAndTheFinalSirenShowsTheResultAndTheDebrief) {
+    struct Case {
+        uint8_t type;
+        int32_t difficulty;
+    } cases[] = {{GAME_SINGLE, 100}, {GAME_TRAINING, 100}};
+    for (const Case& c : cases) {
+        game_type = c.type;
+        umpire_tick = UmpireTick{};
+        screens_seen.clear();
+        frames_shown = 0;
+        match::clear_match_state_block();
+        platform::init_frame_timer(62, 1, &match::match_frame_timer(), stopping_tick, 0);
+        menu_frame = frontend::ingame_menu_screen.on_frame;
+        results_frame = results_screen.on_frame;
+        frontend::ingame_menu_screen.on_frame = answered_menu;
+        results_screen.on_frame = answered_results;
+        frontend::runner.screen_result = frontend::RESULT_OK;
+        frontend::next_flow = other_flow;
+        frontend::init_front_end_graphics();
+        match_settings.difficulty = 0;
+        launch_match();
+        frontend::ingame_menu_screen.on_frame = menu_frame;
+        results_screen.on_frame = results_frame;
+
+        EXPECT_EQ(screens_seen,
+                  (std::vector<std::string>{"In game menu mode 0", "results", "In game menu mode 1"}));
+        ASSERT_EQ(launch_record.runs, 2);
+        EXPECT_EQ(launch_record.start_kinds[1], 2) << "the second half starts as the half-time stop left it";
+        EXPECT_EQ(frontend::next_flow, frontend::initial_flow);
+        EXPECT_EQ(frontend::quit_flag, 0);
+        EXPECT_EQ(game_type, c.type);
+        EXPECT_EQ(match_settings.difficulty, c.difficulty);
+    }
+}
+
+TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
+    struct Case {
+        uint8_t type;
+        int32_t slider;
+        int32_t difficulty;
+        const char* word;
+    } cases[] = {
+        {GAME_SINGLE, 0, 30, "Easy"},      {GAME_SINGLE, 50, 65, "Tricky"},
+        {GAME_SINGLE, 100, 100, "Hard"},   {GAME_TRAINING, 0, 0, "Very Easy"},
+        {GAME_TRAINING, 45, 45, "Medium"}, {GAME_SINGLE, 13, 39, "Easy"},
+    };
+    for (const Case& c : cases) {
+        game_type = c.type;
+        EXPECT_EQ(frontend::difficulty_from_slider(c.slider), c.difficulty) << int(c.type) << " " << c.slider;
+        EXPECT_STREQ(frontend::difficulty_word(c.difficulty), c.word);
+        EXPECT_TRUE(frontend::menu_shows_difficulty(frontend::MENU_PAUSED));
+    }
+    game_type = GAME_PREMIERSHIP;
+    EXPECT_FALSE(frontend::menu_shows_difficulty(frontend::MENU_PAUSED));
+    game_type = GAME_SINGLE;
+    EXPECT_FALSE(frontend::menu_shows_difficulty(frontend::MENU_AFTER_MATCH));
+    game_type = 0;
+}
+
+TEST(InGameMenu, EachModeListsItsItemsInOrder) {
+    const auto results = [](int32_t mode) {
+        std::vector<int> out;
+        for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
+            out.push_back(item.result);
+        return out;
+    };
+    EXPECT_EQ(results(frontend::MENU_PAUSED), (std::vector<int>{1, 10, 11, 6, 12, 13, 8, 9, 14, 3}));
+    EXPECT_EQ(results(frontend::MENU_AFTER_MATCH), (std::vector<int>{1, 6, 13, 8, 9}));
+    EXPECT_EQ(results(frontend::MENU_BETWEEN_ROUNDS), (std::vector<int>{1, 15, 6, 13, 8, 9, 14}));
+    EXPECT_STREQ(frontend::ingame_menu_title(frontend::MENU_PAUSED), "Runner's Report");
+    EXPECT_STREQ(frontend::ingame_menu_title(frontend::MENU_AFTER_MATCH), "Locker Room Debrief");
+    // The debrief's first item goes on to the next game of a competition.
+    game_type = GAME_TRAINING;
+    EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Continue     ");
+    game_type = GAME_PREMIERSHIP;
+    EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Next Game    ");
+    game_type = 0;
 }
 
 TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {

@@ -125,12 +125,41 @@ TEST_F(SquadSliders, RestoringNamesNoticesOrAsksByCase) {
         EXPECT_STREQ(check.text, c.text) << c.name;
     }
     EXPECT_EQ(check_restore_all_names().code, -31);
+    EXPECT_STREQ(check_restore_all_names().text, "Warning, Entire Database will be restored - Continue?");
     restore_names(3, 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(player(3, 1).bytes), builtin_player_names[3][1]);
     rename(7, 23, "Another One");
     restore_all_names();
     EXPECT_STREQ(reinterpret_cast<const char*>(player(7, 23).bytes), builtin_player_names[7][23]);
     EXPECT_EQ(check_restore_all_names().code, -30);
+}
+
+TEST_F(SquadSliders, ATypedNameIsKeptOnlyWhenItNamesSomebody) {
+    const std::string before = reinterpret_cast<const char*>(player(5, 4).bytes);
+    const struct {
+        const char* typed;
+        int slot;
+        bool taken;
+    } refused[] = {
+        {"", 4, false}, {"   ", 4, false}, {nullptr, 4, false}, {"Nobody", 24, false}, {"Nobody", -1, false}};
+    for (const auto& c : refused) {
+        EXPECT_EQ(rename_player(5, c.slot, c.typed), c.taken) << (c.typed ? c.typed : "null") << c.slot;
+        EXPECT_EQ(reinterpret_cast<const char*>(player(5, 4).bytes), before);
+    }
+    EXPECT_FALSE(squad_sliders.names_edited);
+    // The same name again changes nothing and marks nothing.
+    EXPECT_TRUE(rename_player(5, 4, before.c_str()));
+    EXPECT_FALSE(squad_sliders.names_edited);
+    EXPECT_EQ(check_restore_names(5, 5).code, -30);
+    // A long name is cut to fit its field and can be restored.
+    const std::string long_name(40, 'q');
+    EXPECT_TRUE(rename_player(5, 4, long_name.c_str()));
+    EXPECT_EQ(reinterpret_cast<const char*>(player(5, 4).bytes), std::string(PLAYER_NAME_BYTES - 1, 'q'));
+    EXPECT_TRUE(squad_sliders.names_edited);
+    EXPECT_EQ(squad_sliders.name_change_masks[5], 1 << 4);
+    EXPECT_EQ(check_restore_names(5, 5).code, 0);
+    restore_names(5, 5);
+    EXPECT_EQ(reinterpret_cast<const char*>(player(5, 4).bytes), before);
 }
 
 } // namespace

@@ -10,13 +10,16 @@
 #include "app/heap.h"
 #include "app/settings.h"
 #include "competition/competition.h"
+#include "competition/team_selection.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
+#include "frontend/friendly.h"
 #include "frontend/hints_screen.h"
 #include "frontend/icons.h"
 #include "frontend/language.h"
 #include "frontend/option_screens.h"
+#include "frontend/power_bars.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
 #include "gfx2d/draw_lists.h"
@@ -474,6 +477,83 @@ TEST_F(ConfigScreens, HintsFromTheFileOrThePlaceholder) {
             EXPECT_STREQ(control_data<A_STRING_CONTROL>(item)->fields.text, NO_HINTS_TEXT);
             runner.screen_result = RESULT_OK;
         }});
+}
+
+// Clicks on the club words of the Human/CPU list: a few frames pressed, a few released.
+void click_list_word(std::vector<std::function<void()>>& actions, int club) {
+    actions.push_back([club] { host::set_cursor_pos(550, 112 + 19 * club + 5); });
+    actions.push_back([] {
+        host::InputEvent event;
+        event.kind = host::InputEvent::Kind::mouse_button;
+        event.value = 1;
+        host::feed_input(event);
+    });
+    actions.push_back({});
+    actions.push_back([] {
+        host::InputEvent event;
+        event.kind = host::InputEvent::Kind::mouse_button;
+        event.value = 0;
+        host::feed_input(event);
+    });
+    actions.push_back({});
+    actions.push_back({});
+}
+
+TEST_F(ConfigScreens, TheTeamListFlipsClubsAndWritesThemOnlyOnOK) {
+    namespace competition = orb::competition;
+    start();
+    competition::game_type = competition::GAME_FINAL_EIGHT;
+    auto& control = competition::competition_state.team_control;
+    const auto reset_words = [&control] {
+        std::fill(std::begin(control), std::end(control), competition::TEAM_OUT);
+        control[3] = 2;          // drawn earlier
+        control[5] = 0x40000000; // left as a computer club
+        control[9] = competition::TEAM_HUMAN;
+    };
+    reset_words();
+    // Back: club 2 flipped to human and club 9 to computer, then nothing of it kept.
+    std::vector<std::function<void()>> actions;
+    actions.push_back([] {
+        EXPECT_STREQ(competition::team_list_word(3), "CPU");
+        EXPECT_STREQ(competition::team_list_word(5), "CPU");
+        EXPECT_STREQ(competition::team_list_word(9), "Human");
+        EXPECT_STREQ(competition::team_list_word(0), "CPU") << "a human club is already listed";
+    });
+    click_list_word(actions, 2);
+    click_list_word(actions, 9);
+    actions.push_back([] {
+        EXPECT_STREQ(competition::team_list_word(2), "Human");
+        EXPECT_STREQ(competition::team_list_word(9), "CPU");
+        runner.screen_result = RESULT_BACK;
+    });
+    uint8_t result = 0;
+    run(team_list_screen, actions, [&result] { result = run_team_list(); });
+    EXPECT_EQ(result, RESULT_BACK);
+    EXPECT_EQ(control[2], competition::TEAM_OUT);
+    EXPECT_EQ(control[3], 2u);
+    EXPECT_EQ(control[5], 0x40000000u);
+    EXPECT_EQ(control[9], competition::TEAM_HUMAN);
+
+    // OK: eight humans fill the final eight, a ninth is refused, and the words are written.
+    reset_words();
+    actions.clear();
+    for (int club : {0, 1, 2, 4, 6, 7, 8})
+        click_list_word(actions, club);
+    actions.push_back([] {
+        for (int club : {0, 1, 2, 4, 6, 7, 8, 9})
+            EXPECT_STREQ(competition::team_list_word(club), "Human") << club;
+        EXPECT_EQ(competition::toggle_team_list(10), competition::NO_MORE_TEAMS);
+        runner.screen_result = RESULT_OK;
+    });
+    run(team_list_screen, actions, [&result] { result = run_team_list(); });
+    EXPECT_EQ(result, RESULT_OK);
+    int humans = 0;
+    for (int club = 0; club < competition::COMPETITION_CLUBS; ++club)
+        humans += control[club] == competition::TEAM_HUMAN ? 1 : 0;
+    EXPECT_EQ(humans, 8);
+    EXPECT_EQ(control[3], competition::TEAM_OUT) << "the full list leaves nobody to draw";
+    EXPECT_EQ(competition::competition_state.chosen_count, 8u);
+    free_bar_styles();
 }
 
 } // namespace

@@ -42,8 +42,9 @@ TEST(FlowLoop, AFlowRunsAgainUntilAnotherIsChosenAndAnEmptyChoiceStartsOver) {
     reset_flow_state();
 }
 
-// The program on the headless host: the controller screen, OK, the loading screen and the match, Escape,
-// the demo splash and its Quit: the program ends with the settings written, the same way every run.
+// The program on the headless host: the controller screen, OK, the loading screen and the match, Escape
+// into the in-game menu, Return on its first item resumes the match, and the closed window ends the
+// program with the settings written, the same way every run.
 TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
@@ -77,8 +78,9 @@ TEST(TitleRoad, AScriptedSessionRunsTheSameEveryTime) {
                                                "launch_match",
                                                "show_sw_loading_screen",
                                                "setup_match_display palette\\PAL_orb_w.lbm",
-                                               "flow show_demo_splash",
-                                               "screen demosplash",
+                                               "screen In game menu",
+                                               "show_sw_loading_screen",
+                                               "setup_match_display palette\\PAL_orb_w.lbm",
                                                "shutdown_game"};
     EXPECT_EQ(road, expected);
     EXPECT_EQ(traces[0].back().rfind("frames ", 0), 0u);
@@ -149,6 +151,100 @@ TEST(TitleRoad, AHeldEscapeAsksOnceAndTheKeyboardAnswers) {
                                                "screen report_error", "screen demosplash"};
     EXPECT_EQ(road, expected);
     EXPECT_LT(frames, 60u * 30) << "the Quit choice, not the closed window, ended the program";
+}
+
+// Escape in a match opens the Runner's Report; the clubs' statistics pages and the totals are reached
+// from it, Resume plays on, and Exit Game with Yes goes back to the title with the program running.
+TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
+    orbtest::TempDir scratch;
+    // Menu items are 27 pixels apart from y 92, centred on x 305.
+    const std::string script = scratch.write("menu.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                         "9000 key 1 down\n9150 key 1 up\n"
+                                                         "12000 pointer 305 262\n12100 button 0 down\n"
+                                                         "12250 button 0 up\n"
+                                                         "16000 key 1 down\n16150 key 1 up\n"
+                                                         "19000 pointer 305 289\n19100 button 0 down\n"
+                                                         "19250 button 0 up\n"
+                                                         "22000 key 1 down\n22150 key 1 up\n"
+                                                         "25000 pointer 305 235\n25100 button 0 down\n"
+                                                         "25250 button 0 up\n"
+                                                         "28000 key 1 down\n28150 key 1 up\n"
+                                                         "31000 pointer 305 100\n31100 button 0 down\n"
+                                                         "31250 button 0 up\n"
+                                                         "38000 key 1 down\n38150 key 1 up\n"
+                                                         "41000 pointer 305 343\n41100 button 0 down\n"
+                                                         "41250 button 0 up\n"
+                                                         "43000 key 28 down\n43150 key 28 up\n"
+                                                         "50000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    uint32_t frames = 0;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (line.rfind("screen ", 0) == 0 || line == "launch_match" || line.rfind("in-game menu", 0) == 0 ||
+            line == "flow initial_flow" || line == "show_sw_loading_screen")
+            road.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    const std::vector<std::string> expected = {
+        "flow initial_flow",       "screen controller_setup", "launch_match",
+        "show_sw_loading_screen",  "in-game menu paused",     "screen In game menu",
+        "screen match statistics", "screen In game menu",     "screen match statistics",
+        "screen In game menu",     "screen match statistics", "screen In game menu",
+        "show_sw_loading_screen",  "in-game menu paused",     "screen In game menu",
+        "screen report_error",     "flow initial_flow",       "screen controller_setup"};
+    EXPECT_EQ(road, expected);
+    EXPECT_GE(frames, 60u * 45) << "the program ran on after leaving the match, until the window closed";
+}
+
+// Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
+// the game-type screen loads it from the browser, plays it in the viewer and comes back to the menus.
+TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("replay.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                           "12000 key 1 down\n12150 key 1 up\n"
+                                                           // Save Replay, then the browser's OK
+                                                           "15000 pointer 305 181\n15100 button 0 down\n"
+                                                           "15250 button 0 up\n"
+                                                           "18000 pointer 130 460\n18100 button 0 down\n"
+                                                           "18250 button 0 up\n"
+                                                           "20000 key 28 down\n20150 key 28 up\n"
+                                                           // Exit Game, yes
+                                                           "23000 pointer 305 343\n23100 button 0 down\n"
+                                                           "23250 button 0 up\n"
+                                                           "25000 key 28 down\n25150 key 28 up\n"
+                                                           // Menus, Play, View Replay, the file
+                                                           "28000 pointer 180 458\n28100 button 0 down\n"
+                                                           "28250 button 0 up\n"
+                                                           "31000 pointer 320 178\n31100 button 0 down\n"
+                                                           "31250 button 0 up\n"
+                                                           "34000 pointer 320 378\n34100 button 0 down\n"
+                                                           "34250 button 0 up\n"
+                                                           "37000 pointer 120 196\n37100 button 0 down\n"
+                                                           "37250 button 0 up\n"
+                                                           "39000 key 28 down\n39150 key 28 up\n"
+                                                           "50000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> road;
+    for (const std::string& line : lines_of(orbtest::read_file(trace)))
+        if (line.rfind("screen ", 0) == 0 || line.rfind("flow view", 0) == 0 ||
+            line.find("replay_view") != std::string::npos)
+            road.push_back(line);
+    const std::vector<std::string> expected = {
+        "screen controller_setup", "screen In game menu",   "screen file_browser",     "screen report_error",
+        "screen In game menu",     "screen report_error",   "screen controller_setup", "screen welcome",
+        "screen game_type",        "flow view_replay_flow", "screen file_browser",     "screen report_error",
+        "begin_replay_view",       "end_replay_view",       "screen game_type"};
+    ASSERT_GE(road.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + static_cast<long>(expected.size())),
+              expected);
+    EXPECT_GT(orbtest::read_file(scratch.path() + "/orb99/orb99/data/Replay000.replay").size(), 1000u);
 }
 
 // A window closed while the program starts is a quit: the first screen ends at once and the program

@@ -73,6 +73,89 @@ TEST_F(Formation, AnOverlappingDropIsPushedClearOrReturns) {
     EXPECT_EQ(slot(17).x, 180);
 }
 
+TEST_F(Formation, ADraggedPlayerIsHeldFifteenPixelsClear) {
+    // Slot 12 stands at (120, 0); the drag shows 15 clear where the drop settles 16 clear.
+    const struct {
+        int x, y, shown_x, shown_y;
+    } cases[] = {{125, 3, 135, 3}, {115, 2, 105, 2}, {122, -6, 122, -15}, {150, 0, 150, 0}};
+    for (const auto& c : cases) {
+        int x = 277 + c.x;
+        int y = 334 + c.y;
+        drag_point(17, &x, &y);
+        EXPECT_EQ(x - 277, c.shown_x) << c.x << "," << c.y;
+        EXPECT_EQ(y - 334, c.shown_y) << c.x << "," << c.y;
+    }
+    // His own place never pushes him.
+    int x = 277 + 120;
+    int y = 334;
+    drag_point(12, &x, &y);
+    EXPECT_EQ(x, 277 + 120);
+}
+
+TEST_F(Formation, RestingOnAPlayerForSixtyTwoFramesShowsHisHighlight) {
+    const int x = 277 + slot(12).x;
+    const int y = 334 + slot(12).y;
+    for (int frame = 1; frame < HOVER_FRAMES; ++frame)
+        ASSERT_FALSE(hover_step(x, y)) << frame;
+    EXPECT_TRUE(hover_step(x + 3, y - 2)) << "still on the same man";
+    EXPECT_EQ(s.hover_slot, 12);
+    // Another man, or empty grass, starts the count again.
+    const int ox = 277 + slot(0).x;
+    const int oy = 334 + slot(0).y;
+    EXPECT_FALSE(hover_step(ox, oy));
+    EXPECT_FALSE(hover_step(277 + 60, 334 + 100));
+    EXPECT_EQ(s.hover_slot, -1);
+    for (int frame = 1; frame < HOVER_FRAMES; ++frame)
+        hover_step(ox, oy);
+    EXPECT_TRUE(hover_step(ox, oy));
+}
+
+TEST_F(Formation, TheCodeMenuStaysOnThePageAndSetsOneCode) {
+    constexpr int height = CODE_MENU_ROWS * CODE_MENU_ROW;
+    const struct {
+        int x, y;
+        bool double_click;
+        int left, top;
+    } cases[] = {
+        {100, 100, false, 160, 108},           // beside and below the pointer
+        {520, 100, false, 640 - 150, 108},     // 560 would put the entries off the page
+        {100, 300, false, 160, 308 - 16},      // lifted a row at a time
+        {100, 100, true, 160, 100},            // a double click opens beside the pointer
+        {530, 100, true, 530 - 60 - 150, 100}, // or to its left, right of x 520
+        {300, 400, true, 360, 400 - 6 * 16},   // lifted while low
+    };
+    for (const auto& c : cases) {
+        open_code_menu(3, c.x, c.y, c.double_click);
+        EXPECT_EQ(s.menu_x, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(s.menu_y, c.top) << c.x << "," << c.y;
+        EXPECT_LE(s.menu_y + height, 480);
+    }
+    // The current entries stand 30 pixels out: their first 30 pixels are nobody's.
+    open_code_menu(3, 100, 100, false);
+    const int code_a = slot(3).code_a;
+    const int code_b = slot(3).code_b;
+    const int row_a = s.menu_y + 16 * (code_a - 2);
+    EXPECT_EQ(code_menu_entry_at(160 + 5, row_a + 8), 0);
+    EXPECT_EQ(code_menu_entry_at(160 + 35, row_a + 8), code_a);
+    // Browsing slots waits for the menu.
+    next_formation_slot();
+    EXPECT_EQ(s.shown_slot, 0);
+    const int other_a = code_a == 8 ? 2 : code_a + 1;
+    const int picked = code_menu_entry_at(160 + 5, s.menu_y + 16 * (other_a - 2) + 3);
+    ASSERT_EQ(picked, other_a);
+    choose_code(picked);
+    EXPECT_EQ(slot(3).code_a, other_a);
+    EXPECT_EQ(slot(3).code_b, code_b);
+    EXPECT_EQ(s.menu_slot, -1);
+    // Code B's four entries follow code A's seven.
+    open_code_menu(3, 100, 100, false);
+    const int last_b = s.menu_y + 16 * 10 + 8;
+    EXPECT_EQ(code_menu_entry_at(160 + 35, last_b), 12);
+    choose_code(12);
+    EXPECT_EQ(slot(3).code_b, 12);
+    EXPECT_EQ(slot(3).code_a, other_a);
+}
+
 TEST_F(Formation, PlayersSwapFreelyOutsideAMatch) {
     EXPECT_TRUE(swap_places(Place::field, 3, Place::bench, 0, 0));
     EXPECT_EQ(slot(3).player, 18);

@@ -48,24 +48,24 @@ std::string menus_road() {
     Script s;
     s.click(180, 458);      // the title's Menus
     s.click(320, 278);      // Configuration
-    s.click(320, 138);      // Sound
+    s.click(320, 118);      // Sound
     s.click(324, 150, 800); // commentary volume down twice
     s.click(324, 150, 800);
     s.click(100, 148, 1200); // commentary off
     s.click(130, 460);       // OK
-    s.click(320, 183);       // Joystick: none here
+    s.click(320, 156);       // Joystick: none here
     s.click(130, 460);       // OK
-    s.click(320, 228);       // Keys
+    s.click(320, 194);       // Keys
     for (const int code : {17, 31, 30, 32, 36, 37, 38, 23})
         s.key(code);
     s.key(28, 2500);         // Return on OK
-    s.click(320, 273);       // Match Options
+    s.click(320, 232);       // Match Options
     s.click(440, 222, 1000); // weather from Random round to Dry
     s.click(130, 460);
-    s.click(320, 318);       // Display Options
+    s.click(320, 270);       // Display Options
     s.click(452, 344, 1000); // radar off
     s.click(130, 460);
-    s.click(320, 363);       // Replay Memory
+    s.click(320, 308);       // Replay Memory
     s.click(430, 292, 1000); // a page more
     s.click(130, 460);
     s.click(70, 460);  // back to the welcome screen
@@ -137,8 +137,8 @@ namespace {
 
 // Welcome, Play, a game type, the match settings with weather and ground changed, two other clubs, the
 // controller screen left for the main menu, the home formation (a drag, a swap with the bench, role 1
-// moved on the roles screen), Play, the controller screen's OK, the match, Escape, and Quit on the demo
-// splash.
+// moved on the roles screen), Play, the controller screen's OK, the match, Escape, Exit Game, and on the
+// title the quit question and the demo splash's Quit.
 std::string friendly_road(int game_type_y, bool training = false) {
     Script s;
     s.click(180, 458);         // the title's Menus
@@ -169,7 +169,11 @@ std::string friendly_road(int game_type_y, bool training = false) {
     s.click(130, 460);          // the formation's OK
     s.click(320, 158);          // Play
     s.key(28, 20000);           // OK on the controller screen; the match
-    s.key(1, 5000);             // Escape
+    s.key(1, 5000);             // Escape: the in-game menu
+    s.click(305, 343, 3000);    // Exit Game
+    s.key(28, 5000);            // Yes: the title
+    s.key(1, 3000);             // Escape: quit?
+    s.key(28, 5000);            // Yes
     s.key(28, 5000);            // Quit on the demo splash
     return s.text();
 }
@@ -239,6 +243,13 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
         "friendly match type 3 clubs 15 v 11 ground 3 weather 4 time 0 quarter 4",
         "flow restart_flow",
         "launch_match",
+        "screen In game menu",
+        "screen report_error",
+        "flow initial_flow",
+        "flow title_flow",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "screen report_error",
         "flow show_demo_splash",
         "screen demosplash"};
     EXPECT_EQ(road_of(first.trace), expected);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/support.h"
 
@@ -64,8 +66,9 @@ constexpr const char* PAD_RUN = "0 joystick attach 4 Test pad\n300 joystick 0 ax
 TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
     const HumanRunOutput run = run_human(KEYBOARD_RUN, "7");
     ASSERT_EQ(run.exit_code, 0) << run.out;
-    // Right runs him along +x from tick 18, up along +y from tick 55, 7680 from where he stands; every
-    // team-mate who takes the ball takes the controller with him in the same tick.
+    // Right (held over ticks 18..49) runs him along +x, up (ticks 55..74) along +y, 7680 from where he
+    // stands, as soon as the man held is free to run; every team-mate who takes the ball takes the
+    // controller with him in the same tick.
     const std::vector<std::string> lines = lines_of(run.out);
     std::string held = "0:0";
     int runs_right = 0;
@@ -79,8 +82,8 @@ TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
         char man[16] = {};
         if (std::sscanf(what.c_str(), "run %15s at %d %d to %d %d", man, &x, &y, &tx, &ty) == 5) {
             EXPECT_EQ(man, held) << run.out;
-            runs_right += tick == 18 && tx == x + 7680 && ty == y;
-            runs_up += tick == 55 && tx == x && ty == y + 7680;
+            runs_right += tick >= 18 && tick <= 49 && tx == x + 7680 && ty == y;
+            runs_up += tick >= 55 && tick <= 74 && tx == x && ty == y + 7680;
         }
         if (what.rfind("carrier 0:", 0) != 0)
             continue;
@@ -105,7 +108,7 @@ TEST(HumanRun, APadDrivesTheSameRuns) {
 }
 
 TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
-    const HumanRunOutput run = run_human("500 key 44 down\n650 key 44 up\n", "7");
+    const HumanRunOutput run = run_human("500 key 44 down\n650 key 44 up\n", "8");
     ASSERT_EQ(run.exit_code, 0) << run.out;
     // The press lands in the frame of 500 ms, before anyone has the ball; the probe measures which free
     // team-mate stood nearest the ball then.
@@ -121,19 +124,22 @@ TEST(HumanRun, ButtonOneSwitchesToTheTeamMateNearestTheBall) {
     EXPECT_EQ(what.rfind("switch to 0:", 0), 0u) << run.out;
     EXPECT_EQ(lines[at + 1], std::to_string(tick) + " nearest free mate " + what.substr(10)) << run.out;
     // Without the press nobody is switched to before a team-mate takes the ball.
-    const HumanRunOutput idle = run_human("500 key 46 down\n650 key 46 up\n", "7");
+    const HumanRunOutput idle = run_human("500 key 46 down\n650 key 46 up\n", "8");
     EXPECT_FALSE(has(idle, std::to_string(tick) + " switch to ")) << idle.out;
 }
 
 TEST(HumanRun, AKickInFrontOfGoalScores) {
-    // Team 0 attacks -x: left faces the goal, button 1 shoots from 3500 out.
-    const HumanRunOutput run =
-        run_human("100 key 203 down\n300 key 44 down\n450 key 44 up\n500 key 203 up\n", "8", {"-21000", "0"});
-    ASSERT_EQ(run.exit_code, 0) << run.out;
-    EXPECT_TRUE(has(run, "kick by team 0\n")) << run.out;
-    EXPECT_TRUE(has(run, " phase 1 4\n")) << run.out; // a goal
-    // Once the ball is away the controller has the nearest free team-mate.
-    EXPECT_TRUE(has(run, " switch to ")) << run.out;
+    // Team 0 attacks -x: left faces the goal, button 1 shoots from 3500 out. The shot carries the
+    // kicker's direction error: on seed 7 it goes through for a goal, on seed 4 just wide for a behind.
+    const std::string script = "100 key 203 down\n300 key 44 down\n450 key 44 up\n500 key 203 up\n";
+    for (const auto& [seed, score] : {std::pair{"7", " phase 1 4\n"}, std::pair{"4", " phase 1 36\n"}}) {
+        const HumanRunOutput run = run_human(script, seed, {"-21000", "0"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        EXPECT_TRUE(has(run, "18 kick by team 0\n")) << run.out;
+        EXPECT_TRUE(has(run, score)) << run.out;
+        // Once the ball is away the controller has the nearest free team-mate.
+        EXPECT_TRUE(has(run, " switch to ")) << run.out;
+    }
 }
 
 TEST(HumanRun, AHandballReachesATeamMate) {
@@ -157,6 +163,63 @@ TEST(HumanRun, AHandballReachesATeamMate) {
         ++taken;
     ASSERT_LT(taken, lines.size()) << run.out;
     EXPECT_EQ(split_tick(lines[taken]).second.rfind("carrier " + receiver + " at ", 0), 0u) << run.out;
+}
+
+TEST(HumanRun, ALeapOnButtonTwoUnderAHighKickTakesAMark) {
+    // A team-mate at the centre kicks 9000 towards goal; the human's man waits where the ball comes down
+    // within his reach, facing the kick. Button 2 anywhere in the last second of its fall leaps and
+    // marks it, on either end of the ground.
+    for (const char* seed : {"7", "3"}) {
+        for (const int press : {1300, 1500, 1700}) {
+            const std::string script =
+                std::to_string(press) + " key 45 down\n" + std::to_string(press + 150) + " key 45 up\n";
+            const HumanRunOutput run = run_human(script, seed, {"0", "0", "high"});
+            ASSERT_EQ(run.exit_code, 0) << run.out;
+            const std::vector<std::string> lines = lines_of(run.out);
+            size_t leap = 0;
+            while (leap < lines.size() && split_tick(lines[leap]).second.rfind("leap 0:0 at ", 0) != 0)
+                ++leap;
+            ASSERT_LT(leap + 3, lines.size()) << press << "\n" << run.out;
+            // At the press: the frame of tick t reads the keys up to (t + 1) / 62 seconds.
+            const int pressed_at = press * 62 / 1000;
+            EXPECT_GE(split_tick(lines[leap]).first, pressed_at - 1) << run.out;
+            EXPECT_LE(split_tick(lines[leap]).first, pressed_at) << run.out;
+            // He holds it in the air: the mark is paid in the tick he takes it.
+            const int taken = split_tick(lines[leap + 1]).first;
+            EXPECT_EQ(lines[leap + 1], std::to_string(taken) + " phase 1 41") << run.out;
+            EXPECT_EQ(lines[leap + 2].rfind(std::to_string(taken) + " carrier 0:0 at ", 0), 0u) << run.out;
+            EXPECT_EQ(lines[leap + 3], std::to_string(taken) + " mark by team 0") << run.out;
+        }
+        // Left alone he does not go up for it, and the mark is not his.
+        const HumanRunOutput idle = run_human("1500 key 46 down\n1650 key 46 up\n", seed, {"0", "0", "high"});
+        EXPECT_FALSE(has(idle, " leap 0:0 ")) << idle.out;
+        EXPECT_FALSE(has(idle, " carrier 0:0 ")) << idle.out;
+    }
+}
+
+TEST(HumanRun, TheKickMetersPowerAndDirectionPressesKickAGoal) {
+    // A free kick 8500 out, straight to the kicker ready: the stick takes the aim point from the centre
+    // of the ground round the kicker to the goal (left, then a touch down), button 1 starts the gauge,
+    // takes the power as it rises and the direction as it falls back near 0.
+    const auto script = [](int direction_press) {
+        return "200 key 203 down\n3600 key 203 up\n3620 key 208 down\n3870 key 208 up\n"
+               "3900 key 44 down\n4050 key 44 up\n6800 key 44 down\n6950 key 44 up\n" +
+               std::to_string(direction_press) + " key 44 down\n" + std::to_string(direction_press + 150) +
+               " key 44 up\n13000 key 46 down\n13150 key 46 up\n";
+    };
+    const HumanRunOutput run = run_human(script(8150), "7", {"-16000", "0", "shot"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    EXPECT_TRUE(has(run, " set-shot power 9000\n")) << run.out;
+    // Pressed close enough to 0 the gauge's error is forgiven.
+    EXPECT_TRUE(has(run, " set-shot direction 200 error 0 ")) << run.out;
+    EXPECT_TRUE(has(run, " kick by team 0\n")) << run.out;
+    EXPECT_TRUE(has(run, " phase 1 4\n")) << run.out;
+    EXPECT_TRUE(has(run, " scores 6 0 ")) << run.out;
+    // Pressed early, the direction carries the gauge's error and the kick goes out on the full.
+    const HumanRunOutput early = run_human(script(7900), "7", {"-16000", "0", "shot"});
+    EXPECT_TRUE(has(early, " set-shot direction 200 error 32 ")) << early.out;
+    EXPECT_FALSE(has(early, " phase 1 4\n")) << early.out;
+    EXPECT_TRUE(has(early, " scores 0 0 ")) << early.out;
 }
 
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {

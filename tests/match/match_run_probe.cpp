@@ -3,10 +3,10 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them]]]: the keyboard controller on team 0 against a computer team
-// 1, driven by SCRIPT in the headless host's input format, its times counted from the first open play; the
-// match-frame keyboard read runs once before each tick, as the match loop does. Prints each action of the
-// human's players with its tick, the scores and the checksum.
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: the keyboard controller on team 0
+// against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted from
+// the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
+// Prints each action of the human's players with its tick, the scores and the checksum.
 // match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]]: a whole computer-against-computer
 // match of quarters of MINUTES (20 by default), nobody scripted, printing each team's counts, the phases
 // entered, the longest stoppage and the checksum; exit 1 when it stops short of the final siren. The picture
@@ -81,10 +81,9 @@ const MatchPlayer* nearest_free_mate(const MatchPlayer* given, ControllerRef con
     return best;
 }
 
-// The carrier kicks 9000 units towards the goal he attacks; the nearest other team-mate waits under the ball.
-// Returns the receiver.
-const MatchPlayer& kick_to_team_mate() {
-    MatchPlayer& kicker = *player_at(match_state.roles.ball_carrier);
+// The carrier kicks 9000 units towards the goal he attacks, a plain kick: an aimed one lifts the kicked flag
+// in flight, and with it the mark.
+void kick_long(MatchPlayer& kicker) {
     // A human side takes its kick when it likes; a computer kicker out of range would play on at once.
     match_state.teams[kicker.team_index].controller_count = 1;
     const int32_t dx = kicker.side == 2 ? 9000 : -9000;
@@ -93,27 +92,37 @@ const MatchPlayer& kick_to_team_mate() {
     clamp_to_field(tx, ty);
     const int32_t ex = tx - kicker.x;
     const int32_t ey = ty - kicker.y;
-    // A plain kick: an aimed one lifts the kicked flag in flight, and with it the mark.
     launch_kick(kicker, 32, ex, ey, angle_to(ex, ey), static_cast<int16_t>(hypot_int(ex, ey)), 45, 0);
     match_state.roles.last_kicker = ref_of(kicker);
     phase_flags.ball_kicked = 1;
     set_ball_carrier(nullptr);
-    // He stands where the predicted flight first comes down within his reach, near the landing point.
+    refresh_ball_prediction(match_state.ball);
+}
+
+// The man stands where the predicted flight first comes down within his reach.
+void stand_under_ball(MatchPlayer& man) {
+    const int32_t reach = orb::competition::player_reach(man.record) * 5 / 6;
+    for (int step = 1; step < PREDICTION_STEPS; ++step) {
+        const int32_t* at = ball_flight.ball_prediction[step];
+        if (at[1] < ball_flight.ball_prediction[step - 1][1] && whole(at[1]) < reach) {
+            man.x = static_cast<int16_t>(whole(at[0]));
+            man.y = static_cast<int16_t>(whole(at[2]));
+            return;
+        }
+    }
+}
+
+// The carrier kicks long; the nearest other team-mate waits, frozen, under the ball where the predicted
+// flight first comes down within his reach. Returns the receiver.
+const MatchPlayer& kick_to_team_mate() {
+    MatchPlayer& kicker = *player_at(match_state.roles.ball_carrier);
+    kick_long(kicker);
     MatchPlayer& receiver = team_player(kicker.team_index, kicker.position == 0 ? 1 : 0);
     receiver.x = match_state.ball.landing_x;
     receiver.y = match_state.ball.landing_y;
     // The AI would send him after the ball; the run wants him waiting where it comes down.
     receiver.frozen = 1;
-    refresh_ball_prediction(match_state.ball);
-    const int32_t reach = orb::competition::player_reach(receiver.record) * 5 / 6;
-    for (int step = 1; step < PREDICTION_STEPS; ++step) {
-        const int32_t* at = ball_flight.ball_prediction[step];
-        if (at[1] < ball_flight.ball_prediction[step - 1][1] && whole(at[1]) < reach) {
-            receiver.x = static_cast<int16_t>(whole(at[0]));
-            receiver.y = static_cast<int16_t>(whole(at[2]));
-            break;
-        }
-    }
+    stand_under_ball(receiver);
     return receiver;
 }
 
@@ -179,6 +188,12 @@ void trace_passage(int tick, int& last_disposals, int& last_handballs, PlayerRef
                         to != nullptr ? to->position : -1);
         }
     }
+    // Where a disposal first comes to ground, to set against where it was sent.
+    static int32_t bounces = 0;
+    const MatchBall& ball = match_state.ball;
+    if (ball.bounce_count == 1 && bounces == 0)
+        std::printf("  t%d lands at %d %d\n", tick, whole(ball.x), whole(ball.y));
+    bounces = ball.bounce_count;
     const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
     if (carrier != nullptr && match_state.roles.ball_carrier != last_carrier)
         std::printf("  t%d taken by %d:%d at %d %d anim %u\n", tick, carrier->team_index, carrier->position,
@@ -281,7 +296,17 @@ const char* action_name(const MatchPlayer& p) {
     }
 }
 
-int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at, bool opponent_holds) {
+// How the human's scene starts when the run gives a point: his man has the ball there, or the opponent
+// nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there.
+enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot };
+
+// The first part of a leap: the state that starts one lasts less than a tick, its animation longer.
+bool is_leap_start_anim(uint32_t anim) {
+    return anim == 219 || anim == 223 || anim == 227 || anim == 231 || anim == 242 || anim == 260 ||
+           (anim >= 331 && anim <= 352 && (anim - 331) % 3 == 0);
+}
+
+int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at, HumanScene scene) {
     std::ifstream file(script_path, std::ios::binary);
     if (!file) {
         std::printf("cannot read %s\n", script_path);
@@ -328,22 +353,55 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     assign_controllers_to_teams();
     if (carrier_at != nullptr) {
         // The scene starts with the ball in the hands of the human's man at that point, or of the opponent
-        // nearest it with the human's man 300 to his left.
+        // nearest it with the human's man 300 to his left, or of a team-mate there who kicks it long to
+        // where the human's man waits facing him.
         MatchPlayer& own =
             *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
         set_ball_carrier(nullptr);
         own.controller = static_cast<ControllerRef>(keyboard + 1);
         MatchPlayer* holder = &own;
-        if (opponent_holds) {
+        if (scene == HumanScene::opponent_ball) {
             holder = player_at(
                 orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
             own.x = clamp16(carrier_at[0] - 300);
             own.y = clamp16(carrier_at[1]);
             own.facing = 64;
+        } else if (scene == HumanScene::high_kick) {
+            holder = &team_player(0, own.position == 1 ? 2 : 1);
         }
         holder->x = clamp16(carrier_at[0]);
         holder->y = clamp16(carrier_at[1]);
         set_ball_carrier(holder);
+        if (scene == HumanScene::high_kick) {
+            kick_long(*holder);
+            // The kick took the controller to another man; it comes back to the one who waits.
+            MatchPlayer* now =
+                player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
+            if (now != nullptr && now != &own)
+                orb::players::assign_controller_to_player(*now, own, 1, 0);
+            own.x = match_state.ball.landing_x;
+            own.y = match_state.ball.landing_y;
+            stand_under_ball(own);
+            own.facing = angle_to(holder->x - own.x, holder->y - own.y);
+            own.steer_facing = own.facing;
+            std::printf("kick by %d:%d lands at %d %d; %d:%d waits at %d %d\n", holder->team_index,
+                        holder->position, match_state.ball.landing_x, match_state.ball.landing_y,
+                        own.team_index, own.position, own.x, own.y);
+        }
+        if (scene == HumanScene::free_kick || scene == HumanScene::set_shot) {
+            MarkPoint& mark = match_state.mark;
+            mark.x = own.x;
+            mark.y = own.y;
+            mark.side_awarded = own.side;
+            mark.side_penalised = team_player(1, 0).side;
+            award_free_kick(&own, AWARD_DECISION_4);
+            if (scene == HumanScene::set_shot) {
+                // Straight to the kicker ready, as the rules go on once the man on the mark stands: the
+                // human's kick meter opens.
+                orb::players::start_kick_aim(own, 43, 0);
+                set_match_phase(PHASE_KICKER_READY);
+            }
+        }
         build_player_lists();
     }
     if (std::getenv("PROBE_DEBUG") != nullptr)
@@ -365,6 +423,7 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     const orb::platform::ControllerState& record = orb::platform::controllers.records[keyboard];
     PlayerRef held = static_cast<PlayerRef>(record.players[0]);
     const char* doing[MAX_ACTIVE_PLAYERS + 1] = {};
+    uint32_t anim_of[MAX_ACTIVE_PLAYERS + 1] = {};
     int marks = 0;
     for (int slot = 0; slot < TEAM_SLOTS; ++slot)
         marks += team_player(0, slot).marks;
@@ -372,6 +431,7 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     int kicks = match_state.teams[0].kicks;
     int handballs = match_state.teams[0].handballs;
     int tackles = match_state.teams[0].tackles;
+    int their_tackles = match_state.teams[1].tackles;
     PlayerRef carrier = match_state.roles.ball_carrier;
     for (int tick = 0; tick < limit; ++tick) {
         // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
@@ -422,6 +482,9 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
                             p.target_x, p.target_y);
             }
             doing[ref] = name;
+            if (p.controller != 0 && is_leap_start_anim(p.anim_index) && !is_leap_start_anim(anim_of[ref]))
+                std::printf("%d leap %d:%d at %d %d\n", tick, p.team_index, p.position, p.x, p.y);
+            anim_of[ref] = p.anim_index;
         }
         if (match_state.teams[0].kicks != kicks)
             std::printf("%d kick by team 0\n", tick);
@@ -429,6 +492,9 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             std::printf("%d handball by team 0\n", tick);
         if (match_state.teams[0].tackles != tackles)
             std::printf("%d tackle by team 0\n", tick);
+        if (match_state.teams[1].tackles != their_tackles)
+            std::printf("%d tackle by team 1\n", tick);
+        their_tackles = match_state.teams[1].tackles;
         tackles = match_state.teams[0].tackles;
         kicks = match_state.teams[0].kicks;
         handballs = match_state.teams[0].handballs;
@@ -443,8 +509,10 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             if (meter.mode == -2)
                 std::printf("%d set-shot power %d\n", tick, meter.stored_power);
             else if (meter.mode == 0)
-                std::printf("%d set-shot direction %d error %d\n", tick, meter.aim_direction,
-                            meter.direction_error);
+                if (const MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+                    std::printf("%d set-shot direction %d error %d from %d %d aim %d %d\n", tick,
+                                meter.aim_direction, meter.direction_error, kicker->x, kicker->y,
+                                kicker->aim_x, kicker->aim_y);
             meter_mode = meter.mode;
         }
     }
@@ -648,15 +716,26 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them]]]: with X Y the human's man starts there with the
-        // ball; with them the opponent nearest there has it.
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: with X Y the human's man starts
+        // there with the ball; with them the opponent nearest there has it; with high a team-mate there
+        // kicks it long and the human's man waits where it comes down; with free his man is paid a free
+        // kick there, and with shot he is also at once the kicker ready with his kick meter open.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
             at[1] = static_cast<int32_t>(std::strtol(argv[5], nullptr, 10));
         }
+        HumanScene scene = HumanScene::own_ball;
+        if (argc >= 7 && std::strcmp(argv[6], "them") == 0)
+            scene = HumanScene::opponent_ball;
+        else if (argc >= 7 && std::strcmp(argv[6], "high") == 0)
+            scene = HumanScene::high_kick;
+        else if (argc >= 7 && std::strcmp(argv[6], "free") == 0)
+            scene = HumanScene::free_kick;
+        else if (argc >= 7 && std::strcmp(argv[6], "shot") == 0)
+            scene = HumanScene::set_shot;
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
-                         argc >= 6 ? at : nullptr, argc >= 7 && std::strcmp(argv[6], "them") == 0);
+                         argc >= 6 ? at : nullptr, scene);
     }
     if (std::strcmp(argv[1], "full") == 0) {
         // match_run_probe full SEED [MINUTES]

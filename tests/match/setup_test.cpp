@@ -197,8 +197,8 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
         EXPECT_EQ(formation.points[2][0], sign * -7373);
         EXPECT_EQ(formation.points[2][1], sign * 4096);
     }
-    EXPECT_EQ(match_order_table[0], 5);
-    EXPECT_EQ(match_order_table[15], 2);
+    EXPECT_EQ(club_standing[0], 5);
+    EXPECT_EQ(club_standing[15], 2);
     for (int i = 0; i < OFFICIAL_COUNT; ++i)
         EXPECT_EQ(official(i).position, 64 + i);
     EXPECT_EQ(match_state.ball.flags, 1);

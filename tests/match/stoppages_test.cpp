@@ -447,7 +447,8 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         int8_t plan;
         bool kicker_holds;
         uint8_t after;
-        bool aim_opened; // the human kicker's kick meter opened at kick type 43
+        bool aim_opened;     // the human kicker's kick meter opened at kick type 43
+        bool kicked = false; // he has kicked the ball away himself
     };
     const Case cases[] = {
         {PHASE_KICKIN_WALK_BACK, 1, true, PHASE_KICKIN_FIRST_PLAN, true},
@@ -474,6 +475,7 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         kicker.controller = 1;
         if (c.kicker_holds)
             set_ball_carrier(&kicker);
+        match_state.roles.last_kicker = c.kicked ? ref_of(kicker) : NO_PLAYER;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, c.after) << int{c.phase} << " plan " << int{c.plan};
         EXPECT_EQ(kicker.kick_kind == 43, c.aim_opened) << int{c.phase};

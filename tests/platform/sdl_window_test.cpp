@@ -260,7 +260,8 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
         usleep(500 * 1000);
         shot = screenshot(scratch);
         if (shot.width == SCREEN_W &&
-            shot.at(60 + 2 * background_x, 20 + 2 * background_y) != background_colour && umpire_pixels() > 20)
+            shot.at(60 + 2 * background_x, 20 + 2 * background_y) != background_colour &&
+            umpire_pixels() > 20)
             break;
     }
     // The controller screen has given way to the match (ground, stands or sky behind the men).
@@ -345,7 +346,7 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
     click(320, 278);
     ASSERT_TRUE(wait_for(configuration)) << "no configuration screen";
     usleep(1000 * 1000); // faded in whole
-    click(320, 138);
+    click(320, 118);
     ASSERT_TRUE(wait_for(sound)) << "no sound screen";
     usleep(500 * 1000);
     shot = screenshot(scratch);

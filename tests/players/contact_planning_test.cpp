@@ -314,6 +314,8 @@ TEST_F(ContactPlanning, AerialContestOrderWithinTwoKilometresOfTheLanding) {
             EXPECT_TRUE(p.orders[0].code == 59 || p.orders[0].code == 57) << p.orders[0].code;
             EXPECT_EQ(p.leap_planned, 1u);
             EXPECT_EQ(p.leap_kind, p.orders[0].code);
+            // The heading the leap's animation turns him to.
+            EXPECT_EQ(p.contest_heading, p.leap_heading);
         }
     }
 }

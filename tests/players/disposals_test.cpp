@@ -251,19 +251,24 @@ TEST_F(Disposals, MarkingLeapsByState) {
         uint16_t state;
         uint32_t anim;
         uint16_t blend;
+        uint16_t facing; // 30 the rest heading, 100 the planner's contest heading
     };
-    const Case cases[] = {{57, 227, 0x2001}, {58, 231, 0x2001}, {59, 219, 0x4001},
-                          {60, 223, 0x4001}, {62, 242, 0x1001}, {63, 343, 0x1001},
-                          {66, 352, 0x1001}, {67, 331, 0x1001}, {70, 340, 0x1001}};
+    const Case cases[] = {{57, 227, 0x2001, 30},  {58, 231, 0x2001, 100}, {59, 219, 0x4001, 30},
+                          {60, 223, 0x4001, 100}, {62, 242, 0x1001, 30},  {63, 343, 0x1001, 100},
+                          {66, 352, 0x1001, 100}, {67, 331, 0x1001, 100}, {70, 340, 0x1001, 100}};
     for (const Case& c : cases) {
         SetUp();
         match_state.roles.ball_carrier = NO_PLAYER;
         mate.ai_state = c.state;
         mate.contest_heading = 100;
         mate.target_facing = 30;
+        mate.leap_flags = FLAGS2_SPOIL; // as the planner leaves a spoil's
         player_ai_step(mate);
         EXPECT_EQ(mate.anim_index, c.anim) << c.state;
         EXPECT_EQ(mate.blend_mode, c.blend) << c.state;
+        // A catch's bits go on him at the take-off: without a pick-up bit his hands take nothing.
+        EXPECT_EQ(mate.leap_flags, c.state <= 60 ? c.blend : FLAGS2_SPOIL) << c.state;
+        EXPECT_EQ(mate.facing, c.facing) << c.state;
         EXPECT_EQ(mate.ai_state, 0);
         EXPECT_EQ(mate.landing_counter, 2);
         EXPECT_NE(mate.flags & PLAYER_FLAG_ONE_SHOT, 0);

@@ -603,7 +603,8 @@ TEST_F(HumanControl, TheScoringShot) {
         ctl_kick(own);
         EXPECT_EQ(own.ai_state, c.shoots ? 49 : 0) << c.facing << " " << int{c.stick};
         if (c.shoots) {
-            EXPECT_GT(own.target_x, 22000);
+            // Aimed past the goal line, so that the shot carries through the posts.
+            EXPECT_GT(own.target_x, FIELD_HALF_LENGTH);
             EXPECT_EQ(own.kick_to_space, 1u);
         }
     }
@@ -628,6 +629,29 @@ TEST_F(HumanControl, TheKickMeter) {
         ctl_aim_kick(own);
     EXPECT_EQ(hud_state.kick_meter.mode, 0);
     EXPECT_EQ(own.ai_state, 49);
+    // The kick it sets up carries its launch kind where the kick reads it.
+    EXPECT_EQ(own.target_facing, 36);
+
+    // Pushed against the nearest ring, the aim goes round the kicker towards the stick until it stands
+    // on his far side.
+    SetUp();
+    own.x = 0;
+    own.y = 0;
+    own.aim_x = 3000;
+    own.aim_y = 0;
+    hud_state.kick_meter.maximum = 12000;
+    input(4); // left: the aim starts to his right
+    for (int k = 0; k < 4; ++k)
+        pad().direction_counts[k][0] = 40;
+    ctl_aim_kick(own);
+    EXPECT_EQ(hud_state.kick_meter.aim_direction, 64);
+    int ticks = 0;
+    while (ticks < 400 && hud_state.kick_meter.aim_direction != 192) {
+        ctl_aim_kick(own);
+        ASSERT_GT(hypot_int(own.aim_x, own.aim_y), 2560) << ticks;
+        ++ticks;
+    }
+    EXPECT_EQ(hud_state.kick_meter.aim_direction, 192);
 
     // The aim point stays in its box and never nearer than 2560.
     struct Aim {
@@ -723,6 +747,56 @@ TEST_F(HumanControl, TackleWindow) {
     carrier.x = 300;
     ctl_tackle(own);
     EXPECT_EQ(own.ai_state, 0);
+}
+
+TEST_F(HumanControl, AButtonTackleChasesItsManUntilHeLetsGoOrTheStickSteers) {
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& carrier = man(1, 0);
+    match_state.phase = PHASE_OPEN_PLAY;
+    own.x = 0;
+    own.y = 0;
+    own.facing = 64;
+    carrier.x = 700;
+    carrier.y = 0;
+    give_ball(carrier);
+    // He is in a turn of his own: nobody can tackle him before it ends.
+    carrier.flags |= PLAYER_FLAG_ONE_SHOT;
+    input(0, 2, 2);
+    update_player_decisions();
+    ASSERT_EQ(own.ai_state, 3);
+    for (int tick = 0; tick < 10; ++tick) {
+        input(0);
+        update_player_decisions();
+        EXPECT_EQ(own.ai_state, 3) << tick;
+        EXPECT_EQ(own.target_player, ref_of(carrier));
+    }
+    // The stick takes over.
+    input(8);
+    update_player_decisions();
+    EXPECT_EQ(own.ai_state, 6);
+    // Once the man has let the ball go, the chase is over.
+    input(0, 2, 2);
+    update_player_decisions();
+    ASSERT_EQ(own.ai_state, 3);
+    match_state.roles.ball_carrier = NO_PLAYER;
+    input(0);
+    update_player_decisions();
+    EXPECT_EQ(own.ai_state, 0);
+}
+
+TEST_F(HumanControl, AKickGoesWhereTheButtonAimedItUnlessTheControllerSendsKicksIntoSpace) {
+    MatchPlayer& own = man(0, 0);
+    match_state.phase = PHASE_OPEN_PLAY;
+    for (const uint8_t option : {uint8_t{0}, uint8_t{1}}) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        give_ball(own);
+        pad().option_bits = option;
+        own.kick_to_space = 1;
+        input(0);
+        update_player_decisions();
+        EXPECT_EQ(own.kick_to_space, option) << int{option};
+    }
 }
 
 TEST_F(HumanControl, AftertouchOnlyWhileTheBallRisesBeforeItsFirstBounce) {

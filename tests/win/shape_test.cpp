@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "support/png.h"
 #include "win/builtin_fonts.h"
 #include "win/convert.h"
+#include "win/fontobj.h"
 #include "win/palette.h"
 #include "win/shape.h"
 #include "win/shape_writer.h"
@@ -307,6 +309,14 @@ TEST_F(Shapes, WholeShapeConversion) {
             EXPECT_EQ(px[1], i);      // green
             EXPECT_EQ(px[2], i * 30); // red
         }
+    // The sentinel behind the rows is intact; a row written one byte too far would be reported.
+    const size_t reports_before = reports.size();
+    EXPECT_TRUE(checkconvertsentinel(made, 8));
+    EXPECT_EQ(reports.size(), reports_before);
+    made[16 + 2 * 9] ^= 0x01;
+    EXPECT_FALSE(checkconvertsentinel(made, 8));
+    ASSERT_EQ(reports.size(), reports_before + 1);
+    EXPECT_EQ(reports.back(), "convshp - SENTINAL CORRUPTED. 3x2x8->3x2x24\n");
     orb::cmn::memfree(made);
     EXPECT_EQ(orb::cmn::largestfreemem(), free_before); // the 4-to-8 step was freed
     // A destination with no class is refused before anything is allocated.
@@ -711,6 +721,90 @@ ShapeSpec stone_tile(uint8_t type, uint8_t cluttype, int variant) {
     return s;
 }
 
+// The font-object font with its sheet redrawn for a colouring of the file's flags: 2 outlined (body at
+// the text level 9, a ring of the outline level 1 around it), 4 two ramps (body at 15, a shadow one
+// pixel down and right in the second ramp's level 7).
+std::vector<uint8_t> restyled_object_font(uint8_t colouring) {
+    std::vector<uint8_t> file = builtinobjectfont();
+    file[12] |= colouring;
+    FontFile font;
+    EXPECT_TRUE(readfontfile(file.data(), static_cast<int32_t>(file.size()), "test", &font));
+    const int w = font.sheetwidth, h = font.sheetheight;
+    std::vector<uint8_t> body(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            body[static_cast<size_t>(y) * w + x] = fontsheetpixel(font, x, y) >= 8;
+    const auto is_body = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && body[static_cast<size_t>(y) * w + x] != 0;
+    };
+    auto* rows = const_cast<uint8_t*>(font.sheet) + 16;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t level = 0;
+            if (is_body(x, y))
+                level = colouring == 2 ? 9 : 15;
+            else if (colouring == 2 &&
+                     (is_body(x - 1, y) || is_body(x + 1, y) || is_body(x, y - 1) || is_body(x, y + 1)))
+                level = 1;
+            else if (colouring == 4 && is_body(x - 1, y - 1))
+                level = 7;
+            uint8_t& pair = rows[static_cast<size_t>(y) * font.sheetrowbytes + x / 2];
+            pair = (x & 1) != 0 ? static_cast<uint8_t>((pair & 0xF0) | level)
+                                : static_cast<uint8_t>((pair & 0x0F) | level << 4);
+        }
+    return file;
+}
+
+// Fills a font object's laid-out quads as a 3D card would: each pixel maps back into its glyph's
+// rectangle of the sheet, takes its level's colour times the blend of the corner colours, and is laid
+// over `rgb` by the level's alpha.
+void fill_quads_as_card(const FontObject* font, const std::vector<FontVertex>& quads,
+                        std::vector<uint32_t>& rgb, int w, int h) {
+    uint32_t levels[16];
+    FONT_texturelevels(font, levels);
+    const auto channel = [](uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFF); };
+    for (size_t q = 0; q + 3 < quads.size(); q += 4) {
+        const FontVertex &a = quads[q], &b = quads[q + 1], &c = quads[q + 2], &d = quads[q + 3];
+        const float ex = b.x - a.x, ey = b.y - a.y, fx = d.x - a.x, fy = d.y - a.y;
+        const float det = ex * fy - ey * fx;
+        if (std::fabs(det) < 1e-6f)
+            continue;
+        const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x, d.x}))));
+        const int x1 = std::min(w, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x, d.x}))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y, d.y}))));
+        const int y1 = std::min(h, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y, d.y}))));
+        for (int py = y0; py < y1; ++py)
+            for (int px = x0; px < x1; ++px) {
+                const float dx = static_cast<float>(px) + 0.5f - a.x,
+                            dy = static_cast<float>(py) + 0.5f - a.y;
+                const float s = (dx * fy - dy * fx) / det, t = (ex * dy - ey * dx) / det;
+                if (s < 0 || s >= 1 || t < 0 || t >= 1)
+                    continue;
+                const int u = static_cast<int>(a.u + s * (b.u - a.u)),
+                          v = static_cast<int>(a.v + t * (d.v - a.v));
+                const uint32_t level =
+                    fontsheetpixel(font->file, u, v) * (font->file.sheetbits == 1 ? 15 : 1);
+                if (level == 0)
+                    continue;
+                const uint32_t colour = levels[level & 15];
+                const float alpha = channel(colour, 24) / 255.0f;
+                uint32_t& out = rgb[static_cast<size_t>(py) * w + px];
+                uint32_t mixed = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const float corner =
+                        ((1 - s) * (1 - t) * channel(a.colour, shift) +
+                         s * (1 - t) * channel(b.colour, shift) + s * t * channel(c.colour, shift) +
+                         (1 - s) * t * channel(d.colour, shift)) /
+                        255.0f;
+                    const float value =
+                        channel(colour, shift) * corner * alpha + channel(out, shift) * (1 - alpha);
+                    mixed |= static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 255.0f))) << shift;
+                }
+                out = mixed;
+            }
+    }
+}
+
 TEST_F(Shapes, ContactSheetOfEveryTypeAndTableInEveryDepth) {
     struct Tile {
         uint8_t type, clut;
@@ -796,10 +890,67 @@ TEST_F(Shapes, ContactSheetOfEveryTypeAndTableInEveryDepth) {
         disposewindow(w);
     }
     sheet.insert(sheet.end(), text_rows.begin(), text_rows.end());
+    // Last: font objects. Left, the PC driver's draw of a plain, an outlined and a two-ramp font into a
+    // 16-bit window (each glyph unscaled at its laid-out place); right, the same objects sheared, scaled
+    // and with coloured corners, their quads filled as a 3D card would.
+    constexpr int FW = 420, FH = 92;
+    std::vector<uint32_t> object_rows(static_cast<size_t>(sheet_w) * (FH * SCALE + GAP), 0x202020);
+    const std::vector<uint8_t> outlined = restyled_object_font(2), ramped = restyled_object_font(4);
+    FontObject* fonts[3] = {FONT_setfont(builtinobjectfont().data()), FONT_setfont(outlined.data()),
+                            FONT_setfont(ramped.data())};
+    ASSERT_TRUE(fonts[0] != nullptr && fonts[1] != nullptr && fonts[2] != nullptr);
+    FONT_setattribute(fonts[0], 8, static_cast<int32_t>(0xFFF0E6C8));
+    FONT_setattribute(fonts[1], 8, static_cast<int32_t>(0xFFFFFFFF));
+    FONT_setattribute(fonts[1], 10, static_cast<int32_t>(0xFF2050C0));
+    FONT_setattribute(fonts[2], 8, static_cast<int32_t>(0xFFFFE27A));
+    FONT_setattribute(fonts[2], 11, static_cast<int32_t>(0xFFC03020));
+    const char* lines[3] = {"Font object, plain: Harbour Hawks 12.7 (79)",
+                            "Outlined: Plains Magpies 9.11 (65)",
+                            "Two ramps, a shadow: Round 7, Saturday 2:10pm"};
+    WindowDesc* fw = window(FW, FH, 16);
+    fillrect(0, 0, FW, FH, mapcolour(0xFF141A26));
+    for (int i = 0; i < 3; ++i)
+        FONTdrawtext(fonts[i], 6, 8 + 14.0f * static_cast<float>(i), 0, lines[i]);
+    EXPECT_TRUE(reports.empty()) << reports.front();
+    std::vector<uint32_t> card(static_cast<size_t>(FW) * FH, 0x141A26);
+    FontObject* cornered = FONT_setfont(builtinobjectfont().data());
+    ASSERT_NE(cornered, nullptr);
+    FONT_setattribute(fonts[0], 1, 0x4000);  // shear a quarter
+    FONT_setattribute(fonts[1], 2, 0x18000); // one and a half wide
+    FONT_setattribute(fonts[1], 3, 0x18000); // and high
+    FONT_setattribute(fonts[2], 1, -0x3000); // leaning back
+    FONT_setattribute(cornered, 2, 0x20000);
+    FONT_setattribute(cornered, 3, 0x20000);
+    FONT_setattribute(cornered, 13, static_cast<int32_t>(0xFFFF6060));
+    FONT_setattribute(cornered, 14, static_cast<int32_t>(0xFFFFFF60));
+    FONT_setattribute(cornered, 15, static_cast<int32_t>(0xFF60FF60));
+    FONT_setattribute(cornered, 16, static_cast<int32_t>(0xFF60A0FF));
+    FontObject* card_fonts[4] = {fonts[0], fonts[1], fonts[2], cornered};
+    const char* card_lines[4] = {"Sheared a quarter: Harbour Hawks", "Scaled 1.5, outlined: Magpies",
+                                 "Two ramps leaning back", "Corners: GOAL!"};
+    const float card_y[4] = {4, 18, 38, 54};
+    for (int i = 0; i < 4; ++i) {
+        float pen = 0;
+        fill_quads_as_card(card_fonts[i], FONT_layout(card_fonts[i], 6, card_y[i], 0, card_lines[i], &pen),
+                           card, FW, FH);
+        EXPECT_GT(pen, 100);
+    }
+    FONT_free(cornered);
+    for (int y = 0; y < FH * SCALE; ++y)
+        for (int x = 0; x < FW * SCALE; ++x) {
+            object_rows[static_cast<size_t>(y + GAP) * sheet_w + x] =
+                getargb(readpixel(x / SCALE, y / SCALE)) & 0xFFFFFF;
+            object_rows[static_cast<size_t>(y + GAP) * sheet_w + FW * SCALE + GAP + x] =
+                card[static_cast<size_t>(y / SCALE) * FW + static_cast<size_t>(x / SCALE)];
+        }
+    disposewindow(fw);
+    for (FontObject* f : fonts)
+        FONT_free(f);
+    sheet.insert(sheet.end(), object_rows.begin(), object_rows.end());
     const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(orbtest::write_png(folder + "/library_shapes.png", static_cast<uint32_t>(sheet_w),
-                                   H * SCALE + TH * SCALE + GAP, sheet));
+                                   H * SCALE + TH * SCALE + GAP + FH * SCALE + GAP, sheet));
 }
 
 } // namespace

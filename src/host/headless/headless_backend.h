@@ -47,6 +47,11 @@ public:
     void poll_events() override;
     void wait_events() override;
     void show_cursor(bool visible) override { cursor_visible = visible; }
+    void move_cursor(int32_t x, int32_t y) override {
+        cursor_x = x;
+        cursor_y = y;
+        ++cursor_moves;
+    }
     void set_screen_saver(bool enabled) override { screen_saver_enabled = enabled; }
 
     // The last picture presented and how many there have been.
@@ -54,6 +59,10 @@ public:
     uint64_t present_count() const { return presents; }
     const HeadlessWindow* window(uint32_t handle) const;
     bool cursor_shown() const { return cursor_visible; }
+    // Where the cursor was last moved, in screen co-ordinates, and how often.
+    int32_t cursor_position_x() const { return cursor_x; }
+    int32_t cursor_position_y() const { return cursor_y; }
+    int32_t cursor_move_count() const { return cursor_moves; }
     bool screen_saver_allowed() const { return screen_saver_enabled; }
 
     // Runs `action` (typically inject_ calls) once the host clock has moved `delay_ms` past now. A wait
@@ -87,6 +96,7 @@ private:
     Frame last_frame;
     uint64_t presents = 0;
     bool cursor_visible = true;
+    int32_t cursor_x = 0, cursor_y = 0, cursor_moves = 0;
     bool screen_saver_enabled = true;
     std::deque<ScriptedEvent> script;
     uint64_t script_now = 0;

@@ -1,0 +1,319 @@
+#include "frontend/ingame_menu.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "competition/competition.h"
+#include "competition/lineup.h"
+#include "frontend/control_styles.h"
+#include "frontend/error_popup.h"
+#include "frontend/file_browser.h"
+#include "frontend/flow.h"
+#include "frontend/formation.h"
+#include "frontend/friendly.h"
+#include "frontend/match_statistics.h"
+#include "frontend/menus.h"
+#include "frontend/screens.h"
+#include "frontend/text_format.h"
+#include "gfx2d/fonts.h"
+#include "host/process.h"
+#include "match/records.h"
+
+namespace orb::frontend {
+namespace {
+
+constexpr int32_t MAX_ITEMS = 10;
+constexpr int32_t ITEM_X = 305;
+constexpr int32_t ITEM_Y = 92;
+constexpr int32_t ITEM_GAP = 33;
+constexpr int32_t ITEM_GAP_WITH_DIFFICULTY = 27;
+constexpr int32_t SLIDER_X = 190;
+constexpr int32_t SLIDER_Y = 392;
+constexpr int32_t DIFFICULTY_TEXT_Y = 376;
+constexpr int32_t CONTROLLER_X[2] = {495, 525};
+constexpr int32_t CONTROLLER_Y[2] = {96, 262};
+constexpr int32_t CONTROLLER_GAP = 20;
+constexpr int32_t SINGLE_MATCH_BASE = 30;
+
+const char* const MENU_BACKGROUND[] = {"front_en\\front_end_gfx\\menu_screens\\sw\\In game menu.lbm",
+                                       "front_en\\front_end_gfx\\menu_screens\\hw\\In game menu.tga"};
+const char* const DIFFICULTY_BACKGROUND[] = {
+    "front_en\\front_end_gfx\\menu_screens\\sw\\In game menu with difficulty setting.lbm",
+    "front_en\\front_end_gfx\\menu_screens\\hw\\In game menu with difficulty setting.tga"};
+
+struct MenuScreenParts {
+    std::vector<MenuItem> items;
+    Icon icons[MAX_ITEMS];
+    ScreenItem screen_items[MAX_ITEMS];
+    A_LLIST* panel = nullptr;
+    A_CONTROL* slider = nullptr;
+};
+MenuScreenParts parts;
+
+std::string padded(const char* pattern, const char* word) {
+    char text[128];
+    std::snprintf(text, sizeof text, pattern, word);
+    return text;
+}
+
+int32_t difficulty_base() {
+    return competition::game_type == competition::GAME_TRAINING ? 0 : SINGLE_MATCH_BASE;
+}
+
+// Exit asks the game type's question; the two lists that end the match go on without asking.
+void confirm_exit_game(int32_t, Icon*, ScreenDef*) {
+    if (ingame_menu_state.mode != MENU_PAUSED) {
+        runner.screen_result = MENU_RESUME;
+        return;
+    }
+    report_error(get_exit_query_code(), nullptr, set_result_ok, set_result_yes, set_result_no);
+    if (runner.screen_result == RESULT_YES) {
+        match::match_state.clock.flags |= match::MATCH_FLAG_LEAVE_MENU;
+        formation_screen_state.match_running = false;
+        runner.screen_result = MENU_EXIT;
+    } else {
+        runner.screen_result = 0;
+    }
+}
+
+void escape_to_resume(ScreenDef*) {
+    runner.screen_result = RESULT_BACK;
+}
+
+void menu_enter(ScreenDef* def) {
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        Icon* icon = def->items[i].live;
+        if (icon != nullptr && icon->text != nullptr) {
+            centre_icon_text(icon, ITEM_X);
+            calc_icon_extent(icon);
+        }
+    }
+    if (menu_shows_difficulty(ingame_menu_state.mode)) {
+        create_list(&parts.panel);
+        parts.slider =
+            create_value_slider(parts.panel, &ingame_menu_state.slider, 0, 100, SLIDER_X, SLIDER_Y, nullptr);
+        draw_control_list(parts.panel);
+    }
+    runner.escape_handler = escape_to_resume;
+}
+
+void menu_frame(ScreenDef*) {
+    update_control_list(parts.panel);
+    for (int32_t side = 0; side < 2; ++side) {
+        int32_t y = CONTROLLER_Y[side];
+        gfx2d::print_string(side == 0 ? "Home" : "Away", CONTROLLER_X[side], y, LIT_FONT, 0);
+        std::vector<std::string> names = list_controllers_by_team(side);
+        if (names.empty())
+            names.emplace_back("Computer");
+        for (const std::string& name : names) {
+            y += CONTROLLER_GAP;
+            gfx2d::print_string(name.c_str(), CONTROLLER_X[side], y, SMALL_FONT, 0);
+        }
+    }
+    if (parts.slider != nullptr) {
+        const std::string text =
+            std::string("Difficulty: ") + difficulty_word(difficulty_from_slider(ingame_menu_state.slider));
+        gfx2d::print_string(text.c_str(), SLIDER_X, DIFFICULTY_TEXT_Y, SMALL_FONT, 0);
+    }
+}
+
+void menu_leave(ScreenDef*) {
+    if (parts.slider != nullptr)
+        competition::match_settings.difficulty = difficulty_from_slider(ingame_menu_state.slider);
+    free_control_list(&parts.panel);
+    parts.slider = nullptr;
+    runner.escape_handler = nullptr;
+}
+
+// The mode's items become the screen's icons, spaced to fit above the difficulty when it shows.
+void build_menu(int32_t mode) {
+    parts.items = ingame_menu_items(mode);
+    const bool difficulty = menu_shows_difficulty(mode);
+    const int32_t count = std::min<int32_t>(static_cast<int32_t>(parts.items.size()), MAX_ITEMS);
+    for (int32_t i = 0; i < count; ++i) {
+        const MenuItem& item = parts.items[static_cast<size_t>(i)];
+        Icon& icon = parts.icons[i];
+        const bool asks = item.result == MENU_EXIT || (mode != MENU_PAUSED && item.result == MENU_RESUME);
+        icon = menu_text(item.text.c_str(), asks ? 0 : item.result);
+        // Save Replay stands out in the two lists of a match just played or paused.
+        if (item.result == MENU_SAVE_REPLAY && mode != MENU_BETWEEN_ROUNDS)
+            for (int32_t s = 0; s < ICON_STATE_COUNT; ++s)
+                icon.states[s].font_slot =
+                    s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? TEXT_FONT : LIT_FONT;
+        if (asks)
+            icon.states[ICON_SELECTED].on_action = confirm_exit_game;
+        parts.screen_items[i] = {
+            1, &icon, static_cast<int16_t>(ITEM_X),
+            static_cast<int16_t>(ITEM_Y + i * (difficulty ? ITEM_GAP_WITH_DIFFICULTY : ITEM_GAP)), nullptr};
+    }
+    ingame_menu_screen.items = parts.screen_items;
+    ingame_menu_screen.item_count = static_cast<int16_t>(count);
+    ingame_menu_screen.focus_item = &parts.screen_items[0];
+    ingame_menu_screen.title_text = ingame_menu_title(mode);
+    ingame_menu_screen.background_names = difficulty ? DIFFICULTY_BACKGROUND : MENU_BACKGROUND;
+}
+
+void interchange(int32_t side) {
+    const int8_t club =
+        side == 0 ? competition::match_settings.home_team : competition::match_settings.away_team;
+    friendly_state.clubs[side] = club;
+    run_formation_for_side(side);
+    // The resumed match turns the changed line-up into interchanges.
+    if (runner.screen_result == RESULT_OK)
+        competition::apply_team_tactics(side);
+}
+
+} // namespace
+
+IngameMenuState ingame_menu_state;
+
+ScreenDef ingame_menu_screen = [] {
+    ScreenDef def;
+    def.name = "In game menu";
+    def.flags = SCREEN_POINTER | SCREEN_DETAIL_A | SCREEN_DETAIL_B | SCREEN_TITLE | SCREEN_BACKGROUND;
+    def.background_names = MENU_BACKGROUND;
+    def.on_enter = menu_enter;
+    def.on_frame = menu_frame;
+    def.on_leave = menu_leave;
+    def.title_x = 20;
+    def.title_y = 20;
+    return def;
+}();
+
+const char* ingame_menu_title(int32_t mode) {
+    switch (mode) {
+    case MENU_PAUSED:
+        return "Runner's Report";
+    case MENU_AFTER_MATCH:
+        return "Locker Room Debrief";
+    default:
+        return "";
+    }
+}
+
+std::vector<MenuItem> ingame_menu_items(int32_t mode) {
+    const std::string home = side_team_name(0);
+    const std::string away = side_team_name(1);
+    const auto word = [](const char* w, uint8_t result) { return MenuItem{padded("    %s    ", w), result}; };
+    const MenuItem home_statistics{padded("    %s Statistics    ", home.c_str()), MENU_HOME_STATISTICS};
+    const MenuItem away_statistics{padded("    %s Statistics    ", away.c_str()), MENU_AWAY_STATISTICS};
+    switch (mode) {
+    case MENU_PAUSED:
+        return {word("Resume Game", MENU_RESUME),
+                {padded("    %s Interchange    ", home.c_str()), MENU_HOME_INTERCHANGE},
+                {padded("    %s Interchange    ", away.c_str()), MENU_AWAY_INTERCHANGE},
+                word("Save Replay", MENU_SAVE_REPLAY),
+                word("Match Settings", MENU_MATCH_SETTINGS),
+                word("Match Statistics", MENU_MATCH_STATISTICS),
+                home_statistics,
+                away_statistics,
+                word("Configuration", MENU_CONFIGURATION),
+                word("Exit Game", MENU_EXIT)};
+    case MENU_AFTER_MATCH: {
+        const bool friendly = competition::game_type == competition::GAME_SINGLE ||
+                              competition::game_type == competition::GAME_TRAINING;
+        return {{friendly ? "    Continue     " : "    Next Game    ", MENU_RESUME},
+                word("Save Replay", MENU_SAVE_REPLAY),
+                word("Match Statistics", MENU_MATCH_STATISTICS),
+                home_statistics,
+                away_statistics};
+    }
+    default:
+        return {word("Continue", MENU_RESUME),
+                word("Save Game", MENU_SAVE_GAME),
+                word("Save Replay", MENU_SAVE_REPLAY),
+                word("Match Statistics", MENU_MATCH_STATISTICS),
+                home_statistics,
+                away_statistics,
+                word("Configuration", MENU_CONFIGURATION)};
+    }
+}
+
+bool menu_shows_difficulty(int32_t mode) {
+    return mode == MENU_PAUSED && (competition::game_type == competition::GAME_SINGLE ||
+                                   competition::game_type == competition::GAME_TRAINING);
+}
+
+int32_t difficulty_from_slider(int32_t slider) {
+    const int32_t base = difficulty_base();
+    return base + (100 - base) * std::clamp(slider, 0, 100) / 100;
+}
+
+int32_t slider_from_difficulty(int32_t difficulty) {
+    const int32_t base = difficulty_base();
+    return std::clamp((difficulty - base) * 100 / (100 - base), 0, 100);
+}
+
+const char* difficulty_word(int32_t level) {
+    if (level < 20)
+        return "Very Easy";
+    if (level < 40)
+        return "Easy";
+    if (level < 60)
+        return "Medium";
+    if (level < 80)
+        return "Tricky";
+    return "Hard";
+}
+
+int32_t run_in_game_menu(int32_t mode) {
+    host::trace(mode == MENU_PAUSED        ? "in-game menu paused"
+                : mode == MENU_AFTER_MATCH ? "in-game menu debrief"
+                                           : "in-game menu rounds");
+    IngameMenuState& s = ingame_menu_state;
+    s.mode = mode;
+    s.slider = slider_from_difficulty(competition::match_settings.difficulty);
+    while (quit_flag == 0) {
+        build_menu(mode);
+        run_screen(&ingame_menu_screen);
+        const uint8_t result = runner.screen_result;
+        if (quit_flag != 0)
+            break;
+        switch (result) {
+        case MENU_RESUME:
+        case RESULT_BACK:
+            return MENU_RESUME;
+        case MENU_EXIT:
+            return MENU_EXIT;
+        case MENU_SAVE_REPLAY:
+            run_file_browser(MODE_SAVE_REPLAY);
+            break;
+        case MENU_SAVE_GAME:
+            run_file_browser(MODE_SAVE_GAME);
+            break;
+        case MENU_HOME_STATISTICS:
+        case MENU_AWAY_STATISTICS:
+            run_match_statistics(mode, result == MENU_HOME_STATISTICS ? PAGE_HOME : PAGE_AWAY);
+            break;
+        case MENU_MATCH_STATISTICS:
+            run_match_statistics(mode, PAGE_TOTALS);
+            break;
+        case MENU_HOME_INTERCHANGE:
+        case MENU_AWAY_INTERCHANGE:
+            interchange(result == MENU_HOME_INTERCHANGE ? 0 : 1);
+            break;
+        case MENU_MATCH_SETTINGS:
+            run_screen(&match_settings_screen);
+            break;
+        case MENU_CONFIGURATION:
+            configuration_flow();
+            break;
+        default:
+            break;
+        }
+    }
+    return MENU_EXIT;
+}
+
+void pause_menu_flow() {
+    next_flow = nullptr;
+    run_in_game_menu(MENU_PAUSED);
+}
+
+void run_post_match_screens() {
+    load_caricature_anim();
+    run_in_game_menu(MENU_AFTER_MATCH);
+    free_front_end_anims();
+}
+
+} // namespace orb::frontend

@@ -1,0 +1,281 @@
+#include "frontend/match_statistics.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/data_set.h"
+#include "competition/competition.h"
+#include "competition/team_database.h"
+#include "frontend/control_styles.h"
+#include "frontend/flow.h"
+#include "frontend/language.h"
+#include "frontend/screens.h"
+#include "gfx2d/fonts.h"
+#include "match/records.h"
+#include "platform/controllers.h"
+
+namespace orb::frontend {
+namespace {
+
+constexpr int32_t HEADER_X = 523;
+constexpr int32_t HEADER_Y[2] = {22, 42};
+constexpr int32_t TEAM_HEADING_Y = 84;
+constexpr int32_t LABEL_X = 250;
+constexpr int32_t HOME_X = 110;
+constexpr int32_t AWAY_X = 470;
+constexpr int32_t TABLE_Y = 140;
+constexpr int32_t ROW_GAP = 36;
+constexpr int32_t PAGE_Y = 92;
+constexpr int32_t PAGE_GAP = 22;
+// A side's players take two pages; the second ends with the team total and the controllers.
+constexpr size_t ROWS_PER_PAGE = 12;
+constexpr size_t PAGE_HEAD_LINES = 2;
+constexpr int32_t LAST_PAGE = 4;
+// Columns of a team page: number, name, then goals, behinds, marks, possessions, tackles, free kicks.
+constexpr int32_t NUMBER_X = 40;
+constexpr int32_t NAME_X = 72;
+constexpr int32_t FIGURE_X[6] = {300, 345, 390, 435, 490, 545};
+constexpr const char* FIGURE_HEADINGS[6] = {"G", "B", "M", "P", "T", "F"};
+
+std::string format(const char* pattern, int32_t a) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, static_cast<int>(a));
+    return text;
+}
+std::string pair_text(int32_t a, int32_t b) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d / %d", static_cast<int>(a), static_cast<int>(b));
+    return text;
+}
+
+struct Figures {
+    int32_t values[6] = {};
+};
+Figures player_figures(const match::MatchPlayer& p) {
+    Figures f;
+    f.values[0] = p.goals;
+    f.values[1] = p.behinds;
+    f.values[2] = p.marks;
+    f.values[3] = p.uncontested_possessions + p.contested_possessions;
+    f.values[4] = p.tackles_made;
+    f.values[5] = p.free_kicks;
+    return f;
+}
+
+StatisticsLine figures_line(const std::string& number, const std::string& name, const Figures& f) {
+    StatisticsLine line;
+    line.cells.push_back({NUMBER_X, number});
+    line.cells.push_back({NAME_X, name});
+    for (int i = 0; i < 6; ++i)
+        line.cells.push_back({FIGURE_X[i], format("%d", f.values[i])});
+    return line;
+}
+
+int8_t side_club(int32_t side) {
+    return side == 0 ? competition::match_settings.home_team : competition::match_settings.away_team;
+}
+
+} // namespace
+
+StatisticsScreenState statistics_screen_state;
+
+const match::MatchTeam& statistics_team(int32_t mode, int32_t side) {
+    const int32_t s = side == 1 ? 1 : 0;
+    return mode == STATISTICS_BETWEEN_ROUNDS ? competition::match_team_backups[s]
+                                             : match::match_state.teams[s];
+}
+
+std::string elapsed_time_text(int32_t ticks) {
+    const long seconds = std::max(ticks, 0) / TICKS_PER_SECOND;
+    char text[48];
+    std::snprintf(text, sizeof text, "Elapsed Time: %02ld:%02ld", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string quarter_length_text(uint32_t minutes) {
+    return format("Quarter Length: %d mins", static_cast<int32_t>(minutes));
+}
+
+const char* side_team_name(int32_t side) {
+    const int8_t club = side_club(side);
+    return club >= 0 ? get_language_string(static_cast<uint32_t>(club)) : "";
+}
+
+std::vector<std::string> statistics_header(int32_t) {
+    return {elapsed_time_text(match::match_state.globals.total_time_ticks),
+            quarter_length_text(competition::match_settings.quarter_length),
+            std::string("Home Team: ") + side_team_name(0), std::string("Away Team: ") + side_team_name(1)};
+}
+
+std::vector<StatisticsLine> statistics_totals(int32_t mode) {
+    const match::MatchTeam& h = statistics_team(mode, 0);
+    const match::MatchTeam& a = statistics_team(mode, 1);
+    const auto row = [](const char* label, std::string home, std::string away) {
+        return StatisticsLine{{{HOME_X, std::move(home)}, {LABEL_X, label}, {AWAY_X, std::move(away)}}};
+    };
+    return {
+        row("Goals", format("%d", h.goals), format("%d", a.goals)),
+        row("Behinds", format("%d", h.behinds), format("%d", a.behinds)),
+        row("Points", format("%d", h.score), format("%d", a.score)),
+        row("Free Kicks", format("%d", h.free_kicks), format("%d", a.free_kicks)),
+        row("Tackles Made", format("%d", h.tackles), format("%d", a.tackles)),
+        row("Completed Kicks", pair_text(h.passes, h.kicks), pair_text(a.passes, a.kicks)),
+        row("Completed Handballs", pair_text(h.handball_targets, h.handballs),
+            pair_text(a.handball_targets, a.handballs)),
+    };
+}
+
+std::vector<StatisticsLine> statistics_team_page(int32_t mode, int32_t side) {
+    const match::MatchTeam& team = statistics_team(mode, side);
+    std::vector<StatisticsLine> lines;
+    char title[96];
+    std::snprintf(title, sizeof title, "Team Name:  %s", side_team_name(side));
+    lines.push_back({{{NUMBER_X, title}}});
+    StatisticsLine heading{{{NUMBER_X, "Players:"}}};
+    for (int i = 0; i < 6; ++i)
+        heading.cells.push_back({FIGURE_X[i], FIGURE_HEADINGS[i]});
+    lines.push_back(heading);
+    Figures total;
+    for (const match::PlayerSlot& slot : team.players) {
+        const competition::PlayerRecord* record = competition::player_record(slot.player.record);
+        if (record == nullptr)
+            continue;
+        const Figures f = player_figures(slot.player);
+        for (int i = 0; i < 6; ++i)
+            total.values[i] += f.values[i];
+        const std::string name(
+            reinterpret_cast<const char*>(record->bytes),
+            ::strnlen(reinterpret_cast<const char*>(record->bytes), competition::PLAYER_NAME_BYTES));
+        lines.push_back(figures_line(format("%d", slot.player.guernsey + 1), name, f));
+    }
+    lines.push_back(figures_line("", "Team Total", total));
+    std::string controllers;
+    for (const std::string& c : list_controllers_by_team(side))
+        controllers = controllers.empty() ? c : controllers + ", " + c;
+    if (!controllers.empty())
+        lines.push_back({{{NUMBER_X, "Controllers: " + controllers}}});
+    return lines;
+}
+
+std::vector<std::string> list_controllers_by_team(int32_t side) {
+    constexpr int32_t JOYSTICK = 1;
+    constexpr int32_t KEYBOARD = 2;
+    const int32_t wanted = side == 0 ? -1 : 1;
+    std::vector<std::string> names;
+    int32_t joystick = 0;
+    for (const platform::ControllerState& record : platform::controllers.records) {
+        if (record.kind == JOYSTICK)
+            ++joystick;
+        if (record.present == 0 || record.side != wanted)
+            continue;
+        if (record.kind == KEYBOARD)
+            names.emplace_back("Keyboard");
+        else if (record.kind == JOYSTICK)
+            names.push_back(format("Joystick %d", joystick));
+    }
+    return names;
+}
+
+namespace {
+
+const char* const STATISTICS_BACKGROUND[] = {
+    data_set::BACKGROUND_MATCH_STATISTICS, "front_en\\front_end_gfx\\menu_screens\\hw\\match statistics.tga"};
+
+void draw_line(const StatisticsLine& line, int32_t y, int32_t font) {
+    for (const StatisticsCell& cell : line.cells)
+        gfx2d::print_string(cell.text.c_str(), cell.x, y, font, 0);
+}
+
+void statistics_frame(ScreenDef*) {
+    const StatisticsScreenState& s = statistics_screen_state;
+    const std::vector<std::string> header = statistics_header(s.mode);
+    gfx2d::select_font(SMALL_FONT);
+    for (size_t i = 0; i < 2; ++i) {
+        const int32_t width = gfx2d::get_string_width(header[i].c_str());
+        gfx2d::print_string(header[i].c_str(), std::min(HEADER_X, 620 - width), HEADER_Y[i], SMALL_FONT, 0);
+    }
+    if (s.page == PAGE_TOTALS) {
+        draw_line({{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, TEAM_HEADING_Y, SMALL_FONT);
+        draw_line({{{HOME_X, side_team_name(0)}, {AWAY_X, side_team_name(1)}}}, TEAM_HEADING_Y + 18,
+                  LIT_FONT);
+        const std::vector<StatisticsLine> rows = statistics_totals(s.mode);
+        for (size_t i = 0; i < rows.size(); ++i)
+            draw_line(rows[i], TABLE_Y + static_cast<int32_t>(i) * ROW_GAP, TEXT_FONT);
+        return;
+    }
+    const std::vector<StatisticsLine> lines = statistics_team_page(s.mode, (s.page - 1) / 2);
+    const bool second = (s.page - 1) % 2 == 1;
+    int32_t y = PAGE_Y;
+    for (size_t i = 0; i < std::min(PAGE_HEAD_LINES, lines.size()); ++i, y += PAGE_GAP)
+        draw_line(lines[i], y, i == 0 ? LIT_FONT : SMALL_FONT);
+    const size_t first = PAGE_HEAD_LINES + (second ? ROWS_PER_PAGE : 0);
+    const size_t end = second ? lines.size() : std::min(lines.size(), PAGE_HEAD_LINES + ROWS_PER_PAGE);
+    for (size_t i = first; i < end; ++i, y += PAGE_GAP)
+        draw_line(lines[i], y, SMALL_FONT);
+}
+
+void escape_back(ScreenDef*) {
+    runner.screen_result = RESULT_BACK;
+}
+void statistics_enter(ScreenDef*) {
+    runner.escape_handler = escape_back;
+}
+void statistics_leave(ScreenDef*) {
+    runner.escape_handler = nullptr;
+}
+
+void previous_page(int32_t, Icon*, ScreenDef*) {
+    StatisticsScreenState& s = statistics_screen_state;
+    s.page = s.page == PAGE_TOTALS ? LAST_PAGE : s.page - 1;
+}
+void next_page(int32_t, Icon*, ScreenDef*) {
+    StatisticsScreenState& s = statistics_screen_state;
+    s.page = s.page == LAST_PAGE ? PAGE_TOTALS : s.page + 1;
+}
+
+Icon statistics_ok = ok_button();
+Icon statistics_previous = [] {
+    Icon icon = menu_text("Previous Page", 0);
+    icon.states[ICON_SELECTED].on_action = previous_page;
+    return icon;
+}();
+Icon statistics_next = [] {
+    Icon icon = menu_text("Next Page", 0);
+    icon.states[ICON_SELECTED].on_action = next_page;
+    return icon;
+}();
+ScreenItem statistics_items[] = {{1, &statistics_ok, 110, 450, nullptr},
+                                 {1, &statistics_previous, 300, 450, nullptr},
+                                 {1, &statistics_next, 480, 450, nullptr}};
+
+} // namespace
+
+ScreenDef match_statistics_screen = [] {
+    ScreenDef def;
+    def.name = "match statistics";
+    def.flags = SCREEN_POINTER | SCREEN_DETAIL_A | SCREEN_DETAIL_B | SCREEN_TITLE | SCREEN_BACKGROUND;
+    def.background_names = STATISTICS_BACKGROUND;
+    def.items = statistics_items;
+    def.item_count = 3;
+    def.focus_item = &statistics_items[0];
+    def.on_enter = statistics_enter;
+    def.on_frame = statistics_frame;
+    def.on_leave = statistics_leave;
+    def.title_text = "MATCH STATISTICS";
+    def.title_x = 20;
+    def.title_y = 20;
+    return def;
+}();
+
+void run_match_statistics(int32_t mode, int32_t page) {
+    StatisticsScreenState& s = statistics_screen_state;
+    s.mode = mode;
+    // Each side's players take two pages.
+    s.page = page == PAGE_HOME ? 1 : page == PAGE_AWAY ? 3 : PAGE_TOTALS;
+    do {
+        run_screen(&match_statistics_screen);
+    } while (quit_flag == 0 && runner.screen_result != RESULT_OK && runner.screen_result != RESULT_BACK);
+}
+
+} // namespace orb::frontend

@@ -1,0 +1,115 @@
+// The statistics screen's tables from a match with chosen counters: the header, the seven totals rows,
+// a team page with its players, total and controllers, and where each mode takes its figures from.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "competition/competition.h"
+#include "competition/team_database.h"
+#include "frontend/match_statistics.h"
+#include "match/records.h"
+#include "platform/controllers.h"
+
+using namespace orb;
+using namespace orb::frontend;
+
+namespace {
+
+std::vector<std::string> texts(const StatisticsLine& line) {
+    std::vector<std::string> out;
+    for (const StatisticsCell& cell : line.cells)
+        out.push_back(cell.text);
+    return out;
+}
+
+class MatchStatistics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        match::clear_match_state_block();
+        competition::use_builtin_teams();
+        competition::match_settings.quarter_length = 4;
+        platform::reset_controllers();
+        set_team(match::match_state.teams[0], 12, 8, 80, 5, 31, 90, 140, 60, 75);
+        set_team(match::match_state.teams[1], 9, 14, 68, 7, 28, 85, 120, 55, 66);
+        competition::match_team_backups[0] = competition::match_team_backups[1] = match::MatchTeam{};
+        set_team(competition::match_team_backups[0], 3, 4, 22, 1, 2, 3, 4, 5, 6);
+    }
+    void TearDown() override {
+        match::clear_match_state_block();
+        competition::match_team_backups[0] = competition::match_team_backups[1] = match::MatchTeam{};
+        platform::reset_controllers();
+    }
+    static void set_team(match::MatchTeam& t, int goals, int behinds, int score, int frees, int tackles,
+                         int passes, int kicks, int targets, int handballs) {
+        t.goals = static_cast<int16_t>(goals);
+        t.behinds = static_cast<int16_t>(behinds);
+        t.score = static_cast<int16_t>(score);
+        t.free_kicks = static_cast<int16_t>(frees);
+        t.tackles = static_cast<uint16_t>(tackles);
+        t.passes = static_cast<uint16_t>(passes);
+        t.kicks = static_cast<uint16_t>(kicks);
+        t.handball_targets = static_cast<uint16_t>(targets);
+        t.handballs = static_cast<uint16_t>(handballs);
+    }
+};
+
+TEST_F(MatchStatistics, TheHeaderAndTheSevenTotalsRows) {
+    match::match_state.globals.total_time_ticks = 61 * TICKS_PER_SECOND + 30;
+    const std::vector<std::string> header = statistics_header(STATISTICS_PAUSED);
+    EXPECT_EQ(header[0], "Elapsed Time: 01:01");
+    EXPECT_EQ(header[1], "Quarter Length: 4 mins");
+    EXPECT_EQ(elapsed_time_text(0), "Elapsed Time: 00:00");
+    EXPECT_EQ(elapsed_time_text(62 * 3725), "Elapsed Time: 62:05");
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"12", "Goals", "9"},
+        {"8", "Behinds", "14"},
+        {"80", "Points", "68"},
+        {"5", "Free Kicks", "7"},
+        {"31", "Tackles Made", "28"},
+        {"90 / 140", "Completed Kicks", "85 / 120"},
+        {"60 / 75", "Completed Handballs", "55 / 66"},
+    };
+    for (const int32_t mode : {STATISTICS_PAUSED, STATISTICS_AFTER_MATCH}) {
+        const std::vector<StatisticsLine> rows = statistics_totals(mode);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(texts(rows[i]), expected[i]) << "mode " << mode << " row " << i;
+    }
+    // Between rounds the figures are the copies kept after the last human match.
+    const std::vector<StatisticsLine> kept = statistics_totals(STATISTICS_BETWEEN_ROUNDS);
+    EXPECT_EQ(texts(kept[0]), (std::vector<std::string>{"3", "Goals", "0"}));
+    EXPECT_EQ(texts(kept[6]), (std::vector<std::string>{"5 / 6", "Completed Handballs", "0 / 0"}));
+}
+
+TEST_F(MatchStatistics, ATeamPageListsItsPlayersTheTotalAndItsControllers) {
+    const competition::TeamRecord* club = competition::database_club(0);
+    ASSERT_NE(club, nullptr);
+    match::MatchTeam& home = match::match_state.teams[0];
+    for (int slot = 0; slot < 3; ++slot) {
+        match::MatchPlayer& p = home.players[slot].player;
+        p.record = club->squad[slot];
+        p.guernsey = static_cast<uint8_t>(slot);
+        p.goals = static_cast<uint8_t>(slot + 1);
+        p.marks = 4;
+        p.uncontested_possessions = 2;
+        p.contested_possessions = static_cast<uint8_t>(slot);
+        p.tackles_made = 1;
+    }
+    home.players[1].player.free_kicks = 2;
+    platform::build_controller_records();
+    platform::set_controller_side(platform::keyboard_controller_index(), -1);
+    const std::vector<StatisticsLine> page = statistics_team_page(STATISTICS_PAUSED, 0);
+    // Name, heading, three players, total, controllers.
+    ASSERT_EQ(page.size(), 7u);
+    EXPECT_EQ(texts(page[0])[0].rfind("Team Name:  ", 0), 0u);
+    const std::vector<std::string> second = texts(page[3]);
+    const std::string name(reinterpret_cast<const char*>(competition::player_record(club->squad[1])->bytes));
+    EXPECT_EQ(second, (std::vector<std::string>{"2", name, "2", "0", "4", "3", "1", "2"}));
+    EXPECT_EQ(texts(page[5]), (std::vector<std::string>{"", "Team Total", "6", "0", "12", "9", "3", "2"}));
+    EXPECT_EQ(texts(page[6]), (std::vector<std::string>{"Controllers: Keyboard"}));
+    EXPECT_EQ(list_controllers_by_team(1), std::vector<std::string>{});
+}
+
+} // namespace
