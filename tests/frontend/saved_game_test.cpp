@@ -254,7 +254,8 @@ TEST_F(SavedGameFiles, ABadFileIsRefusedAndChangesNothing) {
         const std::string path = file("bad.game");
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+        if (!c.bytes.empty())
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
         std::fclose(f);
         SavedGame out;
         EXPECT_FALSE(read_saved_game(c.bytes, &out)) << c.name;
