@@ -19,6 +19,22 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The steps of a program run's trace that `keep` picks, and the frame count it closed with.
+struct Road {
+    std::vector<std::string> steps;
+    uint32_t frames = 0;
+};
+template <typename Keep> Road road_of(const std::string& trace, Keep keep) {
+    Road road;
+    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
+        if (keep(line))
+            road.steps.push_back(line);
+        if (line.rfind("frames ", 0) == 0)
+            road.frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
+    }
+    return road;
+}
+
 std::vector<char> calls;
 void flow_a() {
     calls.push_back('a');
@@ -103,14 +119,9 @@ TEST(TitleRoad, EscapeAsksToQuitAndYesEndsThroughTheDemoSplash) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> road;
-    uint32_t frames = 0;
-    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
-        if (line.rfind("screen ", 0) == 0 || line == "launch_match")
-            road.push_back(line);
-        if (line.rfind("frames ", 0) == 0)
-            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
-    }
+    const auto [road, frames] = road_of(trace, [](const std::string& line) {
+        return line.rfind("screen ", 0) == 0 || line == "launch_match";
+    });
     const std::vector<std::string> expected = {"screen controller_setup", "screen report_error",
                                                "screen demosplash"};
     EXPECT_EQ(road, expected);
@@ -138,14 +149,9 @@ TEST(TitleRoad, AHeldEscapeAsksOnceAndTheKeyboardAnswers) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> road;
-    uint32_t frames = 0;
-    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
-        if (line.rfind("screen ", 0) == 0 || line == "launch_match")
-            road.push_back(line);
-        if (line.rfind("frames ", 0) == 0)
-            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
-    }
+    const auto [road, frames] = road_of(trace, [](const std::string& line) {
+        return line.rfind("screen ", 0) == 0 || line == "launch_match";
+    });
     // No keeps the controller screen running (it is not run afresh), so its next Escape asks again.
     const std::vector<std::string> expected = {"screen controller_setup", "screen report_error",
                                                "screen report_error", "screen demosplash"};
@@ -180,15 +186,11 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> road;
-    uint32_t frames = 0;
-    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
-        if (line.rfind("screen ", 0) == 0 || line == "launch_match" || line.rfind("in-game menu", 0) == 0 ||
-            line == "flow initial_flow" || line == "show_sw_loading_screen")
-            road.push_back(line);
-        if (line.rfind("frames ", 0) == 0)
-            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
-    }
+    const auto [road, frames] = road_of(trace, [](const std::string& line) {
+        return line.rfind("screen ", 0) == 0 || line == "launch_match" ||
+               line.rfind("in-game menu", 0) == 0 || line == "flow initial_flow" ||
+               line == "show_sw_loading_screen";
+    });
     const std::vector<std::string> expected = {
         "flow initial_flow",       "screen controller_setup", "launch_match",
         "show_sw_loading_screen",  "in-game menu paused",     "screen In game menu",
@@ -231,11 +233,11 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> road;
-    for (const std::string& line : lines_of(orbtest::read_file(trace)))
-        if (line.rfind("screen ", 0) == 0 || line.rfind("flow view", 0) == 0 ||
-            line.find("replay_view") != std::string::npos)
-            road.push_back(line);
+    const std::vector<std::string> road = road_of(trace, [](const std::string& line) {
+                                              return line.rfind("screen ", 0) == 0 ||
+                                                     line.rfind("flow view", 0) == 0 ||
+                                                     line.find("replay_view") != std::string::npos;
+                                          }).steps;
     const std::vector<std::string> expected = {
         "screen controller_setup", "screen In game menu",   "screen file_browser",     "screen report_error",
         "screen In game menu",     "screen report_error",   "screen controller_setup", "screen welcome",
@@ -256,14 +258,9 @@ TEST(TitleRoad, AWindowClosedDuringStartUpQuits) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
                                              orbtest::headless_program_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    std::vector<std::string> road;
-    uint32_t frames = 0;
-    for (const std::string& line : lines_of(orbtest::read_file(trace))) {
-        if (line.rfind("screen ", 0) == 0 || line == "launch_match" || line == "shutdown_game")
-            road.push_back(line);
-        if (line.rfind("frames ", 0) == 0)
-            frames = static_cast<uint32_t>(std::stoul(line.substr(7)));
-    }
+    const auto [road, frames] = road_of(trace, [](const std::string& line) {
+        return line.rfind("screen ", 0) == 0 || line == "launch_match" || line == "shutdown_game";
+    });
     EXPECT_EQ(road, (std::vector<std::string>{"screen controller_setup", "shutdown_game"}));
     EXPECT_LT(frames, 60u * 5);
 }
