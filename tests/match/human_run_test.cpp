@@ -223,6 +223,50 @@ TEST(HumanRun, TheKickMetersPowerAndDirectionPressesKickAGoal) {
     EXPECT_TRUE(has(early, " scores 0 0 ")) << early.out;
 }
 
+TEST(HumanRun, AfterHisMarkInFrontOfGoalTheKickMeterTakesHisSetShot) {
+    // A team-mate kicks long towards goal and the human's man marks it 7,000 out (button 2). He stands:
+    // a second after he has landed his set kick starts and the kick meter opens. The stick swings the aim
+    // from the centre of the ground round him to the goal (left, then a touch down); button 1 starts the
+    // gauge, takes the power and the direction, and the kick goes through.
+    const std::string mark = "1500 key 45 down\n1650 key 45 up\n";
+    const HumanRunOutput shot = run_human(mark + "4300 key 203 down\n7700 key 203 up\n7720 key 208 down\n"
+                                                 "8120 key 208 up\n8200 key 44 down\n8350 key 44 up\n"
+                                                 "10200 key 44 down\n10350 key 44 up\n11150 key 44 down\n"
+                                                 "11300 key 44 up\n14000 key 46 down\n14150 key 46 up\n",
+                                          "7", {"-9000", "0", "high"});
+    ASSERT_EQ(shot.exit_code, 0) << shot.out;
+    const std::vector<std::string> lines = lines_of(shot.out);
+    int marked = -1;
+    int meter = -1;
+    for (const std::string& line : lines) {
+        const auto [tick, what] = split_tick(line);
+        if (what == "mark by team 0")
+            marked = tick;
+        if (what == "kick meter on for 0:0" && marked >= 0 && meter < 0)
+            meter = tick;
+    }
+    ASSERT_GE(marked, 0) << shot.out;
+    ASSERT_GE(meter, 0) << shot.out;
+    // The landing from his leap, then a second standing.
+    EXPECT_GE(meter - marked, 62) << shot.out;
+    EXPECT_LE(meter - marked, 62 + 62) << shot.out;
+    EXPECT_TRUE(has(shot, std::to_string(meter) + " phase 41 42\n")) << shot.out;
+    EXPECT_TRUE(has(shot, " set-shot power ")) << shot.out;
+    EXPECT_TRUE(has(shot, " set-shot direction 200 error 0 ")) << shot.out;
+    EXPECT_TRUE(has(shot, " phase 1 4\n")) << shot.out;
+    EXPECT_TRUE(has(shot, " scores 6 0 ")) << shot.out;
+
+    // An arrow once he has landed plays on: no set kick, no kick meter.
+    const HumanRunOutput on =
+        run_human(mark + "3400 key 203 down\n3700 key 203 up\n6000 key 46 down\n6150 key 46 up\n", "7",
+                  {"-9000", "0", "high"});
+    ASSERT_EQ(on.exit_code, 0) << on.out;
+    EXPECT_TRUE(has(on, " mark by team 0\n")) << on.out;
+    EXPECT_TRUE(has(on, " phase 41 1\n")) << on.out;
+    EXPECT_FALSE(has(on, " kick meter on ")) << on.out;
+    EXPECT_FALSE(has(on, " phase 41 42\n")) << on.out;
+}
+
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
     // An opponent holds the ball with the human's man 300 to his left, facing him. (At 3000 0 the
     // carrier runs into a turn at once, and a man in a one-shot animation cannot be tackled.)
