@@ -392,8 +392,9 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
     EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
-    // The score these 2000 ticks reach, pinned again when the set plays arrived.
-    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
+    // The score these 2000 ticks reach (a goal at tick 1565 and its centre bounce), pinned again when
+    // formation places stopped being turned twice for side 1.
+    EXPECT_NE(first.out.find("scores 6 0\n"), std::string::npos) << first.out;
 }
 
 TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
