@@ -14,8 +14,10 @@
 #include "match/orders.h"
 #include "players/anim_control.h"
 #include "players/locomotion.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {

@@ -14,7 +14,9 @@
 #include "match/stubs.h"
 #include "match/team_ai.h"
 #include "players/carrier_choices.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 
 namespace orb::match {
 namespace {

@@ -27,8 +27,10 @@
 #include "platform/stubs.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"
 

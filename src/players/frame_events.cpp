@@ -22,9 +22,11 @@
 #include "players/control_actions.h"
 #include "players/human_control.h"
 #include "players/morale.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
 

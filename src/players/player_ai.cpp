@@ -19,8 +19,10 @@
 #include "players/contact_play.h"
 #include "players/disposals.h"
 #include "players/locomotion.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::players {

@@ -1,3 +1,6 @@
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 
 #include <algorithm>
@@ -21,7 +24,6 @@
 #include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
-#include "players/stubs.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {

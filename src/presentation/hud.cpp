@@ -1,3 +1,6 @@
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 
 #include <algorithm>
@@ -20,7 +23,6 @@
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
