@@ -80,9 +80,14 @@ inline constexpr StringId WORD_EXIT_GAME = 411;
 inline constexpr StringId WORD_CONTINUE = 412;
 inline constexpr StringId WORD_SAVE_GAME = 413;
 inline constexpr StringId WORD_NEXT_GAME = 414;
+// The kinds of injury the medical findings name, one word per kind from this id on.
+inline constexpr StringId WORD_INJURY_FIRST = 415;
+inline constexpr int32_t INJURY_WORD_COUNT = 8;
+inline constexpr std::array<const char*, INJURY_WORD_COUNT> injury_words = {
+    {"Hamstring", "Knee", "Ankle", "Corked Thigh", "Concussion", "Shoulder", "Collarbone", "Groin"}};
 
 // The highest id the file holds; every id up to it holds a string (empty in gaps).
-inline constexpr StringId LAST_STRING_ID = 414;
+inline constexpr StringId LAST_STRING_ID = 422;
 
 // ---------------------------------------------------------------------------------------------------
 // Clubs. The database index is the club's position in this table.
@@ -167,6 +172,7 @@ inline constexpr const char* BACKGROUND_REPLAY_MEMORY = ORB_MENU_SCREEN("replay 
 inline constexpr const char* BACKGROUND_MATCH_STATISTICS = ORB_MENU_SCREEN("match statistics");
 inline constexpr const char* BACKGROUND_MEDICAL_REPORT = ORB_MENU_SCREEN("medical report");
 inline constexpr const char* BACKGROUND_TRIBUNAL = ORB_MENU_SCREEN("tribunal findings");
+inline constexpr const char* BACKGROUND_LADDER = ORB_MENU_SCREEN("ladder");
 // The joystick screen's picture sits beside the folders of the two displays.
 inline constexpr const char* BACKGROUND_JOYSTICK_CONFIGURATION =
     "front_en\\front_end_gfx\\menu_screens\\joystick config.lbm";

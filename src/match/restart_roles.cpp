@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/interchange.h"
 #include "players/team_ai_data.h"

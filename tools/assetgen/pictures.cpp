@@ -356,7 +356,9 @@ const std::vector<BackgroundDesign>& background_designs() {
             {{150, 80, 460, 360}, {150, 372, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
             {{60, 80, 580, 200}, {60, 212, 580, 428}});
-        add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1, {{40, 76, 600, 428}});
+        // The rounds: a heading, eight match rows from y 104 and a row of entries at y 448.
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1,
+            {{40, 70, 600, 408}, {40, 436, 600, 470}});
         add(ds::BACKGROUND_KEY_CONFIGURATION, VIOLET, 1, standard_quiet());
         add(ds::BACKGROUND_WELCOME, GOLD, 0, {{200, 150, 440, 420}});
         add(ds::BACKGROUND_GAME_TYPE, ORANGE, 3, {{160, 100, 480, 420}});
@@ -378,6 +380,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});
         add(ds::BACKGROUND_MEDICAL_REPORT, TEAL, 3, standard_quiet());
         add(ds::BACKGROUND_TRIBUNAL, CRIMSON, 3, standard_quiet());
+        // The ladder: a heading row at y 78 and sixteen rows 21 apart.
+        add(ds::BACKGROUND_LADDER, GREEN, 2, {{40, 70, 620, 444}});
         d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, true, nullptr});
         d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, true, loading_marks});
         return d;
