@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "match/ball.h"

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "match/captions.h"

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/language.h"
 #include "frontend/string_ids.h"
-#include "frontend/stubs.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/stubs.h"

@@ -6,7 +6,6 @@
 
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "gfx2d/palette.h"

@@ -10,7 +10,6 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "gfx2d/trig.h"
 #include "hwdisplay/stubs.h"

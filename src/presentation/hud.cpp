@@ -14,7 +14,6 @@
 #include "app/startup.h"
 #include "competition/team_database.h"
 #include "frontend/language.h"
-#include "frontend/stubs.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
