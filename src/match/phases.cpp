@@ -7,7 +7,6 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
-#include "host/process.h"
 #include "hwdisplay/stubs.h"
 #include "match/awards.h"
 #include "match/ball.h"
@@ -614,10 +613,6 @@ void set_match_phase(uint8_t phase) {
             for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
                 team_player(t, slot).melee_word = 0;
     match_state.phase = phase;
-    // The program's trace follows the match through its phases (a human side's stoppages show there).
-    char note[32];
-    std::snprintf(note, sizeof note, "match phase %d", int{phase});
-    host::trace(note);
     presentation::say_if_quiet(0);
     presentation::say_listed_filler();
     phases.end_request = 0;

@@ -1,9 +1,12 @@
 #include "match/tick.h"
 
+#include <cstdio>
+
 #include "app/startup.h"
 #include "competition/competition.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/stubs.h"
+#include "host/process.h"
 #include "hwdisplay/stubs.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -157,6 +160,7 @@ void match_update(int32_t tick_number) {
     presentation::record_replay_frame(tick_number);
     presentation::enter_replay();
 
+    const uint8_t phase_before = match_state.phase;
     step_quarter_clock();
     add_wrapping(match_state.globals.crowd_ticks, 1);
     add_wrapping(match_state.globals.commentary_ticks, 1);
@@ -192,6 +196,13 @@ void match_update(int32_t tick_number) {
     presentation::update_phase_crowd_hooks();
     poll_match_keys();
     platform::update_controller_hold_counts();
+    // The program's trace follows the match through the phases its ticks reach (a human side's stoppages
+    // show there).
+    if (match_state.phase != phase_before) {
+        char note[32];
+        std::snprintf(note, sizeof note, "match phase %d", int{match_state.phase});
+        host::trace(note);
+    }
 }
 
 // Every timer and counter here moves by one a tick: a frame that ran several ticks has already called
