@@ -1,6 +1,7 @@
 // The headless run's input script: any text is either read whole into events within their ranges and
 // the clock's reach, or refused with the number of a line it holds. The events read come due in the
 // order of their times, each wait for events reaching at least one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              !event.product_name.empty()) ||
             (event.kind == ScriptedInput::Kind::joystick_button && event.code >= 0 && event.code < 32) ||
             (event.kind == ScriptedInput::Kind::joystick_axis && event.code >= 0 && event.code < 8 &&
-             event.x >= -32768 && event.x <= 32767);
+             event.x >= -32768 && event.x <= 32767) ||
+            (event.kind == ScriptedInput::Kind::dialog &&
+             std::all_of(event.choices.begin(), event.choices.end(),
+                         [](const auto& c) { return c.second >= 0; }));
         if (!in_range || event.time_ms > INT32_MAX)
             std::abort();
     }

@@ -11,6 +11,7 @@
 namespace host {
 
 class Renderer3D;
+class DialogSession;
 
 // Message-box button sets, icons and answers, with the values the game's callers pass and test.
 inline constexpr unsigned MB_OK = 0x0;
@@ -96,6 +97,11 @@ public:
     // software rasteriser stands for a 3D card (`out` stays empty); false when the GPU cannot start.
     virtual bool offers_hardware_3d() { return true; }
     virtual bool create_renderer3d(std::unique_ptr<Renderer3D>* /*out*/) { return true; }
+
+    // Shows a modal dialog (host/dialog.h) and acts on it for the user until it ends; a dialog left
+    // open counts as cancelled. `dialog_ended` reports the result it closed with.
+    virtual void run_dialog(DialogSession& /*session*/) {}
+    virtual void dialog_ended(intptr_t /*result*/) {}
 };
 
 // The installed backend; a headless one is installed on first use when none was.

@@ -327,6 +327,7 @@ HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
     if (lock_count > 0 || back_buffer->lock_count > 0)
         return DDERR_SURFACEBUSY;
     memory.swap(back_buffer->memory);
+    pages_exchanged = !pages_exchanged;
     // The new page shows from the next vertical blank on.
     flip_done_at = next_blank_ms(clock_ms());
     if (visible())
@@ -739,6 +740,14 @@ HResult Display::set_cooperative_level(WindowHandle window, uint32_t flags) {
     exclusive_level = exclusive;
     backend().set_fullscreen(window, exclusive);
     return DD_OK;
+}
+
+HResult Display::flip_to_gdi_surface() {
+    if (!exclusive_level)
+        return DDERR_NOEXCLUSIVEMODE;
+    if (primary == nullptr || primary->back_buffer == nullptr || !primary->pages_exchanged)
+        return DD_OK;
+    return primary->flip(nullptr, DDFLIP_WAIT);
 }
 
 HResult Display::set_display_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel,

@@ -352,6 +352,7 @@ private:
     uint32_t page_lock_count = 0;
     uint32_t blit_done_at = 0;
     uint32_t flip_done_at = 0;
+    bool pages_exchanged = false; // an odd number of flips: the back page's memory is on show
     bool lost = false;
     bool has_source_key = false;
     uint32_t source_key = 0;
@@ -406,6 +407,9 @@ public:
 
     bool exclusive() const { return exclusive_level; }
     WindowHandle window() const { return cooperative_window; }
+    // Exclusive mode: flips the chain back so that the page the desktop's own drawing goes to (the
+    // primary's first page) is on show, for a dialog shown over the game.
+    HResult flip_to_gdi_surface();
     // Puts what is visible on the screen.
     void present();
     // An exclusive display loses its visible pages when its window is deactivated.

@@ -53,6 +53,7 @@ struct WindowSystemState {
     WindowHandle screen = 0; // a window that took the first one's place on the screen
     int cursor_count = 0;
     bool keys_down[256] = {};
+    bool keys_taken_down[256] = {}; // as of the key messages taken from the queues so far
     bool toggled[256] = {};
     int32_t keyboard_type = 4;
     int32_t keyboard_subtype = 0;
@@ -571,6 +572,86 @@ bool send_notify_message(WindowHandle window, uint32_t message, uintptr_t wparam
     return true;
 }
 
+uint32_t key_character(uint8_t vk, bool shift, bool ctrl, bool caps_lock, bool num_lock) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl)
+            return uint32_t(vk - 'A' + 1);
+        return (shift != caps_lock) ? vk : uint32_t(vk - 'A' + 'a');
+    }
+    if (ctrl)
+        return 0;
+    if (vk >= '0' && vk <= '9')
+        return shift ? uint32_t(")!@#$%^&*("[vk - '0']) : vk;
+    if (vk >= 0x60 && vk <= 0x69)
+        return num_lock ? uint32_t('0' + vk - 0x60) : 0;
+    switch (vk) {
+    case 0x08: // backspace
+    case 0x09: // tab
+    case 0x0D: // enter
+    case 0x1B: // escape
+    case 0x20: // space
+        return vk;
+    case 0x6A:
+        return '*';
+    case 0x6B:
+        return '+';
+    case 0x6D:
+        return '-';
+    case 0x6E:
+        return num_lock ? '.' : 0;
+    case 0x6F:
+        return '/';
+    default:
+        break;
+    }
+    static constexpr struct {
+        uint8_t vk;
+        char plain, shifted;
+    } punctuation[] = {{0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
+                       {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+                       {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+    for (const auto& key : punctuation)
+        if (key.vk == vk)
+            return uint32_t(uint8_t(shift ? key.shifted : key.plain));
+    return 0;
+}
+
+bool translate_message(const Message* message) {
+    if (message == nullptr || message->message != WM_KEYDOWN || message->wparam > 0xFF)
+        return false;
+    WindowLock lock;
+    const uint8_t vk = uint8_t(message->wparam);
+    const uint32_t character =
+        key_character(vk, window_system.keys_taken_down[VK_SHIFT], window_system.keys_taken_down[VK_CONTROL],
+                      window_system.toggled[VK_CAPITAL], window_system.toggled[VK_NUMLOCK]);
+    if (character == 0)
+        return false;
+    // The character is taken before anything queued after its key.
+    queue_of(current_thread_id())
+        .messages.push_front({message->window, WM_CHAR, character, message->lparam, message->time});
+    signal_queues();
+    return true;
+}
+
+int32_t get_window_long(WindowHandle window, int index) {
+    WindowLock lock;
+    const WindowRecord* record = record_of(window);
+    if (record == nullptr)
+        return 0;
+    return index == GWL_STYLE ? int32_t(record->style) : index == GWL_EXSTYLE ? int32_t(record->ex_style) : 0;
+}
+
+int32_t set_window_long(WindowHandle window, int index, int32_t value) {
+    WindowLock lock;
+    WindowRecord* record = record_of(window);
+    if (record == nullptr || (index != GWL_STYLE && index != GWL_EXSTYLE))
+        return 0;
+    uint32_t& field = index == GWL_STYLE ? record->style : record->ex_style;
+    const int32_t before = int32_t(field);
+    field = uint32_t(value);
+    return before;
+}
+
 bool post_message(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     WindowLock lock;
     return post_to(window, {window, message, wparam, lparam, clock_ms()});
@@ -599,8 +680,12 @@ bool peek_message(Message* message, WindowHandle window, uint32_t first, uint32_
         if (!matches(*it, window, first, last))
             continue;
         *message = *it;
-        if ((remove & PM_REMOVE) != 0)
+        if ((remove & PM_REMOVE) != 0) {
+            if (message->message >= WM_KEYDOWN && message->message <= WM_SYSKEYUP && message->wparam < 256)
+                window_system.keys_taken_down[message->wparam] =
+                    message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN;
             queue.erase(it);
+        }
         return true;
     }
     if (thread_queue.quit_posted && window == 0 &&
@@ -946,6 +1031,11 @@ void set_keyboard_filter(KeyboardFilter filter) {
 bool async_key_down(uint8_t virtual_key) {
     WindowLock lock;
     return window_system.keys_down[virtual_key];
+}
+
+bool key_state_down(uint8_t virtual_key) {
+    WindowLock lock;
+    return window_system.keys_taken_down[virtual_key];
 }
 
 bool key_toggled(uint8_t virtual_key) {

@@ -63,6 +63,7 @@ inline constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
 inline constexpr uint32_t WM_NCMOUSEMOVE = 0x00A0;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_CHAR = 0x0102;
 inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
@@ -135,6 +136,11 @@ inline constexpr uint32_t SWP_NOSIZE = 0x1;
 inline constexpr uint32_t SWP_NOMOVE = 0x2;
 inline constexpr uint32_t SWP_NOZORDER = 0x4;
 inline constexpr uint32_t SWP_NOACTIVATE = 0x10;
+inline constexpr uint32_t SWP_FRAMECHANGED = 0x20;
+
+// Window-long indexes.
+inline constexpr int GWL_STYLE = -16;
+inline constexpr int GWL_EXSTYLE = -20;
 
 // PeekMessage removal flags.
 inline constexpr uint32_t PM_NOREMOVE = 0;
@@ -188,6 +194,11 @@ bool set_foreground_window(WindowHandle window);
 // Returns the window that was active before.
 WindowHandle set_active_window(WindowHandle window);
 bool set_window_pos(WindowHandle window, int x, int y, int width, int height, uint32_t flags);
+// GWL_STYLE and GWL_EXSTYLE. The frame follows a new style at once (the window rectangle stays, the client
+// area changes with the frame); callers then apply it with a SWP_FRAMECHANGED set_window_pos, as a window
+// system that caches frames needs. Returns the value before, 0 for a bad window or index.
+int32_t get_window_long(WindowHandle window, int index);
+int32_t set_window_long(WindowHandle window, int index, int32_t value);
 // Fails while a window of the class exists.
 bool unregister_class(const std::string& class_name);
 bool adjust_window_rect_ex(Rect* rect, uint32_t style, bool menu, uint32_t ex_style);
@@ -217,6 +228,13 @@ int get_message(Message* message, WindowHandle window, uint32_t first, uint32_t 
 // Waits until something happens: a message is pending or one was sent to a window.
 bool wait_message();
 intptr_t dispatch_message(const Message* message);
+// A key-down of a key that types a character queues WM_CHAR (the character in wParam, the key's lParam)
+// to be taken next: the US layout, with Shift and Ctrl as key_state_down has them, Caps Lock and Num Lock,
+// Ctrl+letter giving 1 to 26.
+// True when a character was queued.
+bool translate_message(const Message* message);
+// The character a key types with the given modifiers, or 0.
+uint32_t key_character(uint8_t virtual_key, bool shift, bool ctrl, bool caps_lock, bool num_lock);
 intptr_t def_window_proc(WindowHandle window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
 // The cursor is shown while its count is 0 or more; returns the new count.
@@ -240,6 +258,9 @@ struct KeyEvent {
 using KeyboardFilter = bool (*)(const KeyEvent& key);
 void set_keyboard_filter(KeyboardFilter filter);
 bool async_key_down(uint8_t virtual_key);
+// Whether the key was down as of the key messages taken from the queue so far: a message handler reads
+// the modifiers that were held when its message was made, however the keys have moved since.
+bool key_state_down(uint8_t virtual_key);
 // The lock keys (Caps 0x14, Num 0x90, Scroll 0x91): each press sent through inject_key flips its toggle.
 // The host keeps the toggles itself, since a window system may report the lights but not set them.
 inline constexpr uint8_t VK_CAPITAL = 0x14;

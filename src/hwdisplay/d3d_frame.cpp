@@ -192,6 +192,11 @@ namespace orb::hwdisplay {
 
 Framework framework;
 
+void d3d_frame_flip_to_gdi(D3DFrame& frame) {
+    if (frame.full_screen && frame.display != nullptr)
+        frame.display->flip_to_gdi_surface();
+}
+
 void framework_set_default_states(host::Device3D* device) {
     if (device == nullptr)
         return;

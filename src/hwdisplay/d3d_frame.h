@@ -43,6 +43,9 @@ uint32_t d3d_frame_init(D3DFrame& frame, host::WindowHandle window, const host::
 uint32_t d3d_frame_destroy(D3DFrame& frame);
 uint32_t d3d_frame_show(D3DFrame& frame);
 uint32_t d3d_frame_restore_surfaces(D3DFrame& frame);
+// Full screen: shows the desktop's own page, so a dialog over the game is seen. The window has no menu bar
+// and its frame is drawn by the window system, so there is nothing else to redraw.
+void d3d_frame_flip_to_gdi(D3DFrame& frame);
 
 } // namespace orb::hwdisplay
 

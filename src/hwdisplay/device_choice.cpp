@@ -46,7 +46,7 @@ bool accepts_mode(const host::Device3DDesc& desc, uint32_t bits) {
     return true;
 }
 
-void refresh_desktop_compatible(uint32_t desktop_bits) {
+void refresh_desktop_compatible_at(uint32_t desktop_bits) {
     for (DriverRecord& driver : device_choice.drivers)
         for (DeviceRecord& device : driver.devices) {
             device.desktop_compatible = false;
@@ -147,8 +147,12 @@ uint32_t enumerate_drivers() {
     return select_device(0, nullptr);
 }
 
+void refresh_desktop_compatible() {
+    refresh_desktop_compatible_at(host::device_list_host().desktop_bits);
+}
+
 uint32_t select_device(uint32_t flags, const DeviceConfig* saved) {
-    refresh_desktop_compatible(host::device_list_host().desktop_bits);
+    refresh_desktop_compatible();
     auto& drivers = device_choice.drivers;
     if (flags & (SELECT_RGB_DEVICE | SELECT_REFERENCE_DEVICE | SELECT_BY_NAME | SELECT_SECONDARY_DRIVER)) {
         for (size_t d = 0; d < drivers.size(); ++d)

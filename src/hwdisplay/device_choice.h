@@ -80,6 +80,8 @@ std::array<uint8_t, DEVICE_CONFIG_SIZE> device_config_bytes(const DeviceConfig& 
 // Builds the lists from the host and chooses the default; the result of `select_device`.
 uint32_t enumerate_drivers();
 uint32_t select_device(uint32_t flags, const DeviceConfig* saved);
+// Marks the devices that have a mode of the desktop's depth on a driver that renders in a window.
+void refresh_desktop_compatible();
 
 DriverRecord* current_driver();
 DeviceRecord* current_device();

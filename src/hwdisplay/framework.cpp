@@ -80,6 +80,8 @@ void framework_release() {
 }
 
 void framework_pause(bool pause) {
+    if (pause && framework.pause_count == 0)
+        d3d_frame_flip_to_gdi(framework.frame);
     // An unbalanced resume does not drive the counter below 0, after which nothing would draw again.
     framework.pause_count = pause ? framework.pause_count + 1 : std::max(0, framework.pause_count - 1);
     framework.ready = framework.pause_count == 0 && framework.frame.device != nullptr;

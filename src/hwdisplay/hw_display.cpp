@@ -101,6 +101,7 @@ int pump_hw_messages() {
     while ((waiting = host::peek_message(&message, 0, 0, 0, host::PM_NOREMOVE))) {
         if (host::get_message(&message, 0, 0, 0) == 0)
             return 0;
+        host::translate_message(&message);
         host::dispatch_message(&message);
     }
     return waiting ? 1 : 0;

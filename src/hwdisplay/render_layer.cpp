@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "host/device3d.h"
+#include "host/window.h"
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
+#include "hwdisplay/render_window.h"
 #include "hwdisplay/texture_table.h"
 
 namespace orb::hwdisplay {
@@ -367,6 +369,12 @@ void draw_hw_debug_band(const float a[3], const float b[3], uint32_t colour, flo
                                  b[0] + nx, b[1] + ny, b[2], a[0] + nx, a[1] + ny, a[2]};
     const uint32_t indices[6] = {0, 1, 3, 1, 2, 3};
     draw_debug(positions, 4, indices, 6, colour);
+}
+
+void change_hw_driver() {
+    host::show_cursor(true);
+    choose_new_driver();
+    host::show_cursor(false);
 }
 
 void reset_hw_render_layer() {

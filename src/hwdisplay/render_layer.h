@@ -51,6 +51,9 @@ void reset_hw_render_states();
 void draw_hw_debug_line(const float a[3], const float b[3], uint32_t colour);
 void draw_hw_debug_band(const float a[3], const float b[3], uint32_t colour, float width);
 
+// The player changes the 3D driver in the device dialog, with the pointer shown meanwhile.
+void change_hw_driver();
+
 // Tests: the cache as at start.
 void reset_hw_render_layer();
 

@@ -8,6 +8,7 @@
 #include "host/backend.h"
 #include "host/process.h"
 #include "hwdisplay/d3d_frame.h"
+#include "hwdisplay/driver_dialog.h"
 #include "hwdisplay/framework.h"
 #include "hwdisplay/stubs.h"
 
@@ -15,7 +16,6 @@ namespace orb::hwdisplay {
 namespace {
 
 constexpr uint32_t WM_GETMINMAXINFO = 0x0024;
-constexpr uint32_t WM_CHAR = 0x0102;
 constexpr uint32_t WM_QUERYNEWPALETTE = 0x030F;
 constexpr uint32_t WM_PALETTECHANGED = 0x0311;
 constexpr uint32_t WM_PRIVATE_PALETTE = 0x0400;
@@ -52,8 +52,8 @@ int16_t high_word(intptr_t value) {
 }
 
 int32_t modifiers() {
-    return (host::async_key_down(host::VK_SHIFT) ? KEY_SHIFT : 0) |
-           (host::async_key_down(host::VK_CONTROL) ? KEY_CONTROL : 0);
+    return (host::key_state_down(host::VK_SHIFT) ? KEY_SHIFT : 0) |
+           (host::key_state_down(host::VK_CONTROL) ? KEY_CONTROL : 0);
 }
 
 int32_t key_code(uint32_t message, uintptr_t wparam) {
@@ -219,6 +219,20 @@ void flip_render_context() {
     }
 }
 
+void choose_new_driver() {
+    if (library.current == nullptr)
+        return;
+    change_driver(*library.current);
+    // A failed change has closed the window and released the context.
+    RenderContext* context = library.current;
+    if (context == nullptr)
+        return;
+    if (library.reshape != nullptr)
+        library.reshape(context->width, context->height);
+    else
+        gl_viewport(0, 0, context->width - 1, context->height - 1);
+}
+
 void restore_hw_surfaces() {
     d3d_frame_restore_surfaces(framework.frame);
 }
@@ -236,6 +250,7 @@ void run_render_loop() {
         while (host::peek_message(&message, 0, 0, 0, host::PM_NOREMOVE)) {
             if (host::get_message(&message, 0, 0, 0) == 0)
                 return;
+            host::translate_message(&message);
             host::dispatch_message(&message);
         }
         if (framework.active && framework.ready && framework.frame.display != nullptr &&
@@ -316,7 +331,7 @@ intptr_t render_window_procedure(host::WindowHandle window, uint32_t message, ui
         // Every target is 16 or 32 bits deep: no palette to realise.
         return message == WM_QUERYNEWPALETTE ? 0 : host::def_window_proc(window, message, wparam, lparam);
     case host::WM_KEYDOWN:
-    case WM_CHAR: {
+    case host::WM_CHAR: {
         const int32_t key = key_code(message, wparam);
         if (key < 0 || library.key == nullptr)
             return 0;

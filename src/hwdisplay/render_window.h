@@ -69,6 +69,8 @@ void release_render_context(RenderContext* context);
 RenderContext* current_render_context();
 void flip_render_context();
 void restore_hw_surfaces();
+// The player changes the driver in the device dialog; then the view is reshaped to the context's size.
+void choose_new_driver();
 int describe_render_context(RenderContext* out);
 // Returns when the quit message arrives.
 void run_render_loop();

@@ -19,10 +19,17 @@ TEST(InputScript, ReadsEveryKindAndRefusesWhatItCannotRead) {
                                          "10 key 200 down\n"
                                          "20 pointer 320 -5\n"
                                          "30 button 1 up\n"
-                                         "40 close\n",
+                                         "40 close\n"
+                                         "50 dialog ok 1001:1 1002:0\n"
+                                         "60 dialog cancel\n",
                                          &events, &error))
         << error;
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[4].kind, ScriptedInput::Kind::dialog);
+    EXPECT_TRUE(events[4].down);
+    EXPECT_EQ(events[4].choices, (std::vector<std::pair<int32_t, int32_t>>{{1001, 1}, {1002, 0}}));
+    EXPECT_FALSE(events[5].down);
+    EXPECT_TRUE(events[5].choices.empty());
     EXPECT_EQ(events[0].kind, ScriptedInput::Kind::key);
     EXPECT_EQ(events[0].code, 200);
     EXPECT_TRUE(events[0].down);
@@ -31,7 +38,8 @@ TEST(InputScript, ReadsEveryKindAndRefusesWhatItCannotRead) {
     EXPECT_FALSE(events[2].down);
     EXPECT_EQ(events[3].time_ms, 40u);
     for (const char* bad : {"x key 1 down", "10 key 300 down", "10 key 5 pressed", "10 button 3 down",
-                            "10 pointer 5", "10 close now", "10 jump"}) {
+                            "10 pointer 5", "10 close now", "10 jump", "10 dialog", "10 dialog yes",
+                            "10 dialog ok 1001", "10 dialog ok 1001:-1", "10 dialog ok 1001:2x"}) {
         events.clear();
         error.clear();
         EXPECT_FALSE(host::parse_input_script(std::string("1 close\n") + bad + "\n", &events, &error)) << bad;

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "frontend/flow.h"
 #include "host/headless/headless_backend.h"
@@ -167,9 +168,11 @@ TEST_F(HwDisplayTest, WindowProcedureCallbacks) {
         EXPECT_EQ(key_seen, c.expected) << c.key;
     }
     host::inject_key(0x2A, false, host::VK_SHIFT, true);
+    pump_hw_messages();
     host::send_message(window, host::WM_KEYDOWN, 0x20, 0);
     EXPECT_EQ(modifiers_seen, KEY_SHIFT);
     host::inject_key(0x2A, false, host::VK_SHIFT, false);
+    pump_hw_messages();
 
     // A callback's answer decides the repaint.
     repaint_answer = 0;
@@ -231,6 +234,37 @@ TEST_F(HwDisplayTest, PumpStopsAtTheQuitMessage) {
     EXPECT_TRUE(host::peek_message(&message, 0, 0, 0, host::PM_NOREMOVE));
     EXPECT_EQ(pump_hw_messages(), 0);
     EXPECT_FALSE(host::peek_message(&message, 0, 0, 0, host::PM_NOREMOVE));
+}
+
+std::vector<std::pair<int, int>> typed;
+int on_typed(int32_t key, int32_t modifiers) {
+    typed.emplace_back(key, modifiers);
+    return 0;
+}
+
+// Keys typed on the keyboard reach the key callback through the pump: letters and digits as the
+// characters they type, the listed keys once each, with the modifiers held.
+TEST_F(HwDisplayTest, TypedKeysReachTheKeyCallbackThroughThePump) {
+    setup_hw_display(0, 0, 0, 1);
+    set_hw_key_callback(on_typed);
+    typed.clear();
+    auto press = [](uint8_t scan, uint8_t key) {
+        host::inject_key(scan, false, key, true);
+        host::inject_key(scan, false, key, false);
+    };
+    press(0x1E, 'A');
+    host::inject_key(0x2A, false, host::VK_SHIFT, true);
+    press(0x1E, 'A');
+    host::inject_key(0x2A, false, host::VK_SHIFT, false);
+    press(0x08, '7');
+    press(0x1C, 0x0D);
+    press(0x39, 0x20);
+    press(0x3B, 0x70); // F1: not a listed key
+    press(0x0C, 0xBD); // '-': not a listed character
+    pump_hw_messages();
+    const std::vector<std::pair<int, int>> expected = {
+        {'a', 0}, {'A', KEY_SHIFT}, {'7', 0}, {0x0D, 0}, {0x20, 0}};
+    EXPECT_EQ(typed, expected);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/clock.h"
+#include "host/dialog.h"
 #include "host/png.h"
 #include "host/process.h"
 
@@ -32,6 +33,53 @@ int HeadlessBackend::message_box(const std::string& title, const std::string& te
 
 void HeadlessBackend::script_message_box_answers(std::vector<int> answers) {
     scripted_answers.assign(answers.begin(), answers.end());
+}
+
+void HeadlessBackend::script_dialog_answers(std::vector<DialogAnswer> answers) {
+    scripted_dialogs.assign(answers.begin(), answers.end());
+}
+
+namespace {
+
+std::vector<RecordedDialogList> dialog_lists(const DialogSession& session) {
+    std::vector<RecordedDialogList> lists;
+    for (int32_t id : session.lists())
+        lists.push_back({id, session.label(id), session.items(id), session.selection(id)});
+    return lists;
+}
+
+} // namespace
+
+void HeadlessBackend::run_dialog(DialogSession& session) {
+    RecordedDialog record;
+    record.title = session.layout().title;
+    record.opened = dialog_lists(session);
+    DialogAnswer answer;
+    if (!scripted_dialogs.empty()) {
+        answer = scripted_dialogs.front();
+        scripted_dialogs.pop_front();
+    }
+    for (const DialogChoice& choice : answer.choices) {
+        int32_t index = choice.index;
+        if (!choice.text.empty()) {
+            const std::vector<std::string> items = session.items(choice.list);
+            index = -1;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i] == choice.text)
+                    index = int32_t(i);
+        }
+        session.choose(choice.list, index);
+    }
+    session.press(answer.ok ? IDOK : IDCANCEL);
+    record.closed = dialog_lists(session);
+    recorded_dialogs.push_back(std::move(record));
+    dialog_shown = true;
+}
+
+void HeadlessBackend::dialog_ended(intptr_t result) {
+    if (dialog_shown)
+        recorded_dialogs.back().result = result;
+    dialog_shown = false;
 }
 
 void HeadlessBackend::open_window(const WindowSetup& setup) {

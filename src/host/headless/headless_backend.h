@@ -21,6 +21,31 @@ struct RecordedMessageBox {
     int answer = 0;
 };
 
+// What the user does in the next dialog: list entries picked in order (by text when one is given, else
+// by index), then OK or Cancel.
+struct DialogChoice {
+    int32_t list = 0;
+    int32_t index = -1;
+    std::string text;
+};
+struct DialogAnswer {
+    std::vector<DialogChoice> choices;
+    bool ok = false;
+};
+// A dialog as it was shown: its lists at opening and at the end, and the result it closed with.
+struct RecordedDialogList {
+    int32_t id = 0;
+    std::string label;
+    std::vector<std::string> items;
+    int32_t selection = -1;
+};
+struct RecordedDialog {
+    std::string title;
+    std::vector<RecordedDialogList> opened;
+    std::vector<RecordedDialogList> closed;
+    intptr_t result = 0;
+};
+
 // A window as the headless screen keeps it.
 struct HeadlessWindow {
     WindowSetup setup;
@@ -38,6 +63,13 @@ public:
     void script_message_box_answers(std::vector<int> answers);
     const std::vector<RecordedMessageBox>& message_boxes() const { return recorded_boxes; }
     void clear_message_boxes() { recorded_boxes.clear(); }
+
+    // Answers for the next dialogs, in order; without one a dialog is cancelled.
+    void script_dialog_answers(std::vector<DialogAnswer> answers);
+    void add_dialog_answer(DialogAnswer answer) { scripted_dialogs.push_back(std::move(answer)); }
+    void run_dialog(DialogSession& session) override;
+    void dialog_ended(intptr_t result) override;
+    const std::vector<RecordedDialog>& dialogs() const { return recorded_dialogs; }
 
     void open_window(const WindowSetup& setup) override;
     void show_window(uint32_t handle, bool visible) override;
@@ -92,6 +124,9 @@ private:
     };
     std::deque<int> scripted_answers;
     std::vector<RecordedMessageBox> recorded_boxes;
+    std::deque<DialogAnswer> scripted_dialogs;
+    std::vector<RecordedDialog> recorded_dialogs;
+    bool dialog_shown = false;
     std::map<uint32_t, HeadlessWindow> windows;
     Frame last_frame;
     uint64_t presents = 0;

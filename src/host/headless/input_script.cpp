@@ -87,6 +87,15 @@ void deliver(const ScriptedInput& event) {
     case ScriptedInput::Kind::close:
         inject_close();
         return;
+    case ScriptedInput::Kind::dialog:
+        if (HeadlessBackend* backend = headless_backend()) {
+            DialogAnswer answer;
+            answer.ok = event.down;
+            for (const auto& [list, index] : event.choices)
+                answer.choices.push_back({list, index, {}});
+            backend->add_dialog_answer(answer);
+        }
+        return;
     case ScriptedInput::Kind::joystick_attach: {
         AttachedInputDevice device;
         device.instance_name = event.product_name;
@@ -141,6 +150,25 @@ bool read_joystick_line(std::istringstream& words, ScriptedInput* event) {
     return false;
 }
 
+bool read_dialog_line(std::istringstream& words, ScriptedInput* event) {
+    event->kind = ScriptedInput::Kind::dialog;
+    std::string button;
+    if (!(words >> button) || (button != "ok" && button != "cancel"))
+        return false;
+    event->down = button == "ok";
+    std::string choice;
+    while (words >> choice) {
+        int32_t list = 0, index = 0;
+        char colon = 0;
+        std::istringstream parts(choice);
+        std::string rest;
+        if (!(parts >> list >> colon >> index) || colon != ':' || index < 0 || parts >> rest)
+            return false;
+        event->choices.emplace_back(list, index);
+    }
+    return true;
+}
+
 } // namespace
 
 bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* events, std::string* error) {
@@ -181,6 +209,8 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* eve
             event.kind = ScriptedInput::Kind::close;
         } else if (ok && kind == "joystick") {
             ok = read_joystick_line(words, &event);
+        } else if (ok && kind == "dialog") {
+            ok = read_dialog_line(words, &event);
         } else {
             ok = false;
         }

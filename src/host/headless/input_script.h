@@ -8,11 +8,14 @@
 //                                one at time 0 is there before the program looks for devices
 //   <ms> joystick <n> button <b> down|up             button 0..31 of joystick n
 //   <ms> joystick <n> axis <a> <value>               axis 0..7 at -32768..32767
+//   <ms> dialog ok|cancel [<list>:<index> ...]      the answer to the next dialog shown from then on:
+//                                entries picked in the lists by control id and index, then the button
 // Blank lines and lines starting with '#' are skipped.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -20,7 +23,7 @@ namespace host {
 class HeadlessBackend;
 
 struct ScriptedInput {
-    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis };
+    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis, dialog };
     uint32_t time_ms = 0;
     Kind kind = Kind::close;
     int32_t code = 0; // key code or button
@@ -29,6 +32,7 @@ struct ScriptedInput {
     int32_t y = 0;
     int32_t joystick = 0;     // joystick lines: the joystick's number
     std::string product_name; // attach: its product name
+    std::vector<std::pair<int32_t, int32_t>> choices; // dialog: list id and entry index, in order
 };
 
 // The events of a script text; false with `error` naming the line when one cannot be read.

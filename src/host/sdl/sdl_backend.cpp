@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/dialog.h"
 #include "host/renderer3d.h"
 #include "host/sdl/gl_renderer.h"
 #include "host/sdl/keymap.h"
@@ -72,6 +73,43 @@ public:
         if (!video_ready || SDL_ShowMessageBox(&data, &answer) != 0)
             return buttons[0].buttonid;
         return answer;
+    }
+
+    // The dialog's lists one after another, each as a box with a button per entry and Cancel; the
+    // choices go to the dialog as the user makes them, and the last list's choice stands for OK.
+    void run_dialog(DialogSession& session) override {
+        if (!video_ready)
+            return;
+        for (int32_t list : session.lists()) {
+            const std::vector<std::string> items = session.items(list);
+            if (items.empty())
+                continue;
+            std::vector<SDL_MessageBoxButtonData> buttons;
+            for (size_t i = 0; i < items.size(); ++i)
+                buttons.push_back({int(i) == session.selection(list)
+                                       ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)
+                                       : Uint32(0),
+                                   int(i), items[i].c_str()});
+            buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, -1, "Cancel"});
+            std::string label = session.label(list);
+            while (!label.empty() && label.back() == ':')
+                label.pop_back();
+            const std::string text = "Choose the " + (label.empty() ? std::string("entry") : label) + ".";
+            SDL_MessageBoxData data = {};
+            data.flags = SDL_MESSAGEBOX_INFORMATION;
+            data.window = window;
+            data.title = session.layout().title.c_str();
+            data.message = text.c_str();
+            data.numbuttons = int(buttons.size());
+            data.buttons = buttons.data();
+            int answer = -1;
+            if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) {
+                session.press(IDCANCEL);
+                return;
+            }
+            session.choose(list, answer);
+        }
+        session.press(IDOK);
     }
 
     bool offers_hardware_3d() override {
