@@ -142,6 +142,11 @@ inline constexpr std::array<const char*, GROUND_COUNT> grounds = {{
     "Stormhaven Dome",
     "Orb Sports Ground",
 }};
+// Each ground's stadium folder under "3d display\stadia\" on the 3D display, and its model's name there.
+inline constexpr std::array<const char*, GROUND_COUNT> stadium_folders = {{
+    "harbour\\", "ironbark\\", "southcliff\\", "redgum\\", "lakeside\\", "dome\\", "orb\\",
+}};
+inline constexpr const char* STADIUM_MODEL = "stadium.tfk";
 
 // ---------------------------------------------------------------------------------------------------
 // File names.

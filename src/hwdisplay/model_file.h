@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hwdisplay/render_layer.h"
+
 namespace orb::hwdisplay {
 
 inline constexpr int32_t MAX_MODEL_MESHES = 40;
@@ -133,10 +135,39 @@ struct PlayerRenderRecord {
 };
 
 inline constexpr int SKELETON_BONES = 16;
+inline constexpr int TEXTURE_PASSES = 16;
+// The pass of a mesh that binds no texture (beyond the table): never drawn.
+inline constexpr uint32_t NO_PASS = 0xFFFFFFFFu;
 
-// The skeleton context of a model instance: what the players' sampler and pose read and write.
+// The triangles of one texture pass of an instance. Colours are words 0xAARRGGBB (bytes b, g, r, a).
+struct RenderBatch {
+    std::vector<uint32_t> indices; // 3 a triangle
+    int32_t triangle_count = 0;
+    std::vector<VECTOR_3D> vertices;
+    int32_t vertex_count = 0;
+    std::vector<float> texcoords; // 2 a vertex
+    int32_t texcoord_count = 0;
+    std::vector<uint32_t> colours;
+    int32_t colour_count = 0;
+    // Skinned batches only: for each vertex, the static batch's vertex it copies each frame.
+    std::vector<uint32_t> source_pass;
+    std::vector<uint32_t> rigid_indices;
+};
+
+struct BatchSizes {
+    int32_t triangles = 0;
+    int32_t vertices = 0;
+    int32_t texcoords = 0;
+    int32_t colours = 0;
+};
+
+// The skeleton context of a model instance: what the players' sampler and pose read and write, and the
+// per-texture batches the hardware scene draws.
 struct ModelInstance {
+    uint32_t active = 0;
     ModelData* model = nullptr;
+    // Set when the instance loaded its model itself and frees it with its batches.
+    bool owns_model = false;
     // For each skeleton bone, the model mesh bound to it; -1 when none.
     int32_t bone_index[SKELETON_BONES] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     uint32_t variant = 0; // 0: the tree with WEAPON; 1: without
@@ -147,6 +178,18 @@ struct ModelInstance {
     // The software figure's posed bones, written in place by each pose.
     PlayerRenderRecord render_records[SKELETON_BONES] = {};
     int32_t shadow_code = -1;
+
+    uint32_t passes[MAX_MODEL_MESHES] = {};
+    uint32_t first_vertex[MAX_MODEL_MESHES] = {};
+    // Per skin part: its pass and first vertex in that pass's skinned batch.
+    std::vector<uint32_t> part_first_vertex;
+    BatchSizes batch_cache[2][TEXTURE_PASSES] = {};
+    RenderBatch batches[TEXTURE_PASSES];
+    RenderBatch skinned[TEXTURE_PASSES];
+    uint8_t light_colour[4] = {255, 255, 255, 255}; // red, green, blue, alpha
+    float position[3] = {};
+    float rotation[3] = {};
+    float scale[3] = {1.0f, 1.0f, 1.0f};
 };
 
 // Fills the instance's 16 bone slots by name; the root's mesh becomes its root bone.

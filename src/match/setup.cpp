@@ -444,6 +444,8 @@ void load_hardware_display() {
 void run_hw_intro() {
     trace_step("restart_texture_anim");
     hwdisplay::restart_texture_anim(-1, 0, 1, 12);
+    // The opening frames show the ground alone.
+    hwdisplay::scene.markers_flag = 0;
     do {
         hwdisplay::hw_begin_scene();
         hwdisplay::prime_match_frame();
@@ -452,6 +454,7 @@ void run_hw_intro() {
         platform::flip_screen();
     } while (hwdisplay::get_texture_anim_flag() == 0);
     hwdisplay::destroy_texture_anim(-1, 0);
+    hwdisplay::scene.markers_flag = 1;
 }
 
 void load_hw_team_models() {
@@ -460,8 +463,7 @@ void load_hw_team_models() {
     static const char* const official_names[] = {"STUBBLE", "CREWCUT", "YELLOW"};
     for (int i = 0; i < OFFICIAL_COUNT; ++i)
         for (int level = 0; level < 3; ++level)
-            hwdisplay::create_player_model_instance(official_ref(i), level, 0, "", official_names,
-                                                    time_of_day == 0 ? 3 : 2);
+            hwdisplay::create_record_model(i, level, 0, 0, "", official_names, time_of_day == 0 ? 3 : 2);
     for (int t = 0; t < TEAM_COUNT; ++t) {
         const competition::TeamRecord* club = club_of(match_state.teams[t]);
         char folder[160];
@@ -480,9 +482,11 @@ void load_hw_team_models() {
             // The body by the height rating.
             const int32_t height = competition::rating_word(record, competition::RATING_HEIGHT) * 100 / 256;
             const int variant = height < 170 ? 0 : height < 190 ? 1 : 2;
+            // The head style is the data set's choice: the record has no such field.
+            const int32_t head = static_cast<int32_t>(player.record) & 3;
+            const int32_t record_index = hwdisplay::SCENE_OFFICIALS + t * TEAM_SLOTS + slot;
             for (int level = 0; level < 3; ++level)
-                hwdisplay::create_player_model_instance(player_ref(t, slot), level, variant, folder, list,
-                                                        count);
+                hwdisplay::create_record_model(record_index, level, variant, head, folder, list, count);
         }
     }
 }

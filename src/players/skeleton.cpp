@@ -14,6 +14,8 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "hwdisplay/model_instance.h"
+#include "hwdisplay/shadows.h"
 #include "hwdisplay/stubs.h"
 #include "match/records.h"
 #include "platform/files.h"
@@ -667,7 +669,11 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
         }
         batch.count = static_cast<int32_t>(points.size() / 3);
     }
-    if (!software && instance.shadow_code >= 0)
+    if (software)
+        return;
+    hwdisplay::copy_pose_to_batches(instance);
+    // The last argument is the ball flag: a ball in hand casts its own round shadow.
+    if (instance.shadow_code >= 0)
         hwdisplay::cast_object_shadow(instance, instance.shadow_code, pass);
 }
 
@@ -706,6 +712,28 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
     reset_model_bone_batches(instance);
     if (instance.model == nullptr)
         return;
+    // Every mesh moves into the static batch of its pass, in mesh order, as the batches were built.
+    for (hwdisplay::RenderBatch& batch : instance.batches)
+        batch.vertex_count = 0;
+    const auto& meshes = instance.model->meshes;
+    for (size_t m = 0; m < meshes.size() && m < static_cast<size_t>(hwdisplay::MAX_MODEL_MESHES); ++m) {
+        const uint32_t pass = instance.passes[m];
+        if (pass >= static_cast<uint32_t>(hwdisplay::TEXTURE_PASSES))
+            continue;
+        hwdisplay::RenderBatch& batch = instance.batches[pass];
+        const std::vector<float>& points = meshes[m].vertices;
+        const size_t count = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(meshes[m].vertex_count, 0)),
+                                              points.size() / 3);
+        for (size_t v = 0; v < count && static_cast<size_t>(batch.vertex_count) < batch.vertices.size(); ++v) {
+            const double p[3] = {points[3 * v] * scale[0], points[3 * v + 1] * scale[1],
+                                 points[3 * v + 2] * scale[2]};
+            double turned[3];
+            turn_point(p, matrix, turned);
+            batch.vertices[static_cast<size_t>(batch.vertex_count++)] = {
+                static_cast<float>(-(turned[0] + position[0])), static_cast<float>(-(turned[1] + position[1])),
+                static_cast<float>(turned[2] + position[2])};
+        }
+    }
     for (int b = 0; b < BONE_COUNT; ++b) {
         const int32_t mesh = instance.bone_index[b];
         if (mesh < 0 || static_cast<size_t>(mesh) >= instance.model->meshes.size())
@@ -745,6 +773,7 @@ void scale_model_bones(hwdisplay::ModelInstance& instance, float factor) {
 
 void set_model_variant(hwdisplay::ModelInstance& instance, uint32_t variant) {
     instance.variant = variant & 1;
+    hwdisplay::apply_variant_counts(instance);
 }
 
 void reset_model_bone_batches(hwdisplay::ModelInstance& instance) {

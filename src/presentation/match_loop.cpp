@@ -39,6 +39,8 @@
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
+#include "hwdisplay/view_transitions.h"
+#include "presentation/hw_scene.h"
 #include "presentation/radar.h"
 #include "presentation/stubs.h"
 
@@ -292,6 +294,7 @@ void play_match(int start_kind) {
     match_loop.quit_pending = 0;
     match_loop.leaving_match = 0;
     match_loop.ending_transition = 0;
+    reset_hw_transitions();
     match::start_match(start_kind);
     if (software())
         warm_up();
@@ -317,6 +320,8 @@ void play_match(int start_kind) {
     update_crowd_noise(-1);
     silence_commentary();
     app::free_match_resources();
+    if (!software())
+        hwdisplay::restore_transition_viewport();
 }
 
 void render_match_frame() {
@@ -328,8 +333,7 @@ void render_match_frame() {
         refresh_actor_render_state();
     }
     if (!software()) {
-        // Until the hardware scene draws, its frame only flips: the page shows and the messages are pumped.
-        platform::flip_screen();
+        render_match_frame_hw();
         return;
     }
     if (fade_pending() && match_loop.leaving_match == 0)

@@ -10,6 +10,7 @@
 #include "gfx2d/palette.h"
 #include "gfx2d/palette_map.h"
 #include "host/display.h"
+#include "hwdisplay/match_scene.h"
 #include "hwdisplay/stubs.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/kit_sprites.h"
@@ -21,6 +22,7 @@
 #include "players/anim_table.h"
 #include "players/skeleton.h"
 #include "presentation/cameras.h"
+#include "presentation/hw_scene.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {
@@ -133,10 +135,14 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     render.level = scale > 0.4 ? 0 : (scale < far_limit ? 2 : 1);
     render.drawn[render.level] = 1;
 
-    if (!software())
-        return false; // the hardware scene poses its own models
-
-    hwdisplay::ModelInstance& instance = render_instance(render_set);
+    const bool hardware = !software();
+    const int32_t record = hardware ? scene_record_of(actor) : 0;
+    if (hardware)
+        hwdisplay::scene.levels[record] = render.level;
+    hwdisplay::ModelInstance& instance =
+        hardware ? hwdisplay::record_model(record, render.level) : render_instance(render_set);
+    if (hardware && instance.model == nullptr)
+        return false;
     match::AnimSlot main{};
     main.anim = render.anim;
     main.time = render.frame;
@@ -150,8 +156,14 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
     if (main.anim < 0 || static_cast<uint32_t>(main.anim) >= players::ANIM_SLOTS ||
         players::anim_table[main.anim].paf == nullptr)
         return false; // nothing to pose him from
-    players::build_player_pose(instance, main, position, pose_heading(render.facing), &overlay, 0,
-                               render.mirrored != 0, render.blend_mirrored != 0);
+    players::build_player_pose(instance, main, position, pose_heading(render.facing), &overlay,
+                               hardware && ball_in_figure ? 1 : 0, render.mirrored != 0,
+                               render.blend_mirrored != 0);
+    if (hardware) {
+        // The scene draws the posed model in its passes; the software figure is not queued.
+        instance.active = 1;
+        return true;
+    }
     matchdisplay::store_player_render_record(instance.render_records,
                                              matchdisplay::sprite_set_tables[render_set], NORMAL_SIZE,
                                              ball_in_figure ? 1 : 0);

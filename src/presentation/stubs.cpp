@@ -14,7 +14,6 @@ void stop_cd_music() {
     platform::clear_cd_playing();
 }
 
-void start_quit_transition(int32_t, int32_t, int32_t) {}
 
 void empty_match_hook() {}
 

@@ -6,6 +6,7 @@
 #include "presentation/commentary.h"
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
+#include "presentation/hw_scene.h"
 #include "presentation/replay.h"
 #include "presentation/sfx.h"
 
@@ -14,9 +15,6 @@ namespace orb::presentation {
 void stop_cd_music();
 // Runs when a CD track has finished; does nothing.
 void empty_match_hook();
-
-// The match tick's calls into the presentation.
-void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t value);
 
 // How far the carrier has run with the ball along x since he took it; the commentary will read it.
 extern int32_t carry_distance_total;

@@ -54,7 +54,8 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         "screen controller_setup",
         "flow restart_flow",
         "launch_match",
-        // The hardware match does not leave for its menu yet: the closed window ends it and the program.
+        // Escape leaves the 3D match through its quit transition, for the in-game menu.
+        "screen In game menu",
         "shutdown_game"};
     EXPECT_EQ(road, expected);
     ASSERT_FALSE(traces[0].empty());
