@@ -20,6 +20,9 @@
 #include "gfx2d/scaler.h"
 #include "host/clock.h"
 #include "host/process.h"
+#include "hwdisplay/hw_fonts.h"
+#include "hwdisplay/render_layer.h"
+#include "hwdisplay/texture_anims.h"
 #include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
@@ -211,6 +214,9 @@ void start_front_end() {
     load_language_file();
     set_language(0);
     competition::use_builtin_teams();
+    // Menu quads carry their own colours on the hardware display.
+    if (app::switches.hardware_mode != 0)
+        hwdisplay::set_hw_colour_mode(2, 0);
     app::load_settings(app::live_settings);
     app::edit_settings = app::live_settings;
     uint32_t& replay_size = app::live_settings.word(app::settings_offset::REPLAY_BUFFER_SIZE);
@@ -238,6 +244,10 @@ void init_front_end_graphics() {
     platform::process_messages();
     select_front_end_fonts();
     platform::process_messages();
+    if (app::switches.hardware_mode != 0) {
+        hwdisplay::load_texture_anim_textures();
+        hwdisplay::set_hw_text_queue_mode(1);
+    }
     gfx2d::allocate_sprite_scaling_buffer(gfx2d::FRONT_END_SCALING_BUFFER_SIZE);
     graphics.common_slot = graphics.caric_slot = graphics.controllers_slot = gfx2d::NO_SPRITE_SET;
     graphics.common_slot =

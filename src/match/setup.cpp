@@ -455,6 +455,8 @@ void run_hw_intro() {
     } while (hwdisplay::get_texture_anim_flag() == 0);
     hwdisplay::destroy_texture_anim(-1, 0);
     hwdisplay::scene.markers_flag = 1;
+    // The front end makes the tile textures again when it comes back.
+    hwdisplay::free_texture_anim_textures();
 }
 
 void load_hw_team_models() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/tga_image.h"
+#include "host/raster.h"
+#include "hw_fixture.h"
+#include "hwdisplay/d3d_frame.h"
+#include "hwdisplay/gl_layer.h"
 #include "support/hw_layer_probe.h"
 #include "support/support.h"
 
@@ -332,6 +337,69 @@ TEST_F(HwFonts, DescriptionsRoundTrip) {
     HwFontDescription back;
     ASSERT_TRUE(parse_hw_font_description(bytes.data(), bytes.size(), &back));
     EXPECT_EQ(encode_hw_font_description(back), bytes);
+}
+
+} // namespace
+
+namespace {
+
+using namespace orb::hwdisplay;
+
+// On the headless device: text drawn over a cleared page shows where its quads are.
+class HwFontsOnDevice : public orbtest::HeadlessHwDisplay {
+protected:
+    void TearDown() override {
+        reset_hw_fonts();
+        orbtest::HeadlessHwDisplay::TearDown();
+    }
+    orbtest::TempDir dir;
+};
+
+TEST_F(HwFontsOnDevice, TextShowsOnThePage) {
+    const std::vector<uint8_t> description = encode_hw_font_description(sample_description());
+    const std::string name = dir.write("ink.tff", std::string(description.begin(), description.end()));
+    TgaImage page;
+    page.width = page.height = 16;
+    page.bits_per_pixel = 32;
+    page.image_type = 2;
+    page.pixels.assign(256, 0xFFFFFFFF);
+    const std::vector<uint8_t> bytes = page.save(32);
+    for (int p = 0; p < 2; ++p)
+        dir.write("ink_" + std::to_string(p) + ".tga", std::string(bytes.begin(), bytes.end()));
+    const int32_t font = add_hw_font(name.c_str());
+    ASSERT_GE(font, 0);
+    set_hw_font_colour(font, 0xFFFFC000);
+    set_hw_colour_mode(2, 0);
+    hw_begin_scene();
+    gl_clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    push_hw_camera();
+    float xy[2] = {100, 60};
+    draw_hw_string_at("AAAA", xy, font);
+    draw_hw_fonts();
+    pop_hw_camera();
+    hw_end_scene();
+
+    host::Surface* target = framework.frame.render_target;
+    host::RasterFormat format;
+    ASSERT_TRUE(host::raster_format_of(target->pixel_format(), &format));
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    ASSERT_EQ(target->lock(nullptr, &desc, host::DDLOCK_WAIT | host::DDLOCK_READONLY), host::DD_OK);
+    const host::RasterImage image{format, int32_t(desc.width), int32_t(desc.height), desc.pitch,
+                                  static_cast<uint8_t*>(desc.surface)};
+    // The first glyph covers x 101..108, y 62..71 (give or take the pixel centres); a gap of one column
+    // parts it from the next.
+    const uint32_t inside = host::raster_read_argb(image, 104, 66) & 0xFFFFFF;
+    uint32_t gap = 0xFFFFFF;
+    for (int32_t x = 108; x <= 111; ++x)
+        gap = std::min(gap, host::raster_read_argb(image, x, 66) & 0xFFFFFF);
+    const uint32_t above = host::raster_read_argb(image, 104, 58) & 0xFFFFFF;
+    target->unlock(desc.surface);
+    EXPECT_GT(inside >> 16 & 0xFF, 200u) << std::hex << inside;
+    EXPECT_GT(inside >> 8 & 0xFF, 150u) << std::hex << inside;
+    EXPECT_LT(inside & 0xFF, 60u) << std::hex << inside;
+    EXPECT_EQ(gap, 0u);
+    EXPECT_EQ(above, 0u);
 }
 
 } // namespace
