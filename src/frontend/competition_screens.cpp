@@ -128,10 +128,10 @@ Icon kind_icons[5] = {menu_text("Training", KIND_TRAINING), menu_text("Exhibitio
                       menu_text("Pre-Season", KIND_PRE_SEASON), menu_text("Premiership", KIND_PREMIERSHIP),
                       menu_text("Final 8", KIND_FINAL_EIGHT)};
 Icon difficulty_back = back_button();
-ScreenItem difficulty_items[] = {
-    {1, &kind_icons[0], 320, 130, nullptr}, {1, &kind_icons[1], 320, 170, nullptr},
-    {1, &kind_icons[2], 320, 210, nullptr}, {1, &kind_icons[3], 320, 250, nullptr},
-    {1, &kind_icons[4], 320, 290, nullptr}, {1, &difficulty_back, 50, 450, nullptr}};
+// The kinds stand above the slider, the label of the focused one to its left.
+ScreenItem difficulty_items[] = {{1, &kind_icons[0], 320, 112, nullptr}, {1, &kind_icons[1], 320, 148, nullptr},
+                                 {1, &kind_icons[2], 320, 184, nullptr}, {1, &kind_icons[3], 320, 220, nullptr},
+                                 {1, &kind_icons[4], 320, 256, nullptr}, {1, &difficulty_back, 50, 450, nullptr}};
 const char* const DIFFICULTY_BACKGROUND[] = {data_set::BACKGROUND_DIFFICULTY,
                                              "front_en\\front_end_gfx\\menu_screens\\hw\\difficulty.tga"};
 
@@ -198,7 +198,7 @@ void difficulty_enter(ScreenDef* def) {
 
 void difficulty_frame(ScreenDef*) {
     update_control_list(difficulty_parts.panel);
-    print_right("Difficulty", 300, 340, SMALL_FONT);
+    print_centred("Difficulty", 418, 335, SMALL_FONT);
 }
 
 void difficulty_leave(ScreenDef*) {

@@ -94,7 +94,10 @@ ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch,
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
     ProgramRun run;
     run.exit_code = result.exit_code;
-    run.trace = lines_of(orbtest::read_file(trace));
+    // The PNGs' own lines are left out, so that a run with pictures and one without compare.
+    for (const std::string& line : lines_of(orbtest::read_file(trace)))
+        if (line.rfind("shot ", 0) != 0)
+            run.trace.push_back(line);
     if (shots)
         for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots"))
             run.shots.push_back(entry.path().filename().string());
@@ -138,7 +141,7 @@ std::vector<std::string> round_screens(int type, int first, int last, const std:
 
 TEST(CompetitionRoad, ASeasonTheComputerPlaysAloneRunsToThePremiers) {
     Script s;
-    into_competition(s, 258); // Premiership
+    into_competition(s, 228); // Premiership
     play_rounds(s, 22, 2);    // results and ladder
     play_rounds(s, 4, 1);     // the finals: results only
     s.key(RETURN, 3000);      // the winner's screen
@@ -168,7 +171,7 @@ TEST(CompetitionRoad, ASeasonTheComputerPlaysAloneRunsToThePremiers) {
 
 TEST(CompetitionRoad, APreSeasonCupPassesOverRoundFour) {
     Script s;
-    into_competition(s, 218); // Pre-Season
+    into_competition(s, 196); // Pre-Season
     play_rounds(s, 4, 1);
     s.key(RETURN, 3000);
     quit_from_title(s);
@@ -186,7 +189,7 @@ TEST(CompetitionRoad, APreSeasonCupPassesOverRoundFour) {
 
 TEST(CompetitionRoad, AFinalEightChosenOnThePicker) {
     Script s;
-    into_competition(s, 298); // Final 8
+    into_competition(s, 264); // Final 8
     s.click(130, 460);        // the picker's OK with the eight ranked first
     play_rounds(s, 4, 1);
     s.key(RETURN, 3000);
@@ -212,7 +215,7 @@ TEST(CompetitionRoad, LeavingAHumanMatchOfASeasonEndsTheCompetition) {
     s.click(180, 458);       // the title's Menus
     s.click(320, 178);       // Play
     s.click(320, 138);       // Competition
-    s.click(320, 258);       // Premiership, club 0 human as the list starts
+    s.click(320, 228);       // Premiership, club 0 human as the list starts
     s.click(130, 460);       // OK
     s.key(RETURN, 4000);     // Play Round: the computer's matches, then club 0's controller screen
     s.key(RETURN, 20000);    // its OK: the match
