@@ -382,8 +382,10 @@ void run_screen(ScreenDef* def) {
         gfx2d::set_palette_range_6bit(gfx2d::palette_state.palette.data(), 0, gfx2d::PALETTE_SIZE);
         // Keys pressed during the fade act once the screen runs; the first frame's bits start afresh.
         icon_table.menu_bits = 0;
+        host::write_screen_shot(def->name);
     }
-    host::write_screen_shot(def->name);
+    // A pop-up's text and buttons are drawn by its first frame: its picture waits for that frame.
+    bool shot_pending = popup;
 
     while (runner.screen_result == 0) {
         runner.steps = platform::get_frame_steps();
@@ -399,6 +401,10 @@ void run_screen(ScreenDef* def) {
             platform::pump_state.screen_dirty = 0;
         }
         platform::flip_screen();
+        if (shot_pending) {
+            host::write_screen_shot(def->name);
+            shot_pending = false;
+        }
         if ((platform::key_state_table[ESCAPE_KEY] & 0x80) != 0) {
             platform::key_state_table[ESCAPE_KEY] = 0;
             runner.screen_result = RESULT_BACK;
