@@ -16,6 +16,7 @@
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/hw_fonts.h"
 #include "assetgen/ground.h"
 #include "assetgen/kits.h"
 #include "assetgen/movie_encoder.h"
@@ -774,6 +775,15 @@ void library_fonts() {
     seed("lib_font_fuzz", "two_byte", orb::win::writefontfile(font));
 }
 
+// The builder's hardware font descriptions.
+void hw_fonts() {
+    for (const assetgen::HwFontFace& face : assetgen::hw_font_faces()) {
+        std::string name = face.name;
+        name = name.substr(name.rfind('\\') + 1);
+        seed("hw_font_fuzz", name, orb::hwdisplay::encode_hw_font_description(assetgen::build_hw_font(face).description));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -787,6 +797,7 @@ int main(int argc, char** argv) {
     replays();
     sprite_sets();
     fonts();
+    hw_fonts();
     sounds();
     texts();
     settings();
