@@ -187,7 +187,9 @@ TEST_F(MoviePlay, EscEndsTheMovieEarly) {
 TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
     host::set_install_dir(ORB99_TEST_BIN_DIR);
     initrow(nullptr, 0);
-    static WindowDesc* screen = createwindow(640, 480, 16, 0);
+    // Made afresh each run: the window is given back at the end.
+    static WindowDesc* screen = nullptr;
+    screen = createwindow(640, 480, 16, 0);
     static std::vector<std::vector<uint32_t>> pictures;
     static int32_t count = 0;
     pictures.clear();
