@@ -16,6 +16,7 @@
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
+#include "assetgen/hw_fonts.h"
 #include "assetgen/ground.h"
 #include "assetgen/kits.h"
 #include "assetgen/movie.h"
@@ -799,6 +800,15 @@ void movies() {
     seed("movie_fuzz", "intro_second", write_chunks(movie_chunks(intro)));
 }
 
+// The builder's hardware font descriptions.
+void hw_fonts() {
+    for (const assetgen::HwFontFace& face : assetgen::hw_font_faces()) {
+        std::string name = face.name;
+        name = name.substr(name.rfind('\\') + 1);
+        seed("hw_font_fuzz", name, orb::hwdisplay::encode_hw_font_description(assetgen::build_hw_font(face).description));
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -812,6 +822,7 @@ int main(int argc, char** argv) {
     replays();
     sprite_sets();
     fonts();
+    hw_fonts();
     sounds();
     texts();
     settings();

@@ -80,9 +80,14 @@ inline constexpr StringId WORD_EXIT_GAME = 411;
 inline constexpr StringId WORD_CONTINUE = 412;
 inline constexpr StringId WORD_SAVE_GAME = 413;
 inline constexpr StringId WORD_NEXT_GAME = 414;
+// The kinds of injury the medical findings name, one word per kind from this id on.
+inline constexpr StringId WORD_INJURY_FIRST = 415;
+inline constexpr int32_t INJURY_WORD_COUNT = 8;
+inline constexpr std::array<const char*, INJURY_WORD_COUNT> injury_words = {
+    {"Hamstring", "Knee", "Ankle", "Corked Thigh", "Concussion", "Shoulder", "Collarbone", "Groin"}};
 
 // The highest id the file holds; every id up to it holds a string (empty in gaps).
-inline constexpr StringId LAST_STRING_ID = 414;
+inline constexpr StringId LAST_STRING_ID = 422;
 
 // ---------------------------------------------------------------------------------------------------
 // Clubs. The database index is the club's position in this table.
@@ -167,6 +172,7 @@ inline constexpr const char* BACKGROUND_REPLAY_MEMORY = ORB_MENU_SCREEN("replay 
 inline constexpr const char* BACKGROUND_MATCH_STATISTICS = ORB_MENU_SCREEN("match statistics");
 inline constexpr const char* BACKGROUND_MEDICAL_REPORT = ORB_MENU_SCREEN("medical report");
 inline constexpr const char* BACKGROUND_TRIBUNAL = ORB_MENU_SCREEN("tribunal findings");
+inline constexpr const char* BACKGROUND_LADDER = ORB_MENU_SCREEN("ladder");
 // The joystick screen's picture sits beside the folders of the two displays.
 inline constexpr const char* BACKGROUND_JOYSTICK_CONFIGURATION =
     "front_en\\front_end_gfx\\menu_screens\\joystick config.lbm";
@@ -180,6 +186,25 @@ inline constexpr std::array<const char*, 6> browser_backgrounds = {{
     ORB_MENU_SCREEN("load strip"),
 }};
 #undef ORB_MENU_SCREEN
+// The loading picture of the hardware display (the clubs' names are written over it).
+inline constexpr const char* HW_LOADING_SCREEN = "front_en\\front_end_gfx\\loading screens\\ORB Loading Screen.tga";
+
+// How a menu background comes in and goes on the hardware display: the cell grid, the fade-in (a kind
+// after which the whole picture shows) and the exit fade (0 for none: the next screen simply follows).
+// The first 18 are drawn from while the previous screen's effect is still going; the finer 32-pixel grid
+// comes last.
+struct ScreenFade {
+    int8_t grid;
+    int8_t fade_in;
+    int8_t exit;
+};
+inline constexpr int32_t SCREEN_FADES = 21;
+inline constexpr int32_t SCREEN_FADES_WHILE_STOPPING = 18;
+inline constexpr std::array<ScreenFade, SCREEN_FADES> screen_fades = {{
+    {0, 1, 23}, {0, 2, 24}, {0, 3, 25}, {2, 1, 23}, {2, 2, 0},  {2, 3, 25}, {3, 1, 0},
+    {3, 2, 24}, {3, 3, 25}, {4, 1, 23}, {4, 2, 24}, {4, 3, 0},  {5, 1, 23}, {5, 2, 24},
+    {5, 3, 25}, {6, 1, 0},  {6, 2, 24}, {6, 3, 25}, {1, 1, 23}, {1, 2, 24}, {1, 3, 25},
+}};
 
 // Sprite sets: the name passed to load_sprite_set.
 inline constexpr const char* COMMON_SET = "front_en\\front_end_gfx\\animation_files\\common\\common.sph";

@@ -7,11 +7,11 @@
 
 #include "competition/lineup.h"
 #include "competition/match_launch.h"
-#include "competition/stubs.h"
+#include "competition/tribunal.h"
+#include "frontend/competition_screens.h"
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/screens.h"
-#include "frontend/stubs.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "platform/binary_io.h"
@@ -108,6 +108,9 @@ bool launch_human_match(int slot, int end, int* last_human) {
     const bool played = round_hooks.launch_match(more ? 1 : 0);
     if (!more)
         *last_human = slot;
+    // Each match played is booked once, before the next one is set up; the findings screens only show.
+    if (played && !abandoned() && frontend::quit_flag == 0)
+        review_match_absences();
     back_up_match_teams();
     // Nothing played leaves no result: the round stops as if abandoned, and a drawn final is not replayed.
     if (!played)
@@ -136,11 +139,8 @@ RoundHooks default_round_hooks() {
         },
         [](int more_human_matches) { return launch_match(more_human_matches); },
         frontend::run_post_match_screens,
-        [] {
-            run_round_results_screen();
-            return static_cast<int>(frontend::runner.screen_result);
-        },
-        frontend::go_to_initial_flow,
+        frontend::run_round_results_screen,
+        [] { frontend::next_flow = frontend::initial_flow; },
     };
 }
 
@@ -619,6 +619,94 @@ void finals_range(uint8_t type, int round, int* first, int* end) {
             *first = range.first;
             *end = range.end;
         }
+    }
+}
+
+int slot_winner(int slot) {
+    if (slot < 0 || slot >= MATCH_SLOTS)
+        return -1;
+    const ScorePair& score = competition_state.scores[slot];
+    if (score.home == score.away)
+        return -1;
+    return score.home > score.away ? fixture(slot).home : fixture(slot).away;
+}
+
+namespace {
+
+void set_pair(int slot, int home, int away) {
+    competition_state.fixtures[slot] = FixturePair{static_cast<int8_t>(home), static_cast<int8_t>(away)};
+}
+
+} // namespace
+
+void pair_cup_round(int round) {
+    const int8_t* slots = competition_state.slot_team;
+    switch (round) {
+    case 1:
+        for (int m = 0; m < 8; ++m)
+            set_pair(m, slots[2 * m], slots[2 * m + 1]);
+        break;
+    case 2:
+        for (int m = 0; m < 4; ++m)
+            set_pair(8 + m, slot_winner(2 * m), slot_winner(2 * m + 1));
+        break;
+    case 3:
+        set_pair(12, slot_winner(8), slot_winner(9));
+        set_pair(13, slot_winner(10), slot_winner(11));
+        break;
+    case 5:
+        set_pair(14, slot_winner(12), slot_winner(13));
+        break;
+    default:
+        break;
+    }
+}
+
+void pair_final_eight_round(int round) {
+    const int8_t* f = competition_state.slot_team;
+    if (round == 2) {
+        for (int m = 0; m < 4; ++m)
+            set_pair(m, f[3 - m], f[4 + m]);
+        return;
+    }
+    // The qualifying winners by their place among the finalists, best placed first.
+    int winners[4];
+    for (int m = 0; m < 4; ++m)
+        winners[m] = slot_winner(m);
+    std::stable_sort(winners, winners + 4, [](int a, int b) { return ladder_place(a) < ladder_place(b); });
+    if (round == 3) {
+        int spared[4] = {-1, -1, -1, -1};
+        qualifying_final_losers(spared);
+        set_pair(4, winners[2], spared[1]);
+        set_pair(5, winners[3], spared[0]);
+    } else if (round == 4) {
+        set_pair(6, winners[0], slot_winner(5));
+        set_pair(7, winners[1], slot_winner(4));
+    } else if (round == 5) {
+        set_pair(8, slot_winner(6), slot_winner(7));
+    }
+}
+
+void take_top_eight() {
+    CompetitionState& state = competition_state;
+    int16_t order[LADDER_SLOTS];
+    sort_ladder(order);
+    // The whole ladder is put in ladder order, each club with its figures.
+    const CompetitionState before = state;
+    for (int i = 0; i < LADDER_SLOTS; ++i) {
+        const int from = order[i];
+        state.slot_team[i] = before.slot_team[from];
+        state.wins[i] = before.wins[from];
+        state.draws[i] = before.draws[from];
+        state.losses[i] = before.losses[from];
+        state.points_for[i] = before.points_for[from];
+        state.points_against[i] = before.points_against[from];
+    }
+    for (int i = FINALISTS; i < LADDER_SLOTS; ++i)
+        set_team_control(state.slot_team[i], TEAM_OUT);
+    for (int i = 0; i < FINALISTS; ++i) {
+        final_eight_finalists[i] = state.slot_team[i];
+        final_eight_table_bytes[i] = static_cast<uint8_t>(team_control_of(state.slot_team[i]));
     }
 }
 

@@ -194,4 +194,17 @@ void play_finals_round();
 // The match slots [first, end) a finals round plays; empty for a round that plays nothing.
 void finals_range(uint8_t type, int round, int* first, int* end);
 
+// The winning team of a booked match slot, or -1 on a level score.
+int slot_winner(int slot);
+// Puts a cup round's pairs into its match slots: round 1 pairs ladder slots 2m and 2m + 1, rounds 2, 3
+// and 5 the previous round's winners in order. Other rounds pair nothing.
+void pair_cup_round(int round);
+// Puts a final-eight round's pairs into its match slots from the finalists in ladder slots 0..7 (ladder
+// order): week one 4th v 5th, 3rd v 6th, 2nd v 7th, 1st v 8th; then the two best-placed winners wait a
+// week while the other two meet the spared losers; then the waiting pair; then the grand final.
+void pair_final_eight_round(int round);
+// After the last season round: the ladder's top eight, in ladder order, become the finalists (ladder
+// slots 0..7 and the final-eight finalists); clubs outside them leave the competition.
+void take_top_eight();
+
 } // namespace orb::competition

@@ -94,4 +94,23 @@ void review_match_absences() {
     }
 }
 
+void count_down_absences() {
+    for (AbsenceRecord& record : absence_records) {
+        for (int p = 0; p < SQUAD_SIZE; ++p) {
+            if (record.injured[p] != 0) {
+                if (record.injury_weeks[p] > 0)
+                    --record.injury_weeks[p];
+                if (record.injury_weeks[p] == 0)
+                    record.injured[p] = 0;
+            }
+            if (record.suspended[p] != 0) {
+                if (record.suspension_weeks[p] > 0)
+                    --record.suspension_weeks[p];
+                if (record.suspension_weeks[p] == 0)
+                    record.suspended[p] = 0;
+            }
+        }
+    }
+}
+
 } // namespace orb::competition

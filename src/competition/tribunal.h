@@ -37,5 +37,7 @@ int set_injury(int club, int player, int kind);
 void judge_reports(int club, int player, int reports, int serious);
 // Books the injuries and reports of both teams of the last match.
 void review_match_absences();
+// A week passes: every injury and suspension has a week less, and ends at 0.
+void count_down_absences();
 
 } // namespace orb::competition

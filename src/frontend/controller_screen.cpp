@@ -262,12 +262,12 @@ int32_t controllers_on_teams() {
 }
 
 // Going onto a team from the middle: the limit first, then in a competition the team must be human.
-bool may_join(int8_t team) {
+bool may_join(int8_t team, bool human_clubs_only) {
     if (controllers_on_teams() >= TEAM_CONTROLLER_LIMIT) {
         st().message = 5;
         return false;
     }
-    if (in_competition() && (team < 0 || team >= competition::COMPETITION_CLUBS ||
+    if (human_clubs_only && (team < 0 || team >= competition::COMPETITION_CLUBS ||
                              competition::competition_state.team_control[team] != competition::TEAM_HUMAN)) {
         st().message = 4;
         return false;
@@ -359,7 +359,9 @@ void restore_controller_sides() {
         platform::set_controller_side(n, st().saved_sides[n]);
 }
 
-void move_controller(int32_t e, uint32_t directions) {
+namespace {
+
+void apply_move_rule(int32_t e, uint32_t directions, bool human_clubs_only) {
     if (e < 0 || e >= st().count)
         return;
     ControllerEntry& entry = st().entries[e];
@@ -368,7 +370,7 @@ void move_controller(int32_t e, uint32_t directions) {
     const uint8_t position = entry.position;
     if ((directions & platform::DIR_LEFT) != 0) {
         if (position == COLUMN_MIDDLE) {
-            if (may_join(competition::match_settings.home_team))
+            if (may_join(competition::match_settings.home_team, human_clubs_only))
                 team_move(entry, e, -1, MOTION_TO_HOME);
         } else if (position == COLUMN_AWAY) {
             team_move(entry, e, 0, MOTION_TO_MIDDLE);
@@ -378,10 +380,23 @@ void move_controller(int32_t e, uint32_t directions) {
         if (position == COLUMN_HOME) {
             team_move(entry, e, 0, MOTION_TO_MIDDLE);
         } else if (position == COLUMN_MIDDLE) {
-            if (may_join(competition::match_settings.away_team))
+            if (may_join(competition::match_settings.away_team, human_clubs_only))
                 team_move(entry, e, 1, MOTION_TO_AWAY);
         }
     }
+}
+
+} // namespace
+
+void move_controller(int32_t e, uint32_t directions) {
+    if (in_competition())
+        move_controller_in_competition(e, directions);
+    else
+        apply_move_rule(e, directions, false);
+}
+
+void move_controller_in_competition(int32_t e, uint32_t directions) {
+    apply_move_rule(e, directions, true);
 }
 
 void controller_screen_enter(ScreenDef* def) {

@@ -79,6 +79,8 @@ void set_controller_escape(int quit);
 void restore_controller_sides();
 // The move rule: `directions` bit 4 left, bit 8 right (right tested last).
 void move_controller(int32_t entry, uint32_t directions);
+// The same in a competition: a controller goes only onto a club people play.
+void move_controller_in_competition(int32_t entry, uint32_t directions);
 // The selected action of the arrows: the icon's entry index is its row, its message byte the direction.
 void controller_arrow_pressed(int32_t state, Icon* icon, ScreenDef* def);
 // The record of an entry: the joystick's own, and the keyboard's for the keyboard entry.

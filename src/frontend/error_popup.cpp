@@ -7,7 +7,6 @@
 
 #include "app/heap.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "gfx2d/fonts.h"

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "competition/competition.h"
 #include "frontend/control_styles.h"
+#include "frontend/competition_screens.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/loading_screen.h"
@@ -684,7 +685,11 @@ int32_t run_file_browser(int32_t mode) {
 void load_game_flow() {
     host::trace("flow load_game_flow");
     next_flow = initial_flow;
+    file_browser.game_loaded = 0;
     run_file_browser(MODE_LOAD_GAME);
+    // A competition goes on at the round it was saved before.
+    if (file_browser.game_loaded != 0 && quit_flag == 0 && resume_loaded_competition())
+        next_flow = competition_flow;
 }
 
 void browse_mode5_flow() {

@@ -7,14 +7,13 @@
 #include "app/startup.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
+#include "frontend/competition_screens.h"
 #include "frontend/controller_screen.h"
 #include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
-#include "frontend/stubs.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
@@ -26,6 +25,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/pump.h"
+#include "platform/window.h"
 #include "presentation/match_loop.h"
 #include "presentation/stubs.h"
 
@@ -38,6 +38,7 @@ constexpr int32_t FRONT_END_FONT_IDS[] = {0, 1, 2, 3, 6, 7, 8};
 constexpr uint8_t RESULT_KEYS = 5;
 constexpr uint8_t RESULT_JOYSTICK = 6;
 constexpr uint8_t RESULT_MENUS = 7;
+constexpr uint8_t RESULT_ATTRACT = 8;
 constexpr uint32_t DEMO_SPLASH_MATCH_FLAGS = 0xC0;
 constexpr int8_t TITLE_HOME_TEAM = 0;
 constexpr int8_t TITLE_AWAY_TEAM = 9;
@@ -94,7 +95,42 @@ ScreenItem controller_items[] = {
 constexpr int16_t CONTROLLER_ITEMS = 2;
 constexpr int16_t CONTROLLER_ITEMS_WITH_MENUS = 3;
 
+// The title's controller screen gives way to the attract mode after a minute without input.
+struct IdleWatch {
+    uint32_t since = 0;
+    uint32_t mouse_x = 0;
+    uint32_t mouse_y = 0;
+};
+IdleWatch idle_watch;
+
+bool input_seen() {
+    const platform::WindowState& window = platform::window_state;
+    bool seen = window.mouse_x != idle_watch.mouse_x || window.mouse_y != idle_watch.mouse_y ||
+                window.mouse_buttons != 0;
+    idle_watch.mouse_x = window.mouse_x;
+    idle_watch.mouse_y = window.mouse_y;
+    for (const uint8_t key : platform::key_state_table)
+        seen = seen || key != 0;
+    for (const platform::ControllerState& record : platform::controllers.records)
+        seen = seen || record.directions != 0 || record.buttons != 0;
+    return seen;
+}
+
+void title_screen_frame(ScreenDef* def) {
+    controller_screen_frame(def);
+    if (controller_screen.item_count != CONTROLLER_ITEMS_WITH_MENUS)
+        return;
+    const uint32_t now = host::clock_ms();
+    if (input_seen())
+        idle_watch.since = now;
+    else if (now - idle_watch.since >= ATTRACT_IDLE_MS && runner.screen_result == 0)
+        runner.screen_result = RESULT_ATTRACT;
+}
+
 void centre_controller_caption(ScreenDef* def) {
+    idle_watch.since = host::clock_ms();
+    idle_watch.mouse_x = platform::window_state.mouse_x;
+    idle_watch.mouse_y = platform::window_state.mouse_y;
     Icon* caption = controller_items[1].live;
     if (caption != nullptr) {
         calc_icon_extent(caption);
@@ -134,7 +170,7 @@ ScreenDef controller_screen = [] {
     def.items = controller_items;
     def.focus_item = &controller_items[0];
     def.on_enter = centre_controller_caption;
-    def.on_frame = controller_screen_frame;
+    def.on_frame = title_screen_frame;
     def.on_leave = controller_screen_leave;
     def.title_text = "CONTROLLER SET-UP";
     def.title_x = 20;
@@ -303,6 +339,8 @@ void title_flow() {
         next_flow = restart_flow;
     } else if (runner.screen_result == RESULT_MENUS) {
         next_flow = welcome_flow;
+    } else if (runner.screen_result == RESULT_ATTRACT) {
+        next_flow = attract_flow;
     } else if (runner.screen_result == RESULT_YES) {
         show_demo_splash();
         quit_flag = 1;
@@ -331,7 +369,8 @@ void run_controller_setup(int first_time) {
             flow_state.controllers_confirmed = 1;
             break;
         }
-        if (result == RESULT_BACK || result == RESULT_YES || result == RESULT_MENUS || quit_flag != 0)
+        if (result == RESULT_BACK || result == RESULT_YES || result == RESULT_MENUS ||
+            result == RESULT_ATTRACT || quit_flag != 0)
             break;
         if (result == RESULT_KEYS) {
             run_key_configuration();

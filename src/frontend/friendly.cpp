@@ -14,6 +14,7 @@
 #include "competition/squad_sliders.h"
 #include "competition/team_database.h"
 #include "competition/team_selection.h"
+#include "frontend/competition_screens.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/error_popup.h"
@@ -54,8 +55,10 @@ Icon training_entry = menu_text("Training", RESULT_TRAINING);
 Icon exhibition_entry = menu_text("Exhibition", RESULT_EXHIBITION);
 Icon load_game_entry = menu_text("Load Game", RESULT_LOAD_GAME);
 Icon view_replay_entry = menu_text("View Replay", RESULT_VIEW_REPLAY);
+Icon competition_entry = menu_text("Competition", RESULT_COMPETITION);
 Icon game_type_back = back_button();
-ScreenItem game_type_items[] = {{1, &exhibition_entry, 320, 190, nullptr},
+ScreenItem game_type_items[] = {{1, &competition_entry, 320, 130, nullptr},
+                                {1, &exhibition_entry, 320, 190, nullptr},
                                 {1, &training_entry, 320, 250, nullptr},
                                 {1, &load_game_entry, 320, 310, nullptr},
                                 {1, &view_replay_entry, 320, 370, nullptr},
@@ -741,8 +744,12 @@ void controllers_then_match() {
 
 } // namespace
 
-ScreenDef game_type_screen = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items,
-                                         static_cast<int16_t>(std::size(game_type_items)), "GAME TYPE");
+ScreenDef game_type_screen = [] {
+    ScreenDef def = menu_screen("game_type", GAME_TYPE_BACKGROUND, game_type_items,
+                                static_cast<int16_t>(std::size(game_type_items)), "GAME TYPE");
+    def.focus_item = &game_type_items[1]; // Exhibition, as before Competition joined the list
+    return def;
+}();
 ScreenDef match_settings_screen = make_match_settings_screen();
 ScreenDef friendly_screen = make_friendly_screen();
 ScreenDef main_menu_screen = menu_screen("main menu", MAIN_MENU_BACKGROUND, main_menu_items, 7, "MAIN MENU");
@@ -935,12 +942,28 @@ void game_type_flow() {
     next_flow = nullptr;
     while (next_flow == nullptr && quit_flag == 0) {
         run_screen(&game_type_screen);
-        const uint8_t result = runner.screen_result;
+        uint8_t result = runner.screen_result;
         if (quit_flag != 0)
             return;
         if (result == RESULT_BACK) {
             next_flow = welcome_flow;
             return;
+        }
+        if (result == RESULT_COMPETITION) {
+            // The difficulty screen's Training and Exhibition go on as this screen's own.
+            const uint8_t kind = run_difficulty_screen();
+            if (quit_flag != 0)
+                return;
+            if (kind == KIND_TRAINING) {
+                result = RESULT_TRAINING;
+            } else if (kind == KIND_EXHIBITION) {
+                result = RESULT_EXHIBITION;
+            } else {
+                const int32_t type = game_type_of_kind(kind);
+                if (type >= 0)
+                    set_up_competition(static_cast<uint8_t>(type));
+                continue;
+            }
         }
         if (result == RESULT_LOAD_GAME) {
             load_game_flow();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/fatal.h"
+#include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
 #include "frontend/flow.h"
@@ -20,10 +21,12 @@
 #include "host/process.h"
 #include "hwdisplay/screen_effects.h"
 #include "hwdisplay/stubs.h"
+#include "hwdisplay/texture_anims.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/pump.h"
+#include "platform/random.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 
@@ -177,6 +180,55 @@ void load_background(ScreenDef* def) {
     app::free_memory(pixels);
 }
 
+// The background as a full-screen effect that fades in; no picture, no effect (the page stays clear).
+void load_hw_background(ScreenDef* def) {
+    runner.effect_slot = -1;
+    if ((def->flags & SCREEN_BACKGROUND) == 0 || def->background_names == nullptr)
+        return;
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        hwdisplay::read_texture_image(name_for_display(def->background_names), &width, &height);
+    if (pixels.empty())
+        return;
+    const int32_t choices =
+        hwdisplay::texture_anims_shown() != 0 ? data_set::SCREEN_FADES_WHILE_STOPPING : data_set::SCREEN_FADES;
+    const data_set::ScreenFade& fade = data_set::screen_fades[size_t(platform::random_number() % choices)];
+    runner.effect_slot = hwdisplay::create_texture_anim(pixels.data(), width, height, fade.grid, fade.fade_in, 1);
+    runner.effect_grid = fade.grid;
+    runner.effect_exit = fade.exit;
+    if (runner.effect_slot >= 0)
+        hwdisplay::start_texture_anim(runner.effect_slot, 0);
+}
+
+// One frame on the hardware display: the effects beneath the draw lists, in one scene.
+void present_frame() {
+    if (software()) {
+        gfx2d::render_draw_lists();
+        platform::flip_screen();
+        return;
+    }
+    hwdisplay::hw_begin_scene();
+    hwdisplay::draw_texture_anims();
+    gfx2d::render_draw_lists();
+    hwdisplay::hw_end_scene();
+    platform::flip_screen();
+}
+
+// Frames of the screen on top, without input, until its effect reports its end (a few seconds at most,
+// so a lost effect cannot hold the menus).
+void run_hw_effect(ScreenDef* def, bool exiting) {
+    constexpr int32_t MOST_FRAMES = 300;
+    for (int32_t frame = 0; frame < MOST_FRAMES && hwdisplay::get_texture_anim_flag() == 0; ++frame) {
+        if (exiting)
+            step_screen_exit(def);
+        runner.steps = platform::get_frame_steps();
+        if (def->on_frame != nullptr)
+            def->on_frame(def);
+        draw_icons(def);
+        present_frame();
+    }
+}
+
 void build_alpha_table() {
     runner.alpha_table = static_cast<uint8_t*>(
         app::allocate_memory(ALPHA_ROWS * gfx2d::TINT_TABLE_SIZE, "Alpha lookup table"));
@@ -273,7 +325,10 @@ void open_screen(ScreenDef* def) {
 
     if (!popup && software())
         load_background(def);
-    if (def->transition != 0 && def->next_picture_names != nullptr) {
+    else if (!popup)
+        load_hw_background(def);
+    // The software screen effects run on 8-bit pictures only.
+    if (software() && def->transition != 0 && def->next_picture_names != nullptr) {
         clear_next_picture();
         runner.next_palette =
             static_cast<uint8_t*>(app::allocate_memory(gfx2d::PALETTE_BYTES, "Next screen palette"));
@@ -316,6 +371,10 @@ void close_screen(ScreenDef* def) {
         }
     }
     if (!popup) {
+        if (!software() && runner.effect_slot >= 0) {
+            hwdisplay::destroy_texture_anim(runner.effect_slot, 0);
+            runner.effect_slot = -1;
+        }
         if (software()) {
             gfx2d::clear_text_blocks();
             gfx2d::release_screen_backgrounds();
@@ -370,7 +429,13 @@ void run_screen(ScreenDef* def) {
 
     platform::poll_mouse();
     update_menu_focus(def);
-    if (!popup) {
+    if (!popup && !software()) {
+        update_icon_states(def);
+        draw_icons(def);
+        present_frame();
+        run_hw_effect(def, false);
+        icon_table.menu_bits = 0;
+    } else if (!popup) {
         update_icon_states(def);
         draw_icons(def);
         gfx2d::render_draw_lists();
@@ -393,12 +458,16 @@ void run_screen(ScreenDef* def) {
         update_menu_focus(def);
         update_icon_states(def);
         draw_icons(def);
-        gfx2d::render_draw_lists();
-        if (platform::pump_state.screen_dirty != 0 && software()) {
-            show_background_on_both_pages();
-            platform::pump_state.screen_dirty = 0;
+        if (software()) {
+            gfx2d::render_draw_lists();
+            if (platform::pump_state.screen_dirty != 0) {
+                show_background_on_both_pages();
+                platform::pump_state.screen_dirty = 0;
+            }
+            platform::flip_screen();
+        } else {
+            present_frame();
         }
-        platform::flip_screen();
         if ((platform::key_state_table[ESCAPE_KEY] & 0x80) != 0) {
             platform::key_state_table[ESCAPE_KEY] = 0;
             runner.screen_result = RESULT_BACK;
@@ -410,7 +479,19 @@ void run_screen(ScreenDef* def) {
             runner.screen_result = RESULT_BACK;
     }
 
-    if (!popup) {
+    if (!popup && !software()) {
+        start_screen_exit(def);
+        def->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
+        // The exit fade of the background, or one plain frame.
+        if (runner.effect_slot >= 0 && runner.effect_exit >= 23 && runner.effect_exit <= 25) {
+            hwdisplay::restart_texture_anim(runner.effect_slot, 0, runner.effect_grid, runner.effect_exit);
+            run_hw_effect(def, true);
+        } else {
+            step_screen_exit(def);
+            draw_icons(def);
+            present_frame();
+        }
+    } else if (!popup) {
         start_screen_exit(def);
         def->flags &= static_cast<uint16_t>(~SCREEN_POINTER);
         gfx2d::get_palette_range_6bit(0, gfx2d::PALETTE_SIZE, gfx2d::palette_state.saved_palette.data());

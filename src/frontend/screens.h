@@ -62,6 +62,10 @@ struct RunnerState {
     uint8_t* next_palette = nullptr;
     uint8_t* next_picture = nullptr;
     int32_t popup_depth = 0;
+    // The hardware display's background effect of the screen on top, its grid and its exit fade.
+    int32_t effect_slot = -1;
+    int32_t effect_grid = 0;
+    int32_t effect_exit = 0;
     char title_buffer[TITLE_BUFFER_SIZE] = {};
 };
 extern RunnerState runner;

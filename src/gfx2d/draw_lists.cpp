@@ -10,6 +10,7 @@
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
 #include "gfx2d/stubs.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/stubs.h"
 #include "platform/display.h"
 

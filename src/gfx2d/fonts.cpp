@@ -9,6 +9,7 @@
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/stubs.h"
 #include "platform/files.h"
 
@@ -187,7 +188,7 @@ void load_font(int32_t slot, int32_t font_id) {
         if (row.file == nullptr)
             return;
         font_state.font_slot_map[static_cast<size_t>(font_id)] = static_cast<uint8_t>(slot);
-        const int32_t handle = hwdisplay::add_hw_font(platform::resolve_data_path(row.file), 0);
+        const int32_t handle = hwdisplay::add_hw_font(platform::resolve_data_path(row.file));
         hwdisplay::set_hw_font_colour(handle, row.colour);
         font_state.hw_handles[slot] = handle;
         font_state.hw_loaded[slot] = 1;

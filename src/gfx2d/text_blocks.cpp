@@ -9,6 +9,7 @@
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/stubs.h"
 #include "platform/display.h"
 

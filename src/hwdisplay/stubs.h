@@ -8,7 +8,9 @@
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/render_layer.h"
+#include "hwdisplay/texture_anims.h"
 #include "hwdisplay/texture_table.h"
 #include "hwdisplay/view_transitions.h"
 
@@ -17,8 +19,6 @@ namespace orb::hwdisplay {
 void load_hw_models();
 void free_hw_models();
 void free_match_scene();
-void destroy_all_texture_anims();
-void free_texture_anim_textures();
 
 // The match set-up's calls on the hardware display.
 // Builds the stadium, pitch and sky texture folders from the ground, time of day and weather.
@@ -30,29 +30,10 @@ void set_default_render_states();
 extern TextureHandle current_ground_texture;
 void create_player_model_instance(uint32_t instance, int variant, int model, const char* folder,
                                   const char* const* texture_names, int count);
-void restart_texture_anim(int anim, int a, int b, int c);
-void draw_texture_anims();
-// Non-zero once the texture animation has reached its end.
-int get_texture_anim_flag();
-void destroy_texture_anim(int anim, int a);
 void prime_match_frame();
 void reset_phase_object();
 // Releases the last texture pass (entering the toss).
 void drop_last_texture_pass();
-
-// The hardware flush of the sprite draw lists: the text flag (1 from start-up) and the strings queued
-// for the hardware fonts.
-uint32_t get_hw_text_flag();
-void draw_hw_text_list();
-
-// Hardware fonts: a font slot (at most 15) from a font file, its colour 0xAARRGGBB, strings drawn with
-// the inline text codes (the end position written back), glyph advances and the line height.
-int32_t add_hw_font(const char* file, int32_t flags);
-void set_hw_font_colour(int32_t handle, uint32_t colour);
-void free_hw_font(int32_t handle);
-void draw_hw_string_at(const char* text, float* position, uint32_t clip, int32_t handle);
-int32_t get_hw_glyph_width(int32_t character, int32_t handle);
-int32_t get_hw_font_height(int32_t handle);
 
 // Casts a posed instance's shadow by its shadow-quality code (nothing until the shadows are built).
 struct ModelInstance;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "match/ball.h"
@@ -20,8 +19,10 @@
 #include "match/sides.h"
 #include "match/stubs.h"
 #include "players/human_control.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"

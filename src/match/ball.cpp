@@ -16,8 +16,10 @@
 #include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/locomotion.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/skeleton.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "match/captions.h"
@@ -14,8 +13,10 @@
 #include "match/orders.h"
 #include "players/anim_control.h"
 #include "players/locomotion.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/stubs.h"
 
 namespace orb::match {

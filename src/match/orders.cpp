@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/field.h"
@@ -14,7 +13,9 @@
 #include "match/stubs.h"
 #include "match/team_ai.h"
 #include "players/carrier_choices.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 
 namespace orb::match {
 namespace {
@@ -82,6 +83,12 @@ void turn_for_side(const MatchPlayer& player, int32_t& x, int32_t& y) {
         x = -x;
         y = -y;
     }
+}
+
+// A table's point for the player's end: formation tables are turned already.
+void turn_table_point(const MatchPlayer& player, DataRef table, int32_t& x, int32_t& y) {
+    if (!is_formation_table(table))
+        turn_for_side(player, x, y);
 }
 
 // A table entry kept as 16-bit values in the low halves of its words.
@@ -356,7 +363,7 @@ void order_to_role_position(MatchPlayer& player, DataRef table) {
         int32_t y = 0;
         if (team->role_numbers[role] != player.position || !short_point(table, role, x, y))
             continue;
-        turn_for_side(player, x, y);
+        turn_table_point(player, table, x, y);
         post_place(player, x, y, 1);
         return;
     }
@@ -367,7 +374,7 @@ void order_to_formation_place(MatchPlayer& player, DataRef table) {
     int32_t y = 0;
     if (!table_point(table, player.position, x, y))
         return;
-    turn_for_side(player, x, y);
+    turn_table_point(player, table, x, y);
     post_place(player, x, y, 1);
 }
 
@@ -376,7 +383,7 @@ void order_to_table_position(MatchPlayer& player, DataRef table) {
     int32_t y = 0;
     if (!short_point(table, player.position, x, y))
         return;
-    turn_for_side(player, x, y);
+    turn_table_point(player, table, x, y);
     post_place(player, x, y, 1);
 }
 
@@ -396,7 +403,7 @@ void order_to_mark_offset(MatchPlayer& player, DataRef table, int index) {
     } else {
         if (!short_point(table, index, x, y))
             return;
-        turn_for_side(player, x, y);
+        turn_table_point(player, table, x, y);
     }
     post_place(player, match_state.mark.x + x, match_state.mark.y + y, 255);
 }
@@ -407,7 +414,7 @@ void order_to_set_position(MatchPlayer& player, DataRef table) {
     if (!table_point(table, player.position, x, y))
         return;
     if (!is_own_kickout_table(player, table))
-        turn_for_side(player, x, y);
+        turn_table_point(player, table, x, y);
     players::find_open_space(player, x, y);
     post_place(player, x, y, 1);
 }

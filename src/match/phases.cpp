@@ -1,12 +1,13 @@
 #include "match/phases.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
+#include "host/process.h"
 #include "hwdisplay/stubs.h"
 #include "match/awards.h"
 #include "match/ball.h"
@@ -21,7 +22,9 @@
 #include "players/anim_table.h"
 #include "players/human_control.h"
 #include "players/morale.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
@@ -611,6 +614,10 @@ void set_match_phase(uint8_t phase) {
             for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
                 team_player(t, slot).melee_word = 0;
     match_state.phase = phase;
+    // The program's trace follows the match through its phases (a human side's stoppages show there).
+    char note[32];
+    std::snprintf(note, sizeof note, "match phase %d", int{phase});
+    host::trace(note);
     presentation::say_if_quiet(0);
     presentation::say_listed_filler();
     phases.end_request = 0;

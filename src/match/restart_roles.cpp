@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/interchange.h"
 #include "players/team_ai_data.h"
@@ -234,10 +233,6 @@ void give_role(int team, int slot, int index) {
     player.restart_index = static_cast<uint8_t>(index);
 }
 
-bool is_formation_table(DataRef table) {
-    return table >= FORMATION_TABLE_REF && table < FORMATION_TABLE_REF + TEAM_COUNT;
-}
-
 // A team's current plan point for a position, the right way round for the team.
 bool plan_point(const MatchTeam& team, int position, int32_t& x, int32_t& y) {
     const DataRef table = kickout_table_of(team);
@@ -251,6 +246,10 @@ bool plan_point(const MatchTeam& team, int position, int32_t& x, int32_t& y) {
 }
 
 } // namespace
+
+bool is_formation_table(DataRef table) {
+    return table >= FORMATION_TABLE_REF && table < FORMATION_TABLE_REF + TEAM_COUNT;
+}
 
 bool table_point(DataRef table, int index, int32_t& x, int32_t& y) {
     if (index < 0)

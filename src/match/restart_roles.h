@@ -18,6 +18,9 @@ inline constexpr int KICKOUT_POINTS = 23;
 // team 0 and team 1, for side 2.
 inline constexpr DataRef ROLE_TABLE_REF = 40;
 inline constexpr DataRef KICKIN_SPOT_TABLE_REF = 48;
+// A team's formation table: its points are on the field already turned for the team's end, where every
+// other table is written for side 2.
+bool is_formation_table(DataRef table);
 // Entry `index` of a table; false (and nothing written) for an unknown table or an index past its end.
 bool table_point(DataRef table, int index, int32_t& x, int32_t& y);
 // The team's kick-out table as its formation_points names it.

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/language.h"
 #include "frontend/string_ids.h"
-#include "frontend/stubs.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/stubs.h"
@@ -27,8 +25,10 @@
 #include "platform/stubs.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"
 

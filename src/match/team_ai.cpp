@@ -22,8 +22,10 @@
 #include "players/interception.h"
 #include "players/locomotion.h"
 #include "players/morale.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 
 namespace orb::match {
 

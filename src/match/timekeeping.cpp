@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "match/awards.h"
@@ -22,7 +21,9 @@
 #include "match/stoppages.h"
 #include "match/stubs.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"

@@ -6,7 +6,6 @@
 
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
 #include "gfx2d/palette.h"
@@ -26,7 +25,9 @@
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"

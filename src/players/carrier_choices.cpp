@@ -15,7 +15,9 @@
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/locomotion.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 
 namespace orb::players {

@@ -733,6 +733,16 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
     return 1;
 }
 
+int contest_leap_possible(MatchPlayer& p, int32_t kind, MatchPlayer* partner) {
+    const uint32_t random = match::match_state.random.main;
+    int16_t reactions[2] = {p.reaction_words[0], p.reaction_words[1]};
+    const int answer = plan_contest_leap(p, kind, partner, 0);
+    match::match_state.random.main = random;
+    p.reaction_words[0] = reactions[0];
+    p.reaction_words[1] = reactions[1];
+    return answer;
+}
+
 LeapLaunch solve_leap_launch(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, int mode,
                              int32_t cap) {
     const match::MatchBall& ball = match::match_state.ball;

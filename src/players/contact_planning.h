@@ -41,6 +41,9 @@ void plan_ball_contact(match::MatchPlayer& official);
 
 // 1 when a leap of a kind (57..71) can meet the ball; with `commit` it also writes his leap plan.
 int plan_contest_leap(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* partner, int commit);
+// The same question asked by the display: the answer alone, with the player's reaction words and the
+// match's random stream left as they were, so that drawing a frame never changes the match.
+int contest_leap_possible(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* partner);
 // The take-off for a leap: ticks to the meeting (0 for none), the vertical speed and the horizontal
 // velocity (16.16), for an animation's contact at a frame (mode 1: the numbered model point).
 struct LeapLaunch {

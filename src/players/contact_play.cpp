@@ -16,8 +16,10 @@
 #include "players/locomotion.h"
 #include "players/morale.h"
 #include "players/player_ai.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
 
@@ -93,6 +95,38 @@ bool is_fighter(const MatchPlayer& p) {
 
 } // namespace
 
+namespace {
+
+struct TacklePass {
+    bool open = false;
+    uint16_t flags[match::TEAM_COUNT][match::TEAM_SLOTS] = {};
+};
+TacklePass tackle_pass;
+
+// A man's flags as the tacklers judge them.
+uint16_t judged_flags(const MatchPlayer& p) {
+    if (!tackle_pass.open || p.team_index < 0 || p.team_index >= match::TEAM_COUNT)
+        return p.flags;
+    const match::MatchTeam& team = match_state.teams[p.team_index];
+    for (int slot = 0; slot < match::TEAM_SLOTS; ++slot)
+        if (&team.players[slot].player == &p)
+            return tackle_pass.flags[p.team_index][slot];
+    return p.flags;
+}
+
+} // namespace
+
+void begin_tackle_pass() {
+    for (int t = 0; t < match::TEAM_COUNT; ++t)
+        for (int slot = 0; slot < match::TEAM_SLOTS; ++slot)
+            tackle_pass.flags[t][slot] = match_state.teams[t].players[slot].player.flags;
+    tackle_pass.open = true;
+}
+
+void end_tackle_pass() {
+    tackle_pass.open = false;
+}
+
 int32_t tackle_score(const MatchPlayer& player, const MatchPlayer& target, int32_t d) {
     const int16_t c = static_cast<int16_t>(is_human(player) ? (768 - d) >> 4 : (384 - d) >> 7);
     const int16_t s =
@@ -106,7 +140,7 @@ void chase_and_tackle(MatchPlayer& player) {
         player.anim_index == ANIM_BUMP_TACKLE || (player.flags & 0x580) != 0)
         return;
     MatchPlayer* target = match::player_at(player.target_player);
-    if (target == nullptr || (target->flags & 0xD80) != 0)
+    if (target == nullptr || (judged_flags(*target) & 0xD80) != 0)
         return;
     const int32_t d = match::octagonal_distance(target->x - player.x, target->y - player.y);
     const uint8_t bearing = match::angle_to(target->x - player.x, target->y - player.y);
@@ -165,11 +199,12 @@ void attempt_tackle(MatchPlayer& player, int32_t s) {
         resolve_tackle(player, *target, 1, 0);
         return;
     }
-    if ((target->flags & match::PLAYER_FLAG_HANDBALLING) != 0) {
+    const uint16_t target_flags = judged_flags(*target);
+    if ((target_flags & match::PLAYER_FLAG_HANDBALLING) != 0) {
         resolve_tackle(player, *target, 1, 5);
         return;
     }
-    if ((target->flags & match::PLAYER_FLAG_KICKING) != 0) {
+    if ((target_flags & match::PLAYER_FLAG_KICKING) != 0) {
         const int32_t diff = static_cast<int8_t>(static_cast<uint8_t>(target->facing - player.facing));
         const int32_t turn = diff / 3;
         target->steer_facing = static_cast<uint16_t>(static_cast<uint8_t>(target->steer_facing + turn));

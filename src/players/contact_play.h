@@ -12,6 +12,11 @@ namespace orb::players {
 // standing-target terms of chase_and_tackle).
 int32_t tackle_score(const match::MatchPlayer& player, const match::MatchPlayer& target, int32_t d);
 void chase_and_tackle(match::MatchPlayer& player);
+// The AI pass steps the teams in a fixed order, and a carrier who starts his kick or handball in it would
+// be safe from every tackler stepped after him: tacklers judge the men as they stood when the pass began.
+// `begin_tackle_pass` notes them; `end_tackle_pass` goes back to judging them as they are.
+void begin_tackle_pass();
+void end_tackle_pass();
 void attempt_tackle(match::MatchPlayer& player, int32_t score);
 void resolve_tackle(match::MatchPlayer& tackler, match::MatchPlayer& target, int knock, int outcome);
 

@@ -22,7 +22,9 @@
 #include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
@@ -54,6 +56,8 @@ constexpr uint32_t ANIM_BREAK_OFF = 364;
 constexpr uint32_t ANIM_KICK_TO_SELF = 377;
 // The ticks a bump or side-on tackle takes to reach its man: the speed it needs follows from them.
 constexpr int32_t CONTACT_TICKS = 16;
+// The centre-bounce line-up pattern has spread out on the screen: it may be confirmed.
+constexpr uint32_t BOUNCE_PATTERN_SHOWN = 164;
 
 // The player moves his own way while an animation owns him.
 bool animation_driven(const MatchPlayer& p) {
@@ -176,6 +180,22 @@ void release_control_flag(MatchPlayer& p) {
     p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_HUMAN);
 }
 
+// The human kicker stands at his mark this tick. Nothing else ends the umpire's wait for a human side's
+// kicker, so after a while of standing his set kick starts and the kick meter opens; until then an arrow
+// plays on and button 1 kicks at once. (The man loses his control flag every other tick while he
+// stands, so the stand is measured on the match's tick count.)
+void stand_at_mark(const MatchPlayer& p) {
+    ControlActionState& s = control_actions;
+    const int32_t now = match_state.globals.total_time_ticks;
+    if (s.mark_stander != ref_of(p) || now - s.mark_stand_last > 2 || now < s.mark_stand_last) {
+        s.mark_stander = ref_of(p);
+        s.mark_stand_from = now;
+    }
+    s.mark_stand_last = now;
+    if (now - s.mark_stand_from >= MARK_STAND_TICKS)
+        match_state.phases.play_on_wait = 1;
+}
+
 MatchPlayer* opponent_ahead_for_contact(MatchPlayer& p, int32_t* distance) {
     MatchPlayer* best = nullptr;
     int32_t best_score = 0;
@@ -235,11 +255,12 @@ bool kicking_team(const MatchPlayer& p) {
 
 void place_defence(MatchPlayer& p, bool with_man_on_mark) {
     match::MatchTeam& team = team_record(p);
-    team.set_play_confirmed = 1;
-    match::place_restart_roles(team_of(p), team.set_play_variant);
+    const int variant = std::clamp<int>(team.plan.number, 0, 7);
+    team.plan.ready = 1;
+    match::place_restart_roles(team_of(p), variant);
     if (!with_man_on_mark)
         return;
-    if (team.set_play_variant < 7)
+    if (variant < 7)
         match::set_man_on_mark(
             player_at(find_nearest_team_player(p.side, match_state.mark.x, match_state.mark.y)));
     else
@@ -829,6 +850,8 @@ void ctl_play_on_check(MatchPlayer& p) {
         return;
     if (match_state.phases.play_on == 0) {
         if (c->dir_index == 0) {
+            if (match_state.phase == match::PHASE_MARK && ref_of(p) == match_state.roles.set_kicker)
+                stand_at_mark(p);
             release_control_flag(p);
             return;
         }
@@ -857,89 +880,95 @@ void ctl_pick_target(MatchPlayer& p) {
     pick_controlled_player(p);
 }
 
+// The human side's choices at stoppages work on the team's set-play plan, the same words the phase
+// handlers and the rules read for a computer side: the option turn and the ready flag at bounces,
+// ball-ups and throw-ins, the line-up pattern and its launch at the centre bounce, the plan number at a
+// kick-in.
 void ctl_choose_restart_side(MatchPlayer& p) {
-    match::MatchTeam& team = team_record(p);
+    match::SetPlayPlan& plan = team_record(p).plan;
     const ControllerState* c = controller_of(p);
-    if (c == nullptr || team.restart_confirmed != 0 || team.restart_choice != 0)
+    if (c == nullptr || plan.ready != 0 || plan.turn != 0)
         return;
     if ((c->menu_bits & 1) != 0)
-        team.restart_choice = 2;
+        plan.turn = 2;
     else if ((c->menu_bits & 2) != 0)
-        team.restart_choice = -2;
+        plan.turn = -2;
 }
 
 void ctl_confirm_restart_side(MatchPlayer& p) {
-    match::MatchTeam& team = team_record(p);
-    if (team.restart_choice == 0)
-        team.restart_confirmed = 1;
+    match::SetPlayPlan& plan = team_record(p).plan;
+    if (plan.turn == 0)
+        plan.ready = 1;
 }
 
 void ctl_choose_kickin_side(MatchPlayer& p) {
-    match::MatchTeam& team = team_record(p);
+    match::SetPlayPlan& plan = team_record(p).plan;
     const ControllerState* c = controller_of(p);
-    if (c == nullptr || team.restart_confirmed != 0 || team.restart_choice != 0)
+    if (c == nullptr || plan.ready != 0 || plan.turn != 0)
         return;
     if ((c->menu_bits & 1) != 0) {
-        team.restart_choice = 1;
-        team.choice_step = 0;
+        plan.turn = 1;
+        plan.turn_time = 0;
     } else if ((c->menu_bits & 2) != 0) {
-        team.restart_choice = -1;
-        team.choice_step = 0;
+        plan.turn = -1;
+        plan.turn_time = 0;
     }
 }
 
 void ctl_confirm_kickin_side(MatchPlayer& p) {
     match_state.clock.flags = (match_state.clock.flags | 0x20u) & ~0x10u;
-    team_record(p).restart_confirmed = 1;
+    team_record(p).plan.ready = 1;
 }
 
 void ctl_step_bounce_variant(MatchPlayer& p) {
     match::MatchTeam& team = team_record(p);
     const ControllerState* c = controller_of(p);
-    if (c == nullptr || team.bounce_locked != 0)
+    if (c == nullptr || team.plan.launched != 0)
         return;
+    const int variant = team.plan.pattern;
     if ((c->menu_bits & 1) != 0)
-        team.bounce_variant = team.bounce_variant >= 8 ? 0 : static_cast<uint8_t>(team.bounce_variant + 1);
+        team.plan.pattern = static_cast<int8_t>(variant >= 8 ? 0 : variant + 1);
     else if ((c->menu_bits & 2) != 0)
-        team.bounce_variant = team.bounce_variant == 0 || team.bounce_variant > 8
-                                  ? 8
-                                  : static_cast<uint8_t>(team.bounce_variant - 1);
-    team.bounce_ready = 0;
+        team.plan.pattern = static_cast<int8_t>(variant <= 0 || variant > 8 ? 8 : variant - 1);
+    team.plan_anim = 0;
 }
 
 void ctl_confirm_bounce_variant(MatchPlayer& p) {
     match::MatchTeam& team = team_record(p);
-    if (team.bounce_locked != 0 || team.bounce_variant == 255 || team.bounce_ready != 164)
+    if (team.plan.launched != 0 || team.plan.pattern < 0 || team.plan_anim != BOUNCE_PATTERN_SHOWN)
         return;
     if (match_state.globals.ball_up_released != 0)
         match_state.clock.flags = (match_state.clock.flags | 0x20u) & ~0x10u;
-    match::set_play_positions(team_of(p), team.bounce_variant, 2);
-    team.bounce_locked = 1;
+    match::set_play_positions(team_of(p), 4, 0);
+    team.plan.launched = 1;
 }
 
 void ctl_step_set_play_variant(MatchPlayer& p) {
     match::MatchTeam& team = team_record(p);
     const ControllerState* c = controller_of(p);
-    if (c == nullptr || team.set_play_confirmed != 0 || match_state.phases.stoppage_word == 0)
+    if (c == nullptr || team.plan.ready != 0 || match_state.phases.stoppage_word == 0)
         return;
     if ((c->menu_bits & 12) == 0)
         return;
-    team.set_play_variant =
-        static_cast<uint8_t>((team.set_play_variant + ((c->menu_bits & 8) != 0 ? 1 : 7)) & 7);
+    const int variant = (std::clamp<int>(team.plan.number, 0, 7) + ((c->menu_bits & 8) != 0 ? 1 : 7)) & 7;
+    team.plan.number = static_cast<int8_t>(variant);
+    team.formation_points = match::KICKOUT_TABLE_REF + static_cast<match::DataRef>(variant);
     if (kicking_team(p))
-        match::place_kickout_roles(team_of(p), team.set_play_variant);
+        match::place_kickout_roles(team_of(p), variant);
     else
-        match::place_restart_roles(team_of(p), team.set_play_variant);
+        match::place_restart_roles(team_of(p), variant);
     presentation::choice_display.mode = 8;
     presentation::choice_display.phase = 0;
     presentation::choice_display.time = 2 * match_state.clock.tick_length;
 }
 
 void ctl_confirm_set_play_variant(MatchPlayer& p) {
-    for (match::MatchTeam& team : match_state.teams)
-        team.set_play_confirmed = 1;
-    const match::MatchTeam& team = team_record(p);
-    if (team.set_play_variant < 7)
+    match::MatchTeam& team = team_record(p);
+    // The other side, computer or human, waits for this confirmation before it sets its own play.
+    match_state.phases.kickin_ready = 1;
+    team.plan.ready = 1;
+    team.plan.number = static_cast<int8_t>(std::clamp<int>(team.plan.number, 0, 7));
+    if (team.plan.number < 7)
         match::set_man_on_mark(
             player_at(find_nearest_team_player(p.side, match_state.mark.x, match_state.mark.y)));
     else
@@ -995,10 +1024,12 @@ void ctl_choose_toss(MatchPlayer& p) {
 void ctl_confirm_toss(MatchPlayer& p) {
     match::MatchTeam& team = team_record(p);
     const match::MatchTeam& other = match_state.teams[1 - team_of(p)];
-    if (team.toss_call == 0)
-        team.toss_side_choice = static_cast<uint8_t>(-1);
-    else if (team.toss_call == other.toss_call)
+    // A call the other side does not share (a computer side makes none) still lets the captains go to
+    // the toss: the side is settled by the call at the toss itself.
+    if (team.toss_call != 0 && team.toss_call == other.toss_call)
         team.toss_side_choice = 1;
+    else
+        team.toss_side_choice = static_cast<uint8_t>(-1);
 }
 
 void ctl_choose_toss_call(MatchPlayer& p) {

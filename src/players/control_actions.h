@@ -23,7 +23,14 @@ void run_pressed_action(int mode, int slot, match::MatchPlayer& player);
 struct ControlActionState {
     int32_t aftertouch = 32;
     int32_t stored_camera = 7;
+    // A human kicker standing at his mark without playing on: since which tick, and the last tick seen.
+    match::PlayerRef mark_stander = match::NO_PLAYER;
+    int32_t mark_stand_from = 0;
+    int32_t mark_stand_last = 0;
 };
+// Ticks a human kicker stands at his mark, neither playing on nor kicking at once, before his set kick
+// starts with the kick meter.
+inline constexpr int32_t MARK_STAND_TICKS = 62;
 extern ControlActionState control_actions;
 void reset_control_actions();
 

@@ -16,8 +16,10 @@
 #include "players/contact_planning.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::players {

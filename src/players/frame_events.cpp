@@ -22,9 +22,11 @@
 #include "players/control_actions.h"
 #include "players/human_control.h"
 #include "players/morale.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/stubs.h"
 
@@ -174,8 +176,21 @@ bool is_carrier(const MatchPlayer& p) {
     return ref != match::NO_PLAYER && ref == ms().roles.ball_carrier;
 }
 
+struct CatchContest {
+    bool open = false;
+    match::PlayerRef claimant = match::NO_PLAYER;
+    int64_t distance = 0; // squared, hands to ball
+};
+CatchContest catch_contest;
+
 bool nobody_carries() {
-    return ms().roles.ball_carrier == match::NO_PLAYER && ms().roles.ball_official == match::NO_PLAYER;
+    return ms().roles.ball_carrier == match::NO_PLAYER && ms().roles.ball_official == match::NO_PLAYER &&
+           catch_contest.claimant == match::NO_PLAYER;
+}
+
+void take_catch(MatchPlayer& p) {
+    p.ai_state = 0;
+    match::set_ball_carrier(&p);
 }
 
 int64_t fixed_of_velocity(int16_t whole, uint16_t frac) {
@@ -417,7 +432,7 @@ void event_take_catch(MatchPlayer& p) {
     if (p.cannot_take_ball != 0)
         return;
     presentation::flush_pending_commentary();
-    if (!nobody_carries())
+    if (ms().roles.ball_carrier != match::NO_PLAYER || ms().roles.ball_official != match::NO_PLAYER)
         return;
     int32_t at[3];
     if (p.overlay_anim != 0)
@@ -427,10 +442,29 @@ void event_take_catch(MatchPlayer& p) {
     const match::MatchBall& ball = ms().ball;
     const int32_t across = match::hypot_int(match::whole(ball.x) - at[0], match::whole(ball.y) - at[1]);
     const int32_t height = match::abs_int(match::whole(ball.z) - at[2]);
-    if (across <= CATCH_REACH && height < CATCH_REACH) {
-        p.ai_state = 0;
-        match::set_ball_carrier(&p);
+    if (across > CATCH_REACH || height >= CATCH_REACH)
+        return;
+    if (!catch_contest.open) {
+        take_catch(p);
+        return;
     }
+    const int64_t distance = int64_t{across} * across + int64_t{height} * height;
+    if (catch_contest.claimant == match::NO_PLAYER || distance < catch_contest.distance) {
+        catch_contest.claimant = match::ref_of(p);
+        catch_contest.distance = distance;
+    }
+}
+
+void open_catch_contest() {
+    catch_contest = CatchContest{};
+    catch_contest.open = true;
+}
+
+void settle_catch_contest() {
+    MatchPlayer* winner = match::player_at(catch_contest.claimant);
+    catch_contest = CatchContest{};
+    if (winner != nullptr && nobody_carries())
+        take_catch(*winner);
 }
 
 void event_take_pickup(MatchPlayer& p) {

@@ -78,6 +78,12 @@ void event_whistle(match::MatchPlayer& player);
 void event_play_on_call(match::MatchPlayer& player);
 void event_tackle_thud(match::MatchPlayer& player);
 
+// Catches in one motion pass: while it is open, a catch whose hands reach the ball only claims it, and the
+// claimant whose hands are nearest the ball takes it when the pass is settled. Both teams' men move in a
+// fixed order, so taking the ball at once would hand every tied contest to the team that moves first.
+void open_catch_contest();
+void settle_catch_contest();
+
 // The player the last pick-up event ran for: a man who has just fumbled does not gather at once.
 match::PlayerRef last_pickup_player();
 // Where a player's hands are for a pick-up, from his position (x, y, height).

@@ -16,7 +16,9 @@
 #include "players/control_actions.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
-#include "players/stubs.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
@@ -204,6 +206,12 @@ bool switch_held_back(uint8_t phase) {
            phase == 11 || phase == 39 || phase == 52 || phase == 57 || (phase >= 58 && phase <= 72);
 }
 
+// The modes of the team's choices at stoppages: the restart side, the bounce pattern, the throw-in side,
+// the set plays and the toss.
+bool is_choice_mode(int mode) {
+    return mode == 11 || mode == 12 || mode == 14 || (mode >= 18 && mode <= 35);
+}
+
 bool paused() {
     return presentation::match_loop.hold_frame != 0;
 }
@@ -214,6 +222,14 @@ void read_menu_and_turn_bits(ControllerState& record) {
     record.menu_bits = static_cast<uint8_t>(record.raw_directions & 15);
     record.turn_bits = record.menu_bits;
     record.kick_bits = static_cast<uint8_t>(record.buttons & 1);
+}
+
+void read_controller_directions(ControllerState& record) {
+    read_menu_and_turn_bits(record);
+    record.dir_index = direction_from_bits(record.directions);
+    record.dir_x = DIRECTION_DX[record.dir_index];
+    record.dir_y = DIRECTION_DY[record.dir_index];
+    record.dir_facing = DIRECTION_FACING[record.dir_index];
 }
 
 } // namespace
@@ -507,13 +523,18 @@ void update_player_decisions() {
             continue;
         if ((first->flags & match::PLAYER_FLAG_HUMAN) == 0) {
             first->flags |= match::PLAYER_FLAG_HUMAN;
+            // The team AI takes the men's control flags every tick at some stoppages while it walks them
+            // to their places; the team's choices there are the controller's all the same.
+            const int mode = control_mode_for_phase(match_state.phase);
+            if (is_choice_mode(mode)) {
+                read_controller_directions(record);
+                for (const platform::PlayerRef ref : record.players)
+                    if (MatchPlayer* p = player_at(static_cast<PlayerRef>(ref)))
+                        phase_action_table(*p, mode);
+            }
             continue;
         }
-        read_menu_and_turn_bits(record);
-        record.dir_index = direction_from_bits(record.directions);
-        record.dir_x = DIRECTION_DX[record.dir_index];
-        record.dir_y = DIRECTION_DY[record.dir_index];
-        record.dir_facing = DIRECTION_FACING[record.dir_index];
+        read_controller_directions(record);
 
         bool holds_kicker = false;
         bool holds_carrier = false;
@@ -635,7 +656,10 @@ void phase_action_table(MatchPlayer& q, int mode) {
     ControllerState* controller = controller_of(q);
     if (controller == nullptr || !is_lead_controlled_player(q))
         return;
-    if ((controller->released & 15) != 0)
+    // A button let go runs slot 0; at a stoppage's choices an arrow newly pressed does too, so that the
+    // arrows choose and a button confirms (a button's press would confirm before its release chose).
+    if ((controller->released & 15) != 0 ||
+        (is_choice_mode(mode) && (controller->raw_directions_set & 15) != 0))
         run_pressed_action(mode, 0, q);
     const int pressed = static_cast<int>(controller->pressed & 15);
     if (pressed != 0) {

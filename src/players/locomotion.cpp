@@ -17,6 +17,7 @@
 #include "match/restart_roles.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/frame_events.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "presentation/phase_fade.h"
@@ -1186,8 +1187,10 @@ void update_players_motion() {
             p.steering_wait = 0;
     });
     build_contact_index();
+    open_catch_contest();
     for (match::MatchTeam& team : match_state.teams)
         update_team_motion(team);
+    settle_catch_contest();
     locomotion_state.indexed = false;
 }
 

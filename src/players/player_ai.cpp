@@ -19,8 +19,10 @@
 #include "players/contact_play.h"
 #include "players/disposals.h"
 #include "players/locomotion.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/steering.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
 
 namespace orb::players {
@@ -735,6 +737,7 @@ void official_ai_step(MatchPlayer& o) {
 void run_player_ai() {
     if (match_state.ai.bump_cooldown != 0)
         --match_state.ai.bump_cooldown;
+    begin_tackle_pass();
     for (match::MatchTeam& team : match_state.teams) {
         for (int slot = 0; slot < match::used_team_slots(); ++slot) {
             MatchPlayer& p = team.players[slot].player;
@@ -746,6 +749,7 @@ void run_player_ai() {
             update_player_steering(p);
         }
     }
+    end_tackle_pass();
     for (int i = 0; i < match::OFFICIAL_COUNT; ++i) {
         MatchPlayer& o = match::official(i);
         official_ai_step(o);

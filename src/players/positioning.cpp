@@ -468,12 +468,11 @@ uint32_t choose_marking_opponent(uint32_t ref) {
         return match::NO_PLAYER;
     const int t = player->team_index;
     const int o = 1 - t;
-    // Formation spots in field coordinates: each team's are for side 2.
+    // Formation tables hold field points, turned for each team's end when they were loaded.
     const auto spot = [](int team, int slot, int32_t& x, int32_t& y) {
         const int32_t* point = match_state.conditions.formations[team].points[slot];
-        const int sign = match_state.teams[team].team_side == 2 ? 1 : -1;
-        x = sign * point[0];
-        y = sign * point[1];
+        x = point[0];
+        y = point[1];
     };
     int32_t px = 0;
     int32_t py = 0;

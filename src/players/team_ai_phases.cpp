@@ -1,3 +1,4 @@
+#include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 
 #include <algorithm>
@@ -24,7 +25,6 @@
 #include "players/locomotion.h"
 #include "players/order_codes.h"
 #include "players/positioning.h"
-#include "players/stubs.h"
 #include "players/team_ai_data.h"
 #include "presentation/stubs.h"
 

@@ -1,3 +1,6 @@
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 
 #include <algorithm>
@@ -7,7 +10,6 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "gfx2d/trig.h"
 #include "hwdisplay/stubs.h"
@@ -21,7 +23,6 @@
 #include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
-#include "players/stubs.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {

@@ -1,3 +1,6 @@
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 
 #include <algorithm>
@@ -11,7 +14,6 @@
 #include "app/startup.h"
 #include "competition/team_database.h"
 #include "frontend/language.h"
-#include "frontend/stubs.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -20,7 +22,6 @@
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"

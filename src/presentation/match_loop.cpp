@@ -1,3 +1,6 @@
+#include "players/positioning.h"
+#include "players/set_shots.h"
+#include "players/team_ai_phases.h"
 #include "presentation/match_loop.h"
 
 #include <cmath>
@@ -31,7 +34,6 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "presentation/panels.h"

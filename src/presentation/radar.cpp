@@ -17,8 +17,8 @@
 #include "match/stubs.h"
 #include "matchdisplay/ground_shapes.h"
 #include "platform/controllers.h"
+#include "players/contact_planning.h"
 #include "players/human_control.h"
-#include "players/stubs.h"
 #include "presentation/cameras.h"
 #include "presentation/match_loop.h"
 #include "presentation/stubs.h"
@@ -212,7 +212,7 @@ void landing_cross(uint8_t* screen) {
 }
 
 // Whether the contest planner sees the player reaching the ball in the air; the last question asked
-// counts.
+// counts. Asked without side effects: a frame drawn more or less often must not change the match.
 bool contest_planned(match::MatchPlayer& player) {
     const int team = player.team_index;
     if (team < 0 || team >= match::TEAM_COUNT || match::ball_free_in_air() == 0 ||
@@ -220,11 +220,11 @@ bool contest_planned(match::MatchPlayer& player) {
         return false;
     bool plan = false;
     if (match::MatchPlayer* ahead = match::player_at(match::player_ahead(player)))
-        plan = players::plan_contest_leap(player, 71, ahead) != 0;
+        plan = players::contest_leap_possible(player, 71, ahead) != 0;
     if (player.ai_state != 0)
-        plan = players::plan_contest_leap(player, 60, nullptr) != 0;
+        plan = players::contest_leap_possible(player, 60, nullptr) != 0;
     if (player.ai_state < 13)
-        plan = players::plan_contest_leap(player, 59, nullptr) != 0;
+        plan = players::contest_leap_possible(player, 59, nullptr) != 0;
     return plan;
 }
 

@@ -15,7 +15,7 @@
 #include "support/support.h"
 
 inline const std::vector<std::string>& tree_families() {
-    static const std::vector<std::string> families = {"fonts", "pictures", "sprites", "text", "meshes"};
+    static const std::vector<std::string> families = {"fonts", "pictures", "sprites", "text", "meshes", "hwfonts"};
     return families;
 }
 

@@ -36,23 +36,6 @@ void print(const char* format, ...) {
     std::fputs(line, stdout);
 }
 
-void set_pair(int slot, int home, int away) {
-    competition_state.fixtures[slot] = FixturePair{static_cast<int8_t>(home), static_cast<int8_t>(away)};
-}
-
-int winner(int slot) {
-    const ScorePair& score = competition_state.scores[slot];
-    const FixturePair& pair = competition_state.fixtures[slot];
-    return score.home > score.away ? pair.home : pair.away;
-}
-
-int place_of(int team) {
-    for (int i = 0; i < 8; ++i)
-        if (competition_state.slot_team[i] == team)
-            return i;
-    return 8;
-}
-
 void print_round(const char* name, int round, int first, int end) {
     for (int m = first; m < end; ++m) {
         const FixturePair& pair = competition_state.fixtures[m];
@@ -94,55 +77,28 @@ void play_season() {
               state.draws[s], state.losses[s], state.points_for[s], state.points_against[s], percentage,
               4 * state.wins[s] + 2 * state.draws[s]);
     }
-    // The finalists in ladder order.
-    int8_t finalists[8];
-    for (int i = 0; i < 8; ++i)
-        finalists[i] = competition_state.slot_team[order[i]];
-    for (int i = 0; i < 8; ++i)
-        competition_state.slot_team[i] = finalists[i];
+    // The top eight go on to the finals in ladder order.
+    take_top_eight();
 }
 
 void play_final_eight() {
     game_type = GAME_FINAL_EIGHT;
-    const int8_t* f = competition_state.slot_team;
-    set_pair(0, f[3], f[4]);
-    set_pair(1, f[2], f[5]);
-    set_pair(2, f[1], f[6]);
-    set_pair(3, f[0], f[7]);
-    play_finals("final8", 2);
-    int spared[4];
-    qualifying_final_losers(spared);
-    int winners[4] = {winner(0), winner(1), winner(2), winner(3)};
-    std::sort(winners, winners + 4, [](int a, int b) { return place_of(a) < place_of(b); });
-    // The two best placed winners wait a week; the other two meet the spared losers.
-    set_pair(4, winners[2], spared[1]);
-    set_pair(5, winners[3], spared[0]);
-    play_finals("final8", 3);
-    set_pair(6, winners[0], winner(5));
-    set_pair(7, winners[1], winner(4));
-    play_finals("final8", 4);
-    set_pair(8, winner(6), winner(7));
-    play_finals("final8", 5);
-    print("premiers %d\n", winner(8));
+    for (int round = 2; round <= 5; ++round) {
+        pair_final_eight_round(round);
+        play_finals("final8", round);
+    }
+    print("premiers %d\n", slot_winner(8));
 }
 
 void play_cup(uint8_t seed) {
     game_type = GAME_PRE_SEASON;
     reset_competition();
     shuffle_competition_slots(LADDER_SLOTS, seed);
-    for (int m = 0; m < 8; ++m)
-        set_pair(m, competition_state.slot_team[2 * m], competition_state.slot_team[2 * m + 1]);
-    play_finals("cup", 1);
-    for (int m = 0; m < 4; ++m)
-        set_pair(8 + m, winner(2 * m), winner(2 * m + 1));
-    play_finals("cup", 2);
-    set_pair(12, winner(8), winner(9));
-    set_pair(13, winner(10), winner(11));
-    play_finals("cup", 3);
-    play_finals("cup", 4);
-    set_pair(14, winner(12), winner(13));
-    play_finals("cup", 5);
-    print("cup winner %d\n", winner(14));
+    for (int round = 1; round <= 5; ++round) {
+        pair_cup_round(round);
+        play_finals("cup", round);
+    }
+    print("cup winner %d\n", slot_winner(14));
 }
 
 } // namespace
@@ -158,6 +114,8 @@ int main(int argc, char** argv) {
     reset_database_store();
     reset_match_settings();
     match_settings.quarter_length = 20;
+    // No screens here: the round results are printed instead.
+    round_hooks.run_round_results_screen = [] { return 1; };
     play_season();
     play_final_eight();
     play_cup(static_cast<uint8_t>(seed));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "frontend/screens.h"
 #include "gfx2d/font_fixture.h"
 #include "screen_fixture.h"

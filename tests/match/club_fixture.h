@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 
 namespace orbtest {

@@ -2,6 +2,7 @@
 // with scripted keys (held 150 ms or longer) or a scripted pad, and prints what the human's men do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -222,6 +223,50 @@ TEST(HumanRun, TheKickMetersPowerAndDirectionPressesKickAGoal) {
     EXPECT_TRUE(has(early, " scores 0 0 ")) << early.out;
 }
 
+TEST(HumanRun, AfterHisMarkInFrontOfGoalTheKickMeterTakesHisSetShot) {
+    // A team-mate kicks long towards goal and the human's man marks it 7,000 out (button 2). He stands:
+    // a second after he has landed his set kick starts and the kick meter opens. The stick swings the aim
+    // from the centre of the ground round him to the goal (left, then a touch down); button 1 starts the
+    // gauge, takes the power and the direction, and the kick goes through.
+    const std::string mark = "1500 key 45 down\n1650 key 45 up\n";
+    const HumanRunOutput shot = run_human(mark + "4300 key 203 down\n7700 key 203 up\n7720 key 208 down\n"
+                                                 "8120 key 208 up\n8200 key 44 down\n8350 key 44 up\n"
+                                                 "10200 key 44 down\n10350 key 44 up\n11150 key 44 down\n"
+                                                 "11300 key 44 up\n14000 key 46 down\n14150 key 46 up\n",
+                                          "7", {"-9000", "0", "high"});
+    ASSERT_EQ(shot.exit_code, 0) << shot.out;
+    const std::vector<std::string> lines = lines_of(shot.out);
+    int marked = -1;
+    int meter = -1;
+    for (const std::string& line : lines) {
+        const auto [tick, what] = split_tick(line);
+        if (what == "mark by team 0")
+            marked = tick;
+        if (what == "kick meter on for 0:0" && marked >= 0 && meter < 0)
+            meter = tick;
+    }
+    ASSERT_GE(marked, 0) << shot.out;
+    ASSERT_GE(meter, 0) << shot.out;
+    // The landing from his leap, then a second standing.
+    EXPECT_GE(meter - marked, 62) << shot.out;
+    EXPECT_LE(meter - marked, 62 + 62) << shot.out;
+    EXPECT_TRUE(has(shot, std::to_string(meter) + " phase 41 42\n")) << shot.out;
+    EXPECT_TRUE(has(shot, " set-shot power ")) << shot.out;
+    EXPECT_TRUE(has(shot, " set-shot direction 200 error 0 ")) << shot.out;
+    EXPECT_TRUE(has(shot, " phase 1 4\n")) << shot.out;
+    EXPECT_TRUE(has(shot, " scores 6 0 ")) << shot.out;
+
+    // An arrow once he has landed plays on: no set kick, no kick meter.
+    const HumanRunOutput on =
+        run_human(mark + "3400 key 203 down\n3700 key 203 up\n6000 key 46 down\n6150 key 46 up\n", "7",
+                  {"-9000", "0", "high"});
+    ASSERT_EQ(on.exit_code, 0) << on.out;
+    EXPECT_TRUE(has(on, " mark by team 0\n")) << on.out;
+    EXPECT_TRUE(has(on, " phase 41 1\n")) << on.out;
+    EXPECT_FALSE(has(on, " kick meter on ")) << on.out;
+    EXPECT_FALSE(has(on, " phase 41 42\n")) << on.out;
+}
+
 TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
     // An opponent holds the ball with the human's man 300 to his left, facing him. (At 3000 0 the
     // carrier runs into a turn at once, and a man in a one-shot animation cannot be tackled.)
@@ -242,6 +287,58 @@ TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
     const HumanRunOutput idle = run_human("450 key 46 up\n", "7", {"6000", "0", "them"});
     EXPECT_FALSE(has(idle, "tackle by team 0")) << idle.out;
     EXPECT_FALSE(has(idle, std::to_string(loose) + " ball loose at ")) << idle.out;
+}
+
+// The program itself with the keyboard moved onto the home side on the controller screen (its left
+// arrow clicked, then the tick): the match holds before the toss until the human confirms, and at the
+// toss, which the home side makes, until he calls it with an arrow; then it goes on to the centre
+// bounce, whose set play he confirms, and open play.
+TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
+    struct Case {
+        const char* name;
+        const char* arrow; // the key pressed before each button, or none
+        bool buttons;
+        uint8_t last_phase;
+    };
+    const Case cases[] = {{"no input: the captains wait to meet", nullptr, false, 22},
+                          {"buttons only: the toss waits for its call", "", true, 23},
+                          {"an arrow and a button: the toss is called", "205", true, 1}};
+    for (const Case& c : cases) {
+        orbtest::TempDir scratch;
+        std::string script = "1500 pointer 203 191\n1600 button 0 down\n1750 button 0 up\n"
+                             "3000 pointer 135 462\n3100 button 0 down\n3250 button 0 up\n";
+        for (int t = 10000; c.buttons && t < 37000; t += 3000) {
+            if (c.arrow[0] != '\0')
+                script += std::to_string(t) + " key " + c.arrow + " down\n" + std::to_string(t + 150) +
+                          " key " + c.arrow + " up\n";
+            script += std::to_string(t + 500) + " key 44 down\n" + std::to_string(t + 650) + " key 44 up\n";
+        }
+        script += "40000 close\n";
+        const std::string input = scratch.write("input.txt", script);
+        const std::string trace = scratch.path() + "/trace";
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                 orbtest::headless_program_environment(scratch, input, trace));
+        ASSERT_EQ(result.exit_code, 0) << c.name << "\n" << result.err;
+        std::vector<int> phases;
+        for (const std::string& line : lines_of(orbtest::read_file(trace)))
+            if (line.rfind("match phase ", 0) == 0)
+                phases.push_back(std::stoi(line.substr(12)));
+        ASSERT_FALSE(phases.empty()) << c.name;
+        EXPECT_EQ(phases.back(), c.last_phase) << c.name;
+        const auto reached = [&](int phase) {
+            return std::find(phases.begin(), phases.end(), phase) != phases.end();
+        };
+        EXPECT_EQ(reached(20), c.buttons) << c.name << ": the captains meet once the human has confirmed";
+        EXPECT_EQ(reached(24), c.last_phase == 1) << c.name << ": the toss itself";
+        if (c.last_phase == 1) {
+            // The centre bounce after the toss: positions, the umpire ready, the bounce, the ball up.
+            const std::vector<int> bounce = {10, 11, 52, 12, 13, 1};
+            EXPECT_TRUE(std::search(phases.begin(), phases.end(), bounce.begin(), bounce.end()) !=
+                        phases.end())
+                << c.name;
+        }
+    }
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

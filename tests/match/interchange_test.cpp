@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/interchange.h"
 #include "match_fixture.h"

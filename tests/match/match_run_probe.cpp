@@ -42,8 +42,10 @@
 #include "platform/input_record.h"
 #include "players/anim_table.h"
 #include "players/human_control.h"
+#include "players/positioning.h"
+#include "players/set_shots.h"
 #include "players/skeleton.h"
-#include "players/stubs.h"
+#include "players/team_ai_phases.h"
 #include "presentation/hud.h"
 #include "scripted_run.h"
 #include "support/png.h"
@@ -428,6 +430,7 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     for (int slot = 0; slot < TEAM_SLOTS; ++slot)
         marks += team_player(0, slot).marks;
     int meter_mode = 0;
+    uint32_t meter_on = orb::presentation::hud_state.kick_meter.on;
     int kicks = match_state.teams[0].kicks;
     int handballs = match_state.teams[0].handballs;
     int tackles = match_state.teams[0].tackles;
@@ -505,6 +508,12 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             std::printf("%d mark by team 0\n", tick);
         marks = now_marks;
         const orb::presentation::KickMeter& meter = orb::presentation::hud_state.kick_meter;
+        if (meter.on != meter_on) {
+            meter_on = meter.on;
+            if (const MatchPlayer* kicker = player_at(match_state.ai.kick_pending); meter_on != 0)
+                std::printf("%d kick meter on for %d:%d\n", tick, kicker ? kicker->team_index : -1,
+                            kicker ? kicker->position : -1);
+        }
         if (meter.mode != meter_mode) {
             if (meter.mode == -2)
                 std::printf("%d set-shot power %d\n", tick, meter.stored_power);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/grids.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
+#include "players/team_ai_data.h"
 
 using namespace orb::match;
 namespace competition = orb::competition;
@@ -215,12 +215,15 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
     }
 }
 
-TEST_F(PlayerOrders, PlaceRoutinesTurnPointsForSideOne) {
+// Formation tables are loaded as field points for their team's end, so nobody turns them again; the tables
+// written for side 2 (the role tables) are turned for a side-1 player.
+TEST_F(PlayerOrders, PlaceRoutinesTurnOnlySideTwoTablesForSideOne) {
     match_state.mark = MarkPoint{300, 400, 0, 0, 0, 0, 0, 0};
     match_state.teams[0].role_numbers[2] = 5;
     match_state.teams[1].role_numbers[2] = 5;
     // Team 1's table holds (1000 + 100 slot, -50 slot); the kick-out list of kind 1 is a foreign table.
     const DataRef foreign = FORMATION_TABLE_REF; // team 0's table, read by a team 1 player
+    const orb::players::Spot role = orb::players::DEFAULT_ROLE_TABLE[2];
     struct Case {
         const char* name;
         void (*post)(MatchPlayer&, DataRef);
@@ -232,16 +235,21 @@ TEST_F(PlayerOrders, PlaceRoutinesTurnPointsForSideOne) {
     };
     const Case cases[] = {
         {"formation place, side 2", order_to_formation_place, 0, 1, 500, -250, 1},
-        {"formation place, side 1", order_to_formation_place, 1, 2, -1500, 250, 1},
-        {"table position, side 1", order_to_table_position, 1, 2, -1500, 250, 1},
+        {"formation place, side 1", order_to_formation_place, 1, 2, 1500, -250, 1},
+        {"table position, side 1", order_to_table_position, 1, 2, 1500, -250, 1},
         {"plain position, side 1", order_to_position_plain, 1, 2, 1500, -250, 1},
-        {"role position (role 2), side 1", order_to_role_position, 1, 2, -1200, 100, 1},
-        {"set position, own table unturned", order_to_set_position, 1, 2, 1500, -250, 1},
-        {"set position, another table turned", order_to_set_position, 1, foreign, -500, 250, 1},
+        {"role position (role 2) from a formation table, side 1", order_to_role_position, 1, 2, 1200, -100,
+         1},
+        {"role position (role 2) from the role table, side 1 turned", order_to_role_position, 1,
+         ROLE_TABLE_REF, static_cast<int16_t>(-role.x), static_cast<int16_t>(-role.y), 1},
+        {"role position (role 2) from the role table, side 2", order_to_role_position, 0, ROLE_TABLE_REF,
+         static_cast<int16_t>(role.x), static_cast<int16_t>(role.y), 1},
+        {"set position, own table", order_to_set_position, 1, 2, 1500, -250, 1},
+        {"set position, another team's formation table", order_to_set_position, 1, foreign, 500, -250, 1},
         {"mark offset, own table by position",
          +[](MatchPlayer& p, DataRef t) { order_to_mark_offset(p, t, 3); }, 1, 2, 1800, 150, 255},
-        {"mark offset, another table by index",
-         +[](MatchPlayer& p, DataRef t) { order_to_mark_offset(p, t, 3); }, 1, foreign, 0, 550, 255},
+        {"mark offset, another formation table by index",
+         +[](MatchPlayer& p, DataRef t) { order_to_mark_offset(p, t, 3); }, 1, foreign, 600, 250, 255},
     };
     for (const Case& c : cases) {
         MatchPlayer& p = player(c.team, 5);

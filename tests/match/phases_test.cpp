@@ -4,7 +4,6 @@
 #include <string>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/interchange.h"

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/field.h"

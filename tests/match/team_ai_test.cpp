@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/stubs.h"
 #include "competition/team_database.h"
 #include "match/grids.h"
 #include "match/orders.h"

@@ -320,6 +320,44 @@ TEST_F(ContactPlanning, AerialContestOrderWithinTwoKilometresOfTheLanding) {
     }
 }
 
+// The display's question gives the planner's answer and leaves the match as it was: the same random
+// stream and reaction words afterwards, so a frame drawn or not never changes what follows.
+TEST_F(ContactPlanning, TheDisplaysLeapQuestionChangesNothing) {
+    MatchPlayer& p = man(0, 2);
+    p.x = 0;
+    p.y = 0;
+    p.facing = 64;
+    struct Case {
+        int32_t drop_height;
+        int32_t kind;
+    };
+    int yes = 0;
+    int no = 0;
+    for (const Case c : {Case{1500, 59}, Case{1500, 60}, Case{150, 59}, Case{6000, 57}}) {
+        kick_from(-6000, 0, 0, 0, 40);
+        match_state.ball.x = from_whole(p.x + 30);
+        match_state.ball.y = from_whole(p.y);
+        match_state.ball.z = from_whole(c.drop_height);
+        match_state.ball.vx = match_state.ball.vy = 0;
+        match_state.ball.vz = -(4 << 16);
+        p.reaction_words[0] = 7;
+        p.reaction_words[1] = 9;
+        const uint32_t random = match_state.random.main;
+        const MatchPlayer before = p;
+        const int asked = contest_leap_possible(p, c.kind, nullptr);
+        EXPECT_EQ(match_state.random.main, random) << c.drop_height << " " << c.kind;
+        EXPECT_EQ(std::memcmp(&before, &p, sizeof p), 0) << c.drop_height << " " << c.kind;
+        // The planner itself, asked without committing, answers the same and does draw.
+        EXPECT_EQ(plan_contest_leap(p, c.kind, nullptr, 0), asked) << c.drop_height << " " << c.kind;
+        EXPECT_NE(match_state.random.main, random);
+        (asked != 0 ? yes : no) += 1;
+        p = before;
+    }
+    // The cases hold both answers.
+    EXPECT_GT(yes, 0);
+    EXPECT_GT(no, 0);
+}
+
 TEST_F(ContactPlanning, TapTargetPrefersTheLeastCrowdedMate) {
     MatchPlayer& ruck = man(0, 0);
     ruck.x = 0;

@@ -98,6 +98,50 @@ TEST_F(ContactPlay, TackleOutcomes) {
     EXPECT_EQ(target.turn_correction, static_cast<int8_t>(static_cast<uint8_t>(64 - 192)) / 3);
 }
 
+// The AI pass steps team 0 first. A carrier who starts his kick or handball in the pass is tackled as he
+// stood when it began, whichever team steps first; one already kicking when it began is not.
+TEST_F(ContactPlay, TacklersJudgeTheCarrierAsTheAiPassFoundHim) {
+    struct Case {
+        const char* name;
+        int tackler_team;
+        uint16_t flags_before;
+        uint16_t flags_in_pass;
+        bool tackled;
+    };
+    const Case cases[] = {
+        {"team 0's carrier starts a kick, team 1 tackles", 1, 0, PLAYER_FLAG_KICKING | PLAYER_FLAG_ONE_SHOT,
+         true},
+        {"team 1's carrier starts a kick, team 0 tackles", 0, 0, PLAYER_FLAG_KICKING | PLAYER_FLAG_ONE_SHOT,
+         true},
+        {"team 0's carrier starts a handball, team 1 tackles", 1, 0,
+         PLAYER_FLAG_HANDBALLING | PLAYER_FLAG_ONE_SHOT, true},
+        {"team 0's carrier was kicking already", 1, PLAYER_FLAG_KICKING, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& t = man(c.tackler_team, 2);
+        MatchPlayer& v = man(1 - c.tackler_team, 2);
+        t.flags = 0;
+        v.x = 0;
+        v.y = 0;
+        t.x = 200;
+        t.y = 0;
+        t.facing = 192;
+        t.target_player = ref_of(v);
+        t.ai_state = 3;
+        t.record = 1;
+        competition::set_rating_word(*competition::player_record(1), 19, 200);
+        match_state.roles.ball_carrier = ref_of(v);
+        v.flags = c.flags_before;
+        begin_tackle_pass();
+        v.flags |= c.flags_in_pass;
+        chase_and_tackle(t);
+        end_tackle_pass();
+        EXPECT_EQ(v.anim_index == 131 || v.anim_index == 132, c.tackled) << c.name << " " << v.anim_index;
+        EXPECT_EQ(t.tackles_made, c.tackled ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(ContactPlay, AStrongTackleOnTheCarrierWinsTheBallOrHoldsHim) {
     match_state.roles.ball_carrier = ref_of(target);
     int seen[4] = {};

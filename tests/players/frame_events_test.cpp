@@ -291,6 +291,47 @@ TEST_F(FrameEvents, NoCatchWhileSomeoneCarriesOrHeCannotTakeIt) {
     EXPECT_EQ(match_state.roles.ball_carrier, ref_of(man(1, 1)));
 }
 
+// Both teams' men reach for one ball in the same motion pass; team 0's catch always fires first. The
+// ball goes to the hands nearest it, and a claim keeps a later pick-up off the ball.
+TEST_F(FrameEvents, ContestedCatchInOnePassGoesToTheNearestHands) {
+    struct Case {
+        int32_t first_off, second_off; // hands to ball, across; team 0's man, then team 1's
+        int winner;                    // team, or -1 for nobody
+    };
+    const Case cases[] = {{40, 10, 1}, {10, 40, 0}, {90, 30, 1}, {30, 90, 0}, {20, 20, 0}, {90, 80, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first_off << " v " << c.second_off);
+        SetUp();
+        MatchPlayer& first = man(0, 2);
+        MatchPlayer& second = man(1, 2);
+        first.facing = 64;
+        second.facing = 192;
+        orb::players::set_player_anim(first, 43, 0, 1.0);
+        orb::players::set_player_anim(second, 43, 0, 1.0);
+        const int32_t ball_x = 0, ball_y = 0;
+        // Each man stands so that his hands are the case's distance from the ball along x.
+        for (auto [p, off] : {std::pair{&first, -c.first_off}, std::pair{&second, c.second_off}}) {
+            p->x = 0;
+            p->y = 0;
+            int32_t hands[3];
+            contact_next(*p, hands);
+            p->x = static_cast<int16_t>(ball_x + off - hands[0]);
+            p->y = static_cast<int16_t>(ball_y - hands[1]);
+        }
+        int32_t hands[3];
+        contact_next(first, hands);
+        place_ball(ball_x, ball_y);
+        match_state.ball.z = from_whole(hands[2]);
+        orb::players::open_catch_contest();
+        fire_anim_event(first, 16);
+        fire_anim_event(second, 16);
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << "nobody holds it before the pass ends";
+        orb::players::settle_catch_contest();
+        const PlayerRef expected = c.winner < 0 ? NO_PLAYER : ref_of(c.winner == 0 ? first : second);
+        EXPECT_EQ(match_state.roles.ball_carrier, expected);
+    }
+}
+
 TEST_F(FrameEvents, PickupReachesThirtyThree) {
     for (int32_t off : {0, 32, 33, 40}) {
         SetUp();

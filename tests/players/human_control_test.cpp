@@ -10,6 +10,7 @@
 #include "match/field.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
+#include "match/restart_roles.h"
 #include "match/stubs.h"
 #include "motion_fixture.h"
 #include "platform/controllers.h"
@@ -824,36 +825,39 @@ TEST_F(HumanControl, SetPlayBounceAndTossChoices) {
     MatchPlayer& own = man(0, 0);
     MatchTeam& team = match_state.teams[0];
     match_state.phases.stoppage_word = 1;
-    // The set-play variant steps with wrap and is confirmed for both sides.
+    // The kick-in's set-play variant is the team's plan number: it steps with wrap, and the confirmation
+    // makes the plan ready and tells the other side.
     pad().menu_bits = 4; // previous
     ctl_step_set_play_variant(own);
-    EXPECT_EQ(team.set_play_variant, 7);
+    EXPECT_EQ(team.plan.number, 7);
     pad().menu_bits = 8;
     ctl_step_set_play_variant(own);
     ctl_step_set_play_variant(own);
-    EXPECT_EQ(team.set_play_variant, 1);
+    EXPECT_EQ(team.plan.number, 1);
+    EXPECT_EQ(team.formation_points, KICKOUT_TABLE_REF + 1);
     ctl_confirm_set_play_variant(own);
-    EXPECT_EQ(match_state.teams[0].set_play_confirmed, 1);
-    EXPECT_EQ(match_state.teams[1].set_play_confirmed, 1);
+    EXPECT_EQ(team.plan.ready, 1u);
+    EXPECT_EQ(match_state.phases.kickin_ready, 1u);
     ctl_step_set_play_variant(own);
-    EXPECT_EQ(team.set_play_variant, 1) << "confirmed: no more steps";
+    EXPECT_EQ(team.plan.number, 1) << "confirmed: no more steps";
 
-    // The bounce variant wraps both ways and locks once confirmed when ready.
-    team.bounce_variant = 8;
+    // The centre bounce's line-up pattern wraps both ways and is launched once confirmed when its
+    // spread has been shown.
+    team.plan.pattern = 8;
     pad().menu_bits = 1;
     ctl_step_bounce_variant(own);
-    EXPECT_EQ(team.bounce_variant, 0);
+    EXPECT_EQ(team.plan.pattern, 0);
     pad().menu_bits = 2;
     ctl_step_bounce_variant(own);
-    EXPECT_EQ(team.bounce_variant, 8);
+    EXPECT_EQ(team.plan.pattern, 8);
     ctl_confirm_bounce_variant(own);
-    EXPECT_EQ(team.bounce_locked, 0) << "not ready";
-    team.bounce_ready = 164;
+    EXPECT_EQ(team.plan.launched, 0u) << "not shown yet";
+    team.plan_anim = 164;
     ctl_confirm_bounce_variant(own);
-    EXPECT_EQ(team.bounce_locked, 1);
+    EXPECT_EQ(team.plan.launched, 1u);
     pad().menu_bits = 1;
     ctl_step_bounce_variant(own);
-    EXPECT_EQ(team.bounce_variant, 8);
+    EXPECT_EQ(team.plan.pattern, 8);
 
     // The toss: the call, then the choice.
     pad().menu_bits = 8;
@@ -864,20 +868,80 @@ TEST_F(HumanControl, SetPlayBounceAndTossChoices) {
     EXPECT_EQ(team.toss_call, 1);
     ctl_confirm_toss_call(own);
     EXPECT_EQ(team.toss_side_choice, 1);
-    team.toss_side_choice = 0;
-    team.toss_call = 0;
-    ctl_confirm_toss(own);
-    EXPECT_EQ(team.toss_side_choice, 255) << "confirmed with no call";
+    // Before the toss a confirmation always lets the captains meet; 1 only when both sides call alike.
+    struct TossCase {
+        uint8_t call, other_call, choice;
+    };
+    for (const TossCase c :
+         {TossCase{0, 0, 255}, TossCase{1, 0, 255}, TossCase{255, 0, 255}, TossCase{1, 1, 1}}) {
+        team.toss_side_choice = 0;
+        team.toss_call = c.call;
+        match_state.teams[1].toss_call = c.other_call;
+        ctl_confirm_toss(own);
+        EXPECT_EQ(team.toss_side_choice, c.choice) << int{c.call} << " against " << int{c.other_call};
+    }
 
-    // The restart side: a choice once, confirmation only without one.
+    // The restart side turns the team's plan; it is confirmed (made ready) only with no turn under way.
+    team.plan = SetPlayPlan{};
     pad().menu_bits = 1;
     ctl_choose_restart_side(own);
-    EXPECT_EQ(team.restart_choice, 2);
+    EXPECT_EQ(team.plan.turn, 2);
     pad().menu_bits = 2;
     ctl_choose_restart_side(own);
-    EXPECT_EQ(team.restart_choice, 2);
+    EXPECT_EQ(team.plan.turn, 2);
     ctl_confirm_restart_side(own);
-    EXPECT_EQ(team.restart_confirmed, 0);
+    EXPECT_EQ(team.plan.ready, 0u);
+    team.plan.turn = 0;
+    ctl_confirm_restart_side(own);
+    EXPECT_EQ(team.plan.ready, 1u);
+}
+
+// At a stoppage's choices an arrow newly pressed chooses and a button confirms, through the tick's pass,
+// also while the team AI keeps taking the man's control flag as it walks him to his place.
+TEST_F(HumanControl, AtAStoppageTheArrowsChooseAndAButtonConfirms) {
+    struct Case {
+        uint8_t phase;
+        uint8_t arrow; // up 1, down 2, left 4, right 8
+        bool flag_taken;
+        int8_t turn, number;
+        uint8_t toss_call;
+    };
+    const Case cases[] = {
+        {PHASE_CENTRE_POSITIONS, 1, false, 2, 0, 0}, {PHASE_BALL_UP_POSITIONS, 2, true, -2, 0, 0},
+        {PHASE_THROW_IN_RUCKS, 1, true, 1, 0, 0},    {PHASE_KICKIN, 8, true, 0, 1, 0},
+        {PHASE_BEFORE_TOSS, 1, true, 0, 0, 1},       {PHASE_TOSS, 8, true, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& own = man(0, 0);
+        MatchTeam& team = match_state.teams[0];
+        match_state.phase = c.phase;
+        match_state.phases.stoppage_word = 1;
+        match_state.mark.side_awarded = own.side;
+        order_by(own.x, own.y);
+        const auto tick = [&](uint8_t raw, uint8_t raw_set, uint32_t pressed) {
+            if (c.flag_taken)
+                own.flags &= static_cast<uint16_t>(~PLAYER_FLAG_HUMAN);
+            input(raw, pressed);
+            pad().raw_directions = raw;
+            pad().raw_directions_set = raw_set;
+            update_player_decisions();
+        };
+        tick(c.arrow, c.arrow, 0);
+        tick(c.arrow, 0, 0); // held on: one step only
+        EXPECT_EQ(team.plan.turn, c.turn) << int{c.phase};
+        EXPECT_EQ(team.plan.number, c.number) << int{c.phase};
+        EXPECT_EQ(team.toss_call, c.toss_call) << int{c.phase};
+        EXPECT_EQ(team.plan.ready, 0u) << int{c.phase};
+        EXPECT_EQ(team.toss_side_choice, 0) << int{c.phase};
+        // The choice's turn has gone round; a button confirms.
+        team.plan.turn = 0;
+        tick(0, 0, 1);
+        if (c.phase == PHASE_BEFORE_TOSS || c.phase == PHASE_TOSS)
+            EXPECT_EQ(team.toss_side_choice, c.phase == PHASE_TOSS ? 2 : 255) << int{c.phase};
+        else
+            EXPECT_EQ(team.plan.ready, 1u) << int{c.phase};
+    }
 }
 
 TEST_F(HumanControl, RotateSteeringTakesATopSpeedOfZeroAsOne) {

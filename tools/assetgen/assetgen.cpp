@@ -7,6 +7,7 @@
 
 #include "assetgen/figure.h"
 #include "assetgen/font_designs.h"
+#include "assetgen/hw_fonts.h"
 #include "assetgen/kits.h"
 #include "assetgen/meshes.h"
 #include "assetgen/movie.h"
@@ -24,7 +25,7 @@ const std::vector<Family>& families() {
         {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
         {"text", write_text},   {"models", write_models},     {"anims", write_anims},
         {"kits", write_kits},   {"sounds", write_sounds},     {"meshes", write_meshes},
-        {"movie", write_movie},
+        {"movie", write_movie}, {"hwfonts", write_hw_fonts},
     };
     return all;
 }

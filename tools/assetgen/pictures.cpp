@@ -13,6 +13,8 @@
 #include "assetgen/palettes.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/ilbm.h"
+#include "frontend/lzss.h"
+#include "hwdisplay/tga_image.h"
 #include "gfx2d/palette_map.h"
 
 namespace assetgen {
@@ -356,7 +358,9 @@ const std::vector<BackgroundDesign>& background_designs() {
             {{150, 80, 460, 360}, {150, 372, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
             {{60, 80, 580, 200}, {60, 212, 580, 428}});
-        add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1, {{40, 76, 600, 428}});
+        // The rounds: a heading, eight match rows from y 104 and a row of entries at y 448.
+        add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1,
+            {{40, 70, 600, 408}, {40, 436, 600, 470}});
         add(ds::BACKGROUND_KEY_CONFIGURATION, VIOLET, 1, standard_quiet());
         add(ds::BACKGROUND_WELCOME, GOLD, 0, {{200, 150, 440, 420}});
         add(ds::BACKGROUND_GAME_TYPE, ORANGE, 3, {{160, 100, 480, 420}});
@@ -378,6 +382,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});
         add(ds::BACKGROUND_MEDICAL_REPORT, TEAL, 3, standard_quiet());
         add(ds::BACKGROUND_TRIBUNAL, CRIMSON, 3, standard_quiet());
+        // The ladder: a heading row at y 78 and sixteen rows 21 apart.
+        add(ds::BACKGROUND_LADDER, GREEN, 2, {{40, 70, 620, 444}});
         d.push_back({ds::BACKGROUND_DEMO_SPLASH, GOLD, 0, {}, true, true, nullptr});
         d.push_back({ds::LOADING_SCREEN, ORANGE, 2, {}, true, true, loading_marks});
         return d;
@@ -385,7 +391,9 @@ const std::vector<BackgroundDesign>& background_designs() {
     return designs;
 }
 
-MenuPicture draw_background(const BackgroundDesign& design) {
+namespace {
+
+Canvas paint_background(const BackgroundDesign& design) {
     Canvas canvas(WIDTH, HEIGHT);
     draw_ground(canvas, design);
     if (design.extra != nullptr)
@@ -396,6 +404,56 @@ MenuPicture draw_background(const BackgroundDesign& design) {
         draw_logo(canvas, 320, 220, design.accent);
     else
         draw_frame(canvas, design.accent);
+    return canvas;
+}
+
+} // namespace
+
+std::vector<uint32_t> draw_hw_background(const BackgroundDesign& design) {
+    const Canvas canvas = paint_background(design);
+    std::vector<uint32_t> out(size_t(WIDTH) * HEIGHT);
+    auto byte = [](float six_bit) { return uint32_t(std::clamp(std::lround(six_bit * 255.0f / 63.0f), 0L, 255L)); };
+    for (int32_t y = 0; y < HEIGHT; ++y)
+        for (int32_t x = 0; x < WIDTH; ++x) {
+            const Colour c = canvas.at(x, y);
+            out[size_t(y) * WIDTH + size_t(x)] = 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        }
+    return out;
+}
+
+bool write_hw_picture(const std::string& root, const std::string& game_name, const std::vector<uint32_t>& pixels,
+                      int32_t width, int32_t height) {
+    orb::hwdisplay::TgaImage image;
+    image.image_type = 2;
+    image.width = width;
+    image.height = height;
+    image.bits_per_pixel = 32;
+    image.descriptor = 0x28;
+    image.pixels = pixels;
+    // Bytes B, G, R, A, as the game reads them.
+    std::vector<uint8_t> bytes;
+    bytes.reserve(pixels.size() * 4);
+    for (const uint32_t pixel : pixels)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(uint8_t(pixel >> shift));
+    std::string packed = game_name;
+    packed = packed.substr(0, packed.find('.')) + ".tfz";
+    return write_game_file(root, game_name, image.save(32)) &&
+           write_game_file(root, packed, orb::frontend::encode_caz_image(uint32_t(width), uint32_t(height), bytes));
+}
+
+std::string hw_background_name(const char* software_name) {
+    std::string name = software_name;
+    if (const size_t at = name.find("\\sw\\"); at != std::string::npos)
+        name.replace(at, 4, "\\hw\\");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.find('\\', dot) == std::string::npos)
+        name.resize(dot);
+    return name + ".tga";
+}
+
+MenuPicture draw_background(const BackgroundDesign& design) {
+    Canvas canvas = paint_background(design);
 
     // The accent and its light and dark shades always get an entry; the rest follow the picture.
     std::vector<Colour> own = {design.accent, mix(design.accent, WHITE, 0.45f), scale(design.accent, 0.5f),
@@ -626,6 +684,11 @@ bool write_pictures(const std::string& root) {
         const std::vector<uint8_t> file = orb::gfx2d::encode_lbm(picture.pixels.data(), WIDTH, HEIGHT, WIDTH,
                                                                  PLANES, picture.palette.data(), 256);
         if (file.empty() || !write_game_file(root, design.file, file))
+            return false;
+    }
+    for (const BackgroundDesign& design : background_designs()) {
+        const std::vector<uint32_t> pixels = draw_hw_background(design);
+        if (!write_hw_picture(root, hw_background_name(design.file), pixels, WIDTH, HEIGHT))
             return false;
     }
     // The match palettes: only the colour map matters, so the picture is a small swatch of the ramps.

@@ -34,6 +34,14 @@ struct MenuPicture {
     Palette palette;
 };
 MenuPicture draw_background(const BackgroundDesign& design);
+// The same design in full colour for the hardware display: 0xAARRGGBB, row 0 at the top.
+std::vector<uint32_t> draw_hw_background(const BackgroundDesign& design);
+// A 32-bit picture for the hardware display under its ".tga" name, and its ".tfz" (the name up to its
+// first '.') as start-up reads it with compressed textures on.
+bool write_hw_picture(const std::string& root, const std::string& game_name, const std::vector<uint32_t>& pixels,
+                      int32_t width, int32_t height);
+// The hardware display's name of a picture: the "hw" folder for "sw", and ".tga".
+std::string hw_background_name(const char* software_name);
 
 // The match palette files, by weather 0..3.
 const char* match_palette_file(int32_t weather);

@@ -129,6 +129,8 @@ std::vector<std::string> language_strings() {
     }
     for (const auto& [id, text] : caption_words)
         strings[id] = text;
+    for (int32_t kind = 0; kind < ds::INJURY_WORD_COUNT; ++kind)
+        strings[ds::WORD_INJURY_FIRST + kind] = ds::injury_words[static_cast<size_t>(kind)];
     return strings;
 }
 

@@ -1,0 +1,275 @@
+// The program on the headless host through whole competitions the computer plays alone (a season with
+// its finals, a pre-season cup, a final eight from the picker), a season saved and loaded between
+// rounds, and the attract mode that a minute's idleness on the title starts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+constexpr int RETURN = 28;
+constexpr int ESCAPE = 1;
+
+// A human-paced script: clicks and keys held 150 ms.
+class Script {
+public:
+    void click(int x, int y, int wait = 2500) {
+        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
+        add(std::to_string(time + 300) + " button 0 down");
+        add(std::to_string(time + 450) + " button 0 up");
+        time += wait;
+    }
+    void key(int code, int wait = 2500) {
+        add(std::to_string(time) + " key " + std::to_string(code) + " down");
+        add(std::to_string(time + 150) + " key " + std::to_string(code) + " up");
+        time += wait;
+    }
+    void wait(int ms) { time += ms; }
+    void close() { add(std::to_string(time) + " close"); }
+    const std::string& text() const { return lines; }
+
+private:
+    void add(const std::string& line) { lines += line + "\n"; }
+    std::string lines;
+    int time = 6000;
+};
+
+// From the title to the club list of a competition kind (its y on the difficulty screen), club 0 set to
+// CPU and the list confirmed.
+void into_competition(Script& s, int kind_y) {
+    s.click(180, 458);    // the title's Menus
+    s.click(320, 178);    // Play
+    s.click(320, 138);    // Competition
+    s.click(320, kind_y); // the kind of game
+    s.click(555, 118);    // club 0: CPU
+    s.click(130, 460);    // OK
+}
+
+void play_rounds(Script& s, int rounds, int screens_after) {
+    for (int round = 0; round < rounds; ++round) {
+        s.key(RETURN, 3000); // Play Round
+        for (int i = 0; i < screens_after; ++i)
+            s.key(RETURN);
+    }
+}
+
+void quit_from_title(Script& s) {
+    s.key(ESCAPE, 3000); // quit?
+    s.key(RETURN, 5000); // yes
+    s.key(RETURN, 5000); // Quit on the demo splash
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::vector<std::string> trace;
+    std::vector<std::string> shots;
+    std::string saved_game;
+};
+
+ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch, bool shots = false) {
+    const std::string script = scratch.write("road.txt", script_text);
+    const std::string trace = scratch.path() + "/trace";
+    std::filesystem::remove(trace);
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    if (shots) {
+        std::filesystem::create_directories(scratch.path() + "/shots");
+        environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    }
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    ProgramRun run;
+    run.exit_code = result.exit_code;
+    run.trace = lines_of(orbtest::read_file(trace));
+    if (shots)
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots"))
+            run.shots.push_back(entry.path().filename().string());
+    std::sort(run.shots.begin(), run.shots.end());
+    return run;
+}
+
+ProgramRun run_script(const std::string& script_text, bool shots = false) {
+    orbtest::TempDir scratch;
+    return run_script(script_text, scratch, shots);
+}
+
+// Two runs of the same script side by side.
+std::pair<ProgramRun, ProgramRun> run_twice(const std::string& script_text, bool shots = false) {
+    auto first = std::async(std::launch::async, [&] { return run_script(script_text, shots); });
+    auto second = std::async(std::launch::async, [&] { return run_script(script_text); });
+    return {first.get(), second.get()};
+}
+
+std::vector<std::string> matching(const std::vector<std::string>& trace, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+bool has(const std::vector<std::string>& trace, const std::string& line) {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+}
+
+std::vector<std::string> round_screens(int type, int first, int last, const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (int round = first; round <= last; ++round)
+        out.push_back(
+            "competition round screen type " + std::to_string(type) + " round " + std::to_string(round) +
+            " " +
+            (names.empty() ? "Round " + std::to_string(round) : names[static_cast<size_t>(round - first)]));
+    return out;
+}
+
+TEST(CompetitionRoad, ASeasonTheComputerPlaysAloneRunsToThePremiers) {
+    Script s;
+    into_competition(s, 258); // Premiership
+    play_rounds(s, 22, 2);    // results and ladder
+    play_rounds(s, 4, 1);     // the finals: results only
+    s.key(RETURN, 3000);      // the winner's screen
+    quit_from_title(s);
+    const auto [first, second] = run_twice(s.text(), true);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace) << "the same rounds, frames and checksum every run";
+
+    std::vector<std::string> expected = round_screens(4, 1, 22, {});
+    const std::vector<std::string> finals =
+        round_screens(6, 2, 5, {"Qualifying Finals", "Semi Finals", "Preliminary Finals", "Grand Final"});
+    expected.insert(expected.end(), finals.begin(), finals.end());
+    EXPECT_EQ(matching(first.trace, "competition round screen"), expected);
+    EXPECT_EQ(matching(first.trace, "round results").size(), 26u);
+    EXPECT_EQ(matching(first.trace, "screen ladder").size(), 22u);
+    EXPECT_EQ(matching(first.trace, "competition winner").size(), 1u);
+    EXPECT_TRUE(has(first.trace, "competition ends won"));
+    EXPECT_EQ(matching(first.trace, "launch_match").size(), 0u) << "no human club: every match simulated";
+    const auto winner = std::find(first.trace.begin(), first.trace.end(), "competition ends won");
+    ASSERT_NE(winner, first.trace.end());
+    EXPECT_EQ(*(winner + 1), "flow initial_flow");
+    for (const char* shot : {"round", "round_results", "ladder", "winner"})
+        EXPECT_TRUE(std::any_of(first.shots.begin(), first.shots.end(), [&](const std::string& name) {
+            return name.find(shot) != std::string::npos;
+        })) << shot;
+}
+
+TEST(CompetitionRoad, APreSeasonCupPassesOverRoundFour) {
+    Script s;
+    into_competition(s, 218); // Pre-Season
+    play_rounds(s, 4, 1);
+    s.key(RETURN, 3000);
+    quit_from_title(s);
+    const auto [first, second] = run_twice(s.text());
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace);
+    EXPECT_EQ(matching(first.trace, "competition round screen"),
+              (std::vector<std::string>{"competition round screen type 5 round 1 First Round",
+                                        "competition round screen type 5 round 2 Quarter Finals",
+                                        "competition round screen type 5 round 3 Semi Finals",
+                                        "competition round screen type 5 round 5 Final"}));
+    EXPECT_TRUE(has(first.trace, "competition round 4 passed over"));
+    EXPECT_TRUE(has(first.trace, "competition ends won"));
+}
+
+TEST(CompetitionRoad, AFinalEightChosenOnThePicker) {
+    Script s;
+    into_competition(s, 298); // Final 8
+    s.click(130, 460);        // the picker's OK with the eight ranked first
+    play_rounds(s, 4, 1);
+    s.key(RETURN, 3000);
+    quit_from_title(s);
+    const auto [first, second] = run_twice(s.text());
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace);
+    EXPECT_TRUE(has(first.trace, "screen final eight"));
+    EXPECT_EQ(
+        matching(first.trace, "competition round screen"),
+        round_screens(6, 2, 5, {"Qualifying Finals", "Semi Finals", "Preliminary Finals", "Grand Final"}));
+    // Week one from the eight ranked first: 4th v 5th, 3rd v 6th, 2nd v 7th, 1st v 8th.
+    const std::vector<std::string> results = matching(first.trace, "round results");
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0].rfind("round results 8-0:", 0), 0u) << results[0];
+    for (const char* pair : {" 13-12:", " 15-14:", " 9-4:"})
+        EXPECT_NE(results[0].find(pair), std::string::npos) << results[0];
+    EXPECT_TRUE(has(first.trace, "competition ends won"));
+}
+
+TEST(CompetitionRoad, LeavingAHumanMatchOfASeasonEndsTheCompetition) {
+    Script s;
+    s.click(180, 458);       // the title's Menus
+    s.click(320, 178);       // Play
+    s.click(320, 138);       // Competition
+    s.click(320, 258);       // Premiership, club 0 human as the list starts
+    s.click(130, 460);       // OK
+    s.key(RETURN, 4000);     // Play Round: the computer's matches, then club 0's controller screen
+    s.key(RETURN, 20000);    // its OK: the match
+    s.key(ESCAPE, 5000);     // the in-game menu
+    s.click(305, 397, 3000); // Exit Game
+    s.key(RETURN, 5000);     // "Exit Tournament?" yes
+    quit_from_title(s);
+    const ProgramRun run = run_script(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(has(run.trace, "launch_match"));
+    EXPECT_TRUE(has(run.trace, "screen report_error"));
+    const auto ended = std::find(run.trace.begin(), run.trace.end(), "competition ends abandoned");
+    ASSERT_NE(ended, run.trace.end());
+    EXPECT_EQ(*(ended + 1), "flow initial_flow");
+    EXPECT_TRUE(matching(run.trace, "round results").empty()) << "the abandoned round has no results";
+}
+
+TEST(CompetitionRoad, AMinuteIdleOnTheTitleStartsTheAttractModeUntilAKey) {
+    Script s;
+    s.wait(64000);       // a minute on the title: a demo match
+    s.key(ESCAPE, 8000); // back to the title
+    s.wait(64000);       // another minute: another demo
+    s.key(ESCAPE, 8000);
+    quit_from_title(s);
+    const auto [first, second] = run_twice(s.text());
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace);
+    EXPECT_EQ(matching(first.trace, "flow attract_flow").size(), 2u);
+    const std::vector<std::string> matches = matching(first.trace, "attract match ");
+    ASSERT_GE(matches.size(), 2u);
+    for (const std::string& line : matches) {
+        int home = -1;
+        int away = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "attract match %d v %d", &home, &away), 2) << line;
+        EXPECT_NE(home, away);
+        EXPECT_GE(home, 0);
+        EXPECT_LT(away, 16);
+    }
+    // Each demo gives way to the title.
+    for (size_t i = 0; i + 1 < first.trace.size(); ++i)
+        if (first.trace[i] == "flow attract_flow") {
+            const auto next = std::find(first.trace.begin() + static_cast<long>(i) + 1, first.trace.end(),
+                                        "flow initial_flow");
+            EXPECT_NE(next, first.trace.end());
+        }
+}
+
+TEST(CompetitionRoad, AWindowClosedDuringTheAttractModeEndsTheProgramWithItsSettings) {
+    Script s;
+    s.wait(66000);
+    s.close();
+    orbtest::TempDir scratch;
+    const ProgramRun run = run_script(s.text(), scratch);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(matching(run.trace, "flow attract_flow").size(), 1u);
+    EXPECT_EQ(matching(run.trace, "attract match ").size(), 1u) << "no demo starts after the close";
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() + "/orb99/registry.txt"));
+}
+
+} // namespace
