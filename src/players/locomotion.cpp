@@ -956,14 +956,16 @@ uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
 void turn_player(MatchPlayer& p) {
     if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
         return;
+    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
     uint8_t h = static_cast<uint8_t>(p.steer_facing);
-    if (!match::is_official(p))
+    // A man rounds a post he runs at; standing beside one he turns freely, or he could never face a ball
+    // lying against it.
+    if (!match::is_official(p) && speed != 0)
         h = avoid_obstacles(p, h);
     const uint8_t facing = static_cast<uint8_t>(p.facing);
     const int32_t t = signed_turn(facing, h);
     const int32_t at = std::abs(t);
     const int32_t distance = distance_to_target(p);
-    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
     const uint32_t a = p.anim_index;
     if (!is_human(p) && p.turn_word == 0 && (p.flags & match::PLAYER_FLAG_ONE_SHOT) == 0 &&
         is_walking_back_anim(a) == 0) {

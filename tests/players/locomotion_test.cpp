@@ -6,6 +6,7 @@
 
 #include "competition/competition.h"
 #include "competition/team_database.h"
+#include "match/field.h"
 #include "motion_fixture.h"
 
 namespace {
@@ -221,6 +222,31 @@ TEST_F(Locomotion, TurnRate) {
         set_player_speed(p, c.speed);
         turn_player(p);
         EXPECT_EQ(p.facing, 64 + c.moved) << c.speed << "/" << c.top;
+    }
+}
+
+// A still ball lying against a goal post: the man stood off it beside the post must still turn to face
+// it, while a man running at the post is steered round it.
+TEST_F(Locomotion, StandingBesidePostTurnsFreelyRunningRoundsIt) {
+    struct Case {
+        uint16_t speed;
+        bool faces_ball;
+    };
+    for (const Case c : {Case{0, true}, {12, false}}) {
+        SetUp();
+        set_player_anim(p, 1, 0, 1.0);
+        p.x = GOAL_LINE_X + 105;
+        p.y = 939; // 120 off the post at 819
+        p.facing = 77;
+        p.steer_facing = 113; // the ball, at the post's foot
+        p.to_target_x = 6;
+        p.to_target_y = -12;
+        p.arrived = 0;
+        p.top_speed = 30;
+        set_player_speed(p, c.speed);
+        for (int tick = 0; tick < 20; ++tick)
+            turn_player(p);
+        EXPECT_EQ(p.facing == 113, c.faces_ball) << "speed " << c.speed << " faces " << p.facing;
     }
 }
 
