@@ -586,6 +586,13 @@ int control_player_step(MatchPlayer& q, bool holds_kicker, bool holds_carrier) {
             return 1;
         }
     }
+    // Paid a free kick away from the ball, he is walked to it by the team AI; the controller has him
+    // back once he holds it.
+    if (phase == match::PHASE_FREE_KICK && match_state.phases.kicker_fetches != 0 &&
+        ref_of(q) == match_state.roles.set_kicker && ref_of(q) != match_state.roles.ball_carrier) {
+        q.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_HUMAN);
+        return 0;
+    }
     q.flags |= match::PLAYER_FLAG_HUMAN;
     if (phase == match::PHASE_OPEN_PLAY && player_cannot_act(q) == 0) {
         if (q.lead_flag != 0)

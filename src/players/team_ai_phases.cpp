@@ -467,8 +467,13 @@ void mark_taken(bool free_kick) {
         position_for_contest(*k, mark.x, mark.y, 3);
     each_reversed([&](MatchPlayer& p) {
         if (is_kicker(p)) {
-            if (human_driven(p))
-                return;
+            if (human_driven(p)) {
+                // Paid away from the ball, a human's man is walked to it like anyone else's; the
+                // controller drives him again once he holds it.
+                if (!free_kick || is_carrier(p) || match_state.phases.kicker_fetches == 0)
+                    return;
+                clear_human_bit(p);
+            }
             if (free_kick) {
                 // The taker fetches the ball, whatever held him off it at the last restart.
                 p.option_block = 0;

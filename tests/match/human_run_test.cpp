@@ -341,6 +341,28 @@ TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
     }
 }
 
+TEST(HumanRun, PaidAFreeKickAwayFromTheBallHisManFetchesItAndTheKickMeterOpens) {
+    // The opponent holds the ball 2000 from the human's man when the free kick is paid; nobody touches
+    // the keys. He walks to the ball, picks it up, and the kicker-ready phase opens his kick meter well
+    // inside the run (a held-up kicker would stand where he was paid it until a button moved the
+    // controller off him).
+    const HumanRunOutput run = run_human("6000 key 46 down\n6150 key 46 up\n", "7", {"-9000", "0", "freeaway"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    int fetched = -1;
+    int ready = -1;
+    for (const std::string& line : lines_of(run.out)) {
+        const auto [tick, what] = split_tick(line);
+        if (what.rfind("carrier 0:0 at ", 0) == 0 && fetched < 0)
+            fetched = tick;
+        if (what == "phase 49 42")
+            ready = tick;
+    }
+    ASSERT_GE(fetched, 0) << run.out;
+    EXPECT_LT(fetched, 62 * 4) << run.out;
+    EXPECT_GT(ready, fetched) << run.out;
+    EXPECT_TRUE(has(run, std::to_string(ready) + " kick meter on for 0:0\n")) << run.out;
+}
+
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {
     const HumanRunOutput first = run_human(KEYBOARD_RUN, "7");
     const HumanRunOutput second = run_human(KEYBOARD_RUN, "7");

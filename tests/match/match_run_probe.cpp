@@ -3,7 +3,7 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: the keyboard controller on team 0
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: the keyboard controller on team 0
 // against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted from
 // the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
 // Prints each action of the human's players with its tick, the scores and the checksum.
@@ -299,8 +299,9 @@ const char* action_name(const MatchPlayer& p) {
 }
 
 // How the human's scene starts when the run gives a point: his man has the ball there, or the opponent
-// nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there.
-enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot };
+// nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there (or,
+// away, 2000 from the opponent who has the ball there).
+enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot, free_kick_away };
 
 // The first part of a leap: the state that starts one lasts less than a tick, its animation longer.
 bool is_leap_start_anim(uint32_t anim) {
@@ -362,10 +363,10 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
         set_ball_carrier(nullptr);
         own.controller = static_cast<ControllerRef>(keyboard + 1);
         MatchPlayer* holder = &own;
-        if (scene == HumanScene::opponent_ball) {
+        if (scene == HumanScene::opponent_ball || scene == HumanScene::free_kick_away) {
             holder = player_at(
                 orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
-            own.x = clamp16(carrier_at[0] - 300);
+            own.x = clamp16(carrier_at[0] - (scene == HumanScene::free_kick_away ? 2000 : 300));
             own.y = clamp16(carrier_at[1]);
             own.facing = 64;
         } else if (scene == HumanScene::high_kick) {
@@ -390,7 +391,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
                         holder->position, match_state.ball.landing_x, match_state.ball.landing_y,
                         own.team_index, own.position, own.x, own.y);
         }
-        if (scene == HumanScene::free_kick || scene == HumanScene::set_shot) {
+        if (scene == HumanScene::free_kick || scene == HumanScene::set_shot ||
+            scene == HumanScene::free_kick_away) {
             MarkPoint& mark = match_state.mark;
             mark.x = own.x;
             mark.y = own.y;
@@ -456,6 +458,10 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
                             whole(match_state.ball.y));
         }
         if (std::getenv("PROBE_DEBUG") != nullptr && tick % 10 == 0) {
+            if (const MatchPlayer* k = player_at(match_state.roles.set_kicker))
+                std::printf("t%d kicker %d:%d ctl %d st %d anim %u fl %x at %d %d orders %d fetch %u\n", tick,
+                            k->team_index, k->position, k->controller, k->ai_state, k->anim_index, k->flags,
+                            k->x, k->y, k->order_count, match_state.phases.kicker_fetches);
             const MatchPlayer* c = player_at(match_state.roles.ball_carrier);
             const MatchPlayer* h = player_at(static_cast<PlayerRef>(record.players[0]));
             std::printf("t%d frame %d rate %d carrier st %d anim %u fl %x | held st %d anim %u fl %x at %d "
@@ -725,10 +731,12 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot]]]: with X Y the human's man starts
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: with X Y the human's man starts
         // there with the ball; with them the opponent nearest there has it; with high a team-mate there
         // kicks it long and the human's man waits where it comes down; with free his man is paid a free
-        // kick there, and with shot he is also at once the kicker ready with his kick meter open.
+        // kick there, and with shot he is also at once the kicker ready with his kick meter open; with
+        // freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is paid
+        // a free kick where he stands.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
@@ -743,6 +751,8 @@ int main(int argc, char** argv) {
             scene = HumanScene::free_kick;
         else if (argc >= 7 && std::strcmp(argv[6], "shot") == 0)
             scene = HumanScene::set_shot;
+        else if (argc >= 7 && std::strcmp(argv[6], "freeaway") == 0)
+            scene = HumanScene::free_kick_away;
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
                          argc >= 6 ? at : nullptr, scene);
     }
