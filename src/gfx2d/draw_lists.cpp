@@ -384,7 +384,10 @@ void render_draw_lists() {
         hwdisplay::pop_hw_camera();
         return;
     }
-    render_software();
+    // The hardware display has no software page to draw into: until its sprite sets are in use the
+    // lists are passed over there rather than locking a page that is not there.
+    if (app::switches.hardware_mode == 0)
+        render_software();
     rotate_draw_lists();
 }
 

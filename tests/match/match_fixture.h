@@ -13,6 +13,7 @@
 #include "competition/competition.h"
 #include "frontend/language.h"
 #include "gfx2d/trig.h"
+#include "hwdisplay/view_transitions.h"
 #include "match/awards.h"
 #include "match/ball_flight.h"
 #include "match/maths.h"
@@ -33,6 +34,7 @@
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
+#include "presentation/hw_scene.h"
 #include "presentation/phase_fade.h"
 #include "presentation/stubs.h"
 
@@ -68,6 +70,9 @@ inline void reset_match_world() {
     competition::reset_pickup_attributes();
     competition::game_type = 1;
     app::switches.hardware_mode = 0;
+    // A view transition an earlier test started on the hardware path would still be closing the view.
+    hwdisplay::reset_view_transitions();
+    presentation::reset_hw_transitions();
     gfx2d::build_sin_cos_tables();
     platform::init_frame_timer(62, 0, &match::match_frame_timer(), match::match_update, 0);
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/heap.h"
+#include "app/settings.h"
+#include "hwdisplay/match_scene.h"
 #include "competition/lineup.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
@@ -72,12 +74,26 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
+// The main stream after the stadium's folder choice for the match just set up, drawn from `state` with
+// the weather setting the set-up found.
+uint32_t after_stadium_draws(uint32_t state, uint32_t weather_setting) {
+    const uint32_t kept = match_state.random.main;
+    match_state.random.main = state;
+    auto weather = static_cast<uint8_t>(weather_setting);
+    orb::hwdisplay::choose_stadium_folders(orb::hwdisplay::current_scene_conditions(), weather, lfsr_random);
+    const uint32_t after = match_state.random.main;
+    match_state.random.main = kept;
+    return after;
+}
+
 TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     settings.ground = 7;
     settings.time_of_day = 3;
     settings.weather = 4;
     match_state.random.main = 0x1234567;
     uint32_t state = match_state.random.main;
+    uint32_t& weather_setting = orb::app::live_settings.word(orb::app::settings_offset::WEATHER_SELECTION);
+    uint32_t weather_before = weather_setting;
     start_match(START_NEW_MATCH);
 
     for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
@@ -90,7 +106,8 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     EXPECT_EQ(match_state.conditions.ground_choice, (state & 0xFFFF) % 7);
     state = step_random_state(state);
     EXPECT_EQ(match_state.conditions.weather_choice, (state & 0xFFFF) % 4);
-    EXPECT_EQ(match_state.random.main, state);
+    // Last come the stadium's folders, which draw from the same stream.
+    EXPECT_EQ(match_state.random.main, after_stadium_draws(state, weather_before));
     // The ball's stream starts the match where the main stream stood.
     EXPECT_EQ(match_state.random.ball, 0x1234567u);
 
@@ -99,10 +116,11 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     settings.time_of_day = 1;
     settings.weather = 0;
     uint32_t fixed = match_state.random.main;
+    weather_before = weather_setting;
     start_match(START_NEW_MATCH);
     for (int i = 0; i < RANDOM_TABLE_SIZE; ++i)
         fixed = step_random_state(fixed);
-    EXPECT_EQ(match_state.random.main, fixed);
+    EXPECT_EQ(match_state.random.main, after_stadium_draws(fixed, weather_before));
     EXPECT_EQ(match_state.conditions.ground_choice, 2);
     EXPECT_EQ(match_state.conditions.time_of_day_choice, 1);
     EXPECT_EQ(match_state.conditions.weather_choice, 0);
