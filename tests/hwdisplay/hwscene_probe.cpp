@@ -2,6 +2,7 @@
 // 3D ground of DATA (the builder's tree) for a table of grounds, weathers, times, the moon and the grand
 // final, draws each from a fixed camera above the wing and writes OUT/hwscene-<case>.png, printing each
 // picture's checksum.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,13 +57,15 @@ int main(int argc, char** argv) {
     setup_hw_display(0, 0, 0, 1);
     host::set_install_dir(argv[1]);
     set_compressed_textures(1);
-    const SceneCamera wing{1, 0, 2600, 13500, -650, 0};
-    const SceneCamera end{1, 15000, 3200, 0, -800, 4096};
+    const SceneCamera wing{1, -2000, 2200, 11000, -700, 0};
+    const SceneCamera end{1, 14500, 2600, 0, -650, 4096};
     std::vector<Case> cases;
     if (const char* v = std::getenv("PROBE_VIEW")) {
         SceneCamera view;
         std::sscanf(v, "%d %d %d %d %d", &view.x, &view.height, &view.z, &view.yaw, &view.pitch);
         cases.push_back({"view", {0, 1, 0, 0, false, 1}, 0, view});
+        if (std::getenv("PROBE_ONLY") != nullptr)
+            cases.resize(1);
     }
     for (int32_t ground = 0; ground < 7; ++ground)
         cases.push_back({"day", {ground, 1, 0, 0, false, 1}, 0, wing});
@@ -72,6 +75,8 @@ int main(int argc, char** argv) {
     cases.push_back({"grandfinal", {4, 1, 6, 5, false, 1}, 0, end});
     int index = 0;
     for (const Case& k : cases) {
+        if (std::getenv("PROBE_ONLY") != nullptr && &k != &cases[0])
+            break;
         reset_model_instances();
         reset_shadows();
         reset_scene_lighting();
@@ -91,7 +96,22 @@ int main(int argc, char** argv) {
                         scene.sky_folder, scene.pitch_folder, scene.stadium_folder);
         if (std::getenv("PROBE_DEBUG") != nullptr)
             for (int32_t t = 0; t < texture_passes.count; ++t)
-                std::printf("  pass %d %s slot %d\n", t, texture_passes.rows[t].path, int(texture_passes.rows[t].slot));
+            {
+                float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+                int n = 0;
+                for (ModelInstance* in : {&scene.sky, &scene.pitch, &scene.stadium})
+                    for (const auto& v : in->batches[t].vertices) {
+                        const float p[3] = {v.x, v.y, v.z};
+                        for (int i = 0; i < 3; ++i) {
+                            lo[i] = std::min(lo[i], p[i]);
+                            hi[i] = std::max(hi[i], p[i]);
+                        }
+                        ++n;
+                    }
+                std::printf("  pass %d %s slot %d verts %d x %.0f..%.0f y %.0f..%.0f z %.0f..%.0f\n", t,
+                            texture_passes.rows[t].path, int(texture_passes.rows[t].slot), n, lo[0], hi[0], lo[1],
+                            hi[1], lo[2], hi[2]);
+            }
         scene.hooks = SceneHooks{};
         camera = k.view;
         scene.hooks.camera = fixed_camera;

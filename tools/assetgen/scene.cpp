@@ -205,12 +205,12 @@ ModelData make_sky() {
         for (int s = 0; s < SEGMENTS; ++s) {
             const uint16_t a = static_cast<uint16_t>(ring * (SEGMENTS + 1) + s);
             const uint16_t b = static_cast<uint16_t>(a + SEGMENTS + 1);
-            sky.quad(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(b + 1), b);
+            sky.quad(a, b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(a + 1));
         }
     const uint16_t crown = sky.vertex(0, 14000, 0, 0.5f, 0.0f);
     const uint16_t top = static_cast<uint16_t>((RING_COUNT - 1) * (SEGMENTS + 1));
     for (int s = 0; s < SEGMENTS; ++s)
-        sky.triangle(static_cast<uint16_t>(top + s), static_cast<uint16_t>(top + s + 1), crown);
+        sky.triangle(static_cast<uint16_t>(top + s + 1), static_cast<uint16_t>(top + s), crown);
     model.meshes.push_back(sky.done());
     finish(model);
     return model;
@@ -241,8 +241,10 @@ ModelData make_pitch() {
     return model;
 }
 
-// A ring round the oval between two ellipses (semi-axes on x and z), at two heights.
-void ring(Mesh& mesh, float a0, float b0, float y0, float a1, float b1, float y1, int segments, float repeats) {
+// A ring round the oval between two ellipses (semi-axes on x and z), at two heights, facing the middle
+// of the ground (or up, when `up`): triangles are drawn one way round only.
+void ring(Mesh& mesh, float a0, float b0, float y0, float a1, float b1, float y1, int segments, float repeats,
+          bool up = false) {
     const uint16_t first = static_cast<uint16_t>(mesh.m.vertices.size() / 3);
     for (int s = 0; s <= segments; ++s) {
         const float angle = 2 * PI * s / segments;
@@ -252,7 +254,10 @@ void ring(Mesh& mesh, float a0, float b0, float y0, float a1, float b1, float y1
     }
     for (int s = 0; s < segments; ++s) {
         const uint16_t a = static_cast<uint16_t>(first + 2 * s);
-        mesh.quad(a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 1));
+        if (up)
+            mesh.quad(a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 1));
+        else
+            mesh.quad(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2));
     }
 }
 
@@ -287,6 +292,7 @@ ModelData make_stadium() {
     model.meshes.push_back(walls.done());
     Mesh roof("ROOF.TGA", "roof");
     ring(roof, 19600, 15000, 4600, 16800, 12400, 5200, SEG, 18);
+    ring(roof, 19600, 15000, 4600, 16800, 12400, 5200, SEG, 18, true); // seen from above as well
     model.meshes.push_back(roof.done());
     Mesh steel("TOWER.TGA", "posts_towers");
     for (const float side : {-1.0f, 1.0f}) {
@@ -309,6 +315,7 @@ ModelData make_stadium() {
             const uint16_t c = steel.vertex(cx + nx * 700, 7700, cz + nz * 700, 1.0f, 0);
             const uint16_t d = steel.vertex(cx - nx * 700, 7700, cz - nz * 700, 0.5f, 0);
             steel.quad(a, b, c, d);
+            steel.quad(a, d, c, b);
         }
     model.meshes.push_back(steel.done());
     finish(model);
