@@ -1,9 +1,10 @@
 // Time a frame takes to reach a 640x480 16-bit window in software: a 320x240 intro frame doubled in
 // modes 1 (scan lines), 2 (averaged rows) and 3 (interpolated), and a 640x480 frame at its own size in
 // mode 0; and the YUY2 conversion of a 640x480 frame for a card surface. At 15 frames a second each
-// should take at most 2 ms.
+// should take at most 2 ms. Last, the whole intro decoded and shown doubled, timed per frame.
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <vector>
 
 #include "assetgen/movie.h"
@@ -61,6 +62,37 @@ void BM_Yuy2Frame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Yuy2Frame)->Unit(benchmark::kMillisecond);
+
+// Every picture of the intro decoded against its reference and shown in mode 3, as the player does
+// (the droppable frames too): the time per frame.
+void BM_WholeIntro(benchmark::State& state) {
+    static Window window;
+    static const std::vector<assetgen::Chunk> chunks = assetgen::movie_chunks(assetgen::intro_spec());
+    Frame buffers[2] = {Frame(320 * 240 / 2), Frame(320 * 240 / 2)};
+    Frame scratch(320 * 240 / 2);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        int32_t current = 0;
+        for (const assetgen::Chunk& chunk : chunks) {
+            if (chunk.tag.rfind("MAD", 0) != 0)
+                continue;
+            const bool key = chunk.tag == "MADk";
+            const bool droppable = chunk.tag == "MADe";
+            const std::span<const uint8_t> bitstream(chunk.data.data() + 16, chunk.data.size() - 16);
+            Frame& out = droppable ? scratch : buffers[1 - current];
+            orb::win::decode_video_frame(bitstream, key ? 0 : 1, static_cast<int8_t>(chunk.data[13]),
+                                         key ? nullptr : buffers[current].data(), out.data(), 320, 240);
+            orb::win::movie_software_blit(0, 0, out.data(), 320, 240, 3);
+            if (!droppable)
+                current = 1 - current;
+            ++frames;
+        }
+        benchmark::ClobberMemory();
+    }
+    // Pictures per pass: the time per frame is the pass's time over this.
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WholeIntro)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

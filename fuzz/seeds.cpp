@@ -19,6 +19,7 @@
 #include "assetgen/hw_fonts.h"
 #include "assetgen/ground.h"
 #include "assetgen/kits.h"
+#include "assetgen/movie.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
 #include "assetgen/scene.h"
@@ -786,6 +787,30 @@ void library_fonts() {
     seed("lib_font_fuzz", "two_byte", orb::win::writefontfile(font));
 }
 
+// Small movies as the movie family writes them: silent and with sound, and the intro's first second.
+void movies() {
+    using namespace assetgen;
+    const auto small = [](int32_t frames, bool sound) {
+        MovieSpec spec;
+        spec.width = 48;
+        spec.height = 32;
+        spec.frames = frames;
+        spec.key_every = 4;
+        spec.picture = [](int32_t k) {
+            return sample_picture(k % 2 == 0 ? SamplePicture::DiscsAndBars : SamplePicture::Gradients, 48, 32);
+        };
+        if (sound)
+            spec.sound.assign(static_cast<size_t>(22050 * 2 * frames / 15), 0);
+        return write_chunks(movie_chunks(spec));
+    };
+    seed("movie_fuzz", "silent", small(6, false));
+    seed("movie_fuzz", "sound", small(9, true));
+    MovieSpec intro = intro_spec();
+    intro.frames = 15;
+    intro.sound.resize(static_cast<size_t>(22050 * 2));
+    seed("movie_fuzz", "intro_second", write_chunks(movie_chunks(intro)));
+}
+
 // The builder's hardware font descriptions.
 void hw_fonts() {
     for (const assetgen::HwFontFace& face : assetgen::hw_font_faces()) {
@@ -833,6 +858,7 @@ int main(int argc, char** argv) {
     sound_chunk_files();
     shape_files();
     library_fonts();
+    movies();
     std::printf("fuzz_seeds: %d seeds in %s\n", written, root.c_str());
     return 0;
 }

@@ -51,7 +51,7 @@
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
 #include "presentation/stubs.h"
-#include "win/stubs.h"
+#include "win/movie_play.h"
 
 namespace orb::app {
 

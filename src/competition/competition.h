@@ -44,7 +44,8 @@ struct SheetEntry {
 struct TeamSheet {
     int32_t options[6]; // bytes 0..23
     int32_t word_24;
-    float set_play_percent[6]; // x, y pairs
+    // The six zone lines in percent: the first two of the half-width, the other four of the half-length.
+    float zone_lines[6];
     SheetEntry lineup[SHEET_FIELD_ENTRIES];
     int32_t bench[SHEET_BENCH_ENTRIES];
     int32_t role_numbers[4]; // field slots of roles 3, 2, 4 and 5

@@ -152,12 +152,18 @@ void popup_tell(ErrorCode code, const char* extra) {
     report_error(code, extra, set_result_ok, set_result_yes, set_result_no);
 }
 
+void trace_message(ErrorCode code, const std::string& extra) {
+    host::trace(("browser message " + std::to_string(code) + " " + extra).c_str());
+}
+
 int32_t ask(ErrorCode code, const std::string& extra) {
+    trace_message(code, extra);
     file_browser.last_code = code;
     file_browser.last_extra = extra;
     return browser_prompts.ask(code, extra.empty() ? nullptr : extra.c_str());
 }
 void tell(ErrorCode code, const std::string& extra) {
+    trace_message(code, extra);
     file_browser.last_code = code;
     file_browser.last_extra = extra;
     browser_prompts.tell(code, extra.empty() ? nullptr : extra.c_str());
@@ -285,6 +291,10 @@ std::vector<BrowserEntry> list_browser_entries(const std::string& directory, int
     std::sort(folders.begin() + 1, folders.end(), by_name);
     std::sort(files.begin(), files.end(), by_name);
     folders.insert(folders.end(), files.begin(), files.end());
+    // The host's drives close the list, each leading to its root.
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (!host::drive_root(letter).empty())
+            folders.push_back({std::string(1, letter) + ":\\", true});
     return folders;
 }
 
@@ -468,6 +478,11 @@ void name_confirmed(void*, Icon*, int32_t) {
     pending = Pending::ok;
 }
 
+bool is_drive_root(const std::string& folder) {
+    return folder.size() == 3 && std::isalpha(static_cast<unsigned char>(folder[0])) != 0 &&
+           folder[1] == ':' && folder[2] == '\\';
+}
+
 std::string display_name(const BrowserEntry& entry) {
     return entry.directory ? "[" + entry.name + "]" : entry.name;
 }
@@ -489,17 +504,24 @@ void build_panel(const std::string& field_text) {
     A_CONTROL* list_tmpl = list_template(LIST_X, LIST_Y, LIST_WIDTH, LIST_HEIGHT, 1);
     add_control(s.panel, 0, CONTROL_LIST, list_tmpl, &s.list);
     free_control(&list_tmpl);
-    bool any_file = false;
+    const bool any_file = std::any_of(s.entries.begin(), s.entries.end(),
+                                      [](const BrowserEntry& entry) { return !entry.directory; });
+    // With no file to show, the notice stands where the files would, above the drives.
+    bool notice_due = !any_file && texts.empty_text[0] != '\0';
+    const auto add_notice = [&] {
+        A_CONTROL* item = add_string_item(s.list, texts.empty_text);
+        control_data<A_STRING_CONTROL>(item)->icons.value_flags = ICON_PLAIN;
+        notice_due = false;
+    };
     for (const BrowserEntry& entry : s.entries) {
+        if (notice_due && is_drive_root(entry.name))
+            add_notice();
         const std::string text = display_name(entry);
         A_CONTROL* item = add_string_item(s.list, text.c_str());
         control_data<A_STRING_CONTROL>(item)->callbacks.on_select = entry_chosen;
-        any_file = any_file || !entry.directory;
     }
-    if (!any_file && texts.empty_text[0] != '\0') {
-        A_CONTROL* item = add_string_item(s.list, texts.empty_text);
-        control_data<A_STRING_CONTROL>(item)->icons.value_flags = ICON_PLAIN;
-    }
+    if (notice_due)
+        add_notice();
 
     const bool save = is_save_mode(s.mode);
     add_text(s.panel, save ? "Filename:" : "New Directory:", TEXT_X, NAME_Y, TEXT_FONT);
@@ -523,7 +545,9 @@ std::string field_text() {
 
 void go_into(const std::string& folder) {
     FileBrowserState& s = file_browser;
-    if (folder == "..") {
+    if (is_drive_root(folder)) {
+        s.directory = folder;
+    } else if (folder == "..") {
         const size_t at = s.directory.find_last_of("\\/");
         if (at != std::string::npos && at > 0 && s.directory[at - 1] != ':')
             s.directory.resize(at);
@@ -650,6 +674,10 @@ ScreenItem browser_items[] = {{1, &browser_ok, 110, 450, nullptr},
                               {1, &browser_new_folder, TEXT_X, NEW_FOLDER_Y, nullptr}};
 
 } // namespace
+
+void enter_browser_folder(const std::string& folder) {
+    go_into(folder);
+}
 
 ScreenDef file_browser_screen = [] {
     ScreenDef def;

@@ -110,8 +110,12 @@ std::string cut_extension(const std::string& name);
 int32_t next_numbered_file_name(const char* word, const char* extension);
 std::string numbered_file_name(const char* word, const char* extension, int32_t number);
 
-// Folders (".." first, then the rest) and then the files of the mode, each group sorted by name.
+// Folders (".." first, then the rest) and then the files of the mode, each group sorted by name; last the
+// roots of the host's drives.
 std::vector<BrowserEntry> list_browser_entries(const std::string& directory, int32_t mode);
+
+// Opens a folder entry of the list: "..", a subdirectory or a drive's root (a name such as D:\ alone).
+void enter_browser_folder(const std::string& folder);
 
 // Does what the mode does with the chosen or typed name (a name alone is taken in the folder on show)
 // and shows the outcome; sets `screen_result` 1 when a load or save succeeded.

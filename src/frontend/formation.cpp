@@ -290,6 +290,7 @@ struct FormationIcons {
     int32_t last_click_slot = -1;
     uint32_t last_click_frame = 0;
     uint32_t frames = 0;
+    bool hover_noted = false; // the trace names each rest once
     char title[TITLE_BUFFER_SIZE] = {};
     // The drag in hand: what, which, and where it began.
     Grab grab = Grab::none;
@@ -620,9 +621,12 @@ void formation_frame(ScreenDef*) {
     if (s.menu_slot >= 0) {
         // An entry chosen, or a click elsewhere, closes the menu.
         if (pressed || right_pressed) {
-            if (const int32_t code = pressed ? code_menu_entry_at(x, y) : 0)
+            if (const int32_t code = pressed ? code_menu_entry_at(x, y) : 0) {
+                char line[64];
+                std::snprintf(line, sizeof line, "formation code slot %d code %d", s.menu_slot, code);
+                host::trace(line);
                 choose_code(code);
-            else
+            } else
                 close_code_menu();
             hide_code_menu();
             layout_formation_icons();
@@ -658,10 +662,17 @@ void formation_frame(ScreenDef*) {
     if (s.menu_slot >= 0)
         show_code_menu();
     const bool hovering = s.menu_slot < 0 && f.grab == Grab::none && !held && hover_step(x, y);
-    if (hovering)
+    if (hovering) {
         show_hover(s.hover_slot);
-    else
+        if (!f.hover_noted) {
+            char line[48];
+            std::snprintf(line, sizeof line, "formation hover slot %d", s.hover_slot);
+            host::trace(line);
+        }
+    } else {
         hide_hover();
+    }
+    f.hover_noted = hovering;
     // The status line: a refused swap for a while, else the player under the pointer.
     std::string text;
     if (const char* status = formation_status_text(now)) {

@@ -207,7 +207,7 @@ constexpr int RATING_ATTRIBUTES[6] = {0, 4, 2, 3, 5, 10};
 constexpr int32_t BAR_MINIMUM[RATING_BARS] = {22, 0, 0, 230, 0, 400, 60};
 constexpr int32_t BAR_MAXIMUM[RATING_BARS] = {40, 255, 255, 255, 255, 560, 280};
 constexpr int32_t BAR_STYLE = 1;
-constexpr int32_t SIDE_X[2] = {20, 340};
+constexpr int32_t SIDE_X[2] = {20, 316}; // each panel's left edge less 12: its centre is x + 150
 
 struct FriendlyScreen {
     A_LLIST* panel = nullptr;
@@ -264,15 +264,15 @@ void show_club(int32_t side) {
 void add_rating_panel(A_LLIST* panel, Icon labels[RATING_BARS], int32_t side) {
     for (int32_t bar = 0; bar < RATING_BARS; ++bar) {
         const int32_t y = 236 + 28 * bar;
-        place_text(&labels[bar], BAR_LABELS[bar], SMALL_FONT, SIDE_X[side] + 10, y, false);
+        place_text(&labels[bar], BAR_LABELS[bar], SMALL_FONT, SIDE_X[side] + 20, y, false);
         friendly_state.shown[side][bar] = BAR_MINIMUM[bar];
         A_CONTROL* tmpl = nullptr;
         create_control(CONTROL_BAR, &tmpl);
         auto* data = control_data<A_SLIDER_CONTROL>(tmpl);
         data->fields.flags = SLIDER_BAR_MODE | 1;
-        data->fields.x = SIDE_X[side] + 110;
+        data->fields.x = SIDE_X[side] + 105;
         data->fields.y = y;
-        data->fields.width = 170;
+        data->fields.width = 165;
         data->fields.height = 14;
         data->fields.minimum = BAR_MINIMUM[bar];
         data->fields.maximum = BAR_MAXIMUM[bar];
@@ -668,6 +668,7 @@ ScreenDef make_team_list_screen() {
 // The editor for one side; back forgets its changes.
 void run_squad_editor(int32_t side) {
     squad_editor.side = side;
+    const competition::SliderRecord before = competition::squad_sliders.records[side];
     run_screen(&squad_editor_screen);
     if (runner.screen_result != RESULT_OK) {
         competition::capture_squad_sliders(side, friendly_state.clubs[side]);
@@ -675,6 +676,23 @@ void run_squad_editor(int32_t side) {
     }
     for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i)
         competition::rename_player(friendly_state.clubs[side], i, squad_editor.names[i]);
+    // The players whose values were changed, as they now stand.
+    const competition::SliderRecord& after = competition::squad_sliders.records[side];
+    for (int32_t i = 0; i < competition::SLIDER_GROUPS; ++i) {
+        if (std::equal(std::begin(after.players[i]), std::end(after.players[i]),
+                       std::begin(before.players[i])))
+            continue;
+        std::string line = "squad editor side " + std::to_string(side) + " player " + std::to_string(i);
+        for (int32_t v = 0; v < competition::SLIDER_CAPTURED; ++v)
+            line += " " + std::to_string(after.players[i][v]);
+        const competition::TeamRecord* club = competition::database_club(friendly_state.clubs[side]);
+        if (const competition::PlayerRecord* player =
+                club != nullptr ? competition::player_record(club->squad[i]) : nullptr)
+            line += " " + std::string(reinterpret_cast<const char*>(player->bytes),
+                                      strnlen(reinterpret_cast<const char*>(player->bytes),
+                                              competition::PLAYER_NAME_BYTES));
+        host::trace(line.c_str());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -720,6 +738,10 @@ void trace_team_sheet(int side) {
     for (int32_t slot : {sheet.fifth_role, sheet.role_numbers[1], sheet.role_numbers[0],
                          sheet.role_numbers[2], sheet.role_numbers[3], sheet.captain, sheet.vice_captain})
         line += " " + std::to_string(slot);
+    host::trace(line.c_str());
+    line = "team sheet " + std::to_string(side) + " codes";
+    for (const competition::SheetEntry& entry : sheet.lineup)
+        line += " " + std::to_string(entry.lineup_byte) + "." + std::to_string(entry.position_role);
     host::trace(line.c_str());
 }
 

@@ -448,7 +448,10 @@ void run_screen(ScreenDef* def) {
         // Keys pressed during the fade act once the screen runs; the first frame's bits start afresh.
         icon_table.menu_bits = 0;
     }
-    host::write_screen_shot(def->name);
+    if (!popup)
+        host::write_screen_shot(def->name);
+    // A pop-up's text and buttons are drawn by its first frame: its picture waits for that frame.
+    bool shot_pending = popup;
 
     while (runner.screen_result == 0) {
         runner.steps = platform::get_frame_steps();
@@ -467,6 +470,10 @@ void run_screen(ScreenDef* def) {
             platform::flip_screen();
         } else {
             present_frame();
+        }
+        if (shot_pending) {
+            host::write_screen_shot(def->name);
+            shot_pending = false;
         }
         if ((platform::key_state_table[ESCAPE_KEY] & 0x80) != 0) {
             platform::key_state_table[ESCAPE_KEY] = 0;

@@ -46,8 +46,11 @@ struct DeviceState {
     WaveFormat output = pcm_format(22050, 2, 8);
     AudioOutput output_kind = AudioOutput::unavailable;
     // The clock-paced output: the clock time mixed up to and the thousandths of a frame carried over.
+    // The millionths of a frame carried over; the rate off true in thousandths; the frames played.
     uint32_t paced_ms = 0;
     uint64_t paced_carry = 0;
+    int32_t paced_permille = 0;
+    uint64_t paced_frames = 0;
     bool capturing = false;
     std::string capture_path;
     std::vector<uint8_t> captured;
@@ -86,9 +89,11 @@ void catch_up(DeviceState& s) {
     s.paced_ms = now;
     if (elapsed <= 0)
         return; // a clock set back starts the count afresh
-    const uint64_t units = uint64_t(elapsed) * s.output.samples_per_sec + s.paced_carry;
-    uint64_t frames = units / 1000;
-    s.paced_carry = units % 1000;
+    const uint64_t units =
+        uint64_t(elapsed) * s.output.samples_per_sec * uint64_t(1000 + s.paced_permille) + s.paced_carry;
+    uint64_t frames = units / 1000000;
+    s.paced_carry = units % 1000000;
+    s.paced_frames += frames;
     const uint32_t frame_bytes = s.mixer.output_format().block_align();
     while (frames > 0) {
         const uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(frames, 1u << 20));
@@ -623,6 +628,20 @@ bool write_captured_sound() {
     return std::fclose(out) == 0 && written;
 }
 
+void set_sound_pace_permille(int32_t permille) {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    s.paced_permille = std::clamp(permille, -500, 500);
+}
+
+uint64_t sound_frames_played() {
+    DeviceState& s = state();
+    std::lock_guard lock(s.mutex);
+    catch_up(s);
+    return s.paced_frames;
+}
+
 void fail_sound_call(SoundCall call, int32_t result, int count) {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
@@ -641,6 +660,8 @@ void reset_sound_device() {
     DeviceState& s = state();
     std::lock_guard lock(s.mutex);
     s.faults.clear();
+    s.paced_permille = 0;
+    s.paced_frames = 0;
     s.capturing = false;
     s.capture_path.clear();
     s.captured.clear();

@@ -128,6 +128,11 @@ std::vector<uint8_t> take_sound_output();
 void capture_sound_output_to(const std::string& path);
 // Writes what was kept to the capture file, if one is set; false when the file cannot be written.
 bool write_captured_sound();
+// The clock-paced device plays `permille` thousandths fast (or slow, negative) from now on; at most
+// half fast or slow. reset_sound_device sets it back to 0.
+void set_sound_pace_permille(int32_t permille);
+// Frames the clock-paced device has played since it was last reset.
+uint64_t sound_frames_played();
 // Make the next `count` calls of one kind fail with `result`.
 enum class SoundCall {
     create,

@@ -172,8 +172,11 @@ void queue_bench_swaps(int t) {
         if (player.record != 0 && !is_bench_number(sheet, player.guernsey))
             coming[coming_count++] = &player;
     }
-    for (int i = 0; i < leaving_count && i < coming_count; ++i)
+    for (int i = 0; i < leaving_count && i < coming_count; ++i) {
+        trace_step("interchange team " + std::to_string(t) + " off " + std::to_string(leaving[i]->guernsey) +
+                   " on " + std::to_string(coming[i]->guernsey));
         queue_swap(*leaving[i], *coming[i]);
+    }
     for (int slot = 0; slot < used_slots(); ++slot) {
         MatchPlayer& player = team.players[slot].player;
         for (const competition::SheetEntry& entry : sheet.lineup) {
@@ -647,8 +650,7 @@ void load_team_sheet(int t) {
                                ? static_cast<uint8_t>(sheet.fifth_role)
                                : NO_ROLE;
     for (int i = 0; i < 6; ++i) {
-        const int32_t value =
-            percent_of(sheet.set_play_percent[i], i % 2 == 0 ? FIELD_HALF_LENGTH : FIELD_HALF_WIDTH);
+        const int32_t value = percent_of(sheet.zone_lines[i], i < 2 ? FIELD_HALF_WIDTH : FIELD_HALF_LENGTH);
         team.set_play_points[i] = team.team_side == 2 ? -value : value;
     }
     team.team_auto_byte = static_cast<uint8_t>(sheet.options[0]);

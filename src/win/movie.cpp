@@ -55,6 +55,7 @@ int32_t show_due_frames(int32_t now) {
         ++due;
     if (state.present != nullptr)
         state.present(state.queue[due - 1].buffer);
+    ++state.shown;
     // The shown and dropped buffers go to the free part, behind the frames still waiting.
     MovieQueueEntry freed[MOVIE_BUFFERS];
     std::copy(state.queue, state.queue + due, freed);
@@ -77,6 +78,8 @@ void movie_clock_start(int32_t soundid) {
     state.lastposition = 0;
     state.drift = 0;
     state.corrections = 0;
+    if (state.clockstarted != nullptr)
+        state.clockstarted();
 }
 
 int32_t movie_clock() {

@@ -40,7 +40,10 @@ struct MovieState {
     int32_t corrections = 0; // times the clock moved to the sound, for diagnosis
     int32_t stop = 0;
     int32_t drop = 0;
+    int32_t shown = 0; // frames handed to the presenter in this play
     MoviePresent present = nullptr;
+    // Called once the clock has started (diagnosis: measuring sync against the sound device).
+    void (*clockstarted)() = nullptr;
     MovieSoundPosition soundposition = nullptr;
 };
 MovieState& moviestate();

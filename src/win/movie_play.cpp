@@ -1,14 +1,26 @@
 #include "win/movie_play.h"
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "cmn/abort.h"
+#include "cmn/cpu.h"
+#include "cmn/initlib.h"
+#include "cmn/keyboard.h"
 #include "cmn/mem.h"
 #include "cmn/stream.h"
 #include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "host/window.h"
 #include "mix/channel.h"
+#include "mix/sndinit.h"
 #include "mix/sndstrm.h"
 #include "win/movie.h"
+#include "win/grafinit.h"
 #include "win/movie_output.h"
 #include "win/threads.h"
 #include "win/timer.h"
@@ -20,6 +32,8 @@ namespace {
 
 constexpr uint32_t STREAM_BUFFER_SIZE = 0x100000;
 constexpr int32_t MAD_HEADER = 24;
+// The stream's state while its file device reads.
+constexpr int32_t STREAM_RUNNING = 1;
 constexpr int32_t SCREEN_WIDTH = 640;
 constexpr int32_t SCREEN_HEIGHT = 480;
 
@@ -43,16 +57,43 @@ uint32_t chunk_size(const uint8_t* chunk) {
     return le32(chunk + 4);
 }
 
-// The library's waits: run the system tasks and give the clock a millisecond.
+bool library_started = false;
+
+// Milliseconds on the real clock, whichever clock the host runs.
+uint32_t real_ms() {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// The file opens for reading, as the stream will open it.
+bool openable(const char* name) {
+    if (name == nullptr || *name == 0)
+        return false;
+    const std::string path = host::file_full_path(name);
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored))
+        return false;
+    int error = 0;
+    const int file = host::file_open(path,
+                                     host::FILE_ACCESS_READ | host::FILE_SHARE_READ | host::FILE_SHARE_WRITE |
+                                         host::FILE_SEQUENTIAL,
+                                     &error);
+    if (file < 0)
+        return false;
+    host::file_close(file);
+    return true;
+}
+
+// The library's waits: take the host's events, run the system tasks and give the clock a millisecond.
 void wait_pass() {
-    runsystemtasks(0, 0);
-    host::sleep_ms(1);
+    cmn::libwaitpass();
 }
 
 } // namespace
 
 uint32_t poll_escape() {
-    const uint32_t key = readkeyring();
+    const uint32_t key = cmn::getkey();
     if ((key & 0xFFFF) == 27)
         moviestate().stop = 1;
     return key;
@@ -60,6 +101,7 @@ uint32_t poll_escape() {
 
 uint8_t* next_video_chunk(cmn::StreamTap* tap) {
     uint32_t since = gettickms();
+    uint32_t reading_since = real_ms();
     for (;;) {
         uint8_t* chunk = cmn::STREAM_get(tap);
         if (chunk != nullptr) {
@@ -74,6 +116,21 @@ uint8_t* next_video_chunk(cmn::StreamTap* tap) {
         poll_escape();
         if (moviestate().stop != 0)
             return nullptr;
+        // On the virtual clock a read in flight takes no time: the movie waits for the file device on
+        // the real clock (still giving up after the stall time), so how fast the file is read cannot
+        // make frames late. A stream that is stalled (its ring full) waits on the movie's clock.
+        if (host::clock_is_virtual() && cmn::STREAM_state(tap) == STREAM_RUNNING) {
+            if (real_ms() - reading_since > MOVIE_STALL_MS) {
+                cmn::libprintf("[MOVIE] no picture for %u ms, movie ended\n", MOVIE_STALL_MS);
+                return nullptr;
+            }
+            if (isthread(nullptr) != 0)
+                host::pump_events();
+            runsystemtasks(0, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        reading_since = real_ms();
         if (gettickms() - since > MOVIE_STALL_MS) {
             cmn::libprintf("[MOVIE] no picture for %u ms, movie ended\n", MOVIE_STALL_MS);
             return nullptr;
@@ -90,6 +147,7 @@ void drain_tap(cmn::StreamTap* tap) {
 void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     MovieState& m = moviestate();
     m.stop = 0;
+    m.shown = 0;
     if (m.present == nullptr)
         m.present = movie_present;
     void* ring = cmn::memalloc(static_cast<int32_t>(STREAM_BUFFER_SIZE));
@@ -213,10 +271,14 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
                 if (chunk == nullptr)
                     break;
             }
-            while (free_frame_buffer() == nullptr) {
+            // Frames queued far ahead (a long frame period) must not hold Esc off.
+            while (free_frame_buffer() == nullptr && m.stop == 0) {
                 show_due_frames(movie_clock());
                 wait_pass();
+                poll_escape();
             }
+            if (m.stop != 0)
+                break;
             decode(true);
             if (m.soundid < 0)
                 drain_tap(sound);
@@ -226,17 +288,17 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
         }
         if (chunk != nullptr)
             cmn::STREAM_release(video, chunk);
-        // Let the queue run out.
-        for (int32_t now = movie_clock(); now < m.time && m.queued > 0; now = movie_clock()) {
+        // Let the queue run out, unless Esc ends the movie here too.
+        for (int32_t now = movie_clock(); now < m.time && m.queued > 0 && m.stop == 0; now = movie_clock()) {
             show_due_frames(now);
             wait_pass();
+            poll_escape();
         }
         if (m.soundid >= 0) {
             // Until the sound has finished, or the file is read, its sound taken and nothing left to play.
             for (;;) {
                 mix::SNDSTREAMSTATUS status{};
                 mix::SNDSTRM_requeststatus(m.soundid, &status);
-                runsystemtasks(0, 0);
                 poll_escape();
                 if (status.state == 3 || m.stop != 0)
                     break;
@@ -244,7 +306,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
                 const int32_t read = cmn::STREAM_requeststate(stream, request);
                 if ((read == 0 || read == 3) && cmn::STREAM_gettable(sound) == 0 && status.queued <= 0)
                     break;
-                host::sleep_ms(1);
+                wait_pass();
             }
         }
     }
@@ -258,6 +320,55 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
         if (buffer != nullptr)
             cmn::memfree(buffer);
     movie_output_release();
+}
+
+} // namespace orb::win
+
+namespace orb::win {
+
+void play_movie(const char* file, const char* hires, int32_t software, int32_t, int32_t allowhires) {
+    if (!openable(file))
+        return;
+    if (allowhires != 0 && !openable(hires))
+        return;
+    cmn::LibraryConfig& config = cmn::libraryconfig();
+    config.width = SCREEN_WIDTH;
+    config.height = SCREEN_HEIGHT;
+    config.depth = 16;
+    displayrequest().flags = DF_FULLSCREEN;
+    if (!library_started) {
+        host::trace("movie_start_library");
+        cmn::initlibrary();
+        mix::SNDinit(-1, -1);
+        library_started = true;
+    } else {
+        requestdisplaymode(SCREEN_WIDTH, SCREEN_HEIGHT, 16);
+        // The last play gave the sound back: it is started again rather than left silent.
+        if (mix::SNDchangeformat(-1, -1) == mix::SNDERR_NOTINIT)
+            mix::SNDinit(-1, -1);
+    }
+    const uint32_t began = host::clock_ms();
+    const MovieQuality quality = movie_quality(cmn::CpuClockHz, cmn::cpuinfo.intel != 0, allowhires != 0);
+    moviestate().drop = quality.drop;
+    if (quality.hires)
+        movie_play_file(hires, 0, software);
+    else
+        movie_play_file(file, quality.scalemode, software);
+    const std::string shown = "movie_shown " + std::to_string(moviestate().shown) + " in " +
+                              std::to_string(host::clock_ms() - began) + " ms" +
+                              (moviestate().stop != 0 ? " stopped" : "");
+    host::trace(shown.c_str());
+    mix::SNDrestore();
+    restoregraphics();
+    host::trace("movie_library_down");
+}
+
+bool movie_library_started() {
+    return library_started;
+}
+
+void resetmovieplayer() {
+    library_started = false;
 }
 
 } // namespace orb::win

@@ -24,4 +24,14 @@ uint32_t poll_escape();
 // Plays `file` at `scalemode` (0 own size, 1-3 doubled); `software` asks for software output.
 void movie_play_file(const char* file, int32_t scalemode, int32_t software);
 
+// Plays a movie full screen with its sound and gives the display and the sound back: the first play
+// starts the library, later ones only set its display mode and sound format. `hires` (played at its own
+// size on a fast processor when `allowhires` is set) may be null. Returns at once when a file that is
+// needed cannot be opened.
+void play_movie(const char* file, const char* hires, int32_t software, int32_t unused, int32_t allowhires);
+// Whether a play has started the library in this process.
+bool movie_library_started();
+// Tests: the next play starts the library again.
+void resetmovieplayer();
+
 } // namespace orb::win

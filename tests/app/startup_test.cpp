@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -237,19 +240,57 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     stages.pop_back();
     EXPECT_EQ(stages, expected);
 
-    // With the movie on, the movie plays before the screen is set up and the exit program is started.
+    // With the movie on, the intro plays through and the library is shut down before the game's window
+    // is set up; the controller screen follows and the exit program is started.
     std::filesystem::remove(trace);
-    const auto with_movie =
-        orbtest::run_process(orbtest::built_program("orb99"), {}, headless_run(scratch, trace));
+    const auto with_movie = orbtest::run_process(
+        orbtest::built_program("orb99"), {},
+        orbtest::headless_program_environment(scratch, scratch.write("late.txt", "12000 close\n"), trace));
     EXPECT_EQ(with_movie.exit_code, 0) << with_movie.err;
     const auto with_movie_stages = lines_of(orbtest::read_file(trace));
-    ASSERT_GE(with_movie_stages.size(), 5u);
+    ASSERT_GE(with_movie_stages.size(), 8u);
     EXPECT_EQ(with_movie_stages[3], "play_movie");
-    EXPECT_EQ(with_movie_stages[4], "set_screen_format");
+    EXPECT_EQ(with_movie_stages[4], "movie_start_library");
+    // The whole intro: about eight seconds, most of its 120 frames shown (software drops every third).
+    int shown = 0, took = 0;
+    ASSERT_EQ(std::sscanf(with_movie_stages[5].c_str(), "movie_shown %d in %d ms", &shown, &took), 2)
+        << with_movie_stages[5];
+    EXPECT_GE(shown, 60);
+    EXPECT_GE(took, 7500);
+    EXPECT_EQ(with_movie_stages[5].find("stopped"), std::string::npos);
+    EXPECT_EQ(with_movie_stages[6], "movie_library_down");
+    EXPECT_EQ(with_movie_stages[7], "set_screen_format");
+    EXPECT_NE(std::find(with_movie_stages.begin(), with_movie_stages.end(), "screen controller_setup"),
+              with_movie_stages.end());
     const auto platform_end =
         std::find(with_movie_stages.begin(), with_movie_stages.end(), "shutdown_platform");
     ASSERT_NE(platform_end, with_movie_stages.begin());
     EXPECT_EQ(*(platform_end - 1), "start_exit_program");
+}
+
+// Esc from the person ends the intro at once, and the game goes on to its controller screen.
+TEST(Program, EscEndsTheIntro) {
+    orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace";
+    auto stages_of = [&](const std::string& script) {
+        std::filesystem::remove(trace);
+        const auto environment =
+            orbtest::headless_program_environment(scratch, scratch.write("script.txt", script), trace);
+        const auto run = orbtest::run_process(orbtest::built_program("orb99"), {}, environment);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        auto stages = lines_of(orbtest::read_file(trace));
+        EXPECT_NE(std::find(stages.begin(), stages.end(), "screen controller_setup"), stages.end());
+        return stages;
+    };
+    // Esc pressed 2 s into the intro.
+    const auto escaped = stages_of("2000 key 1 down\n2100 key 1 up\n6000 close\n");
+    ASSERT_GE(escaped.size(), 7u);
+    int shown = 0, took = 0;
+    ASSERT_EQ(std::sscanf(escaped[5].c_str(), "movie_shown %d in %d ms", &shown, &took), 2) << escaped[5];
+    EXPECT_NE(escaped[5].find("stopped"), std::string::npos);
+    EXPECT_LT(took, 2500); // Esc came at 2000 ms of the run
+    EXPECT_LT(shown, 2500 / 66);
+    EXPECT_EQ(escaped[6], "movie_library_down");
 }
 
 // Without a display the real backend would run invisibly; the program says why it stops instead.

@@ -192,7 +192,7 @@ TEST_F(Tactics, ZoneLinesAndSpotsBecomePercentages) {
     apply_team_tactics(0);
     const float zones[6] = {4.6511626f, -4.6511626f, -3.0769231f, -3.0769231f, 3.0769231f, 3.0769231f};
     for (int i = 0; i < 6; ++i)
-        EXPECT_NEAR(sheet.set_play_percent[i], zones[i], 1e-5f) << i;
+        EXPECT_NEAR(sheet.zone_lines[i], zones[i], 1e-5f) << i;
     EXPECT_NEAR(sheet.lineup[3].formation_x, 100.0f, 1e-4f);
     EXPECT_NEAR(sheet.lineup[4].formation_y, 100.0f, 1e-4f);
     EXPECT_NEAR(sheet.lineup[5].formation_x, -100.0f, 1e-4f);

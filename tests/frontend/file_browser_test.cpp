@@ -226,7 +226,7 @@ TEST_F(FileBrowser, DeletingAsksByKindAndRebuildsTheList) {
     open(MODE_DELETE_FILES);
     file_browser.entries = list_browser_entries(file_browser.directory, MODE_DELETE_FILES);
     EXPECT_EQ(listed(),
-              (std::vector<std::string>{"..", "Alpha", "zeta", "Game000.game", "Replay000.replay"}));
+              (std::vector<std::string>{"..", "Alpha", "zeta", "Game000.game", "Replay000.replay", "C:\\"}));
 
     answers = {RESULT_NO, RESULT_YES};
     confirm_file_choice("Replay000.replay");
@@ -236,8 +236,34 @@ TEST_F(FileBrowser, DeletingAsksByKindAndRebuildsTheList) {
     EXPECT_EQ(prompts[1].code, CODE_DELETE_GAME);
     EXPECT_TRUE(fs::exists(folder + "/Replay000.replay"));
     EXPECT_FALSE(fs::exists(folder + "/Game000.game"));
-    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "Alpha", "zeta", "Replay000.replay"}));
+    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "Alpha", "zeta", "Replay000.replay", "C:\\"}));
     EXPECT_EQ(runner.screen_result, 0);
+}
+
+// The host's drives close every listing; one chosen lists its root, where ".." stays, and the
+// data directory can be chosen there.
+TEST_F(FileBrowser, ADriveChosenFromTheListOpensItsRoot) {
+    orbtest::TempDir other;
+    fs::create_directory(other.path() + "/Games");
+    std::ofstream(other.path() + "/Games/Old.game") << "g";
+    host::set_drive_root('E', other.path());
+    open(MODE_DATA_DIRECTORY);
+    file_browser.entries = list_browser_entries(file_browser.directory, MODE_DATA_DIRECTORY);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "C:\\", "E:\\"}));
+
+    enter_browser_folder("E:\\");
+    EXPECT_EQ(file_browser.directory, "E:\\");
+    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "Games", "C:\\", "E:\\"}));
+    enter_browser_folder("..");
+    EXPECT_EQ(file_browser.directory, "E:\\") << "the root has nothing above it";
+    enter_browser_folder("Games");
+    EXPECT_EQ(file_browser.directory, "E:\\Games");
+    confirm_file_choice(file_browser.directory);
+    EXPECT_STREQ(app::live_settings.data_directory, "E:\\Games");
+    // Games are then listed from there.
+    open(MODE_LOAD_GAME);
+    file_browser.entries = list_browser_entries(file_browser.directory, MODE_LOAD_GAME);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"..", "Old.game", "C:\\", "E:\\"}));
 }
 
 TEST_F(FileBrowser, TheTeamBadgeAndStripModesReportTheFormatError) {

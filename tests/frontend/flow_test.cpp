@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "frontend/flow.h"
+#include "support/png.h"
 #include "support/support.h"
 
 using namespace orb::frontend;
@@ -202,6 +205,43 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
     EXPECT_GE(frames, 60u * 45) << "the program ran on after leaving the match, until the window closed";
 }
 
+// A minute into the match (the bench seated), the home Interchange of the paused match opens the formation
+// screen; a bench player dropped on a field player and OK, then Resume: the resumed match takes the change
+// as an interchange, the field player off.
+TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("swap.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                         "60000 key 1 down\n60150 key 1 up\n"
+                                                         // home Interchange
+                                                         "63000 pointer 305 127\n63100 button 0 down\n"
+                                                         "63250 button 0 up\n"
+                                                         // the first on the bench onto a forward
+                                                         "67000 pointer 525 415\n67200 button 0 down\n"
+                                                         "67260 pointer 508 411\n67320 pointer 492 408\n"
+                                                         "67380 pointer 475 404\n67440 pointer 459 401\n"
+                                                         "67500 pointer 442 398\n67700 button 0 up\n"
+                                                         // OK, then Resume Game
+                                                         "69000 pointer 130 460\n69100 button 0 down\n"
+                                                         "69250 button 0 up\n"
+                                                         "72000 pointer 305 100\n72100 button 0 down\n"
+                                                         "72250 button 0 up\n"
+                                                         "80000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) {
+            return line.rfind("screen ", 0) == 0 || line.rfind("formation s", 0) == 0 ||
+                   line.rfind("interchange ", 0) == 0 || line == "show_sw_loading_screen";
+        }).steps;
+    const std::vector<std::string> expected = {
+        "screen controller_setup",      "show_sw_loading_screen", "screen In game menu",
+        "formation side 0 game type 3", "screen team formation",  "formation stored",
+        "screen In game menu",          "show_sw_loading_screen", "interchange team 0 off 16 on 18"};
+    EXPECT_EQ(road, expected);
+}
+
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
 // the game-type screen loads it from the browser, plays it in the viewer and comes back to the menus.
 TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
@@ -247,6 +287,47 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
     EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + static_cast<long>(expected.size())),
               expected);
     EXPECT_GT(orbtest::read_file(scratch.path() + "/orb99/orb99/data/Replay000.replay").size(), 1000u);
+}
+
+// A pop-up's picture is taken once its text and buttons are drawn: inside the box it darkens, bright
+// letters stand that the screen beneath did not have there.
+TEST(TitleRoad, APopupsPictureShowsItsText) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("popup.txt", "1500 key 1 down\n1650 key 1 up\n"
+                                                          "3500 key 205 down\n3650 key 205 up\n"
+                                                          "4500 key 28 down\n4650 key 28 up\n"
+                                                          "8000 close\n");
+    auto environment = orbtest::headless_program_environment(scratch, script, "");
+    std::filesystem::create_directories(scratch.path() + "/shots");
+    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const orbtest::Picture beneath =
+        orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/001-controller_setup.png"));
+    const orbtest::Picture popup =
+        orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/002-report_error.png"));
+    ASSERT_EQ(beneath.width, 640u);
+    ASSERT_EQ(popup.width, 640u);
+    ASSERT_EQ(popup.height, beneath.height);
+    // The box: where the two pictures differ.
+    uint32_t left = popup.width, right = 0, top = popup.height, bottom = 0;
+    for (uint32_t y = 0; y < popup.height; ++y)
+        for (uint32_t x = 0; x < popup.width; ++x)
+            if (popup.at(x, y) != beneath.at(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_LT(left, right) << "the pop-up is not in its picture";
+    const auto bright = [](uint32_t rgb) {
+        return std::max({rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF}) >= 200;
+    };
+    int letters = 0;
+    for (uint32_t y = top; y <= bottom; ++y)
+        for (uint32_t x = left; x <= right; ++x)
+            letters += bright(popup.at(x, y)) && !bright(beneath.at(x, y)) ? 1 : 0;
+    EXPECT_GT(letters, 200) << "box " << left << "," << top << " to " << right << "," << bottom;
 }
 
 // A window closed while the program starts is a quit: the first screen ends at once and the program

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "competition/lineup.h"
 #include "support/support.h"
 
 namespace {
@@ -19,6 +22,17 @@ public:
         add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
         add(std::to_string(time + 300) + " button 0 down");
         add(std::to_string(time + 450) + " button 0 up");
+        time += wait;
+    }
+    void right_click(int x, int y, int wait = 1000) {
+        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
+        add(std::to_string(time + 300) + " button 1 down");
+        add(std::to_string(time + 450) + " button 1 up");
+        time += wait;
+    }
+    // The pointer moved somewhere and left there.
+    void rest(int x, int y, int wait) {
+        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
         time += wait;
     }
     void key(int code, int wait = 600) {
@@ -150,19 +164,28 @@ std::string friendly_road(int game_type_y, bool training = false) {
     s.click(276, 128, 1000);   // home: the next club
     s.click(52, 128, 1000);    // and back
     s.click(52, 128, 1000);    // and back again: club 15
-    s.click(596, 128, 1000);   // away: the next club
-    s.click(596, 128, 3000);
+    s.click(572, 128, 1000);   // away: the next club
+    s.click(572, 128, 3000);
     if (training) {
         s.click(60, 440, 3000);  // Edit Squad for the home club
         s.click(258, 152, 1000); // its first player
         s.click(580, 118, 800);  // more speed
-        s.click(130, 460);       // the editor's OK
+        s.click(600, 172, 800);  // and kicking
+        s.click(150, 156);       // his name: the last three letters typed over
+        for (int i = 0; i < 3; ++i)
+            s.key(14, 400);
+        for (const int code : {44, 18, 32})
+            s.key(code, 400);
+        s.click(130, 460); // the editor's OK
     }
     s.click(130, 460);          // OK
     s.click(70, 460);           // the controller screen's back: the main menu
     s.click(320, 198);          // Home Formation
     s.drag(457, 334, 430, 300); // the man at (180, 0) moved
     s.drag(525, 415, 442, 398); // the first on the bench swapped with the man at (165, 64)
+    s.rest(397, 334, 2000);     // resting on the man at (120, 0) shows his codes
+    s.right_click(397, 334);    // his code menu
+    s.click(480, 460, 1000);    // its last entry: he follows the play
     s.click(575, 205, 3000);    // Roles
     s.drag(173, 207, 482, 277); // role 1 to the fourth man of the grid
     s.click(130, 460);          // the roles' OK
@@ -269,6 +292,12 @@ TEST(FriendlyRoad, AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime) {
     EXPECT_EQ(*sheet,
               "team sheet 0 field 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 18 17 bench 16 19 20 21 34 35 "
               "roles 3 11 12 6 7 6 13");
+    // The man rested on showed his codes, and the one entry picked from his menu reached his sheet entry.
+    EXPECT_TRUE(has("formation hover slot 12"));
+    EXPECT_TRUE(has("formation code slot 12 code 12"));
+    ASSERT_NE(std::next(sheet), first.trace.end());
+    EXPECT_EQ(*std::next(sheet), "team sheet 0 codes 4.11 4.11 4.11 5.11 5.11 5.11 3.11 2.11 8.12 8.12 8.12 "
+                                 "8.12 6.12 6.11 6.11 7.9 7.9 7.9");
 }
 
 TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
@@ -282,6 +311,72 @@ TEST(FriendlyRoad, TrainingIsPlayedAsGameTypeSeven) {
               road.end());
     EXPECT_NE(std::find(road.begin(), road.end(), "launch_match"), road.end());
     EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), "formation side 0 game type 3"), run.trace.end());
+    // The squad editor changed its first player alone: his values and his name as typed.
+    std::vector<std::string> edited;
+    for (const std::string& line : run.trace)
+        if (line.rfind("squad editor ", 0) == 0)
+            edited.push_back(line);
+    ASSERT_EQ(edited.size(), 1u);
+    EXPECT_EQ(edited[0].rfind("squad editor side 0 player 0 ", 0), 0u) << edited[0];
+    EXPECT_EQ(edited[0].substr(edited[0].size() - 3), "zed") << edited[0];
+}
+
+} // namespace
+
+namespace {
+
+// The formation screen's Save and Load in a data directory holding twenty formations: Tab reaches the
+// name field, the default name is typed over and Return saves under the typed name; in Load, Page Down
+// twice and Page Up once leave the list a page on, and the row clicked there is the file loaded.
+TEST(BrowserRoad, TabReachesTheNameAndThePageKeysMoveTheList) {
+    orbtest::TempDir scratch;
+    const std::string data = scratch.path() + "/orb99/orb99/data";
+    std::filesystem::create_directories(data);
+    for (int i = 0; i < 20; ++i) {
+        orb::competition::TeamLineup lineup = orb::competition::lineup_template();
+        std::snprintf(lineup.name, sizeof lineup.name, "Set %02d", i);
+        char file[32];
+        std::snprintf(file, sizeof file, "/Set%02d.frm", i);
+        const std::vector<uint8_t> bytes = orb::competition::write_formation(lineup);
+        std::ofstream(data + file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Script s;
+    s.click(180, 458);       // the title's Menus
+    s.click(320, 178);       // Play
+    s.click(320, 198);       // Exhibition
+    s.click(130, 460);       // the match settings' OK
+    s.click(130, 460, 3000); // the clubs' OK
+    s.click(70, 460);        // the controller screen's back: the main menu
+    s.click(320, 198);       // Home Formation
+    s.click(600, 275, 3000); // Save
+    s.key(15);               // Tab: the name field
+    for (int i = 0; i < 4; ++i)
+        s.key(14); // ".frm" rubbed out
+    s.key(45);
+    s.key(28, 3000);         // Return: saved as "Formation000x.frm"
+    s.key(28, 2000);         // the notice's OK
+    s.click(600, 244, 3000); // Load
+    s.key(209);              // Page Down twice, Page Up once
+    s.key(209);
+    s.key(201);
+    s.click(120, 168, 3000); // the first row on show: ".." unless the list moved
+    s.key(28, 2000);         // the notice's OK
+    const std::string script = scratch.write("browser.txt", s.text() + "90000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    std::filesystem::create_directories(scratch.path() + "/shots");
+    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> messages;
+    for (const std::string& line : lines_of(orbtest::read_file(trace)))
+        if (line.rfind("browser message ", 0) == 0)
+            messages.push_back(line);
+    // The list: "..", the saved file, Set00 upwards; a page is six rows, so Set04 heads it.
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"browser message 42 Formation000x", "browser message 41 Set04.frm"}));
+    EXPECT_EQ(orbtest::read_file(data + "/Formation000x.frm").size(), orb::competition::FORMATION_FILE_BYTES);
 }
 
 } // namespace

@@ -236,6 +236,30 @@ TEST_F(SoundDevice, PlayCursorsFollowTheClock) {
     EXPECT_EQ(host::live_sound_buffers(), 1u);
 }
 
+// A device set to play fast or slow moves its buffers' cursors and its played count by that much.
+TEST_F(SoundDevice, APaceOffTrueMovesThePlayCursorsBySoMuch) {
+    const struct {
+        int32_t permille;
+        uint32_t frames; // in two seconds at 22050 Hz
+    } cases[] = {{0, 44100}, {20, 44982}, {-20, 43218}, {900, 66150}}; // at most half fast
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.permille);
+        open();
+        host::set_sound_pace_permille(c.permille);
+        const uint64_t before = host::sound_frames_played();
+        const host::SoundBuffer buffer =
+            make_buffer(std::vector<uint8_t>(4 * 44100, 0), host::pcm_format(22050, 1, 16));
+        ASSERT_EQ(host::buffer_play(buffer, 0, 0, 0), host::SOUND_OK);
+        for (int i = 0; i < 200; ++i)
+            host::advance_clock(10);
+        uint32_t play = 0;
+        ASSERT_EQ(host::buffer_get_current_position(buffer, &play, nullptr), host::SOUND_OK);
+        EXPECT_EQ(play, 2 * c.frames);
+        EXPECT_EQ(host::sound_frames_played() - before, c.frames);
+        host::reset_sound_device();
+    }
+}
+
 // A sine of `amplitude` sampled at `rate`, `frames` long, as 16-bit (or 8-bit) PCM on `channels`.
 std::vector<uint8_t> sine(double hz, uint32_t rate, uint32_t frames, double amplitude, uint16_t bits,
                           uint16_t channels) {

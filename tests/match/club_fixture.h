@@ -39,7 +39,7 @@ inline void fill_sheet(orb::competition::TeamSheet& sheet, int club) {
     sheet.vice_captain_player = 0;
     const float set_play[6] = {50.0f, -25.0f, 12.5f, 10.0f, -100.0f, 0.5f};
     for (int i = 0; i < 6; ++i)
-        sheet.set_play_percent[i] = set_play[i];
+        sheet.zone_lines[i] = set_play[i];
     for (int i = 0; i < 6; ++i)
         sheet.options[i] = 60 + i + 10 * club;
     sheet.option_476 = 77 + club;

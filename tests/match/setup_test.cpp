@@ -185,9 +185,10 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
         EXPECT_EQ(team.sheet_value_c, 77u + t);
         EXPECT_EQ(team.sheet_loaded, 1);
         EXPECT_EQ(team.counter, 3);
-        // Set-play spots in field units, negated for the team on side 2.
+        // Zone lines in field units, negated for the team on side 2: the first two bound y and are taken
+        // of the half-width, the other four bound x and are taken of the half-length.
         const int32_t sign = team.team_side == 2 ? -1 : 1;
-        const int32_t spots[6] = {12288, -4096, 3072, 1638, -24576, 82};
+        const int32_t spots[6] = {8192, -4096, 3072, 2458, -24576, 123};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(team.set_play_points[i], sign * spots[i]) << i;
         // Formation spots likewise: position 1 is (-35 %, 0 %), position 2 (-30 %, 25 %).
@@ -217,6 +218,10 @@ TEST_F(MatchSetup, AppliedLineupsPutTheChosenPlayersOnTheFieldAndTheBench) {
     std::swap(home.slots[19].player, home.slots[8].player); // player 8 to the bench, 19 on
     competition::lineup_store.team_role_slots[0] = {1, 2, 3, 4, 5, 12, 0};
     competition::lineup_store.team_role_slots[1] = {1, 2, 3, 4, 5, 21, 3};
+    const int32_t lateral[2] = {-50, 50};
+    const int32_t longitudinal[4] = {-120, -40, 40, 120};
+    std::copy(std::begin(lateral), std::end(lateral), home.lateral_lines);
+    std::copy(std::begin(longitudinal), std::end(longitudinal), home.longitudinal_lines);
     settings.bench_size = 4;
     competition::apply_team_tactics(0);
     competition::apply_team_tactics(1);
@@ -233,6 +238,11 @@ TEST_F(MatchSetup, AppliedLineupsPutTheChosenPlayersOnTheFieldAndTheBench) {
     // The away captain sits on the bench (slot 20), the vice-captain in slot 2.
     EXPECT_EQ(match_state.teams[1].captain, player_ref(1, 20));
     EXPECT_EQ(match_state.teams[1].second_captain, player_ref(1, 2));
+    // The home zone lines in field units (home plays on side 2, so negated): the lines bounding y were
+    // drawn on the diagram's 129-pixel half-width, those bounding x on its 195-pixel half-length.
+    const int32_t zone_points[6] = {-7112, 7112, 15880, 5797, -5797, -15880};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(match_state.teams[0].set_play_points[i], zone_points[i]) << "zone line " << i + 2;
 }
 
 TEST_F(MatchSetup, PlayersQueueFromTheRaceOfTheGround) {
@@ -546,7 +556,7 @@ TEST_F(MatchSetup, NumbersOutOfRangeOnASavedSheetAreIgnored) {
         sheet.bench[0] = 1000;
         sheet.role_numbers[1] = 18;
         sheet.fifth_role = -2;
-        sheet.set_play_percent[0] = std::numeric_limits<float>::quiet_NaN();
+        sheet.zone_lines[0] = std::numeric_limits<float>::quiet_NaN();
         sheet.lineup[3].formation_x = 1e30f;
     }
     competition::match_settings.sheets[1].vice_captain = 2;

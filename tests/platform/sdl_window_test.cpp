@@ -98,6 +98,9 @@ protected:
         return screenshot(scratch);
     }
 
+    void controller_screen_then_match(const std::vector<std::string>& switches,
+                                      const std::vector<std::string>& environment, int waits);
+
     Screenshot screenshot(const orbtest::TempDir& scratch) {
         Screenshot shot;
         const std::string file = scratch.path() + "/shot.ppm";
@@ -172,7 +175,10 @@ TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
 // The game itself: once the controller screen has faded in, the screen shows its background picture
 // and its focused OK button, in the picture's palette, scaled twice over at (60, 20). Return then
 // starts the match, whose frame shows the ground's colour in the match palette.
-TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
+// The game on the real window from its start: the controller screen (its picture and lit OK button),
+// then Return starts a match.
+void RealWindow::controller_screen_then_match(const std::vector<std::string>& switches,
+                                              const std::vector<std::string>& environment, int waits) {
     host::set_install_dir(ORB99_TEST_BIN_DIR);
     const char* background = "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm";
     uint32_t size = 0;
@@ -209,13 +215,13 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     ASSERT_GE(ok_index, 0) << "the button does not stand out from the picture";
 
     orbtest::TempDir scratch;
-    Child game(orbtest::built_program("orb99"), {"/nm"},
-               {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
-                "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
-                "XDG_DATA_HOME=" + scratch.path()},
-               1);
+    std::vector<std::string> variables{"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "ORB99_HOST=",
+                                       "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
+                                       "XDG_DATA_HOME=" + scratch.path()};
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    Child game(orbtest::built_program("orb99"), switches, variables, 1);
     Screenshot shot;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < waits; ++attempt) {
         usleep(500 * 1000);
         shot = screenshot(scratch);
         if (shot.width == SCREEN_W &&
@@ -267,6 +273,18 @@ TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     // The controller screen has given way to the match (ground, stands or sky behind the men).
     EXPECT_NE(shot.at(60 + 2 * background_x, 20 + 2 * background_y), background_colour);
     EXPECT_GT(umpire_pixels(), 20) << "the match frame shows the men";
+}
+
+
+TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
+    controller_screen_then_match({"/nm"}, {"SDL_RENDER_DRIVER=software"}, 40);
+}
+
+// The intro's window is opened by the library's window thread while the game's pictures are drawn on the
+// main thread; with the display's own renderer, full screen, the game's window must still come up after
+// it and keep the screen (the intro's window going must not take its focus away).
+TEST_F(RealWindow, TheIntroGivesWayToTheGamesWindow) {
+    controller_screen_then_match({}, {}, 80);
 }
 
 } // namespace

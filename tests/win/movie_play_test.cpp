@@ -8,6 +8,7 @@
 #include "assetgen/movie.h"
 #include "assetgen/sound_chunks.h"
 #include "cmn/file.h"
+#include "cmn/keyboard.h"
 #include "cmn/mem.h"
 #include "host/paths.h"
 #include "host/png.h"
@@ -174,17 +175,21 @@ TEST_F(MoviePlay, EscEndsTheMovieEarly) {
     write("long.mad", assetgen::movie_chunks(small_movie(60, false)));
     setkeyringsize(16);
     pushkeyring(27, 1, 0, 1);
+    orb::cmn::setkeyreader(orb::cmn::readkey);
     const uint32_t before = host::clock_ms();
     movie_play_file("LONG.MAD", 1, 1);
     EXPECT_LT(host::clock_ms() - before, 1000u);
     EXPECT_EQ(moviestate().stop, 1);
+    orb::cmn::setkeyreader(nullptr);
 }
 
 // The intro as the software output shows it, doubled and interpolated: a few frames for a look.
 TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
     host::set_install_dir(ORB99_TEST_BIN_DIR);
     initrow(nullptr, 0);
-    static WindowDesc* screen = createwindow(640, 480, 16, 0);
+    // Made afresh each run: the window is given back at the end.
+    static WindowDesc* screen = nullptr;
+    screen = createwindow(640, 480, 16, 0);
     static std::vector<std::vector<uint32_t>> pictures;
     static int32_t count = 0;
     pictures.clear();

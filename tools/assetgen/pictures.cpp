@@ -364,7 +364,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_KEY_CONFIGURATION, VIOLET, 1, standard_quiet());
         add(ds::BACKGROUND_WELCOME, GOLD, 0, {{200, 150, 440, 420}});
         add(ds::BACKGROUND_GAME_TYPE, ORANGE, 3, {{160, 100, 480, 420}});
-        add(ds::BACKGROUND_MAIN_MENU, GOLD, 2, {{60, 90, 300, 420}, {330, 90, 590, 420}});
+        // The main menu's seven items stand centred on x 320 from y 158 to 398.
+        add(ds::BACKGROUND_MAIN_MENU, GOLD, 2, {{190, 126, 450, 424}});
         add(ds::BACKGROUND_MATCH_SETTINGS, GREEN, 0, standard_quiet());
         add(ds::BACKGROUND_TEAM_SELECTION, CRIMSON, 0, {{30, 80, 310, 428}, {330, 80, 610, 428}});
         add(ds::BACKGROUND_TEAM_FORMATION, GREEN, 1,

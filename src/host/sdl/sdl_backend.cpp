@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "host/dialog.h"
 #include "host/renderer3d.h"
@@ -37,6 +42,8 @@ public:
             desktop_h = static_cast<uint32_t>(mode.h);
             desktop_bits = SDL_BYTESPERPIXEL(mode.format) >= 4 ? 32 : SDL_BITSPERPIXEL(mode.format);
         }
+        if (video_ready)
+            wake_event = SDL_RegisterEvents(1);
         start_sdl_input();
     }
 
@@ -122,13 +129,67 @@ public:
     }
 
     void shutdown() override {
+        if (on_owner())
+            run_pending();
         stop_sdl_input();
         destroy_window();
         sdl_close_audio();
         SDL_Quit();
     }
 
+    // Windows, renderers and the event queue belong to the thread that started the video: another
+    // thread's requests wait in order for that thread's next pump. None of them returns a result, so
+    // the caller need not wait.
     void open_window(const WindowSetup& setup) override {
+        on_video_thread([this, setup] { do_open_window(setup); });
+    }
+    void show_window(uint32_t which, bool visible) override {
+        on_video_thread([this, which, visible] { do_show_window(which, visible); });
+    }
+    void set_fullscreen(uint32_t which, bool on) override {
+        on_video_thread([this, which, on] { do_set_fullscreen(which, on); });
+    }
+    void close_window(uint32_t which) override {
+        on_video_thread([this, which] { do_close_window(which); });
+    }
+    void move_cursor(int32_t x, int32_t y) override {
+        on_video_thread([this, x, y] { do_move_cursor(x, y); });
+    }
+    void show_cursor(bool visible) override {
+        on_video_thread([this, visible] { do_show_cursor(visible); });
+    }
+    void set_screen_saver(bool enabled) override {
+        on_video_thread([this, enabled] { do_set_screen_saver(enabled); });
+    }
+
+    void present(const Frame& frame) override {
+        if (on_owner()) {
+            run_pending();
+            do_present(frame);
+            return;
+        }
+        // Only the newest frame waits: a busy video thread shows the latest picture, not a backlog.
+        bool queue_call = false;
+        {
+            std::lock_guard lock(pending_mutex);
+            queue_call = !pending_frame.has_value();
+            pending_frame = frame;
+            if (queue_call)
+                pending.push_back([this] {
+                    std::optional<Frame> latest;
+                    {
+                        std::lock_guard lock(pending_mutex);
+                        latest.swap(pending_frame);
+                    }
+                    if (latest)
+                        do_present(*latest);
+                });
+        }
+        if (queue_call)
+            wake_owner();
+    }
+
+    void do_open_window(const WindowSetup& setup) {
         if (!video_ready || window != nullptr)
             return;
         handle = setup.handle;
@@ -150,7 +211,7 @@ public:
             renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
 
-    void show_window(uint32_t which, bool visible) override {
+    void do_show_window(uint32_t which, bool visible) {
         if (window == nullptr || which != handle)
             return;
         if (visible) {
@@ -160,7 +221,7 @@ public:
             SDL_HideWindow(window);
     }
 
-    void set_fullscreen(uint32_t which, bool on) override {
+    void do_set_fullscreen(uint32_t which, bool on) {
         if (window == nullptr || which != handle || on == fullscreen)
             return;
         fullscreen = on;
@@ -168,12 +229,12 @@ public:
         redraw();
     }
 
-    void close_window(uint32_t which) override {
+    void do_close_window(uint32_t which) {
         if (which == handle)
             destroy_window();
     }
 
-    void present(const Frame& frame) override {
+    void do_present(const Frame& frame) {
         if (renderer == nullptr || frame.width == 0 || frame.height == 0)
             return;
         if (texture == nullptr || frame.width != frame_w || frame.height != frame_h) {
@@ -198,18 +259,20 @@ public:
     uint32_t desktop_bits_per_pixel() const override { return desktop_bits; }
 
     void poll_events() override {
-        if (!video_ready)
+        if (!video_ready || !on_owner())
             return;
+        run_pending();
         SDL_Event event;
         while (SDL_PollEvent(&event))
             translate(event);
     }
 
     void wait_events() override {
-        if (!video_ready) {
+        if (!video_ready || !on_owner()) {
             SDL_Delay(10);
             return;
         }
+        run_pending();
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 100))
             translate(event);
@@ -226,7 +289,7 @@ public:
         update_sdl_joysticks();
     }
 
-    void move_cursor(int32_t x, int32_t y) override {
+    void do_move_cursor(int32_t x, int32_t y) {
         if (window == nullptr)
             return;
         Point point{x, y};
@@ -237,12 +300,12 @@ public:
         SDL_WarpMouseInWindow(window, window_x, window_y);
     }
 
-    void show_cursor(bool visible) override {
+    void do_show_cursor(bool visible) {
         if (video_ready)
             SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
 
-    void set_screen_saver(bool enabled) override {
+    void do_set_screen_saver(bool enabled) {
         if (!video_ready)
             return;
         if (enabled)
@@ -257,6 +320,45 @@ public:
     void close_audio() override { sdl_close_audio(); }
 
 private:
+    bool on_owner() const { return std::this_thread::get_id() == owner; }
+
+    void on_video_thread(std::function<void()> call) {
+        if (on_owner()) {
+            run_pending();
+            call();
+            return;
+        }
+        {
+            std::lock_guard lock(pending_mutex);
+            pending.push_back(std::move(call));
+        }
+        wake_owner();
+    }
+
+    // Wakes the video thread from its wait for events.
+    void wake_owner() {
+        if (!video_ready || wake_event == static_cast<Uint32>(-1))
+            return;
+        SDL_Event event{};
+        event.type = wake_event;
+        SDL_PushEvent(&event);
+    }
+
+    // Runs other threads' requests in the order they came; a request may queue more.
+    void run_pending() {
+        for (;;) {
+            std::function<void()> call;
+            {
+                std::lock_guard lock(pending_mutex);
+                if (pending.empty())
+                    return;
+                call = std::move(pending.front());
+                pending.pop_front();
+            }
+            call();
+        }
+    }
+
     void apply_fullscreen(bool on) {
         if (on) {
             // Cover the whole display even where no window manager honours the full-screen request.
@@ -383,7 +485,10 @@ private:
             break;
         }
         case SDL_WINDOWEVENT:
-            translate_window_event(event.window);
+            // A window closed a moment ago (the intro's) may still have events queued; they are not the
+            // current window's, whose activation they would otherwise take away.
+            if (window != nullptr && event.window.windowID == SDL_GetWindowID(window))
+                translate_window_event(event.window);
             break;
         default:
             break;
@@ -443,6 +548,11 @@ private:
         has_frame = false;
     }
 
+    const std::thread::id owner = std::this_thread::get_id();
+    std::mutex pending_mutex;
+    std::deque<std::function<void()>> pending;
+    std::optional<Frame> pending_frame;
+    Uint32 wake_event = static_cast<Uint32>(-1);
     bool video_ready = false;
     std::string video_problem;
     SDL_Window* window = nullptr;
