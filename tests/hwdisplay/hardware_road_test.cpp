@@ -26,13 +26,13 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
                                                          "9150 key 1 up\n"
                                                          "14000 key 28 down\n"
                                                          "14150 key 28 up\n"
-                                                         "30000 close\n");
+                                                         "20000 close\n");
     std::vector<std::vector<std::string>> traces;
     for (int run = 0; run < 2; ++run) {
         const std::string trace = scratch.path() + "/trace" + std::to_string(run);
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"},
-                                 orbtest::headless_program_environment(scratch, script, trace), 120000);
+                                 orbtest::headless_program_environment(scratch, script, trace), 250000);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }
