@@ -193,6 +193,11 @@ inline constexpr std::array<const char*, 6> browser_backgrounds = {{
 #undef ORB_MENU_SCREEN
 // The loading picture of the hardware display (the clubs' names are written over it).
 inline constexpr const char* HW_LOADING_SCREEN = "front_en\\front_end_gfx\\loading screens\\ORB Loading Screen.tga";
+// The clubs' names on it: home on the left, away on the right, centred on these columns.
+inline constexpr const char* LOADING_NAMES_FONT = "front_en\\font\\hw\\newlarge2.tff";
+inline constexpr uint32_t LOADING_NAMES_COLOUR = 0xffffffff;
+inline constexpr int32_t LOADING_NAMES_X[2] = {160, 480};
+inline constexpr int32_t LOADING_NAMES_Y = 400;
 
 // How a menu background comes in and goes on the hardware display: the cell grid, the fade-in (a kind
 // after which the whole picture shows) and the exit fade (0 for none: the next screen simply follows).

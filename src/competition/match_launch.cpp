@@ -80,8 +80,14 @@ void centre_results(frontend::ScreenDef* def) {
 
 void play_one_run() {
     frontend::release_front_end_graphics();
-    if (app::switches.hardware_mode == 0)
+    if (app::switches.hardware_mode == 0) {
         frontend::show_sw_loading_screen(data_set::LOADING_SCREEN);
+    } else {
+        const int8_t home = match_settings.home_team, away = match_settings.away_team;
+        frontend::show_hw_loading_screen(
+            home >= 0 ? frontend::get_language_string(static_cast<uint32_t>(home)) : "",
+            away >= 0 ? frontend::get_language_string(static_cast<uint32_t>(away)) : "");
+    }
     frontend::clear_message_callback();
     platform::clear_cd_playing();
     if (app::switches.hardware_mode == 0)

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "app/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
 #include "host/process.h"
+#include "hwdisplay/hw_fonts.h"
+#include "hwdisplay/texture_anims.h"
+#include "hwdisplay/texture_table.h"
+#include "app/data_set.h"
 #include "platform/display.h"
 #include "platform/files.h"
 
@@ -44,6 +49,53 @@ void show_sw_loading_screen(const char* name) {
         platform::flip_screen();
     }
     app::free_memory(pixels);
+}
+
+void show_hw_loading_screen(const char* home, const char* away) {
+    host::trace("show_hw_loading_screen");
+    // An effect still on its way out ends first (a few seconds at most, so a lost one cannot hold the launch).
+    constexpr int32_t MOST_FRAMES = 300;
+    for (int32_t frame = 0; frame < MOST_FRAMES && hwdisplay::texture_anims_shown() != 0 &&
+                            hwdisplay::get_texture_anim_flag() == 0;
+         ++frame) {
+        hwdisplay::hw_begin_scene();
+        hwdisplay::draw_texture_anims();
+        hwdisplay::hw_end_scene();
+        platform::flip_screen();
+    }
+    hwdisplay::destroy_all_texture_anims();
+    if (hwdisplay::texture_anim_textures_loaded() == 0)
+        hwdisplay::load_texture_anim_textures();
+
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        hwdisplay::read_texture_image(data_set::HW_LOADING_SCREEN, &width, &height);
+    if (!pixels.empty()) {
+        const int32_t slot = hwdisplay::create_texture_anim(pixels.data(), width, height, 1, 0, 1);
+        if (slot >= 0)
+            hwdisplay::start_texture_anim(slot, 0);
+    }
+
+    // The names straight onto the frame, whatever the menus left the queue at.
+    const uint32_t queued = hwdisplay::get_hw_text_queue_mode();
+    hwdisplay::set_hw_text_queue_mode(0);
+    const int32_t font = hwdisplay::add_hw_font(platform::resolve_data_path(data_set::LOADING_NAMES_FONT));
+    hwdisplay::set_hw_font_colour(font, data_set::LOADING_NAMES_COLOUR);
+    hwdisplay::hw_begin_scene();
+    hwdisplay::draw_texture_anims();
+    const char* names[2] = {home != nullptr ? home : "", away != nullptr ? away : ""};
+    for (int side = 0; side < 2; ++side) {
+        float xy[2] = {static_cast<float>(data_set::LOADING_NAMES_X[side] -
+                                          hwdisplay::get_hw_string_width(names[side], font) / 2),
+                       static_cast<float>(data_set::LOADING_NAMES_Y)};
+        hwdisplay::draw_hw_string_at(names[side], xy, font);
+    }
+    hwdisplay::draw_hw_fonts();
+    hwdisplay::hw_end_scene();
+    platform::flip_screen();
+    if (font >= 0)
+        hwdisplay::free_hw_font(font);
+    hwdisplay::set_hw_text_queue_mode(queued);
 }
 
 } // namespace orb::frontend

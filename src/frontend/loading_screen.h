@@ -5,5 +5,8 @@ namespace orb::frontend {
 
 // Decodes the 640 x 480 picture and shows it with its own palette on both pages.
 void show_sw_loading_screen(const char* name);
+// The hardware display's loading picture, shown as a still effect with the two clubs' names over it and
+// presented once; the effect stays live for the match's opening to break up.
+void show_hw_loading_screen(const char* home, const char* away);
 
 } // namespace orb::frontend

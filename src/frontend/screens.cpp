@@ -19,6 +19,7 @@
 #include "gfx2d/tinted_boxes.h"
 #include "host/headless/headless_backend.h"
 #include "host/process.h"
+#include "hwdisplay/render_layer.h"
 #include "hwdisplay/screen_effects.h"
 #include "hwdisplay/stubs.h"
 #include "hwdisplay/texture_anims.h"
@@ -470,6 +471,11 @@ void run_screen(ScreenDef* def) {
             platform::flip_screen();
         } else {
             present_frame();
+            if ((platform::key_state_table[DRIVER_KEY] & 0x80) != 0) {
+                platform::key_state_table[DRIVER_KEY] = 0;
+                host::trace("change_hw_driver");
+                hwdisplay::change_hw_driver();
+            }
         }
         if (shot_pending) {
             host::write_screen_shot(def->name);

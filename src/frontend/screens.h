@@ -27,6 +27,8 @@ inline constexpr int32_t FADE_OUT_FIRST = 255;
 inline constexpr int32_t FADE_OUT_LEVELS = 22;
 inline constexpr int32_t TITLE_BUFFER_SIZE = 256;
 inline constexpr uint8_t ESCAPE_KEY = 0x01;
+// On the hardware display F12 opens the device dialog from any screen.
+inline constexpr uint8_t DRIVER_KEY = 0x58;
 
 // A pop-up's panel darkened on the captured picture: the rectangle, the edge width (0: plain remap) and
 // the requester's bevel tables (interior, top, bottom, left, right).

@@ -356,3 +356,44 @@ TEST(TitleRoad, AScriptThatCannotBeReadStopsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// F12 on a menu of the hardware display opens the device dialog; the script answers it. A full-screen
+// mode chosen there is remembered for the next start, a cancelled dialog changes nothing, and the menus
+// go on either way until the window closes. Off until a headless run of the hardware display ends when its
+// window closes: it does not yet, so this run would wait out its time.
+TEST(HardwareMenus, DISABLED_F12OpensTheDeviceDialogFromAMenu) {
+    struct Case {
+        const char* answer;
+        const char* remembered; // what the device file holds afterwards, "" for no file
+    };
+    const Case cases[] = {
+        {"1400 dialog ok 1002:4\n", "640 x 480 x 32"},
+        {"1400 dialog cancel 1002:4\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        orbtest::TempDir scratch;
+        const std::string script = scratch.write("f12.txt", std::string(c.answer) + "1500 key 88 down\n"
+                                                                                      "1650 key 88 up\n"
+                                                                                      "4000 close\n");
+        const std::string trace = scratch.path() + "/trace";
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm", "/3d", "/ne"},
+                                                 orbtest::headless_program_environment(scratch, script, trace));
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const Road road = road_of(trace, [](const std::string& line) {
+            return line.rfind("screen ", 0) == 0 || line == "change_hw_driver";
+        });
+        const std::vector<std::string> expected = {"screen controller_setup", "change_hw_driver"};
+        EXPECT_EQ(road.steps, expected);
+        EXPECT_GT(road.frames, 0u);
+        const std::string device_file = orbtest::read_file(scratch.path() + "/orb99/devconfig.dat");
+        if (*c.remembered == '\0')
+            EXPECT_TRUE(device_file.empty());
+        else
+            EXPECT_NE(device_file.find(c.remembered), std::string::npos) << device_file;
+    }
+}
+
+} // namespace
