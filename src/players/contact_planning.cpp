@@ -185,6 +185,7 @@ struct PredictionIndex {
     int32_t head = 0;
     int32_t tail = 0;
     int count = 0;
+    int next_first = 0; // where the next run starts; the runs are cut only as far as a search needs them
     PredictionRun runs[match::PREDICTION_STEPS];
     PredictionAnswer answers[PREDICTION_ANSWERS];
 };
@@ -194,29 +195,35 @@ int32_t height_at(int i) {
     return match::ball_flight.ball_prediction[i][1];
 }
 
+// Cuts the next monotone run; false when the runs already reach the last step.
+bool extend_prediction_index(PredictionIndex& ix) {
+    const int first = ix.next_first;
+    if (first >= match::PREDICTION_STEPS - 1)
+        return false;
+    int last = first + 1;
+    const bool falling = height_at(last) < height_at(first);
+    int32_t h = height_at(last);
+    if (falling) {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
+             h = next)
+            ++last;
+    } else {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
+             h = next)
+            ++last;
+    }
+    const int32_t a = height_at(first);
+    const int32_t b = height_at(last);
+    ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling, std::min(a, b),
+                           std::max(a, b)};
+    ix.next_first = last;
+    return true;
+}
+
 void build_prediction_index() {
     PredictionIndex& ix = prediction_index;
     ix.count = 0;
-    int first = 0;
-    while (first < match::PREDICTION_STEPS - 1) {
-        int last = first + 1;
-        const bool falling = height_at(last) < height_at(first);
-        int32_t h = height_at(last);
-        if (falling) {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
-                 h = next)
-                ++last;
-        } else {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
-                 h = next)
-                ++last;
-        }
-        const int32_t a = height_at(first);
-        const int32_t b = height_at(last);
-        ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling,
-                               std::min(a, b), std::max(a, b)};
-        first = last;
-    }
+    ix.next_first = 0;
     ix.generation = match::ball_flight.generation;
     if (++ix.build == 0)
         ix.build = 1;
@@ -424,7 +431,7 @@ int32_t prediction_step_at_height(int32_t h) {
     if (answer.build == ix.build && answer.height == h)
         return answer.step;
     int32_t found = -1;
-    for (int i = 0; i < ix.count && found < 0; ++i) {
+    for (int i = 0; found < 0 && (i < ix.count || extend_prediction_index(ix)); ++i) {
         const PredictionRun& run = ix.runs[i];
         if (h < run.low || h > run.high)
             continue;
