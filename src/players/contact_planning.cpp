@@ -334,14 +334,46 @@ struct ManPlan {
     }
 };
 
+// A candidate's contact step and animation rate depend on its contact height and frame alone, so every
+// man of a body type shares them: each is worked out once a prediction.
+struct EntryStep {
+    uint32_t build = 0;
+    int32_t height = 0;
+    int32_t contact_frame = 0;
+    int32_t n = -1;
+    double q = 0.0;
+};
+constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPoint);
+static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
+EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
+
+const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame) {
+    static EntryStep scratch; // an entry from outside the tables is worked out each time
+    const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
+                                        reinterpret_cast<uintptr_t>(&action_anim_tables)) /
+                    sizeof(ActionAnimPoint);
+    EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
+    const uint32_t build = current_index().build;
+    if (&known != &scratch && known.build == build && known.height == height &&
+        known.contact_frame == contact_frame)
+        return known;
+    known.n = prediction_step_at_height(height);
+    known.q = known.n >= 1 ? contact_frame * 3.1 / known.n : 0.0;
+    known.build = build;
+    known.height = height;
+    known.contact_frame = contact_frame;
+    return known;
+}
+
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
 void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
                     BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
-
+    const EntryStep& known = entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame);
+    int32_t n = known.n;
+    double q = known.q;
     if (n < 1) {
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
@@ -349,13 +381,9 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
         if (n < 1 || n >= match::PREDICTION_STEPS)
             return;
+        q = contact_frame * 3.1 / n;
     }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry. A
-    // rate plainly out of bounds is refused without the division; one near a bound is settled by it.
-    const double span = contact_frame * 3.1;
-    if (span < limits.q_low * n * (1.0 - 1e-9) || span > limits.q_high * n * (1.0 + 1e-9))
-        return;
-    const double q = span / n;
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
     if (q < limits.q_low || q > limits.q_high)
         return;
     const int32_t* at = match::ball_flight.ball_prediction[n];
