@@ -113,9 +113,8 @@ std::vector<uint8_t> encode_by_full_search(const std::vector<uint8_t>& data) {
                 continue;
             uint32_t length = 0;
             // A copy that reaches the write position reads the bytes it has just made.
-            while (length < ahead &&
-                   (length < back ? window[(from + length) % LZSS_WINDOW_SIZE] : data[next + length - back]) ==
-                       data[next + length])
+            while (length < ahead && (length < back ? window[(from + length) % LZSS_WINDOW_SIZE]
+                                                    : data[next + length - back]) == data[next + length])
                 ++length;
             if (length > best) {
                 best = length;
