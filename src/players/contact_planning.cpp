@@ -185,6 +185,7 @@ struct PredictionIndex {
     int32_t head = 0;
     int32_t tail = 0;
     int count = 0;
+    int next_first = 0; // where the next run starts; the runs are cut only as far as a search needs them
     PredictionRun runs[match::PREDICTION_STEPS];
     PredictionAnswer answers[PREDICTION_ANSWERS];
 };
@@ -194,29 +195,35 @@ int32_t height_at(int i) {
     return match::ball_flight.ball_prediction[i][1];
 }
 
+// Cuts the next monotone run; false when the runs already reach the last step.
+bool extend_prediction_index(PredictionIndex& ix) {
+    const int first = ix.next_first;
+    if (first >= match::PREDICTION_STEPS - 1)
+        return false;
+    int last = first + 1;
+    const bool falling = height_at(last) < height_at(first);
+    int32_t h = height_at(last);
+    if (falling) {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
+             h = next)
+            ++last;
+    } else {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
+             h = next)
+            ++last;
+    }
+    const int32_t a = height_at(first);
+    const int32_t b = height_at(last);
+    ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling, std::min(a, b),
+                           std::max(a, b)};
+    ix.next_first = last;
+    return true;
+}
+
 void build_prediction_index() {
     PredictionIndex& ix = prediction_index;
     ix.count = 0;
-    int first = 0;
-    while (first < match::PREDICTION_STEPS - 1) {
-        int last = first + 1;
-        const bool falling = height_at(last) < height_at(first);
-        int32_t h = height_at(last);
-        if (falling) {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
-                 h = next)
-                ++last;
-        } else {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
-                 h = next)
-                ++last;
-        }
-        const int32_t a = height_at(first);
-        const int32_t b = height_at(last);
-        ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling,
-                               std::min(a, b), std::max(a, b)};
-        first = last;
-    }
+    ix.next_first = 0;
     ix.generation = match::ball_flight.generation;
     if (++ix.build == 0)
         ix.build = 1;
@@ -327,6 +334,37 @@ struct ManPlan {
     }
 };
 
+// A candidate's contact step and animation rate depend on its contact height and frame alone, so every
+// man of a body type shares them: each is worked out once a prediction.
+struct EntryStep {
+    uint32_t build = 0;
+    int32_t height = 0;
+    int32_t contact_frame = 0;
+    int32_t n = -1;
+    double q = 0.0;
+};
+constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPoint);
+static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
+EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
+
+const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame) {
+    static EntryStep scratch; // an entry from outside the tables is worked out each time
+    const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
+                                        reinterpret_cast<uintptr_t>(&action_anim_tables)) /
+                    sizeof(ActionAnimPoint);
+    EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
+    const uint32_t build = current_index().build;
+    if (&known != &scratch && known.build == build && known.height == height &&
+        known.contact_frame == contact_frame)
+        return known;
+    known.n = prediction_step_at_height(height);
+    known.q = known.n >= 1 ? contact_frame * 3.1 / known.n : 0.0;
+    known.build = build;
+    known.height = height;
+    known.contact_frame = contact_frame;
+    return known;
+}
+
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
 // says whether it did.
 bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
@@ -334,8 +372,9 @@ bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
     const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
-
+    const EntryStep& known = entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame);
+    int32_t n = known.n;
+    double q = known.q;
     if (n < 1) {
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
@@ -343,13 +382,9 @@ bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
         if (n < 1 || n >= match::PREDICTION_STEPS)
             return false;
+        q = contact_frame * 3.1 / n;
     }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry. A
-    // rate plainly out of bounds is refused without the division; one near a bound is settled by it.
-    const double span = contact_frame * 3.1;
-    if (span < limits.q_low * n * (1.0 - 1e-9) || span > limits.q_high * n * (1.0 + 1e-9))
-        return false;
-    const double q = span / n;
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
     if (q < limits.q_low || q > limits.q_high)
         return false;
     const int32_t* at = match::ball_flight.ball_prediction[n];
@@ -426,7 +461,7 @@ int32_t prediction_step_at_height(int32_t h) {
     if (answer.build == ix.build && answer.height == h)
         return answer.step;
     int32_t found = -1;
-    for (int i = 0; i < ix.count && found < 0; ++i) {
+    for (int i = 0; found < 0 && (i < ix.count || extend_prediction_index(ix)); ++i) {
         const PredictionRun& run = ix.runs[i];
         if (h < run.low || h > run.high)
             continue;
