@@ -208,11 +208,6 @@ void set_player_attribute(PlayerRecord& record, int attribute, int32_t value) {
         put_long(LONG_ATTRIBUTE_15);
 }
 
-PlayerRecord* player_record(RecordRef ref) {
-    return ref >= 1 && ref <= static_cast<RecordRef>(PLAYER_RECORD_LIMIT) ? &database_store.players[ref - 1]
-                                                                          : nullptr;
-}
-
 TeamRecord* team_record(RecordRef ref) {
     return ref >= 1 && ref <= static_cast<RecordRef>(CLUB_LIMIT) ? &database_store.teams[ref - 1] : nullptr;
 }

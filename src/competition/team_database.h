@@ -84,8 +84,12 @@ extern char builtin_player_names[COMPETITION_CLUBS][MATCH_SQUAD][PLAYER_NAME_BYT
 void use_builtin_teams();
 // Puts the built-in database back in the store, as at start-up.
 void reset_database_store();
-// The record a reference names, or null for none or a reference out of range.
-PlayerRecord* player_record(RecordRef ref);
+// The record a reference names, or null for none or a reference out of range. Inline: the motion asks
+// it for every man every tick.
+inline PlayerRecord* player_record(RecordRef ref) {
+    return ref >= 1 && ref <= static_cast<RecordRef>(PLAYER_RECORD_LIMIT) ? &database_store.players[ref - 1]
+                                                                          : nullptr;
+}
 TeamRecord* team_record(RecordRef ref);
 // The club of database index `index` in the table in use, or null.
 TeamRecord* database_club(int index);

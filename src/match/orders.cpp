@@ -159,16 +159,6 @@ void apply_entry(MatchPlayer& player, const PlayerOrder& order) {
 
 } // namespace
 
-bool team_is_human(const MatchTeam& team) {
-    return team.controller_count != 0;
-}
-
-bool facing_human_team(const MatchPlayer& player) {
-    const MatchTeam* team = team_at(player.team);
-    const MatchTeam* other = team != nullptr ? team_at(team->opponent) : nullptr;
-    return team != nullptr && other != nullptr && !team_is_human(*team) && team_is_human(*other);
-}
-
 void post_order(MatchPlayer& player, uint16_t code, uint32_t argument, uint16_t extra, int16_t x, int16_t y,
                 int16_t priority) {
     if (player.order_count < 0 || player.order_count >= ORDER_QUEUE_LENGTH)

@@ -33,10 +33,16 @@ void arbitrate_orders();
 void apply_order(MatchPlayer& player, int index);
 void post_default_order(MatchPlayer& player, int best_index);
 
-// A team with a controller bound is human-controlled.
-bool team_is_human(const MatchTeam& team);
+// A team with a controller bound is human-controlled. Inline, as the next: every man's speed asks them.
+inline bool team_is_human(const MatchTeam& team) {
+    return team.controller_count != 0;
+}
 // The player's team is computer-driven and its opponent human-driven.
-bool facing_human_team(const MatchPlayer& player);
+inline bool facing_human_team(const MatchPlayer& player) {
+    const MatchTeam* team = team_at(player.team);
+    const MatchTeam* other = team != nullptr ? team_at(team->opponent) : nullptr;
+    return team != nullptr && other != nullptr && !team_is_human(*team) && team_is_human(*other);
+}
 
 // The order routines. Tables are DataRefs read by the player's position; (x, y) are for side 2 and
 // turned round for a side-1 player unless said otherwise.

@@ -5,6 +5,7 @@
 // a copy of it stays valid: 0 is always "none", so a zeroed block holds no references.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -869,19 +870,22 @@ platform::FrameTimer& match_frame_timer();
 // Handles.
 PlayerRef player_ref(int team, int slot);
 PlayerRef official_ref(int index);
+// Every handle's record, by handle (0 names nobody). The block never moves, so the table is fixed when
+// the program is built.
+inline constexpr uint32_t PLAYER_HANDLES = 1 + MAX_ACTIVE_PLAYERS + OFFICIAL_COUNT;
+consteval std::array<MatchPlayer*, PLAYER_HANDLES> make_player_handle_table() {
+    std::array<MatchPlayer*, PLAYER_HANDLES> table{};
+    for (uint32_t index = 0; index < MAX_ACTIVE_PLAYERS; ++index)
+        table[1 + index] = &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
+    for (uint32_t index = 0; index < OFFICIAL_COUNT; ++index)
+        table[1 + MAX_ACTIVE_PLAYERS + index] = &match_state.officials[index].player;
+    return table;
+}
+inline constexpr std::array<MatchPlayer*, PLAYER_HANDLES> player_handle_table = make_player_handle_table();
 // The record a handle names, or null for none or a handle out of range. Inline: the AI asks it all the
 // time.
 inline MatchPlayer* player_at(PlayerRef ref) {
-    constexpr PlayerRef first_official = 1 + MAX_ACTIVE_PLAYERS;
-    if (ref == NO_PLAYER)
-        return nullptr;
-    if (ref < first_official) {
-        const uint32_t index = ref - 1;
-        return &match_state.teams[index / TEAM_SLOTS].players[index % TEAM_SLOTS].player;
-    }
-    if (ref < first_official + OFFICIAL_COUNT)
-        return &match_state.officials[ref - first_official].player;
-    return nullptr;
+    return ref < PLAYER_HANDLES ? player_handle_table[ref] : nullptr;
 }
 // The handle of a record of the block (0 for any other address). Inline: the motion and the AI ask it
 // for every man every tick.

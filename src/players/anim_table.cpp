@@ -465,12 +465,6 @@ std::string display_anim_path(const char* path) {
 
 } // namespace
 
-uint32_t anim_length(const PafAnimation& anim) {
-    if (anim.track_count == 0 || anim.tracks[0].pos_count == 0)
-        return 0;
-    return anim.tracks[0].pos_keys[anim.tracks[0].pos_count - 1].time;
-}
-
 int32_t anim_length_frames(uint32_t anim) {
     if (anim >= ANIM_SLOTS || anim_table[anim].paf == nullptr)
         return 0;

@@ -46,8 +46,13 @@ struct PafAnimation {
     PafTrack* tracks; // track_count of them, inside the header's block
 };
 
-// Length in key time: the last position key of the root track (0 without one).
-uint32_t anim_length(const PafAnimation& anim);
+// Length in key time: the last position key of the root track (0 without one). Inline: every man's
+// clock asks it every tick.
+inline uint32_t anim_length(const PafAnimation& anim) {
+    if (anim.track_count == 0 || anim.tracks[0].pos_count == 0)
+        return 0;
+    return anim.tracks[0].pos_keys[anim.tracks[0].pos_count - 1].time;
+}
 // A slot's length in whole frames; 0 for an empty slot.
 int32_t anim_length_frames(uint32_t anim);
 

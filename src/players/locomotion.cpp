@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "competition/competition.h"
 #include "competition/team_database.h"
@@ -555,6 +556,12 @@ int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
         v = static_cast<int32_t>(
             std::lround(static_cast<double>(v) * (competition::match_settings.difficulty / 2 + 80) / 100.0));
     const uint8_t* b = p.condition;
+    // Unworn (every byte 0) scales by 255 / 255: the value as it is.
+    uint64_t worn = 0;
+    static_assert(sizeof p.condition == sizeof worn);
+    std::memcpy(&worn, b, sizeof worn);
+    if (worn == 0)
+        return v;
     int32_t c = 0;
     switch (kind) {
     case 0:
@@ -1229,7 +1236,8 @@ void update_heading_to_targets() {
     Offsets offsets[match::MAX_ACTIVE_PLAYERS] = {};
     bool moved[match::MAX_ACTIVE_PLAYERS] = {};
     MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
-    for (int i = 0; i < count; ++i) {
+    // Only the first half of the list is spaced, and only against itself.
+    for (int i = 0; i < half; ++i) {
         men[i] = match::player_at(lists.player_array[i]);
         const MatchPlayer* p = men[i];
         if (p == nullptr)
