@@ -365,8 +365,9 @@ const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t heig
     return known;
 }
 
-// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
-void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
+// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
+// says whether it did.
+bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
                     BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
@@ -377,21 +378,21 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
     if (n < 1) {
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
-            return;
+            return false;
         n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
         if (n < 1 || n >= match::PREDICTION_STEPS)
-            return;
+            return false;
         q = contact_frame * 3.1 / n;
     }
     // The rate depends on the contact step alone: most candidates fail here, before any geometry.
     if (q < limits.q_low || q > limits.q_high)
-        return;
+        return false;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
     const uint8_t direction = man.direction(p, n, bx, by);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
-        return;
+        return false;
     const FacingTrig& turn = facing_trig[direction];
     const double ox = offset[0] * turn.c + offset[2] * turn.s;
     const double oy = -offset[0] * turn.s + offset[2] * turn.c;
@@ -404,14 +405,14 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         const double across_y = by - spot_y;
         if (std::fabs(across_x) > limits.spot_reach || std::fabs(across_y) > limits.spot_reach ||
             std::hypot(across_x, across_y) > limits.spot_reach)
-            return;
+            return false;
     }
     const double step_x = (at[0] - spot_x * 65536.0) / n;
     const double step_y = (at[2] - spot_y * 65536.0) / n;
     const double r =
         ready ? 1.0 : std::hypot(step_x, step_y) / 65536.0 / own_speed(entry.anim, entry.bone, contact_frame);
     if (r < limits.r_low || r > limits.r_high)
-        return;
+        return false;
     for (int i = 0; i < slot_count; ++i) {
         if (slots[i].used != 0)
             continue;
@@ -427,8 +428,9 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         o.distance = static_cast<uint32_t>(std::lround(std::hypot(spot_x - p.x, spot_y - p.y)));
         o.run_ratio = r;
         o.anim_rate = q;
-        return;
+        return true;
     }
+    return false;
 }
 
 constexpr PlannerLimits CATCH_LIMITS{1.2, 3.0, 0.0, 1.6, 256, false, 0.0};
@@ -476,32 +478,51 @@ void invalidate_prediction_index() {
 void plan_player_intercepts(MatchPlayer& p) {
     ManPlan man(p);
     int n = 0;
-    if (BallOption* slots = option_slots(p, OptionTable::Pickup, &n); slots != nullptr)
+    // Most men fill nothing: only a filled table is owed an emptying.
+    auto planned = [&p](OptionTable table, bool filled) {
+        if (filled)
+            note_option_slots_filled(p, table);
+    };
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+        bool filled = false;
         for (int i = 0; i < 2; ++i)
-            plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n);
-    if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
-        plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
-    if (BallOption* slots = option_slots(p, OptionTable::TapOn, &n); slots != nullptr)
+            filled = plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
+        planned(OptionTable::Pickup, filled);
+    }
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Gather, &n); slots != nullptr)
+        planned(OptionTable::Gather,
+                plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr) {
+        bool filled = false;
         for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
-            plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
-    if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
+            filled = plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim)) ||
+                     filled;
+        planned(OptionTable::TapOn, filled);
+    }
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = man.ready;
         const int first = ready ? 0 : 3;
         const int last = p.ball_claim != 0 ? first + 2 : first + 3;
         PlannerLimits limits = CATCH_LIMITS;
         if (ready)
             limits.r_high = 3.0;
+        bool filled = false;
         for (int i = first; i < last; ++i)
-            plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n);
+            filled = plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n) || filled;
+        planned(OptionTable::Catch, filled);
     }
 }
 
 void plan_ball_contact(MatchPlayer& u) {
     ManPlan man(u);
     int n = 0;
-    if (BallOption* slots = option_slots(u, OptionTable::Official, &n); slots != nullptr)
+    if (BallOption* slots = option_slots_to_fill(u, OptionTable::Official, &n); slots != nullptr) {
+        bool filled = false;
         for (int i = 0; i < 2; ++i)
-            plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n);
+            filled = plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n) || filled;
+        if (filled)
+            note_option_slots_filled(u, OptionTable::Official);
+    }
 }
 
 namespace {
@@ -946,7 +967,7 @@ int choose_tap_on_pass(MatchPlayer& p) {
     if (t < 0 || t >= match::TEAM_COUNT)
         return -1;
     int n = 0;
-    const BallOption* slots = option_slots(p, OptionTable::TapOn, &n);
+    const BallOption* slots = peek_option_slots(p, OptionTable::TapOn, &n);
     if (slots == nullptr)
         return -1;
     for (int s = 0; s < n; ++s) {
