@@ -377,19 +377,9 @@ struct MatchTeam {
     SetPlayPlan plan;
     uint8_t toss_side_choice;
     uint8_t toss_call;
-    // A human side's choices at stoppages: the restart side, the set-play and bounce variants, the set
-    // shot's aim and kick type.
-    int8_t restart_choice;
-    uint8_t restart_confirmed;
-    uint8_t set_play_variant; // 0..7
-    uint8_t set_play_confirmed;
-    uint8_t bounce_variant; // 0..8, 255 none
-    uint8_t bounce_locked;
-    uint16_t bounce_ready; // 164 once the bounce can be called
+    // A human kicker's set shot: whether its aim is open, and the kick type it was opened with.
     uint8_t set_shot_aim_open;
     uint8_t set_shot_kick_type;
-    uint32_t choice_step;
-    uint32_t pad_choices;
     int32_t set_play_points[6];
     DataRef formation_points;
     uint8_t role_numbers[5];
