@@ -14,6 +14,8 @@ namespace assetgen {
 orb::hwdisplay::ModelData sky_model();
 orb::hwdisplay::ModelData pitch_model();
 orb::hwdisplay::ModelData stadium_model();
+// The day ball of the match.
+orb::hwdisplay::ModelData match_ball_model();
 // The colour (0xAARRGGBB) of the ground at (x, z) centimetres for a pitch look: the oval, its
 // markings, and the apron outside it.
 uint32_t field_colour(float x, float z, int32_t look);

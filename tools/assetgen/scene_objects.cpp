@@ -284,6 +284,10 @@ Picture multi_bar() {
 
 } // namespace
 
+ModelData match_ball_model() {
+    return ball_model("BALLRED.TGA");
+}
+
 bool write_scene_objects(const std::string& root) {
     const std::string tcas = "3d display\\tcas\\", textures = "3d display\\textures\\";
     const auto model = [&](const char* name, const ModelData& data) {
