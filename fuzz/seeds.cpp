@@ -472,9 +472,10 @@ void models() {
         b.insert(b.end(), full.begin(), full.end());
         seed("model_fuzz", "full" + std::to_string(hardware), b);
     }
-    // The ground's models: the sky dome, the pitch's tiles and the stadium.
+    // The ground's models: the sky dome, the pitch's tiles and the stadium; and the ball.
     const std::pair<const char*, ModelData> ground[] = {
-        {"sky", assetgen::sky_model()}, {"pitch", assetgen::pitch_model()}, {"stadium", assetgen::stadium_model()}};
+        {"sky", assetgen::sky_model()}, {"pitch", assetgen::pitch_model()}, {"stadium", assetgen::stadium_model()},
+        {"ball", assetgen::match_ball_model()}};
     for (const auto& [name, data] : ground) {
         Bytes bytes = {1};
         const Bytes file = write_model_file(data);

@@ -573,7 +573,13 @@ bool write_scene(const std::string& root) {
         !write_stadium_textures(root, moon + "normal\\", 6, 4) ||
         !write_texture(root, moon + "normal\\", "SKY", sky_texture(MOON_SKY, true), 256, 128))
         return false;
-    return write_texture(root, stadia + "lighting\\", "floodlit", light_map_picture(), 512, 256);
+    return write_texture(root, stadia + "lighting\\", "floodlit", light_map_picture(), 512, 256) &&
+           write_scene_objects(root);
+}
+
+bool write_scene_texture(const std::string& root, const std::string& folder, const std::string& name,
+                         const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    return write_texture(root, folder, name, pixels, width, height);
 }
 
 } // namespace assetgen
