@@ -744,6 +744,16 @@ void freeze_suspended_icons() {
             slot.icon->flags |= ICON_FROZEN;
 }
 
+void draw_frozen_icons(ScreenDef* def) {
+    if (def != nullptr)
+        draw_title(def);
+    for (IconSlot& slot : icon_table.slots) {
+        Icon* icon = slot.icon;
+        if (icon != nullptr && (icon->flags & (ICON_INACTIVE | ICON_FROZEN)) == (ICON_INACTIVE | ICON_FROZEN))
+            draw_icon(icon);
+    }
+}
+
 void restore_screen_icons() {
     if (suspended.empty())
         return;

@@ -184,6 +184,9 @@ void reclip_icons();
 // Pop-ups: the icons beneath keep their states, focus and looks while a pop-up covers them. Calls nest.
 void suspend_screen_icons();
 void freeze_suspended_icons();
+// The screen beneath a pop-up as it was left: its title and its frozen icons (the hardware display
+// draws them again every frame, under the pop-up's tint).
+void draw_frozen_icons(ScreenDef* def);
 void restore_screen_icons();
 
 void start_screen_exit(ScreenDef* def);

@@ -23,6 +23,7 @@
 #include "hwdisplay/screen_effects.h"
 #include "hwdisplay/stubs.h"
 #include "hwdisplay/texture_anims.h"
+#include "hwdisplay/texture_table.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -40,6 +41,8 @@ constexpr int32_t SECOND_PALETTE_FIRST = 224;
 constexpr int32_t SECOND_PALETTE_ENTRIES = 32;
 constexpr int32_t CLOSE_FRAMES = 5;
 constexpr int32_t HALF_PALETTE = 128;
+// The hardware pop-up's tint over the screen beneath: dark navy, a little more than half covering.
+constexpr uint32_t POPUP_TINT_COLOUR = 0xA0060A14u;
 
 // What a pop-up keeps of the screen beneath it, with its own tint request: a pop-up opened from it
 // makes its own.
@@ -201,15 +204,69 @@ void load_hw_background(ScreenDef* def) {
         hwdisplay::start_texture_anim(runner.effect_slot, 0);
 }
 
-// One frame on the hardware display: the effects beneath the draw lists, in one scene.
-void present_frame() {
+// A pop-up on the hardware display: the screen beneath, drawn again each frame under its tint.
+struct HwBeneath {
+    ScreenDef* popup = nullptr;
+    PopupTint tint;
+    hwdisplay::TextureHandle tint_texture = -1;
+};
+std::vector<HwBeneath> hw_beneath_stack;
+
+// The pop-up's tint: a translucent dark quad over its rectangle.
+void draw_popup_tint(const HwBeneath& kept) {
+    if (!kept.tint.requested || kept.tint_texture < 0)
+        return;
+    const float half_width = float(hwdisplay::hw_display_size.width / 2);
+    const float half_height = float(hwdisplay::hw_display_size.height / 2);
+    const float left = float(kept.tint.left) - half_width, right = float(kept.tint.right) - half_width;
+    const float top = float(kept.tint.top) - half_height, bottom = float(kept.tint.bottom) - half_height;
+    const hwdisplay::VECTOR_3D corners[4] = {{left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f},
+                                             {left, bottom, 0.0f}};
+    const float uv[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const uint32_t quad[6] = {0, 1, 3, 1, 2, 3};
+    const int saved_alpha_blend = hwdisplay::get_alpha_blend();
+    const int saved_z_buffer = hwdisplay::get_z_buffer();
+    hwdisplay::push_hw_camera();
+    hwdisplay::set_alpha_blend(1);
+    hwdisplay::set_z_buffer(0);
+    hwdisplay::select_texture(kept.tint_texture);
+    hwdisplay::set_hw_vertex_array(4, 1, corners);
+    hwdisplay::set_hw_texcoord_array(4, 1, uv);
+    hwdisplay::set_hw_colour_array(4, 1, colours);
+    hwdisplay::draw_hw_triangles(6, quad);
+    hwdisplay::set_z_buffer(saved_z_buffer);
+    hwdisplay::set_alpha_blend(saved_alpha_blend);
+    hwdisplay::pop_hw_camera();
+}
+
+// The screen beneath the pop-up on top (the full screen, or the pop-up it was opened from), with its
+// icons as they were and without the pointer, then the tint.
+void draw_beneath_hw() {
+    if (hw_beneath_stack.empty())
+        return;
+    const HwBeneath& kept = hw_beneath_stack.back();
+    ScreenDef* under = hw_beneath_stack.size() >= 2 ? hw_beneath_stack[hw_beneath_stack.size() - 2].popup
+                                                    : runner.current_full_screen;
+    draw_frozen_icons(under);
+    gfx2d::render_draw_lists();
+    draw_popup_tint(kept);
+}
+
+// One frame of the screen: its icons queued and drawn; on the hardware display the effects, then what
+// lies beneath a pop-up, then the draw lists, in one scene.
+void present_frame(ScreenDef* def) {
     if (software()) {
+        draw_icons(def);
         gfx2d::render_draw_lists();
         platform::flip_screen();
         return;
     }
     hwdisplay::hw_begin_scene();
     hwdisplay::draw_texture_anims();
+    if ((def->flags & SCREEN_POPUP) != 0)
+        draw_beneath_hw();
+    draw_icons(def);
     gfx2d::render_draw_lists();
     hwdisplay::hw_end_scene();
     platform::flip_screen();
@@ -225,8 +282,7 @@ void run_hw_effect(ScreenDef* def, bool exiting) {
         runner.steps = platform::get_frame_steps();
         if (def->on_frame != nullptr)
             def->on_frame(def);
-        draw_icons(def);
-        present_frame();
+        present_frame(def);
     }
 }
 
@@ -283,6 +339,7 @@ RunnerState runner;
 
 void reset_runner_state() {
     beneath_stack.clear();
+    hw_beneath_stack.clear();
     runner = RunnerState{};
 }
 
@@ -294,8 +351,19 @@ void open_screen(ScreenDef* def) {
     host::trace((std::string("screen ") + (def->name != nullptr ? def->name : "")).c_str());
     if (popup) {
         suspend_screen_icons();
-        if (software())
+        if (software()) {
             capture_beneath(def);
+        } else {
+            HwBeneath kept;
+            kept.popup = def;
+            kept.tint = runner.tint;
+            runner.tint.requested = false;
+            if (kept.tint.requested)
+                kept.tint_texture = hwdisplay::make_colour_texture(POPUP_TINT_COLOUR);
+            hw_beneath_stack.push_back(kept);
+            // Drawn apart from the pop-up's own icons, under its tint.
+            freeze_suspended_icons();
+        }
         ++runner.popup_depth;
     } else {
         runner.current_full_screen = def;
@@ -395,6 +463,11 @@ void close_screen(ScreenDef* def) {
     restore_screen_icons();
     --runner.popup_depth;
     set_exit_is_popup(runner.popup_depth > 0);
+    if (!software() && !hw_beneath_stack.empty()) {
+        if (hw_beneath_stack.back().tint_texture >= 0)
+            hwdisplay::release_texture(hw_beneath_stack.back().tint_texture, 1);
+        hw_beneath_stack.pop_back();
+    }
     if (!software() || beneath_stack.empty())
         return;
     const Beneath kept = beneath_stack.back();
@@ -432,8 +505,7 @@ void run_screen(ScreenDef* def) {
     update_menu_focus(def);
     if (!popup && !software()) {
         update_icon_states(def);
-        draw_icons(def);
-        present_frame();
+        present_frame(def);
         run_hw_effect(def, false);
         icon_table.menu_bits = 0;
     } else if (!popup) {
@@ -461,8 +533,8 @@ void run_screen(ScreenDef* def) {
         platform::poll_mouse();
         update_menu_focus(def);
         update_icon_states(def);
-        draw_icons(def);
         if (software()) {
+            draw_icons(def);
             gfx2d::render_draw_lists();
             if (platform::pump_state.screen_dirty != 0) {
                 show_background_on_both_pages();
@@ -470,7 +542,7 @@ void run_screen(ScreenDef* def) {
             }
             platform::flip_screen();
         } else {
-            present_frame();
+            present_frame(def);
             if ((platform::key_state_table[DRIVER_KEY] & 0x80) != 0) {
                 platform::key_state_table[DRIVER_KEY] = 0;
                 host::trace("change_hw_driver");
@@ -501,8 +573,7 @@ void run_screen(ScreenDef* def) {
             run_hw_effect(def, true);
         } else {
             step_screen_exit(def);
-            draw_icons(def);
-            present_frame();
+            present_frame(def);
         }
     } else if (!popup) {
         start_screen_exit(def);

@@ -27,6 +27,10 @@ int32_t load_panels() {
     // A set-up run again without its teardown between would otherwise hold a second bank.
     free_panels();
     const char* name = app::switches.hardware_mode != 0 ? PANELS_HW_SET : data_set::PANELS_SET;
+    // A data tree without the hardware bank leaves the hardware display without panels.
+    if (app::switches.hardware_sprite_mode != 0 &&
+        platform::file_exists(gfx2d::hw_sprite_table_name(name).c_str()) == 0)
+        return panels.slot;
     panels.slot = gfx2d::load_sprite_set(name, panels.pieces, std::size(panels.pieces));
     return panels.slot;
 }

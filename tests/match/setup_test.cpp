@@ -519,9 +519,12 @@ TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {
 }
 
 TEST_F(MatchSetup, HardwareDisplayLoadsItsSceneAndModels) {
+    // The start-up sets both: the sprite sets then load their hardware form.
     orb::app::switches.hardware_mode = 1;
+    orb::app::switches.hardware_sprite_mode = 1;
     start_match(START_NEW_MATCH);
     orb::app::switches.hardware_mode = 0;
+    orb::app::switches.hardware_sprite_mode = 0;
     EXPECT_EQ(world.steps(), joined({{"reset_commentary_state",
                                       "init_cameras",
                                       "clear_replay_buffer",
