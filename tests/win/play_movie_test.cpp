@@ -109,11 +109,10 @@ TEST_F(PlayMovie, FilesThatCannotBeOpenedStartNothing) {
         const char* hires;
         int32_t allowhires;
     } cases[] = {
-        {"MISSING.MAD", nullptr, 0},
-        {nullptr, nullptr, 0},
-        {"M.MAD", nullptr, 1},       // a hi-res file asked for but not named
-        {"M.MAD", "NOHI.MAD", 1},    // named but missing
-        {"FMV", nullptr, 0},         // a folder is no movie
+        {"MISSING.MAD", nullptr, 0}, {nullptr, nullptr, 0},
+        {"M.MAD", nullptr, 1},    // a hi-res file asked for but not named
+        {"M.MAD", "NOHI.MAD", 1}, // named but missing
+        {"FMV", nullptr, 0},      // a folder is no movie
     };
     std::filesystem::create_directories(scratch.path() + "/fmv");
     orb::cmn::setstartstephook(count_step);
@@ -205,14 +204,18 @@ TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
     }
 }
 
-// Frames of the intro as shown, for a look: the title lands, and it fades to black at the end.
+// Frames of the intro as shown through software and through the card's overlay, for a look: the title
+// lands, and it fades to black at the end.
 TEST(MovieProbe, FramesOfTheIntroAreWritten) {
     const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
-    const auto run = orbtest::run_process(orbtest::built_program("movie_probe"),
-                                          {"frames", "fmv\\orb99.mad", dir, "500", "2000", "3500", "5000",
-                                           "7300", "7900"},
-                                          {{"ORB99_HOST", "headless"}}, 120000);
+    const auto run =
+        orbtest::run_process(orbtest::built_program("movie_probe"),
+                             {"frames", "fmv\\orb99.mad", dir, "500", "2000", "3500", "5000", "7300", "7900"},
+                             {{"ORB99_HOST", "headless"}}, 120000);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    for (const char* at : {"500", "2000", "3500", "5000", "7300", "7900"})
+    for (const char* at : {"500", "2000", "3500", "5000", "7300", "7900"}) {
         EXPECT_TRUE(std::filesystem::exists(dir + "/intro_" + at + ".png")) << at;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/intro_card_" + at + ".png")) << at;
+    }
+    EXPECT_NE(run.out.find("(overlay)"), std::string::npos) << run.out;
 }
