@@ -173,9 +173,8 @@ TEST_F(PlayMovie, TheLibrarysHotKeysWorkDuringTheMovie) {
 }
 
 // The intro's sync, measured by the probe on the headless device, true and 2 % fast or slow: after the
-// first second the clock keeps on average within 50 ms of the sound the library reports (the drift filter
-// lets single readings stray further before it corrects) and every frame is shown within 100 ms of the
-// sound heard; off true, the clock corrects its drift.
+// first second the clock stays within 50 ms of the sound the library reports and every frame is shown
+// within 100 ms of the sound heard; off true, the clock corrects its drift.
 TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
     for (const int pace : {0, 20, -20}) {
         SCOPED_TRACE(pace);
@@ -196,7 +195,7 @@ TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
             << run.out.substr(summary);
         EXPECT_GE(frames, 60);
         EXPECT_GE(counted, 50);
-        EXPECT_LE(clock_mean, 50.0) << "largest " << clock_worst;
+        EXPECT_LE(clock_worst, 50) << "mean " << clock_mean;
         EXPECT_LE(heard_worst, 100) << "mean " << heard_mean;
         if (pace != 0) {
             EXPECT_GT(corrections, 0);
