@@ -6,16 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "assetgen/chunk_writer.h"
-#include "assetgen/movie.h"
-#include "cmn/library_support.h"
-#include "host/paths.h"
-#include "host/sound_device.h"
-#include "mix/sndinit.h"
-#include "win/movie.h"
-#include "win/movie_play.h"
+#include "win/movie_support.h"
 
 using namespace orb::win;
+using movietest::flat_movie;
 
 namespace {
 
@@ -31,46 +25,13 @@ void note_start() {
     movie_began = host::clock_ms();
 }
 
-// Frame k is flat with luma 20 + 3k; `sound` adds silence as long as the pictures.
-assetgen::MovieSpec flat_movie(int32_t frames, bool sound) {
-    assetgen::MovieSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.frames = frames;
-    spec.key_every = 6;
-    spec.picture = [](int32_t k) {
-        return assetgen::flat_picture(32, 32, static_cast<uint8_t>(20 + 3 * k), 64, 64);
-    };
-    if (sound)
-        spec.sound.assign(static_cast<size_t>(22050 * 2 * frames / 15), 0);
-    return spec;
-}
-
-class PlayMovie : public libtest::Library {
+class PlayMovie : public movietest::Movie {
 protected:
     void SetUp() override {
-        Library::SetUp();
-        host::reset_sound_device();
-        orb::mix::resetaudio();
-        resetmovie();
-        resetmovieplayer();
-        host::set_install_dir(scratch.path());
+        Movie::SetUp();
         steps = 0;
         movie_began = 0;
         moviestate().clockstarted = note_start;
-    }
-    void TearDown() override {
-        orb::mix::SNDrestore();
-        orb::mix::resetaudio();
-        host::reset_sound_device();
-        resetmovie();
-        resetmovieplayer();
-        host::reset_paths();
-        Library::TearDown();
-    }
-    void write(const char* name, const assetgen::MovieSpec& spec) {
-        const auto bytes = assetgen::write_chunks(assetgen::movie_chunks(spec));
-        scratch.write(name, std::string(bytes.begin(), bytes.end()));
     }
     // Everything the play took is given back: no library window, display or sound left.
     static void expect_given_back() {
