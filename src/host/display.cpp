@@ -120,6 +120,78 @@ uint32_t rgb_pixel(uint32_t rgb, const PixelFormat& format) {
            insert_channel(rgb & 0xFF, format.blue_mask);
 }
 
+// Packed YUV 4:2:2 in studio range (luma 16..235, chroma around 128) to 0x00RRGGBB.
+uint32_t yuv_rgb(int32_t y, int32_t u, int32_t v) {
+    const int32_t c = 298 * (y - 16) + 128;
+    const int32_t d = u - 128;
+    const int32_t e = v - 128;
+    auto clamp8 = [](int32_t value) { return static_cast<uint32_t>(std::clamp(value >> 8, 0, 255)); };
+    return clamp8(c + 409 * e) << 16 | clamp8(c - 100 * d - 208 * e) << 8 | clamp8(c + 516 * d);
+}
+
+// Samples of a YUY2 picture stretched over a destination rectangle: destination pixel 0 sits on source
+// pixel 0 and the ones between interpolate, luma per pixel, chroma per pair, rows too when asked.
+class Yuy2Stretch {
+public:
+    Yuy2Stretch(const uint8_t* memory, int32_t pitch, const Rect& from, int32_t to_width, int32_t to_height,
+                bool filter_rows)
+        : memory(memory), pitch(pitch), from(from), to_width(to_width), to_height(to_height),
+          filter_rows(filter_rows) {}
+
+    // Colour of destination pixel (x, y), relative to the destination rectangle.
+    uint32_t at(int32_t x, int32_t y) const {
+        const int32_t w = from.right - from.left;
+        const int32_t h = from.bottom - from.top;
+        // Positions in 1/256 pixel.
+        const int64_t px = int64_t{x} * w * 256 / to_width;
+        const int64_t py = int64_t{y} * h * 256 / to_height;
+        int32_t row = static_cast<int32_t>(py >> 8);
+        int32_t row_weight = static_cast<int32_t>(py & 255);
+        if (!filter_rows) {
+            row = static_cast<int32_t>(py >> 8);
+            row_weight = 0;
+        }
+        const int32_t next_row = std::min(row + 1, h - 1);
+        int32_t yuv[3];
+        sample(from.top + row, px, yuv);
+        if (row_weight != 0) {
+            int32_t below[3];
+            sample(from.top + next_row, px, below);
+            for (int i = 0; i < 3; ++i)
+                yuv[i] = (yuv[i] * (256 - row_weight) + below[i] * row_weight + 128) >> 8;
+        }
+        return yuv_rgb(yuv[0], yuv[1], yuv[2]);
+    }
+
+private:
+    // Luma at a pixel, chroma of its pair.
+    int32_t luma(const uint8_t* row, int32_t pixel) const { return row[(pixel & ~1) * 2 + (pixel & 1) * 2]; }
+    void sample(int32_t row_index, int64_t px, int32_t* out) const {
+        const uint8_t* row = memory + static_cast<size_t>(row_index) * pitch;
+        const int32_t last = from.right - 1;
+        const int32_t first_pair = from.left / 2;
+        const int32_t last_pair = last / 2;
+        const int32_t x0 = from.left + static_cast<int32_t>(px >> 8);
+        const int32_t xw = static_cast<int32_t>(px & 255);
+        const int32_t x1 = std::min(x0 + 1, last);
+        out[0] = (luma(row, x0) * (256 - xw) + luma(row, x1) * xw + 128) >> 8;
+        // Chroma lies on the even pixels: position in pairs.
+        const int64_t pc = (int64_t{from.left} * 256 + px) / 2;
+        const int32_t c0 = std::clamp(static_cast<int32_t>(pc >> 8), first_pair, last_pair);
+        const int32_t cw = static_cast<int32_t>(pc & 255);
+        const int32_t c1 = std::min(c0 + 1, last_pair);
+        out[1] = (row[c0 * 4 + 1] * (256 - cw) + row[c1 * 4 + 1] * cw + 128) >> 8;
+        out[2] = (row[c0 * 4 + 3] * (256 - cw) + row[c1 * 4 + 3] * cw + 128) >> 8;
+    }
+
+    const uint8_t* memory;
+    int32_t pitch;
+    Rect from;
+    int32_t to_width;
+    int32_t to_height;
+    bool filter_rows;
+};
+
 Rect intersect(const Rect& a, const Rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -248,7 +320,50 @@ Surface::~Surface() {
 }
 
 bool Surface::visible() const {
-    return owner->primary == this;
+    return owner->primary == this ||
+           (overlay.shown && owner->primary != nullptr && overlay.target == owner->primary->serial);
+}
+
+bool Surface::yuy2() const {
+    return (desc.pixel_format.flags & DDPF_FOURCC) != 0 && desc.pixel_format.four_cc == FOURCC_YUY2;
+}
+
+void Surface::present_owner() {
+    owner->present();
+}
+
+HResult Surface::update_overlay(const Rect* source_rect, Surface* dest, const Rect* dest_rect, uint32_t flags,
+                                const OverlayFx* fx) {
+    if ((desc.caps & DDSCAPS_OVERLAY) == 0)
+        return DDERR_NOTAOVERLAYSURFACE;
+    if ((flags & DDOVER_HIDE) != 0) {
+        overlay.shown = false;
+        owner->present();
+        return DD_OK;
+    }
+    if ((flags & DDOVER_SHOW) == 0)
+        return DDERR_INVALIDPARAMS;
+    if (dest == nullptr || dest != owner->primary || ((flags & DDOVER_DDFX) != 0 && fx == nullptr))
+        return DDERR_INVALIDPARAMS;
+    if (lost || dest->lost)
+        return DDERR_SURFACELOST;
+    if ((flags & DDOVER_KEYDEST) != 0 && !dest->has_overlay_key)
+        return DDERR_NOCOLORKEY;
+    const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
+    const Rect from = source_rect != nullptr ? *source_rect : whole;
+    const Rect screen{0, 0, static_cast<int32_t>(dest->desc.width), static_cast<int32_t>(dest->desc.height)};
+    const Rect to = dest_rect != nullptr ? *dest_rect : screen;
+    if (empty(from) || from.left < 0 || from.top < 0 || from.right > whole.right ||
+        from.bottom > whole.bottom || empty(to))
+        return DDERR_INVALIDRECT;
+    overlay.shown = true;
+    overlay.target = dest->serial;
+    overlay.source = from;
+    overlay.dest = to;
+    overlay.keyed = (flags & DDOVER_KEYDEST) != 0;
+    overlay.filter_rows = (flags & DDOVER_DDFX) != 0 && (fx->effects & DDOVERFX_ARITHSTRETCHY) != 0;
+    owner->present();
+    return DD_OK;
 }
 
 void Surface::lose_chain() {
@@ -379,7 +494,11 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
         return DDERR_INVALIDPARAMS;
     if (lost || (!fill && source->lost))
         return DDERR_SURFACELOST;
-    if (!fill && desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
+    if (yuy2() || (!fill && source->yuy2() && (effects != 0 || (flags & DDBLT_KEYSRC) != 0)))
+        return DDERR_UNSUPPORTED;
+    if (!fill && source->yuy2() && palette_indexed(desc.pixel_format))
+        return DDERR_INVALIDPIXELFORMAT;
+    if (!fill && !source->yuy2() && desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
         return DDERR_INVALIDPIXELFORMAT;
     ++changes;
     const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
@@ -402,6 +521,8 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
     else if (to.left < 0 || to.top < 0 || to.right > whole.right || to.bottom > whole.bottom)
         return DDERR_INVALIDRECT;
     const uint32_t bytes = bytes_per_pixel(desc.pixel_format);
+    if (!fill && source->yuy2())
+        return blt_from_yuy2(to, area, *source, from);
     if (fill) {
         for (int32_t y = area.top; y < area.bottom; ++y) {
             uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
@@ -449,6 +570,22 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
     return DD_OK;
 }
 
+HResult Surface::blt_from_yuy2(const Rect& to, const Rect& area, const Surface& source, const Rect& from) {
+    const uint32_t bytes = bytes_per_pixel(desc.pixel_format);
+    const Yuy2Stretch stretch(source.memory.data(), source.desc.pitch, from, to.right - to.left,
+                              to.bottom - to.top, true);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        uint8_t* row = memory.data() + static_cast<size_t>(y) * desc.pitch;
+        for (int32_t x = area.left; x < area.right; ++x)
+            write_pixel(row + static_cast<size_t>(x) * bytes, bytes,
+                        rgb_pixel(stretch.at(x - to.left, y - to.top), desc.pixel_format));
+    }
+    blit_done_at = clock_ms() + host_state().options.blit_ms;
+    if (visible())
+        owner->present();
+    return DD_OK;
+}
+
 HResult Surface::get_blt_status(uint32_t flags) const {
     if ((flags & (DDGBS_CANBLT | DDGBS_ISBLTDONE)) == 0)
         return DDERR_INVALIDPARAMS;
@@ -487,7 +624,7 @@ HResult Surface::is_lost() const {
 HResult Surface::restore() {
     if (failing_restores > 0) {
         --failing_restores;
-        return DDERR_SURFACELOST;
+        return failing_restore_result;
     }
     Surface* front = chain_front != nullptr ? chain_front : this;
     for (Surface* page : {front, front->back_buffer}) {
@@ -538,6 +675,8 @@ HResult Surface::set_clipper(Clipper* clipper) {
 HResult Surface::get_dc(DeviceContext* dc) {
     if (dc == nullptr)
         return DDERR_INVALIDPARAMS;
+    if (yuy2())
+        return DDERR_UNSUPPORTED; // GDI draws no YUV
     if (lost)
         return DDERR_SURFACELOST;
     ++lock_count;
@@ -703,9 +842,11 @@ HResult enumerate_drivers(DriverCallback callback, void* context) {
 
 DisplayCaps default_hardware_caps() {
     DisplayCaps caps;
-    caps.caps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_CANBLTSYSMEM;
+    caps.caps = DDCAPS_BLT | DDCAPS_BLTCOLORFILL | DDCAPS_BLTSTRETCH | DDCAPS_CANBLTSYSMEM |
+                DDCAPS_BLTFOURCC | DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC | DDCAPS_OVERLAYSTRETCH;
+    caps.colour_key_caps = DDCKEYCAPS_DESTOVERLAY;
     caps.surface_caps = DDSCAPS_FLIP | DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER | DDSCAPS_OFFSCREENPLAIN |
-                        DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY;
+                        DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_OVERLAY;
     caps.video_memory_total = 8u << 20;
     return caps;
 }
@@ -717,6 +858,11 @@ DisplayCaps default_emulation_caps() {
     caps.surface_caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER | DDSCAPS_OFFSCREENPLAIN |
                         DDSCAPS_SYSTEMMEMORY | DDSCAPS_FLIP;
     return caps;
+}
+
+const DisplayCaps& Display::offered_caps() const {
+    const DisplayOptions& options = host_state().options;
+    return emulation_only ? options.emulation_caps : options.hardware_caps;
 }
 
 PixelFormat Display::current_format() const {
@@ -859,7 +1005,23 @@ HResult Display::create_surface(const SurfaceDesc* request, Surface** out) {
         desc.width = request->width;
         desc.height = request->height;
         desc.pixel_format = current_format();
-        if ((request->flags & DDSD_PIXELFORMAT) != 0) {
+        const bool fourcc =
+            (request->flags & DDSD_PIXELFORMAT) != 0 && (request->pixel_format.flags & DDPF_FOURCC) != 0;
+        const bool overlay = (desc.caps & DDSCAPS_OVERLAY) != 0;
+        if (fourcc || overlay) {
+            // Overlays here are YUY2; YUY2 is made where the card offers it, in pairs of pixels.
+            if (!fourcc || request->pixel_format.four_cc != FOURCC_YUY2)
+                return DDERR_INVALIDPIXELFORMAT;
+            const uint32_t needed = overlay ? DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC : DDCAPS_BLTFOURCC;
+            if ((offered_caps().caps & needed) != needed)
+                return DDERR_UNSUPPORTED;
+            if (desc.width % 2 != 0)
+                return DDERR_INVALIDPARAMS;
+            desc.pixel_format = PixelFormat{};
+            desc.pixel_format.flags = DDPF_FOURCC;
+            desc.pixel_format.four_cc = FOURCC_YUY2;
+            desc.pixel_format.bit_count = 16;
+        } else if ((request->flags & DDSD_PIXELFORMAT) != 0) {
             const uint32_t bits = request->pixel_format.bit_count;
             if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
                 return DDERR_INVALIDPIXELFORMAT;
@@ -1028,7 +1190,37 @@ void Display::present() {
                 frame.indices[at] = static_cast<uint8_t>(pixel);
         }
     }
+    composite_overlays(frame, area);
     backend().present(frame);
+}
+
+void Display::composite_overlays(Frame& frame, const Rect& area) const {
+    const Surface& shown = *primary;
+    const uint32_t bytes = bytes_per_pixel(shown.desc.pixel_format);
+    const Rect screen{0, 0, static_cast<int32_t>(shown.desc.width), static_cast<int32_t>(shown.desc.height)};
+    for (const DisplayObject* object : host_state().live) {
+        const auto* overlay = dynamic_cast<const Surface*>(object);
+        if (overlay == nullptr || overlay->owner != this || !overlay->overlay.shown || overlay->lost ||
+            overlay->overlay.target != shown.serial || !overlay->yuy2())
+            continue;
+        const Surface::OverlayPlacement& place = overlay->overlay;
+        const Rect to = place.dest;
+        const Yuy2Stretch stretch(overlay->memory.data(), overlay->desc.pitch, place.source,
+                                  to.right - to.left, to.bottom - to.top, place.filter_rows);
+        const Rect visible = intersect(intersect(to, screen), area);
+        for (int32_t y = visible.top; y < visible.bottom; ++y) {
+            const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch;
+            uint32_t* out = frame.rgb.data() + static_cast<size_t>(y - area.top) * frame.width;
+            for (int32_t x = visible.left; x < visible.right; ++x) {
+                if (place.keyed) {
+                    const uint32_t pixel = read_pixel(row + static_cast<size_t>(x) * bytes, bytes);
+                    if (pixel < shown.overlay_key_low || pixel > shown.overlay_key_high)
+                        continue;
+                }
+                out[x - area.left] = stretch.at(x - to.left, y - to.top);
+            }
+        }
+    }
 }
 
 void Display::activation_changed(WindowHandle window, bool active) {

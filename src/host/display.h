@@ -43,6 +43,9 @@ inline constexpr HResult DDERR_WASSTILLDRAWING = hresult(0x8876021C);
 inline constexpr HResult DDERR_VERTICALBLANKINPROGRESS = hresult(0x88760219);
 inline constexpr HResult DDERR_NOTPAGELOCKED = hresult(0x88760258);
 inline constexpr HResult DDERR_NOCOLORKEY = hresult(0x887600D7);
+// A surface restored under another display mode than the one it was made for.
+inline constexpr HResult DDERR_WRONGMODE = hresult(0x8876024B);
+inline constexpr HResult DDERR_NOTAOVERLAYSURFACE = hresult(0x88760244);
 
 // Surface description flags.
 inline constexpr uint32_t DDSD_CAPS = 0x1;
@@ -62,6 +65,7 @@ inline constexpr uint32_t DDSCAPS_COMPLEX = 0x8;
 inline constexpr uint32_t DDSCAPS_FLIP = 0x10;
 inline constexpr uint32_t DDSCAPS_FRONTBUFFER = 0x20;
 inline constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x40;
+inline constexpr uint32_t DDSCAPS_OVERLAY = 0x80;
 inline constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x200;
 inline constexpr uint32_t DDSCAPS_SYSTEMMEMORY = 0x800;
 inline constexpr uint32_t DDSCAPS_TEXTURE = 0x1000;
@@ -76,14 +80,35 @@ inline constexpr uint32_t DDPF_PALETTEINDEXED4 = 0x8;
 inline constexpr uint32_t DDPF_PALETTEINDEXED8 = 0x20;
 inline constexpr uint32_t DDPF_RGB = 0x40;
 
+// Four-character pixel formats; the display offers packed YUV 4:2:2 (bytes Y0, U, Y1, V).
+constexpr uint32_t four_cc(char a, char b, char c, char d) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(a)) |
+           static_cast<uint32_t>(static_cast<uint8_t>(b)) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(c)) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(d)) << 24;
+}
+inline constexpr uint32_t FOURCC_YUY2 = four_cc('Y', 'U', 'Y', '2');
+
 // Colour keys.
+inline constexpr uint32_t DDCKEY_DESTOVERLAY = 0x4;
 inline constexpr uint32_t DDCKEY_SRCBLT = 0x8;
+
+// Overlays: what update_overlay does, and its effects.
+inline constexpr uint32_t DDOVER_DDFX = 0x80000;
+inline constexpr uint32_t DDOVER_HIDE = 0x200;
+inline constexpr uint32_t DDOVER_KEYDEST = 0x400;
+inline constexpr uint32_t DDOVER_SHOW = 0x4000;
+inline constexpr uint32_t DDOVERFX_ARITHSTRETCHY = 0x1;
 
 // Capability records: the display's caps word, its colour-key caps and the surface caps it offers.
 inline constexpr uint32_t DDCAPS_3D = 0x1;
 inline constexpr uint32_t DDCAPS_ALIGNBOUNDARYDEST = 0x2;
 inline constexpr uint32_t DDCAPS_BLT = 0x40;
+inline constexpr uint32_t DDCAPS_BLTFOURCC = 0x100;
 inline constexpr uint32_t DDCAPS_BLTSTRETCH = 0x200;
+inline constexpr uint32_t DDCAPS_OVERLAY = 0x800;
+inline constexpr uint32_t DDCAPS_OVERLAYFOURCC = 0x2000;
+inline constexpr uint32_t DDCAPS_OVERLAYSTRETCH = 0x4000;
 inline constexpr uint32_t DDCAPS_VBI = 0x8000;
 inline constexpr uint32_t DDCAPS_READSCANLINE = 0x20000;
 inline constexpr uint32_t DDCAPS_COLORKEY = 0x400000;
@@ -91,6 +116,7 @@ inline constexpr uint32_t DDCAPS_COLORKEYHWASSIST = 0x1000000;
 inline constexpr uint32_t DDCAPS_BLTCOLORFILL = 0x4000000;
 inline constexpr uint32_t DDCAPS_BANKSWITCHED = 0x8000000;
 inline constexpr uint32_t DDCAPS_CANBLTSYSMEM = 0x80000000;
+inline constexpr uint32_t DDCKEYCAPS_DESTOVERLAY = 0x4;
 inline constexpr uint32_t DDCKEYCAPS_SRCBLT = 0x200;
 
 // Blits: the flags word and the effects of the option record.
@@ -188,6 +214,11 @@ struct BltFx {
     uint32_t fill_colour = 0;
 };
 
+// An overlay's option record: its effects (DDOVERFX_...).
+struct OverlayFx {
+    uint32_t effects = 0;
+};
+
 // Display drivers are named by a 16-byte identifier; the primary driver's is all zero.
 using Guid = std::array<uint8_t, 16>;
 // The identifier that asks for the emulation layer alone.
@@ -206,6 +237,7 @@ struct PaletteEntry {
 };
 
 class Display;
+struct Frame;
 class MeshDevice;
 class MeshSystem;
 class MeshTexture;
@@ -266,7 +298,8 @@ public:
     HResult flip(Surface* target, uint32_t flags);
     // A null rectangle is the whole surface; sizes that differ are scaled, nearest pixel. DDBLT_COLORFILL
     // fills with the record's colour (no source); DDBLT_DDFX applies its mirrors and rotations;
-    // DDBLT_KEYSRC leaves the source's key-coloured pixels out.
+    // DDBLT_KEYSRC leaves the source's key-coloured pixels out. A YUY2 source goes onto an RGB
+    // destination converted from studio range and filtered, as a card's stretch blitter does.
     HResult blt(const Rect* dest_rect, Surface* source, const Rect* source_rect, uint32_t flags,
                 const BltFx* fx = nullptr);
     // DD_OK, or DDERR_WASSTILLDRAWING while the last blit into it runs (host clock).
@@ -291,8 +324,33 @@ public:
     // busy for the next `count` locks that do not wait.
     void make_lost();
     void make_busy(uint32_t count) { busy_locks = count; }
-    // The next `count` restores leave the surface lost.
-    void fail_restores(uint32_t count) { failing_restores = count; }
+    // The next `count` restores fail with `result` and leave the surface lost (DDERR_WRONGMODE: the
+    // display's mode changed under a surface that needs it).
+    void fail_restores(uint32_t count, HResult result = DDERR_SURFACELOST) {
+        failing_restores = count;
+        failing_restore_result = result;
+    }
+
+    // An overlay surface (DDSCAPS_OVERLAY) shown over the primary surface `dest`: DDOVER_SHOW places the
+    // source rectangle (null: all of it) stretched over the destination rectangle, in the primary's
+    // co-ordinates; DDOVER_KEYDEST shows it only where the primary's pixels match the primary's
+    // destination-overlay key; DDOVER_DDFX with DDOVERFX_ARITHSTRETCHY filters the rows it stretches.
+    // DDOVER_HIDE takes it off. The host composites shown overlays into every picture it presents.
+    HResult update_overlay(const Rect* source_rect, Surface* dest, const Rect* dest_rect, uint32_t flags,
+                           const OverlayFx* fx = nullptr);
+    bool overlay_shown() const { return overlay.shown; }
+    // The destination-overlay key (DDCKEY_DESTOVERLAY): pixel values low to high let an overlay through.
+    HResult set_overlay_key(uint32_t flags, uint32_t low, uint32_t high) {
+        if ((flags & DDCKEY_DESTOVERLAY) == 0)
+            return DDERR_INVALIDPARAMS;
+        overlay_key_low = low;
+        overlay_key_high = high;
+        has_overlay_key = true;
+        ++changes;
+        if (visible())
+            present_owner();
+        return DD_OK;
+    }
 
     // The source colour key (DDCKEY_SRCBLT) in the surface's pixel format; textures draw it transparent.
     HResult set_colour_key(uint32_t flags, uint32_t colour) {
@@ -338,6 +396,9 @@ private:
     ~Surface() override;
     void lose_chain();
     bool visible() const;
+    bool yuy2() const;
+    void present_owner();
+    HResult blt_from_yuy2(const Rect& to, const Rect& area, const Surface& source, const Rect& from);
 
     Display* owner;
     SurfaceDesc desc;
@@ -349,6 +410,7 @@ private:
     uint32_t lock_count = 0;
     uint32_t busy_locks = 0;
     uint32_t failing_restores = 0;
+    HResult failing_restore_result = DDERR_SURFACELOST;
     uint32_t page_lock_count = 0;
     uint32_t blit_done_at = 0;
     uint32_t flip_done_at = 0;
@@ -356,6 +418,17 @@ private:
     bool lost = false;
     bool has_source_key = false;
     uint32_t source_key = 0;
+    bool has_overlay_key = false;
+    uint32_t overlay_key_low = 0;
+    uint32_t overlay_key_high = 0;
+    struct OverlayPlacement {
+        bool shown = false;
+        uint64_t target = 0; // the primary's identity
+        Rect source{};
+        Rect dest{};
+        bool keyed = false;
+        bool filter_rows = false;
+    } overlay;
     uint64_t serial = 0;
     uint32_t changes = 0;
 };
@@ -410,7 +483,7 @@ public:
     // Exclusive mode: flips the chain back so that the page the desktop's own drawing goes to (the
     // primary's first page) is on show, for a dialog shown over the game.
     HResult flip_to_gdi_surface();
-    // Puts what is visible on the screen.
+    // Puts what is visible on the screen, shown overlays composited over it.
     void present();
     // An exclusive display loses its visible pages when its window is deactivated.
     void activation_changed(WindowHandle window, bool active);
@@ -422,6 +495,8 @@ private:
     Display();
     ~Display() override;
     PixelFormat current_format() const;
+    const DisplayCaps& offered_caps() const;
+    void composite_overlays(Frame& frame, const Rect& area) const;
 
     WindowHandle cooperative_window = 0;
     bool exclusive_level = false;
@@ -472,8 +547,9 @@ struct DisplayOptions {
     uint32_t desktop_bits = 0;
     // 16-bit modes use 5-5-5 masks (15 real bits).
     bool sixteen_bit_555 = false;
-    // The records get_caps reports; the defaults offer blits, colour fill, stretch, system-memory blits
-    // and flipping, 8 MiB of video memory.
+    // The records get_caps reports; the hardware default offers blits, colour fill, stretch,
+    // system-memory blits, flipping, YUY2 overlays and YUY2 blits (both stretching, overlays through a
+    // destination key), 8 MiB of video memory. Surfaces of a kind the record does not offer are refused.
     DisplayCaps hardware_caps = default_hardware_caps();
     DisplayCaps emulation_caps = default_emulation_caps();
     // The drivers the enumeration reports, the primary one first.

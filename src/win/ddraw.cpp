@@ -594,6 +594,7 @@ int32_t configwindisplay(DisplayState* state, const char** result) {
           state->realbits, state->primary->pitch(), state->requestedpages,
           state->modex.load() != 0 ? 'X' : ' ', backkind[0], state->sysmemsecond != 0 ? 'B' : ' ',
           state->pages == 2 ? 'F' : ' ');
+    ++state->generation;
     state->ready = 1;
     leavecritsec(displaylock());
     notify_changed();

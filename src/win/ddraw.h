@@ -82,6 +82,8 @@ struct DisplayState {
     std::atomic<uint64_t> lockowner{0};
     // The surfaces are up and drawing can go on.
     std::atomic<uint8_t> ready{0};
+    // Moves on each time the display's surfaces are made anew (a mode change, a switch to a window).
+    std::atomic<uint32_t> generation{0};
 };
 
 // The library's own display state.

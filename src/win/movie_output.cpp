@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "cmn/abort.h"
+#include "host/display.h"
+#include "host/window.h"
 #include "win/ddraw.h"
 #include "win/threads.h"
 #include "win/window.h"
@@ -62,6 +65,7 @@ MovieOutputState& movieoutput() {
 }
 
 void resetmovieoutput() {
+    movie_output_release();
     state = MovieOutputState{};
 }
 
@@ -235,19 +239,162 @@ void movie_output_setup(int32_t x, int32_t y, int32_t width, int32_t height, int
     state.width = width;
     state.height = height;
     state.scalemode = scalemode;
-    // The card path needs YUY2 surfaces the host display does not offer yet: frames go out in software.
-    state.kind = MOVIE_OUTPUT_SOFTWARE;
-    (void)software;
+    state.card = MovieCardCounts{};
+    state.keyed = false;
+    state.setup = true;
+    host::DisplayCaps hardware;
+    host::DisplayCaps emulation;
+    host::Display* display = displaystate().ddraw;
+    const bool queried =
+        software == 0 && display != nullptr && display->get_caps(&hardware, &emulation) == host::DD_OK;
+    state.kind = movie_output_kind_for(queried ? hardware.caps : 0, queried, software != 0);
 }
 
+namespace {
+
+// Gives up the card for the rest of the movie.
+void card_failed(const char* what, host::HResult result) {
+    cmn::libprintf("[MOVIE] %s failed (%08x): frames go out in software\n", what,
+                   static_cast<uint32_t>(result));
+    state.kind = MOVIE_OUTPUT_SOFTWARE;
+}
+
+// Puts a frame on the screen through the card: false when the frame is skipped or the card failed.
+bool card_present(const uint32_t* frame) {
+    DisplayState& display = displaystate();
+    if (display.ready.load() == 0 || display.ddraw == nullptr || display.primary == nullptr)
+        return false; // the display is being made anew: this frame waits for the next surface
+    const uint32_t generation = display.generation.load();
+    if (state.surface == nullptr || state.surfacegeneration != generation) {
+        if (state.surface != nullptr)
+            state.surface->release();
+        state.surface = nullptr;
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        desc.flags = host::DDSD_CAPS | host::DDSD_HEIGHT | host::DDSD_WIDTH | host::DDSD_PIXELFORMAT;
+        desc.caps =
+            (state.kind == MOVIE_OUTPUT_OVERLAY ? host::DDSCAPS_OVERLAY : host::DDSCAPS_OFFSCREENPLAIN) |
+            host::DDSCAPS_VIDEOMEMORY;
+        desc.width = static_cast<uint32_t>(state.width);
+        desc.height = static_cast<uint32_t>(state.height);
+        desc.pixel_format.flags = host::DDPF_FOURCC;
+        desc.pixel_format.four_cc = host::FOURCC_YUY2;
+        const host::HResult made = display.ddraw->create_surface(&desc, &state.surface);
+        if (made != host::DD_OK) {
+            state.surface = nullptr;
+            card_failed("YUY2 surface", made);
+            return false;
+        }
+        ++state.card.surfaces;
+        state.surfacegeneration = generation;
+        state.setup = true;
+        // A new display has a new screen: the key colour goes on it again.
+        state.keyed = false;
+    }
+    const int32_t s = state.scalemode == 0 ? 1 : 2;
+    if (state.kind == MOVIE_OUTPUT_OVERLAY) {
+        const uint32_t position = windowpositiongeneration();
+        if (!state.keyed || position != state.positiongeneration) {
+            if (displaywindow() == 0)
+                return false;
+            state.positiongeneration = position;
+            fillrect(state.x, state.y, state.width * s, state.height * s, 1);
+            deactivatewindow();
+            state.keyed = true;
+            state.setup = true;
+            ++state.card.keyfills;
+        }
+    }
+    host::Surface* surface = state.surface;
+    if (surface->is_lost() == host::DDERR_SURFACELOST) {
+        const host::HResult restored = surface->restore();
+        if (restored == host::DDERR_WRONGMODE)
+            return false;
+        if (restored != host::DD_OK) {
+            card_failed("restoring the YUY2 surface", restored);
+            return false;
+        }
+        state.setup = true;
+    }
+    host::SurfaceDesc locked;
+    locked.size = host::SURFACE_DESC_SIZE;
+    const host::HResult lock = surface->lock(nullptr, &locked, 0);
+    if (lock == host::DDERR_SURFACELOST || lock == host::DDERR_WASSTILLDRAWING)
+        return false;
+    if (lock != host::DD_OK) {
+        card_failed("locking the YUY2 surface", lock);
+        return false;
+    }
+    const int32_t words = state.width / 2;
+    for (int32_t row = 0; row < state.height; ++row)
+        yuv_row_to_yuy2(frame + static_cast<ptrdiff_t>(row) * words,
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.surface) +
+                                                    static_cast<ptrdiff_t>(row) * locked.pitch),
+                        words);
+    surface->unlock(locked.surface);
+    if (state.kind == MOVIE_OUTPUT_OVERLAY && !state.setup)
+        return true;
+    // The whole frame, onto the screen through the main window.
+    const host::Rect source{0, 0, state.width, state.height};
+    host::Rect dest{state.x, state.y, state.x + state.width * s, state.y + state.height * s};
+    host::Point origin;
+    if (host::client_to_screen(getmainwindow(), &origin)) {
+        dest.left += origin.x;
+        dest.right += origin.x;
+        dest.top += origin.y;
+        dest.bottom += origin.y;
+    }
+    host::HResult shown;
+    if (state.kind == MOVIE_OUTPUT_OVERLAY) {
+        shown = display.primary->set_overlay_key(host::DDCKEY_DESTOVERLAY, 1, 1);
+        const host::OverlayFx fx{host::DDOVERFX_ARITHSTRETCHY};
+        if (shown == host::DD_OK)
+            shown =
+                surface->update_overlay(&source, display.primary, &dest,
+                                        host::DDOVER_SHOW | host::DDOVER_KEYDEST | host::DDOVER_DDFX, &fx);
+    } else {
+        shown = display.primary->blt(&dest, surface, &source, 0);
+    }
+    if (shown == host::DDERR_SURFACELOST)
+        return false;
+    if (shown != host::DD_OK) {
+        card_failed(state.kind == MOVIE_OUTPUT_OVERLAY ? "showing the overlay" : "the stretch blit", shown);
+        return false;
+    }
+    state.setup = false;
+    return true;
+}
+
+} // namespace
+
 void movie_present(const uint32_t* frame) {
+    if (state.kind != MOVIE_OUTPUT_SOFTWARE) {
+        entercritsec(displaylock());
+        const bool shown = card_present(frame);
+        leavecritsec(displaylock());
+        if (shown) {
+            ++state.card.shown;
+            return;
+        }
+        if (state.kind != MOVIE_OUTPUT_SOFTWARE) {
+            ++state.card.skipped;
+            return;
+        }
+    }
     if (displaywindow() == 0)
         return;
     movie_software_blit(state.x, state.y, frame, state.width, state.height, state.scalemode);
     deactivatewindow();
 }
 
-void movie_output_release() {}
+void movie_output_release() {
+    if (state.surface == nullptr)
+        return;
+    entercritsec(displaylock());
+    state.surface->release();
+    state.surface = nullptr;
+    leavecritsec(displaylock());
+}
 
 int32_t movie_presenter_kind() {
     return state.kind;

@@ -1,9 +1,15 @@
 // Movie frame output: puts a decoded frame of packed 7-bit Y, Cb, Cr words on the screen, at its own size
-// or doubled. The software path converts to 15- or 16-bit RGB into the active window with three qualities
-// of doubling; the card path converts rows to YUY2 for a card surface.
+// or doubled. The card path converts rows to a YUY2 surface of the display and shows it as an overlay
+// over the screen or stretches it onto the screen by a blit; the software path converts to 15- or 16-bit
+// RGB into the display window with three qualities of doubling, and takes over for the rest of the movie
+// when the card fails.
 #pragma once
 
 #include <cstdint>
+
+namespace host {
+class Surface;
+}
 
 namespace orb::win {
 
@@ -20,8 +26,23 @@ inline constexpr int32_t MOVIE_SMOOTH_AREA = 153600;
 // Words of the interpolation scratch row.
 inline constexpr int32_t MOVIE_SCRATCH_WORDS = 640;
 
+// What the card path did with the frames of this movie.
+struct MovieCardCounts {
+    int32_t shown = 0;
+    int32_t skipped = 0;  // a lost surface that cannot be restored in this mode, a busy lock
+    int32_t surfaces = 0; // YUY2 surfaces made
+    int32_t keyfills = 0; // the overlay's destination filled with the key colour
+};
+
 struct MovieOutputState {
     int32_t kind = MOVIE_OUTPUT_SOFTWARE;
+    // The card path's surface, the display generation it was made for and the window position last seen.
+    host::Surface* surface = nullptr;
+    uint32_t surfacegeneration = 0;
+    uint32_t positiongeneration = 0;
+    bool keyed = false; // the overlay's destination holds the key colour
+    bool setup = false; // the overlay or the blit's destination must be given again
+    MovieCardCounts card;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

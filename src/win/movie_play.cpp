@@ -19,8 +19,8 @@
 #include "mix/channel.h"
 #include "mix/sndinit.h"
 #include "mix/sndstrm.h"
-#include "win/movie.h"
 #include "win/grafinit.h"
+#include "win/movie.h"
 #include "win/movie_output.h"
 #include "win/threads.h"
 #include "win/timer.h"
@@ -75,10 +75,9 @@ bool openable(const char* name) {
     if (!std::filesystem::is_regular_file(path, ignored))
         return false;
     int error = 0;
-    const int file = host::file_open(path,
-                                     host::FILE_ACCESS_READ | host::FILE_SHARE_READ | host::FILE_SHARE_WRITE |
-                                         host::FILE_SEQUENTIAL,
-                                     &error);
+    const int file = host::file_open(
+        path, host::FILE_ACCESS_READ | host::FILE_SHARE_READ | host::FILE_SHARE_WRITE | host::FILE_SEQUENTIAL,
+        &error);
     if (file < 0)
         return false;
     host::file_close(file);
@@ -354,8 +353,12 @@ void play_movie(const char* file, const char* hires, int32_t software, int32_t, 
         movie_play_file(hires, 0, software);
     else
         movie_play_file(file, quality.scalemode, software);
+    const int32_t kind = movie_presenter_kind();
     const std::string shown = "movie_shown " + std::to_string(moviestate().shown) + " in " +
                               std::to_string(host::clock_ms() - began) + " ms" +
+                              (kind == MOVIE_OUTPUT_OVERLAY ? " by overlay"
+                               : kind == MOVIE_OUTPUT_BLIT  ? " by blit"
+                                                            : " in software") +
                               (moviestate().stop != 0 ? " stopped" : "");
     host::trace(shown.c_str());
     mix::SNDrestore();

@@ -56,6 +56,8 @@ struct WindowState {
     std::atomic<int32_t> height{0};
     std::atomic<int32_t> origin_x{0};
     std::atomic<int32_t> origin_y{0};
+    // Moves on whenever the main window is moved or sized.
+    std::atomic<uint32_t> position_generation{0};
     std::atomic<int32_t> active{0};
     int32_t class_refcount = 0;
     bool handlers_installed = false;
@@ -276,7 +278,10 @@ int32_t lib_activate(void*, host::WindowHandle handle, uint32_t message, uintptr
 }
 
 int32_t lib_winchange(void*, host::WindowHandle handle, uint32_t, uintptr_t, intptr_t, intptr_t*) {
-    if (!is_main(handle) || window.fullscreen.load())
+    if (!is_main(handle))
+        return 0;
+    ++window.position_generation;
+    if (window.fullscreen.load())
         return 0;
     host::Point origin;
     if (host::client_to_screen(handle, &origin)) {
@@ -1026,6 +1031,10 @@ void placecursor(void*, int32_t x, int32_t y) {
     host::Point point{x, y};
     host::client_to_screen(window.main_window.load(), &point);
     host::backend().move_cursor(point.x, point.y);
+}
+
+uint32_t windowpositiongeneration() {
+    return window.position_generation.load();
 }
 
 int32_t countframe() {

@@ -110,6 +110,8 @@ void fullmainwindow();
 void placecursor(void* context, int32_t x, int32_t y);
 
 int32_t countframe();
+// Counts the main window's moves and size changes.
+uint32_t windowpositiongeneration();
 int32_t issurfacelocked();
 int32_t isdisplaymodex();
 int32_t isdisplayusable();

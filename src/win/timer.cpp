@@ -1,7 +1,9 @@
 #include "win/timer.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
@@ -52,8 +54,12 @@ struct TickHook {
     std::atomic<uint32_t> event{0};
     ThreadRecord thread;
     std::atomic<bool> running{false};
+    std::atomic<uint32_t> passes{0};
+    std::atomic<host::ThreadId> thread_id{0};
 };
 TickHook tick_hook;
+// Waits of 0.1 ms for the hook to keep in step with a virtual clock.
+constexpr int HOOK_STEP_WAITS = 50;
 
 struct LowTimer {
     std::mutex mutex; // the slots, and starting and stopping
@@ -113,8 +119,17 @@ void wake_threads() {
         if (const uint32_t event = timer.wake.load())
             setevent(event);
     }
-    if (const uint32_t event = tick_hook.event.load())
+    if (const uint32_t event = tick_hook.event.load()) {
+        const uint32_t before = tick_hook.passes.load();
         setevent(event);
+        // A virtual clock moves as fast as the thread advancing it: the hook (the sound's service) is given
+        // a bounded real while to keep in step, so that what it reports follows the clock as on a real one.
+        if (host::clock_is_virtual() && host::current_thread_id() != tick_hook.thread_id.load())
+            for (int waited = 0;
+                 waited < HOOK_STEP_WAITS && tick_hook.passes.load() == before && tick_hook.running.load();
+                 ++waited)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     signallowtimer();
 }
 
@@ -164,9 +179,11 @@ void timer_thread() {
 
 void tick_hook_thread() {
     const uint32_t event = createevent();
+    tick_hook.thread_id = host::current_thread_id();
     tick_hook.event = event;
     while (void (*hook)() = tick_hook.hook.load()) {
         hook();
+        ++tick_hook.passes;
         waitevent(event);
     }
     tick_hook.event = 0;

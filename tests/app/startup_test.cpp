@@ -251,12 +251,13 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
     ASSERT_GE(with_movie_stages.size(), 8u);
     EXPECT_EQ(with_movie_stages[3], "play_movie");
     EXPECT_EQ(with_movie_stages[4], "movie_start_library");
-    // The whole intro: about eight seconds, most of its 120 frames shown (software drops every third).
+    // The whole intro: about eight seconds, most of its 120 frames shown, through the card's overlay.
     int shown = 0, took = 0;
     ASSERT_EQ(std::sscanf(with_movie_stages[5].c_str(), "movie_shown %d in %d ms", &shown, &took), 2)
         << with_movie_stages[5];
     EXPECT_GE(shown, 60);
     EXPECT_GE(took, 7500);
+    EXPECT_NE(with_movie_stages[5].find(" by overlay"), std::string::npos) << with_movie_stages[5];
     EXPECT_EQ(with_movie_stages[5].find("stopped"), std::string::npos);
     EXPECT_EQ(with_movie_stages[6], "movie_library_down");
     EXPECT_EQ(with_movie_stages[7], "set_screen_format");
@@ -272,22 +273,23 @@ TEST(Program, RunsItsStagesInOrderAndExitsZero) {
 TEST(Program, EscEndsTheIntro) {
     orbtest::TempDir scratch;
     const std::string trace = scratch.path() + "/trace";
-    auto stages_of = [&](const std::string& script) {
+    auto stages_of = [&](const std::string& script, std::vector<std::string> arguments) {
         std::filesystem::remove(trace);
         const auto environment =
             orbtest::headless_program_environment(scratch, scratch.write("script.txt", script), trace);
-        const auto run = orbtest::run_process(orbtest::built_program("orb99"), {}, environment);
+        const auto run = orbtest::run_process(orbtest::built_program("orb99"), arguments, environment);
         EXPECT_EQ(run.exit_code, 0) << run.err;
         auto stages = lines_of(orbtest::read_file(trace));
         EXPECT_NE(std::find(stages.begin(), stages.end(), "screen controller_setup"), stages.end());
         return stages;
     };
-    // Esc pressed 2 s into the intro.
-    const auto escaped = stages_of("2000 key 1 down\n2100 key 1 up\n6000 close\n");
+    // Esc pressed 2 s into the intro, played in software as /mis asks.
+    const auto escaped = stages_of("2000 key 1 down\n2100 key 1 up\n6000 close\n", {"/mis"});
     ASSERT_GE(escaped.size(), 7u);
     int shown = 0, took = 0;
     ASSERT_EQ(std::sscanf(escaped[5].c_str(), "movie_shown %d in %d ms", &shown, &took), 2) << escaped[5];
     EXPECT_NE(escaped[5].find("stopped"), std::string::npos);
+    EXPECT_NE(escaped[5].find(" in software"), std::string::npos) << escaped[5];
     EXPECT_LT(took, 2500); // Esc came at 2000 ms of the run
     EXPECT_LT(shown, 2500 / 66);
     EXPECT_EQ(escaped[6], "movie_library_down");

@@ -235,6 +235,55 @@ TEST_F(Library, CtrlPPausesUntilAKey) {
     EXPECT_EQ(screen(), before);
 }
 
+// The prompts answer the mouse as well as keys: the left button is yes, another button of the mask no,
+// buttons outside it are passed over, and a button held as the prompt opens counts only once let go.
+TEST_F(Library, PromptsAnswerTheMouse) {
+    start();
+    draw_scene();
+    const std::vector<uint8_t> before = screen();
+    auto click = [](uint32_t ms, int button) {
+        at(ms, [button] { host::inject_mouse_button(button, true, 330, 244); });
+        at(ms + 150, [button] { host::inject_mouse_button(button, false, 330, 244); });
+    };
+    const struct {
+        const char* name;
+        int32_t mask;
+        bool held;                // the left button is down as the prompt opens, let go at 300 ms
+        std::vector<int> buttons; // clicked at 200, 600, ... ms
+        bool key_n;               // "n" pressed at 1000 ms
+        int32_t answer;
+        uint32_t at_least, below; // when it answers, ms after it opened
+    } cases[] = {
+        {"left: yes", 7, false, {0}, false, 1, 200, 300},
+        {"right: no", 7, false, {1}, false, 0, 200, 300},
+        {"middle: no", 7, false, {2}, false, 0, 200, 300},
+        {"outside the mask: passed over", 1, false, {1, 2}, true, 0, 1000, 1200},
+        {"held as it opens: the next press", 7, true, {-1, 0}, false, 1, 600, 700},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.held) {
+            host::inject_mouse_button(0, true, 330, 244);
+            sync();
+            at(300, [] { host::inject_mouse_button(0, false, 330, 244); });
+        }
+        for (size_t i = 0; i < c.buttons.size(); ++i)
+            if (c.buttons[i] >= 0)
+                click(200 + 400 * static_cast<uint32_t>(i), c.buttons[i]);
+        if (c.key_n)
+            press(1000, KEY_N);
+        const uint32_t opened = host::clock_ms();
+        EXPECT_EQ(prompt("Exit (Y/N)", BOX_X, BOX_Y, 160, 24, c.mask), c.answer);
+        const uint32_t took = host::clock_ms() - opened;
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LT(took, c.below);
+        EXPECT_EQ(screen(), before); // the box taken away
+        // Let whatever was scripted come to pass before the next case.
+        win::sleepthread(1000);
+        flushkeys();
+    }
+}
+
 struct Tga {
     std::vector<uint8_t> bytes;
     uint32_t u16(size_t at) const { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); }

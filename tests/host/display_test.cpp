@@ -6,6 +6,7 @@
 
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/headless/headless_backend.h"
 
 namespace {
 
@@ -234,11 +235,14 @@ TEST_F(HostDisplay, CreationByDriverCapsAndEnumeration) {
     EXPECT_EQ(drivers[0].guid, "null");
     EXPECT_FALSE(drivers[0].description.empty());
 
-    // The default records: blits, colour fill, stretch and system-memory blits, flipping, 8 MiB.
+    // The default records: blits, colour fill, stretch and system-memory blits, YUV overlays and blits,
+    // flipping, 8 MiB.
     host::DisplayCaps hal, hel;
     ASSERT_EQ(display->get_caps(&hal, &hel), host::DD_OK);
     EXPECT_EQ(hal.caps, host::DDCAPS_BLT | host::DDCAPS_BLTCOLORFILL | host::DDCAPS_BLTSTRETCH |
-                            host::DDCAPS_CANBLTSYSMEM);
+                            host::DDCAPS_CANBLTSYSMEM | host::DDCAPS_BLTFOURCC | host::DDCAPS_OVERLAY |
+                            host::DDCAPS_OVERLAYFOURCC | host::DDCAPS_OVERLAYSTRETCH);
+    EXPECT_EQ(hal.colour_key_caps, host::DDCKEYCAPS_DESTOVERLAY);
     EXPECT_NE(hal.surface_caps & host::DDSCAPS_FLIP, 0u);
     EXPECT_EQ(hal.video_memory_total, 8u << 20);
     EXPECT_EQ(hal.video_memory_free, 8u << 20);
@@ -306,6 +310,190 @@ TEST_F(HostDisplay, ModeDescriptionsAndTheFiveFiveFiveOption) {
     display->enum_display_modes(0, nullptr, &seen, note_mode);
     EXPECT_EQ(seen[0].pitch, 2048u);
     EXPECT_EQ(seen[1].pitch, 2048u);
+}
+
+// ---- packed YUV surfaces: made where the card offers them, stretched onto RGB by blits and overlays ----
+
+host::SurfaceDesc yuy2_desc(uint32_t w, uint32_t h, uint32_t caps, uint32_t four_cc = host::FOURCC_YUY2) {
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT | host::DDSD_PIXELFORMAT;
+    desc.width = w;
+    desc.height = h;
+    desc.caps = caps | host::DDSCAPS_VIDEOMEMORY;
+    desc.pixel_format.flags = host::DDPF_FOURCC;
+    desc.pixel_format.four_cc = four_cc;
+    return desc;
+}
+
+// Writes words of bytes Y0, U, Y1, V, row by row.
+void fill_yuy2(host::Surface* s, const std::vector<std::vector<uint32_t>>& rows) {
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    ASSERT_EQ(s->lock(nullptr, &desc, 0), host::DD_OK);
+    for (size_t y = 0; y < rows.size(); ++y)
+        std::memcpy(static_cast<uint8_t*>(desc.surface) + y * desc.pitch, rows[y].data(), rows[y].size() * 4);
+    s->unlock(desc.surface);
+}
+
+constexpr uint32_t yuy2_word(uint8_t y0, uint8_t u, uint8_t y1, uint8_t v) {
+    return uint32_t{y0} | uint32_t{u} << 8 | uint32_t{y1} << 16 | uint32_t{v} << 24;
+}
+
+TEST_F(HostDisplay, YuvSurfacesAreMadeOnlyWhereTheCardOffersThem) {
+    using namespace host;
+    const uint32_t overlay_bits = DDCAPS_OVERLAY | DDCAPS_OVERLAYFOURCC | DDCAPS_OVERLAYSTRETCH;
+    const uint32_t blit_bits = DDCAPS_BLTFOURCC;
+    struct Case {
+        const char* name;
+        SurfaceDesc desc;
+        uint32_t remove_caps;
+        HResult result;
+    } cases[] = {
+        {"off-screen", yuy2_desc(8, 4, DDSCAPS_OFFSCREENPLAIN), 0, DD_OK},
+        {"overlay", yuy2_desc(8, 4, DDSCAPS_OVERLAY), 0, DD_OK},
+        {"off-screen without YUV blits", yuy2_desc(8, 4, DDSCAPS_OFFSCREENPLAIN), blit_bits,
+         DDERR_UNSUPPORTED},
+        {"overlay without overlays", yuy2_desc(8, 4, DDSCAPS_OVERLAY), overlay_bits, DDERR_UNSUPPORTED},
+        {"another four-character code", yuy2_desc(8, 4, DDSCAPS_OFFSCREENPLAIN, four_cc('U', 'Y', 'V', 'Y')),
+         0, DDERR_INVALIDPIXELFORMAT},
+        {"half a pixel pair", yuy2_desc(7, 4, DDSCAPS_OFFSCREENPLAIN), 0, DDERR_INVALIDPARAMS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_options().hardware_caps = default_hardware_caps();
+        display_options().hardware_caps.caps &= ~c.remove_caps;
+        Surface* made_now = nullptr;
+        ASSERT_EQ(display->create_surface(&c.desc, &made_now), c.result);
+        if (made_now == nullptr)
+            continue;
+        made.push_back(made_now);
+        EXPECT_EQ(made_now->pitch(), 16);
+        EXPECT_EQ(made_now->pixel_format().four_cc, FOURCC_YUY2);
+        // GDI draws no YUV, and an overlay is an overlay only when made as one.
+        DeviceContext dc;
+        EXPECT_EQ(made_now->get_dc(&dc), DDERR_UNSUPPORTED);
+        if ((c.desc.caps & DDSCAPS_OVERLAY) == 0) {
+            EXPECT_EQ(made_now->update_overlay(nullptr, nullptr, nullptr, DDOVER_SHOW),
+                      DDERR_NOTAOVERLAYSURFACE);
+        }
+    }
+    // An RGB overlay is not offered, nor are YUV surfaces by the emulation layer.
+    SurfaceDesc rgb = yuy2_desc(8, 4, DDSCAPS_OVERLAY);
+    rgb.pixel_format = PixelFormat{PIXEL_FORMAT_SIZE, DDPF_RGB, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
+    Surface* refused = nullptr;
+    EXPECT_EQ(display->create_surface(&rgb, &refused), DDERR_INVALIDPIXELFORMAT);
+    Display* emulation = nullptr;
+    ASSERT_EQ(create_display(&EMULATION_ONLY_GUID, &emulation), DD_OK);
+    const SurfaceDesc plain = yuy2_desc(8, 4, DDSCAPS_OFFSCREENPLAIN);
+    EXPECT_EQ(emulation->create_surface(&plain, &refused), DDERR_UNSUPPORTED);
+    emulation->release();
+    // Restores can be made to fail as after a change of display mode.
+    made.back()->make_lost();
+    made.back()->fail_restores(1, DDERR_WRONGMODE);
+    EXPECT_EQ(made.back()->restore(), DDERR_WRONGMODE);
+    EXPECT_EQ(made.back()->is_lost(), DDERR_SURFACELOST);
+    EXPECT_EQ(made.back()->restore(), DD_OK);
+}
+
+// Studio range: luma 16 black, 235 white; a stretch interpolates between the source's pixels and rows.
+TEST_F(HostDisplay, AStretchBlitConvertsYuvToTheDestinationsRgb) {
+    using namespace host;
+    const SurfaceDesc desc = yuy2_desc(2, 2, DDSCAPS_OFFSCREENPLAIN);
+    Surface* yuv = nullptr;
+    ASSERT_EQ(display->create_surface(&desc, &yuv), DD_OK);
+    made.push_back(yuv);
+    // Black then white over mid-grey red; below it, a pair of full red.
+    fill_yuy2(yuv, {{yuy2_word(16, 128, 235, 128)}, {yuy2_word(81, 90, 81, 240)}});
+    Surface* rgb = surface(4, 4);
+    const Rect to{0, 0, 4, 4};
+    ASSERT_EQ(rgb->blt(&to, yuv, nullptr, 0), DD_OK);
+    auto rgb565 = [](int r, int g, int b) { return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); };
+    auto near = [](uint16_t pixel, int r, int g, int b) {
+        const int pr = (pixel >> 11) * 255 / 31, pg = ((pixel >> 5) & 63) * 255 / 63,
+                  pb = (pixel & 31) * 255 / 31;
+        return std::abs(pr - r) <= 10 && std::abs(pg - g) <= 10 && std::abs(pb - b) <= 10;
+    };
+    EXPECT_EQ(at(rgb, 0, 0), rgb565(0, 0, 0));
+    EXPECT_TRUE(near(at(rgb, 1, 0), 128, 128, 128)) << at(rgb, 1, 0); // between black and white
+    EXPECT_EQ(at(rgb, 2, 0), rgb565(255, 255, 255));
+    EXPECT_EQ(at(rgb, 3, 0), rgb565(255, 255, 255)); // the edge repeats the last pixel
+    EXPECT_TRUE(near(at(rgb, 0, 2), 255, 0, 0)) << at(rgb, 0, 2);
+    EXPECT_TRUE(near(at(rgb, 3, 3), 255, 0, 0)) << at(rgb, 3, 3);
+    EXPECT_TRUE(near(at(rgb, 0, 1), 128, 0, 0)) << at(rgb, 0, 1); // between black and red
+    // Effects, keys, YUV destinations and palette destinations are not the card's.
+    BltFx fx;
+    fx.effects = DDBLTFX_MIRRORLEFTRIGHT;
+    EXPECT_EQ(rgb->blt(&to, yuv, nullptr, DDBLT_DDFX, &fx), DDERR_UNSUPPORTED);
+    EXPECT_EQ(yuv->blt(nullptr, rgb, nullptr, 0), DDERR_UNSUPPORTED);
+}
+
+intptr_t overlay_window_procedure(host::WindowHandle window, uint32_t message, uintptr_t wparam,
+                                  intptr_t lparam) {
+    return host::def_window_proc(window, message, wparam, lparam);
+}
+
+// An overlay shows through the primary's key colour inside its destination, follows what is written
+// into it, and goes when hidden.
+TEST_F(HostDisplay, AnOverlayShowsWhereThePrimaryHoldsTheKeyColour) {
+    using namespace host;
+    host::reset_windows();
+    WindowClass window_class;
+    window_class.procedure = overlay_window_procedure;
+    window_class.class_name = "overlay";
+    ASSERT_TRUE(register_class(window_class));
+    const WindowHandle window = create_window(0, "overlay", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, 0);
+    ASSERT_EQ(display->set_cooperative_level(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(display->set_display_mode(640, 480, 16), DD_OK);
+    SurfaceDesc primary_desc;
+    primary_desc.size = SURFACE_DESC_SIZE;
+    primary_desc.flags = DDSD_CAPS;
+    primary_desc.caps = DDSCAPS_PRIMARYSURFACE;
+    Surface* primary = nullptr;
+    ASSERT_EQ(display->create_surface(&primary_desc, &primary), DD_OK);
+    made.push_back(primary);
+    const SurfaceDesc desc = yuy2_desc(2, 2, DDSCAPS_OVERLAY);
+    Surface* overlay = nullptr;
+    ASSERT_EQ(display->create_surface(&desc, &overlay), DD_OK);
+    made.push_back(overlay);
+    fill_yuy2(overlay, {{yuy2_word(235, 128, 235, 128)}, {yuy2_word(235, 128, 235, 128)}});
+    const Rect to{10, 10, 14, 14};
+    EXPECT_EQ(overlay->update_overlay(nullptr, primary, &to, DDOVER_SHOW | DDOVER_KEYDEST), DDERR_NOCOLORKEY);
+    // The key colour (1) on the left half of the destination, blue elsewhere.
+    SurfaceDesc locked;
+    locked.size = SURFACE_DESC_SIZE;
+    ASSERT_EQ(primary->lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint16_t pixel = x < 12 ? 1 : 0x1F;
+            std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch + x * 2, &pixel, 2);
+        }
+    primary->unlock(locked.surface);
+    ASSERT_EQ(primary->set_overlay_key(DDCKEY_DESTOVERLAY, 1, 1), DD_OK);
+    const OverlayFx fx{DDOVERFX_ARITHSTRETCHY};
+    ASSERT_EQ(overlay->update_overlay(nullptr, primary, &to, DDOVER_SHOW | DDOVER_KEYDEST | DDOVER_DDFX, &fx),
+              DD_OK);
+    const Frame& shown = headless_backend()->capture();
+    ASSERT_EQ(shown.width, 640u);
+    auto pixel = [&](int x, int y) { return shown.rgb[static_cast<size_t>(y) * 640 + x]; };
+    EXPECT_EQ(pixel(10, 10), 0xFFFFFFu); // overlay, through the key
+    EXPECT_EQ(pixel(11, 13), 0xFFFFFFu);
+    EXPECT_EQ(pixel(12, 10), 0x0000FFu); // inside the destination, not the key
+    EXPECT_EQ(pixel(9, 10), 0x000008u);  // the key colour (a blue of 1) outside the destination
+    EXPECT_EQ(pixel(10, 14), 0x000008u);
+    // New pictures written into the overlay show at once.
+    fill_yuy2(overlay, {{yuy2_word(16, 128, 16, 128)}, {yuy2_word(16, 128, 16, 128)}});
+    EXPECT_EQ(headless_backend()->capture().rgb[10 * 640 + 10], 0x000000u);
+    ASSERT_EQ(overlay->update_overlay(nullptr, primary, nullptr, DDOVER_HIDE), DD_OK);
+    fill_yuy2(overlay, {{yuy2_word(235, 128, 235, 128)}, {yuy2_word(235, 128, 235, 128)}});
+    EXPECT_EQ(headless_backend()->capture().rgb[10 * 640 + 10], 0x000008u);
+    for (Surface* s : made)
+        s->release();
+    made.clear();
+    display->release();
+    display = nullptr;
+    destroy_window(window);
+    host::reset_windows();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cmn/library_support.h"
 #include "cmn/mem.h"
 #include "win/movie_output.h"
 #include "win/window.h"
@@ -257,4 +258,234 @@ TEST_F(MovieOutput, ModeThreeCutsRowsWiderThanItsScratchRow) {
     // 320 interpolated source words become 640 pixel pairs; the rest of the row is left alone.
     EXPECT_NE(pixel(1279, 0), 0x1234);
     EXPECT_EQ(pixel(1280, 0), 0x1234);
+}
+
+namespace {
+
+// A smooth frame (luma ramps across and down, colour across), as a movie's pictures mostly are.
+std::vector<uint32_t> smooth_frame(int32_t width, int32_t height) {
+    std::vector<uint32_t> frame(static_cast<size_t>(width / 2 * height));
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width / 2; ++c)
+            frame[static_cast<size_t>(r * (width / 2) + c)] =
+                word(20 + 3 * c + r, 21 + 3 * c + r, 40 + c, 90 - c);
+    return frame;
+}
+
+// The library's display up at 640x480x16, full screen; frames presented and read back as shown.
+class MovieCard : public libtest::Library {
+protected:
+    void SetUp() override {
+        Library::SetUp();
+        start();
+        resetmovieoutput();
+    }
+    void TearDown() override {
+        resetmovieoutput();
+        Library::TearDown();
+    }
+    static const host::Frame& shown() { return host::headless_backend()->capture(); }
+    // The frame at (x, y), doubled, as the screen shows it.
+    static std::vector<uint32_t> area(int32_t x, int32_t y, int32_t w, int32_t h) {
+        const host::Frame& f = shown();
+        std::vector<uint32_t> out;
+        for (int32_t row = y; row < y + h; ++row)
+            for (int32_t col = x; col < x + w; ++col)
+                out.push_back(f.rgb.at(static_cast<size_t>(row) * f.width + static_cast<size_t>(col)));
+        return out;
+    }
+    static int channel_difference(uint32_t a, uint32_t b) {
+        int worst = 0;
+        for (int shift : {0, 8, 16})
+            worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                             static_cast<int>((b >> shift) & 0xFF)));
+        return worst;
+    }
+};
+
+constexpr int32_t FW = 32, FH = 32, FX = 100, FY = 60;
+
+} // namespace
+
+// The capability record picks the card's way, and asking for software or a failed query picks software.
+TEST_F(MovieCard, TheKindFollowsTheCardsCapabilities) {
+    using namespace host;
+    const uint32_t overlay = DDCAPS_OVERLAYFOURCC | DDCAPS_OVERLAYSTRETCH;
+    const struct {
+        const char* name;
+        uint32_t removed;
+        int32_t software;
+        bool query_fails;
+        int32_t kind;
+    } cases[] = {
+        {"the default card", 0, 0, false, MOVIE_OUTPUT_OVERLAY},
+        {"overlays without stretching", DDCAPS_OVERLAYSTRETCH, 0, false, MOVIE_OUTPUT_BLIT},
+        {"no overlays", overlay, 0, false, MOVIE_OUTPUT_BLIT},
+        {"no YUV blits either", overlay | DDCAPS_BLTFOURCC, 0, false, MOVIE_OUTPUT_SOFTWARE},
+        {"blits that cannot stretch", overlay | DDCAPS_BLTSTRETCH, 0, false, MOVIE_OUTPUT_SOFTWARE},
+        {"software asked for", 0, 1, false, MOVIE_OUTPUT_SOFTWARE},
+        {"the query fails", 0, 0, true, MOVIE_OUTPUT_SOFTWARE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        display_options().hardware_caps = default_hardware_caps();
+        display_options().hardware_caps.caps &= ~c.removed;
+        if (c.query_fails)
+            fail_next_call(DisplayCall::GetCaps);
+        movie_output_setup(FX, FY, FW, FH, 3, c.software);
+        EXPECT_EQ(movie_presenter_kind(), c.kind);
+    }
+}
+
+// Overlay and blit show the whole frame, doubled, within a few levels of the software path's picture.
+TEST_F(MovieCard, BothCardWaysShowTheWholeFrameAsSoftwareDoes) {
+    const std::vector<uint32_t> frame = smooth_frame(FW, FH);
+    movie_output_setup(FX, FY, FW, FH, 3, 1);
+    movie_present(frame.data());
+    const std::vector<uint32_t> software = area(FX, FY, 2 * FW, 2 * FH);
+    for (const bool overlay : {true, false}) {
+        SCOPED_TRACE(overlay ? "overlay" : "blit");
+        host::display_options().hardware_caps = host::default_hardware_caps();
+        if (!overlay)
+            host::display_options().hardware_caps.caps &= ~host::DDCAPS_OVERLAYFOURCC;
+        movie_output_setup(FX, FY, FW, FH, 3, 0);
+        ASSERT_EQ(movie_presenter_kind(), overlay ? MOVIE_OUTPUT_OVERLAY : MOVIE_OUTPUT_BLIT);
+        movie_present(frame.data());
+        EXPECT_EQ(movieoutput().card.shown, 1);
+        EXPECT_EQ(movie_presenter_kind(), overlay ? MOVIE_OUTPUT_OVERLAY : MOVIE_OUTPUT_BLIT);
+        const std::vector<uint32_t> card = area(FX, FY, 2 * FW, 2 * FH);
+        // Software mode 3 leaves the last source word's pixels and the last row undrawn: compare the rest.
+        int worst = 0;
+        double sum = 0;
+        int counted = 0;
+        for (int32_t y = 0; y < 2 * FH - 2; ++y)
+            for (int32_t x = 0; x < 2 * FW - 4; ++x) {
+                const int d = channel_difference(card[static_cast<size_t>(y * 2 * FW + x)],
+                                                 software[static_cast<size_t>(y * 2 * FW + x)]);
+                worst = std::max(worst, d);
+                sum += d;
+                ++counted;
+            }
+        // The tolerance: the 16-bit screen's red and blue come in steps of 8 levels, software rounds its
+        // left and truncates its right pixel, and the card's studio range scales a 7-bit level by 2.04
+        // where software takes 2: about two steps at worst, under one on average.
+        EXPECT_LE(worst, 20);
+        EXPECT_LE(sum / counted, 7.0);
+        // The frame's last column and row reach the screen (a white edge on a black frame), and nothing
+        // goes beyond them.
+        std::vector<uint32_t> edged(frame.size(), word(0, 0, 64, 64));
+        for (int32_t r = 0; r < FH; ++r)
+            edged[static_cast<size_t>(r * (FW / 2) + FW / 2 - 1)] = word(0, 127, 64, 64);
+        for (int32_t c = 0; c < FW / 2; ++c)
+            edged[static_cast<size_t>((FH - 1) * (FW / 2) + c)] = word(127, 127, 64, 64);
+        movie_present(edged.data());
+        const host::Frame& f = shown();
+        auto green = [&](int32_t x, int32_t y) {
+            return (f.rgb.at(static_cast<size_t>(y) * 640 + x) >> 8) & 0xFF;
+        };
+        EXPECT_EQ(green(FX + 2 * FW - 1, FY), 255u); // the last column, top
+        EXPECT_EQ(green(FX, FY + 2 * FH - 1), 255u); // the last row, left
+        EXPECT_EQ(green(FX + 2 * FW - 1, FY + 2 * FH - 1), 255u);
+        EXPECT_EQ(green(FX + FW, FY + FH), 0u); // the black inside
+        EXPECT_EQ(green(FX + 2 * FW, FY), 0u);  // nothing right of the frame
+        EXPECT_EQ(green(FX, FY + 2 * FH), 0u);  // nor below it
+        movie_output_release();
+        // Blank the screen for the next way.
+        ASSERT_NE(displaywindow(), 0);
+        fillrect(0, 0, 640, 480, 0);
+        deactivatewindow();
+    }
+}
+
+// What happens to the card between frames, on the overlay: each event's frame, and the kind after it.
+TEST_F(MovieCard, EventsBetweenFramesSkipRestoreRemakeOrFallBack) {
+    const std::vector<uint32_t> frame = smooth_frame(FW, FH);
+    enum class Event {
+        None,
+        WindowMoved,
+        ModeChanged,
+        Lost,
+        LostInAnotherMode,
+        Busy,
+        LostForGood,
+        NoSurface
+    };
+    const struct {
+        const char* name;
+        Event event;
+        int32_t shown, skipped, surfaces, keyfills;
+        int32_t kind;
+    } cases[] = {
+        {"nothing: the overlay keeps showing", Event::None, 2, 0, 1, 1, MOVIE_OUTPUT_OVERLAY},
+        {"the window moved: the key colour again", Event::WindowMoved, 2, 0, 1, 2, MOVIE_OUTPUT_OVERLAY},
+        {"a new display mode: a new surface", Event::ModeChanged, 2, 0, 2, 2, MOVIE_OUTPUT_OVERLAY},
+        {"a lost surface is restored", Event::Lost, 2, 0, 1, 1, MOVIE_OUTPUT_OVERLAY},
+        {"restored in the wrong mode: skipped", Event::LostInAnotherMode, 1, 1, 1, 1, MOVIE_OUTPUT_OVERLAY},
+        {"a busy lock: skipped", Event::Busy, 1, 1, 1, 1, MOVIE_OUTPUT_OVERLAY},
+        {"a restore that fails otherwise: software", Event::LostForGood, 1, 0, 1, 1, MOVIE_OUTPUT_SOFTWARE},
+        {"no surface after a mode change: software", Event::NoSurface, 1, 0, 1, 1, MOVIE_OUTPUT_SOFTWARE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        movie_output_setup(FX, FY, FW, FH, 1, 0);
+        ASSERT_EQ(movie_presenter_kind(), MOVIE_OUTPUT_OVERLAY);
+        movie_present(frame.data());
+        ASSERT_EQ(movieoutput().card.shown, 1);
+        host::Surface* surface = movieoutput().surface;
+        switch (c.event) {
+        case Event::None:
+            break;
+        case Event::WindowMoved:
+            host::post_message(mainwindow(), host::WM_MOVE, 0, 0);
+            sync();
+            break;
+        case Event::ModeChanged:
+            requestdisplaymode(640, 480, 16);
+            break;
+        case Event::Lost:
+            surface->make_lost();
+            break;
+        case Event::LostInAnotherMode:
+            surface->make_lost();
+            surface->fail_restores(1, host::DDERR_WRONGMODE);
+            break;
+        case Event::Busy:
+            surface->make_busy(1);
+            break;
+        case Event::LostForGood:
+            surface->make_lost();
+            surface->fail_restores(1, host::DDERR_GENERIC);
+            break;
+        case Event::NoSurface:
+            requestdisplaymode(640, 480, 16);
+            host::fail_next_call(host::DisplayCall::CreateSurface);
+            break;
+        }
+        // The second frame is darker everywhere: the screen tells whether it came.
+        std::vector<uint32_t> second = frame;
+        for (uint32_t& w : second)
+            w -= 0x0A0A0000;
+        movie_present(second.data());
+        EXPECT_EQ(movieoutput().card.shown, c.shown);
+        EXPECT_EQ(movieoutput().card.skipped, c.skipped);
+        EXPECT_EQ(movieoutput().card.surfaces, c.surfaces);
+        EXPECT_EQ(movieoutput().card.keyfills, c.keyfills);
+        EXPECT_EQ(movie_presenter_kind(), c.kind);
+        // Whichever way it went out, a frame shown is the second one; a skipped one leaves the first.
+        const uint32_t centre = shown().rgb.at(static_cast<size_t>(FY + FH) * 640 + FX + FW);
+        const bool second_shown = c.skipped == 0;
+        SCOPED_TRACE(second_shown ? "second frame expected" : "first frame expected");
+        movie_output_release();
+        ASSERT_NE(displaywindow(), 0);
+        fillrect(0, 0, 640, 480, 0);
+        deactivatewindow();
+        // Reference: the expected frame alone through the software way.
+        movie_output_setup(FX, FY, FW, FH, 1, 1);
+        movie_present((second_shown ? second : frame).data());
+        const uint32_t expected = shown().rgb.at(static_cast<size_t>(FY + FH) * 640 + FX + FW);
+        EXPECT_LE(channel_difference(centre, expected), 12) << std::hex << centre << " " << expected;
+        ASSERT_NE(displaywindow(), 0);
+        fillrect(0, 0, 640, 480, 0);
+        deactivatewindow();
+    }
 }

@@ -4,20 +4,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "assetgen/chunk_writer.h"
-#include "assetgen/movie.h"
 #include "assetgen/sound_chunks.h"
-#include "cmn/file.h"
 #include "cmn/keyboard.h"
-#include "cmn/mem.h"
-#include "host/paths.h"
 #include "host/png.h"
-#include "mix/library_support.h"
-#include "mix/sndinit.h"
-#include "support/support.h"
-#include "win/movie.h"
-#include "win/movie_output.h"
-#include "win/movie_play.h"
+#include "win/movie_support.h"
 #include "win/threads.h"
 #include "win/window.h"
 
@@ -31,45 +21,15 @@ void record(const uint32_t* frame) {
     shown.push_back(static_cast<int32_t>(frame[0] >> 24));
 }
 
-// Frame k is flat with luma 20 + 3k, so the order shown can be read back.
-assetgen::MovieSpec small_movie(int32_t frames, bool sound) {
-    assetgen::MovieSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.frames = frames;
-    spec.key_every = 6;
-    spec.picture = [](int32_t k) {
-        return assetgen::flat_picture(32, 32, static_cast<uint8_t>(20 + 3 * k), 64, 64);
-    };
-    if (sound)
-        spec.sound.assign(static_cast<size_t>(22050 * 2 * frames / 15), 0);
-    return spec;
-}
-
-class MoviePlay : public mixtest::LibraryTest {
+// The play loop on a started library, frames recorded instead of shown.
+class MoviePlay : public movietest::Movie {
 protected:
     void SetUp() override {
-        LibraryTest::SetUp();
-        ASSERT_NE(orb::cmn::initmem(8 << 20), 0u);
-        host::set_install_dir(dir.path());
-        orb::cmn::FILE_init(16, 0, 64);
-        ASSERT_EQ(orb::mix::SNDinit(-1, -1), 0);
-        resetmovie();
+        Movie::SetUp();
+        start_library();
         moviestate().present = record;
         shown.clear();
     }
-    void TearDown() override {
-        orb::mix::SNDrestore();
-        orb::cmn::FILE_shutdown();
-        host::reset_paths();
-        orb::cmn::freemempool();
-        LibraryTest::TearDown();
-    }
-    void write(const char* name, const std::vector<assetgen::Chunk>& chunks) {
-        const auto bytes = assetgen::write_chunks(chunks);
-        dir.write(name, std::string(bytes.begin(), bytes.end()));
-    }
-    orbtest::TempDir dir;
 };
 
 std::vector<std::string> tags_of(const std::vector<assetgen::Chunk>& chunks) {
@@ -86,7 +46,7 @@ TEST_F(MoviePlay, SoftwareOutputShowsEveryKeptFrameInOrderAndReleasesDroppableOn
     for (const bool sound : {false, true}) {
         SCOPED_TRACE(sound);
         shown.clear();
-        const auto chunks = assetgen::movie_chunks(small_movie(18, sound));
+        const auto chunks = assetgen::movie_chunks(movietest::flat_movie(18, sound));
         write("m.mad", chunks);
         movie_play_file("M.MAD", 1, 1);
         // Software output drops every droppable frame; the others come in order, never twice.
@@ -109,7 +69,7 @@ TEST_F(MoviePlay, SoftwareOutputShowsEveryKeptFrameInOrderAndReleasesDroppableOn
 }
 
 TEST_F(MoviePlay, UnplayableFilesEndAtOnceShowingNothing) {
-    const auto good = assetgen::movie_chunks(small_movie(4, false));
+    const auto good = assetgen::movie_chunks(movietest::flat_movie(4, false));
     // No picture at all.
     write("none.mad", {assetgen::Chunk{"SCEl", std::vector<uint8_t>(8, 0)}});
     // A width that is no multiple of 16, and one wider than the screen.
@@ -138,7 +98,7 @@ TEST_F(MoviePlay, UnplayableFilesEndAtOnceShowingNothing) {
 
 // Without its key frame the first delta frame builds on mid grey: the movie still plays.
 TEST_F(MoviePlay, ADeltaFrameFirstPlaysAgainstGrey) {
-    auto chunks = assetgen::movie_chunks(small_movie(6, false));
+    auto chunks = assetgen::movie_chunks(movietest::flat_movie(6, false));
     const auto key =
         std::find_if(chunks.begin(), chunks.end(), [](const auto& c) { return c.tag == "MADk"; });
     ASSERT_NE(key, chunks.end());
@@ -151,7 +111,7 @@ TEST_F(MoviePlay, ADeltaFrameFirstPlaysAgainstGrey) {
 
 // A header that promises more sound than the packets carry: the movie ends once what came has played.
 TEST_F(MoviePlay, SoundShorterThanItsHeaderSaysDoesNotHoldTheMovie) {
-    auto chunks = assetgen::movie_chunks(small_movie(18, true));
+    auto chunks = assetgen::movie_chunks(movietest::flat_movie(18, true));
     bool patched = false;
     for (auto& c : chunks)
         for (size_t i = 0; c.tag == "SCHl" && !patched && i + 2 < c.data.size(); ++i)
@@ -172,7 +132,7 @@ TEST_F(MoviePlay, SoundShorterThanItsHeaderSaysDoesNotHoldTheMovie) {
 }
 
 TEST_F(MoviePlay, EscEndsTheMovieEarly) {
-    write("long.mad", assetgen::movie_chunks(small_movie(60, false)));
+    write("long.mad", assetgen::movie_chunks(movietest::flat_movie(60, false)));
     setkeyringsize(16);
     pushkeyring(27, 1, 0, 1);
     orb::cmn::setkeyreader(orb::cmn::readkey);

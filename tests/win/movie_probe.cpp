@@ -4,7 +4,9 @@
 //                                      (all ms); then the largest and mean offsets after the first second
 //                                      and the drift corrections. PERMILLE makes the device play that many
 //                                      thousandths fast (or slow, negative).
-//   movie_probe frames FILE DIR MS...  writes the screen as shown at each time MS into DIR/intro_<MS>.png.
+//   movie_probe frames FILE DIR MS...  writes the screen as shown at each time MS, the movie played through
+//                                      the software path into DIR/intro_<MS>.png and through the card (an
+//                                      overlay) into DIR/intro_card_<MS>.png.
 // FILE is a game file name under the install directory, e.g. "fmv\orb99.mad".
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 
 #include "host/backend.h"
 #include "host/clock.h"
+#include "host/display.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/input_script.h"
 #include "host/png.h"
@@ -90,14 +93,16 @@ int sync(const char* file, int32_t permille) {
     }
     std::printf("frames %zu, after the first second %d\n", samples.size(), counted);
     if (counted > 0)
-        std::printf("clock - sound: largest %d ms, mean %.1f ms\nframe - heard: largest %d ms, mean %.1f ms\n",
-                    worst_clock, sum_clock / counted, worst_heard, sum_heard / counted);
+        std::printf(
+            "clock - sound: largest %d ms, mean %.1f ms\nframe - heard: largest %d ms, mean %.1f ms\n",
+            worst_clock, sum_clock / counted, worst_heard, sum_heard / counted);
     std::printf("drift corrections %d, device pace %+d per mille\n", moviestate().corrections, permille);
     return samples.empty() ? 1 : 0;
 }
 
 std::vector<int32_t> wanted;
 std::string out_dir;
+std::string prefix;
 int written = 0;
 
 void capture(const uint32_t* frame) {
@@ -108,33 +113,31 @@ void capture(const uint32_t* frame) {
     const int32_t at = wanted.front();
     while (!wanted.empty() && now >= wanted.front())
         wanted.erase(wanted.begin());
-    WindowState windows;
-    savewindowstate(&windows);
-    if (activatedisplaywindow() != 0) {
-        const WindowDesc& w = activewindow();
-        std::vector<uint32_t> rgb;
-        for (int32_t y = 0; y < w.height; ++y)
-            for (int32_t x = 0; x < w.width; ++x)
-                rgb.push_back(getargb(readpixel(x, y)) & 0xFFFFFF);
-        const std::string path = out_dir + "/intro_" + std::to_string(at) + ".png";
-        if (host::write_png(path, static_cast<uint32_t>(w.width), static_cast<uint32_t>(w.height), rgb)) {
-            std::printf("%s\n", path.c_str());
-            ++written;
-        }
+    // The picture the screen shows, overlays and all.
+    const host::Frame& shown = host::headless_backend()->capture();
+    const std::string path = out_dir + "/" + prefix + std::to_string(at) + ".png";
+    if (shown.width != 0 && host::write_png(path, shown.width, shown.height, shown.rgb)) {
+        std::printf("%s (%s)\n", path.c_str(),
+                    movie_presenter_kind() == MOVIE_OUTPUT_SOFTWARE  ? "software"
+                    : movie_presenter_kind() == MOVIE_OUTPUT_OVERLAY ? "overlay"
+                                                                     : "blit");
+        ++written;
     }
-    restorewindowstate(&windows);
 }
 
 int frames(const char* file, const char* dir, int argc, char** argv) {
     out_dir = dir;
     std::filesystem::create_directories(out_dir);
-    for (int i = 0; i < argc; ++i)
-        wanted.push_back(std::atoi(argv[i]));
-    std::sort(wanted.begin(), wanted.end());
-    const size_t asked = wanted.size();
     moviestate().present = capture;
-    play_movie(file, nullptr, 1, 0, 0);
-    return static_cast<size_t>(written) == asked ? 0 : 1;
+    for (const int32_t software : {1, 0}) {
+        wanted.clear();
+        for (int i = 0; i < argc; ++i)
+            wanted.push_back(std::atoi(argv[i]));
+        std::sort(wanted.begin(), wanted.end());
+        prefix = software != 0 ? "intro_" : "intro_card_";
+        play_movie(file, nullptr, software, 0, 0);
+    }
+    return static_cast<size_t>(written) == 2 * static_cast<size_t>(argc) ? 0 : 1;
 }
 
 } // namespace

@@ -6,16 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "assetgen/chunk_writer.h"
-#include "assetgen/movie.h"
-#include "cmn/library_support.h"
-#include "host/paths.h"
-#include "host/sound_device.h"
-#include "mix/sndinit.h"
-#include "win/movie.h"
-#include "win/movie_play.h"
+#include "win/movie_support.h"
 
 using namespace orb::win;
+using movietest::flat_movie;
 
 namespace {
 
@@ -31,46 +25,13 @@ void note_start() {
     movie_began = host::clock_ms();
 }
 
-// Frame k is flat with luma 20 + 3k; `sound` adds silence as long as the pictures.
-assetgen::MovieSpec flat_movie(int32_t frames, bool sound) {
-    assetgen::MovieSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.frames = frames;
-    spec.key_every = 6;
-    spec.picture = [](int32_t k) {
-        return assetgen::flat_picture(32, 32, static_cast<uint8_t>(20 + 3 * k), 64, 64);
-    };
-    if (sound)
-        spec.sound.assign(static_cast<size_t>(22050 * 2 * frames / 15), 0);
-    return spec;
-}
-
-class PlayMovie : public libtest::Library {
+class PlayMovie : public movietest::Movie {
 protected:
     void SetUp() override {
-        Library::SetUp();
-        host::reset_sound_device();
-        orb::mix::resetaudio();
-        resetmovie();
-        resetmovieplayer();
-        host::set_install_dir(scratch.path());
+        Movie::SetUp();
         steps = 0;
         movie_began = 0;
         moviestate().clockstarted = note_start;
-    }
-    void TearDown() override {
-        orb::mix::SNDrestore();
-        orb::mix::resetaudio();
-        host::reset_sound_device();
-        resetmovie();
-        resetmovieplayer();
-        host::reset_paths();
-        Library::TearDown();
-    }
-    void write(const char* name, const assetgen::MovieSpec& spec) {
-        const auto bytes = assetgen::write_chunks(assetgen::movie_chunks(spec));
-        scratch.write(name, std::string(bytes.begin(), bytes.end()));
     }
     // Everything the play took is given back: no library window, display or sound left.
     static void expect_given_back() {
@@ -109,11 +70,10 @@ TEST_F(PlayMovie, FilesThatCannotBeOpenedStartNothing) {
         const char* hires;
         int32_t allowhires;
     } cases[] = {
-        {"MISSING.MAD", nullptr, 0},
-        {nullptr, nullptr, 0},
-        {"M.MAD", nullptr, 1},       // a hi-res file asked for but not named
-        {"M.MAD", "NOHI.MAD", 1},    // named but missing
-        {"FMV", nullptr, 0},         // a folder is no movie
+        {"MISSING.MAD", nullptr, 0}, {nullptr, nullptr, 0},
+        {"M.MAD", nullptr, 1},    // a hi-res file asked for but not named
+        {"M.MAD", "NOHI.MAD", 1}, // named but missing
+        {"FMV", nullptr, 0},      // a folder is no movie
     };
     std::filesystem::create_directories(scratch.path() + "/fmv");
     orb::cmn::setstartstephook(count_step);
@@ -174,9 +134,8 @@ TEST_F(PlayMovie, TheLibrarysHotKeysWorkDuringTheMovie) {
 }
 
 // The intro's sync, measured by the probe on the headless device, true and 2 % fast or slow: after the
-// first second the clock keeps on average within 50 ms of the sound the library reports (the drift filter
-// lets single readings stray further before it corrects) and every frame is shown within 100 ms of the
-// sound heard; off true, the clock corrects its drift.
+// first second the clock stays within 50 ms of the sound the library reports and every frame is shown
+// within 100 ms of the sound heard; off true, the clock corrects its drift.
 TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
     for (const int pace : {0, 20, -20}) {
         SCOPED_TRACE(pace);
@@ -197,7 +156,7 @@ TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
             << run.out.substr(summary);
         EXPECT_GE(frames, 60);
         EXPECT_GE(counted, 50);
-        EXPECT_LE(clock_mean, 50.0) << "largest " << clock_worst;
+        EXPECT_LE(clock_worst, 50) << "mean " << clock_mean;
         EXPECT_LE(heard_worst, 100) << "mean " << heard_mean;
         if (pace != 0) {
             EXPECT_GT(corrections, 0);
@@ -205,14 +164,18 @@ TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
     }
 }
 
-// Frames of the intro as shown, for a look: the title lands, and it fades to black at the end.
+// Frames of the intro as shown through software and through the card's overlay, for a look: the title
+// lands, and it fades to black at the end.
 TEST(MovieProbe, FramesOfTheIntroAreWritten) {
     const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
-    const auto run = orbtest::run_process(orbtest::built_program("movie_probe"),
-                                          {"frames", "fmv\\orb99.mad", dir, "500", "2000", "3500", "5000",
-                                           "7300", "7900"},
-                                          {{"ORB99_HOST", "headless"}}, 120000);
+    const auto run =
+        orbtest::run_process(orbtest::built_program("movie_probe"),
+                             {"frames", "fmv\\orb99.mad", dir, "500", "2000", "3500", "5000", "7300", "7900"},
+                             {{"ORB99_HOST", "headless"}}, 120000);
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-    for (const char* at : {"500", "2000", "3500", "5000", "7300", "7900"})
+    for (const char* at : {"500", "2000", "3500", "5000", "7300", "7900"}) {
         EXPECT_TRUE(std::filesystem::exists(dir + "/intro_" + at + ".png")) << at;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/intro_card_" + at + ".png")) << at;
+    }
+    EXPECT_NE(run.out.find("(overlay)"), std::string::npos) << run.out;
 }
