@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, when they are missing. Under Xvfb the
+# message boxes and the device dialog need the X server's own fonts (xfonts-base), or they cannot show.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config ccache libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth imagemagick xdotool clang libclang-rt-14-dev espeak-ng sox
-          libgl1 libglx-mesa0 libgl1-mesa-dri)
+          libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -988,6 +988,10 @@ HResult Display::query_mesh_system(MeshSystem** out) {
     return DD_OK;
 }
 
+void window_frame_shown() {
+    backend().page_flipped();
+}
+
 void Display::present() {
     if (primary == nullptr || primary->lost)
         return;

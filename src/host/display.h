@@ -507,6 +507,11 @@ void fail_next_call(DisplayCall call, HResult result = DDERR_GENERIC);
 // True (and forgotten) when a failure is pending for the call.
 bool take_failure(DisplayCall call, HResult* result);
 
+// A windowed program shows its frame by a blit of its back page to the primary, not by a flip: this tells
+// the host that a whole frame is on the screen, to be paced as a flip is (headless, the virtual clock moves
+// on to the next vertical blank; without it a windowed loop would never see time pass).
+void window_frame_shown();
+
 // How many display and mesh objects are alive, for tests that check that everything was released.
 size_t live_display_objects();
 

@@ -217,6 +217,7 @@ void flip_render_context() {
         context->primary->restore();
         context->back_buffer->restore();
     }
+    host::window_frame_shown();
 }
 
 void choose_new_driver() {

@@ -361,9 +361,8 @@ namespace {
 
 // F12 on a menu of the hardware display opens the device dialog; the script answers it. A full-screen
 // mode chosen there is remembered for the next start, a cancelled dialog changes nothing, and the menus
-// go on either way until the window closes. Off until a headless run of the hardware display ends when its
-// window closes: it does not yet, so this run would wait out its time.
-TEST(HardwareMenus, DISABLED_F12OpensTheDeviceDialogFromAMenu) {
+// go on either way until the window closes.
+TEST(HardwareMenus, F12OpensTheDeviceDialogFromAMenu) {
     struct Case {
         const char* answer;
         const char* remembered; // what the device file holds afterwards, "" for no file

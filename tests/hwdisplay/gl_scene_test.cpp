@@ -19,42 +19,6 @@ namespace {
 
 using namespace orb::hwdisplay;
 
-// The render target as 0x00RRGGBB words.
-std::vector<uint32_t> render_target_words(int32_t* width, int32_t* height) {
-    host::Surface* target = framework.frame.render_target;
-    host::RasterFormat format;
-    EXPECT_TRUE(host::raster_format_of(target->pixel_format(), &format));
-    host::SurfaceDesc desc;
-    desc.size = host::SURFACE_DESC_SIZE;
-    EXPECT_EQ(target->lock(nullptr, &desc, host::DDLOCK_WAIT | host::DDLOCK_READONLY), host::DD_OK);
-    const host::RasterImage image{format, int32_t(desc.width), int32_t(desc.height), desc.pitch,
-                                  static_cast<uint8_t*>(desc.surface)};
-    std::vector<uint32_t> words;
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            words.push_back(host::raster_read_argb(image, x, y) & 0xFFFFFF);
-    target->unlock(desc.surface);
-    *width = image.width;
-    *height = image.height;
-    return words;
-}
-
-uint64_t checksum(const std::vector<uint32_t>& words) {
-    uint64_t hash = 1469598103934665603ull;
-    for (const uint32_t word : words)
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (word >> shift) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-    return hash;
-}
-
-void save(const std::vector<uint32_t>& words, int32_t width, int32_t height, const std::string& name) {
-    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(orbtest::write_png(dir + "/" + name + ".png", uint32_t(width), uint32_t(height), words));
-}
-
 struct Rgb {
     int32_t r, g, b;
 };
@@ -68,10 +32,10 @@ class GlScene : public orbtest::HeadlessHwDisplay {};
 TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
     orbtest::draw_gl_test_scene();
     int32_t width = 0, height = 0;
-    const std::vector<uint32_t> words = render_target_words(&width, &height);
+    const std::vector<uint32_t> words = orbtest::render_target_words(&width, &height);
     ASSERT_EQ(width, 640);
     ASSERT_EQ(height, 480);
-    save(words, width, height, "gl_scene_headless");
+    orbtest::save_screenshot(words, width, height, "gl_scene_headless");
 
     // What a player sees, place by place: the banner top left, grass in the foreground (cut at the near
     // plane, yet reaching the bottom corners), the crate's timber, and the glass tinting what is behind it.
@@ -99,8 +63,10 @@ TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
     // The same scene again gives the same picture.
     orbtest::draw_gl_test_scene();
     int32_t w2 = 0, h2 = 0;
-    EXPECT_EQ(checksum(render_target_words(&w2, &h2)), checksum(words));
-    EXPECT_EQ(checksum(words), 269223057856854603ull) << "a regression guard: the picture was looked at";
+    EXPECT_EQ(orbtest::picture_checksum(orbtest::render_target_words(&w2, &h2)),
+              orbtest::picture_checksum(words));
+    EXPECT_EQ(orbtest::picture_checksum(words), 269223057856854603ull)
+        << "a regression guard: the picture was looked at";
 }
 
 Rgb unpack(uint32_t p) {
@@ -113,7 +79,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
         GTEST_SKIP() << "Xvfb is not installed";
     orbtest::draw_gl_test_scene();
     int32_t width = 0, height = 0;
-    const std::vector<uint32_t> reference = render_target_words(&width, &height);
+    const std::vector<uint32_t> reference = orbtest::render_target_words(&width, &height);
 
     orbtest::Child server(xvfb, {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
                           3);
@@ -134,7 +100,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     std::vector<uint32_t> gl(reference.size());
     in.read(reinterpret_cast<char*>(gl.data()), std::streamsize(gl.size() * 4));
     ASSERT_TRUE(in) << "the probe's picture";
-    save(gl, width, height, "gl_scene_opengl");
+    orbtest::save_screenshot(gl, width, height, "gl_scene_opengl");
     std::vector<uint32_t> difference(gl.size());
     size_t close = 0;
     for (size_t i = 0; i < gl.size(); ++i) {
@@ -144,7 +110,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
         const uint32_t shown = uint32_t(std::min(255, most * 4));
         difference[i] = shown << 16 | shown << 8 | shown;
     }
-    save(difference, width, height, "gl_scene_difference");
+    orbtest::save_screenshot(difference, width, height, "gl_scene_difference");
     const double share = double(close) / double(gl.size());
     std::printf("OpenGL scene: %.2f %% of pixels within 8 levels\n", share * 100.0);
     EXPECT_GE(share, 0.99);

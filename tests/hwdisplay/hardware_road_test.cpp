@@ -68,4 +68,30 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         << "the full-screen choice is remembered";
 }
 
+// In a window the frame reaches the screen by a blit, not a flip; the headless host must still see each
+// frame shown, or its clock stands still, the scripted close never comes due and the menus spin forever.
+TEST(HardwareRoad, ClosingTheWindowedRenderingWindowQuits) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("close.txt", "4000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm /ne"},
+                             orbtest::headless_program_environment(scratch, script, trace), 120000);
+    ASSERT_FALSE(result.timed_out) << "the close never ended the run";
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> lines = lines_of(orbtest::read_file(trace));
+    const auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+    EXPECT_NE(at("rendering window 640x480 in a window"), lines.end());
+    ASSERT_NE(at("screen controller_setup"), lines.end());
+    EXPECT_NE(std::find(at("screen controller_setup"), lines.end(), "shutdown_game"), lines.end())
+        << "the close on the controller screen shut the game down";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back().rfind("frames ", 0), 0u);
+    // 4 s of menus at the display's 60 frames a second, give or take the start.
+    EXPECT_GT(std::stoi(lines.back().substr(7)), 150);
+    EXPECT_NE(orbtest::read_file(scratch.path() + "/orb99/registry.txt").find("quarter_length"),
+              std::string::npos)
+        << "the settings are written on the way out";
+}
+
 } // namespace

@@ -37,41 +37,6 @@ std::vector<uint32_t> card(int32_t w, int32_t h) {
     return out;
 }
 
-std::vector<uint32_t> render_target_words(int32_t* width, int32_t* height) {
-    host::Surface* target = framework.frame.render_target;
-    host::RasterFormat format;
-    EXPECT_TRUE(host::raster_format_of(target->pixel_format(), &format));
-    host::SurfaceDesc desc;
-    desc.size = host::SURFACE_DESC_SIZE;
-    EXPECT_EQ(target->lock(nullptr, &desc, host::DDLOCK_WAIT | host::DDLOCK_READONLY), host::DD_OK);
-    const host::RasterImage image{format, int32_t(desc.width), int32_t(desc.height), desc.pitch,
-                                  static_cast<uint8_t*>(desc.surface)};
-    std::vector<uint32_t> words;
-    for (int32_t y = 0; y < image.height; ++y)
-        for (int32_t x = 0; x < image.width; ++x)
-            words.push_back(host::raster_read_argb(image, x, y) & 0xFFFFFF);
-    target->unlock(desc.surface);
-    *width = image.width;
-    *height = image.height;
-    return words;
-}
-
-uint64_t checksum(const std::vector<uint32_t>& words) {
-    uint64_t hash = 1469598103934665603ull;
-    for (const uint32_t word : words)
-        for (int shift = 0; shift < 32; shift += 8) {
-            hash ^= (word >> shift) & 0xFF;
-            hash *= 1099511628211ull;
-        }
-    return hash;
-}
-
-void save(const std::vector<uint32_t>& words, int32_t width, int32_t height, const std::string& name) {
-    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(orbtest::write_png(dir + "/" + name + ".png", uint32_t(width), uint32_t(height), words));
-}
-
 class TextureAnims : public orbtest::HeadlessHwDisplay {
 protected:
     void SetUp() override {
@@ -150,8 +115,8 @@ TEST_F(TextureAnims, TheHingeTurnsEveryCellAboutTheRightEdge) {
     EXPECT_FLOAT_EQ(view.first_angle[1], -0.18f * 250);
     frame(0); // drawn at 45 degrees
     int32_t w = 0, h = 0;
-    const std::vector<uint32_t> words = render_target_words(&w, &h);
-    save(words, w, h, "texture_anim_hinge");
+    const std::vector<uint32_t> words = orbtest::render_target_words(&w, &h);
+    orbtest::save_screenshot(words, w, h, "texture_anim_hinge");
     // The picture swings about its right edge: the dark line down its middle has moved right, towards
     // the hinge, and nothing dark is left where it was.
     auto at = [&](int32_t x, int32_t y) { return words[size_t(y) * size_t(w) + size_t(x)]; };
@@ -261,14 +226,15 @@ TEST_F(TextureAnims, AFrameInMidExplosionMatchesItsChecksum) {
     ASSERT_TRUE(texture_anim_view(slot, &view));
     EXPECT_GT(view.active_cells, 60) << "few pieces have left the screen yet";
     int32_t w = 0, h = 0;
-    const std::vector<uint32_t> words = render_target_words(&w, &h);
-    save(words, w, h, "texture_anim_explode");
+    const std::vector<uint32_t> words = orbtest::render_target_words(&w, &h);
+    orbtest::save_screenshot(words, w, h, "texture_anim_explode");
     int32_t covered = 0;
     for (const uint32_t word : words)
         covered += word != 0 ? 1 : 0;
     EXPECT_GT(covered, 640 * 480 / 3) << "the pieces still fill much of the screen";
     EXPECT_LT(covered, 640 * 480) << "gaps open between them";
-    EXPECT_EQ(checksum(words), 15745854260860431358ull) << "a regression guard: the picture was looked at";
+    EXPECT_EQ(orbtest::picture_checksum(words), 15745854260860431358ull)
+        << "a regression guard: the picture was looked at";
 }
 
 TEST_F(TextureAnims, ALargerDisplayShowsWholePictures) {
@@ -286,9 +252,9 @@ TEST_F(TextureAnims, ALargerDisplayShowsWholePictures) {
         EXPECT_GE(texture_anim_tile_texture(slot, tile), 0) << tile;
     frame(10);
     int32_t w = 0, h = 0;
-    const std::vector<uint32_t> words = render_target_words(&w, &h);
+    const std::vector<uint32_t> words = orbtest::render_target_words(&w, &h);
     ASSERT_EQ(w, 800);
-    save(words, w, h, "texture_anim_800");
+    orbtest::save_screenshot(words, w, h, "texture_anim_800");
     int32_t off = 0;
     for (int32_t y = 20; y < 600; y += 37)
         for (int32_t x = 20; x < 798; x += 41) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -110,7 +111,14 @@ public:
             data.numbuttons = int(buttons.size());
             data.buttons = buttons.data();
             int answer = -1;
-            if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0) {
+            if (SDL_ShowMessageBox(&data, &answer) != 0) {
+                // Say why, or a dialog that never showed looks like one the player cancelled.
+                std::fprintf(stderr, "orb99: cannot show the dialog \"%s\": %s\n", data.title,
+                             SDL_GetError());
+                session.press(IDCANCEL);
+                return;
+            }
+            if (answer < 0) {
                 session.press(IDCANCEL);
                 return;
             }
