@@ -311,6 +311,13 @@ void restart_with_centre_bounce() {
 
 } // namespace
 
+bool ball_kept_for_kicker(const MatchPlayer& player) {
+    const uint8_t phase = match_state.phase;
+    const PlayerRef kicker = match_state.roles.set_kicker;
+    return (phase == PHASE_FREE_KICK || (phase >= PHASE_KICKIN && phase <= 73)) && kicker != NO_PLAYER &&
+           kicker != ref_of(player) && !is_official(player);
+}
+
 void set_ball_carrier(MatchPlayer* player) {
     BallRoles& roles = match_state.roles;
     PhaseState& phases = state();

@@ -10,6 +10,9 @@ namespace orb::match {
 
 // Gives the ball to a player or an official, or releases it (null).
 void set_ball_carrier(MatchPlayer* player);
+// Once a free kick or kick-in has been awarded the ball is the kicker's to fetch: a catch or pick-up
+// finishing after the award must not hand it to anybody else, or the set kick never comes.
+bool ball_kept_for_kicker(const MatchPlayer& player);
 // A free kick of `kind` at the mark point to `kicker`, or to the awarded side's player nearest the mark.
 void award_free_kick(MatchPlayer* kicker, uint16_t kind);
 // Pays a mark to the carrier.

@@ -162,15 +162,16 @@ void try_pickups() {
     for (int i = 0; i < count && !ball_taken(); ++i) {
         MatchPlayer* player = player_at(list[i]);
         if (player == nullptr || player->off_field != 0 || player->injured != 0 ||
-            player->cannot_take_ball != 0 || (player->flags2 & FLAGS2_LEFT_OUT) != 0)
+            player->cannot_take_ball != 0 || (player->flags2 & FLAGS2_LEFT_OUT) != 0 ||
+            ball_kept_for_kicker(*player))
             continue;
         if (designated_only && player != designated && player->team == designated->team)
             continue;
         designated_tried = designated_tried || player == designated;
         try_candidate(*player);
     }
-    if (designated != nullptr && !designated_tried && !ball_taken() && designated->off_field == 0 &&
-        designated->injured == 0 && designated->cannot_take_ball == 0)
+    if (designated != nullptr && !designated_tried && !ball_taken() && !ball_kept_for_kicker(*designated) &&
+        designated->off_field == 0 && designated->injured == 0 && designated->cannot_take_ball == 0)
         try_candidate(*designated);
     if (match_state.phase == 1 && match_state.roles.ball_carrier == NO_PLAYER && !ball_taken())
         gather_loose_ball();

@@ -189,6 +189,8 @@ bool nobody_carries() {
 }
 
 void take_catch(MatchPlayer& p) {
+    if (match::ball_kept_for_kicker(p))
+        return;
     p.ai_state = 0;
     match::set_ball_carrier(&p);
 }
@@ -476,8 +478,8 @@ void event_take_pickup(MatchPlayer& p) {
     if (p.anim_index == 239)
         stop_motion(p);
     ms().events.last_pickup_player = match::ref_of(p);
-    if (p.cannot_take_ball == 0 && nobody_carries() && (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0 &&
-        match::whole(ms().ball.z) < PICKUP_REACH) {
+    if (p.cannot_take_ball == 0 && nobody_carries() && !match::ball_kept_for_kicker(p) &&
+        (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0 && match::whole(ms().ball.z) < PICKUP_REACH) {
         const match::MatchBall& ball = ms().ball;
         int32_t at[3] = {p.x, p.y, p.z};
         if (anim_has_contact_data(p.anim_index) != 0)

@@ -332,6 +332,55 @@ TEST_F(FrameEvents, ContestedCatchInOnePassGoesToTheNearestHands) {
     }
 }
 
+// A catch or pick-up finishing after a free kick was paid must leave the ball for the kicker to fetch:
+// an opponent who took it held up the kick for good.
+TEST_F(FrameEvents, AfterAFreeKickOnlyTheKickerTakesTheBall) {
+    struct Case {
+        uint8_t phase;
+        bool kicker_named;
+        int taker_team; // 0: a team-mate of nobody (no kicker) / the kicker's own man; 1: an opponent
+        bool is_kicker;
+        bool takes;
+    };
+    const Case cases[] = {
+        {PHASE_OPEN_PLAY, false, 1, false, true}, // open play: whoever reaches it
+        {PHASE_FREE_KICK, true, 1, false, false}, // the penalised side's man on the mark
+        {PHASE_FREE_KICK, true, 0, false, false}, // even a team-mate of the kicker
+        {PHASE_FREE_KICK, true, 0, true, true},   // the kicker himself
+        {PHASE_KICKIN, true, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int{c.phase} << " " << c.taker_team << " " << c.is_kicker);
+        // The catch.
+        SetUp();
+        match_state.phase = c.phase;
+        MatchPlayer& kicker = man(0, 5);
+        MatchPlayer& taker = c.is_kicker ? kicker : man(c.taker_team, 2);
+        match_state.roles.set_kicker = c.kicker_named ? ref_of(kicker) : NO_PLAYER;
+        taker.facing = 64;
+        orb::players::set_player_anim(taker, 43, 0, 1.0);
+        int32_t hands[3];
+        contact_next(taker, hands);
+        place_ball(hands[0], hands[1]);
+        match_state.ball.z = from_whole(hands[2]);
+        fire_anim_event(taker, 16);
+        EXPECT_EQ(match_state.roles.ball_carrier == ref_of(taker), c.takes) << "catch";
+        // The pick-up.
+        SetUp();
+        match_state.phase = c.phase;
+        MatchPlayer& kicker2 = man(0, 5);
+        MatchPlayer& picker = c.is_kicker ? kicker2 : man(c.taker_team, 2);
+        match_state.roles.set_kicker = c.kicker_named ? ref_of(kicker2) : NO_PLAYER;
+        orb::players::set_player_anim(picker, 239, 0, 1.0);
+        picker.flags |= PLAYER_FLAG_ONE_SHOT;
+        match_state.events.pickup_claimant = ref_of(picker);
+        contact_next(picker, hands);
+        place_ball(hands[0], hands[1]);
+        fire_anim_event(picker, 25);
+        EXPECT_EQ(match_state.roles.ball_carrier == ref_of(picker), c.takes) << "pick-up";
+    }
+}
+
 TEST_F(FrameEvents, PickupReachesThirtyThree) {
     for (int32_t off : {0, 32, 33, 40}) {
         SetUp();
