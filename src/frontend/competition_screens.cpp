@@ -478,9 +478,9 @@ void results_frame(ScreenDef*) {
         comp::format_slot_score(slot, 0, home, sizeof home);
         comp::format_slot_score(slot, 1, away, sizeof away);
         print_left(club_word(pair.home), 110, y, TEXT_FONT);
-        print_right(home, 298, y + 16, TEXT_FONT);
+        print_right(home, 293, y + 16, TEXT_FONT);
         print_right(club_word(pair.away), 540, y, TEXT_FONT);
-        print_left(away, 344, y + 16, TEXT_FONT);
+        print_left(away, 349, y + 16, TEXT_FONT);
     }
 }
 
@@ -500,7 +500,7 @@ void results_enter(ScreenDef* def) {
                 state.frames = tournament;
                 state.frame = static_cast<uint8_t>(frame);
             }
-            place_icon(&mark, side == 0 ? 302 : 322, y + 2, 0);
+            place_icon(&mark, side == 0 ? 300 : 322, y + 2, 0);
             calc_icon_extent(&mark);
         }
     }
@@ -598,10 +598,9 @@ ScreenDef make_findings_screen(const char* name, const char* const* background, 
     def.on_frame = findings_frame;
     return def;
 }
-ScreenDef medical_screen =
+ScreenDef medical_def =
     make_findings_screen("medical report", MEDICAL_BACKGROUND, "MEDICAL OFFICER'S PROGNOSIS");
-ScreenDef tribunal_screen =
-    make_findings_screen("tribunal findings", TRIBUNAL_BACKGROUND, "TRIBUNAL FINDINGS");
+ScreenDef tribunal_def = make_findings_screen("tribunal findings", TRIBUNAL_BACKGROUND, "TRIBUNAL FINDINGS");
 
 // ---------------------------------------------------------------------------------------------------
 // Ladder.
@@ -743,6 +742,8 @@ void trace_results(int first, int end) {
 } // namespace
 
 ScreenDef difficulty_screen = make_difficulty_screen();
+ScreenDef& medical_screen = medical_def;
+ScreenDef& tribunal_screen = tribunal_def;
 CompetitionScreenHooks competition_screen_hooks = {run_findings_screens, run_ladder_screen,
                                                    run_winner_screen};
 
