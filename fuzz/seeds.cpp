@@ -22,6 +22,7 @@
 #include "assetgen/movie.h"
 #include "assetgen/movie_encoder.h"
 #include "assetgen/packers.h"
+#include "assetgen/scene.h"
 #include "assetgen/sound_chunks.h"
 #include "assetgen/sound_encoders.h"
 #include "assetgen/sounds.h"
@@ -470,6 +471,15 @@ void models() {
         Bytes b = {hardware};
         b.insert(b.end(), full.begin(), full.end());
         seed("model_fuzz", "full" + std::to_string(hardware), b);
+    }
+    // The ground's models: the sky dome, the pitch's tiles and the stadium.
+    const std::pair<const char*, ModelData> ground[] = {
+        {"sky", assetgen::sky_model()}, {"pitch", assetgen::pitch_model()}, {"stadium", assetgen::stadium_model()}};
+    for (const auto& [name, data] : ground) {
+        Bytes bytes = {1};
+        const Bytes file = write_model_file(data);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        seed("model_fuzz", name, bytes);
     }
 }
 

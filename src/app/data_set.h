@@ -229,6 +229,7 @@ inline constexpr const char* TOURNAMENT_SET =
 inline constexpr const char* PORTRAIT_FOLDER = "front_en\\front_end_gfx\\animation_files\\portraits\\";
 inline constexpr const char* PORTRAIT_SUFFIX = ".sph";
 inline constexpr const char* PANELS_SET = "game_gfx\\software\\panels.spr";
+inline constexpr const char* PANELS_HW_SET = "game_gfx\\hardware\\panels.sph";
 
 // ---------------------------------------------------------------------------------------------------
 // Frame orders of the sprite sets.

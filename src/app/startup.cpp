@@ -310,6 +310,8 @@ void start_hardware_display() {
     app_description.window = hwdisplay::get_hw_window();
     gfx2d::screen_info.display_mode_index = 1;
     switches.hardware_mode = 1;
+    // The sprite sets, the draw lists and the text then take their hardware forms.
+    switches.hardware_sprite_mode = 1;
     hwdisplay::set_hw_message_hook(platform::game_message_hook);
 }
 

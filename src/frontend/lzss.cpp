@@ -116,22 +116,6 @@ private:
     uint32_t filled_ = 0;
 };
 
-// How many bytes of `ahead` a copy from window position `from` would give, the write position being
-// `at`: a byte the copy itself has already rewritten reads as what it wrote.
-uint32_t match_length(const std::array<uint8_t, LZSS_WINDOW_SIZE>& window, uint32_t at, uint32_t from,
-                      std::span<const uint8_t> ahead) {
-    uint32_t length = 0;
-    while (length < ahead.size()) {
-        const uint32_t source = (from + length) & WINDOW_MASK;
-        const uint32_t written = (source - at) & WINDOW_MASK;
-        const uint8_t value = written < length ? ahead[written] : window[source];
-        if (value != ahead[length])
-            break;
-        ++length;
-    }
-    return length;
-}
-
 // The bytes left in the file from its position, when the file can tell.
 std::optional<uint64_t> bytes_left(std::FILE* file) {
     struct stat info;
@@ -156,39 +140,56 @@ LzssResult lzss_decode(std::span<const uint8_t> stream, uint8_t* out, size_t cap
 }
 
 std::vector<uint8_t> lzss_encode(std::span<const uint8_t> data) {
-    std::array<uint8_t, LZSS_WINDOW_SIZE> window{};
-    uint32_t write_position = 1;
+    // The search runs over the history the decoder sees: the window's 4096 initial zeros, then the data,
+    // byte j of the data being history index 4096 + j. A copy from `back` bytes behind index n compares
+    // history[n - back + k] with history[n + k]; where that passes n it reads the bytes the copy makes,
+    // which are the data ahead, so it is the same comparison. History index j sits at window position
+    // (j + 1) mod 4096.
+    const size_t start = LZSS_WINDOW_SIZE;
+    const auto history = [&](size_t j) -> uint8_t { return j < start ? 0 : data[j - start]; };
+    // Every index whose two bytes begin a copy, chained newest first by those two bytes. A chain is only
+    // followed within the window, so a slot of `older` is read only before the index 4096 later reuses it.
+    constexpr uint32_t NONE = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> newest(65536, NONE);
+    std::array<uint32_t, LZSS_WINDOW_SIZE> older{};
+    size_t indexed = 0;
     BitWriter bits;
     size_t next = 0;
     while (next < data.size()) {
-        const std::span<const uint8_t> ahead =
-            data.subspan(next, std::min<size_t>(LZSS_MAX_MATCH, data.size() - next));
+        const size_t n = start + next;
+        const size_t ahead = std::min<size_t>(LZSS_MAX_MATCH, data.size() - next);
+        for (; indexed < n; ++indexed) {
+            const uint32_t key = uint32_t{history(indexed)} << 8 | history(indexed + 1);
+            older[indexed & WINDOW_MASK] = newest[key];
+            newest[key] = static_cast<uint32_t>(indexed);
+        }
         uint32_t best_length = 0;
         uint32_t best_from = 0;
-        // Nearest first, so the nearest of equally long matches wins.
-        for (uint32_t back = 1; back <= LZSS_WINDOW_SIZE && best_length < ahead.size(); ++back) {
-            const uint32_t from = (write_position - back) & WINDOW_MASK;
-            if (from == END_POSITION || window[from] != ahead[0])
-                continue;
-            const uint32_t length = match_length(window, write_position, from, ahead);
-            if (length > best_length) {
-                best_length = length;
-                best_from = from;
+        if (ahead >= LZSS_MIN_MATCH) {
+            // Nearest first, so the nearest of equally long matches wins.
+            for (uint32_t j = newest[uint32_t{data[next]} << 8 | data[next + 1]];
+                 j != NONE && n - j <= LZSS_WINDOW_SIZE && best_length < ahead; j = older[j & WINDOW_MASK]) {
+                const uint32_t from = (j + 1) & WINDOW_MASK;
+                if (from == END_POSITION)
+                    continue;
+                uint32_t length = LZSS_MIN_MATCH;
+                while (length < ahead && history(j + length) == data[next + length])
+                    ++length;
+                if (length > best_length) {
+                    best_length = length;
+                    best_from = from;
+                }
             }
         }
-        uint32_t taken = 1;
         if (best_length >= LZSS_MIN_MATCH) {
             bits.write(0, 1);
             bits.write(best_from, POSITION_BITS);
             bits.write(best_length - LZSS_MIN_MATCH, LENGTH_BITS);
-            taken = best_length;
+            next += best_length;
         } else {
             bits.write(1, 1);
-            bits.write(ahead[0], 8);
-        }
-        for (uint32_t index = 0; index < taken; ++index) {
-            window[write_position] = data[next++];
-            write_position = (write_position + 1) & WINDOW_MASK;
+            bits.write(data[next], 8);
+            ++next;
         }
     }
     bits.write(0, 1);

@@ -89,23 +89,72 @@ int64_t floor_div(int64_t a, int64_t b) {
     return q;
 }
 
-int64_t wrap(int64_t value, int64_t size) {
-    const int64_t m = value % size;
-    return m < 0 ? m + size : m;
+// The bytes of a pixel and its colour; the public forms below call these, the triangle loop inlines them.
+inline uint32_t read_pixel(const RasterImage& image, int32_t x, int32_t y) {
+    const uint8_t* p =
+        image.pixels + int64_t(y) * image.pitch + int64_t(x) * raster_bytes_per_pixel(image.format);
+    if (raster_bytes_per_pixel(image.format) == 2)
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-Channels texel(const RasterTexture& texture, int64_t x, int64_t y, bool keyed) {
+inline uint32_t decode(RasterFormat format, uint32_t pixel) {
+    switch (format) {
+    case RasterFormat::Rgb565:
+        return join({255, from_bits(int32_t(pixel >> 11) & 31, 5), from_bits(int32_t(pixel >> 5) & 63, 6),
+                     from_bits(int32_t(pixel) & 31, 5)});
+    case RasterFormat::Argb1555:
+        return join({(pixel & 0x8000) != 0 ? 255 : 0, from_bits(int32_t(pixel >> 10) & 31, 5),
+                     from_bits(int32_t(pixel >> 5) & 31, 5), from_bits(int32_t(pixel) & 31, 5)});
+    case RasterFormat::Argb4444:
+        return join({int32_t(pixel >> 12 & 15) * 17, int32_t(pixel >> 8 & 15) * 17,
+                     int32_t(pixel >> 4 & 15) * 17, int32_t(pixel & 15) * 17});
+    case RasterFormat::Argb8888:
+        return pixel;
+    case RasterFormat::Xrgb8888:
+        return pixel | 0xFF000000u;
+    }
+    return 0;
+}
+
+inline uint32_t encode(RasterFormat format, uint32_t argb) {
+    const Channels c = split(argb);
+    switch (format) {
+    case RasterFormat::Rgb565:
+        return uint32_t(to_bits(c.r, 31) << 11 | to_bits(c.g, 63) << 5 | to_bits(c.b, 31));
+    case RasterFormat::Argb1555:
+        return uint32_t((c.a >= 128 ? 0x8000 : 0) | to_bits(c.r, 31) << 10 | to_bits(c.g, 31) << 5 |
+                        to_bits(c.b, 31));
+    case RasterFormat::Argb4444:
+        return uint32_t(to_bits(c.a, 15) << 12 | to_bits(c.r, 15) << 8 | to_bits(c.g, 15) << 4 |
+                        to_bits(c.b, 15));
+    case RasterFormat::Argb8888:
+        return argb;
+    case RasterFormat::Xrgb8888:
+        return argb & 0xFFFFFF;
+    }
+    return 0;
+}
+
+// A texel index one step outside the image at most (nearest sampling stays inside; the linear filter
+// reaches one texel past either edge) wraps round.
+inline int64_t wrap_near(int64_t value, int64_t size) {
+    return value < 0 ? value + size : value >= size ? value - size : value;
+}
+
+inline Channels texel(const RasterTexture& texture, int64_t x, int64_t y, bool keyed) {
     const RasterImage& image = texture.image;
-    const uint32_t pixel = raster_pixel(image, int32_t(wrap(x, image.width)), int32_t(wrap(y, image.height)));
+    const uint32_t pixel =
+        read_pixel(image, int32_t(wrap_near(x, image.width)), int32_t(wrap_near(y, image.height)));
     if (keyed && texture.has_colour_key && pixel == texture.colour_key)
         return {0, 0, 0, 0};
-    return split(raster_decode(image.format, pixel));
+    return split(decode(image.format, pixel));
 }
 
-Channels sample(const RasterTexture& texture, int64_t u, int64_t v, bool linear, bool keyed) {
+inline Channels sample(const RasterTexture& texture, int64_t u, int64_t v, bool linear, bool keyed) {
     // Whole repeats change no texel; dropping them keeps the products below in range.
-    u = wrap(u, 65536);
-    v = wrap(v, 65536);
+    u &= 0xFFFF;
+    v &= 0xFFFF;
     const int64_t su = u * texture.image.width;
     const int64_t sv = v * texture.image.height;
     if (!linear)
@@ -218,6 +267,56 @@ Bounds clip_bounds(const RasterImage& target, const RasterState& state) {
     return b;
 }
 
+// floor(n / d) for 0 <= n < d * 2^63 and d > 0: the quotient fits 64 bits, so one wide division.
+inline int64_t divide_wide(Wide n, int64_t d) {
+#if defined(__x86_64__)
+    uint64_t quotient, remainder;
+    __asm__("divq %4"
+            : "=a"(quotient), "=d"(remainder)
+            : "a"(uint64_t(n)), "d"(uint64_t(n >> 64)), "rm"(uint64_t(d)));
+    return int64_t(quotient);
+#else
+    return int64_t(n / d);
+#endif
+}
+
+// floor((n0 + i * d) / a) along a row, i counting pixels: one division at the row's start, then a
+// quotient and remainder carried from pixel to pixel. n0 is at least 0 and a above 0.
+struct RowQuotient {
+    int64_t quotient = 0, remainder = 0, step_quotient = 0, step_remainder = 0, divisor = 1;
+    void start(Wide n0, int64_t d, int64_t a) {
+        divisor = a;
+        quotient = int64_t(n0 / a);
+        remainder = int64_t(n0 % a);
+        step_quotient = floor_div(d, a);
+        step_remainder = d - step_quotient * a;
+    }
+    void step() {
+        quotient += step_quotient;
+        remainder += step_remainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+    }
+};
+
+// The smallest i >= 0 and the largest i <= last with e + i * step >= 0; false when there are none.
+bool edge_span(int64_t e, int64_t step, int64_t last, int64_t& lo, int64_t& hi) {
+    if (step == 0)
+        return e >= 0;
+    if (step > 0) {
+        if (e < 0)
+            lo = std::max(lo, (-e + step - 1) / step);
+    } else {
+        if (e < 0)
+            return false;
+        hi = std::min(hi, e / -step);
+    }
+    (void)last;
+    return true;
+}
+
 void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterState& state,
                    const Bounds& clip, Fixed a, Fixed b, Fixed c) {
     int64_t area = edge(a, b, c.x, c.y);
@@ -236,6 +335,8 @@ void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterSt
     const int32_t x1 = int32_t(std::min<int64_t>(clip.x1 - 1, floor_div(max_x, SUB)));
     const int32_t y0 = int32_t(std::max<int64_t>(clip.y0, -floor_div(-min_y, SUB)));
     const int32_t y1 = int32_t(std::min<int64_t>(clip.y1 - 1, floor_div(max_y, SUB)));
+    if (x0 > x1 || y0 > y1)
+        return;
     const int64_t bias_a = top_left(b, c) ? 0 : 1; // edge opposite a
     const int64_t bias_b = top_left(c, a) ? 0 : 1;
     const int64_t bias_c = top_left(a, b) ? 0 : 1;
@@ -245,39 +346,91 @@ void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterSt
                           texture->image.width > 0 && texture->image.height > 0;
     const bool keyed = state.colour_key && textured && texture->has_colour_key;
 
-    for (int32_t y = y0; y <= y1; ++y) {
-        const int64_t py = int64_t(y) * SUB;
-        for (int32_t x = x0; x <= x1; ++x) {
-            const int64_t px = int64_t(x) * SUB;
-            const int64_t wa = edge(b, c, px, py);
-            const int64_t wb = edge(c, a, px, py);
-            const int64_t wc = edge(a, b, px, py);
-            if (wa - bias_a < 0 || wb - bias_b < 0 || wc - bias_c < 0)
-                continue;
-            const uint32_t z = uint32_t((Wide(wa) * a.z + Wide(wb) * b.z + Wide(wc) * c.z + area / 2) / area);
-            uint16_t* stored = use_depth ? depth->values + int64_t(y) * depth->pitch + x : nullptr;
+    // The edge values are linear in the pixel: a step along a row and down a column adds a constant.
+    const int64_t step_ax = -(c.y - b.y) * SUB, step_ay = (c.x - b.x) * SUB;
+    const int64_t step_bx = -(a.y - c.y) * SUB, step_by = (a.x - c.x) * SUB;
+    const int64_t step_cx = -(b.y - a.y) * SUB, step_cy = (b.x - a.x) * SUB;
+    int64_t row_a = edge(b, c, int64_t(x0) * SUB, int64_t(y0) * SUB);
+    int64_t row_b = edge(c, a, int64_t(x0) * SUB, int64_t(y0) * SUB);
+    int64_t row_c = edge(a, b, int64_t(x0) * SUB, int64_t(y0) * SUB);
+
+    // Inside the triangle the three weights are at least 0 and add up to the area, so the depth sum
+    // and the colour sums fit 64 bits; texture co-ordinates do when they are below 2^31 in magnitude.
+    const bool flat_z = a.z == b.z && b.z == c.z;
+    bool flat_colour[8];
+    int32_t flat_value[8];
+    for (int i = 0; i < 8; ++i) {
+        flat_colour[i] = a.c[i] == b.c[i] && b.c[i] == c.c[i];
+        flat_value[i] = int32_t(std::clamp<int64_t>((a.c[i] + 128) >> 8, 0, 255));
+    }
+    const int64_t UV_NARROW = int64_t(1) << 31;
+    const bool narrow_uv = std::max({std::abs(a.u), std::abs(b.u), std::abs(c.u), std::abs(a.v),
+                                     std::abs(b.v), std::abs(c.v)}) < UV_NARROW;
+    const int64_t last = x1 - x0;
+    const bool one_w = a.rhw == b.rhw && b.rhw == c.rhw;
+    RowQuotient depth_quotient, weight_a, weight_b;
+
+    for (int32_t y = y0; y <= y1; ++y, row_a += step_ay, row_b += step_by, row_c += step_cy) {
+        int64_t lo = 0, hi = last;
+        if (!edge_span(row_a - bias_a, step_ax, last, lo, hi) ||
+            !edge_span(row_b - bias_b, step_bx, last, lo, hi) ||
+            !edge_span(row_c - bias_c, step_cx, last, lo, hi) || lo > hi)
+            continue;
+        int64_t wa = row_a + lo * step_ax, wb = row_b + lo * step_bx, wc = row_c + lo * step_cx;
+        uint16_t* depth_row = use_depth ? depth->values + int64_t(y) * depth->pitch : nullptr;
+        // Depth, and the weights where every vertex has the same w, are quotients of sums linear in the
+        // pixel; with one w the perspective weight wa * w / (area * w) rounds as wa / area does.
+        if (!flat_z)
+            depth_quotient.start(Wide(wa) * a.z + Wide(wb) * b.z + Wide(wc) * c.z + area / 2,
+                                 step_ax * a.z + step_bx * b.z + step_cx * c.z, area);
+        if (one_w) {
+            weight_a.start(Wide(wa) * BARY_ONE + area / 2, step_ax * BARY_ONE, area);
+            weight_b.start(Wide(wb) * BARY_ONE + area / 2, step_bx * BARY_ONE, area);
+        }
+        for (int64_t i = lo; i <= hi; ++i, wa += step_ax, wb += step_bx, wc += step_cx, depth_quotient.step(),
+                     weight_a.step(), weight_b.step()) {
+            const int32_t x = int32_t(x0 + i);
+            const uint32_t z = flat_z ? uint32_t(a.z) : uint32_t(depth_quotient.quotient);
+            uint16_t* stored = depth_row != nullptr ? depth_row + x : nullptr;
             if (stored != nullptr && !depth_passes(state.z_func, z, *stored))
                 continue;
 
             // Perspective: weights over w, normalised once, then every attribute is a weighted sum.
-            const Wide qa = Wide(wa) * a.rhw, qb = Wide(wb) * b.rhw, qc = Wide(wc) * c.rhw;
-            const Wide q = qa + qb + qc;
-            const int64_t ba = int64_t((qa * BARY_ONE + q / 2) / q);
-            const int64_t bb = int64_t((qb * BARY_ONE + q / 2) / q);
+            int64_t ba, bb;
+            if (one_w) {
+                ba = weight_a.quotient;
+                bb = weight_b.quotient;
+            } else {
+                const Wide qa = Wide(wa) * a.rhw, qb = Wide(wb) * b.rhw, qc = Wide(wc) * c.rhw;
+                const Wide q = qa + qb + qc;
+                if (q <= Wide(INT64_MAX)) {
+                    ba = divide_wide(qa * BARY_ONE + q / 2, int64_t(q));
+                    bb = divide_wide(qb * BARY_ONE + q / 2, int64_t(q));
+                } else {
+                    ba = int64_t((qa * BARY_ONE + q / 2) / q);
+                    bb = int64_t((qb * BARY_ONE + q / 2) / q);
+                }
+            }
             const int64_t bc = BARY_ONE - ba - bb;
             auto attribute = [&](int64_t va, int64_t vb, int64_t vc) {
                 const Wide sum = Wide(ba) * va + Wide(bb) * vb + Wide(bc) * vc + (BARY_ONE >> 1);
                 return int64_t(sum >> BARY_BITS);
             };
+            auto narrow_attribute = [&](int64_t va, int64_t vb, int64_t vc) {
+                return (ba * va + bb * vb + bc * vc + (BARY_ONE >> 1)) >> BARY_BITS;
+            };
             int32_t colour[8];
-            for (int i = 0; i < 8; ++i)
-                colour[i] =
-                    int32_t(std::clamp<int64_t>((attribute(a.c[i], b.c[i], c.c[i]) + 128) >> 8, 0, 255));
+            for (int k = 0; k < 8; ++k)
+                colour[k] = flat_colour[k]
+                                ? flat_value[k]
+                                : int32_t(std::clamp<int64_t>(
+                                      (narrow_attribute(a.c[k], b.c[k], c.c[k]) + 128) >> 8, 0, 255));
             const Channels diffuse{colour[0], colour[1], colour[2], colour[3]};
             Channels tex{};
             if (textured) {
-                tex =
-                    sample(*texture, attribute(a.u, b.u, c.u), attribute(a.v, b.v, c.v), state.linear, keyed);
+                const int64_t u = narrow_uv ? narrow_attribute(a.u, b.u, c.u) : attribute(a.u, b.u, c.u);
+                const int64_t v = narrow_uv ? narrow_attribute(a.v, b.v, c.v) : attribute(a.v, b.v, c.v);
+                tex = sample(*texture, u, v, state.linear, keyed);
                 if (keyed && tex.a == 0)
                     continue;
             }
@@ -293,7 +446,7 @@ void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterSt
                 out.b = std::min(255, out.b + colour[7]);
             }
             if (state.blend) {
-                const Channels dst = split(raster_read_argb(target, x, y));
+                const Channels dst = split(decode(target.format, read_pixel(target, x, y)));
                 auto blend = [&](int32_t s, int32_t d, bool alpha_channel) {
                     const int32_t fs = factor(state.source_blend, s, out.a, d, dst.a, alpha_channel);
                     const int32_t fd = factor(state.destination_blend, s, out.a, d, dst.a, alpha_channel);
@@ -302,7 +455,7 @@ void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterSt
                 out = {blend(out.a, dst.a, true), blend(out.r, dst.r, false), blend(out.g, dst.g, false),
                        blend(out.b, dst.b, false)};
             }
-            store_pixel(target, x, y, raster_encode(target.format, join(out)));
+            store_pixel(target, x, y, encode(target.format, join(out)));
             if (stored != nullptr && state.z_write)
                 *stored = uint16_t(z);
         }
@@ -316,53 +469,19 @@ uint32_t raster_bytes_per_pixel(RasterFormat format) {
 }
 
 uint32_t raster_encode(RasterFormat format, uint32_t argb) {
-    const Channels c = split(argb);
-    switch (format) {
-    case RasterFormat::Rgb565:
-        return uint32_t(to_bits(c.r, 31) << 11 | to_bits(c.g, 63) << 5 | to_bits(c.b, 31));
-    case RasterFormat::Argb1555:
-        return uint32_t((c.a >= 128 ? 0x8000 : 0) | to_bits(c.r, 31) << 10 | to_bits(c.g, 31) << 5 |
-                        to_bits(c.b, 31));
-    case RasterFormat::Argb4444:
-        return uint32_t(to_bits(c.a, 15) << 12 | to_bits(c.r, 15) << 8 | to_bits(c.g, 15) << 4 |
-                        to_bits(c.b, 15));
-    case RasterFormat::Argb8888:
-        return argb;
-    case RasterFormat::Xrgb8888:
-        return argb & 0xFFFFFF;
-    }
-    return 0;
+    return encode(format, argb);
 }
 
 uint32_t raster_decode(RasterFormat format, uint32_t pixel) {
-    switch (format) {
-    case RasterFormat::Rgb565:
-        return join({255, from_bits(int32_t(pixel >> 11) & 31, 5), from_bits(int32_t(pixel >> 5) & 63, 6),
-                     from_bits(int32_t(pixel) & 31, 5)});
-    case RasterFormat::Argb1555:
-        return join({(pixel & 0x8000) != 0 ? 255 : 0, from_bits(int32_t(pixel >> 10) & 31, 5),
-                     from_bits(int32_t(pixel >> 5) & 31, 5), from_bits(int32_t(pixel) & 31, 5)});
-    case RasterFormat::Argb4444:
-        return join({int32_t(pixel >> 12 & 15) * 17, int32_t(pixel >> 8 & 15) * 17,
-                     int32_t(pixel >> 4 & 15) * 17, int32_t(pixel & 15) * 17});
-    case RasterFormat::Argb8888:
-        return pixel;
-    case RasterFormat::Xrgb8888:
-        return pixel | 0xFF000000u;
-    }
-    return 0;
+    return decode(format, pixel);
 }
 
 uint32_t raster_pixel(const RasterImage& image, int32_t x, int32_t y) {
-    const uint8_t* p =
-        image.pixels + int64_t(y) * image.pitch + int64_t(x) * raster_bytes_per_pixel(image.format);
-    if (raster_bytes_per_pixel(image.format) == 2)
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return read_pixel(image, x, y);
 }
 
 uint32_t raster_read_argb(const RasterImage& image, int32_t x, int32_t y) {
-    return raster_decode(image.format, raster_pixel(image, x, y));
+    return decode(image.format, read_pixel(image, x, y));
 }
 
 void raster_clear(const RasterImage& target, RasterDepth* depth, int32_t x, int32_t y, int32_t width,

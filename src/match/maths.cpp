@@ -167,13 +167,33 @@ void sort_by_long_key(PlayerRef* list, int32_t* keys, int16_t count) {
     insertion_sort(list, keys, count);
 }
 
+namespace {
+
+// One step of the register, a bit at a time.
+constexpr uint32_t step_random_bit(uint32_t state) {
+    return (state & 0x80000000u) != 0 ? ((state ^ RANDOM_FEEDBACK) << 1) | 1u : state << 1;
+}
+
+// A step is linear in the state's bits (its feedback is XORed in when the top bit is set), and the low
+// 24 bits only shift in eight steps: what the top byte feeds back is looked up once for all eight.
+constexpr std::array<uint32_t, 256> random_feedback_by_top_byte = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t state = b << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            state = step_random_bit(state);
+        table[b] = state;
+    }
+    return table;
+}();
+
+} // namespace
+
 uint32_t step_random_state(uint32_t state) {
     // A zero state would never leave zero; whoever stored it, the stream starts again from the seed.
     if (state == 0)
         state = RANDOM_SEED;
-    for (int bit = 0; bit < 8; ++bit)
-        state = (state & 0x80000000u) != 0 ? ((state ^ RANDOM_FEEDBACK) << 1) | 1u : state << 1;
-    return state;
+    return (state << 8) ^ random_feedback_by_top_byte[state >> 24];
 }
 
 void seed_random() {

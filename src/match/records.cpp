@@ -37,24 +37,6 @@ PlayerRef official_ref(int index) {
     return FIRST_OFFICIAL_REF + static_cast<PlayerRef>(index);
 }
 
-PlayerRef ref_of(const MatchPlayer& player) {
-    // By address: the record is either a slot of a team's array, an official's, or none of the block's.
-    const auto at = reinterpret_cast<uintptr_t>(&player);
-    auto index_in = [at](const PlayerSlot* slots, int count) {
-        const auto first = reinterpret_cast<uintptr_t>(&slots[0].player);
-        if (at < first || at >= first + count * sizeof(PlayerSlot) || (at - first) % sizeof(PlayerSlot) != 0)
-            return -1;
-        return static_cast<int>((at - first) / sizeof(PlayerSlot));
-    };
-    for (int team = 0; team < TEAM_COUNT; ++team) {
-        const int slot = index_in(match_state.teams[team].players, TEAM_SLOTS);
-        if (slot >= 0)
-            return player_ref(team, slot);
-    }
-    const int index = index_in(match_state.officials, OFFICIAL_COUNT);
-    return index >= 0 ? official_ref(index) : NO_PLAYER;
-}
-
 TeamRef team_ref(int team) {
     return team >= 0 && team < TEAM_COUNT ? static_cast<TeamRef>(team + 1) : NO_TEAM;
 }

@@ -883,8 +883,23 @@ inline MatchPlayer* player_at(PlayerRef ref) {
         return &match_state.officials[ref - first_official].player;
     return nullptr;
 }
-// The handle of a record of the block (0 for any other address).
-PlayerRef ref_of(const MatchPlayer& player);
+// The handle of a record of the block (0 for any other address). Inline: the motion and the AI ask it
+// for every man every tick.
+inline PlayerRef ref_of(const MatchPlayer& player) {
+    constexpr uintptr_t slot_bytes = sizeof(PlayerSlot);
+    const auto at = reinterpret_cast<uintptr_t>(&player);
+    for (int team = 0; team < TEAM_COUNT; ++team) {
+        const uintptr_t offset = at - reinterpret_cast<uintptr_t>(&match_state.teams[team].players[0].player);
+        if (offset < TEAM_SLOTS * slot_bytes)
+            return offset % slot_bytes == 0
+                       ? static_cast<PlayerRef>(1 + team * TEAM_SLOTS + offset / slot_bytes)
+                       : NO_PLAYER;
+    }
+    const uintptr_t offset = at - reinterpret_cast<uintptr_t>(&match_state.officials[0].player);
+    if (offset < OFFICIAL_COUNT * slot_bytes && offset % slot_bytes == 0)
+        return static_cast<PlayerRef>(1 + MAX_ACTIVE_PLAYERS + offset / slot_bytes);
+    return NO_PLAYER;
+}
 TeamRef team_ref(int team);
 inline MatchTeam* team_at(TeamRef ref) {
     return ref >= 1 && ref <= static_cast<TeamRef>(TEAM_COUNT) ? &match_state.teams[ref - 1] : nullptr;

@@ -92,44 +92,75 @@ struct HandedOut {
 
 } // namespace
 
-BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
+namespace {
+
+// Where a man's slots of a table lie (null for none), and which entry of `handed_out` covers them.
+BallOption* locate_slots(const MatchPlayer& p, OptionTable table, int& n, bool*& mark) {
     BallOptionTables& t = ball_option_tables;
-    int n = 0;
-    BallOption* slots = nullptr;
+    n = 0;
+    mark = nullptr;
     if (table == OptionTable::Official) {
-        if (match::is_official(p)) {
-            slots = t.officials[p.position & (OFFICIAL_INDEXES - 1)];
-            n = OFFICIAL_SLOTS;
-            handed_out.any = true;
-            handed_out.officials[p.position & (OFFICIAL_INDEXES - 1)] = true;
-        }
-    } else if (const int i = player_index(p); i >= 0) {
-        handed_out.any = true;
-        handed_out.players[i] = true;
-        switch (table) {
-        case OptionTable::Catch:
-            slots = t.catches[i];
-            n = CATCH_SLOTS;
-            break;
-        case OptionTable::Gather:
-            slots = t.gathers[i];
-            n = GATHER_SLOTS;
-            break;
-        case OptionTable::Pickup:
-            slots = t.pickups[i];
-            n = PICKUP_SLOTS;
-            break;
-        case OptionTable::TapOn:
-            slots = t.tap_ons[i];
-            n = TAP_ON_SLOTS;
-            break;
-        case OptionTable::Official:
-            break;
-        }
+        if (!match::is_official(p))
+            return nullptr;
+        const int i = p.position & (OFFICIAL_INDEXES - 1);
+        n = OFFICIAL_SLOTS;
+        mark = &handed_out.officials[i];
+        return t.officials[i];
     }
+    const int i = player_index(p);
+    if (i < 0)
+        return nullptr;
+    mark = &handed_out.players[i];
+    switch (table) {
+    case OptionTable::Catch:
+        n = CATCH_SLOTS;
+        return t.catches[i];
+    case OptionTable::Gather:
+        n = GATHER_SLOTS;
+        return t.gathers[i];
+    case OptionTable::Pickup:
+        n = PICKUP_SLOTS;
+        return t.pickups[i];
+    case OptionTable::TapOn:
+        n = TAP_ON_SLOTS;
+        return t.tap_ons[i];
+    case OptionTable::Official:
+        break;
+    }
+    n = 0;
+    mark = nullptr;
+    return nullptr;
+}
+
+} // namespace
+
+BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
+    BallOption* slots = option_slots_to_fill(p, table, count);
+    if (slots != nullptr)
+        note_option_slots_filled(p, table);
+    return slots;
+}
+
+const BallOption* peek_option_slots(const MatchPlayer& p, OptionTable table, int* count) {
+    return option_slots_to_fill(p, table, count);
+}
+
+BallOption* option_slots_to_fill(const MatchPlayer& p, OptionTable table, int* count) {
+    int n = 0;
+    bool* mark = nullptr;
+    BallOption* slots = locate_slots(p, table, n, mark);
     if (count != nullptr)
         *count = n;
     return slots;
+}
+
+void note_option_slots_filled(const MatchPlayer& p, OptionTable table) {
+    int n = 0;
+    bool* mark = nullptr;
+    if (locate_slots(p, table, n, mark) != nullptr && mark != nullptr) {
+        handed_out.any = true;
+        *mark = true;
+    }
 }
 
 void clear_option_slots(const MatchPlayer& p, OptionTable table) {
@@ -162,7 +193,7 @@ void start_best_option_a(MatchPlayer& p) {
         ((ball.state & match::BALL_AIMED_KICK) != 0 && match::whole(ball.z) > CATCH_HEIGHT_LIMIT))
         return;
     int n = 0;
-    const BallOption* slots = option_slots(p, OptionTable::Catch, &n);
+    const BallOption* slots = peek_option_slots(p, OptionTable::Catch, &n);
     if (slots == nullptr)
         return;
     // The highest rating among the used slots only: an unused slot holds nothing to run.
@@ -205,7 +236,7 @@ void start_best_option_b(MatchPlayer& p) {
             return;
     }
     int n = 0;
-    const BallOption* slots = option_slots(p, OptionTable::Gather, &n);
+    const BallOption* slots = peek_option_slots(p, OptionTable::Gather, &n);
     if (slots == nullptr)
         return;
     if (const BallOption* best = nearest_to_two(slots, n); best != nullptr)
@@ -218,7 +249,7 @@ void start_best_option_c(MatchPlayer& p) {
         (match::match_state.ball.state & match::BALL_AT_REST) == 0)
         return;
     int n = 0;
-    const BallOption* slots = option_slots(p, OptionTable::Pickup, &n);
+    const BallOption* slots = peek_option_slots(p, OptionTable::Pickup, &n);
     if (slots == nullptr)
         return;
     if (const BallOption* best = nearest_to_two(slots, n); best != nullptr) {
@@ -232,7 +263,7 @@ void start_best_option_d(MatchPlayer& u) {
     if (u.ai_state != 1 || (u.flags & OPTION_STARTED_FLAGS) != 0)
         return;
     int n = 0;
-    const BallOption* slots = option_slots(u, OptionTable::Official, &n);
+    const BallOption* slots = peek_option_slots(u, OptionTable::Official, &n);
     if (slots == nullptr)
         return;
     if (const BallOption* best = nearest_to_two(slots, n); best != nullptr)
@@ -249,7 +280,7 @@ constexpr uint32_t TAP_RECEIVER_RUN = 3;
 
 bool has_used_slot(const MatchPlayer& p, OptionTable table) {
     int n = 0;
-    const BallOption* slots = option_slots(p, table, &n);
+    const BallOption* slots = peek_option_slots(p, table, &n);
     for (int i = 0; slots != nullptr && i < n; ++i)
         if (slots[i].used != 0)
             return true;
@@ -338,7 +369,7 @@ void start_best_option_e(MatchPlayer& p) {
             return;
         const TapOnPass& pass = tap_on_passes.entries[chosen];
         MatchPlayer* mate = match::player_at(pass.mate);
-        const BallOption* slots = option_slots(p, OptionTable::TapOn);
+        const BallOption* slots = peek_option_slots(p, OptionTable::TapOn);
         if (mate == nullptr || slots == nullptr)
             return;
         p.target_player = pass.mate;

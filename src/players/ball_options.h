@@ -45,7 +45,14 @@ extern BallOptionTables ball_option_tables;
 
 enum class OptionTable { Catch, Gather, Pickup, Official, TapOn };
 // A man's slots of a table; null for a man with none (a bench slot, an official in a players' table).
+// Slots handed out here are emptied by the next `clear_ball_option_slots`.
 BallOption* option_slots(const match::MatchPlayer& player, OptionTable table, int* count = nullptr);
+// The same slots only to read: a look alone leaves nothing for the next emptying to clear.
+const BallOption* peek_option_slots(const match::MatchPlayer& player, OptionTable table,
+                                    int* count = nullptr);
+// The slots for a planner that may fill none; it calls `note_option_slots_filled` once it fills one.
+BallOption* option_slots_to_fill(const match::MatchPlayer& player, OptionTable table, int* count = nullptr);
+void note_option_slots_filled(const match::MatchPlayer& player, OptionTable table);
 void clear_option_slots(const match::MatchPlayer& player, OptionTable table);
 // Empties every table.
 void clear_ball_option_slots();

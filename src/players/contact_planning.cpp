@@ -185,6 +185,7 @@ struct PredictionIndex {
     int32_t head = 0;
     int32_t tail = 0;
     int count = 0;
+    int next_first = 0; // where the next run starts; the runs are cut only as far as a search needs them
     PredictionRun runs[match::PREDICTION_STEPS];
     PredictionAnswer answers[PREDICTION_ANSWERS];
 };
@@ -194,29 +195,35 @@ int32_t height_at(int i) {
     return match::ball_flight.ball_prediction[i][1];
 }
 
+// Cuts the next monotone run; false when the runs already reach the last step.
+bool extend_prediction_index(PredictionIndex& ix) {
+    const int first = ix.next_first;
+    if (first >= match::PREDICTION_STEPS - 1)
+        return false;
+    int last = first + 1;
+    const bool falling = height_at(last) < height_at(first);
+    int32_t h = height_at(last);
+    if (falling) {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
+             h = next)
+            ++last;
+    } else {
+        for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
+             h = next)
+            ++last;
+    }
+    const int32_t a = height_at(first);
+    const int32_t b = height_at(last);
+    ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling, std::min(a, b),
+                           std::max(a, b)};
+    ix.next_first = last;
+    return true;
+}
+
 void build_prediction_index() {
     PredictionIndex& ix = prediction_index;
     ix.count = 0;
-    int first = 0;
-    while (first < match::PREDICTION_STEPS - 1) {
-        int last = first + 1;
-        const bool falling = height_at(last) < height_at(first);
-        int32_t h = height_at(last);
-        if (falling) {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) <= h;
-                 h = next)
-                ++last;
-        } else {
-            for (int32_t next = 0; last + 1 < match::PREDICTION_STEPS && (next = height_at(last + 1)) >= h;
-                 h = next)
-                ++last;
-        }
-        const int32_t a = height_at(first);
-        const int32_t b = height_at(last);
-        ix.runs[ix.count++] = {static_cast<int16_t>(first), static_cast<int16_t>(last), falling,
-                               std::min(a, b), std::max(a, b)};
-        first = last;
-    }
+    ix.next_first = 0;
     ix.generation = match::ball_flight.generation;
     if (++ix.build == 0)
         ix.build = 1;
@@ -327,36 +334,65 @@ struct ManPlan {
     }
 };
 
-// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it.
-void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
+// A candidate's contact step and animation rate depend on its contact height and frame alone, so every
+// man of a body type shares them: each is worked out once a prediction.
+struct EntryStep {
+    uint32_t build = 0;
+    int32_t height = 0;
+    int32_t contact_frame = 0;
+    int32_t n = -1;
+    double q = 0.0;
+};
+constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPoint);
+static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
+EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
+
+const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame) {
+    static EntryStep scratch; // an entry from outside the tables is worked out each time
+    const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
+                                        reinterpret_cast<uintptr_t>(&action_anim_tables)) /
+                    sizeof(ActionAnimPoint);
+    EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
+    const uint32_t build = current_index().build;
+    if (&known != &scratch && known.build == build && known.height == height &&
+        known.contact_frame == contact_frame)
+        return known;
+    known.n = prediction_step_at_height(height);
+    known.q = known.n >= 1 ? contact_frame * 3.1 / known.n : 0.0;
+    known.build = build;
+    known.height = height;
+    known.contact_frame = contact_frame;
+    return known;
+}
+
+// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
+// says whether it did.
+bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
                     BallOption* slots, int slot_count, uint32_t kind = 0) {
     const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    int32_t n = prediction_step_at_height(match::from_whole(offset[1]));
-
+    const EntryStep& known = entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame);
+    int32_t n = known.n;
+    double q = known.q;
     if (n < 1) {
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
-            return;
+            return false;
         n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
         if (n < 1 || n >= match::PREDICTION_STEPS)
-            return;
+            return false;
+        q = contact_frame * 3.1 / n;
     }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry. A
-    // rate plainly out of bounds is refused without the division; one near a bound is settled by it.
-    const double span = contact_frame * 3.1;
-    if (span < limits.q_low * n * (1.0 - 1e-9) || span > limits.q_high * n * (1.0 + 1e-9))
-        return;
-    const double q = span / n;
+    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
     if (q < limits.q_low || q > limits.q_high)
-        return;
+        return false;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
     const uint8_t direction = man.direction(p, n, bx, by);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
-        return;
+        return false;
     const FacingTrig& turn = facing_trig[direction];
     const double ox = offset[0] * turn.c + offset[2] * turn.s;
     const double oy = -offset[0] * turn.s + offset[2] * turn.c;
@@ -369,14 +405,14 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         const double across_y = by - spot_y;
         if (std::fabs(across_x) > limits.spot_reach || std::fabs(across_y) > limits.spot_reach ||
             std::hypot(across_x, across_y) > limits.spot_reach)
-            return;
+            return false;
     }
     const double step_x = (at[0] - spot_x * 65536.0) / n;
     const double step_y = (at[2] - spot_y * 65536.0) / n;
     const double r =
         ready ? 1.0 : std::hypot(step_x, step_y) / 65536.0 / own_speed(entry.anim, entry.bone, contact_frame);
     if (r < limits.r_low || r > limits.r_high)
-        return;
+        return false;
     for (int i = 0; i < slot_count; ++i) {
         if (slots[i].used != 0)
             continue;
@@ -392,8 +428,9 @@ void plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
         o.distance = static_cast<uint32_t>(std::lround(std::hypot(spot_x - p.x, spot_y - p.y)));
         o.run_ratio = r;
         o.anim_rate = q;
-        return;
+        return true;
     }
+    return false;
 }
 
 constexpr PlannerLimits CATCH_LIMITS{1.2, 3.0, 0.0, 1.6, 256, false, 0.0};
@@ -424,7 +461,7 @@ int32_t prediction_step_at_height(int32_t h) {
     if (answer.build == ix.build && answer.height == h)
         return answer.step;
     int32_t found = -1;
-    for (int i = 0; i < ix.count && found < 0; ++i) {
+    for (int i = 0; found < 0 && (i < ix.count || extend_prediction_index(ix)); ++i) {
         const PredictionRun& run = ix.runs[i];
         if (h < run.low || h > run.high)
             continue;
@@ -441,32 +478,51 @@ void invalidate_prediction_index() {
 void plan_player_intercepts(MatchPlayer& p) {
     ManPlan man(p);
     int n = 0;
-    if (BallOption* slots = option_slots(p, OptionTable::Pickup, &n); slots != nullptr)
+    // Most men fill nothing: only a filled table is owed an emptying.
+    auto planned = [&p](OptionTable table, bool filled) {
+        if (filled)
+            note_option_slots_filled(p, table);
+    };
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+        bool filled = false;
         for (int i = 0; i < 2; ++i)
-            plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n);
-    if (BallOption* slots = option_slots(p, OptionTable::Gather, &n); slots != nullptr)
-        plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n);
-    if (BallOption* slots = option_slots(p, OptionTable::TapOn, &n); slots != nullptr)
+            filled = plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
+        planned(OptionTable::Pickup, filled);
+    }
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Gather, &n); slots != nullptr)
+        planned(OptionTable::Gather,
+                plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr) {
+        bool filled = false;
         for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
-            plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim));
-    if (BallOption* slots = option_slots(p, OptionTable::Catch, &n); slots != nullptr) {
+            filled = plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim)) ||
+                     filled;
+        planned(OptionTable::TapOn, filled);
+    }
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = man.ready;
         const int first = ready ? 0 : 3;
         const int last = p.ball_claim != 0 ? first + 2 : first + 3;
         PlannerLimits limits = CATCH_LIMITS;
         if (ready)
             limits.r_high = 3.0;
+        bool filled = false;
         for (int i = first; i < last; ++i)
-            plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n);
+            filled = plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n) || filled;
+        planned(OptionTable::Catch, filled);
     }
 }
 
 void plan_ball_contact(MatchPlayer& u) {
     ManPlan man(u);
     int n = 0;
-    if (BallOption* slots = option_slots(u, OptionTable::Official, &n); slots != nullptr)
+    if (BallOption* slots = option_slots_to_fill(u, OptionTable::Official, &n); slots != nullptr) {
+        bool filled = false;
         for (int i = 0; i < 2; ++i)
-            plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n);
+            filled = plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n) || filled;
+        if (filled)
+            note_option_slots_filled(u, OptionTable::Official);
+    }
 }
 
 namespace {
@@ -911,7 +967,7 @@ int choose_tap_on_pass(MatchPlayer& p) {
     if (t < 0 || t >= match::TEAM_COUNT)
         return -1;
     int n = 0;
-    const BallOption* slots = option_slots(p, OptionTable::TapOn, &n);
+    const BallOption* slots = peek_option_slots(p, OptionTable::TapOn, &n);
     if (slots == nullptr)
         return -1;
     for (int s = 0; s < n; ++s) {

@@ -101,9 +101,10 @@ bool is_human(const MatchPlayer& p) {
 }
 
 bool in_scuffle(const MatchPlayer& p) {
-    const match::PlayerRef ref = match::ref_of(p);
-    return ref != match::NO_PLAYER &&
-           (match_state.globals.fighters[0] == ref || match_state.globals.fighters[1] == ref);
+    const match::PlayerRef a = match_state.globals.fighters[0];
+    const match::PlayerRef b = match_state.globals.fighters[1];
+    return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
+           (b != match::NO_PLAYER && match::player_at(b) == &p);
 }
 
 int team_database_index(const MatchPlayer& p) {

@@ -244,8 +244,11 @@ const char* club_name(int team) {
 }
 
 void queue_panel_piece(int32_t piece, int32_t x, int32_t y, uint32_t depth) {
+    // The hardware text is drawn between the two layers: a panel under text goes in the lower one.
+    const uint32_t flags = app::switches.hardware_sprite_mode != 0 ? gfx2d::FLAG_SECOND_LAYER : 0;
     if (const gfx2d::SpriteHandle sprite = panel_sprite(piece); sprite != 0)
-        gfx2d::add_sprite_ex_if_enabled(reinterpret_cast<const uint8_t*>(sprite), x, y, 0, depth, 256, 0, 0);
+        gfx2d::add_sprite_ex_if_enabled(reinterpret_cast<const uint8_t*>(sprite), x, y, flags, depth, 256, 0,
+                                        0);
     ++hud_state.overlay_sprite_count;
 }
 

@@ -13,6 +13,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 #include "presentation/replay.h"
 
 namespace orb::presentation {
@@ -99,6 +100,8 @@ void render_match_frame_hw() {
             draw_hud();
         if (replay_viewing != 0)
             draw_replay_panel();
+        if (is_alpha_radar_visible != 0)
+            draw_radar_hw();
         hwdisplay::hw_begin_scene();
         hwdisplay::draw_hw_scene();
         hwdisplay::hw_end_scene();

@@ -27,9 +27,6 @@ int32_t load_panels() {
     // A set-up run again without its teardown between would otherwise hold a second bank.
     free_panels();
     const char* name = app::switches.hardware_mode != 0 ? PANELS_HW_SET : data_set::PANELS_SET;
-    // The data set carries no hardware bank; the hardware display, never taken, goes without panels.
-    if (app::switches.hardware_mode != 0 && platform::file_exists(gfx2d::sprite_bank_name(name).c_str()) == 0)
-        return panels.slot;
     panels.slot = gfx2d::load_sprite_set(name, panels.pieces, std::size(panels.pieces));
     return panels.slot;
 }

@@ -13,7 +13,7 @@ namespace orb::presentation {
 
 inline constexpr int32_t MATCH_FONT_SLOTS = 5;
 inline constexpr int32_t MATCH_FONT_FIRST_ID = 16;
-inline constexpr const char* PANELS_HW_SET = "game_gfx\\hardware\\panels.sph";
+inline constexpr const char* PANELS_HW_SET = data_set::PANELS_HW_SET;
 
 struct PanelState {
     int32_t slot = gfx2d::NO_SPRITE_SET;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "app/data_set.h"
+#include "gfx2d/draw_lists.h"
+#include "gfx2d/fonts.h"
 #include "gfx2d/palette_map.h"
 #include "gfx2d/trig.h"
 #include "match/ball.h"
@@ -21,6 +24,7 @@
 #include "players/human_control.h"
 #include "presentation/cameras.h"
 #include "presentation/match_loop.h"
+#include "presentation/panels.h"
 #include "presentation/stubs.h"
 
 namespace orb::presentation {
@@ -143,6 +147,69 @@ void draw_radar_into(uint8_t* screen, int32_t pitch, int32_t width, int32_t heig
     for (const auto& post : POSTS) {
         rotated(radar, post[0] * 200 / 19200, post[1] * 133 / 12800, &column, &row);
         page.fill(column - 1, row - 2, 4, 4, post[0] > 0 ? pm::RADAR_AWAY_DOT : pm::RADAR_HOME_DOT);
+    }
+}
+
+namespace {
+
+bool radar_hidden_phase(uint8_t phase) {
+    return phase == 10 || phase == 11 || phase == 19 || phase == 20 || phase == 52 || phase == 57;
+}
+
+void queue_radar_piece(int32_t piece, int32_t x, int32_t y, uint32_t alpha) {
+    if (const gfx2d::SpriteHandle sprite = panel_sprite(piece); sprite != 0)
+        gfx2d::add_sprite_ex_if_enabled(reinterpret_cast<const uint8_t*>(sprite), x, y, gfx2d::PRINT_KIND,
+                                        RADAR_HW_DEPTH, 256, 0, alpha);
+}
+
+} // namespace
+
+void radar_hw_point(int32_t x, int32_t y, int32_t* column, int32_t* row) {
+    // A 192 x 128 map: the field's half length 96 pixels, its half width 64.
+    *column = static_cast<int32_t>(std::lround(x * 0.390625 * 192 * 0.00005208333333333334)) + RADAR_HW_CENTRE_X;
+    *row = RADAR_HW_CENTRE_Y - static_cast<int32_t>(std::lround(y * 0.390625 * 128 * 0.000078125));
+}
+
+void draw_radar_hw() {
+    namespace pieces = data_set::panel_pieces;
+    const match::MatchState& state = match::match_state;
+    uint32_t& fade = match_loop.radar_fade;
+    if (radar_hidden_phase(state.phase))
+        fade = fade > 4 ? fade - 4 : 0;
+    else
+        fade = std::min<uint32_t>(fade + 4, 128);
+    if (fade == 0)
+        return;
+    const uint32_t dots = std::min<uint32_t>(2 * fade, 255);
+    queue_radar_piece(pieces::RADAR_BACKGROUND, RADAR_HW_LEFT, RADAR_HW_TOP, fade);
+    const auto place = [&](const match::MatchPlayer& man, int32_t piece) {
+        if (match::inside_field(man.x, man.y) == 0)
+            return;
+        int32_t column = 0, row = 0;
+        radar_hw_point(man.x, man.y, &column, &row);
+        queue_radar_piece(piece, column, row, dots);
+    };
+    const match::MatchPlayer* carrier = match::player_at(state.roles.ball_carrier);
+    const int32_t per_team = match::used_team_slots();
+    for (int t = 0; t < match::TEAM_COUNT; ++t)
+        for (int slot = 0; slot < per_team; ++slot) {
+            const match::MatchPlayer& man = state.teams[t].players[slot].player;
+            place(man, &man == carrier ? pieces::RADAR_CARRIER_DOT
+                                       : t == 0 ? pieces::RADAR_HOME_DOT : pieces::RADAR_AWAY_DOT);
+        }
+    const match::MatchPlayer* holding = match::player_at(state.roles.ball_official);
+    for (const match::PlayerSlot& official : state.officials)
+        place(official.player,
+              &official.player == holding ? pieces::RADAR_OFFICIAL_BALL_DOT : pieces::RADAR_OFFICIAL_DOT);
+    // The ball itself only while nobody holds it.
+    if (carrier == nullptr && holding == nullptr) {
+        const auto bx = static_cast<int16_t>(state.ball.x >> 16);
+        const auto by = static_cast<int16_t>(state.ball.y >> 16);
+        if (match::inside_field(bx, by) != 0) {
+            int32_t column = 0, row = 0;
+            radar_hw_point(bx, by, &column, &row);
+            queue_radar_piece(pieces::RADAR_BALL, column, row, dots);
+        }
     }
 }
 

@@ -29,6 +29,17 @@ void radar_pixel(const RadarPlacement& radar, int32_t x, int32_t y, int32_t* col
 void draw_radar();
 void draw_radar_into(uint8_t* screen, int32_t pitch, int32_t width, int32_t height);
 
+// The hardware display's radar: the panel bank's background and dot sprites queued on the draw lists,
+// fading in by 4 a frame to 128 (and out in the stoppages that hide it).
+inline constexpr int32_t RADAR_HW_LEFT = 432;
+inline constexpr int32_t RADAR_HW_TOP = 10;
+inline constexpr int32_t RADAR_HW_CENTRE_X = 528;
+inline constexpr int32_t RADAR_HW_CENTRE_Y = 74;
+inline constexpr uint32_t RADAR_HW_DEPTH = 200;
+void draw_radar_hw();
+// Where a world point's dot stands on the hardware radar.
+void radar_hw_point(int32_t x, int32_t y, int32_t* column, int32_t* row);
+
 // Into the locked page: the markers on the grass and the carrier's option arrows.
 void draw_ground_markers(uint8_t* screen);
 void draw_carrier_arrows(uint8_t* screen);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,43 @@ std::vector<uint8_t> repetitive(size_t count, uint32_t seed) {
     return out;
 }
 
+// The encoder's choice made the plain way: every window position tried at every byte, the longest
+// copy kept, the nearest of equally long ones.
+std::vector<uint8_t> encode_by_full_search(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> window(LZSS_WINDOW_SIZE, 0);
+    uint32_t at = 1;
+    Stream stream;
+    size_t next = 0;
+    while (next < data.size()) {
+        const size_t ahead = std::min<size_t>(LZSS_MAX_MATCH, data.size() - next);
+        uint32_t best = 0, best_from = 0;
+        for (uint32_t back = 1; back <= LZSS_WINDOW_SIZE; ++back) {
+            const uint32_t from = (at - back) % LZSS_WINDOW_SIZE;
+            if (from == 0)
+                continue;
+            uint32_t length = 0;
+            // A copy that reaches the write position reads the bytes it has just made.
+            while (length < ahead && (length < back ? window[(from + length) % LZSS_WINDOW_SIZE]
+                                                    : data[next + length - back]) == data[next + length])
+                ++length;
+            if (length > best) {
+                best = length;
+                best_from = from;
+            }
+        }
+        const size_t taken = best >= LZSS_MIN_MATCH ? best : 1;
+        if (best >= LZSS_MIN_MATCH)
+            stream.copy(best_from, best);
+        else
+            stream.literal(data[next]);
+        for (size_t index = 0; index < taken; ++index) {
+            window[at] = data[next++];
+            at = (at + 1) % LZSS_WINDOW_SIZE;
+        }
+    }
+    return stream.end().bytes();
+}
+
 bool descriptor_open(int fd) {
     return ::fcntl(fd, F_GETFD) != -1;
 }
@@ -110,6 +148,9 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
     // The second "XY" matches only at window position 0, which the stream cannot name.
     for (const char* tail : {"XY", "XY"})
         only_at_zero.insert(only_at_zero.end(), tail, tail + 2);
+    std::vector<uint8_t> few_letters = pseudo_random(12000, 3);
+    for (uint8_t& byte : few_letters)
+        byte &= 3;
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -123,6 +164,7 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
         {"pseudo-random", pseudo_random(9000, 7)},
         {"match only at window position 0", only_at_zero},
         {"repeats near and far", repetitive(20000, 5)},
+        {"four letters, many equal copies", few_letters},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +177,11 @@ TEST(Lzss, EncoderAndDecoderRoundTrip) {
         EXPECT_EQ(result.status, LzssStatus::Complete);
         out.resize(result.length);
         EXPECT_EQ(out, c.data);
+    }
+    // The search finds exactly the copies a search of the whole window finds.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lzss_encode(c.data), encode_by_full_search(c.data));
     }
     // Repeats are found: long runs and repeated text shrink well below their size.
     EXPECT_LT(lzss_encode(std::vector<uint8_t>(4097, 0xEE)).size(), 600u);

@@ -29,6 +29,17 @@ TEST_F(MatchMaths, RandomStreamsStepEightBitsACall) {
     EXPECT_EQ(step_random_state(0x80000000u), expected);
     EXPECT_EQ(step_random_state(0x80000000u) & 0x80u, 0x80u); // the first step shifted a 1 in
 
+    // Every top byte under a few low patterns (which only shift): eight single-bit steps each.
+    for (uint32_t top = 0; top < 256; ++top)
+        for (uint32_t low : {0x000001u, 0x5a5a5au, 0xffffffu, 0x800000u, 0x400000u}) {
+            const uint32_t state = (top << 24) | low;
+            uint32_t bitwise = state;
+            for (int bit = 0; bit < 8; ++bit)
+                bitwise =
+                    (bitwise & 0x80000000u) != 0 ? ((bitwise ^ RANDOM_FEEDBACK) << 1) | 1u : bitwise << 1;
+            ASSERT_EQ(step_random_state(state), bitwise) << std::hex << state;
+        }
+
     // The ball stream is separate: drawing from one leaves the other alone.
     match_state.random.main = 5;
     match_state.random.ball = 1;

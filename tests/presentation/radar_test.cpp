@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/data_set.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/palette_map.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
@@ -13,6 +15,8 @@
 #include "match/setup.h"
 #include "platform/controllers.h"
 #include "presentation/cameras.h"
+#include "presentation/match_loop.h"
+#include "presentation/panels.h"
 #include "presentation/radar.h"
 #include "presentation/stubs.h"
 
@@ -384,4 +388,91 @@ TEST_F(GroundMarkers, CarrierArrowsOnePerEighthTheChosenKickAloneAndTurningWithT
     man.controller = 1;
     presentation::replay_viewing = 1;
     EXPECT_EQ(count(arrows(), 202), 0);
+}
+
+namespace {
+
+// The hardware display's radar queues sprites of the panel bank; stand-in handles name the pieces.
+class HardwareRadar : public Radar {
+protected:
+    void SetUp() override {
+        Radar::SetUp();
+        gfx2d::reset_draw_list_state();
+        presentation::reset_match_loop();
+        presentation::reset_panels();
+        presentation::panels.slot = 0;
+        for (int32_t piece = 0; piece < data_set::panel_pieces::COUNT; ++piece)
+            presentation::panels.pieces[piece] = reinterpret_cast<gfx2d::SpriteHandle>(&handles[piece]);
+        match::match_state.phase = 1;
+        for (match::PlayerSlot& official : match::match_state.officials) {
+            official.player.x = 30000;
+            official.player.y = 30000;
+        }
+    }
+    void TearDown() override {
+        presentation::reset_panels();
+        presentation::reset_match_loop();
+        gfx2d::reset_draw_list_state();
+        Radar::TearDown();
+    }
+    struct Queued {
+        int32_t piece, x, y, alpha;
+        bool operator==(const Queued&) const = default;
+    };
+    // One frame's radar, as (piece, x, y, alpha) in queue order.
+    std::vector<Queued> frame() {
+        gfx2d::reset_draw_list_state();
+        presentation::draw_radar_hw();
+        std::vector<Queued> out;
+        auto& list = gfx2d::draw_lists.main_layer;
+        for (const gfx2d::DrawListEntry* e = list.begin(list.current); e != list.end(list.current); ++e) {
+            EXPECT_EQ(e->depth, presentation::RADAR_HW_DEPTH);
+            out.push_back({int32_t(e->sprite - handles), e->x, e->y, e->extra});
+        }
+        return out;
+    }
+    uint8_t handles[data_set::panel_pieces::COUNT] = {};
+};
+
+} // namespace
+
+TEST_F(HardwareRadar, ABackgroundAndADotPerManOnTheGroundFadingIn) {
+    namespace p = data_set::panel_pieces;
+    match::team_player(0, 0).x = 12288; // half way to the far end and to the wing: (576, 42)
+    match::team_player(0, 0).y = 8192;
+    using Q = Queued;
+    EXPECT_EQ(frame(), (std::vector<Q>{{p::RADAR_BACKGROUND, 432, 10, 4}, {p::RADAR_HOME_DOT, 576, 42, 8}}));
+    for (int i = 0; i < 40; ++i)
+        frame();
+    EXPECT_EQ(frame(), (std::vector<Q>{{p::RADAR_BACKGROUND, 432, 10, 128}, {p::RADAR_HOME_DOT, 576, 42, 255}}))
+        << "the fade stops at 128, the dots at 255";
+    // The stoppages that hide it take the fade back down a step a frame.
+    match::match_state.phase = 20;
+    EXPECT_EQ(frame().front().alpha, 124);
+
+    // The man with the ball has his own dot, and the ball then has none; a loose ball shows itself.
+    match::match_state.phase = 1;
+    match::MatchPlayer& away = match::team_player(1, 0);
+    away.x = -4000;
+    away.y = 1000;
+    match::match_state.ball.x = -4000 << 16;
+    match::match_state.ball.y = 1000 << 16;
+    match::match_state.roles.ball_carrier = match::ref_of(away);
+    std::vector<Q> queued = frame();
+    ASSERT_EQ(queued.size(), 3u);
+    EXPECT_EQ(queued[2], (Q{p::RADAR_CARRIER_DOT, 512, 70, 255}));
+    match::match_state.roles.ball_carrier = match::NO_PLAYER;
+    queued = frame();
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[2].piece, p::RADAR_AWAY_DOT);
+    EXPECT_EQ(queued[3], (Q{p::RADAR_BALL, 512, 70, 255}));
+
+    // An official holding the ball has the ball's dot of the officials, and the ball none.
+    match::MatchPlayer& umpire = match::match_state.officials[0].player;
+    umpire.x = 0;
+    umpire.y = 0;
+    match::match_state.roles.ball_official = match::ref_of(umpire);
+    queued = frame();
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[3], (Q{p::RADAR_OFFICIAL_BALL_DOT, 528, 74, 255}));
 }

@@ -12,6 +12,7 @@
 #include "assetgen/meshes.h"
 #include "assetgen/movie.h"
 #include "assetgen/pictures.h"
+#include "assetgen/scene.h"
 #include "assetgen/sounds.h"
 #include "assetgen/sprites.h"
 #include "assetgen/text.h"
@@ -25,7 +26,7 @@ const std::vector<Family>& families() {
         {"fonts", write_fonts}, {"pictures", write_pictures}, {"sprites", write_sprites},
         {"text", write_text},   {"models", write_models},     {"anims", write_anims},
         {"kits", write_kits},   {"sounds", write_sounds},     {"meshes", write_meshes},
-        {"movie", write_movie}, {"hwfonts", write_hw_fonts},
+        {"movie", write_movie}, {"hwfonts", write_hw_fonts}, {"scene", write_scene},
     };
     return all;
 }

@@ -1,5 +1,6 @@
 #include "assetgen/sprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -8,6 +9,8 @@
 #include "assetgen/assetgen.h"
 #include "assetgen/canvas.h"
 #include "assetgen/palettes.h"
+#include "assetgen/pictures.h"
+#include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette_map.h"
 #include "gfx2d/sprite_sets.h"
 
@@ -18,6 +21,13 @@ namespace pal = orb::gfx2d::palette_map;
 namespace {
 
 constexpr float PI = 3.14159265f;
+// Clear texels round each frame of a hardware page, so filtering never reaches a neighbour.
+constexpr int32_t HW_SPRITE_PADDING = 1;
+
+void put_u32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(uint8_t(value >> shift));
+}
 // Front-end font face for words drawn into sprites: the smallest white face.
 constexpr int32_t WORD_FACE = 5;
 
@@ -886,6 +896,84 @@ std::vector<SpriteSetDesign> sprite_set_designs() {
     return sets;
 }
 
+HwSpriteSheet build_hw_sprite_sheet(const SpriteSetDesign& set) {
+    namespace g = orb::gfx2d;
+    HwSpriteSheet sheet;
+    sheet.name = set.name;
+    if (set.name == ds::PANELS_SET)
+        sheet.name = ds::PANELS_HW_SET;
+    else if (set.name == ds::REPLAY_PANEL_SET)
+        sheet.name = ds::REPLAY_PANEL_HW_SET;
+
+    // One page size for the set: wide enough for its widest frame, at least 256, square.
+    std::vector<g::PackedSpriteHeader> headers;
+    int32_t widest = 0, tallest = 0;
+    for (const std::vector<uint8_t>& sprite : set.sprites) {
+        headers.push_back(g::read_packed_header(sprite.data()));
+        widest = std::max(widest, headers.back().width + 2 * HW_SPRITE_PADDING);
+        tallest = std::max(tallest, headers.back().rows + 2 * HW_SPRITE_PADDING);
+    }
+    int32_t side = 256;
+    while (side < widest || side < tallest)
+        side *= 2;
+    sheet.page_width = sheet.page_height = side;
+
+    // Shelves, frames in order; a frame that does not fit below the last shelf starts a page.
+    const Palette& palette = set.match ? match_colours() : menu_colours();
+    int32_t x = 0, y = 0, shelf = 0;
+    put_u32(sheet.records, uint32_t(set.sprites.size()));
+    for (size_t i = 0; i < set.sprites.size(); ++i) {
+        const g::PackedSpriteHeader& h = headers[i];
+        const int32_t w = h.width + 2 * HW_SPRITE_PADDING, ht = h.rows + 2 * HW_SPRITE_PADDING;
+        if (x + w > side) {
+            x = 0;
+            y += shelf;
+            shelf = 0;
+        }
+        if (sheet.pages.empty() || y + ht > side) {
+            sheet.pages.emplace_back(size_t(side) * size_t(side), 0u);
+            x = y = shelf = 0;
+        }
+        std::vector<uint32_t>& page = sheet.pages.back();
+        const int32_t left = x + HW_SPRITE_PADDING, top = y + HW_SPRITE_PADDING;
+        const bool blend = std::find(set.blended.begin(), set.blended.end(), int32_t(i)) != set.blended.end();
+        for (int32_t row = 0; row < h.rows; ++row)
+            for (int32_t column = 0; column < h.width; ++column) {
+                const int32_t value = g::packed_sprite_pixel(set.sprites[i].data(), column, row);
+                if (value < 0)
+                    continue;
+                uint32_t texel;
+                if (blend) {
+                    // A blend level lightens what lies beneath: white at that strength.
+                    texel = uint32_t(std::min(value, 15) * 17) << 24 | 0xFFFFFFu;
+                } else {
+                    // The palettes hold 6-bit levels, shown at four times their value.
+                    const size_t c = size_t(value) * 3;
+                    texel = 0xFF000000u | uint32_t(palette[c] * 4) << 16 | uint32_t(palette[c + 1] * 4) << 8 |
+                            uint32_t(palette[c + 2] * 4);
+                }
+                page[size_t(top + row) * size_t(side) + size_t(left + column)] = texel;
+            }
+        g::HwSpriteFrame frame;
+        frame.u_left = float(left) / float(side);
+        frame.u_right = float(left + h.width) / float(side);
+        frame.v_top = float(top) / float(side);
+        frame.v_bottom = float(top + h.rows) / float(side);
+        frame.page = uint8_t(sheet.pages.size() - 1);
+        frame.width = uint16_t(h.width);
+        frame.height = uint16_t(h.rows);
+        frame.x_offset = int16_t(h.x_offset);
+        frame.y_offset = int16_t(h.y_offset);
+        uint8_t record[g::HW_FRAME_SIZE];
+        g::write_hw_frame(record, frame);
+        put_u32(sheet.table, uint32_t(i * g::HW_FRAME_SIZE));
+        sheet.records.insert(sheet.records.end(), record, record + g::HW_FRAME_SIZE);
+        x += w;
+        shelf = std::max(shelf, ht);
+    }
+    return sheet;
+}
+
 bool write_sprites(const std::string& root) {
     for (const SpriteSetDesign& set : sprite_set_designs()) {
         std::vector<uint8_t> table;
@@ -893,6 +981,14 @@ bool write_sprites(const std::string& root) {
         if (!write_game_file(root, orb::gfx2d::sprite_bank_name(set.name), bank) ||
             !write_game_file(root, orb::gfx2d::sprite_bank_table_name(set.name), table))
             return false;
+        const HwSpriteSheet sheet = build_hw_sprite_sheet(set);
+        if (!write_game_file(root, sheet.name, sheet.records) ||
+            !write_game_file(root, orb::gfx2d::hw_sprite_table_name(sheet.name), sheet.table))
+            return false;
+        for (size_t p = 0; p < sheet.pages.size(); ++p)
+            if (!write_hw_picture(root, orb::gfx2d::hw_sprite_page_name(sheet.name, int32_t(p)), sheet.pages[p],
+                                  sheet.page_width, sheet.page_height))
+                return false;
     }
     // The general sprite file: no entries.
     std::vector<uint8_t> general(ds::GEN_SPRITES_HEADER_BYTES, 0);
