@@ -253,6 +253,11 @@ std::vector<std::string> road_of(const std::vector<std::string>& trace,
 // ten seconds resumes from half time. After the final siren each screen that follows takes one Return,
 // up to round 2's screen, where the window is closed.
 TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
+#ifdef ORB99_SANITIZED
+    // Two runs of a whole match take about two minutes of processor each in a plain build, several
+    // times that under the sanitizers: past the suite's time limit for one test.
+    GTEST_SKIP() << "a whole match twice is too long under the sanitizers";
+#endif
     constexpr int BUTTON_1 = 44;
     constexpr int LEFT = 203;
     constexpr int ROUND_TWO_SHOWN_BY = 905000;
