@@ -1,6 +1,7 @@
 #include "competition/competition.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -83,6 +84,21 @@ int slot_loser(int slot) {
 void back_up_match_teams() {
     match_team_backups[0] = match::match_state.teams[0];
     match_team_backups[1] = match::match_state.teams[1];
+    last_human_match.clubs[0] = match_settings.home_team;
+    last_human_match.clubs[1] = match_settings.away_team;
+    last_human_match.elapsed_ticks = match::match_state.globals.total_time_ticks;
+}
+
+// The post-match screens of a round talk of its last human match: the match teams are set to it, and
+// take back its figures, which the simulated matches after it and the setting of the teams overwrote.
+void show_last_human_match(int slot) {
+    const FixturePair pair = fixture(slot);
+    set_match_teams(pair.home, pair.away);
+    if (last_human_match.clubs[0] == pair.home && last_human_match.clubs[1] == pair.away) {
+        match::match_state.teams[0] = match_team_backups[0];
+        match::match_state.teams[1] = match_team_backups[1];
+        match::match_state.globals.total_time_ticks = last_human_match.elapsed_ticks;
+    }
 }
 
 // The controller set-up before a human match, until OK; false when the user abandons the round.
@@ -163,6 +179,8 @@ CompetitionState competition_state;
 uint8_t human_in_competition = 0;
 int16_t round_match_count = SEASON_ROUND_MATCHES;
 match::MatchTeam match_team_backups[2];
+LastHumanMatch last_human_match;
+SlotTally slot_tallies[MATCH_SLOTS] = {};
 int8_t final_eight_finalists[8] = {};
 uint8_t final_eight_table_bytes[8] = {};
 RoundHooks round_hooks = default_round_hooks();
@@ -396,6 +414,8 @@ void record_result(uint16_t home, uint16_t away, int16_t slot) {
     const int16_t hs = home_score();
     const int16_t as = away_score();
     state.scores[slot] = ScorePair{hs, as};
+    const match::MatchTeam* teams = match::match_state.teams;
+    slot_tallies[slot] = SlotTally{{teams[0].goals, teams[1].goals}, {teams[0].behinds, teams[1].behinds}};
     if (game_type != GAME_PREMIERSHIP) {
         if (hs != as)
             state.winners[slot] = hs > as ? WinnerFlags{1, 0} : WinnerFlags{0, 1};
@@ -417,6 +437,21 @@ void record_result(uint16_t home, uint16_t away, int16_t slot) {
     state.points_against[h] = static_cast<int16_t>(state.points_against[h] + as);
     state.points_for[a] = static_cast<int16_t>(state.points_for[a] + as);
     state.points_against[a] = static_cast<int16_t>(state.points_against[a] + hs);
+}
+
+void format_slot_score(int slot, int side, char* out, size_t size) {
+    if (slot < 0 || slot >= MATCH_SLOTS || size == 0)
+        return;
+    const ScorePair& score = competition_state.scores[slot];
+    const int points = side == 0 ? score.home : score.away;
+    const int s = side == 0 ? 0 : 1;
+    int goals = slot_tallies[slot].goals[s];
+    int behinds = slot_tallies[slot].behinds[s];
+    if (goals < 0 || behinds < 0 || 6 * goals + behinds != points) {
+        goals = std::max(points, 0) / 6;
+        behinds = std::max(points, 0) % 6;
+    }
+    std::snprintf(out, size, "%d.%d (%d)", goals, behinds, points);
 }
 
 void sort_ladder(int16_t* order) {
@@ -472,16 +507,42 @@ void simulate_possession(match::MatchTeam& team, const PlayerRecord* kicker) {
     auto r = static_cast<int32_t>(match::lfsr_random() & 0x3FC);
     if (r > attack + scoring)
         r = 2 * (attack + scoring) - r;
+    // Goals and behinds are counted beside the points, so that a result can be told as a score.
+    const auto behind = [&team] {
+        team.score = clamp_score(team.score + 1);
+        team.behinds = clamp_score(team.behinds + 1);
+    };
     if (r < attack) {
         match::lfsr_random();
         if (static_cast<int32_t>(match::lfsr_random() & 0xFF) < kicking)
-            team.score = clamp_score(team.score + 1);
+            behind();
     } else if (static_cast<int32_t>(match::lfsr_random() & 0x200) < scoring) {
         team.score = clamp_score(team.score + 6);
+        team.goals = clamp_score(team.goals + 1);
         if (static_cast<int32_t>(match::lfsr_random() & 0xFF) < kicking)
-            team.score = clamp_score(team.score + 1);
+            behind();
     }
 }
+
+namespace {
+
+// The scaled points of a simulated side told as goals and behinds, in the share of its chains' points
+// that came from goals.
+void split_simulated_score(match::MatchTeam& team) {
+    const int32_t chain_points = 6 * team.goals + team.behinds;
+    const int32_t points = std::max<int32_t>(team.score, 0);
+    const int32_t goals = chain_points > 0 ? points * team.goals / chain_points : 0;
+    team.goals = clamp_score(goals);
+    team.behinds = clamp_score(points - 6 * goals);
+}
+
+void double_score(match::MatchTeam& team) {
+    team.score = clamp_score(team.score * 2);
+    team.goals = clamp_score(team.goals * 2);
+    team.behinds = clamp_score(team.behinds * 2);
+}
+
+} // namespace
 
 void simulate_match() {
     uint32_t& flags = match_flags();
@@ -492,6 +553,7 @@ void simulate_match() {
     match::MatchTeam& home = match::match_state.teams[0];
     match::MatchTeam& away = match::match_state.teams[1];
     home.score = away.score = 0;
+    home.goals = away.goals = home.behinds = away.behinds = 0;
 
     const int64_t quarter = match_settings.quarter_length == 0 ? 1 : match_settings.quarter_length;
     const int32_t hr = club_grade(home);
@@ -524,25 +586,30 @@ void simulate_match() {
     for (match::MatchTeam* team : {&home, &away}) {
         const double scaled = team->score * 0.4 - static_cast<double>(quarter) * 1.25;
         team->score = std::max<int16_t>(1, clamp_score(static_cast<int64_t>(scaled)));
+        split_simulated_score(*team);
     }
     // The underdog is the club of the lower grade, the away club on equal grades. A drawn knock-out
-    // match goes to the underdog.
+    // match goes to the underdog, by a behind.
     const bool home_is_underdog = hr < ar;
-    int16_t& underdog = home_is_underdog ? home.score : away.score;
-    int16_t& favourite = home_is_underdog ? away.score : home.score;
-    if ((game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) && home.score == away.score)
-        ++underdog;
+    match::MatchTeam& underdog = home_is_underdog ? home : away;
+    match::MatchTeam& favourite = home_is_underdog ? away : home;
+    if ((game_type == GAME_PRE_SEASON || game_type == GAME_FINAL_EIGHT) && home.score == away.score) {
+        ++underdog.score;
+        ++underdog.behinds;
+    }
     // Nobody is beaten by more than three times his score.
-    if (underdog > favourite) {
-        while (favourite < underdog / 3)
-            favourite = static_cast<int16_t>(favourite * 2);
+    if (underdog.score > favourite.score) {
+        while (favourite.score < underdog.score / 3)
+            double_score(favourite);
     } else if (static_cast<int32_t>(match::lfsr_random() & 31) < std::abs(hr - ar)) {
         std::swap(home.score, away.score);
-        while (favourite < underdog / 3)
-            favourite = static_cast<int16_t>(favourite * 2);
+        std::swap(home.goals, away.goals);
+        std::swap(home.behinds, away.behinds);
+        while (favourite.score < underdog.score / 3)
+            double_score(favourite);
     } else {
-        while (underdog < favourite / 3)
-            underdog = static_cast<int16_t>(underdog * 2);
+        while (underdog.score < favourite.score / 3)
+            double_score(underdog);
     }
 }
 
@@ -597,7 +664,7 @@ void play_season_round() {
     }
     human_in_competition = count_human_matches(0, count) > 0 ? 1 : 0;
     if (competition_state.round < SEASON_ROUNDS && human_in_competition != 0 && last_human >= 0) {
-        set_match_teams(fixture(last_human).home, fixture(last_human).away);
+        show_last_human_match(last_human);
         round_hooks.run_post_match_screens();
     }
 }
@@ -741,8 +808,7 @@ void play_finals_round() {
     }
     human_in_competition = count_human_matches(first, end) > 0 ? 1 : 0;
     if (human_in_competition != 0) {
-        const int slot = last_human >= 0 ? last_human : 0;
-        set_match_teams(fixture(slot).home, fixture(slot).away);
+        show_last_human_match(last_human >= 0 ? last_human : 0);
         round_hooks.run_post_match_screens();
     }
     if (human_final)

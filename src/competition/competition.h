@@ -141,12 +141,28 @@ struct CompetitionState {
     uint32_t chosen_count;                    // teams chosen so far: the next free ladder slot
 };
 extern CompetitionState competition_state;
+// Each booked match slot's goals and behinds, home first, beside its points (a saved game keeps points
+// only, so a slot loaded from a file has none).
+struct SlotTally {
+    int16_t goals[2];
+    int16_t behinds[2];
+};
+extern SlotTally slot_tallies[MATCH_SLOTS];
+// "12.15 (87)": the slot's side told as goals, behinds and points; points alone, as the most goals they
+// allow, when the tally does not make those points.
+void format_slot_score(int slot, int side, char* out, size_t size);
 // 1 while a human team still takes part in the current round or competition.
 extern uint8_t human_in_competition;
 // Matches the season round plays (kept by the round screen).
 extern int16_t round_match_count;
 // The two match teams as the last human match of a competition left them.
 extern match::MatchTeam match_team_backups[2];
+// The clubs of the match the backups hold (-1 before a human match was played) and its elapsed time.
+struct LastHumanMatch {
+    int8_t clubs[2] = {-1, -1};
+    int32_t elapsed_ticks = 0;
+};
+extern LastHumanMatch last_human_match;
 // The final eight's finalists in ladder order and the first bytes of its table of eight values, kept by
 // the final-eight screen; a saved game stores both.
 extern int8_t final_eight_finalists[8];

@@ -129,9 +129,10 @@ Icon kind_icons[5] = {menu_text("Training", KIND_TRAINING), menu_text("Exhibitio
                       menu_text("Final 8", KIND_FINAL_EIGHT)};
 Icon difficulty_back = back_button();
 // The kinds stand above the slider, the label of the focused one to its left.
-ScreenItem difficulty_items[] = {{1, &kind_icons[0], 320, 112, nullptr}, {1, &kind_icons[1], 320, 148, nullptr},
-                                 {1, &kind_icons[2], 320, 184, nullptr}, {1, &kind_icons[3], 320, 220, nullptr},
-                                 {1, &kind_icons[4], 320, 256, nullptr}, {1, &difficulty_back, 50, 450, nullptr}};
+ScreenItem difficulty_items[] = {
+    {1, &kind_icons[0], 320, 112, nullptr}, {1, &kind_icons[1], 320, 148, nullptr},
+    {1, &kind_icons[2], 320, 184, nullptr}, {1, &kind_icons[3], 320, 220, nullptr},
+    {1, &kind_icons[4], 320, 256, nullptr}, {1, &difficulty_back, 50, 450, nullptr}};
 const char* const DIFFICULTY_BACKGROUND[] = {data_set::BACKGROUND_DIFFICULTY,
                                              "front_en\\front_end_gfx\\menu_screens\\hw\\difficulty.tga"};
 
@@ -349,13 +350,6 @@ int final_slot() {
     return comp::game_type == comp::GAME_PRE_SEASON ? 14 : 8;
 }
 
-// "12.5 (77)": goals, behinds and points; a simulated score keeps only its points, so it is shown as the
-// most goals those points allow.
-void format_score(int16_t points, char* out, size_t size) {
-    const int value = std::max<int>(points, 0);
-    std::snprintf(out, size, "%d.%d (%d)", value / 6, value % 6, value);
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Screens of the rounds. They share the rows of the round's matches.
 
@@ -478,16 +472,15 @@ void results_frame(ScreenDef*) {
     for (int i = 0; i < rows.count; ++i) {
         const int slot = rows.first + i;
         const comp::FixturePair& pair = comp::competition_state.fixtures[slot];
-        const comp::ScorePair& score = comp::competition_state.scores[slot];
         const int32_t y = ROW_TOP + ROW_GAP * i;
         char home[24];
         char away[24];
-        format_score(score.home, home, sizeof home);
-        format_score(score.away, away, sizeof away);
+        comp::format_slot_score(slot, 0, home, sizeof home);
+        comp::format_slot_score(slot, 1, away, sizeof away);
         print_left(club_word(pair.home), 110, y, TEXT_FONT);
-        print_right(home, 298, y + 16, TEXT_FONT);
+        print_right(home, 293, y + 16, TEXT_FONT);
         print_right(club_word(pair.away), 540, y, TEXT_FONT);
-        print_left(away, 344, y + 16, TEXT_FONT);
+        print_left(away, 349, y + 16, TEXT_FONT);
     }
 }
 
@@ -507,7 +500,7 @@ void results_enter(ScreenDef* def) {
                 state.frames = tournament;
                 state.frame = static_cast<uint8_t>(frame);
             }
-            place_icon(&mark, side == 0 ? 302 : 322, y + 2, 0);
+            place_icon(&mark, side == 0 ? 300 : 322, y + 2, 0);
             calc_icon_extent(&mark);
         }
     }
@@ -605,10 +598,9 @@ ScreenDef make_findings_screen(const char* name, const char* const* background, 
     def.on_frame = findings_frame;
     return def;
 }
-ScreenDef medical_screen =
+ScreenDef medical_def =
     make_findings_screen("medical report", MEDICAL_BACKGROUND, "MEDICAL OFFICER'S PROGNOSIS");
-ScreenDef tribunal_screen =
-    make_findings_screen("tribunal findings", TRIBUNAL_BACKGROUND, "TRIBUNAL FINDINGS");
+ScreenDef tribunal_def = make_findings_screen("tribunal findings", TRIBUNAL_BACKGROUND, "TRIBUNAL FINDINGS");
 
 // ---------------------------------------------------------------------------------------------------
 // Ladder.
@@ -683,11 +675,10 @@ void winner_enter(ScreenDef* def) {
     calc_icon_extent(&p.portrait);
     const int slot = final_slot();
     const comp::FixturePair& pair = comp::competition_state.fixtures[slot];
-    const comp::ScorePair& score = comp::competition_state.scores[slot];
     char home[24];
     char away[24];
-    format_score(score.home, home, sizeof home);
-    format_score(score.away, away, sizeof away);
+    comp::format_slot_score(slot, 0, home, sizeof home);
+    comp::format_slot_score(slot, 1, away, sizeof away);
     std::snprintf(p.score, sizeof p.score, "%s %s  %s %s", club_word(pair.home), home, club_word(pair.away),
                   away);
 }
@@ -718,6 +709,13 @@ ScreenDef make_winner_screen() {
 }
 ScreenDef winner_screen = make_winner_screen();
 
+// A new match of the demo type, whose first quarter is short so that a quarter break soon shows.
+constexpr int32_t DEMO_QUARTER_CLOCK = 620;
+void start_demo_match() {
+    comp::game_type = comp::GAME_DEMO;
+    match::set_opening_quarter_clock(DEMO_QUARTER_CLOCK);
+}
+
 void end_competition(const char* why) {
     trace(std::string("competition ends ") + why);
     next_flow = initial_flow;
@@ -744,6 +742,8 @@ void trace_results(int first, int end) {
 } // namespace
 
 ScreenDef difficulty_screen = make_difficulty_screen();
+ScreenDef& medical_screen = medical_def;
+ScreenDef& tribunal_screen = tribunal_def;
 CompetitionScreenHooks competition_screen_hooks = {run_findings_screens, run_ladder_screen,
                                                    run_winner_screen};
 
@@ -866,8 +866,10 @@ bool resume_loaded_competition() {
     const uint8_t type = comp::game_type;
     if (type != comp::GAME_PREMIERSHIP && type != comp::GAME_PRE_SEASON && type != comp::GAME_FINAL_EIGHT)
         return false;
-    // Line-ups and absences are not kept in a saved game.
+    // Line-ups, absences and the goals and behinds of past results are not kept in a saved game.
     comp::reset_absences();
+    std::fill(std::begin(comp::slot_tallies), std::end(comp::slot_tallies), comp::SlotTally{});
+    comp::last_human_match = comp::LastHumanMatch{};
     run_state = CompetitionRun{};
     comp::human_in_competition = 0;
     for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
@@ -1082,6 +1084,7 @@ void attract_flow() {
         m.quarter_length = 20;
         m.weather = 4;
         match_flags() = 1;
+        start_demo_match();
         char line[64];
         std::snprintf(line, sizeof line, "attract match %d v %d", home, away);
         trace(line);

@@ -84,6 +84,9 @@ struct CompetitionScreenHooks {
 extern CompetitionScreenHooks competition_screen_hooks;
 void reset_competition_screen_hooks();
 
+// The two findings screens: the weeks out of the injured and of the suspended players.
+extern ScreenDef& medical_screen;
+extern ScreenDef& tribunal_screen;
 // The screens after a round, each run once.
 int run_round_results_screen();
 void run_findings_screens();

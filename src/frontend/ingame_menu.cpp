@@ -192,8 +192,14 @@ const char* ingame_menu_title(int32_t mode) {
 }
 
 std::vector<MenuItem> ingame_menu_items(int32_t mode) {
-    const std::string home = side_team_name(0);
-    const std::string away = side_team_name(1);
+    // Between rounds the statistics are the last human match's, named by its clubs.
+    const int32_t figures = mode == MENU_BETWEEN_ROUNDS ? STATISTICS_BETWEEN_ROUNDS : mode;
+    std::string home = statistics_team_name(figures, 0);
+    std::string away = statistics_team_name(figures, 1);
+    if (home.empty())
+        home = "Home";
+    if (away.empty())
+        away = "Away";
     const auto word = [](const char* w, uint8_t result) { return MenuItem{padded("    %s    ", w), result}; };
     const MenuItem home_statistics{padded("    %s Statistics    ", home.c_str()), MENU_HOME_STATISTICS};
     const MenuItem away_statistics{padded("    %s Statistics    ", away.c_str()), MENU_AWAY_STATISTICS};

@@ -76,6 +76,17 @@ int8_t side_club(int32_t side) {
     return side == 0 ? competition::match_settings.home_team : competition::match_settings.away_team;
 }
 
+// Between rounds the figures are those of the last human match, and so are the clubs.
+int8_t statistics_club(int32_t mode, int32_t side) {
+    if (mode == STATISTICS_BETWEEN_ROUNDS)
+        return competition::last_human_match.clubs[side == 1 ? 1 : 0];
+    return side_club(side);
+}
+
+const char* club_name(int8_t club) {
+    return club >= 0 ? get_language_string(static_cast<uint32_t>(club)) : "";
+}
+
 } // namespace
 
 StatisticsScreenState statistics_screen_state;
@@ -98,14 +109,23 @@ std::string quarter_length_text(uint32_t minutes) {
 }
 
 const char* side_team_name(int32_t side) {
-    const int8_t club = side_club(side);
-    return club >= 0 ? get_language_string(static_cast<uint32_t>(club)) : "";
+    return club_name(side_club(side));
 }
 
-std::vector<std::string> statistics_header(int32_t) {
-    return {elapsed_time_text(match::match_state.globals.total_time_ticks),
-            quarter_length_text(competition::match_settings.quarter_length),
-            std::string("Home Team: ") + side_team_name(0), std::string("Away Team: ") + side_team_name(1)};
+const char* statistics_team_name(int32_t mode, int32_t side) {
+    return club_name(statistics_club(mode, side));
+}
+
+bool statistics_available(int32_t mode) {
+    return mode != STATISTICS_BETWEEN_ROUNDS || competition::last_human_match.clubs[0] >= 0;
+}
+
+std::vector<std::string> statistics_header(int32_t mode) {
+    const int32_t elapsed = mode == STATISTICS_BETWEEN_ROUNDS ? competition::last_human_match.elapsed_ticks
+                                                              : match::match_state.globals.total_time_ticks;
+    return {elapsed_time_text(elapsed), quarter_length_text(competition::match_settings.quarter_length),
+            std::string("Home Team: ") + statistics_team_name(mode, 0),
+            std::string("Away Team: ") + statistics_team_name(mode, 1)};
 }
 
 std::vector<StatisticsLine> statistics_totals(int32_t mode) {
@@ -130,7 +150,7 @@ std::vector<StatisticsLine> statistics_team_page(int32_t mode, int32_t side) {
     const match::MatchTeam& team = statistics_team(mode, side);
     std::vector<StatisticsLine> lines;
     char title[96];
-    std::snprintf(title, sizeof title, "Team Name:  %s", side_team_name(side));
+    std::snprintf(title, sizeof title, "Team Name:  %s", statistics_team_name(mode, side));
     lines.push_back({{{NUMBER_X, title}}});
     StatisticsLine heading{{{NUMBER_X, "Players:"}}};
     for (int i = 0; i < 6; ++i)
@@ -195,10 +215,16 @@ void statistics_frame(ScreenDef*) {
         const int32_t width = gfx2d::get_string_width(header[i].c_str());
         gfx2d::print_string(header[i].c_str(), std::min(HEADER_X, 620 - width), HEADER_Y[i], SMALL_FONT, 0);
     }
+    if (!statistics_available(s.mode)) {
+        const char* text = "No match of yours has been played yet";
+        gfx2d::select_font(TEXT_FONT);
+        gfx2d::print_string(text, 320 - gfx2d::get_string_width(text) / 2, 220, TEXT_FONT, 0);
+        return;
+    }
     if (s.page == PAGE_TOTALS) {
         draw_line({{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, TEAM_HEADING_Y, SMALL_FONT);
-        draw_line({{{HOME_X, side_team_name(0)}, {AWAY_X, side_team_name(1)}}}, TEAM_HEADING_Y + 18,
-                  LIT_FONT);
+        draw_line({{{HOME_X, statistics_team_name(s.mode, 0)}, {AWAY_X, statistics_team_name(s.mode, 1)}}},
+                  TEAM_HEADING_Y + 18, LIT_FONT);
         const std::vector<StatisticsLine> rows = statistics_totals(s.mode);
         for (size_t i = 0; i < rows.size(); ++i)
             draw_line(rows[i], TABLE_Y + static_cast<int32_t>(i) * ROW_GAP, TEXT_FONT);

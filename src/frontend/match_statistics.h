@@ -41,6 +41,10 @@ std::string elapsed_time_text(int32_t ticks);
 std::string quarter_length_text(uint32_t minutes);
 // The club of a side by name, from the language table.
 const char* side_team_name(int32_t side);
+// The club of a side whose figures the screen shows in a mode (between rounds: the last human match's).
+const char* statistics_team_name(int32_t mode, int32_t side);
+// False between rounds before any human match was played: there are no figures to show.
+bool statistics_available(int32_t mode);
 // The header: elapsed time, quarter length, home and away clubs.
 std::vector<std::string> statistics_header(int32_t mode);
 // The seven totals rows: label, home value, away value.

@@ -49,6 +49,9 @@
 #include "presentation/stubs.h"
 
 namespace orb::match {
+
+// The clock the next new match's first quarter opens with, when not its length.
+static int32_t opening_quarter_clock = 0;
 namespace {
 
 constexpr int QUEUE_POINTS = TEAM_SLOTS;
@@ -224,6 +227,10 @@ void start_new_match(bool clear_replay) {
     match_state.globals.time_up = 0;
     reset_hud_flags();
     reset_quarter_clock();
+    if (opening_quarter_clock > 0) {
+        match_state.clock.clock = opening_quarter_clock;
+        opening_quarter_clock = 0;
+    }
     clear_captions();
     reset_player_states();
     trace_step("init_cameras");
@@ -507,6 +514,10 @@ void* arrow_textures[ARROW_TEXTURES] = {};
 void* radar_texture = nullptr;
 void* radar_blend_table = nullptr;
 int8_t club_standing[16] = {};
+
+void set_opening_quarter_clock(int32_t ticks) {
+    opening_quarter_clock = ticks > 0 ? ticks : 0;
+}
 
 void free_marker_textures() {
     for (void*& block : circle_textures)

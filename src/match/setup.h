@@ -44,6 +44,9 @@ inline constexpr int8_t CLUB_RANKS[16] = {5, 16, 11, 14, 8, 15, 12, 13, 4, 1, 10
 void free_marker_textures();
 
 void start_match(int kind);
+// The next new match opens with this many ticks on its first quarter's clock instead of the quarter's
+// length (the attract mode's short opening quarter); used once. 0 leaves the length.
+void set_opening_quarter_clock(int32_t ticks);
 void restart_match(int clear_replay);
 void change_ends();
 void change_ends_and_controls();

@@ -2,7 +2,9 @@
 // the match records zeroed with the random stream seeded, and the stand-ins' call logs cleared.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,9 @@ inline void reset_competition_world() {
     competition::reset_match_settings();
     competition::competition_state = competition::CompetitionState{};
     competition::human_in_competition = 0;
+    competition::last_human_match = competition::LastHumanMatch{};
+    std::fill(std::begin(competition::slot_tallies), std::end(competition::slot_tallies),
+              competition::SlotTally{});
     competition::round_match_count = competition::SEASON_ROUND_MATCHES;
     competition::game_type = competition::GAME_PREMIERSHIP;
     competition::current_human_player = 0;

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "competition/team_selection.h"
 #include "competition_fixture.h"
 #include "frontend/competition_screens.h"
 #include "frontend/flow.h"
+#include "frontend/language.h"
+#include "frontend/match_statistics.h"
 #include "frontend/saved_game.h"
 #include "frontend/screens.h"
+#include "host/paths.h"
 
 namespace {
 
@@ -305,6 +310,60 @@ TEST_F(CompetitionRounds, EveryHumanMatchOfARoundIsBookedOnceAndItsWeeksCountDow
         for (int p = 0; p < competition::SQUAD_SIZE; ++p) {
             EXPECT_EQ(records[club].injured[p], 0u);
             EXPECT_EQ(records[club].suspended[p], 0u);
+        }
+}
+
+TEST_F(CompetitionRounds, BetweenRoundsTheStatisticsAreTheLastHumanMatchs) {
+    for (int club = 0; club < 16; ++club)
+        competition_state.team_control[club] = competition::TEAM_COMPUTER;
+    competition_state.team_control[12] = competition::TEAM_HUMAN; // round 1, match 3: 12 v 7
+    competition_state.round = 1;
+    frontend::prepare_competition_round();
+    EXPECT_FALSE(frontend::statistics_available(frontend::STATISTICS_BETWEEN_ROUNDS));
+    competition::round_hooks.launch_match = [](int) {
+        match::MatchTeam* teams = match::match_state.teams;
+        teams[0].goals = 13;
+        teams[0].behinds = 9;
+        teams[0].score = 87;
+        teams[1].goals = 7;
+        teams[1].behinds = 12;
+        teams[1].score = 54;
+        match::match_state.globals.total_time_ticks = 62 * 60 * 9;
+        return true;
+    };
+    ASSERT_TRUE(frontend::play_competition_round());
+    // The simulated matches after it and the next round's set-up have moved the live teams on.
+    competition::set_match_teams(3, 4);
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    frontend::load_language_file();
+    host::reset_paths();
+    ASSERT_STRNE(frontend::get_language_string(12), frontend::get_language_string(3));
+    ASSERT_TRUE(frontend::statistics_available(frontend::STATISTICS_BETWEEN_ROUNDS));
+    EXPECT_STREQ(frontend::statistics_team_name(frontend::STATISTICS_BETWEEN_ROUNDS, 0),
+                 frontend::get_language_string(12));
+    EXPECT_STREQ(frontend::statistics_team_name(frontend::STATISTICS_BETWEEN_ROUNDS, 1),
+                 frontend::get_language_string(7));
+
+    const std::vector<frontend::StatisticsLine> totals =
+        frontend::statistics_totals(frontend::STATISTICS_BETWEEN_ROUNDS);
+    ASSERT_GE(totals.size(), 3u);
+    const auto cells = [&](size_t row) {
+        return std::make_pair(totals[row].cells[0].text, totals[row].cells[2].text);
+    };
+    EXPECT_EQ(cells(0), std::make_pair(std::string("13"), std::string("7")));
+    EXPECT_EQ(cells(1), std::make_pair(std::string("9"), std::string("12")));
+    EXPECT_EQ(cells(2), std::make_pair(std::string("87"), std::string("54")));
+    EXPECT_EQ(frontend::statistics_header(frontend::STATISTICS_BETWEEN_ROUNDS)[0], "Elapsed Time: 09:00");
+    // The round's results tell the human match in its goals and behinds, the others in theirs.
+    char text[24];
+    competition::format_slot_score(3, 0, text, sizeof text);
+    EXPECT_STREQ(text, "13.9 (87)");
+    for (int slot = 0; slot < 8; ++slot)
+        for (int side = 0; side < 2; ++side) {
+            const competition::SlotTally& tally = competition::slot_tallies[slot];
+            const competition::ScorePair& score = competition_state.scores[slot];
+            EXPECT_EQ(6 * tally.goals[side] + tally.behinds[side], side == 0 ? score.home : score.away)
+                << slot;
         }
 }
 

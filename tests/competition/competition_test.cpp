@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,9 @@ TEST_F(Competition, DrawnKnockOutMatchesAreDecidedByGrade) {
     play_scoreless(2, 5, 42, 47);
     EXPECT_EQ(match::match_state.teams[0].score, 2);
     EXPECT_EQ(match::match_state.teams[1].score, 1);
+    // The point that decides it is a behind, and the doubled score doubles its behinds.
+    EXPECT_EQ(match::match_state.teams[0].behinds, 2);
+    EXPECT_EQ(match::match_state.teams[0].goals, 0);
     game_type = GAME_FINAL_EIGHT;
     play_scoreless(2, 5, 45, 45);
     EXPECT_EQ(match::match_state.teams[0].score, 1);
@@ -289,6 +293,7 @@ TEST_F(Competition, SimulatedScoresStayAboveOneAndWithinThreeTimes) {
     orbtest::set_club(4, 240, 42); // scores freely
     orbtest::set_club(9, 0, 47);   // never scores
     match_settings.quarter_length = 20;
+    bool many_behinds = false;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         match::match_state.random.main = seed * 7919;
         set_match_teams(seed % 2 == 0 ? 4 : 9, seed % 2 == 0 ? 9 : 4);
@@ -298,7 +303,29 @@ TEST_F(Competition, SimulatedScoresStayAboveOneAndWithinThreeTimes) {
         EXPECT_GE(std::min(home, away), 1);
         EXPECT_GE(std::min(home, away), std::max(home, away) / 3) << home << "-" << away;
         EXPECT_GT(std::max(home, away), 20);
+        // Each score is told in goals and behinds that make its points, in the chains' proportion.
+        for (const match::MatchTeam& team : match::match_state.teams) {
+            EXPECT_EQ(6 * team.goals + team.behinds, team.score) << seed;
+            EXPECT_GE(team.behinds, 0) << seed;
+        }
+        const match::MatchTeam& scorer = match::match_state.teams[home >= away ? 0 : 1];
+        EXPECT_GT(scorer.goals, 0) << seed;
+        many_behinds = many_behinds || scorer.behinds >= 6;
+        record_result(static_cast<uint16_t>(match_settings.home_team),
+                      static_cast<uint16_t>(match_settings.away_team), 3);
+        char text[24];
+        format_slot_score(3, 0, text, sizeof text);
+        EXPECT_EQ(std::string(text), std::to_string(match::match_state.teams[0].goals) + "." +
+                                         std::to_string(match::match_state.teams[0].behinds) + " (" +
+                                         std::to_string(home) + ")");
     }
+    EXPECT_TRUE(many_behinds) << "behinds are not only what goals leave over";
+    // Points booked without a tally (a loaded game's) are told as the most goals they allow.
+    state.scores[5] = ScorePair{77, 40};
+    slot_tallies[5] = SlotTally{};
+    char text[24];
+    format_slot_score(5, 0, text, sizeof text);
+    EXPECT_STREQ(text, "12.5 (77)");
 }
 
 TEST_F(Competition, RatingsThatSumToNothingGiveEachSideAnEvenChance) {
@@ -338,6 +365,11 @@ TEST_F(Competition, SeasonRoundWithAHumanTeam) {
     EXPECT_EQ(human_in_competition, 1);
     EXPECT_EQ(orbtest::fake_round.post_match_screens, 1);
     EXPECT_EQ(match_settings.home_team, 12);
+    // The debrief after the round shows the human match, not the simulated ones played after it.
+    EXPECT_EQ(match::match_state.teams[0].score, 80);
+    EXPECT_EQ(match::match_state.teams[1].score, 20);
+    EXPECT_EQ(last_human_match.clubs[0], 12);
+    EXPECT_EQ(last_human_match.clubs[1], 7);
     for (int slot = 0; slot < LADDER_SLOTS; ++slot)
         EXPECT_EQ(state.wins[slot] + state.draws[slot] + state.losses[slot], 1) << slot;
 }

@@ -2,13 +2,18 @@
 // screen left on entry does, a training match played as a single match, and the results background.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "competition/competition.h"
 #include "competition/match_launch.h"
+#include "competition/tribunal.h"
+#include "frontend/competition_screens.h"
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
+#include "frontend/language.h"
 #include "frontend/screens.h"
 #include "host/paths.h"
 #include "match/records.h"
@@ -17,6 +22,7 @@
 #include "platform/display_fixture.h"
 #include "platform/files.h"
 #include "platform/timer.h"
+#include "support/support.h"
 
 using namespace orb;
 using namespace orb::competition;
@@ -202,6 +208,56 @@ TEST_F(MatchLaunch, HalfTimeResumesAndTheFinalSirenShowsTheResultAndTheDebrief) 
         EXPECT_EQ(game_type, c.type);
         EXPECT_EQ(match_settings.difficulty, c.difficulty);
     }
+}
+
+// The findings after a round with injured and suspended players: each screen lists its own, with the
+// words of the injuries and the weeks; the pictures are kept where ORB99_SHOTS names.
+TEST_F(MatchLaunch, TheFindingsScreensListTheInjuredAndTheSuspended) {
+    orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace";
+    const char* shots = std::getenv("ORB99_SHOTS");
+    const std::string shot_dir = shots != nullptr ? shots : scratch.path();
+    setenv("ORB99_TRACE", trace.c_str(), 1);
+    setenv("ORB99_SHOTS", shot_dir.c_str(), 1);
+    reset_absences();
+    const struct { int club, player, kind, weeks; } injuries[] = {{3, 5, 2, 3}, {9, 1, 6, 7}, {9, 11, 0, 4}};
+    for (const auto& i : injuries) {
+        absence_records[i.club].injured[i.player] = 1;
+        absence_records[i.club].injury_kind[i.player] = static_cast<uint8_t>(i.kind);
+        absence_records[i.club].injury_weeks[i.player] = static_cast<uint8_t>(i.weeks);
+    }
+    absence_records[12].suspended[4] = 1;
+    absence_records[12].suspension_weeks[4] = 2;
+    frontend::init_front_end_graphics();
+    frontend::load_language_file();
+    menu_frame = frontend::medical_screen.on_frame;
+    results_frame = frontend::tribunal_screen.on_frame;
+    frontend::medical_screen.on_frame = answered_menu;
+    frontend::tribunal_screen.on_frame = answered_results;
+    screens_seen.clear();
+    frames_shown = 0;
+    frontend::run_findings_screens();
+    frontend::medical_screen.on_frame = menu_frame;
+    frontend::tribunal_screen.on_frame = results_frame;
+    unsetenv("ORB99_TRACE");
+    if (shots == nullptr)
+        unsetenv("ORB99_SHOTS");
+    else
+        setenv("ORB99_SHOTS", shots, 1);
+    reset_absences();
+
+    EXPECT_EQ(screens_seen, (std::vector<std::string>{"medical report", "tribunal findings"}));
+    std::vector<std::string> findings;
+    int pictures = 0;
+    std::istringstream lines(orbtest::read_file(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("findings ", 0) == 0)
+            findings.push_back(line);
+        pictures += line.rfind("shot ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(findings,
+              (std::vector<std::string>{"findings medical 3/5:3 9/1:7 9/11:4", "findings tribunal 12/4:2"}));
+    EXPECT_EQ(pictures, 2);
 }
 
 TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {

@@ -33,6 +33,7 @@ public:
         time += wait;
     }
     void wait(int ms) { time += ms; }
+    int now() const { return time; }
     void close() { add(std::to_string(time) + " close"); }
     const std::string& text() const { return lines; }
 
@@ -231,6 +232,143 @@ TEST(CompetitionRoad, LeavingAHumanMatchOfASeasonEndsTheCompetition) {
     ASSERT_NE(ended, run.trace.end());
     EXPECT_EQ(*(ended + 1), "flow initial_flow");
     EXPECT_TRUE(matching(run.trace, "round results").empty()) << "the abandoned round has no results";
+}
+
+// The lines of a trace that tell where the program went, in order.
+std::vector<std::string> road_of(const std::vector<std::string>& trace,
+                                 const std::vector<std::string>& prefixes) {
+    std::vector<std::string> out;
+    for (const std::string& line : trace)
+        for (const std::string& prefix : prefixes)
+            if (line.rfind(prefix, 0) == 0) {
+                out.push_back(line.substr(0, prefix.size()));
+                break;
+            }
+    return out;
+}
+
+// Two-minute quarters are chosen on an exhibition's match settings, then the game type's Competition
+// starts a season with club 0 human. Its match in round 1 is played on the display with the keyboard
+// moved to its side: button 1 every second keeps the play going (a kick-in waits for it), Return every
+// ten seconds resumes from half time. After the final siren each screen that follows takes one Return,
+// up to round 2's screen, where the window is closed.
+TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
+#ifdef ORB99_SANITIZED
+    // Two runs of a whole match take about two minutes of processor each in a plain build, several
+    // times that under the sanitizers: past the suite's time limit for one test.
+    GTEST_SKIP() << "a whole match twice is too long under the sanitizers";
+#endif
+    constexpr int BUTTON_1 = 44;
+    constexpr int LEFT = 203;
+    constexpr int ROUND_TWO_SHOWN_BY = 905000;
+    Script s;
+    s.click(180, 458);       // the title's Menus
+    s.click(320, 178);       // Play
+    s.click(320, 198);       // Exhibition: its match settings
+    s.click(32, 114, 1000);  // quarter length: back from 4 minutes to 2
+    s.click(592, 114, 1000); // automatic toss
+    s.click(130, 460);       // OK
+    s.click(70, 460);        // back from the clubs to the game type
+    s.click(320, 138);       // Competition
+    s.click(320, 228);       // Premiership, club 0 human as the list starts
+    s.click(130, 460);       // OK
+    s.key(RETURN, 4000);     // Play Round: the computer's matches, then club 0's controller screen
+    s.key(LEFT, 1500);       // the keyboard to club 0's side
+    s.key(RETURN, 20000);    // OK: the match
+    while (s.now() < ROUND_TWO_SHOWN_BY) {
+        for (int i = 0; i < 9; ++i)
+            s.key(BUTTON_1, 1000);
+        s.key(RETURN, 1000);
+    }
+    std::string script;
+    for (const std::string& line : lines_of(s.text()))
+        if (std::stoi(line) < ROUND_TWO_SHOWN_BY)
+            script += line + "\n";
+    script += std::to_string(ROUND_TWO_SHOWN_BY + 3000) + " close\n";
+
+    const auto [first, second] = run_twice(script, true);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(first.trace, second.trace) << "the same match, screens and checksum every run";
+    const std::vector<std::string> road =
+        road_of(first.trace, {"launch_match", "in-game menu paused", "screen results", "in-game menu debrief",
+                              "round results ", "findings medical", "findings tribunal", "screen ladder",
+                              "competition round screen type 4 round 2 Round 2"});
+    EXPECT_EQ(road, (std::vector<std::string>{"launch_match", "in-game menu paused", "screen results",
+                                              "in-game menu debrief", "round results ", "findings medical",
+                                              "findings tribunal", "screen ladder",
+                                              "competition round screen type 4 round 2 Round 2"}));
+    // Club 0's match (0 v 1, the seventh of round 1) was played on the display and booked.
+    const std::vector<std::string> results = matching(first.trace, "round results ");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find(" 0-1:"), std::string::npos) << results[0];
+    EXPECT_TRUE(has(first.trace, "match phase 16")) << "the final siren stopped the match";
+    for (const char* shot : {"results", "round_results", "medical_report", "tribunal_findings", "ladder"})
+        EXPECT_TRUE(std::any_of(first.shots.begin(), first.shots.end(), [&](const std::string& name) {
+            return name.size() > std::string(shot).size() + 4 &&
+                   name.compare(name.size() - std::string(shot).size() - 4, std::string::npos,
+                                std::string(shot) + ".png") == 0;
+        })) << shot;
+}
+
+// The saved games of a scratch directory's data folder.
+std::vector<std::filesystem::path> saved_games(const orbtest::TempDir& scratch) {
+    std::vector<std::filesystem::path> games;
+    const std::string data = scratch.path() + "/orb99/orb99/data";
+    if (std::filesystem::exists(data))
+        for (const auto& entry : std::filesystem::directory_iterator(data))
+            if (entry.path().extension() == ".GAME" || entry.path().extension() == ".game")
+                games.push_back(entry.path());
+    return games;
+}
+
+// A season the computer plays alone is saved between rounds 3 and 4 from the round screen's Menu; the
+// program ends. Started again, Load Game on the game-type screen goes on at round 4's screen.
+TEST(CompetitionRoad, ASeasonSavedBetweenRoundsIsLoadedAtItsRound) {
+    Script save;
+    into_competition(save, 228); // Premiership, club 0 set to CPU
+    play_rounds(save, 3, 2);     // rounds 1 to 3 with their results and ladders
+    save.click(260, 448);        // Menu
+    save.click(305, 125);        // Save Game
+    save.click(130, 460, 3000);  // the browser's OK: saved under its own name
+    save.key(RETURN, 3000);      // the notice's OK
+    save.click(305, 92);         // Continue: round 4's screen again
+    save.close();
+
+    orbtest::TempDir scratch;
+    orbtest::TempDir other;
+    auto again = std::async(std::launch::async, [&] { return run_script(save.text(), other); });
+    const ProgramRun saving = run_script(save.text(), scratch);
+    const ProgramRun saving_again = again.get();
+    EXPECT_EQ(saving.exit_code, 0);
+    EXPECT_EQ(saving_again.exit_code, 0);
+    EXPECT_TRUE(has(saving.trace, "in-game menu rounds"));
+    EXPECT_TRUE(has(saving.trace, "screen file_browser"));
+    const std::vector<std::filesystem::path> games = saved_games(scratch);
+    ASSERT_EQ(games.size(), 1u);
+    const std::vector<std::filesystem::path> other_games = saved_games(other);
+    ASSERT_EQ(other_games.size(), 1u);
+    EXPECT_EQ(orbtest::read_file(games[0].string()), orbtest::read_file(other_games[0].string()))
+        << "the same season saves the same bytes";
+    EXPECT_EQ(matching(saving.trace, "competition round screen type 4 round 4").size(), 2u)
+        << "round 4's screen before the menu and after it";
+
+    Script load;
+    load.click(180, 458);       // the title's Menus
+    load.click(320, 178);       // Play
+    load.click(320, 318);       // Load Game
+    load.click(120, 196, 3000); // the saved game, the first file under ".."
+    load.key(RETURN, 3000);     // the notice's OK
+    load.wait(3000);
+    load.close();
+    const ProgramRun loading = run_script(load.text(), scratch);
+    EXPECT_EQ(loading.exit_code, 0);
+    const auto loaded =
+        std::find(loading.trace.begin(), loading.trace.end(), "competition loaded type 4 round 4 Round 4");
+    ASSERT_NE(loaded, loading.trace.end());
+    EXPECT_NE(std::find(loaded, loading.trace.end(), "competition round screen type 4 round 4 Round 4"),
+              loading.trace.end());
+    EXPECT_TRUE(matching(loading.trace, "competition round screen type 4 round 1").empty());
 }
 
 TEST(CompetitionRoad, AMinuteIdleOnTheTitleStartsTheAttractModeUntilAKey) {

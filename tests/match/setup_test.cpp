@@ -8,8 +8,8 @@
 
 #include "app/heap.h"
 #include "app/settings.h"
-#include "hwdisplay/match_scene.h"
 #include "competition/lineup.h"
+#include "hwdisplay/match_scene.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
@@ -425,6 +425,18 @@ TEST_F(MatchSetup, NextQuarterSwapsEndsAndCentresTheBounce) {
                                      software_loads(),
                                      {"load_match_fonts", "load_crowd_sounds", "load_commentary", "load_sfx",
                                       "update_crowd_noise 3"}}));
+}
+
+TEST_F(MatchSetup, AnOpeningQuarterClockShortensTheFirstQuarterOfOneMatchOnly) {
+    settings.quarter_length = 20;
+    set_opening_quarter_clock(620);
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(match_state.clock.clock, 620);
+    // The next quarter runs its full length, and so does the next match.
+    start_match(START_NEXT_QUARTER);
+    EXPECT_EQ(match_state.clock.clock, 20 * TICKS_PER_MINUTE);
+    start_match(START_NEW_MATCH);
+    EXPECT_EQ(match_state.clock.clock, 20 * TICKS_PER_MINUTE);
 }
 
 TEST_F(MatchSetup, NextQuarterWithControlsPairsTheDesignatedPlayersForTheBounce) {
