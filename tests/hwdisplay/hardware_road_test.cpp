@@ -27,16 +27,26 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
                                                          "14000 key 28 down\n"
                                                          "14150 key 28 up\n"
                                                          "20000 close\n");
+#ifdef ORB99_SANITIZED
+    // Every frame of the 3D match goes through the software device, which the sanitizers slow several
+    // times over: one run checks the road, and the plain build checks that two runs agree.
+    constexpr int runs = 1;
+    constexpr int run_limit_ms = 500000;
+#else
+    constexpr int runs = 2;
+    constexpr int run_limit_ms = 250000;
+#endif
     std::vector<std::vector<std::string>> traces;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const std::string trace = scratch.path() + "/trace" + std::to_string(run);
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"},
-                                 orbtest::headless_program_environment(scratch, script, trace), 250000);
+                                 orbtest::headless_program_environment(scratch, script, trace), run_limit_ms);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }
-    EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksum every run";
+    if (runs > 1)
+        EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksum every run";
     std::vector<std::string> road;
     for (const std::string& line : traces[0])
         if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line == "launch_match" ||
