@@ -45,8 +45,9 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }
-    if (runs > 1)
+    if (runs > 1) {
         EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksum every run";
+    }
     std::vector<std::string> road;
     for (const std::string& line : traces[0])
         if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line == "launch_match" ||
