@@ -21,7 +21,7 @@
 #include "host/clock.h"
 #include "host/paths.h"
 #include "host/process.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/field.h"
 #include "match/interchange.h"
 #include "match/maths.h"

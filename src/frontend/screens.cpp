@@ -21,7 +21,7 @@
 #include "host/process.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/screen_effects.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "hwdisplay/texture_anims.h"
 #include "hwdisplay/texture_table.h"
 #include "platform/display.h"

@@ -11,7 +11,7 @@
 #include "gfx2d/sprite_sets.h"
 #include "gfx2d/stubs.h"
 #include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/display.h"
 
 namespace orb::gfx2d {

@@ -10,7 +10,7 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/files.h"
 
 namespace orb::gfx2d {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/timer.h"
 
 namespace orb::gfx2d {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 
 namespace orb::gfx2d {
 

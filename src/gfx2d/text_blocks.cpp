@@ -10,7 +10,7 @@
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/display.h"
 
 namespace orb::gfx2d {

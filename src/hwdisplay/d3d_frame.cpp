@@ -2,7 +2,7 @@
 
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 
 namespace orb::hwdisplay {
 

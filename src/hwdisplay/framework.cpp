@@ -8,7 +8,7 @@
 #include "hwdisplay/d3d_frame.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 
 namespace orb::hwdisplay {
 

@@ -2,7 +2,7 @@
 
 #include "hwdisplay/framework.h"
 #include "hwdisplay/gl_layer.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/display.h"
 #include "platform/pump.h"
 

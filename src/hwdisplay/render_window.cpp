@@ -10,7 +10,7 @@
 #include "hwdisplay/d3d_frame.h"
 #include "hwdisplay/driver_dialog.h"
 #include "hwdisplay/framework.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 
 namespace orb::hwdisplay {
 namespace {

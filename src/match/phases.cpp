@@ -7,7 +7,7 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "frontend/string_ids.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/captions.h"

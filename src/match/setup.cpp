@@ -16,7 +16,7 @@
 #include "gfx2d/sprite_sets.h"
 #include "gfx2d/stubs.h"
 #include "host/process.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball_flight.h"
 #include "match/field.h"

@@ -10,7 +10,7 @@
 #include "frontend/string_ids.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/captions.h"

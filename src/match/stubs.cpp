@@ -1,6 +1,6 @@
 #include "match/stubs.h"
 
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"

@@ -7,7 +7,7 @@
 #include "gfx2d/palette.h"
 #include "gfx2d/stubs.h"
 #include "host/process.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/grids.h"

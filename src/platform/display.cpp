@@ -9,7 +9,7 @@
 #include "gfx2d/screen.h"
 #include "host/backend.h"
 #include "host/process.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "matchdisplay/mesh_device.h"
 #include "platform/pump.h"
 

@@ -8,7 +8,7 @@
 #include "host/display.h"
 #include "host/process.h"
 #include "host/window.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/cdaudio.h"
 #include "platform/display.h"
 #include "platform/stubs.h"

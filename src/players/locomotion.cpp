@@ -7,7 +7,7 @@
 
 #include "competition/competition.h"
 #include "competition/team_database.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"

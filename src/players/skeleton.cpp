@@ -16,7 +16,7 @@
 #include "app/startup.h"
 #include "hwdisplay/model_instance.h"
 #include "hwdisplay/shadows.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/records.h"
 #include "platform/files.h"
 

@@ -12,7 +12,7 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "gfx2d/trig.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "match/records.h"
 #include "match/stubs.h"
 #include "platform/match_keys.h"

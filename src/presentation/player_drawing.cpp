@@ -11,7 +11,7 @@
 #include "gfx2d/palette_map.h"
 #include "host/display.h"
 #include "hwdisplay/match_scene.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/spans.h"

@@ -8,7 +8,7 @@
 #include "app/startup.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/scaler.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 
 using namespace orb::gfx2d;
 using orb::app::FatalError;

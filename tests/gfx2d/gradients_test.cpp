@@ -2,7 +2,7 @@
 
 #include "gfx2d/gradients.h"
 #include "host/clock.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "platform/timer.h"
 
 using namespace orb::gfx2d;

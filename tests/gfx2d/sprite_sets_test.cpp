@@ -13,7 +13,7 @@
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/paths.h"
-#include "hwdisplay/stubs.h"
+#include "hwdisplay/services.h"
 #include "hwdisplay/tga_image.h"
 #include "platform/binary_io.h"
 #include "platform/timer.h"
