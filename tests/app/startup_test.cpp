@@ -37,13 +37,7 @@ std::map<std::string, std::string> headless_run(const orbtest::TempDir& scratch,
     return orbtest::headless_program_environment(scratch, scratch.write("close.txt", "1000 close\n"), trace);
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using orbtest::lines_of;
 
 TEST(CommandLine, SwitchesAsATable) {
     struct Case {

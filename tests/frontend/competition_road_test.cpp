@@ -68,13 +68,7 @@ void quit_from_title(Script& s) {
     s.key(RETURN, 5000); // Quit on the demo splash
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using orbtest::lines_of;
 
 struct ProgramRun {
     int exit_code = -1;

@@ -14,13 +14,7 @@ using namespace orb::frontend;
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using orbtest::lines_of;
 
 // The steps of a program run's trace that `keep` picks, and the frame count it closed with.
 struct Road {

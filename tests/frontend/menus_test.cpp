@@ -90,13 +90,7 @@ std::string menus_road() {
     return s.text();
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using orbtest::lines_of;
 
 TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
     std::vector<std::vector<std::string>> traces;

@@ -45,5 +45,7 @@ std::map<std::string, std::string> headless_program_environment(const TempDir& s
 std::string built_program(const std::string& name);
 
 std::string read_file(const std::string& path);
+// A text (a trace, a probe's output) split into its lines.
+std::vector<std::string> lines_of(const std::string& text);
 
 } // namespace orbtest
