@@ -40,13 +40,7 @@ std::string events_of(const std::string& out) {
     return out.substr(from, out.rfind("ticks ") - from);
 }
 
-std::vector<std::string> lines_of(const std::string& out) {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using orbtest::lines_of;
 
 // The tick that starts a line of what happened, and the rest of it.
 std::pair<int, std::string> split_tick(const std::string& line) {
