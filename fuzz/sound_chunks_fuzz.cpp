@@ -24,10 +24,19 @@ int32_t cancel(const char*) {
     return 0;
 }
 
+// Sound first, then the window and timer threads: all end before the process's statics go.
+void stop_library() {
+    SNDrestore();
+    orb::win::closemainwindow();
+    orb::win::resettimers();
+    orb::win::resetwindowthread();
+}
+
 bool start_library() {
     orbfuzz::set_up();
     orb::cmn::abortfilter = cancel;
     orb::win::registermainthread();
+    std::atexit(stop_library);
     orb::win::inittimer(100);
     return orb::win::openmainwindow(320, 200, 0) != 0 && SNDinit(-1, -1) == 0;
 }

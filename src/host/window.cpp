@@ -62,7 +62,9 @@ struct WindowSystemState {
     uint32_t low_power_active = 1;
     uint32_t power_off_active = 1;
 };
-WindowSystemState window_system;
+// Never destroyed: a thread still waiting for its messages while the process exits must not find the
+// queues freed under it.
+WindowSystemState& window_system = *new WindowSystemState;
 
 // Every thread may use the windows. The state is guarded by one recursive lock, which is let go wholly
 // while a window procedure or the backend runs, so a procedure may wait for another thread's windows.

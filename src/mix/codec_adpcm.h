@@ -16,9 +16,9 @@ namespace orb::mix {
 inline constexpr int32_t ADPCM_BLOCK_FRAMES = 28;
 
 // A decoded float as the 16-bit set's sample: saturated, rounded half away from zero (in double the half
-// is added exactly).
+// is added exactly). Damaged blocks can drive the filter past infinity; a NaN is silence.
 inline int16_t sample16(float v) {
-    const double d = std::clamp(v, -32768.0f, 32767.0f);
+    const double d = v != v ? 0.0 : std::clamp(v, -32768.0f, 32767.0f);
     return static_cast<int16_t>(static_cast<int32_t>(d + (d >= 0 ? 0.5 : -0.5)));
 }
 // Bytes of one block: 15 mono, 30 stereo.

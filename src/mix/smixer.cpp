@@ -40,8 +40,12 @@ int16_t saturate16(int32_t v) {
 }
 
 // Rounds to the nearest integer (ties to even) the way the float converters do: adding 1.5 × 2^23 leaves
-// the integer in the low mantissa bits.
+// the integer in the low mantissa bits. That holds below 2^22 in size: larger sums (a loud pile of
+// voices) are held there, which every caller saturates anyway, rather than wrapping round to the other
+// sign; a NaN is silence.
 int32_t round_magic(float v) {
+    constexpr float limit = 4194303.0f;
+    v = v > limit ? limit : v < -limit ? -limit : v == v ? v : 0.0f;
     const float shifted = v + 12582912.0f;
     int32_t bits = 0;
     std::memcpy(&bits, &shifted, sizeof bits);

@@ -219,3 +219,11 @@ TEST(AdpcmData, FramesHeldByWholeAndCutBlocks) {
 }
 
 } // namespace
+
+TEST(Sample16, SaturatesRoundsHalfAwayAndSilencesNaN) {
+    // A damaged block's filter can run past infinity into NaN, which once became an arbitrary integer.
+    const std::pair<float, int16_t> cases[] = {{0.5f, 1},        {-0.5f, -1},         {32766.6f, 32767},
+                                               {1.0e30f, 32767}, {-INFINITY, -32768}, {NAN, 0}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(orb::mix::sample16(in), out) << in;
+}

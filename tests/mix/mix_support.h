@@ -39,6 +39,7 @@ struct TestSound {
     int32_t end_result = -1;
     int32_t start = 0;
     std::vector<int32_t>* requests = nullptr; // each decode's frame count
+    float float_scale = 1.0f; // the float set's values times this: a damaged decoder's outsized output
 };
 
 inline int32_t sample_of(const TestSound& s, int32_t frame, int32_t channel) {
@@ -79,7 +80,7 @@ inline int32_t test_decode(void* state, int32_t n, void* out) {
             const int32_t v = past ? 0 : sample_of(s, c.next + i, ch);
             const int32_t k = i * s.channels + ch;
             if (!sixteen)
-                static_cast<float*>(out)[k] = static_cast<float>(s.bits == 8 ? v * 256 : v);
+                static_cast<float*>(out)[k] = static_cast<float>(s.bits == 8 ? v * 256 : v) * s.float_scale;
             else if (s.bits == 8)
                 static_cast<int8_t*>(out)[k] = static_cast<int8_t>(v);
             else

@@ -137,6 +137,31 @@ TEST_P(Mixer, TwoFullScaleVoicesSaturateInEveryOutputFormat) {
     }
 }
 
+TEST_P(Mixer, OutsizedFloatValuesSaturateToTheirOwnSignAndNaNIsSilence) {
+    if (sixteen())
+        GTEST_SKIP() << "the 16-bit set has no float step";
+    // Sums past 2^22 used to wrap round in the float-to-integer step: a full-scale click of the wrong sign.
+    struct Case {
+        float scale;
+        int32_t expected;
+    };
+    for (const Case c : {Case{1.0e4f, 32767}, Case{-1.0e3f, -32768}, Case{-1.0e4f, -32768},
+                         Case{1.0e30f, 32767}, Case{NAN, 0}}) {
+        resetmixer();
+        iSNDmixforceset(0);
+        init(SND_16STEREO);
+        TestSound loud;
+        loud.wave = Wave::constant;
+        loud.amplitude = 20000;
+        loud.float_scale = c.scale;
+        ASSERT_EQ(start_voice(0, loud, 127, 127, 0x10000), 0);
+        std::vector<uint8_t> out(1024, 0);
+        iSNDmixfill(out.data(), 16);
+        // Past the level ramp's first frames.
+        EXPECT_EQ(static_cast<int16_t>(out[60] | out[61] << 8), c.expected) << c.scale;
+    }
+}
+
 TEST_P(Mixer, OneVoiceAtFullLevelInEachOutputFormat) {
     // 16-bit set: half scale in the accumulator, doubled on output.
     TestSound s;
