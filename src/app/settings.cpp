@@ -9,15 +9,17 @@
 #include "host/paths.h"
 #include "host/registry.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/spans.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/fileutils.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
+#include "presentation/sfx.h"
 
 namespace orb::app {
 

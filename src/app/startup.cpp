@@ -26,7 +26,6 @@
 #include "match/maths.h"
 #include "match/records.h"
 #include "match/setup.h"
-#include "match/stubs.h"
 #include "match/tick.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
@@ -47,9 +46,14 @@
 #include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/team_ai_phases.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
+#include "presentation/hud.h"
+#include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 #include "win/movie_play.h"
 
 namespace orb::app {

@@ -16,7 +16,7 @@
 #include "match/maths.h"
 #include "match/records.h"
 #include "platform/binary_io.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::competition {
 namespace {

@@ -22,11 +22,9 @@
 #include "match/interchange.h"
 #include "match/records.h"
 #include "match/setup.h"
-#include "match/stubs.h"
 #include "platform/cdaudio.h"
 #include "platform/controllers.h"
 #include "presentation/match_loop.h"
-#include "presentation/stubs.h"
 
 namespace orb::competition {
 namespace {

@@ -34,7 +34,6 @@
 #include "platform/input.h"
 #include "platform/random.h"
 #include "presentation/match_loop.h"
-#include "presentation/stubs.h"
 
 namespace orb::frontend {
 

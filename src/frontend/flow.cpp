@@ -30,7 +30,7 @@
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "presentation/match_loop.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::frontend {
 namespace {

@@ -16,12 +16,12 @@
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/spans.h"
 #include "platform/controllers.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::frontend {
 namespace {

@@ -6,7 +6,7 @@
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/spans.h"
 #include "platform/binary_io.h"

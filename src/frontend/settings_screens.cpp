@@ -22,7 +22,10 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "presentation/stubs.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
+#include "presentation/match_loop.h"
+#include "presentation/sfx.h"
 
 namespace orb::frontend {
 namespace {

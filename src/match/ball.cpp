@@ -13,15 +13,18 @@
 #include "match/field.h"
 #include "match/maths.h"
 #include "match/phases.h"
-#include "match/stubs.h"
+#include "match/records.h"
 #include "players/anim_control.h"
 #include "players/locomotion.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/team_ai_phases.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
+#include "presentation/crowd.h"
+#include "presentation/hud.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {

@@ -8,8 +8,8 @@
 #include "match/maths.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
+#include "match/records.h"
 #include "match/restart_roles.h"
-#include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/ball_options.h"
 #include "players/contact_planning.h"
@@ -20,8 +20,10 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
+#include "presentation/hud.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {

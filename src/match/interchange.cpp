@@ -17,7 +17,9 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/stubs.h"
+#include "presentation/commentary.h"
+#include "presentation/hud.h"
+#include "presentation/replay.h"
 
 namespace orb::match {
 namespace {

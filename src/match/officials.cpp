@@ -11,12 +11,13 @@
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
-#include "match/stubs.h"
+#include "match/records.h"
 #include "players/anim_control.h"
 #include "players/steering.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
+#include "presentation/match_loop.h"
 #include "presentation/sfx.h"
-#include "presentation/stubs.h"
 
 namespace orb::match {
 

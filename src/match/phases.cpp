@@ -12,11 +12,13 @@
 #include "match/ball.h"
 #include "match/captions.h"
 #include "match/interchange.h"
+#include "match/officials.h"
 #include "match/orders.h"
+#include "match/records.h"
 #include "match/restart_roles.h"
+#include "match/set_plays.h"
 #include "match/setup.h"
 #include "match/sides.h"
-#include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/human_control.h"
@@ -25,11 +27,19 @@
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
+
+PhaseFlags phase_flags{};
+
+void reset_phase_flags() {
+    phase_flags = PhaseFlags{};
+}
 namespace {
 
 // What an entry action does to the time-on flag: on, off, or '-' left alone; by phase, 0 unused.

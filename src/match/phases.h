@@ -27,4 +27,14 @@ bool period_time_up();
 // The awarded team's kick deadline, `ticks` from the clock in the way it runs.
 void set_kick_deadline(int32_t ticks);
 
+// What the phase code keeps that the ball reads.
+struct PhaseFlags {
+    PlayerRef designated_player; // the current phase's, set with the phase
+    uint32_t ball_kicked;        // set at a kick; the hand-over tests it
+    uint16_t status_code;
+    uint16_t pad_status;
+};
+extern PhaseFlags phase_flags;
+void reset_phase_flags();
+
 } // namespace orb::match

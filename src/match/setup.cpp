@@ -21,10 +21,10 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
+#include "match/officials.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/records.h"
-#include "match/stubs.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
@@ -41,10 +41,13 @@
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 
@@ -512,6 +515,10 @@ void* arrow_textures[ARROW_TEXTURES] = {};
 void* radar_texture = nullptr;
 void* radar_blend_table = nullptr;
 int8_t club_standing[16] = {};
+uint8_t team_option_bytes[2][4] = {};
+TeamOptions team_options[2] = {};
+
+void free_hardware_textures() {}
 
 void set_opening_quarter_clock(int32_t ticks) {
     opening_quarter_clock = ticks > 0 ? ticks : 0;

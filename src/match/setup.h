@@ -85,4 +85,22 @@ int hw_player_texture_names(const uint8_t* record_bytes, uint8_t guernsey, uint8
 // The folder of a team's hardware textures.
 void hw_team_texture_folder(int team, const char* club_folder, uint8_t game_type, char* folder, int size);
 
+// The software display keeps no team texture blocks of its own (the kits are sprite sets, freed with the
+// match's sprites); the teardown's call frees nothing.
+void free_hardware_textures();
+
+// Each team's four option bytes.
+extern uint8_t team_option_bytes[2][4];
+
+// The options each team record holds that the settings set.
+struct TeamOptions {
+    uint8_t auto_offload = 0;
+    uint8_t auto_bounce = 0;
+    uint32_t displayed_player_name_state = 0;
+    uint8_t can_intercept_circle = 0;
+    // Players a human controller drives, 1..3.
+    uint8_t men_controlled = 2;
+};
+extern TeamOptions team_options[2];
+
 } // namespace orb::match

@@ -15,12 +15,13 @@
 #include "match/ball.h"
 #include "match/captions.h"
 #include "match/field.h"
+#include "match/officials.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
+#include "match/records.h"
 #include "match/restart_roles.h"
 #include "match/sides.h"
-#include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/window.h"
 #include "players/anim_control.h"
@@ -29,8 +30,9 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
+#include "presentation/commentary.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {

@@ -11,10 +11,10 @@
 #include "match/ball_flight.h"
 #include "match/grids.h"
 #include "match/interchange.h"
+#include "match/officials.h"
 #include "match/orders.h"
 #include "match/records.h"
 #include "match/stoppages.h"
-#include "match/stubs.h"
 #include "match/umpire.h"
 #include "platform/controllers.h"
 #include "platform/window.h"
@@ -26,9 +26,13 @@
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
+#include "presentation/hw_scene.h"
 #include "presentation/match_loop.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {

@@ -16,18 +16,19 @@
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
+#include "match/records.h"
 #include "match/restart_roles.h"
 #include "match/sides.h"
 #include "match/stoppages.h"
-#include "match/stubs.h"
 #include "players/human_control.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
+#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {

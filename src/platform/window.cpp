@@ -8,7 +8,7 @@
 #include "host/process.h"
 #include "platform/display.h"
 #include "platform/pump.h"
-#include "presentation/stubs.h"
+#include "presentation/match_loop.h"
 
 namespace orb::platform {
 namespace {

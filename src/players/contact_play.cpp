@@ -21,7 +21,8 @@
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
+#include "presentation/hud.h"
+#include "presentation/sfx.h"
 
 namespace orb::players {
 

@@ -14,8 +14,10 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
+#include "match/records.h"
 #include "match/restart_roles.h"
-#include "match/stubs.h"
+#include "match/set_plays.h"
+#include "match/setup.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
 #include "players/contact_planning.h"
@@ -28,7 +30,6 @@
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
-#include "presentation/stubs.h"
 
 namespace orb::players {
 

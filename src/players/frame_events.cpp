@@ -14,7 +14,6 @@
 #include "match/phases.h"
 #include "match/player_flags.h"
 #include "match/records.h"
-#include "match/stubs.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/ball_options.h"
@@ -27,8 +26,11 @@
 #include "players/skeleton.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
+#include "presentation/crowd.h"
+#include "presentation/hud.h"
+#include "presentation/sfx.h"
 
 namespace orb::players {
 

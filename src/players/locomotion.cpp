@@ -21,8 +21,10 @@
 #include "players/frame_events.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
+#include "presentation/hud.h"
 #include "presentation/phase_fade.h"
-#include "presentation/stubs.h"
 
 namespace orb::players {
 

@@ -1,5 +1,7 @@
-#include "players/set_shots.h"
 #include "players/team_ai_phases.h"
+#include "match/records.h"
+#include "match/set_plays.h"
+#include "players/set_shots.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,6 @@
 #include "match/phase_ids.h"
 #include "match/player_flags.h"
 #include "match/restart_roles.h"
-#include "match/stubs.h"
 #include "match/team_ai.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
@@ -26,7 +27,8 @@
 #include "players/order_codes.h"
 #include "players/positioning.h"
 #include "players/team_ai_data.h"
-#include "presentation/stubs.h"
+#include "presentation/cameras.h"
+#include "presentation/hud.h"
 
 namespace orb::players {
 

@@ -1,7 +1,7 @@
+#include "presentation/cameras.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,6 @@
 #include "gfx2d/trig.h"
 #include "hwdisplay/services.h"
 #include "match/records.h"
-#include "match/stubs.h"
 #include "platform/match_keys.h"
 #include "platform/random.h"
 #include "platform/window.h"
@@ -23,9 +22,14 @@
 #include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
-#include "presentation/stubs.h"
+#include "presentation/hud.h"
+#include "presentation/replay.h"
 
 namespace orb::presentation {
+
+int32_t set_piece_camera_hint = 0;
+int32_t fight_camera_distance = 0;
+int32_t fight_camera_height = 0;
 
 int32_t camera_x = 0;
 int32_t camera_height = 0;

@@ -147,4 +147,10 @@ void set_camera_look_point(int32_t x, int32_t height, int32_t z, double speed_x,
 void set_camera_target_point(int32_t x, int32_t height, int32_t z, double fov);
 void update_camera_request();
 
+// The camera hint of the set kick (2 while the kicker is in his kicking animation), and the fight camera's
+// distance and height behind the fighters.
+extern int32_t set_piece_camera_hint;
+extern int32_t fight_camera_distance;
+extern int32_t fight_camera_height;
+
 } // namespace orb::presentation

@@ -21,6 +21,8 @@
 
 namespace orb::presentation {
 
+int32_t carry_distance_total = 0;
+
 CommentaryState commentary{};
 int32_t last_spoken_event = -1;
 uint32_t kick_off_target = 0;

@@ -89,4 +89,7 @@ void stamp_commentary_time();
 void update_commentary();
 void comment_on_match_state();
 
+// How far the carrier has run with the ball along x since he took it.
+extern int32_t carry_distance_total;
+
 } // namespace orb::presentation

@@ -1,6 +1,5 @@
 #include "presentation/commentary_queue.h"
-
-#include "presentation/stubs.h"
+#include "presentation/commentary.h"
 
 namespace orb::presentation {
 

@@ -1,7 +1,7 @@
+#include "presentation/hud.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/hud.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,9 +25,11 @@
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::presentation {
+
+ChoiceDisplay choice_display = {};
 namespace {
 
 void empty_line(MessageLine& line) {

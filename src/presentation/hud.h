@@ -158,4 +158,12 @@ void draw_kick_power_bar_into(uint8_t* screen, int32_t pitch, int32_t width, int
 // A hook of the tick that does nothing.
 void empty_hud_hook();
 
+// The choice display, which a human's set-play choice starts.
+struct ChoiceDisplay {
+    int32_t mode;
+    int32_t phase;
+    int32_t time;
+};
+extern ChoiceDisplay choice_display;
+
 } // namespace orb::presentation

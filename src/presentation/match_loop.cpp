@@ -1,4 +1,5 @@
 #include "presentation/match_loop.h"
+#include "platform/cdaudio.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
@@ -20,7 +21,6 @@
 #include "hwdisplay/view_transitions.h"
 #include "match/records.h"
 #include "match/setup.h"
-#include "match/stubs.h"
 #include "match/tick.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
@@ -35,15 +35,26 @@
 #include "platform/window.h"
 #include "players/human_control.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/hw_scene.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::presentation {
+
+int32_t replay_marked_mode = 0;
+double start_signal_cue = 0.0;
+
+void stop_cd_music() {
+    platform::clear_cd_playing();
+}
+
+void empty_match_hook() {}
 namespace {
 
 constexpr int32_t FADE_STEP = 12;

@@ -76,4 +76,13 @@ void unlock_back_page(uint8_t* pixels);
 // Zero-fills every row of the surface; a failed lock is fatal 222, a failed unlock fatal 221.
 void clear_back_surface(host::Surface* surface);
 
+// Shutdown: the CD-playing flag cleared, so the pump no longer resumes CD audio.
+void stop_cd_music();
+// Runs when a CD track has finished; does nothing.
+void empty_match_hook();
+// The viewer's marked-player mode: 1 shows the marked player's name too.
+extern int32_t replay_marked_mode;
+// The current entry of the cue table the start signal writes (10.0).
+extern double start_signal_cue;
+
 } // namespace orb::presentation

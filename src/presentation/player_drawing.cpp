@@ -21,8 +21,9 @@
 #include "players/anim_table.h"
 #include "players/skeleton.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/hw_scene.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::presentation {
 namespace {

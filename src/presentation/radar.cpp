@@ -17,15 +17,15 @@
 #include "match/maths.h"
 #include "match/records.h"
 #include "match/setup.h"
-#include "match/stubs.h"
 #include "matchdisplay/ground_shapes.h"
 #include "platform/controllers.h"
 #include "players/contact_planning.h"
 #include "players/human_control.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 namespace orb::presentation {
 namespace {
@@ -166,7 +166,8 @@ void queue_radar_piece(int32_t piece, int32_t x, int32_t y, uint32_t alpha) {
 
 void radar_hw_point(int32_t x, int32_t y, int32_t* column, int32_t* row) {
     // A 192 x 128 map: the field's half length 96 pixels, its half width 64.
-    *column = static_cast<int32_t>(std::lround(x * 0.390625 * 192 * 0.00005208333333333334)) + RADAR_HW_CENTRE_X;
+    *column =
+        static_cast<int32_t>(std::lround(x * 0.390625 * 192 * 0.00005208333333333334)) + RADAR_HW_CENTRE_X;
     *row = RADAR_HW_CENTRE_Y - static_cast<int32_t>(std::lround(y * 0.390625 * 128 * 0.000078125));
 }
 
@@ -195,7 +196,8 @@ void draw_radar_hw() {
         for (int slot = 0; slot < per_team; ++slot) {
             const match::MatchPlayer& man = state.teams[t].players[slot].player;
             place(man, &man == carrier ? pieces::RADAR_CARRIER_DOT
-                                       : t == 0 ? pieces::RADAR_HOME_DOT : pieces::RADAR_AWAY_DOT);
+                       : t == 0        ? pieces::RADAR_HOME_DOT
+                                       : pieces::RADAR_AWAY_DOT);
         }
     const match::MatchPlayer* holding = match::player_at(state.roles.ball_official);
     for (const match::PlayerSlot& official : state.officials)

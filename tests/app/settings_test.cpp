@@ -13,11 +13,12 @@
 #include "host/paths.h"
 #include "host/registry.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "platform/controllers.h"
 #include "platform/input_fixture.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 #include "support/support.h"
 
 using namespace orb::app;

@@ -19,11 +19,13 @@
 #include "host/paths.h"
 #include "host/process.h"
 #include "host/window.h"
+#include "match/records.h"
 #include "match/setup.h"
-#include "match/stubs.h"
 #include "platform/controllers.h"
 #include "platform/window.h"
-#include "presentation/stubs.h"
+#include "presentation/match_loop.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 #include "support/support.h"
 
 using namespace orb::app;

@@ -29,7 +29,7 @@
 #include "host/paths.h"
 #include "host/sound_device.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"
@@ -37,9 +37,10 @@
 #include "platform/sound.h"
 #include "platform/wavfile.h"
 #include "platform/window.h"
+#include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/replay.h"
-#include "presentation/stubs.h"
+#include "presentation/sfx.h"
 #include "support/support.h"
 
 namespace {

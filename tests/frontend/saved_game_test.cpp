@@ -12,7 +12,7 @@
 #include "frontend/flow.h"
 #include "frontend/saved_game.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/spans.h"
 #include "platform/controllers.h"

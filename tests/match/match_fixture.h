@@ -19,7 +19,7 @@
 #include "match/maths.h"
 #include "match/phases.h"
 #include "match/records.h"
-#include "match/stubs.h"
+#include "match/setup.h"
 #include "match/tick.h"
 #include "platform/controllers.h"
 #include "platform/timer.h"
@@ -31,11 +31,13 @@
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
+#include "presentation/commentary.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/hw_scene.h"
 #include "presentation/phase_fade.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
+#include "presentation/sfx.h"
 
 namespace orbtest {
 

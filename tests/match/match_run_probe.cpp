@@ -36,8 +36,10 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/phase_ids.h"
+#include "match/phases.h"
 #include "match/player_flags.h"
-#include "match/stubs.h"
+#include "match/records.h"
+#include "match/setup.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
 #include "players/anim_table.h"
@@ -731,9 +733,9 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: with X Y the human's man starts
-        // there with the ball; with them the opponent nearest there has it; with high a team-mate there
-        // kicks it long and the human's man waits where it comes down; with free his man is paid a free
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: with X Y the human's man
+        // starts there with the ball; with them the opponent nearest there has it; with high a team-mate
+        // there kicks it long and the human's man waits where it comes down; with free his man is paid a free
         // kick there, and with shot he is also at once the kicker ready with his kick meter open; with
         // freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is paid
         // a free kick where he stands.

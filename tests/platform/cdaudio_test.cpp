@@ -8,7 +8,7 @@
 #include "host/mci.h"
 #include "host/paths.h"
 #include "platform/cdaudio.h"
-#include "presentation/stubs.h"
+#include "presentation/match_loop.h"
 
 using namespace orb::platform;
 

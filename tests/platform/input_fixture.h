@@ -14,7 +14,6 @@
 #include "platform/input_record.h"
 #include "platform/window.h"
 #include "presentation/cameras.h"
-#include "presentation/stubs.h"
 
 namespace orbtest {
 

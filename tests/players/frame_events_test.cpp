@@ -11,13 +11,15 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/phase_ids.h"
-#include "match/stubs.h"
+#include "match/phases.h"
+#include "match/records.h"
 #include "motion_fixture.h"
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/frame_events.h"
 #include "presentation/commentary_queue.h"
-#include "presentation/stubs.h"
+#include "presentation/hud.h"
+#include "presentation/sfx.h"
 
 namespace orbtest {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/display_fixture.h"
 #include "presentation/hud.h"
 #include "presentation/panels.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 using namespace orb;
 using presentation::hud_state;

@@ -8,16 +8,18 @@
 
 #include "competition/team_database.h"
 #include "gfx2d/draw_lists.h"
+#include "match/records.h"
+#include "match/setup.h"
 #include "match/squad_fixture.h"
-#include "match/stubs.h"
 #include "matchdisplay/depth_list.h"
 #include "platform/display_fixture.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 using namespace orb;
 using presentation::actor_render;

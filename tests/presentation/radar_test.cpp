@@ -15,10 +15,11 @@
 #include "match/setup.h"
 #include "platform/controllers.h"
 #include "presentation/cameras.h"
+#include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/radar.h"
-#include "presentation/stubs.h"
+#include "presentation/replay.h"
 
 using namespace orb;
 namespace pm = gfx2d::palette_map;
@@ -444,7 +445,8 @@ TEST_F(HardwareRadar, ABackgroundAndADotPerManOnTheGroundFadingIn) {
     EXPECT_EQ(frame(), (std::vector<Q>{{p::RADAR_BACKGROUND, 432, 10, 4}, {p::RADAR_HOME_DOT, 576, 42, 8}}));
     for (int i = 0; i < 40; ++i)
         frame();
-    EXPECT_EQ(frame(), (std::vector<Q>{{p::RADAR_BACKGROUND, 432, 10, 128}, {p::RADAR_HOME_DOT, 576, 42, 255}}))
+    EXPECT_EQ(frame(),
+              (std::vector<Q>{{p::RADAR_BACKGROUND, 432, 10, 128}, {p::RADAR_HOME_DOT, 576, 42, 255}}))
         << "the fade stops at 128, the dots at 255";
     // The stoppages that hide it take the fade back down a step a frame.
     match::match_state.phase = 20;
