@@ -482,6 +482,17 @@ void models() {
         bytes.insert(bytes.end(), file.begin(), file.end());
         seed("model_fuzz", name, bytes);
     }
+    // The 3D display's men (skin bands and option tables) and an umpire, at high and low detail.
+    const std::pair<const char*, ModelData> men[] = {
+        {"player_high", assetgen::hardware_player_model(false, 0, 0)},
+        {"player_low", assetgen::hardware_player_model(false, 3, 2)},
+        {"umpire_high", assetgen::hardware_player_model(true, 0, 0)}};
+    for (const auto& [name, data] : men) {
+        Bytes bytes = {1};
+        const Bytes file = write_model_file(data);
+        bytes.insert(bytes.end(), file.begin(), file.end());
+        seed("model_fuzz", name, bytes);
+    }
 }
 
 // Texts with every inline code, some ending in one, as the language table, the layout and the

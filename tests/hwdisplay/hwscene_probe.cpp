@@ -1,7 +1,8 @@
 // hwscene_probe DATA OUT: brings the hardware display up headless on the default device, sets up the
 // 3D ground of DATA (the builder's tree) for a table of grounds, weathers, times, the moon and the grand
 // final, draws each from a fixed camera above the wing and writes OUT/hwscene-<case>.png, printing each
-// picture's checksum.
+// picture's checksum. The last cases are a match in progress: both teams and the umpires in their models,
+// posed from their animations round a contest, by day and floodlit at night.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,12 @@
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/model_instance.h"
+#include "hwdisplay/posed_match.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/texture_table.h"
+#include "presentation/hw_scene.h"
 
 using namespace orb::hwdisplay;
 
@@ -45,6 +48,7 @@ struct Case {
     SceneConditions c;
     uint8_t weather;
     SceneCamera view;
+    bool posed = false;
 };
 
 } // namespace
@@ -73,6 +77,10 @@ int main(int argc, char** argv) {
     cases.push_back({"night", {3, 0, 0, 0, false, 2}, 0, wing});
     cases.push_back({"moon", {0, 1, 0, 0, true, 1}, 0, wing});
     cases.push_back({"grandfinal", {4, 1, 6, 5, false, 1}, 0, end});
+    const SceneCamera close{1, 300, 230, 2300, 200, -250};
+    cases.push_back({"match", {1, 1, 0, 0, false, 1}, 0, close, true});
+    cases.push_back({"matchnight", {5, 0, 0, 0, false, 2}, 0, close, true});
+    load_match_figures();
     int index = 0;
     for (const Case& k : cases) {
         if (std::getenv("PROBE_ONLY") != nullptr && &k != &cases[0])
@@ -82,6 +90,9 @@ int main(int argc, char** argv) {
         reset_scene_lighting();
         reset_match_scene();
         draws = 0;
+        // The scene's model table is loaded at start-up, before any match.
+        if (k.posed)
+            load_hw_models();
         scene.conditions = k.c;
         uint8_t weather = k.weather;
         choose_stadium_folders(k.c, weather, fixed_stream);
@@ -95,8 +106,7 @@ int main(int argc, char** argv) {
                         scene.stadium.model ? scene.stadium.model->meshes.size() : 0, texture_passes.count,
                         scene.sky_folder, scene.pitch_folder, scene.stadium_folder);
         if (std::getenv("PROBE_DEBUG") != nullptr)
-            for (int32_t t = 0; t < texture_passes.count; ++t)
-            {
+            for (int32_t t = 0; t < texture_passes.count; ++t) {
                 float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
                 int n = 0;
                 for (ModelInstance* in : {&scene.sky, &scene.pitch, &scene.stadium})
@@ -109,12 +119,16 @@ int main(int argc, char** argv) {
                         ++n;
                     }
                 std::printf("  pass %d %s slot %d verts %d x %.0f..%.0f y %.0f..%.0f z %.0f..%.0f\n", t,
-                            texture_passes.rows[t].path, int(texture_passes.rows[t].slot), n, lo[0], hi[0], lo[1],
-                            hi[1], lo[2], hi[2]);
+                            texture_passes.rows[t].path, int(texture_passes.rows[t].slot), n, lo[0], hi[0],
+                            lo[1], hi[1], lo[2], hi[2]);
             }
         scene.hooks = SceneHooks{};
         camera = k.view;
         scene.hooks.camera = fixed_camera;
+        if (k.posed) {
+            pose_match(k.c, 9);
+            scene.hooks.overlay_pass = orb::presentation::hw_overlay_pass;
+        }
         hw_begin_scene();
         gl_clear(0);
         draw_hw_scene();
@@ -142,12 +156,16 @@ int main(int argc, char** argv) {
         target->unlock(desc.surface);
         char name[64];
         std::snprintf(name, sizeof name, "hwscene-%02d-%s-%d.png", index++, k.name, k.c.ground);
-        if (!host::write_png(std::string(argv[2]) + "/" + name, uint32_t(image.width), uint32_t(image.height), rgb))
+        if (!host::write_png(std::string(argv[2]) + "/" + name, uint32_t(image.width), uint32_t(image.height),
+                             rgb))
             return 6;
-        std::printf("%s %016llx passes %d\n", name, static_cast<unsigned long long>(sum), texture_passes.count);
+        std::printf("%s %016llx passes %d\n", name, static_cast<unsigned long long>(sum),
+                    texture_passes.count);
         flip_hw_screen();
         free_match_scene();
         release_texture_passes();
+        if (k.posed)
+            free_hw_models();
     }
     std::fflush(stdout);
     host::exit_process(0);

@@ -1,6 +1,7 @@
 // The 3D ground of the built data tree drawn on the headless device for every ground, the dull day, the
 // floodlit night, the moon and the grand final: every model the scene names loads, the pictures are not
-// empty and differ from case to case, and a second run draws the same pixels.
+// empty and differ from case to case, and a second run draws the same pixels; the last two are a match
+// in progress, both teams and the umpires posed in their models by day and at night.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -24,7 +25,7 @@ TEST(HardwareSceneProbe, EveryGroundDrawsTheSameEveryRun) {
         runs.push_back(lines_of(result.out));
     }
     EXPECT_EQ(runs[0], runs[1]);
-    ASSERT_EQ(runs[0].size(), 11u);
+    ASSERT_EQ(runs[0].size(), 13u);
     std::set<std::string> sums;
     for (const std::string& line : runs[0])
         sums.insert(line.substr(line.find(' ') + 1, 16));

@@ -1,6 +1,8 @@
 // The body the figure's motion is designed on: rest offsets and the boxes of the player model.
 #pragma once
 
+#include <string>
+
 #include "hwdisplay/model_file.h"
 
 namespace assetgen {
@@ -34,5 +36,10 @@ inline constexpr BodyBone body_bones[16] = {
 };
 
 orb::hwdisplay::ModelData player_model();
+// The 3D display's men and umpires: head style 0 to 3 (short, long, curly, bald), level 0 to 2 (high to
+// low detail).
+orb::hwdisplay::ModelData hardware_player_model(bool umpire, int head_style, int level);
+// Their models under "3d display\pgfs\" and their textures: the shared one and every club's.
+bool write_hardware_players(const std::string& root);
 
 } // namespace assetgen

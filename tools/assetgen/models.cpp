@@ -1,5 +1,5 @@
-// The player model: one plain box per bone, hung on rest offsets of a man about 185 cm tall standing on
-// y = 0 and facing +z, his right side on +x.
+// The software figure's skeleton model: one plain box per bone, hung on rest offsets of a man about 185 cm
+// tall standing on y = 0 and facing +z, his right side on +x.
 #include "assetgen/assetgen.h"
 #include "assetgen/figure.h"
 #include "assetgen/figure_body.h"
@@ -55,17 +55,7 @@ bool write_models(const std::string& root) {
     const std::vector<uint8_t> bytes = orb::hwdisplay::write_model_file(player_model());
     if (!write_file(root, "sw display/tarntest.pgf", bytes))
         return false;
-    // The hardware display's men and umpires at three levels of detail: the same figure for now.
-    static const char* const hardware_models[] = {
-        "highplayer_shorthair", "midplayer_shorthair", "lowplayer_shorthair",  "highplayer_longhair",
-        "midplayer_longhair",   "lowplayer_longhair",  "highplayer_curlyhair", "midplayer_curlyhair",
-        "lowplayer_curlyhair",  "highplayer_baldhead", "midplayer_baldhead",   "lowplayer_baldhead",
-        "field_ump_high",       "field_ump_med",       "field_ump_low",        "goal_ump_high",
-        "goal_ump_med",         "goal_ump_low"};
-    for (const char* name : hardware_models)
-        if (!write_file(root, std::string("3d display/pgfs/") + name + ".pgf", bytes))
-            return false;
-    return true;
+    return write_hardware_players(root);
 }
 
 } // namespace assetgen
