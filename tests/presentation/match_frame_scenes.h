@@ -31,7 +31,7 @@
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
+#include "matchdisplay/spans.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/window.h"
