@@ -708,6 +708,58 @@ TEST_F(HumanControl, TheKickMeter) {
     }
 }
 
+// A human side's mark: the kicker has walked back from the mark for his run-up with the ball in his
+// hands, while the ball's point stays at the mark, where a team-mate he also drives now stands. The
+// buttons are still the kicker's: his presses run the gauge up, down and into the kick. With the ball
+// loose, the man nearest it leads as before.
+TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
+    using orb::presentation::hud_state;
+    MatchPlayer& kicker = man(0, 0);
+    MatchPlayer& mate = man(0, 1);
+    kicker.x = -1792;
+    kicker.y = 0;
+    kicker.kick_action = 49;
+    kicker.aim_x = 6000;
+    kicker.aim_y = 0;
+    mate.x = 200;
+    mate.y = 0;
+    bind(PAD, {kicker, mate});
+    give_ball(kicker);
+    ball_at(0, 0); // where he took the mark
+    order_by(0, 0);
+    ASSERT_LT(mate.ball_distance, kicker.ball_distance);
+    match_state.phase = PHASE_KICKER_READY;
+    match_state.roles.set_kicker = ref_of(kicker);
+    orb::competition::match_settings.difficulty = 50;
+    start_kick_aim(kicker, 43, 0);
+    ASSERT_EQ(match_state.ai.kick_pending, ref_of(kicker));
+    EXPECT_TRUE(is_lead_controlled_player(kicker));
+    EXPECT_FALSE(is_lead_controlled_player(mate));
+    // Pressed, the gauge rises for 20 ticks; pressed again, it falls for 2; the third press kicks.
+    const auto press_then_wait = [](int ticks) {
+        input(0, 1);
+        update_player_decisions();
+        input(0);
+        for (int i = 0; i < ticks; ++i)
+            update_player_decisions();
+    };
+    press_then_wait(20);
+    EXPECT_EQ(hud_state.kick_meter.mode, 1);
+    EXPECT_GT(hud_state.kick_meter.value, 0);
+    press_then_wait(2);
+    EXPECT_EQ(hud_state.kick_meter.mode, -2);
+    EXPECT_GT(hud_state.kick_meter.value, 0);
+    press_then_wait(0);
+    EXPECT_EQ(hud_state.kick_meter.mode, 0);
+    EXPECT_NE(kicker.flags & PLAYER_FLAG_KICKING, 0) << "the third press starts his kick";
+    EXPECT_EQ(kicker.anim_index, 21u);
+
+    match_state.roles.ball_carrier = NO_PLAYER;
+    match_state.ball.flags = BALL_FLAG_ACTIVE;
+    EXPECT_FALSE(is_lead_controlled_player(kicker));
+    EXPECT_TRUE(is_lead_controlled_player(mate));
+}
+
 TEST_F(HumanControl, TheManOnTheMarkWhoStraysGivesAFreeKick) {
     MatchPlayer& marker = man(0, 0);
     MatchPlayer& kicker = man(1, 0);
