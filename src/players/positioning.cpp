@@ -119,11 +119,10 @@ void forward_spot(const MatchPlayer& player, int set, int k, int32_t x, int32_t 
 
 } // namespace
 
-int32_t zone_line(const MatchTeam&, int line) {
+int32_t zone_line(const MatchTeam& team, int line) {
     if (line < 2 || line > 7)
         return 0;
-    const int32_t scale = line <= 3 ? 16384 : 24576;
-    return STANDARD_ZONE_PERCENT[line - 2] * scale / 100;
+    return team.set_play_points[line - 2];
 }
 
 int ai_mark_opponent(MatchPlayer& player, int force) {
@@ -160,6 +159,9 @@ void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
     const int line = player.lineup_byte;
     if (team == nullptr || line < 2 || line > 7)
         return;
+    // The team's lines are stored turned for its end like its formation, so each bound is the line itself
+    // on either side: comparing side 1 with the line negated held its forwards nowhere and its backs
+    // behind the far goal.
     const int32_t l = zone_line(*team, line);
     const bool two = player.side == 2;
     switch (line) {
@@ -171,10 +173,10 @@ void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
         break;
     case 4:
     case 5:
-        x = two ? std::max(x, l) : std::min(x, -l);
+        x = two ? std::max(x, l) : std::min(x, l);
         break;
     default:
-        x = two ? std::min(x, -l) : std::max(x, l);
+        x = two ? std::min(x, l) : std::max(x, l);
         break;
     }
 }
