@@ -10,12 +10,15 @@
 #include "match/orders.h"
 #include "match/player_flags.h"
 #include "match/restart_roles.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "players/team_ai_data.h"
+#include "presentation/match_loop.h"
 
 namespace orb::players {
 
@@ -522,6 +525,32 @@ void marking_offset(int, int number, int32_t& x, int32_t& y) {
     const Spot s = MARKING_OFFSETS[std::clamp(number, 0, 17)];
     x = s.x;
     y = s.y;
+}
+
+void repick_controlled_players() {
+    // Only once the ball is above a man's reach.
+    constexpr int32_t BALL_HIGH = 609;
+    presentation::MatchLoopState& loop = presentation::match_loop;
+    if (loop.repick_requested == 0 || match::whole(match_state.ball.z) < BALL_HIGH)
+        return;
+    const PlayerRef previous = match_state.roles.previous_carrier;
+    for (platform::ControllerState& record : platform::controllers.records) {
+        const auto ref = static_cast<PlayerRef>(record.players[0]);
+        MatchPlayer* player = match::player_at(ref);
+        if (player == nullptr)
+            continue;
+        // With two or more controllers on his team another takes the ball's new man; a lone one re-picks.
+        const MatchTeam* team = match::team_at(player->team);
+        if (team != nullptr && team->controller_count >= 2 && ref == previous)
+            continue;
+        if (player->controller != 0)
+            continue;
+        // The pick finds his controller by his link, so the record whose man he is gives it back first,
+        // as the control pass's repair would.
+        player->controller = static_cast<match::ControllerRef>(&record - platform::controllers.records + 1);
+        pick_controlled_player(*player);
+    }
+    loop.repick_requested = 0;
 }
 
 } // namespace orb::players

@@ -19,6 +19,7 @@
 #include "players/control_actions.h"
 #include "players/frame_events.h"
 #include "players/human_control.h"
+#include "players/positioning.h"
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
 
@@ -758,6 +759,48 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     match_state.ball.flags = BALL_FLAG_ACTIVE;
     EXPECT_FALSE(is_lead_controlled_player(kicker));
     EXPECT_TRUE(is_lead_controlled_player(mate));
+}
+
+// A controller whose man lost his link picks again once the ball is high, unless the request is
+// missing, the ball is low or the man still has his link; a team of several controllers leaves the
+// ball's last man to another. Each pass that looks clears the request.
+TEST_F(HumanControl, ARepickWaitsForTheRequestAndAHighBall) {
+    struct Case {
+        const char* name;
+        uint32_t requested;
+        int32_t height;
+        bool linked;
+        bool previous_carrier;
+        uint8_t controllers;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"high ball", 1, 609, false, false, 1, true},
+        {"no request", 0, 2000, false, false, 1, false},
+        {"ball within reach", 1, 608, false, false, 1, false},
+        {"link kept", 1, 2000, true, false, 1, false},
+        {"lone controller, last man", 1, 2000, false, true, 1, true},
+        {"two controllers, last man", 1, 2000, false, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& held = man(0, 0);
+        MatchPlayer& mate = man(0, 1);
+        held.x = 6000;
+        mate.x = 0;
+        order_by(0, 0);
+        match_state.ball.z = from_whole(c.height);
+        match_state.teams[0].controller_count = c.controllers;
+        match_state.roles.previous_carrier = c.previous_carrier ? ref_of(held) : NO_PLAYER;
+        if (!c.linked)
+            held.controller = 0;
+        orb::presentation::match_loop.repick_requested = c.requested;
+        repick_controlled_players();
+        EXPECT_EQ(slot(0) == ref_of(mate), c.picked) << c.name;
+        const bool looked = c.requested != 0 && c.height >= 609;
+        EXPECT_EQ(orb::presentation::match_loop.repick_requested, looked ? 0u : c.requested) << c.name;
+    }
 }
 
 TEST_F(HumanControl, TheManOnTheMarkWhoStraysGivesAFreeKick) {
