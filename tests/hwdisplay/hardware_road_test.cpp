@@ -75,14 +75,17 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         "screen controller_setup",
         "flow restart_flow",
         "launch_match",
+        "show_hw_loading_screen",
         "frame at 8000",
         // Escape leaves the 3D match through its quit transition, for the Runner's Report.
         "screen In game menu",
         "screen report_error",
+        "flow initial_flow",
         "flow title_flow",
         "flow run_controller_setup",
         "screen controller_setup",
         "screen report_error",
+        "flow show_demo_splash",
         "screen demosplash",
         "shutdown_game"};
     EXPECT_EQ(road, expected);
