@@ -449,6 +449,8 @@ void draw_kick_aim_panel() {
         queue_panel_sprite(pieces::SLIDER, slider, offset + 448, 32, PANEL_DEPTH, 256);
         queue_panel_sprite(pieces::FRAME_LEFT, 160, offset + 440, 32, PANEL_DEPTH, 256);
         queue_panel_sprite(pieces::FRAME_RIGHT, 320, offset + 440, 32, PANEL_DEPTH, 256);
+        if (!software())
+            queue_hw_kick_power_bar();
     }
     if (match_loop.hold_frame != 0)
         queue_pause_sign();
