@@ -372,16 +372,11 @@ const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t heig
     return known;
 }
 
-// The rest of a candidate once its contact step n and rate q pass: where he meets the ball, and the slot.
-// Kept out of line so the many candidates that fail on the rate cost only the check.
-[[gnu::noinline]] bool plan_candidate_at(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry,
-                                         const PlannerLimits& limits, BallOption* slots, int slot_count,
-                                         uint32_t kind, int32_t n, double q);
-
 // One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
 // says whether it did.
-inline bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry,
-                           const PlannerLimits& limits, BallOption* slots, int slot_count, uint32_t kind = 0) {
+bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
+                    BallOption* slots, int slot_count, uint32_t kind = 0) {
+    const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
     const EntryStep& known =
@@ -389,7 +384,6 @@ inline bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& 
     int32_t n = known.n;
     double q = known.q;
     if (n < 1) {
-        const match::MatchBall& ball = match::match_state.ball;
         const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
         if (!limits.rest_uses_frame_time || !at_rest)
             return false;
@@ -401,13 +395,6 @@ inline bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& 
     // The rate depends on the contact step alone: most candidates fail here, before any geometry.
     if (q < limits.q_low || q > limits.q_high)
         return false;
-    return plan_candidate_at(p, man, entry, limits, slots, slot_count, kind, n, q);
-}
-
-bool plan_candidate_at(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
-                       BallOption* slots, int slot_count, uint32_t kind, int32_t n, double q) {
-    const int16_t* offset = entry.point[man.size];
-    const int32_t contact_frame = anim_table[entry.anim].contact_frame;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
