@@ -140,6 +140,10 @@ TEST_F(ContactPlay, TacklersJudgeTheCarrierAsTheAiPassFoundHim) {
         end_tackle_pass();
         EXPECT_EQ(v.anim_index == 131 || v.anim_index == 132, c.tackled) << c.name << " " << v.anim_index;
         EXPECT_EQ(t.tackles_made, c.tackled ? 1 : 0) << c.name;
+        // The disposal he began is cut off with its animation.
+        if (c.tackled) {
+            EXPECT_EQ(v.flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING), 0) << c.name;
+        }
     }
 }
 
