@@ -12,7 +12,6 @@
 #include "matchdisplay/ground_shapes.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "presentation/cameras.h"
 
 using namespace orb;

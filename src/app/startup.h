@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "platform/stubs.h"
 #include "platform/window.h"
 
 namespace orb::app {

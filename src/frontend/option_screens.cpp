@@ -18,7 +18,7 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
+#include "matchdisplay/spans.h"
 #include "platform/controllers.h"
 #include "presentation/hud.h"
 #include "presentation/stubs.h"

@@ -8,7 +8,7 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
+#include "matchdisplay/spans.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 #include "presentation/hud.h"

@@ -9,7 +9,6 @@
 #include "gfx2d/scaler.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
-#include "gfx2d/stubs.h"
 #include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/services.h"
 #include "platform/display.h"

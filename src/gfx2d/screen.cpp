@@ -2,7 +2,6 @@
 
 #include "app/fatal.h"
 #include "gfx2d/draw_lists.h"
-#include "gfx2d/stubs.h"
 
 namespace orb::gfx2d {
 namespace {

@@ -22,7 +22,7 @@
 #include "match/sides.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"
-#include "platform/stubs.h"
+#include "platform/window.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
 #include "players/positioning.h"

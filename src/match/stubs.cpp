@@ -5,7 +5,6 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
-#include "platform/stubs.h"
 #include "presentation/hud.h"
 
 namespace orb::match {

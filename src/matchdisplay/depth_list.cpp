@@ -17,7 +17,6 @@
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "presentation/cameras.h"

@@ -16,7 +16,6 @@
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "platform/files.h"
 #include "presentation/cameras.h"
 

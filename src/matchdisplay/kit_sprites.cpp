@@ -14,11 +14,13 @@
 #include "gfx2d/palette.h"
 #include "match/records.h"
 #include "matchdisplay/ground_shapes.h"
-#include "matchdisplay/stubs.h"
 #include "platform/files.h"
 #include "presentation/player_drawing.h"
 
 namespace orb::matchdisplay {
+
+void* shadow_texture = nullptr;
+void* shadow_alpha_table = nullptr;
 namespace {
 
 namespace kf = data_set::kit_files;

@@ -34,6 +34,10 @@ void free_team_sprites();
 // Fills the 64 x 64 texture (texels above 3 count as 3, a smaller picture leaves the rest 0) and the four
 // tint tables towards black (alpha 8, 32, 64, 96) of the match palette.
 void load_shadow_texture(const char* name, void** texture, void** alpha_table);
+// The match's shadow texture and its tint tables, tracked allocations the match set-up fills and the
+// teardown frees.
+extern void* shadow_texture;
+extern void* shadow_alpha_table;
 // A shadow of `radius` at a ground point (display units), drawn darker towards its middle.
 void draw_shadow_shape(uint8_t* screen, int32_t x, int32_t z, int32_t radius);
 

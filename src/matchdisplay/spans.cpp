@@ -9,11 +9,11 @@
 
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
-#include "matchdisplay/stubs.h"
 #include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 
+uint8_t pitch_render_quality = 0;
 SpanTable span_table;
 SpanTable outer_spans;
 SpanTable boundary_spans;

@@ -17,6 +17,9 @@ inline constexpr int32_t CENTRE_COLUMN = 320;
 inline constexpr double GROUND_TEXTURE_SCALE = 21857.28;
 inline constexpr int32_t GROUND_TEXTURE_SIDE = 128;
 
+// The pitch detail the settings choose: 0 maps the ground in steps of four pixels, non-zero pixel by pixel.
+extern uint8_t pitch_render_quality;
+
 // Per screen row two x ends, in the order a walker met them, and whether the row was written since the
 // walker cleared it. Ends are kept within the i16 range.
 struct SpanTable {

@@ -11,7 +11,7 @@
 #include "hwdisplay/services.h"
 #include "platform/cdaudio.h"
 #include "platform/display.h"
-#include "platform/stubs.h"
+#include "platform/window.h"
 
 namespace orb::platform {
 namespace {

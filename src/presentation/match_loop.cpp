@@ -1,7 +1,7 @@
+#include "presentation/match_loop.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/match_loop.h"
 
 #include <cmath>
 #include <cstring>
@@ -17,6 +17,7 @@
 #include "gfx2d/palette.h"
 #include "host/clock.h"
 #include "host/display.h"
+#include "hwdisplay/view_transitions.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/stubs.h"
@@ -27,7 +28,6 @@
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/input_record.h"
@@ -36,11 +36,10 @@
 #include "players/human_control.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
+#include "presentation/hw_scene.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
-#include "hwdisplay/view_transitions.h"
-#include "presentation/hw_scene.h"
 #include "presentation/radar.h"
 #include "presentation/stubs.h"
 

@@ -16,7 +16,6 @@
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "players/anim_table.h"

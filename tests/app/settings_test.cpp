@@ -15,7 +15,6 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/input_fixture.h"
 #include "presentation/stubs.h"

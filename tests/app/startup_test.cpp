@@ -22,7 +22,6 @@
 #include "match/setup.h"
 #include "match/stubs.h"
 #include "platform/controllers.h"
-#include "platform/stubs.h"
 #include "platform/window.h"
 #include "presentation/stubs.h"
 #include "support/support.h"

@@ -31,7 +31,6 @@
 #include "match/records.h"
 #include "match/stubs.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"
 #include "platform/input.h"

@@ -22,7 +22,6 @@
 #include "match/stubs.h"
 #include "match/tick.h"
 #include "platform/controllers.h"
-#include "platform/stubs.h"
 #include "platform/timer.h"
 #include "players/control_actions.h"
 #include "players/human_control.h"

@@ -16,7 +16,6 @@
 #include "match_fixture.h"
 #include "platform/controllers.h"
 #include "platform/files.h"
-#include "platform/stubs.h"
 #include "support/support.h"
 
 namespace orbtest {

@@ -9,7 +9,6 @@
 #include "app/fatal.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/part_views.h"
-#include "matchdisplay/stubs.h"
 #include "matchdisplay/x_model.h"
 #include "page_fixture.h"
 

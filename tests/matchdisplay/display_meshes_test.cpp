@@ -20,7 +20,6 @@
 #include "match/records.h"
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/mesh_draw.h"
-#include "matchdisplay/stubs.h"
 #include "matchdisplay/x_model_writer.h"
 #include "platform/display_fixture.h"
 #include "platform/files.h"

@@ -14,7 +14,6 @@
 #include "matchdisplay/ground_shapes.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
 #include "support/png.h"

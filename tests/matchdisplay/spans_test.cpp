@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gfx2d/packed_sprite.h"
+#include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "matchdisplay/stubs.h"
 #include "page_fixture.h"
 
 using namespace orb;

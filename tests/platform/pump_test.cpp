@@ -2,7 +2,7 @@
 
 #include "host/clock.h"
 #include "platform/cdaudio.h"
-#include "platform/stubs.h"
+#include "platform/window.h"
 
 using namespace orb;
 using platform::pump_state;

@@ -22,7 +22,6 @@
 #include "match/squad_fixture.h"
 #include "match/tick.h"
 #include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/stubs.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"

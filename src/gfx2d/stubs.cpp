@@ -1,1 +1,0 @@
-#include "gfx2d/stubs.h"
