@@ -513,9 +513,21 @@ std::vector<uint8_t> read_tga_pixels(const uint8_t* data, size_t size, int32_t* 
         for (uint32_t k = 0; k < depth; ++k)
             p[k] = byte();
     };
+    // Once the file is spent every pixel left is the zero pixel, whatever the packets would say: a short file
+    // declaring a large picture finishes at once rather than pixel by pixel.
+    const auto fill_rest = [&](size_t n) {
+        const uint8_t zero[4] = {};
+        if (depth == 3 && add_alpha)
+            for (; n < total; ++n)
+                write_pixel(n, zero);
+    };
     uint8_t p[4] = {};
     if (type == 2) {
         for (size_t n = 0; n < total; ++n) {
+            if (at >= size) {
+                fill_rest(n);
+                break;
+            }
             read_pixel(p);
             write_pixel(n, p);
         }
@@ -523,6 +535,10 @@ std::vector<uint8_t> read_tga_pixels(const uint8_t* data, size_t size, int32_t* 
     }
     size_t n = 0;
     while (n < total) {
+        if (at >= size) {
+            fill_rest(n);
+            break;
+        }
         const uint8_t c = byte();
         if (c < 128) {
             const size_t count = size_t(c) + 1;
@@ -607,7 +623,8 @@ uint32_t decode_ppm_card_bitmap(const uint8_t* data, size_t size, CardBitmap* ou
     if (width <= 0 || height <= 0 || uint32_t(width) > TGA_MAX_SIDE || uint32_t(height) > TGA_MAX_SIDE)
         return CARD_FAIL;
     CardBitmap bitmap = make_card_bitmap(width, height, 32);
-    for (int32_t y = 0; y < height; ++y)
+    // Past the file's end the pixels stay as made, 0.
+    for (int32_t y = 0; y < height && at < size; ++y)
         for (int32_t x = 0; x < width; ++x) {
             uint8_t* o = bitmap.memory.data() + size_t(y) * size_t(bitmap.stride) + 4 * size_t(x);
             uint8_t rgb[3];

@@ -370,6 +370,22 @@ TEST(CardPictures, BadRunLengthFilesEndWithTheirPacketsCode) {
     ASSERT_EQ(decode_tga_card_bitmap(two_rows.data(), two_rows.size(), &bitmap), CARD_OK);
     EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 4), (Bytes{0x40, 0, 0, 0xFF}));
     EXPECT_EQ(Bytes(bitmap.memory.begin() + 4, bitmap.memory.end()), (Bytes{0x10, 0x20, 0x30, 0xFF}));
+    // So too in a run-length file cut short, and in one declaring the largest picture with no pixels at all.
+    const Bytes cut = file(10, 24, {0x00, 1, 2, 3});
+    ASSERT_EQ(decode_tga_card_bitmap(cut.data(), cut.size(), &bitmap), CARD_OK);
+    EXPECT_EQ(bitmap.memory, (Bytes{1, 2, 3, 0xFF, 0, 0, 0, 0xFF}));
+    for (const uint8_t type : {2, 10}) {
+        Bytes largest = file(type, 24, {});
+        largest[12] = largest[14] = 0;
+        largest[13] = largest[15] = 0x10; // 4096 x 4096
+        ASSERT_EQ(decode_tga_card_bitmap(largest.data(), largest.size(), &bitmap), CARD_OK);
+        ASSERT_EQ(bitmap.memory.size(), size_t(4096) * 4096 * 4);
+        size_t other = 0;
+        for (size_t at = 0; at < bitmap.memory.size(); at += 4)
+            other += (bitmap.memory[at] | bitmap.memory[at + 1] | bitmap.memory[at + 2]) != 0 ||
+                     bitmap.memory[at + 3] != 0xFF;
+        EXPECT_EQ(other, 0u) << int(type);
+    }
 }
 
 TEST(CardPictures, PpmAndBmpReadUpright) {
