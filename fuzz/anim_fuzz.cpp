@@ -64,16 +64,18 @@ void sample(uint32_t slot, uint32_t other) {
 
 } // namespace
 
+// The data is written once before the first input: writing every model's textures takes longer than one
+// input may.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::string& dir = orbfuzz::set_up();
+    if (!assetgen::write_anims(dir) || !assetgen::write_models(dir))
+        std::abort();
+    orb::app::switches.hardware_mode = 0;
+    load_player_model();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool prepared = [] {
-        const std::string& dir = orbfuzz::set_up();
-        if (!assetgen::write_anims(dir) || !assetgen::write_models(dir))
-            std::abort();
-        orb::app::switches.hardware_mode = 0;
-        load_player_model();
-        return true;
-    }();
-    (void)prepared;
     if (size == 0)
         return 0;
     const int hardware = data[0] & 1;

@@ -1,6 +1,6 @@
 // Movie files: any chunk file played as the start-up plays the intro, on the headless host and the
 // virtual clock. A bad file ends the movie or is refused with a message; no input hangs the player (each
-// is cut off by an Esc after a few seconds of clock time) or reads outside its buffers.
+// is cut off by an Esc after a second of clock time) or reads outside its buffers.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t CUT_OFF_MS = 4000;
+constexpr uint32_t CUT_OFF_MS = 1000;
 uint32_t began = 0;
 
 int32_t refuse(const char*) {
@@ -49,25 +49,30 @@ void stop_library() {
     orb::win::resetwindowthread();
 }
 
+bool library_started = false;
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// The library starts once, before the first input, with the play of a small good movie.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     orbfuzz::set_up();
     orb::cmn::abortfilter = refuse;
-    static const bool started = [] {
-        // The library starts once, with the first play of a small good movie.
-        std::atexit(stop_library);
-        assetgen::MovieSpec spec;
-        spec.width = 32;
-        spec.height = 32;
-        spec.frames = 2;
-        spec.picture = [](int32_t) { return assetgen::flat_picture(32, 32, 60, 64, 64); };
-        const auto bytes = assetgen::write_chunks(assetgen::movie_chunks(spec));
-        play(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        return orb::win::movie_library_started();
-    }();
-    if (!started)
+    std::atexit(stop_library);
+    assetgen::MovieSpec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.frames = 2;
+    spec.picture = [](int32_t) { return assetgen::flat_picture(32, 32, 60, 64, 64); };
+    const auto bytes = assetgen::write_chunks(assetgen::movie_chunks(spec));
+    play(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    library_started = orb::win::movie_library_started();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!library_started)
         return 0;
+    orb::cmn::abortfilter = refuse;
     orb::cmn::setkeyreader(impatient_reader);
     play(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;

@@ -48,7 +48,7 @@ for name in "${targets[@]}"; do
         for finding in "$run/$name/findings"/*; do
             [ -f "$finding" ] || continue
             echo "--- $name: $(basename "$finding") in hex"
-            od -An -tx1 -v "$finding" | head -64
+            od -An -tx1 -v "$finding" | head -64 || true # head closes the pipe early
         done
     fi
 done

@@ -286,8 +286,11 @@ bool parse_hw_font_description(const uint8_t* data, size_t size, HwFontDescripti
     d.line_height = reader.u32();
     d.space_width = reader.u32();
     d.first = reader.u32();
-    if (!reader.ok() || d.page_count > uint32_t(HW_FONT_PAGES) ||
-        reader.remaining() / HW_GLYPH_RECORD_SIZE < count)
+    // Glyphs are at most 255 pixels each way: a line or a space far past that is a damaged file, and its
+    // heights summed over a text's lines would overflow.
+    constexpr uint32_t LARGEST_SPACING = 1024;
+    if (!reader.ok() || d.page_count > uint32_t(HW_FONT_PAGES) || d.line_height > LARGEST_SPACING ||
+        d.space_width > LARGEST_SPACING || reader.remaining() / HW_GLYPH_RECORD_SIZE < count)
         return false;
     d.glyphs.resize(count);
     for (HwGlyph& g : d.glyphs) {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "gfx2d/screen.h"
+#include "host/raster.h"
+#include "hw_fixture.h"
 #include "hwdisplay/card_textures.h"
+#include "hwdisplay/d3d_frame.h"
+#include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/tga_image.h"
-#include "host/raster.h"
-#include "hw_fixture.h"
-#include "hwdisplay/d3d_frame.h"
-#include "hwdisplay/gl_layer.h"
 #include "support/hw_layer_probe.h"
 #include "support/support.h"
 
@@ -312,9 +312,16 @@ TEST_F(HwFonts, BadDescriptionsAreRefused) {
         v[3] = 0x40;
         return v;
     }();
+    // A line height or space width far past any glyph's 255 pixels.
+    const auto spacing = [&](size_t at) {
+        std::vector<uint8_t> v = good;
+        v[at + 3] = 0x9E;
+        return v;
+    };
+    const std::vector<uint8_t> tall_lines = spacing(8), wide_spaces = spacing(12);
     HwFontDescription out;
     EXPECT_TRUE(parse_hw_font_description(good.data(), good.size(), &out));
-    for (const auto* bad : {&nine_pages, &short_records, &huge_count}) {
+    for (const auto* bad : {&nine_pages, &short_records, &huge_count, &tall_lines, &wide_spaces}) {
         EXPECT_FALSE(parse_hw_font_description(bad->data(), bad->size(), &out));
         EXPECT_EQ(add_hw_font(write_font("bad", *bad).c_str()), -1);
     }
