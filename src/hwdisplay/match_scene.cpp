@@ -703,7 +703,10 @@ void set_scene_camera() {
         cam.x = std::clamp(cam.x, -10000, 10000);
         cam.z = std::clamp(cam.z, -6800, 6800);
     }
-    const double a = -cam.yaw * std::numbers::pi / 8192, b = cam.pitch * std::numbers::pi / 8192;
+    // The match camera's point is the look-at target; the eye sits 100 back along the view. Pitch tilts
+    // the view (positive looks down) and yaw turns it about the vertical, as the software display reads
+    // the same record; the half turn on the heading is the scene's negated x and height.
+    const double a = cam.pitch * std::numbers::pi / 8192, b = (cam.yaw + 8192) * std::numbers::pi / 8192;
     const float target[3] = {static_cast<float>(-cam.x), static_cast<float>(-cam.height),
                              static_cast<float>(cam.z)};
     const float eye[3] = {static_cast<float>(target[0] - 100 * std::cos(a) * std::sin(b)),
