@@ -2,6 +2,7 @@
 // virtual clock. A bad file ends the movie or is refused with a message; no input hangs the player (each
 // is cut off by an Esc after a few seconds of clock time) or reads outside its buffers.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,12 @@
 #include "cmn/keyboard.h"
 #include "fuzz_support.h"
 #include "host/clock.h"
+#include "mix/sndinit.h"
+#include "win/grafinit.h"
 #include "win/movie.h"
 #include "win/movie_play.h"
+#include "win/threads.h"
+#include "win/timer.h"
 
 namespace {
 
@@ -36,6 +41,14 @@ void play(std::string_view bytes) {
     orbfuzz::refused_or_done([] { orb::win::play_movie("fmv\\fuzz.mad", nullptr, 1, 0, 0); });
 }
 
+// The library's sound, window and timer threads end before the process's statics go.
+void stop_library() {
+    orb::mix::SNDrestore();
+    orb::win::restoregraphics();
+    orb::win::resettimers();
+    orb::win::resetwindowthread();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orb::cmn::abortfilter = refuse;
     static const bool started = [] {
         // The library starts once, with the first play of a small good movie.
+        std::atexit(stop_library);
         assetgen::MovieSpec spec;
         spec.width = 32;
         spec.height = 32;

@@ -6,11 +6,14 @@
 #include <new>
 
 #include "app/data_set.h"
+#include "app/startup.h"
 #include "competition/competition.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
 #include "gfx2d/screen.h"
+#include "gfx2d/sprite_sets.h"
+#include "hwdisplay/texture_table.h"
 #include "host/clock.h"
 #include "host/input.h"
 #include "platform/controllers.h"
@@ -208,15 +211,45 @@ void build_arrows() {
     }
 }
 
+int32_t badge_frame(int32_t team) {
+    const int8_t teams[2] = {competition::match_settings.home_team, competition::match_settings.away_team};
+    return cf::BADGE_FIRST + std::clamp<int32_t>(teams[team], 0, data_set::CLUB_COUNT - 1);
+}
+
+// On the hardware display the badges' pages are held on the card while the screen shows them, and let
+// go when it ends (a reference taken at each entry and never given back would pin them for good).
+void reference_badge_textures() {
+    ControllerScreenState& s = st();
+    for (int32_t t = 0; t < 2; ++t) {
+        s.badge_textures[t] = -1;
+        const gfx2d::SpriteHandle handle = front_end_graphics.common[badge_frame(t)];
+        const gfx2d::SPRITE_ENTRY* set = gfx2d::find_sprite_set(reinterpret_cast<const void*>(handle));
+        if (set == nullptr)
+            continue;
+        const gfx2d::HwSpriteFrame frame = gfx2d::read_hw_frame(reinterpret_cast<const uint8_t*>(handle));
+        if (frame.page >= set->textures.size())
+            continue;
+        if (hwdisplay::add_texture_reference(set->textures[frame.page]) != 0)
+            s.badge_textures[t] = set->textures[frame.page];
+    }
+}
+
+void release_badge_textures() {
+    for (int32_t& texture : st().badge_textures) {
+        if (texture >= 0)
+            hwdisplay::release_texture(texture, 0);
+        texture = -1;
+    }
+}
+
 void build_badges() {
     ControllerScreenState& s = st();
-    const int8_t teams[2] = {competition::match_settings.home_team, competition::match_settings.away_team};
     const int16_t xs[2] = {90, 555};
     for (int32_t t = 0; t < 2; ++t) {
         Icon& badge = s.badges[t];
         badge = Icon{};
         badge.flags = ICON_FOCUSABLE;
-        const int32_t frame = cf::BADGE_FIRST + std::clamp<int32_t>(teams[t], 0, data_set::CLUB_COUNT - 1);
+        const int32_t frame = badge_frame(t);
         set_sprite_look(badge, front_end_graphics.common, frame, frame);
         badge.message_byte = static_cast<uint8_t>(t + 1);
         badge.states[ICON_FOCUSED].on_action = set_controller_message;
@@ -401,6 +434,8 @@ void move_controller_in_competition(int32_t e, uint32_t directions) {
 
 void controller_screen_enter(ScreenDef* def) {
     ControllerScreenState& s = st();
+    if (app::switches.hardware_mode != 0)
+        reference_badge_textures();
     s.scrolling = 0;
     s.back = Icon{};
     s.back.flags = ICON_FOCUSABLE;
@@ -516,6 +551,7 @@ void controller_screen_leave(ScreenDef*) {
     }
     for (Icon& badge : s.badges)
         remove(badge);
+    release_badge_textures();
     for (Icon& arrow : s.arrows)
         remove(arrow);
     remove(s.scroll_up);

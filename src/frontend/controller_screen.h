@@ -62,6 +62,8 @@ struct ControllerScreenState {
     uint8_t last_result = 0;
     Icon arrows[8];
     Icon badges[2];
+    // The texture pages of the badges' frames that the screen holds a reference on (hardware display).
+    int32_t badge_textures[2] = {-1, -1};
     Icon scroll_up;
     Icon scroll_down;
     Icon back;

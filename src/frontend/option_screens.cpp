@@ -281,7 +281,8 @@ int32_t get_display_option(int32_t row) {
     case 4:
         return static_cast<int32_t>(teams[row - 3].displayed_player_name_state) - 1;
     case 5:
-        return hardware() ? static_cast<int32_t>(app::live_settings.word(so::MATCH_OPTION_1452))
+        // On the hardware display: the detail level its match scene reads (shadows, floodlit lighting).
+        return hardware() ? static_cast<int32_t>(app::live_settings.word(so::MATCH_OPTION_1440))
                           : matchdisplay::do_pitch_logos;
     case 6:
         return static_cast<int32_t>(presentation::is_alpha_radar_visible);
@@ -341,7 +342,7 @@ void store_display_options(int32_t, Icon*, ScreenDef*) {
             break;
         case 5:
             if (hardware()) {
-                live.word(so::MATCH_OPTION_1452) = byte;
+                live.word(so::MATCH_OPTION_1440) = byte;
             } else {
                 live.word(so::PITCH_LOGOS) = byte;
                 matchdisplay::do_pitch_logos = byte;

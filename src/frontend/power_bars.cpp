@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "app/heap.h"
+#include "app/startup.h"
 #include "frontend/flow.h"
 #include "gfx2d/bmp.h"
+#include "gfx2d/draw_lists.h"
+#include "hwdisplay/match_scene.h"
 #include "platform/display.h"
 #include "platform/files.h"
 
@@ -25,6 +28,70 @@ constexpr const char* BAR_FILES[BAR_STYLES][2] = {
 #undef ORB_BAR_FOLDER
 
 BarPicture pictures[BAR_STYLES][2];
+
+bool hardware() {
+    return app::switches.hardware_mode != 0;
+}
+
+// The hardware display's bar objects: the four of the scene, then the install screen's two.
+enum HwBar : int32_t { RED, MULTI, BLACK, WHITE, INSTALL_FILLED, INSTALL_EMPTY, NONE = -1 };
+// Each style on the hardware display: the object drawn whole beneath, and the one drawn at the value.
+constexpr HwBar HW_STYLES[BAR_STYLES][2] = {
+    {BLACK, WHITE}, {BLACK, WHITE}, {BLACK, RED}, {BLACK, MULTI}, {MULTI, RED}, {INSTALL_EMPTY, INSTALL_FILLED},
+};
+bool hw_loaded[BAR_STYLES] = {};
+bool install_bars_made = false;
+
+hwdisplay::ScreenObject& hw_object(HwBar bar) {
+    return bar >= INSTALL_FILLED ? hwdisplay::scene.install_bars[bar - INSTALL_FILLED] : hwdisplay::scene.bars[bar];
+}
+
+bool load_hw_style(int32_t style) {
+    if (hw_loaded[style])
+        return true;
+    if (style == 5 && hwdisplay::scene.install_bars[0].instance.model == nullptr) {
+        hwdisplay::load_install_bars();
+        install_bars_made = true;
+    }
+    for (const HwBar bar : HW_STYLES[style])
+        hwdisplay::load_screen_object(hw_object(bar));
+    hw_loaded[style] = true;
+    return true;
+}
+
+void free_hw_styles() {
+    for (int32_t style = 0; style < BAR_STYLES; ++style) {
+        if (!hw_loaded[style])
+            continue;
+        for (const HwBar bar : HW_STYLES[style])
+            hwdisplay::release_screen_object_texture(hw_object(bar));
+        hw_loaded[style] = false;
+    }
+    if (install_bars_made)
+        hwdisplay::free_install_bars();
+    install_bars_made = false;
+}
+
+// The bar's size and value travel in the entry's value word: width in 12 bits, height in 8, percent above.
+constexpr uint32_t pack_bar(int32_t width, int32_t height, int32_t percent) {
+    return static_cast<uint32_t>(std::clamp(width, 0, 0xFFF)) |
+           static_cast<uint32_t>(std::clamp(height, 0, 0xFF)) << 12 |
+           static_cast<uint32_t>(std::clamp(percent, 0, 100)) << 20;
+}
+
+void draw_hw_bar_entry(uint32_t style, uint32_t x, uint32_t y, uint32_t value) {
+    if (style >= static_cast<uint32_t>(BAR_STYLES))
+        return;
+    const auto width = static_cast<float>(value & 0xFFF);
+    const auto height = static_cast<float>(value >> 12 & 0xFF);
+    const auto percent = static_cast<float>(value >> 20 & 0x7F);
+    // Screen positions are kept in 16 bits by the list.
+    const auto sx = static_cast<float>(static_cast<int16_t>(x));
+    const auto sy = static_cast<float>(static_cast<int16_t>(y));
+    hwdisplay::draw_screen_object(hw_object(HW_STYLES[style][0]), sx, sy, width, height, 100.0f);
+    if (percent > 0.0f)
+        hwdisplay::draw_screen_object(hw_object(HW_STYLES[style][1]), sx, sy, width, height, percent);
+}
 
 bool load_picture(const char* file, BarPicture& picture) {
     if (file == nullptr)
@@ -63,6 +130,8 @@ const char* bar_picture_file(int32_t style, int32_t layer) {
 bool load_bar_style(int32_t style) {
     if (style < 0 || style >= BAR_STYLES)
         return false;
+    if (hardware())
+        return load_hw_style(style);
     for (int32_t layer = 0; layer < 2; ++layer) {
         BarPicture& picture = pictures[style][layer];
         if (picture.surface == nullptr && !load_picture(BAR_FILES[style][layer], picture))
@@ -72,6 +141,7 @@ bool load_bar_style(int32_t style) {
 }
 
 void free_bar_styles() {
+    free_hw_styles();
     for (auto& style : pictures) {
         for (BarPicture& picture : style) {
             if (picture.surface != nullptr)
@@ -121,6 +191,12 @@ void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int
     const int32_t style = data != nullptr ? data->fields.bar_style : 0;
     if (!load_bar_style(style))
         return;
+    if (hardware()) {
+        // Drawn with the frame's lists, inside its scene and over the screen's effect, beneath the icons.
+        gfx2d::queue_draw_callback(draw_hw_bar_entry, static_cast<uint32_t>(style), x, y, 32, HW_BAR_DEPTH,
+                                   pack_bar(width, height, percent));
+        return;
+    }
     host::Surface* back = platform::display_state.back_surface;
     int32_t pitch = 0;
     host::SurfaceDesc desc{};

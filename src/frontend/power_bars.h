@@ -1,5 +1,6 @@
 // The bar pictures that bar-mode sliders are drawn with (the rating panels' bars): six styles over five
-// 8-bit pictures, loaded once per style and drawn straight into the locked back surface.
+// 8-bit pictures, loaded once per style and drawn straight into the locked back surface; on the hardware
+// display each style is a pair of the scene's bar objects, one drawn whole and one at the value.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,11 @@ const BarPicture* bar_picture(int32_t style, int32_t layer);
 // repeats); with `fill_rest` the columns after them take colour 254.
 void draw_bar_rows(uint8_t* target, int32_t pitch, int32_t target_height, const BarPicture& picture,
                    int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent, bool fill_rest);
-// The bar draw callback: the control's bar style into the back surface.
+// The depth of a bar on the hardware display's lists: just beneath the icons.
+inline constexpr uint32_t HW_BAR_DEPTH = 99;
+
+// The bar draw callback: the control's bar style into the back surface; on the hardware display the
+// style's bar objects, queued for the frame's lists.
 void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int32_t height, int32_t percent);
 
 } // namespace orb::frontend

@@ -25,8 +25,9 @@ struct ModuleState {
     ModuleHandle next = 1;
 };
 
+// Never destroyed: a module may be freed by an exit handler that runs after the statics are gone.
 ModuleState& modules() {
-    static ModuleState state;
+    static ModuleState& state = *new ModuleState;
     return state;
 }
 

@@ -41,14 +41,6 @@ TeamRef team_ref(int team) {
     return team >= 0 && team < TEAM_COUNT ? static_cast<TeamRef>(team + 1) : NO_TEAM;
 }
 
-MatchPlayer& team_player(int team, int slot) {
-    return match_state.teams[team].players[slot].player;
-}
-
-MatchPlayer& official(int index) {
-    return match_state.officials[index].player;
-}
-
 void refresh_player_sides() {
     const int used = match_state.globals.player_count_per_team;
     for (MatchTeam& team : match_state.teams)

@@ -898,8 +898,13 @@ TeamRef team_ref(int team);
 inline MatchTeam* team_at(TeamRef ref) {
     return ref >= 1 && ref <= static_cast<TeamRef>(TEAM_COUNT) ? &match_state.teams[ref - 1] : nullptr;
 }
-MatchPlayer& team_player(int team, int slot);
-MatchPlayer& official(int index);
+// Inline: the AI and the motion ask for men by team and slot many times a tick.
+inline MatchPlayer& team_player(int team, int slot) {
+    return match_state.teams[team].players[slot].player;
+}
+inline MatchPlayer& official(int index) {
+    return match_state.officials[index].player;
+}
 inline bool is_official(const MatchPlayer& player) {
     return (player.position & OFFICIAL_POSITION_BASE) != 0;
 }

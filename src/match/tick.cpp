@@ -183,7 +183,7 @@ void match_update(int32_t tick_number) {
     players::set_wanted_speeds();
     players::run_player_ai();
     update_interchange();
-    presentation::repick_controlled_players();
+    players::repick_controlled_players();
     players::update_player_decisions();
     players::update_heading_to_targets();
     update_officials();

@@ -280,7 +280,11 @@ constexpr uint32_t TAP_RECEIVER_RUN = 3;
 
 bool has_used_slot(const MatchPlayer& p, OptionTable table) {
     int n = 0;
-    const BallOption* slots = peek_option_slots(p, table, &n);
+    bool* mark = nullptr;
+    const BallOption* slots = locate_slots(p, table, n, mark);
+    // Slots not handed out since the last emptying hold nothing.
+    if (mark != nullptr && !*mark)
+        return false;
     for (int i = 0; slots != nullptr && i < n; ++i)
         if (slots[i].used != 0)
             return true;

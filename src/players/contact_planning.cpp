@@ -317,6 +317,13 @@ struct ManPlan {
           ready(is_free_to_act_anim(p.anim_index) != 0) {}
     int size;
     bool ready;
+    // The prediction index's build, asked once for all his candidates.
+    uint32_t build = 0;
+    uint32_t index_build() {
+        if (build == 0)
+            build = current_index().build;
+        return build;
+    }
     static constexpr int DIRECTIONS = 8;
     int count = 0;
     int32_t steps[DIRECTIONS] = {};
@@ -347,13 +354,13 @@ constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPo
 static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
 EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
 
-const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame) {
+const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame,
+                            uint32_t build) {
     static EntryStep scratch; // an entry from outside the tables is worked out each time
     const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
                                         reinterpret_cast<uintptr_t>(&action_anim_tables)) /
                     sizeof(ActionAnimPoint);
     EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
-    const uint32_t build = current_index().build;
     if (&known != &scratch && known.build == build && known.height == height &&
         known.contact_frame == contact_frame)
         return known;
@@ -372,7 +379,8 @@ bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
     const match::MatchBall& ball = match::match_state.ball;
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    const EntryStep& known = entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame);
+    const EntryStep& known =
+        entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame, man.index_build());
     int32_t n = known.n;
     double q = known.q;
     if (n < 1) {

@@ -1117,6 +1117,14 @@ bool is_lead_controlled_player(const MatchPlayer& player) {
     const ControllerState* c = controller_of(player);
     if (c == nullptr)
         return false;
+    // The man with the ball in his hands leads. The ball's point stays where he took it while he carries
+    // it (a kicker walks back from his mark for his run-up), so a team-mate standing there would take
+    // the buttons from him, and no press would reach his kick.
+    const PlayerRef carrier = match_state.roles.ball_carrier;
+    if (carrier != NO_PLAYER)
+        for (platform::PlayerRef ref : c->players)
+            if (static_cast<PlayerRef>(ref) == carrier)
+                return carrier == ref_of(player);
     const match::MatchBall& ball = match_state.ball;
     const bool flying = (ball.state & 0x60) == 0x60;
     const MatchPlayer* lead = nullptr;

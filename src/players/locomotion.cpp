@@ -120,7 +120,7 @@ int32_t distance_to_target(const MatchPlayer& p) {
 }
 
 bool is_moving_gait(uint32_t anim) {
-    return in_range(anim, 1, 4) || in_range(anim, 6, 9);
+    return anim_kind::is(anim, anim_kind::MOVING_GAIT);
 }
 
 // Stride offsets of the moving gaits, key time.
@@ -215,23 +215,11 @@ int32_t signed_turn(uint8_t from, uint8_t to) {
 // ---------------------------------------------------------------------------------------------------------
 // Predicates and finders.
 
-int is_free_to_act_anim(uint32_t anim) {
-    return in_range(anim, 194, 218) || in_range(anim, 121, 123) || anim == 176 || anim == 0 || anim == 5 ||
-                   anim == 82
-               ? 1
-               : 0;
-}
-int is_walking_back_anim(uint32_t anim) {
-    return anim == 257 || anim == 258 || anim == 312 ? 1 : 0;
-}
 int is_pickup_anim(uint32_t anim) {
     return in_range(anim, 239, 241) ? 1 : 0;
 }
 int is_kicking_anim(uint32_t anim) {
     return in_range(anim, 21, 24) ? 1 : 0;
-}
-int is_sidestep_anim(uint32_t anim) {
-    return anim == 145 || anim == 146 || anim == 372 || anim == 373 ? 1 : 0;
 }
 int is_fight_anim(uint32_t anim) {
     return in_range(anim, 296, 309) ? 1 : 0;
@@ -264,10 +252,6 @@ int ready_at_mark(const MatchPlayer& p) {
         std::abs(p.y - match_state.mark.y) <= 42)
         latch = 1;
     return latch != 0 ? 1 : 0;
-}
-
-bool moves_by_root_only(uint32_t anim) {
-    return is_walking_back_anim(anim) != 0 || anim == 316 || is_sidestep_anim(anim) != 0;
 }
 
 bool is_ball_carrier(const MatchPlayer& p) {
@@ -1087,7 +1071,7 @@ bool contests_ball(const MatchPlayer& q) {
 }
 
 bool in_moving_anim(uint32_t a) {
-    return is_moving_gait(a) || moves_by_root_only(a) || in_range(a, 124, 128);
+    return anim_kind::is(a, anim_kind::MOVING);
 }
 
 void slow_by_squareness(MatchPlayer& p, const MatchPlayer& other) {

@@ -4,6 +4,7 @@
 // his speed. Also the small questions about animations and the player finders the players' code asks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace orb::match {
@@ -13,12 +14,59 @@ struct MatchTeam;
 
 namespace orb::players {
 
+// What kind of animation a number is, as bits of a table built once: the motion asks these for every man
+// many times a tick.
+namespace anim_kind {
+inline constexpr uint8_t FREE_TO_ACT = 1;
+inline constexpr uint8_t WALKING_BACK = 2;
+inline constexpr uint8_t SIDESTEP = 4;
+inline constexpr uint8_t ROOT_ONLY = 8;   // root motion alone moves him: the walk-backs and the sidesteps
+inline constexpr uint8_t MOVING_GAIT = 16; // the running gaits, with and without the ball
+inline constexpr uint8_t MOVING = 32;      // a gait, a root-motion-only animation or a running turn
+inline constexpr uint32_t LIMIT = 512;      // no kind names a number at or past this
+
+consteval std::array<uint8_t, LIMIT> make_table() {
+    std::array<uint8_t, LIMIT> t{};
+    const auto mark = [&t](uint32_t low, uint32_t high, uint8_t bits) {
+        for (uint32_t a = low; a <= high; ++a)
+            t[a] |= bits;
+    };
+    mark(194, 218, FREE_TO_ACT);
+    mark(121, 123, FREE_TO_ACT);
+    for (uint32_t a : {176u, 0u, 5u, 82u})
+        mark(a, a, FREE_TO_ACT);
+    for (uint32_t a : {257u, 258u, 312u})
+        mark(a, a, WALKING_BACK | ROOT_ONLY);
+    for (uint32_t a : {145u, 146u, 372u, 373u})
+        mark(a, a, SIDESTEP | ROOT_ONLY);
+    mark(316, 316, ROOT_ONLY);
+    mark(1, 4, MOVING_GAIT);
+    mark(6, 9, MOVING_GAIT);
+    for (uint32_t a = 0; a < LIMIT; ++a)
+        if ((t[a] & (MOVING_GAIT | ROOT_ONLY)) != 0)
+            t[a] |= MOVING;
+    mark(124, 128, MOVING);
+    return t;
+}
+inline constexpr std::array<uint8_t, LIMIT> table = make_table();
+
+inline bool is(uint32_t anim, uint8_t bits) {
+    return anim < LIMIT && (table[anim] & bits) != 0;
+}
+} // namespace anim_kind
+
 // Animation predicates (on an animation number).
-int is_free_to_act_anim(uint32_t anim);
-int is_walking_back_anim(uint32_t anim);
+inline int is_free_to_act_anim(uint32_t anim) {
+    return anim_kind::is(anim, anim_kind::FREE_TO_ACT) ? 1 : 0;
+}
+inline int is_walking_back_anim(uint32_t anim) {
+    return anim_kind::is(anim, anim_kind::WALKING_BACK) ? 1 : 0;
+}
 int is_pickup_anim(uint32_t anim);
 int is_kicking_anim(uint32_t anim);
-int is_sidestep_anim(uint32_t anim);
+inline int is_sidestep_anim(uint32_t anim) {
+    return anim_kind::is(anim, anim_kind::SIDESTEP) ? 1 : 0;
+}
 int is_fight_anim(uint32_t anim);
 // A fight animation before its punch lands (the first run of event marks in its list).
 int before_fight_contact(const match::MatchPlayer& player);
@@ -26,7 +74,9 @@ int is_marking_contest_state(uint16_t ai_state);
 // The line-up latch: once a free man stands within 42 of the mark point.
 int ready_at_mark(const match::MatchPlayer& player);
 // Root motion alone moves a man while one of these plays: the walk-backs and the sidesteps.
-bool moves_by_root_only(uint32_t anim);
+inline bool moves_by_root_only(uint32_t anim) {
+    return anim_kind::is(anim, anim_kind::ROOT_ONLY);
+}
 
 bool is_ball_carrier(const match::MatchPlayer& player);
 bool is_holding_official(const match::MatchPlayer& player);

@@ -10,12 +10,15 @@
 #include "match/orders.h"
 #include "match/player_flags.h"
 #include "match/restart_roles.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "players/team_ai_data.h"
+#include "presentation/match_loop.h"
 
 namespace orb::players {
 
@@ -119,11 +122,10 @@ void forward_spot(const MatchPlayer& player, int set, int k, int32_t x, int32_t 
 
 } // namespace
 
-int32_t zone_line(const MatchTeam&, int line) {
+int32_t zone_line(const MatchTeam& team, int line) {
     if (line < 2 || line > 7)
         return 0;
-    const int32_t scale = line <= 3 ? 16384 : 24576;
-    return STANDARD_ZONE_PERCENT[line - 2] * scale / 100;
+    return team.set_play_points[line - 2];
 }
 
 int ai_mark_opponent(MatchPlayer& player, int force) {
@@ -160,6 +162,9 @@ void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
     const int line = player.lineup_byte;
     if (team == nullptr || line < 2 || line > 7)
         return;
+    // The team's lines are stored turned for its end like its formation, so each bound is the line itself
+    // on either side: comparing side 1 with the line negated held its forwards nowhere and its backs
+    // behind the far goal.
     const int32_t l = zone_line(*team, line);
     const bool two = player.side == 2;
     switch (line) {
@@ -171,10 +176,10 @@ void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
         break;
     case 4:
     case 5:
-        x = two ? std::max(x, l) : std::min(x, -l);
+        x = two ? std::max(x, l) : std::min(x, l);
         break;
     default:
-        x = two ? std::min(x, -l) : std::max(x, l);
+        x = two ? std::min(x, l) : std::max(x, l);
         break;
     }
 }
@@ -520,6 +525,32 @@ void marking_offset(int, int number, int32_t& x, int32_t& y) {
     const Spot s = MARKING_OFFSETS[std::clamp(number, 0, 17)];
     x = s.x;
     y = s.y;
+}
+
+void repick_controlled_players() {
+    // Only once the ball is above a man's reach.
+    constexpr int32_t BALL_HIGH = 609;
+    presentation::MatchLoopState& loop = presentation::match_loop;
+    if (loop.repick_requested == 0 || match::whole(match_state.ball.z) < BALL_HIGH)
+        return;
+    const PlayerRef previous = match_state.roles.previous_carrier;
+    for (platform::ControllerState& record : platform::controllers.records) {
+        const auto ref = static_cast<PlayerRef>(record.players[0]);
+        MatchPlayer* player = match::player_at(ref);
+        if (player == nullptr)
+            continue;
+        // With two or more controllers on his team another takes the ball's new man; a lone one re-picks.
+        const MatchTeam* team = match::team_at(player->team);
+        if (team != nullptr && team->controller_count >= 2 && ref == previous)
+            continue;
+        if (player->controller != 0)
+            continue;
+        // The pick finds his controller by his link, so the record whose man he is gives it back first,
+        // as the control pass's repair would.
+        player->controller = static_cast<match::ControllerRef>(&record - platform::controllers.records + 1);
+        pick_controlled_player(*player);
+    }
+    loop.repick_requested = 0;
 }
 
 } // namespace orb::players

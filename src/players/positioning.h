@@ -40,6 +40,9 @@ void assign_direct_opponents();
 void centre_bounce_point(int k, int32_t& x, int32_t& y);
 // A team's marking offset for a player number, for side 2.
 void marking_offset(int team, int number, int32_t& x, int32_t& y);
+// While a re-pick is asked for and the ball is high, each controller whose man lost his link picks
+// again, save the ball's last man on a team of several controllers; the request is then cleared.
+void repick_controlled_players();
 // A team's zone line (2..7), in field units.
 int32_t zone_line(const match::MatchTeam& team, int line);
 

@@ -88,10 +88,6 @@ inline constexpr Spot KICKIN_DEFENDER_SPOTS[2][18] = {
      {9472, 4352}},
 };
 
-// The standard line-up's zone lines: y lines 2 and 3 (x 16384), x lines 4 to 7 (x 24576), as
-// percentages.
-inline constexpr uint8_t STANDARD_ZONE_PERCENT[6] = {45, 45, 40, 20, 20, 40};
-
 // Contest spots by rotation set: forward spots round the centre, forward spots near goal, back spots.
 inline constexpr Spot FORWARD_SPOTS[4][4] = {
     {{6400, 0}, {2560, 3840}, {2560, -3840}, {10240, 2560}},

@@ -19,6 +19,7 @@
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/tinted_boxes.h"
+#include "hwdisplay/match_scene.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "players/human_control.h"
@@ -635,6 +636,40 @@ void draw_kick_power_bar_into(uint8_t* screen, int32_t pitch, int32_t width, int
     blit_bar(screen, pitch, width, height, power_bars[BAR_ORANGE], ax + 493 - fill, ay + 19, fill);
     blit_bar(screen, pitch, width, height, power_bars[BAR_ORANGE], ax + 23, ay + 9, fill);
     place_marker(fill);
+}
+
+int32_t hw_kick_power_bars(HwGaugeBar out[3]) {
+    const KickMeter& gauge = hud_state.kick_meter;
+    if (gauge.on == 0)
+        return 0;
+    constexpr int32_t ax = 160;
+    constexpr int32_t ay = 420;
+    int32_t count = 0;
+    out[count++] = {HW_BAR_BLACK, ax + 23, ay + 9, GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT, 100.0f};
+    const double power = gauge.mode == -2 ? gauge.stored_power : gauge.value;
+    const double chosen = std::clamp(power / (gauge.maximum + 0.00001), 0.0, 1.0) * 100.0;
+    if (chosen * GAUGE_BAR_LENGTH / 100.0 >= 1.0)
+        out[count++] = {HW_BAR_MULTI, ax + 23, ay + 9, GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT,
+                        static_cast<float>(chosen)};
+    if (gauge.second_stage != 0 && gauge.fill >= 1)
+        out[count++] = {HW_BAR_RED, ax + 493 - gauge.fill, ay + 19, gauge.fill, GAUGE_BAR_HEIGHT, 100.0f};
+    return count;
+}
+
+void queue_hw_kick_power_bar() {
+    if (hud_state.kick_meter.on == 0)
+        return;
+    // After the panel's sprites at their depth, so the bars lie over the gauge's frame.
+    gfx2d::queue_draw_callback(draw_hw_kick_power_bar, 0, 160, 420, 32, 32764, 0);
+}
+
+void draw_hw_kick_power_bar(uint32_t, uint32_t, uint32_t, uint32_t) {
+    HwGaugeBar bars[3];
+    const int32_t count = hw_kick_power_bars(bars);
+    for (int32_t i = 0; i < count; ++i)
+        hwdisplay::draw_screen_object(hwdisplay::scene.bars[bars[i].object], static_cast<float>(bars[i].x),
+                                      static_cast<float>(bars[i].y), static_cast<float>(bars[i].width),
+                                      static_cast<float>(bars[i].height), bars[i].fill);
 }
 
 } // namespace orb::presentation

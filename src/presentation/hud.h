@@ -155,6 +155,23 @@ void free_power_bars();
 void draw_kick_power_bar();
 void draw_kick_power_bar_into(uint8_t* screen, int32_t pitch, int32_t width, int32_t height);
 
+// The gauge on the hardware display, drawn with the scene's bar objects: the dark track, the power
+// chosen in stage one (kept through stage two) and the second stage's fill running in from the right.
+inline constexpr int32_t HW_BAR_RED = 0;
+inline constexpr int32_t HW_BAR_MULTI = 1;
+inline constexpr int32_t HW_BAR_BLACK = 2;
+struct HwGaugeBar {
+    int32_t object; // index of the scene's bar objects
+    int32_t x, y, width, height;
+    float fill; // percent of the width shown
+};
+// The bars of the gauge as it stands, in drawing order; gives how many (none while the gauge is off).
+int32_t hw_kick_power_bars(HwGaugeBar out[3]);
+// Queues the gauge's draw-list callback, so the bars draw in the frame's scene after the sprites.
+void queue_hw_kick_power_bar();
+// The callback itself (its arguments are unused: the gauge's state says everything).
+void draw_hw_kick_power_bar(uint32_t argument, uint32_t x, uint32_t y, uint32_t value);
+
 // A hook of the tick that does nothing.
 void empty_hud_hook();
 

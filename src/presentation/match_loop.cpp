@@ -72,7 +72,6 @@ constexpr uint8_t RING_COLOURS[2] = {72, 246};
 constexpr int32_t KICK_METER_STEP = 5;
 constexpr uint32_t HUD_DEPTH = 125;
 constexpr uint32_t PANEL_DEPTH = 32764;
-constexpr int32_t BALL_HIGH = 609;
 constexpr uint8_t PHASE_START_OF_PLAY = 19;
 constexpr uint8_t PHASE_TEAMS_OUT = 20;
 constexpr int32_t MARKER_FONT = 4;
@@ -450,6 +449,8 @@ void draw_kick_aim_panel() {
         queue_panel_sprite(pieces::SLIDER, slider, offset + 448, 32, PANEL_DEPTH, 256);
         queue_panel_sprite(pieces::FRAME_LEFT, 160, offset + 440, 32, PANEL_DEPTH, 256);
         queue_panel_sprite(pieces::FRAME_RIGHT, 320, offset + 440, 32, PANEL_DEPTH, 256);
+        if (!software())
+            queue_hw_kick_power_bar();
     }
     if (match_loop.hold_frame != 0)
         queue_pause_sign();
@@ -577,26 +578,6 @@ void update_phase_crowd_hooks() {
     hud_state.kick_meter.on = 0;
     update_crowd_noise(-1);
     silence_commentary();
-}
-
-void repick_controlled_players() {
-    if (match_loop.repick_requested == 0 || (match::match_state.ball.z >> 16) < BALL_HIGH)
-        return;
-    const match::PlayerRef previous = match::match_state.roles.previous_carrier;
-    for (platform::ControllerState& record : platform::controllers.records) {
-        const auto ref = static_cast<match::PlayerRef>(record.players[0]);
-        match::MatchPlayer* player = match::player_at(ref);
-        if (player == nullptr)
-            continue;
-        // With two or more controllers on his team another takes the ball's new man; a lone one re-picks.
-        const match::MatchTeam* team = match::team_at(player->team);
-        if (team != nullptr && team->controller_count >= 2 && ref == previous)
-            continue;
-        if (player->controller != 0)
-            continue;
-        players::pick_controlled_player(*player);
-    }
-    match_loop.repick_requested = 0;
 }
 
 uint8_t* lock_back_page(int32_t* pitch) {

@@ -57,7 +57,6 @@ void hold_frame_loop();
 void fade_for_phase_change();
 void fade_in_after_phase_change();
 void update_phase_crowd_hooks();
-void repick_controlled_players();
 
 // The steps the render frame and the scene pass took, in order, so tests can see the frame's order.
 inline constexpr uint32_t FRAME_STEP_LOG_SIZE = 256;

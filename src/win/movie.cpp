@@ -30,11 +30,32 @@ void movie_queue_reset(uint32_t* const buffers[MOVIE_BUFFERS]) {
         state.queue[i] = MovieQueueEntry{0, buffers[i]};
 }
 
-uint32_t* free_frame_buffer() {
-    return state.queued < MOVIE_BUFFERS ? state.queue[state.queued].buffer : nullptr;
+namespace {
+
+// Moves the free entry holding a buffer that passes `wanted` to the head of the free entries.
+template <typename Wanted> uint32_t* bring_free_buffer(Wanted wanted) {
+    for (int32_t i = state.queued; i < MOVIE_BUFFERS; ++i)
+        if (wanted(state.queue[i].buffer)) {
+            std::swap(state.queue[state.queued], state.queue[i]);
+            return state.queue[state.queued].buffer;
+        }
+    return nullptr;
 }
 
-void queue_frame(int32_t time) {
+} // namespace
+
+uint32_t* free_frame_buffer(const uint32_t* keep) {
+    // A shown reference frame is free to reuse, but a delta frame must not be decoded over its own
+    // reference.
+    return bring_free_buffer([keep](const uint32_t* b) { return b != keep; });
+}
+
+void queue_frame(int32_t time, const uint32_t* decoded) {
+    // The frame goes out in the buffer it was decoded into, even when frames shown during its decode
+    // put other free buffers ahead of it.
+    if (decoded != nullptr &&
+        bring_free_buffer([decoded](const uint32_t* b) { return b == decoded; }) == nullptr)
+        return;
     if (state.queued >= MOVIE_BUFFERS)
         return;
     uint32_t* buffer = state.queue[state.queued].buffer;

@@ -50,10 +50,11 @@ MovieState& moviestate();
 
 // The six buffers become the free part of an empty queue.
 void movie_queue_reset(uint32_t* const buffers[MOVIE_BUFFERS]);
-// The next free buffer, or null when all six are queued.
-uint32_t* free_frame_buffer();
-// Queues the next free buffer at `time`, ahead of queued frames of the same time or later.
-void queue_frame(int32_t time);
+// The next free buffer other than `keep` (the reference frame), or null when there is none.
+uint32_t* free_frame_buffer(const uint32_t* keep = nullptr);
+// Queues `decoded` (a free buffer), or else the next free buffer, at `time`, ahead of queued frames of
+// the same time or later.
+void queue_frame(int32_t time, const uint32_t* decoded = nullptr);
 // Shows the latest frame due at `now` (the earlier due ones are dropped unseen) and frees them all: 1
 // when a frame was shown.
 int32_t show_due_frames(int32_t now);

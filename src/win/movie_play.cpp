@@ -197,7 +197,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     bool shown = false;
     // Decodes the chunk in hand into the next free buffer, showing due frames between macroblock rows.
     auto decode = [&](bool polls) {
-        uint32_t* out = free_frame_buffer();
+        uint32_t* out = free_frame_buffer(reference);
         const uint32_t size = chunk_size(chunk);
         const bool delta = !tag_is(chunk, "MADk");
         decode_frame_start(chunk + MAD_HEADER, size - MAD_HEADER, delta ? 1 : 0,
@@ -214,7 +214,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
         if (!tag_is(chunk, "MADe"))
             reference = out;
         cmn::STREAM_release(video, chunk);
-        queue_frame(m.time);
+        queue_frame(m.time, out);
     };
 
     int32_t soundstream = -1;
@@ -225,7 +225,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
         // Pre-fill. Software output never shows droppable frames, these included.
         if (movie_presenter_kind() == MOVIE_OUTPUT_SOFTWARE)
             m.drop = 1;
-        while (chunk != nullptr && free_frame_buffer() != nullptr) {
+        while (chunk != nullptr && free_frame_buffer(reference) != nullptr) {
             if (m.drop != 0 && tag_is(chunk, "MADe")) {
                 cmn::STREAM_release(video, chunk);
                 advance_frame_time();
@@ -271,7 +271,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
                     break;
             }
             // Frames queued far ahead (a long frame period) must not hold Esc off.
-            while (free_frame_buffer() == nullptr && m.stop == 0) {
+            while (free_frame_buffer(reference) == nullptr && m.stop == 0) {
                 show_due_frames(movie_clock());
                 wait_pass();
                 poll_escape();

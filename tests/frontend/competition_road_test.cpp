@@ -284,10 +284,16 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_EQ(first.trace, second.trace) << "the same match, screens and checksum every run";
-    const std::vector<std::string> road =
+    // The road up to round 2's screen: how long the match takes depends on its stoppages, and the keys
+    // still pressed after that screen may go on into round 2.
+    std::vector<std::string> road =
         road_of(first.trace, {"launch_match", "in-game menu paused", "screen results", "in-game menu debrief",
                               "round results ", "findings medical", "findings tribunal", "screen ladder",
                               "competition round screen type 4 round 2 Round 2"});
+    if (const auto round_two =
+            std::find(road.begin(), road.end(), "competition round screen type 4 round 2 Round 2");
+        round_two != road.end())
+        road.erase(round_two + 1, road.end());
     EXPECT_EQ(road, (std::vector<std::string>{"launch_match", "in-game menu paused", "screen results",
                                               "in-game menu debrief", "round results ", "findings medical",
                                               "findings tribunal", "screen ladder",

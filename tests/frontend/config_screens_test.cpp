@@ -9,6 +9,7 @@
 
 #include "app/heap.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "competition/competition.h"
 #include "competition/team_selection.h"
 #include "frontend/control_styles.h"
@@ -28,6 +29,7 @@
 #include "host/input.h"
 #include "host/paths.h"
 #include "host/sound_device.h"
+#include "hwdisplay/match_scene.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
@@ -379,6 +381,26 @@ TEST_F(ConfigScreens, DisplayRowsShowAndStoreTheLiveVariables) {
     EXPECT_EQ(orb::app::live_settings.word(so::TEAM_NAME_STATE + so::TEAM_STRIDE), 4u);
     const char* const items[] = {"Off", "On", nullptr};
     EXPECT_EQ(option_index(items, "Sideways"), 0);
+}
+
+// On the hardware display there is no pitch-detail row, and row 5 is the detail level the match scene
+// reads when it is set up; the pitch logos are left alone.
+TEST_F(ConfigScreens, OnTheHardwareDisplayRowFiveIsTheDetailTheMatchSceneReads) {
+    start();
+    orb::app::live_settings.word(so::MATCH_OPTION_1440) = 1;
+    orb::app::live_settings.word(so::PITCH_LOGOS) = 1;
+    orb::app::switches.hardware_mode = 1;
+    display_options_screen.on_enter(&display_options_screen);
+    EXPECT_EQ(option_screens.selects[0], nullptr);
+    EXPECT_STREQ(selected_text(option_screens.selects[5]), "Normal");
+    next_display_option(option_screens.selects[5]->data, nullptr, 0);
+    EXPECT_STREQ(selected_text(option_screens.selects[5]), "High");
+    store_display_options(0, nullptr, nullptr);
+    display_options_screen.on_leave(&display_options_screen);
+    orb::app::switches.hardware_mode = 0;
+    EXPECT_EQ(orb::app::live_settings.word(so::MATCH_OPTION_1440), 2u);
+    EXPECT_EQ(orb::app::live_settings.word(so::PITCH_LOGOS), 1u);
+    EXPECT_EQ(orb::hwdisplay::current_scene_conditions().detail, 2u);
 }
 
 TEST_F(ConfigScreens, MatchOptionsKeepAFourMinuteQuarter) {

@@ -4,20 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/heap.h"
 #include "app/settings.h"
+#include "app/startup.h"
 #include "frontend/hints_screen.h"
 #include "frontend/icons.h"
 #include "frontend/power_bars.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
 #include "gfx2d/packed_sprite.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/sprite_sets.h"
+#include "host/paths.h"
+#include "hwdisplay/match_scene.h"
+#include "hwdisplay/model_instance.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "support/hw_layer_probe.h"
 
 namespace {
 
@@ -381,6 +388,74 @@ TEST(BarPictures, FillTheirWidthKeepIndexZeroAndRepeatTheLastColumn) {
     EXPECT_STREQ(bar_picture_file(4, 1), "front_en\\front_end_gfx\\Powerbar_gfx\\pb_red.bmp");
     EXPECT_STREQ(bar_picture_file(5, 1), "front_en\\front_end_gfx\\Powerbar_gfx\\pb_install_filled.bmp");
     EXPECT_EQ(bar_picture_file(0, 1), nullptr);
+}
+
+// On the hardware display a bar-mode slider is a pair of the scene's bar objects, drawn with the frame's
+// lists: the style's base whole across the bar, then its fill over the value's share from the left.
+TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
+    namespace hw = orb::hwdisplay;
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    hw::reset_texture_table();
+    orbtest::HwLayerProbe probe;
+    hw::set_hw_projection(45.0f, 1.0f, 5000.0f);
+    static constexpr const char* BARS[4] = {"3d display\\tcas\\barred.tfk", "3d display\\tcas\\barmulti.tfk",
+                                            "3d display\\tcas\\barblack.tfk", "3d display\\tcas\\barwhite.tfk"};
+    hw::set_compressed_textures(1);
+    for (int b = 0; b < 4; ++b) {
+        hw::create_screen_object(hw::scene.bars[b], BARS[b], 4);
+        ASSERT_GE(hw::scene.bars[b].texture, 0) << BARS[b];
+    }
+    orb::app::switches.hardware_mode = 1;
+    orb::app::switches.hardware_sprite_mode = 1;
+    struct Case {
+        int32_t style;
+        int32_t percent;
+        int32_t base;
+        int32_t fill; // -1: no fill drawn
+    };
+    // Bar objects: 0 red, 1 multi-coloured, 2 black, 3 white.
+    for (const Case c : {Case{0, 50, 2, 3}, Case{2, 25, 2, 0}, Case{3, 100, 2, 1}, Case{4, 50, 1, 0},
+                         Case{2, 0, 2, -1}}) {
+        A_CONTROL* bar = nullptr;
+        create_control(CONTROL_BAR, &bar);
+        control_data<A_SLIDER_CONTROL>(bar)->fields.bar_style = c.style;
+        probe.draws.clear();
+        orb::gfx2d::reset_draw_list_state();
+        draw_power_bar(bar, 100, 200, 200, 12, c.percent);
+        free_control(&bar);
+        EXPECT_TRUE(probe.draws.empty()) << "nothing is drawn before the frame's lists";
+        orb::gfx2d::render_draw_lists();
+        ASSERT_EQ(probe.draws.size(), c.fill < 0 ? 1u : 2u) << c.style << " " << c.percent;
+        for (size_t d = 0; d < probe.draws.size(); ++d) {
+            const orbtest::HwLayerDraw& draw = probe.draws[d];
+            EXPECT_EQ(draw.texture, hw::scene.bars[d == 0 ? c.base : c.fill].texture) << c.style << " " << d;
+            float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+            for (const host::TLVertex& v : draw.screen) {
+                left = std::min(left, v.sx), right = std::max(right, v.sx);
+                top = std::min(top, v.sy), bottom = std::max(bottom, v.sy);
+            }
+            const float width = d == 0 ? 200.0f : 2.0f * c.percent;
+            EXPECT_NEAR(left, 100, 1.0f) << c.style << " " << d;
+            EXPECT_NEAR(right, 100 + width, 1.0f) << c.style << " " << d;
+            EXPECT_NEAR(top, 200, 1.0f) << c.style << " " << d;
+            EXPECT_NEAR(bottom, 212, 1.0f) << c.style << " " << d;
+        }
+    }
+    // The style's textures are held while it is loaded and let go when the styles are freed.
+    free_bar_styles();
+    const uint32_t held = hw::get_texture_reference_count(hw::scene.bars[0].texture);
+    ASSERT_TRUE(load_bar_style(2));
+    EXPECT_EQ(hw::get_texture_reference_count(hw::scene.bars[0].texture), held + 1);
+    free_bar_styles();
+    EXPECT_EQ(hw::get_texture_reference_count(hw::scene.bars[0].texture), held);
+    orb::app::switches.hardware_mode = 0;
+    orb::app::switches.hardware_sprite_mode = 0;
+    orb::gfx2d::reset_draw_list_state();
+    for (hw::ScreenObject& object : hw::scene.bars)
+        hw::free_screen_object(object);
+    hw::set_compressed_textures(0);
+    hw::reset_texture_table();
+    host::reset_paths();
 }
 
 } // namespace

@@ -21,10 +21,12 @@ TEST(InputScript, ReadsEveryKindAndRefusesWhatItCannotRead) {
                                          "30 button 1 up\n"
                                          "40 close\n"
                                          "50 dialog ok 1001:1 1002:0\n"
-                                         "60 dialog cancel\n",
+                                         "60 dialog cancel\n"
+                                         "70 shot\n",
                                          &events, &error))
         << error;
-    ASSERT_EQ(events.size(), 6u);
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[6].kind, ScriptedInput::Kind::shot);
     EXPECT_EQ(events[4].kind, ScriptedInput::Kind::dialog);
     EXPECT_TRUE(events[4].down);
     EXPECT_EQ(events[4].choices, (std::vector<std::pair<int32_t, int32_t>>{{1001, 1}, {1002, 0}}));
@@ -39,7 +41,8 @@ TEST(InputScript, ReadsEveryKindAndRefusesWhatItCannotRead) {
     EXPECT_EQ(events[3].time_ms, 40u);
     for (const char* bad : {"x key 1 down", "10 key 300 down", "10 key 5 pressed", "10 button 3 down",
                             "10 pointer 5", "10 close now", "10 jump", "10 dialog", "10 dialog yes",
-                            "10 dialog ok 1001", "10 dialog ok 1001:-1", "10 dialog ok 1001:2x"}) {
+                            "10 dialog ok 1001", "10 dialog ok 1001:-1", "10 dialog ok 1001:2x",
+                            "10 shot now"}) {
         events.clear();
         error.clear();
         EXPECT_FALSE(host::parse_input_script(std::string("1 close\n") + bad + "\n", &events, &error)) << bad;

@@ -1,6 +1,6 @@
 // The program on the headless host with "/3d": the hardware display starts on the chosen device in its
-// rendering window, the title road's screens and match flip through the device, and the close ends the
-// program with its settings written, the same way every run.
+// rendering window, the title road's screens and match flip through the device, and the program ends
+// with its settings written, the same way every run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,15 +12,30 @@ namespace {
 
 using orbtest::lines_of;
 
+// The whole title road on the device: OK on the controller screen, the loading screen exploding into the
+// match, Escape for the Runner's Report, Exit Game and yes back to the title, Escape and yes to the demo
+// splash, and its Quit ends the program; a frame in mid-match is the same every run.
 TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
                                                          "1650 key 28 up\n"
+                                                         "8000 shot\n"
                                                          "9000 key 1 down\n"
                                                          "9150 key 1 up\n"
+                                                         // Exit Game, yes
+                                                         "12000 pointer 305 343\n"
+                                                         "12100 button 0 down\n"
+                                                         "12250 button 0 up\n"
                                                          "14000 key 28 down\n"
                                                          "14150 key 28 up\n"
-                                                         "20000 close\n");
+                                                         // Escape on the title, yes, then Quit
+                                                         "17000 key 1 down\n"
+                                                         "17150 key 1 up\n"
+                                                         "19000 key 28 down\n"
+                                                         "19150 key 28 up\n"
+                                                         "22000 key 28 down\n"
+                                                         "22150 key 28 up\n"
+                                                         "40000 close\n");
 #ifdef ORB99_SANITIZED
     // Every frame of the 3D match goes through the software device, which the sanitizers slow several
     // times over: one run checks the road, and the plain build checks that two runs agree.
@@ -40,14 +55,15 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }
     if (runs > 1) {
-        EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksum every run";
+        EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksums every run";
     }
     std::vector<std::string> road;
     for (const std::string& line : traces[0])
         if (line.rfind("flow ", 0) == 0 || line.rfind("screen ", 0) == 0 || line == "launch_match" ||
             line == "start_hardware_display" || line.rfind("rendering window", 0) == 0 ||
-            line.rfind("3d device", 0) == 0 || line == "load_player_model" || line == "shutdown_game")
-            road.push_back(line);
+            line.rfind("3d device", 0) == 0 || line == "load_player_model" || line == "shutdown_game" ||
+            line == "show_hw_loading_screen" || line.rfind("frame at ", 0) == 0)
+            road.push_back(line.rfind("frame at ", 0) == 0 ? line.substr(0, 13) : line);
     const std::vector<std::string> expected = {
         "start_hardware_display",
         "rendering window 640x480 full screen",
@@ -59,14 +75,25 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
         "screen controller_setup",
         "flow restart_flow",
         "launch_match",
-        // Escape leaves the 3D match through its quit transition, for the in-game menu.
+        "show_hw_loading_screen",
+        "frame at 8000",
+        // Escape leaves the 3D match through its quit transition, for the Runner's Report.
         "screen In game menu",
+        "screen report_error",
+        "flow initial_flow",
+        "flow title_flow",
+        "flow run_controller_setup",
+        "screen controller_setup",
+        "screen report_error",
+        "flow show_demo_splash",
+        "screen demosplash",
         "shutdown_game"};
     EXPECT_EQ(road, expected);
     ASSERT_FALSE(traces[0].empty());
     const std::string& frames = traces[0].back();
     ASSERT_EQ(frames.rfind("frames ", 0), 0u);
     EXPECT_GT(std::stoi(frames.substr(7)), 600) << "the screens and the match flipped through the device";
+    EXPECT_LT(std::stoi(frames.substr(7)), 60 * 30) << "the Quit choice, not the closed window, ended it";
     EXPECT_NE(orbtest::read_file(scratch.path() + "/orb99/registry.txt").find("quarter_length"),
               std::string::npos);
     EXPECT_EQ(orbtest::read_file(scratch.path() + "/orb99/devconfig.dat").size(), 96u)

@@ -3,9 +3,9 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: the keyboard controller on team 0
-// against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted from
-// the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway|behind]]]: the keyboard controller on
+// team 0 against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted
+// from the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
 // Prints each action of the human's players with its tick, the scores and the checksum.
 // match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]]: a whole computer-against-computer
 // match of quarters of MINUTES (20 by default), nobody scripted, printing each team's counts, the phases
@@ -30,6 +30,7 @@
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/input_script.h"
+#include "human_scene.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -60,6 +61,10 @@ using namespace orb::match;
 
 namespace {
 
+using orbtest::HumanScene;
+using orbtest::kick_long;
+using orbtest::stand_under_ball;
+
 // The team-mate of `given` nearest the ball, or its landing point while it flies: on the field, not
 // injured, not held, and free or already driven by `controller`.
 const MatchPlayer* nearest_free_mate(const MatchPlayer* given, ControllerRef controller) {
@@ -83,37 +88,6 @@ const MatchPlayer* nearest_free_mate(const MatchPlayer* given, ControllerRef con
         }
     }
     return best;
-}
-
-// The carrier kicks 9000 units towards the goal he attacks, a plain kick: an aimed one lifts the kicked flag
-// in flight, and with it the mark.
-void kick_long(MatchPlayer& kicker) {
-    // A human side takes its kick when it likes; a computer kicker out of range would play on at once.
-    match_state.teams[kicker.team_index].controller_count = 1;
-    const int32_t dx = kicker.side == 2 ? 9000 : -9000;
-    int16_t tx = clamp16(int32_t{kicker.x} + dx);
-    int16_t ty = kicker.y;
-    clamp_to_field(tx, ty);
-    const int32_t ex = tx - kicker.x;
-    const int32_t ey = ty - kicker.y;
-    launch_kick(kicker, 32, ex, ey, angle_to(ex, ey), static_cast<int16_t>(hypot_int(ex, ey)), 45, 0);
-    match_state.roles.last_kicker = ref_of(kicker);
-    phase_flags.ball_kicked = 1;
-    set_ball_carrier(nullptr);
-    refresh_ball_prediction(match_state.ball);
-}
-
-// The man stands where the predicted flight first comes down within his reach.
-void stand_under_ball(MatchPlayer& man) {
-    const int32_t reach = orb::competition::player_reach(man.record) * 5 / 6;
-    for (int step = 1; step < PREDICTION_STEPS; ++step) {
-        const int32_t* at = ball_flight.ball_prediction[step];
-        if (at[1] < ball_flight.ball_prediction[step - 1][1] && whole(at[1]) < reach) {
-            man.x = static_cast<int16_t>(whole(at[0]));
-            man.y = static_cast<int16_t>(whole(at[2]));
-            return;
-        }
-    }
 }
 
 // The carrier kicks long; the nearest other team-mate waits, frozen, under the ball where the predicted
@@ -300,11 +274,6 @@ const char* action_name(const MatchPlayer& p) {
     }
 }
 
-// How the human's scene starts when the run gives a point: his man has the ball there, or the opponent
-// nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there (or,
-// away, 2000 from the opponent who has the ball there).
-enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot, free_kick_away };
-
 // The first part of a leap: the state that starts one lasts less than a tick, its animation longer.
 bool is_leap_start_anim(uint32_t anim) {
     return anim == 219 || anim == 223 || anim == 227 || anim == 231 || anim == 242 || anim == 260 ||
@@ -328,87 +297,20 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
     orbtest::ScriptedMatch match;
-    orbtest::start_scripted_match(seed);
-    if (!match.run_until(PHASE_OPEN_PLAY, 5000)) {
+    orbtest::HumanPlay play;
+    if (!orbtest::start_human_play(match, events, seed, carrier_at, scene, play)) {
         std::printf("no open play by tick %d\n", match.ticks);
         return 1;
     }
-    // The keyboard with the game's default keys, or a pad the script plugs in at time 0, on team 0 from
-    // here on; buttons act without the team AI.
-    // Times count from here; a pad plugged in at time 0 is there before the devices are looked for.
-    const uint32_t start = host::clock_ms();
-    bool pad = false;
-    uint32_t last = start;
-    for (host::ScriptedInput& event : events) {
-        if (event.kind == host::ScriptedInput::Kind::joystick_attach && event.time_ms == 0) {
-            pad = true;
-            continue;
-        }
-        event.time_ms += start;
-        last = std::max(last, event.time_ms);
-    }
-    host::schedule_input_script(*host::headless_backend(), events);
-    orb::platform::initialise_input(1, 1);
-    constexpr uint8_t keys[8] = {203, 205, 200, 208, 44, 45, 46, 47};
-    orb::platform::set_key_mapping(keys);
-    orb::platform::set_joystick_buttons(0, 1, 2, 4, 8);
-    const int keyboard = pad ? 0 : orb::platform::keyboard_controller_index();
-    orb::platform::set_controller_side(keyboard, -1);
-    team_options[0].auto_offload = 0;
-    assign_controllers_to_teams();
-    if (carrier_at != nullptr) {
-        // The scene starts with the ball in the hands of the human's man at that point, or of the opponent
-        // nearest it with the human's man 300 to his left, or of a team-mate there who kicks it long to
-        // where the human's man waits facing him.
-        MatchPlayer& own =
+    const int keyboard = play.keyboard;
+    const uint32_t start = play.start;
+    const uint32_t last = play.last;
+    if (const MatchPlayer* holder = play.kicker) {
+        const MatchPlayer& own =
             *player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
-        set_ball_carrier(nullptr);
-        own.controller = static_cast<ControllerRef>(keyboard + 1);
-        MatchPlayer* holder = &own;
-        if (scene == HumanScene::opponent_ball || scene == HumanScene::free_kick_away) {
-            holder = player_at(
-                orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
-            own.x = clamp16(carrier_at[0] - (scene == HumanScene::free_kick_away ? 2000 : 300));
-            own.y = clamp16(carrier_at[1]);
-            own.facing = 64;
-        } else if (scene == HumanScene::high_kick) {
-            holder = &team_player(0, own.position == 1 ? 2 : 1);
-        }
-        holder->x = clamp16(carrier_at[0]);
-        holder->y = clamp16(carrier_at[1]);
-        set_ball_carrier(holder);
-        if (scene == HumanScene::high_kick) {
-            kick_long(*holder);
-            // The kick took the controller to another man; it comes back to the one who waits.
-            MatchPlayer* now =
-                player_at(static_cast<PlayerRef>(orb::platform::controllers.records[keyboard].players[0]));
-            if (now != nullptr && now != &own)
-                orb::players::assign_controller_to_player(*now, own, 1, 0);
-            own.x = match_state.ball.landing_x;
-            own.y = match_state.ball.landing_y;
-            stand_under_ball(own);
-            own.facing = angle_to(holder->x - own.x, holder->y - own.y);
-            own.steer_facing = own.facing;
-            std::printf("kick by %d:%d lands at %d %d; %d:%d waits at %d %d\n", holder->team_index,
-                        holder->position, match_state.ball.landing_x, match_state.ball.landing_y,
-                        own.team_index, own.position, own.x, own.y);
-        }
-        if (scene == HumanScene::free_kick || scene == HumanScene::set_shot ||
-            scene == HumanScene::free_kick_away) {
-            MarkPoint& mark = match_state.mark;
-            mark.x = own.x;
-            mark.y = own.y;
-            mark.side_awarded = own.side;
-            mark.side_penalised = team_player(1, 0).side;
-            award_free_kick(&own, AWARD_DECISION_4);
-            if (scene == HumanScene::set_shot) {
-                // Straight to the kicker ready, as the rules go on once the man on the mark stands: the
-                // human's kick meter opens.
-                orb::players::start_kick_aim(own, 43, 0);
-                set_match_phase(PHASE_KICKER_READY);
-            }
-        }
-        build_player_lists();
+        std::printf("kick by %d:%d lands at %d %d; %d:%d waits at %d %d\n", holder->team_index,
+                    holder->position, match_state.ball.landing_x, match_state.ball.landing_y, own.team_index,
+                    own.position, own.x, own.y);
     }
     if (std::getenv("PROBE_DEBUG") != nullptr)
         for (int t = 0; t < TEAM_COUNT; ++t)
@@ -442,12 +344,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     PlayerRef carrier = match_state.roles.ball_carrier;
     for (int tick = 0; tick < limit; ++tick) {
         // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
-        host::advance_clock(static_cast<uint32_t>((tick + 1) * 1000 / 62 - tick * 1000 / 62));
-        host::headless_backend()->poll_events();
-        orb::platform::run_match_input_frame();
         const uint8_t phase = match_state.phase;
-        match_update(match.ticks + tick);
-        orb::presentation::update_caption_stages(match_state.phase);
+        orbtest::human_tick(match, tick);
         if (match_state.phase != phase)
             std::printf("%d phase %d %d\n", tick, phase, match_state.phase);
         if (match_state.roles.ball_carrier != carrier) {
@@ -733,12 +631,13 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: with X Y the human's man
-        // starts there with the ball; with them the opponent nearest there has it; with high a team-mate
-        // there kicks it long and the human's man waits where it comes down; with free his man is paid a free
-        // kick there, and with shot he is also at once the kicker ready with his kick meter open; with
-        // freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is paid
-        // a free kick where he stands.
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway|behind]]]: with X Y the
+        // human's man starts there with the ball; with them the opponent nearest there has it; with high a
+        // team-mate there kicks it long and the human's man waits where it comes down; with free his man is
+        // paid a free kick there, and with shot he is also at once the kicker ready with his kick meter open;
+        // with freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is
+        // paid a free kick where he stands; with behind the opponent nearest there kicks a behind at the goal
+        // the human's side defends.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
@@ -755,6 +654,8 @@ int main(int argc, char** argv) {
             scene = HumanScene::set_shot;
         else if (argc >= 7 && std::strcmp(argv[6], "freeaway") == 0)
             scene = HumanScene::free_kick_away;
+        else if (argc >= 7 && std::strcmp(argv[6], "behind") == 0)
+            scene = HumanScene::behind;
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
                          argc >= 6 ? at : nullptr, scene);
     }

@@ -168,23 +168,37 @@ TEST_F(SetPieces, NearestPlayerDistanceOfAnEmptyTeam) {
 
 TEST_F(SetPieces, ZoneLinesKeepEachManOnHisSide) {
     match_state.phase = PHASE_OPEN_PLAY;
-    // The ball on the point itself: only the zone line moves it.
+    // Each team's lines come from its sheet, turned for its end: side 2 attacks +x, side 1 -x, so one
+    // sheet gives mirrored lines on the two sides.
+    const int32_t lines[6] = {-5000, 5000, 19000, 8000, -8000, -19000};
+    for (MatchTeam& team : match_state.teams)
+        for (int i = 0; i < 6; ++i)
+            team.set_play_points[i] = team.team_side == 2 ? lines[i] : -lines[i];
     struct Case {
         uint8_t line;
         uint8_t side;
-        int32_t x;
-        int32_t y;
-        int32_t want_x;
-        int32_t want_y;
+        int32_t x, y; // the point (the ball on it: only the zone line moves it)
+        int32_t want_x, want_y;
     };
-    const MatchTeam& team = match_state.teams[0];
-    const int32_t l2 = players::zone_line(team, 2);
-    const int32_t l4 = players::zone_line(team, 4);
-    const int32_t l6 = players::zone_line(team, 6);
     const Case cases[] = {
-        {2, 2, 0, l2 + 500, 0, l2}, {2, 1, 0, l2 - 500, 0, l2},       {3, 2, 0, l2 - 500, 0, l2},
-        {4, 2, l4 - 500, 0, l4, 0}, {4, 1, -l4 + 500, 0, -l4, 0},     {6, 2, -l6 + 500, 0, -l6, 0},
-        {6, 1, l6 - 500, 0, l6, 0}, {2, 2, 0, l2 - 500, 0, l2 - 500},
+        // Side 2: a wing on each flank, forwards ahead of their lines, backs behind theirs.
+        {2, 2, 0, 0, 0, -5000},
+        {2, 2, 0, -6000, 0, -6000},
+        {3, 2, 0, 0, 0, 5000},
+        {4, 2, 10000, 0, 19000, 0},
+        {5, 2, 10000, 0, 10000, 0},
+        {5, 2, 0, 0, 8000, 0},
+        {6, 2, 0, 0, -8000, 0},
+        {7, 2, -10000, 0, -19000, 0},
+        {7, 2, -20000, 0, -20000, 0},
+        // Side 1: the same lines mirrored.
+        {2, 1, 0, 0, 0, 5000},
+        {3, 1, 0, 0, 0, -5000},
+        {4, 1, -10000, 0, -19000, 0},
+        {5, 1, 0, 0, -8000, 0},
+        {6, 1, 0, 0, 8000, 0},
+        {7, 1, 10000, 0, 19000, 0},
+        {7, 1, 20000, 0, 20000, 0},
     };
     for (const Case& c : cases) {
         MatchPlayer& p = side_player(c.side, 5);
@@ -194,9 +208,20 @@ TEST_F(SetPieces, ZoneLinesKeepEachManOnHisSide) {
         int32_t x = c.x;
         int32_t y = c.y;
         players::find_open_space(p, x, y);
-        EXPECT_EQ(x, c.want_x) << int{c.line} << " side " << int{c.side};
-        EXPECT_EQ(y, c.want_y) << int{c.line} << " side " << int{c.side};
+        EXPECT_EQ(x, c.want_x) << int{c.line} << " side " << int{c.side} << " at " << c.x << "," << c.y;
+        EXPECT_EQ(y, c.want_y) << int{c.line} << " side " << int{c.side} << " at " << c.x << "," << c.y;
     }
+    // Outside a zone line's bytes the point stays, and at the restarts that ignore them.
+    MatchPlayer& free_man = side_player(2, 6);
+    free_man.lineup_byte = 8;
+    int32_t x = 0, y = 0;
+    match_state.ball.x = match_state.ball.y = 0;
+    players::find_open_space(free_man, x, y);
+    EXPECT_EQ(x, 0);
+    free_man.lineup_byte = 4;
+    match_state.phase = 58;
+    players::find_open_space(free_man, x, y);
+    EXPECT_EQ(x, 0);
 }
 
 TEST_F(SetPieces, ContestSpotsTurnTowardGoalOnSideTwoOnly) {

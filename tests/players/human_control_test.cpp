@@ -20,6 +20,7 @@
 #include "players/control_actions.h"
 #include "players/frame_events.h"
 #include "players/human_control.h"
+#include "players/positioning.h"
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
 
@@ -706,6 +707,100 @@ TEST_F(HumanControl, TheKickMeter) {
         EXPECT_EQ(hud_state.kick_meter.direction_error == 0, e.straight) << e.value << " " << e.power;
         EXPECT_EQ(own.target_x == 0, e.straight);
         EXPECT_EQ(own.target_y, clamp16(e.straight ? e.power + 1792 : own.target_y));
+    }
+}
+
+// A human side's mark: the kicker has walked back from the mark for his run-up with the ball in his
+// hands, while the ball's point stays at the mark, where a team-mate he also drives now stands. The
+// buttons are still the kicker's: his presses run the gauge up, down and into the kick. With the ball
+// loose, the man nearest it leads as before.
+TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
+    using orb::presentation::hud_state;
+    MatchPlayer& kicker = man(0, 0);
+    MatchPlayer& mate = man(0, 1);
+    kicker.x = -1792;
+    kicker.y = 0;
+    kicker.kick_action = 49;
+    kicker.aim_x = 6000;
+    kicker.aim_y = 0;
+    mate.x = 200;
+    mate.y = 0;
+    bind(PAD, {kicker, mate});
+    give_ball(kicker);
+    ball_at(0, 0); // where he took the mark
+    order_by(0, 0);
+    ASSERT_LT(mate.ball_distance, kicker.ball_distance);
+    match_state.phase = PHASE_KICKER_READY;
+    match_state.roles.set_kicker = ref_of(kicker);
+    orb::competition::match_settings.difficulty = 50;
+    start_kick_aim(kicker, 43, 0);
+    ASSERT_EQ(match_state.ai.kick_pending, ref_of(kicker));
+    EXPECT_TRUE(is_lead_controlled_player(kicker));
+    EXPECT_FALSE(is_lead_controlled_player(mate));
+    // Pressed, the gauge rises for 20 ticks; pressed again, it falls for 2; the third press kicks.
+    const auto press_then_wait = [](int ticks) {
+        input(0, 1);
+        update_player_decisions();
+        input(0);
+        for (int i = 0; i < ticks; ++i)
+            update_player_decisions();
+    };
+    press_then_wait(20);
+    EXPECT_EQ(hud_state.kick_meter.mode, 1);
+    EXPECT_GT(hud_state.kick_meter.value, 0);
+    press_then_wait(2);
+    EXPECT_EQ(hud_state.kick_meter.mode, -2);
+    EXPECT_GT(hud_state.kick_meter.value, 0);
+    press_then_wait(0);
+    EXPECT_EQ(hud_state.kick_meter.mode, 0);
+    EXPECT_NE(kicker.flags & PLAYER_FLAG_KICKING, 0) << "the third press starts his kick";
+    EXPECT_EQ(kicker.anim_index, 21u);
+
+    match_state.roles.ball_carrier = NO_PLAYER;
+    match_state.ball.flags = BALL_FLAG_ACTIVE;
+    EXPECT_FALSE(is_lead_controlled_player(kicker));
+    EXPECT_TRUE(is_lead_controlled_player(mate));
+}
+
+// A controller whose man lost his link picks again once the ball is high, unless the request is
+// missing, the ball is low or the man still has his link; a team of several controllers leaves the
+// ball's last man to another. Each pass that looks clears the request.
+TEST_F(HumanControl, ARepickWaitsForTheRequestAndAHighBall) {
+    struct Case {
+        const char* name;
+        uint32_t requested;
+        int32_t height;
+        bool linked;
+        bool previous_carrier;
+        uint8_t controllers;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"high ball", 1, 609, false, false, 1, true},
+        {"no request", 0, 2000, false, false, 1, false},
+        {"ball within reach", 1, 608, false, false, 1, false},
+        {"link kept", 1, 2000, true, false, 1, false},
+        {"lone controller, last man", 1, 2000, false, true, 1, true},
+        {"two controllers, last man", 1, 2000, false, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& held = man(0, 0);
+        MatchPlayer& mate = man(0, 1);
+        held.x = 6000;
+        mate.x = 0;
+        order_by(0, 0);
+        match_state.ball.z = from_whole(c.height);
+        match_state.teams[0].controller_count = c.controllers;
+        match_state.roles.previous_carrier = c.previous_carrier ? ref_of(held) : NO_PLAYER;
+        if (!c.linked)
+            held.controller = 0;
+        orb::presentation::match_loop.repick_requested = c.requested;
+        repick_controlled_players();
+        EXPECT_EQ(slot(0) == ref_of(mate), c.picked) << c.name;
+        const bool looked = c.requested != 0 && c.height >= 609;
+        EXPECT_EQ(orb::presentation::match_loop.repick_requested, looked ? 0u : c.requested) << c.name;
     }
 }
 

@@ -25,6 +25,49 @@ protected:
     MatchPlayer& p = man(0, 0);
 };
 
+// The animation kinds by number, at the edges of each range and past the table's end.
+TEST(AnimationKinds, EachNumberByItsRanges) {
+    struct Case {
+        uint32_t anim;
+        int free_to_act;
+        int walking_back;
+        int sidestep;
+        bool root_only;
+    };
+    for (const Case c : {Case{0, 1, 0, 0, false},
+                         {1, 0, 0, 0, false},
+                         {5, 1, 0, 0, false},
+                         {82, 1, 0, 0, false},
+                         {120, 0, 0, 0, false},
+                         {121, 1, 0, 0, false},
+                         {123, 1, 0, 0, false},
+                         {124, 0, 0, 0, false},
+                         {145, 0, 0, 1, true},
+                         {146, 0, 0, 1, true},
+                         {147, 0, 0, 0, false},
+                         {176, 1, 0, 0, false},
+                         {193, 0, 0, 0, false},
+                         {194, 1, 0, 0, false},
+                         {218, 1, 0, 0, false},
+                         {219, 0, 0, 0, false},
+                         {256, 0, 0, 0, false},
+                         {257, 0, 1, 0, true},
+                         {258, 0, 1, 0, true},
+                         {312, 0, 1, 0, true},
+                         {316, 0, 0, 0, true},
+                         {372, 0, 0, 1, true},
+                         {373, 0, 0, 1, true},
+                         {374, 0, 0, 0, false},
+                         {512 + 5, 0, 0, 0, false},
+                         {256 + 257, 0, 0, 0, false},
+                         {0xFFFFFFFFu, 0, 0, 0, false}}) {
+        EXPECT_EQ(is_free_to_act_anim(c.anim), c.free_to_act) << c.anim;
+        EXPECT_EQ(is_walking_back_anim(c.anim), c.walking_back) << c.anim;
+        EXPECT_EQ(is_sidestep_anim(c.anim), c.sidestep) << c.anim;
+        EXPECT_EQ(moves_by_root_only(c.anim), c.root_only) << c.anim;
+    }
+}
+
 TEST_F(Locomotion, GaitClassesBySpeedPercent) {
     struct Case {
         uint16_t top;

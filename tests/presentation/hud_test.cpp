@@ -3,17 +3,21 @@
 // queues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/heap.h"
+#include "app/startup.h"
 #include "competition/team_database.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "host/paths.h"
+#include "hwdisplay/match_scene.h"
+#include "hwdisplay/model_instance.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/setup.h"
@@ -22,6 +26,7 @@
 #include "presentation/hud.h"
 #include "presentation/panels.h"
 #include "presentation/replay.h"
+#include "support/hw_layer_probe.h"
 
 using namespace orb;
 using presentation::hud_state;
@@ -403,4 +408,110 @@ TEST(PowerBars, TheTreeHoldsTheFiveBarPictures) {
         app::free_memory(pixels);
     }
     host::reset_paths();
+}
+
+// On the hardware display the gauge is the scene's bar objects, laid where the software bars lie: the
+// track, the power chosen in stage one, and the second stage's fill running in from the right end.
+TEST(HardwareGauge, BarObjectsDrawTheTrackThePowerAndTheSecondStage) {
+    using presentation::HwGaugeBar;
+    match::clear_match_state_block();
+    presentation::reset_hud_state();
+    auto& gauge = hud_state.kick_meter;
+    struct Case {
+        const char* name;
+        uint32_t on, second_stage;
+        int32_t mode;
+        double value, stored;
+        int32_t fill;
+        std::vector<HwGaugeBar> bars;
+    };
+    const HwGaugeBar track{presentation::HW_BAR_BLACK, 183, 429, 470, 10, 100.0f};
+    const Case cases[] = {
+        {"off", 0, 0, 0, 5000, 0, 0, {}},
+        {"no power yet", 1, 0, 0, 0, 0, 0, {track}},
+        {"half power", 1, 0, 0, 5000, 0, 0, {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 50.0f}}},
+        {"stored power while falling", 1, 0, -2, 9000, 2500, 0,
+         {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 25.0f}}},
+        {"second stage", 1, 1, 0, 10000, 0, 100,
+         {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 100.0f},
+          {presentation::HW_BAR_RED, 553, 439, 100, 10, 100.0f}}},
+        {"second stage not begun", 1, 1, 0, 10000, 0, 0,
+         {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 100.0f}}},
+    };
+    for (const Case& c : cases) {
+        gauge.on = c.on;
+        gauge.second_stage = c.second_stage;
+        gauge.mode = c.mode;
+        gauge.value = c.value;
+        gauge.stored_power = c.stored;
+        gauge.maximum = 10000;
+        gauge.fill = c.fill;
+        HwGaugeBar bars[3];
+        const int32_t count = presentation::hw_kick_power_bars(bars);
+        ASSERT_EQ(count, static_cast<int32_t>(c.bars.size())) << c.name;
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(bars[i].object, c.bars[i].object) << c.name << " " << i;
+            EXPECT_EQ(bars[i].x, c.bars[i].x) << c.name << " " << i;
+            EXPECT_EQ(bars[i].y, c.bars[i].y) << c.name << " " << i;
+            EXPECT_EQ(bars[i].width, c.bars[i].width) << c.name << " " << i;
+            EXPECT_EQ(bars[i].height, c.bars[i].height) << c.name << " " << i;
+            EXPECT_NEAR(bars[i].fill, c.bars[i].fill, 1e-3) << c.name << " " << i;
+        }
+    }
+
+    // Drawn through the frame's lists: the built bar objects land on the screen where the layout says.
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    hwdisplay::reset_texture_table();
+    {
+        orbtest::HwLayerProbe probe;
+        hwdisplay::set_hw_projection(45.0f, 1.0f, 5000.0f);
+        static constexpr const char* BARS[3] = {"3d display\\tcas\\barred.tfk", "3d display\\tcas\\barmulti.tfk",
+                                                "3d display\\tcas\\barblack.tfk"};
+        hwdisplay::set_compressed_textures(1);
+        for (int b = 0; b < 3; ++b) {
+            hwdisplay::create_screen_object(hwdisplay::scene.bars[b], BARS[b], 4);
+            ASSERT_GE(hwdisplay::scene.bars[b].texture, 0) << BARS[b];
+        }
+        app::switches.hardware_mode = 1;
+        app::switches.hardware_sprite_mode = 1;
+        gauge = {};
+        gauge.on = 1;
+        gauge.second_stage = 1;
+        gauge.maximum = 10000;
+        gauge.value = 5000;
+        gauge.fill = 100;
+        gfx2d::reset_draw_list_state();
+        presentation::queue_hw_kick_power_bar();
+        gfx2d::render_draw_lists();
+        app::switches.hardware_mode = 0;
+        app::switches.hardware_sprite_mode = 0;
+        ASSERT_EQ(probe.draws.size(), 3u);
+        const struct {
+            int32_t object;
+            float left, right, top, bottom;
+        } shown[3] = {{2, 183, 640, 429, 439}, {1, 183, 418, 429, 439}, {0, 553, 640, 439, 449}};
+        // The track and the second stage reach x 653, as the software bars do: the screen's edge cuts them.
+        for (int i = 0; i < 3; ++i) {
+            const orbtest::HwLayerDraw& d = probe.draws[i];
+            EXPECT_EQ(d.texture, hwdisplay::scene.bars[shown[i].object].texture) << i;
+            EXPECT_EQ(d.z_buffer, 0) << i;
+            ASSERT_FALSE(d.screen.empty());
+            float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+            for (const host::TLVertex& v : d.screen) {
+                left = std::min(left, v.sx), right = std::max(right, v.sx);
+                top = std::min(top, v.sy), bottom = std::max(bottom, v.sy);
+            }
+            EXPECT_NEAR(left, shown[i].left, 1.0f) << i;
+            EXPECT_NEAR(right, shown[i].right, 1.0f) << i;
+            EXPECT_NEAR(top, shown[i].top, 1.0f) << i;
+            EXPECT_NEAR(bottom, shown[i].bottom, 1.0f) << i;
+        }
+        for (hwdisplay::ScreenObject& bar : hwdisplay::scene.bars)
+            hwdisplay::free_screen_object(bar);
+        gfx2d::reset_draw_list_state();
+    }
+    hwdisplay::set_compressed_textures(0);
+    hwdisplay::reset_texture_table();
+    host::reset_paths();
+    presentation::reset_hud_state();
 }

@@ -29,10 +29,16 @@ TEST(MatchFrameProbe, EveryScenesFrameIsWrittenAndTwoRunsAgree) {
                   8);
         const std::string name = scene.name;
         paints[name] = paint;
-        // The men are specks from the overview's height.
+        // The men are specks from the overview's height; the human's shot at goal has no opponent near.
         if (name != "overview") {
             EXPECT_GT(home, 200) << scene.name;
+        }
+        if (name != "overview" && name != "human_kick") {
             EXPECT_GT(away, 200) << scene.name;
+        }
+        // The human's acts show the ball by his man.
+        if (name.rfind("human_", 0) == 0) {
+            EXPECT_GT(ball, 0) << scene.name;
         }
         // Grass under the scene, the markings on it; the rings only in the set-play phase.
         EXPECT_GT(grass, 640 * 480 / 4) << scene.name;

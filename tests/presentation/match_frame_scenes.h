@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../match/human_scene.h"
 #include "../match/scripted_run.h"
 #include "app/startup.h"
 #include "gfx2d/draw_lists.h"
@@ -338,6 +339,77 @@ inline bool scene_replay(ScriptedMatch& match) {
     return p::replay_viewing != 0 && p::vcr_mode == p::VCR_PLAY;
 }
 
+// The human's own man in play, driven by timed keys from the first open play: the scene sets up, plays the
+// keys until the team's count of the act goes up and then `after` ticks more, so the frame catches it.
+struct HumanAct {
+    const char* keys;
+    uint32_t seed;
+    int32_t at[2];
+    HumanScene scene;
+    int (*count)();
+    int after;
+};
+inline int team0_marks() {
+    int marks = 0;
+    for (int slot = 0; slot < orb::match::TEAM_SLOTS; ++slot)
+        marks += orb::match::team_player(0, slot).marks;
+    return marks;
+}
+inline bool play_human_act(ScriptedMatch& match, const HumanAct& act) {
+    using namespace orb::match;
+    std::vector<host::ScriptedInput> events;
+    std::string error;
+    if (!host::parse_input_script(act.keys, &events, &error))
+        return false;
+    orb::players::build_action_anim_tables();
+    HumanPlay play;
+    if (!start_human_play(match, events, act.seed, act.at, act.scene, play))
+        return false;
+    orb::matchdisplay::scale_ground_polygon(15800.0 / 6400, 24200.0 / 9600);
+    const int before = act.count();
+    const int limit = static_cast<int>((play.last - play.start) * 62 / 1000) + 62 * 3;
+    int tick = 0;
+    while (tick < limit && act.count() == before)
+        human_tick(match, tick++);
+    if (tick == limit)
+        return false;
+    for (int i = 0; i < act.after; ++i)
+        human_tick(match, tick++);
+    return true;
+}
+inline bool scene_human_kick(ScriptedMatch& match) {
+    // Facing the goal from 3500 out, button 1 shoots once the camera has come to him; the frame a few
+    // ticks after the ball left his foot (his kick takes some 40 ticks to release it).
+    return play_human_act(match, {"1100 key 203 down\n1300 key 44 down\n1450 key 44 up\n1500 key 203 up\n",
+                                  7,
+                                  {-21000, 0},
+                                  HumanScene::own_ball,
+                                  [] { return int{orb::match::match_state.teams[0].kicks}; },
+                                  44});
+}
+inline bool scene_human_handball(ScriptedMatch& match) {
+    return play_human_act(match, {"300 key 45 down\n450 key 45 up\n",
+                                  7,
+                                  {-3000, 0},
+                                  HumanScene::own_ball,
+                                  [] { return int{orb::match::match_state.teams[0].handballs}; },
+                                  4});
+}
+inline bool scene_human_tackle(ScriptedMatch& match) {
+    // The opponent has the ball with the human's man beside him: button 2 brings him down.
+    return play_human_act(match, {"300 key 45 down\n450 key 45 up\n",
+                                  7,
+                                  {6000, 0},
+                                  HumanScene::opponent_ball,
+                                  [] { return int{orb::match::match_state.teams[0].tackles}; },
+                                  8});
+}
+inline bool scene_human_mark(ScriptedMatch& match) {
+    // A team-mate's long kick comes down on him: button 2 leaps and holds it.
+    return play_human_act(
+        match, {"1500 key 45 down\n1650 key 45 up\n", 7, {0, 0}, HumanScene::high_kick, team0_marks, 2});
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -355,6 +427,10 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"setshot", scene_setshot},
         {"timeon", scene_timeon},
         {"replay", scene_replay},
+        {"human_kick", scene_human_kick},
+        {"human_handball", scene_human_handball},
+        {"human_tackle", scene_human_tackle},
+        {"human_mark", scene_human_mark},
     };
     return scenes;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <vector>
 
 #include "assetgen/sound_chunks.h"
@@ -183,4 +184,44 @@ TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
                                         std::to_string(i) + ".png",
                                     640, 480, pictures[i]));
     disposewindow(screen);
+}
+
+// The card path on the tick clock: on time every frame is shown once, in order. After a stall (the
+// presenter holds the clock 600 ms at frame 3, 200 ms), the frames queued meanwhile fell due together and
+// only the latest of each poll is shown; frame 10 is due within a frame period, so the movie goes on to
+// key frame 12, and 13, again too late, to key frame 18, after which it plays on. Each frame shows the
+// picture decoded for it.
+TEST_F(MoviePlay, TheCardPathShowsEveryFrameAndALateMovieSkipsToItsNextKeyFrame) {
+    static int32_t stall_at = -1;
+    moviestate().present = [](const uint32_t* frame) {
+        record(frame);
+        if (static_cast<int32_t>(frame[0] >> 24) == stall_at)
+            sleepthread(600);
+    };
+    const auto chunks = assetgen::movie_chunks(movietest::flat_movie(24, false));
+    ASSERT_EQ(tags_of(chunks)[12], "MADk");
+    ASSERT_EQ(tags_of(chunks)[18], "MADk");
+    write("m.mad", chunks);
+    auto lumas = [](std::vector<int32_t> frames) {
+        for (int32_t& k : frames)
+            k = 20 + 3 * k;
+        return frames;
+    };
+    std::vector<int32_t> every(24);
+    std::iota(every.begin(), every.end(), 0);
+    const struct {
+        int32_t stall;
+        std::vector<int32_t> frames;
+    } cases[] = {
+        {-1, every},
+        {3, {0, 1, 2, 3, 8, 9, 12, 18, 19, 20, 21, 22, 23}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stall);
+        shown.clear();
+        stall_at = c.stall < 0 ? -1 : 20 + 3 * c.stall;
+        movie_play_file("M.MAD", 1, 0);
+        EXPECT_EQ(shown, lumas(c.frames));
+    }
+    stall_at = -1;
 }

@@ -3,7 +3,8 @@
 //                                      position the library reports and the sound the device has played
 //                                      (all ms); then the largest and mean offsets after the first second
 //                                      and the drift corrections. PERMILLE makes the device play that many
-//                                      thousandths fast (or slow, negative).
+//                                      thousandths fast (or slow, negative). With ORB99_AUDIO_CAPTURE
+//                                      set, the sound the device played is written there as a WAV file.
 //   movie_probe frames FILE DIR MS...  writes the screen as shown at each time MS, the movie played through
 //                                      the software path into DIR/intro_<MS>.png and through the card (an
 //                                      overlay) into DIR/intro_card_<MS>.png.
@@ -76,6 +77,9 @@ int sync(const char* file, int32_t permille) {
     moviestate().present = measure;
     moviestate().clockstarted = [] { device_start = host::sound_frames_played(); };
     play_movie(file, nullptr, 1, 0, 0);
+    // With ORB99_AUDIO_CAPTURE set, what the device played goes to that WAV file.
+    if (!host::write_captured_sound())
+        std::fprintf(stderr, "cannot write the captured sound\n");
     std::printf("%8s %8s %8s %8s\n", "T", "clock", "sound", "heard");
     int32_t worst_clock = 0, worst_heard = 0, counted = 0;
     double sum_clock = 0, sum_heard = 0;
@@ -97,6 +101,8 @@ int sync(const char* file, int32_t permille) {
             "clock - sound: largest %d ms, mean %.1f ms\nframe - heard: largest %d ms, mean %.1f ms\n",
             worst_clock, sum_clock / counted, worst_heard, sum_heard / counted);
     std::printf("drift corrections %d, device pace %+d per mille\n", moviestate().corrections, permille);
+    std::printf("device frames played before the movie clock started %llu\n",
+                static_cast<unsigned long long>(device_start));
     return samples.empty() ? 1 : 0;
 }
 

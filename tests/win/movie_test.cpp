@@ -82,6 +82,29 @@ TEST_F(MovieTiming, OnlyTheLatestDueFrameIsShownAndEveryDueBufferIsFreed) {
     EXPECT_EQ(show_due_frames(200), 1);
 }
 
+// A frame is queued in the buffer it was decoded into, though a frame shown during its decode freed
+// other buffers ahead of it; and a delta frame is never decoded over its own reference.
+TEST_F(MovieTiming, AFrameKeepsItsBufferAndTheReferenceIsNotReused) {
+    queue_at(0);
+    uint32_t* decoding = free_frame_buffer();
+    EXPECT_EQ(show_due_frames(0), 1); // shown mid-decode: its buffer is free again, ahead of `decoding`
+    queue_frame(66, decoding);
+    ASSERT_EQ(moviestate().queued, 1);
+    EXPECT_EQ(moviestate().queue[0].buffer, decoding);
+    EXPECT_EQ(show_due_frames(66), 1);
+    // Everything is free now, the last frame shown (the reference) at the head of the free buffers.
+    ASSERT_EQ(free_frame_buffer(), decoding);
+    uint32_t* other = free_frame_buffer(decoding);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, decoding);
+    EXPECT_EQ(free_frame_buffer(), other); // brought to the head, where queue_frame takes it
+    // Five queued, the one free buffer the reference: none to decode into until a frame is shown.
+    for (int32_t i = 0; i < MOVIE_BUFFERS - 1; ++i)
+        queue_frame(1000 + i, free_frame_buffer(decoding));
+    EXPECT_EQ(free_frame_buffer(decoding), nullptr);
+    EXPECT_EQ(free_frame_buffer(), decoding);
+}
+
 TEST_F(MovieTiming, FrameTimesAdvanceByTheSixteenSixteenPeriod) {
     moviestate().period = 0x0042AAAB; // 15 frames a second
     for (int32_t i = 0; i < 15; ++i)

@@ -208,6 +208,20 @@ void write_screen_shot(const char* name) {
     trace(("shot " + file).c_str());
 }
 
+void trace_frame_shown(uint32_t time_ms) {
+    HeadlessBackend* headless = headless_backend();
+    if (headless == nullptr)
+        return;
+    const Frame& frame = headless->capture();
+    uint64_t checksum = 0xCBF29CE484222325ull;
+    for (const uint32_t pixel : frame.rgb)
+        checksum = (checksum ^ pixel) * 0x100000001B3ull;
+    char line[64];
+    std::snprintf(line, sizeof line, "frame at %u %016llx", time_ms, static_cast<unsigned long long>(checksum));
+    trace(line);
+    write_screen_shot(("frame at " + std::to_string(time_ms)).c_str());
+}
+
 HeadlessBackend* headless_backend() {
     return dynamic_cast<HeadlessBackend*>(&backend());
 }

@@ -146,5 +146,8 @@ HeadlessBackend* headless_backend();
 // With ORB99_SHOTS naming a folder, writes the page on show there as "NNN-<name>.png" (numbered in
 // order) and traces the file's name; otherwise, or on another backend, does nothing.
 void write_screen_shot(const char* name);
+// The picture on show at a script's "shot": "frame at <ms> <checksum>" to the trace, and its PNG beside
+// the screens' when ORB99_SHOTS is set, so a run can be compared or looked at mid-way.
+void trace_frame_shown(uint32_t time_ms);
 
 } // namespace host

@@ -87,6 +87,9 @@ void deliver(const ScriptedInput& event) {
     case ScriptedInput::Kind::close:
         inject_close();
         return;
+    case ScriptedInput::Kind::shot:
+        trace_frame_shown(event.time_ms);
+        return;
     case ScriptedInput::Kind::dialog:
         if (HeadlessBackend* backend = headless_backend()) {
             DialogAnswer answer;
@@ -207,6 +210,8 @@ bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* eve
                  read_state(state, &event.down);
         } else if (ok && kind == "close") {
             event.kind = ScriptedInput::Kind::close;
+        } else if (ok && kind == "shot") {
+            event.kind = ScriptedInput::Kind::shot;
         } else if (ok && kind == "joystick") {
             ok = read_joystick_line(words, &event);
         } else if (ok && kind == "dialog") {

@@ -23,7 +23,7 @@ namespace host {
 class HeadlessBackend;
 
 struct ScriptedInput {
-    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis, dialog };
+    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis, dialog, shot };
     uint32_t time_ms = 0;
     Kind kind = Kind::close;
     int32_t code = 0; // key code or button
