@@ -419,11 +419,14 @@ void reset_phase_object() {
     const int32_t pass = static_cast<int32_t>(scene.arrow1[0].passes[0]);
     if (pass >= 0 && pass < texture_passes.count && texture_passes.rows[pass].slot >= 0)
         release_texture(texture_passes.rows[pass].slot, 0);
+    scene.passes_before_coin = texture_passes.count;
     create_static_instance(scene.coin, COIN, nullptr, scene.coin_model);
 }
 
 void drop_last_texture_pass() {
-    if (texture_passes.count > 0) {
+    // The last pass goes only when the coin added it: a coin whose texture another object already
+    // binds adds none, and the last pass is then a team's guernsey or another object's, still in use.
+    if (scene.passes_before_coin >= 0 && texture_passes.count > scene.passes_before_coin) {
         TexturePass& last = texture_passes.rows[--texture_passes.count];
         if (last.slot >= 0)
             release_texture(last.slot, 1);

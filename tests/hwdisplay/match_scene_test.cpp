@@ -172,6 +172,38 @@ TEST_F(Scene, PlacingMarkers) {
     free_marker_pool();
 }
 
+// The toss drops the pass the coin added and nothing else: a coin sharing a texture bound before it must
+// leave the last pass, here the away team's guernsey, in the table.
+TEST_F(Scene, TheTossDropsOnlyThePassTheCoinAdded) {
+    textures({"3d display\\textures\\MARKERS.TGA", "away\\GUERNSEY.TGA", "3d display\\textures\\COIN.TGA"});
+    ModelData markers = model_on({"markers.tga"});
+    ModelData guernsey = model_on({"guernsey.tga"});
+    struct Case {
+        const char* coin_texture;
+        int32_t passes_after_rebuild;
+    };
+    const Case cases[] = {{"markers.tga", 2}, {"coin.tga", 3}};
+    for (const Case& c : cases) {
+        ModelInstance marker, player;
+        create_static_instance(marker, "marker.tfk", nullptr, &markers);
+        create_static_instance(player, "player.tfk", "away\\", &guernsey);
+        ASSERT_EQ(texture_passes.count, 2);
+        ModelData coin = model_on({c.coin_texture});
+        scene.coin_model = &coin;
+        reset_phase_object();
+        EXPECT_EQ(texture_passes.count, c.passes_after_rebuild) << c.coin_texture;
+        drop_last_texture_pass();
+        ASSERT_EQ(texture_passes.count, 2) << c.coin_texture;
+        EXPECT_STREQ(texture_passes.rows[1].path, "away\\GUERNSEY.TGA") << c.coin_texture;
+        EXPECT_GE(texture_passes.rows[1].slot, 0) << c.coin_texture;
+        free_instance(scene.coin, true);
+        free_instance(marker, true);
+        free_instance(player, true);
+        scene.coin_model = nullptr;
+        release_texture_passes();
+    }
+}
+
 class SceneFrame : public Scene {
 protected:
     orbtest::HwLayerProbe probe;
