@@ -127,8 +127,11 @@ void start_set_kick_choice(MatchPlayer* kicker) {
 
 void time_on_signal() {
     UmpireState& umpire = match_state.umpire;
+    // Not over a duty he is carrying out: a ball-up's umpire between his call and fetching the ball would
+    // forget the ball-up, and the players would wait for it for good.
     if ((match_state.clock.flags & CLOCK_TIME_ON_PERIOD) == 0 || match_state.phase == PHASE_OPEN_PLAY ||
-        umpire_busy(FIELD_UMPIRE) || match_state.roles.ball_official != NO_PLAYER ||
+        umpire_busy(FIELD_UMPIRE) || official(FIELD_UMPIRE).official_state != 0 ||
+        match_state.roles.ball_official != NO_PLAYER ||
         umpire.time_on_latch != 0 || is_ball_dead() != 0)
         return;
     set_official_state(FIELD_UMPIRE, 14);

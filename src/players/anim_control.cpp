@@ -26,6 +26,7 @@ constexpr int32_t ONE_FRAME = 65536;
 constexpr uint32_t IDLE_TABLE[9] = {214, 208, 196, 195, 200, 214, 196, 195, 200};
 constexpr uint32_t IDLE_PAIR[2] = {210, 211};
 constexpr uint32_t CELEBRATIONS[5] = {328, 329, 327, 323, 326};
+constexpr uint32_t HOLD_GRAB = 281;
 constexpr uint32_t HOLD_OVERLAY = 282;
 constexpr uint32_t HOLD_END_OVERLAY = 283;
 constexpr int ARGUE_ATTRIBUTE_WORD = 28;
@@ -450,35 +451,52 @@ void get_anim_point(int32_t& x, int32_t& y, int32_t& z, const MatchPlayer&, uint
     z = point[2] >> 8;
 }
 
+namespace {
+
+// The grab (281) is far shorter than the hold that follows it on the overlay, and the hold's start names
+// the let-go (283) as the grab's successor, which would stop the hold when the grab ends, long before the
+// hold's last frame asks whether the held man still has the ball. So the grab waits on its last frame
+// while the hold plays, and goes on to its successor once he lets go.
+void keep_grab_for_hold(MatchPlayer& p, bool holding) {
+    constexpr uint8_t WAIT_AT_END = 2;
+    if (holding && p.anim_index == HOLD_GRAB && p.overlay_anim == HOLD_OVERLAY && p.overlay_paf != 0)
+        p.anim_flags |= WAIT_AT_END;
+    else
+        p.anim_flags &= static_cast<uint8_t>(~WAIT_AT_END);
+}
+
+void let_go_of_hold(MatchPlayer& p) {
+    if (p.overlay_anim != HOLD_END_OVERLAY)
+        begin_overlay(p, HOLD_END_OVERLAY, 0, 32769);
+    refresh_overlay_slot(p);
+    p.hold_anim = HOLD_END_OVERLAY;
+    p.hold_state = 0;
+    keep_grab_for_hold(p, false);
+}
+
+} // namespace
+
 void update_tackle_hold(MatchPlayer& p) {
     if (p.hold_state != 1)
         return;
     MatchPlayer* partner = match::player_at(p.hold_partner);
     if (partner == nullptr) {
         // Let go once the hold's own overlay has played out.
-        if (p.overlay_paf == 0 || p.overlay_anim == HOLD_OVERLAY) {
-            if (p.overlay_anim != HOLD_END_OVERLAY)
-                begin_overlay(p, HOLD_END_OVERLAY, 0, 32769);
-            refresh_overlay_slot(p);
-            p.hold_anim = HOLD_END_OVERLAY;
-            p.hold_state = 0;
-        }
+        if (p.overlay_paf == 0 || p.overlay_anim == HOLD_OVERLAY)
+            let_go_of_hold(p);
         return;
     }
     if (p.overlay_paf == 0) {
-        if (p.hold_anim == 281) {
+        if (p.hold_anim == HOLD_GRAB) {
             if (p.overlay_anim != HOLD_OVERLAY)
                 begin_overlay(p, HOLD_OVERLAY, 0, 43692);
             refresh_overlay_slot(p);
             p.hold_anim = HOLD_OVERLAY;
-        } else if (p.hold_anim == 282 || p.hold_anim == 284) {
-            if (p.overlay_anim != HOLD_END_OVERLAY)
-                begin_overlay(p, HOLD_END_OVERLAY, 0, 32769);
-            refresh_overlay_slot(p);
-            p.hold_anim = HOLD_END_OVERLAY;
-            p.hold_state = 0;
+        } else if (p.hold_anim == HOLD_OVERLAY || p.hold_anim == 284) {
+            let_go_of_hold(p);
         }
     }
+    keep_grab_for_hold(p, p.hold_state == 1);
     if ((p.hold_anim == 281 || p.hold_anim == 282 || p.hold_anim == 284) &&
         match::player_speed(*partner) != 0) {
         const int32_t difference = static_cast<int8_t>(static_cast<uint8_t>(partner->facing - p.facing));

@@ -242,8 +242,12 @@ void resolve_tackle(MatchPlayer& tackler, MatchPlayer& target, int knock, int ou
     leave_turn(target);
     if (target_anim >= 0) {
         set_player_anim(target, static_cast<uint32_t>(target_anim), 0, 1.0);
+        // A kick or handball he began in this AI pass (the tackle judged him as the pass found him) is cut
+        // off with its animation: left flagged, he would hold the ball as if still disposing of it, which
+        // no later tackle or holding-the-ball check could touch.
         target.flags = static_cast<uint16_t>((target.flags | match::PLAYER_FLAG_ONE_SHOT) &
-                                             ~match::PLAYER_FLAG_COASTING);
+                                             ~(match::PLAYER_FLAG_COASTING | match::PLAYER_FLAG_KICKING |
+                                               match::PLAYER_FLAG_HANDBALLING));
         target.desired_speed = 0;
         target.run_speed = 0;
         if (knock != 0)

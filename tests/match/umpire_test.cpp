@@ -624,6 +624,17 @@ TEST_F(TimeKeeping, TimeOnSignalOncePerPeriod) {
     official(FIELD_UMPIRE).official_state = 0;
     run_umpire_rules();
     EXPECT_EQ(official(FIELD_UMPIRE).official_state, 0) << "signalled once";
+    // Not over a duty: a ball-up's umpire about to fetch the ball keeps to it, and signals once he is free.
+    match_state.umpire.time_on_latch = 0;
+    match_state.phase = PHASE_BALL_UP_POSITIONS;
+    official(FIELD_UMPIRE).official_state = 13;
+    official(FIELD_UMPIRE).flags &= static_cast<uint16_t>(~PLAYER_FLAG_ONE_SHOT);
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 13) << "the ball-up goes on";
+    EXPECT_EQ(match_state.umpire.time_on_latch, 0u);
+    official(FIELD_UMPIRE).official_state = 0;
+    run_umpire_rules();
+    EXPECT_EQ(official(FIELD_UMPIRE).official_state, 14);
     // Every period start arms it again.
     for (const int kind : {START_NEXT_QUARTER, START_NEXT_QUARTER_CONTROLS, START_RESTART_PAUSED}) {
         match_state.umpire.time_on_latch = 1;

@@ -4,6 +4,7 @@
 #include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/phase_ids.h"
 #include "motion_fixture.h"
 #include "players/contact_play.h"
 
@@ -139,6 +140,10 @@ TEST_F(ContactPlay, TacklersJudgeTheCarrierAsTheAiPassFoundHim) {
         end_tackle_pass();
         EXPECT_EQ(v.anim_index == 131 || v.anim_index == 132, c.tackled) << c.name << " " << v.anim_index;
         EXPECT_EQ(t.tackles_made, c.tackled ? 1 : 0) << c.name;
+        // The disposal he began is cut off with its animation.
+        if (c.tackled) {
+            EXPECT_EQ(v.flags & (PLAYER_FLAG_KICKING | PLAYER_FLAG_HANDBALLING), 0) << c.name;
+        }
     }
 }
 
@@ -172,6 +177,53 @@ TEST_F(ContactPlay, AStrongTackleOnTheCarrierWinsTheBallOrHoldsHim) {
     match_state.roles.ball_carrier = ref_of(target);
     attempt_tackle(tackler, 50);
     EXPECT_EQ(tackler.anim_index, 138u);
+}
+
+// A held carrier who keeps the ball until the hold has played out is penalised: a ball-up when he was
+// tackled on his feet, a free kick when he was brought down. One who gets rid of it is let go at once.
+TEST_F(ContactPlay, AHoldLastsUntilItsCheckOnTheHeldMan) {
+    struct Case {
+        const char* name;
+        int knock;
+        int disposes_at; // tick the carrier loses the ball, -1 never
+        uint16_t decision;
+    };
+    const Case cases[] = {
+        {"kept on his feet: ball-up", 0, -1, DECISION_BALL_UP},
+        {"kept when down: free kick", 1, -1, DECISION_FREE_KICK},
+        {"got rid of it", 0, 30, DECISION_NONE},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        set_ball_carrier(&target);
+        resolve_tackle(tackler, target, c.knock, 2);
+        int decided_at = -1;
+        int let_go_at = -1;
+        for (int tick = 0; tick < 240 && let_go_at < 0; ++tick) {
+            if (tick == c.disposes_at)
+                set_ball_carrier(nullptr);
+            advance_player_anim(tackler);
+            update_tackle_hold(tackler);
+            if (decided_at < 0 && match_state.mark.pending_decision != DECISION_NONE)
+                decided_at = tick;
+            if (tackler.hold_state == 0)
+                let_go_at = tick;
+        }
+        EXPECT_EQ(match_state.mark.pending_decision, c.decision) << c.name;
+        ASSERT_GE(let_go_at, 0) << c.name << ": he never lets go";
+        if (c.decision != DECISION_NONE) {
+            EXPECT_EQ(match_state.mark.offender, ref_of(target)) << c.name;
+            // Well past the grab: the hold's whole length, about 72 ticks.
+            EXPECT_GT(decided_at, 60) << c.name;
+            EXPECT_LE(let_go_at, decided_at + 1) << c.name;
+        } else {
+            EXPECT_LT(let_go_at, c.disposes_at + 8) << c.name;
+        }
+        // Once he lets go the grab goes on to its end and he moves again.
+        for (int tick = 0; tick < 120 && tackler.anim_index == 281; ++tick)
+            advance_player_anim(tackler);
+        EXPECT_NE(tackler.anim_index, 281u) << c.name;
+    }
 }
 
 TEST_F(ContactPlay, NoBumpBelowDifficulty70) {
