@@ -38,7 +38,7 @@ uint32_t fixed_stream() {
 }
 
 // Behind the centre, low over the ground, most of the men in view.
-SceneCamera camera{1, 300, 230, 2300, 200, -250};
+SceneCamera camera{1, 300, 230, 2300, 7942, -200};
 SceneCamera* fixed_camera() {
     return &camera;
 }

@@ -419,11 +419,14 @@ void reset_phase_object() {
     const int32_t pass = static_cast<int32_t>(scene.arrow1[0].passes[0]);
     if (pass >= 0 && pass < texture_passes.count && texture_passes.rows[pass].slot >= 0)
         release_texture(texture_passes.rows[pass].slot, 0);
+    scene.passes_before_coin = texture_passes.count;
     create_static_instance(scene.coin, COIN, nullptr, scene.coin_model);
 }
 
 void drop_last_texture_pass() {
-    if (texture_passes.count > 0) {
+    // The last pass goes only when the coin added it: a coin whose texture another object already
+    // binds adds none, and the last pass is then a team's guernsey or another object's, still in use.
+    if (scene.passes_before_coin >= 0 && texture_passes.count > scene.passes_before_coin) {
         TexturePass& last = texture_passes.rows[--texture_passes.count];
         if (last.slot >= 0)
             release_texture(last.slot, 1);
@@ -703,7 +706,10 @@ void set_scene_camera() {
         cam.x = std::clamp(cam.x, -10000, 10000);
         cam.z = std::clamp(cam.z, -6800, 6800);
     }
-    const double a = -cam.yaw * std::numbers::pi / 8192, b = cam.pitch * std::numbers::pi / 8192;
+    // The match camera's point is the look-at target; the eye sits 100 back along the view. Pitch tilts
+    // the view (positive looks down) and yaw turns it about the vertical, as the software display reads
+    // the same record; the half turn on the heading is the scene's negated x and height.
+    const double a = cam.pitch * std::numbers::pi / 8192, b = (cam.yaw + 8192) * std::numbers::pi / 8192;
     const float target[3] = {static_cast<float>(-cam.x), static_cast<float>(-cam.height),
                              static_cast<float>(cam.z)};
     const float eye[3] = {static_cast<float>(target[0] - 100 * std::cos(a) * std::sin(b)),

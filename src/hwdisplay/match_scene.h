@@ -81,6 +81,8 @@ struct MatchScene {
     ModelInstance players[SCENE_RECORDS][3];
     int32_t levels[SCENE_RECORDS] = {};
     bool loaded = false;
+    // The pass count before the toss rebuilt the coin; the toss drops only a pass the coin added.
+    int32_t passes_before_coin = -1;
 
     char stadium_folder[256] = {};
     char pitch_folder[256] = {};

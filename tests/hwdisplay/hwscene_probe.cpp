@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     setup_hw_display(0, 0, 0, 1);
     host::set_install_dir(argv[1]);
     set_compressed_textures(1);
-    const SceneCamera wing{1, -2000, 2200, 11000, -700, 0};
-    const SceneCamera end{1, 14500, 2600, 0, -650, 4096};
+    const SceneCamera wing{1, -2000, 2200, 11000, 8192, 700};
+    const SceneCamera end{1, 14500, 2600, 0, 12288, 650};
     std::vector<Case> cases;
     if (const char* v = std::getenv("PROBE_VIEW")) {
         SceneCamera view;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     cases.push_back({"night", {3, 0, 0, 0, false, 2}, 0, wing});
     cases.push_back({"moon", {0, 1, 0, 0, true, 1}, 0, wing});
     cases.push_back({"grandfinal", {4, 1, 6, 5, false, 1}, 0, end});
-    const SceneCamera close{1, 300, 230, 2300, 200, -250};
+    const SceneCamera close{1, 300, 230, 2300, 7942, -200};
     cases.push_back({"match", {1, 1, 0, 0, false, 1}, 0, close, true});
     cases.push_back({"matchnight", {5, 0, 0, 0, false, 2}, 0, close, true});
     load_match_figures();

@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/screen.h"
+#include "gfx2d/trig.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/texture_table.h"
+#include "matchdisplay/sprite_list.h"
+#include "presentation/cameras.h"
 #include "support/hw_layer_probe.h"
 
 namespace {
@@ -168,6 +172,38 @@ TEST_F(Scene, PlacingMarkers) {
     free_marker_pool();
 }
 
+// The toss drops the pass the coin added and nothing else: a coin sharing a texture bound before it must
+// leave the last pass, here the away team's guernsey, in the table.
+TEST_F(Scene, TheTossDropsOnlyThePassTheCoinAdded) {
+    textures({"3d display\\textures\\MARKERS.TGA", "away\\GUERNSEY.TGA", "3d display\\textures\\COIN.TGA"});
+    ModelData markers = model_on({"markers.tga"});
+    ModelData guernsey = model_on({"guernsey.tga"});
+    struct Case {
+        const char* coin_texture;
+        int32_t passes_after_rebuild;
+    };
+    const Case cases[] = {{"markers.tga", 2}, {"coin.tga", 3}};
+    for (const Case& c : cases) {
+        ModelInstance marker, player;
+        create_static_instance(marker, "marker.tfk", nullptr, &markers);
+        create_static_instance(player, "player.tfk", "away\\", &guernsey);
+        ASSERT_EQ(texture_passes.count, 2);
+        ModelData coin = model_on({c.coin_texture});
+        scene.coin_model = &coin;
+        reset_phase_object();
+        EXPECT_EQ(texture_passes.count, c.passes_after_rebuild) << c.coin_texture;
+        drop_last_texture_pass();
+        ASSERT_EQ(texture_passes.count, 2) << c.coin_texture;
+        EXPECT_STREQ(texture_passes.rows[1].path, "away\\GUERNSEY.TGA") << c.coin_texture;
+        EXPECT_GE(texture_passes.rows[1].slot, 0) << c.coin_texture;
+        free_instance(scene.coin, true);
+        free_instance(marker, true);
+        free_instance(player, true);
+        scene.coin_model = nullptr;
+        release_texture_passes();
+    }
+}
+
 class SceneFrame : public Scene {
 protected:
     orbtest::HwLayerProbe probe;
@@ -178,7 +214,8 @@ protected:
         scene.hooks.camera = [] {
             static SceneCamera camera;
             camera = SceneCamera{};
-            camera.yaw = -1024;
+            camera.yaw = 8192;
+            camera.pitch = 1024;
             camera.z = 100;
             return &camera;
         };
@@ -320,16 +357,18 @@ TEST_F(SceneFrame, CameraClampsAndDefaultStates) {
         get_hw_camera(eye, target, &roll);
         EXPECT_FLOAT_EQ(target[0], static_cast<float>(-c.x_after));
         EXPECT_FLOAT_EQ(target[1], -150.0f);
-        EXPECT_FLOAT_EQ(eye[2], static_cast<float>(c.z_after) + 100.0f);
+        // Level and unturned, the eye stands 100 behind the target.
+        EXPECT_FLOAT_EQ(eye[2], static_cast<float>(c.z_after) - 100.0f);
         EXPECT_FLOAT_EQ(get_hw_fov(), 50.0f);
     }
-    // Looking down a quarter turn of pitch puts the eye beside the target along -x.
+    // A quarter turn of pitch looks straight down: the eye is above the target (up is -y).
     camera = SceneCamera{};
     camera.pitch = 4096;
     set_scene_camera();
     float eye[3], target[3], roll;
     get_hw_camera(eye, target, &roll);
-    EXPECT_NEAR(eye[0], -100.0f, 1e-3);
+    EXPECT_NEAR(eye[0], 0.0f, 1e-3);
+    EXPECT_NEAR(eye[1], -100.0f, 1e-3);
     EXPECT_NEAR(eye[2], 0.0f, 1e-3);
 
     set_alpha_blend(1);
@@ -350,4 +389,62 @@ TEST_F(SceneFrame, CameraClampsAndDefaultStates) {
     EXPECT_FLOAT_EQ(far, 40000.0f);
 }
 
+
+// The same match camera looks the same way on both displays: a point straight ahead of the software
+// view lies at the 3D view's centre, and a point right of and above the view's line stays so.
+TEST_F(SceneFrame, CameraLooksWhereTheSoftwareViewLooks) {
+    namespace pres = orb::presentation;
+    static SceneCamera camera;
+    scene.hooks.camera = [] { return &camera; };
+    const uint32_t saved_row = orb::gfx2d::screen_info.centre_row;
+    orb::gfx2d::screen_info.centre_row = 240;
+    orb::gfx2d::build_sin_cos_tables();
+    struct Case {
+        int32_t yaw, pitch;
+    };
+    const Case cases[] = {{0, 0}, {4096, 300}, {9192, 700}, {12288, -200}, {2000, 1500}, {15000, 650}};
+    for (const Case& c : cases) {
+        pres::camera_x = -2000, pres::camera_height = 600, pres::camera_z = 3000;
+        pres::camera_yaw = c.yaw & orb::gfx2d::ANGLE_MASK;
+        pres::camera_pitch = c.pitch & orb::gfx2d::ANGLE_MASK;
+        camera = SceneCamera{};
+        camera.x = pres::camera_x, camera.height = pres::camera_height, camera.z = pres::camera_z;
+        camera.yaw = pres::camera_yaw, camera.pitch = pres::camera_pitch;
+        set_scene_camera();
+
+        // Ahead, right and up of the software view in the game's world (height up).
+        const double t = c.yaw * orb::gfx2d::RADIANS_PER_STEP, f = c.pitch * orb::gfx2d::RADIANS_PER_STEP;
+        const double ahead[3] = {std::cos(f) * std::sin(t), -std::sin(f), std::cos(f) * std::cos(t)};
+        const double right[3] = {std::cos(t), 0.0, -std::sin(t)};
+        const double up[3] = {ahead[1] * right[2] - ahead[2] * right[1],
+                              ahead[2] * right[0] - ahead[0] * right[2],
+                              ahead[0] * right[1] - ahead[1] * right[0]};
+        const auto both = [&](double along, double across, double rise, int32_t* soft, double* hard) {
+            const int32_t at[3] = {pres::camera_x, pres::camera_height, pres::camera_z};
+            int32_t world[3];
+            for (int i = 0; i < 3; ++i)
+                world[i] = at[i] + static_cast<int32_t>(
+                                       std::lround(along * ahead[i] + across * right[i] + rise * up[i]));
+            int32_t view[3];
+            orb::matchdisplay::to_camera_space(world[0], world[1], world[2], view);
+            orb::matchdisplay::project_point(view[0], view[1], view[2], &soft[0], &soft[1]);
+            // The scene stores (-x, -height, z).
+            const double scene_point[3] = {-double(world[0]), -double(world[1]), double(world[2])};
+            EXPECT_EQ(project_world_to_screen(scene_point, &hard[0], &hard[1]), 1) << c.yaw << " " << c.pitch;
+        };
+        int32_t soft[2];
+        double hard[2];
+        both(1500, 0, 0, soft, hard);
+        EXPECT_NEAR(soft[0], 320, 2) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(soft[1], 240, 2) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(hard[0], 320, 2) << c.yaw << " " << c.pitch;
+        EXPECT_NEAR(hard[1], 240, 2) << c.yaw << " " << c.pitch;
+        both(1500, 300, 200, soft, hard);
+        EXPECT_GT(soft[0], 340) << c.yaw << " " << c.pitch;
+        EXPECT_LT(soft[1], 220) << c.yaw << " " << c.pitch;
+        EXPECT_GT(hard[0], 340) << c.yaw << " " << c.pitch;
+        EXPECT_LT(hard[1], 220) << c.yaw << " " << c.pitch;
+    }
+    orb::gfx2d::screen_info.centre_row = saved_row;
+}
 } // namespace
