@@ -82,8 +82,8 @@ TEST_F(HwSpriteData, EverySetLoadsWithFramesMatchingItsSoftwareSprites) {
             const int32_t top = int32_t(frame.v_top * float(h) + 0.5f);
             EXPECT_EQ(int32_t(frame.u_right * float(w) + 0.5f) - left, header.width);
             EXPECT_EQ(int32_t(frame.v_bottom * float(h) + 0.5f) - top, header.rows);
-            const bool blend = std::find(design.blended.begin(), design.blended.end(), int32_t(i)) !=
-                               design.blended.end();
+            const bool blend =
+                std::find(design.blended.begin(), design.blended.end(), int32_t(i)) != design.blended.end();
             int32_t wrong = 0;
             for (int32_t y = 0; y < header.rows; ++y)
                 for (int32_t x = 0; x < header.width; ++x) {

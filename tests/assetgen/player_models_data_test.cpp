@@ -17,7 +17,6 @@
 #include "players/skeleton.h"
 #include "support/support.h"
 
-namespace fs = std::filesystem;
 using namespace orb::hwdisplay;
 
 namespace {
@@ -199,15 +198,8 @@ TEST_F(PlayerModels, EveryClubAndCupHasItsKitAndTheMenBindTwoTextures) {
 TEST_F(PlayerModels, ASecondRunWritesTheSameBytes) {
     orbtest::TempDir again;
     ASSERT_EQ(assetgen::run(again.path(), {"models"}), 0);
-    size_t files = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree->path()))
-        if (entry.is_regular_file()) {
-            ++files;
-            const fs::path other = fs::path(again.path()) / fs::relative(entry.path(), tree->path());
-            EXPECT_TRUE(orbtest::read_file(entry.path().string()) == orbtest::read_file(other.string()))
-                << entry.path();
-        }
-    EXPECT_GT(files, 80u);
+    EXPECT_GT(orbtest::files_under(tree->path()).size(), 80u);
+    EXPECT_EQ(orbtest::differing_files(tree->path(), again.path()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 #include "hwdisplay/texture_table.h"
 #include "support/support.h"
 
-namespace fs = std::filesystem;
 using namespace orb::hwdisplay;
 
 namespace {
@@ -123,7 +122,9 @@ struct TileMap {
     double m[2][3] = {};
     bool solve(const ModelMesh& mesh) {
         // Three vertices not on one line in texture space.
-        const auto uv = [&](int i) { return std::pair<double, double>(mesh.texcoords[2 * i], mesh.texcoords[2 * i + 1]); };
+        const auto uv = [&](int i) {
+            return std::pair<double, double>(mesh.texcoords[2 * i], mesh.texcoords[2 * i + 1]);
+        };
         for (int a = 0, n = mesh.vertex_count; a < n; ++a)
             for (int b = a + 1; b < n; ++b)
                 for (int c = b + 1; c < n; ++c) {
@@ -187,7 +188,8 @@ TEST_F(SceneData, PitchTexturesShowTheGroundUnderTheirTiles) {
 
 TEST_F(SceneData, TheLightMapHasFourPools) {
     int32_t w = 0, h = 0;
-    const std::vector<uint32_t> pixels = read_texture_image("3d display\\stadia\\lighting\\floodlit.tga", &w, &h);
+    const std::vector<uint32_t> pixels =
+        read_texture_image("3d display\\stadia\\lighting\\floodlit.tga", &w, &h);
     ASSERT_EQ(w, 512);
     ASSERT_EQ(h, 256);
     const auto level = [&](int row, int column) { return (pixels[size_t(row) * w + column] >> 16) & 0xFF; };
@@ -200,15 +202,8 @@ TEST_F(SceneData, TheLightMapHasFourPools) {
 TEST_F(SceneData, ASecondRunWritesTheSameBytes) {
     orbtest::TempDir again;
     ASSERT_EQ(assetgen::run(again.path(), {"scene"}), 0);
-    size_t files = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree->path()))
-        if (entry.is_regular_file()) {
-            ++files;
-            const fs::path other = fs::path(again.path()) / fs::relative(entry.path(), tree->path());
-            EXPECT_TRUE(orbtest::read_file(entry.path().string()) == orbtest::read_file(other.string()))
-                << entry.path();
-        }
-    EXPECT_GT(files, 100u);
+    EXPECT_GT(orbtest::files_under(tree->path()).size(), 100u);
+    EXPECT_EQ(orbtest::differing_files(tree->path(), again.path()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -49,6 +49,26 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+std::map<std::string, std::string> files_under(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), root).string()] = read_file(entry.path().string());
+    return files;
+}
+
+std::vector<std::string> differing_files(const std::string& a, const std::string& b) {
+    const std::map<std::string, std::string> first = files_under(a), second = files_under(b);
+    std::vector<std::string> differing;
+    for (const auto& [name, bytes] : first)
+        if (const auto other = second.find(name); other == second.end() || other->second != bytes)
+            differing.push_back(name);
+    for (const auto& entry : second)
+        if (!first.contains(entry.first))
+            differing.push_back(entry.first);
+    return differing;
+}
+
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment, unsigned timeout_ms) {
     TempDir capture;

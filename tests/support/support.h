@@ -48,4 +48,9 @@ std::string read_file(const std::string& path);
 // A text (a trace, a probe's output) split into its lines.
 std::vector<std::string> lines_of(const std::string& text);
 
+// Every file below a directory, by its path relative to it, with its bytes.
+std::map<std::string, std::string> files_under(const std::string& root);
+// The relative paths of files that differ between two trees or stand in only one of them.
+std::vector<std::string> differing_files(const std::string& a, const std::string& b);
+
 } // namespace orbtest
