@@ -304,13 +304,17 @@ ModelData build_body(const Kind& kind) {
         const char* texture = SHARED_TEXTURE;
         float w = sw, h = sh;
         bool skin_table = false;
-        switch (bone) {
-        case orb::players::BONE_ROOT: { // shorts
+        // The part's texture is the club's (or the umpire's) kit, with its size.
+        const auto wear_kit = [&] {
             texture = kit_texture;
             w = kw;
             h = kh;
             b.width = w;
             b.height = h;
+        };
+        switch (bone) {
+        case orb::players::BONE_ROOT: { // shorts
+            wear_kit();
             rect = kind.umpire ? UMPIRE_SHORTS : SHORTS;
             const std::vector<Ring> r = {{9, 14.5f, 9.5f, 0, 0.5f},
                                          {2, 16.0f, 10.5f, 0, 0.5f},
@@ -324,11 +328,7 @@ ModelData build_body(const Kind& kind) {
         }
         case orb::players::BONE_LFEMUR:
         case orb::players::BONE_RFEMUR: {
-            texture = kit_texture;
-            w = kw;
-            h = kh;
-            b.width = w;
-            b.height = h;
+            wear_kit();
             rect = kind.umpire ? UMPIRE_THIGH : thigh_strip(skin);
             const auto firsts =
                 tube(b, limb(2, 44, 8.5f, 8.5f, 5.6f, 5.8f, rings + 1), n, 0, rect, false, false);
@@ -338,11 +338,7 @@ ModelData build_body(const Kind& kind) {
         }
         case orb::players::BONE_LTIBIA:
         case orb::players::BONE_RTIBIA: {
-            texture = kit_texture;
-            w = kw;
-            h = kh;
-            b.width = w;
-            b.height = h;
+            wear_kit();
             rect = kind.umpire ? UMPIRE_SHIN : shin_strip(skin);
             const auto firsts =
                 tube(b, limb(-2, 42, 5.4f, 5.8f, 3.6f, 4.2f, rings + 1, 0.5f), n, 0, rect, false, true);
@@ -365,11 +361,7 @@ ModelData build_body(const Kind& kind) {
             break;
         }
         case orb::players::BONE_THORAX: {
-            texture = kit_texture;
-            w = kw;
-            h = kh;
-            b.width = w;
-            b.height = h;
+            wear_kit();
             rect = kind.umpire ? UMPIRE_SHIRT : GUERNSEY;
             std::vector<Ring> r = {{-2, 15.5f, 10.0f, 0, 0, 1.0f},     {10, 15.0f, 9.5f, 0, 0, 0.75f},
                                    {24, 17.0f, 11.0f, 0, 0.5f, 0.45f}, {38, 19.0f, 11.5f, 0, 0.5f, 0.2f},
