@@ -106,6 +106,8 @@ bool is_human(const MatchPlayer& p) {
 bool in_scuffle(const MatchPlayer& p) {
     const match::PlayerRef a = match_state.globals.fighters[0];
     const match::PlayerRef b = match_state.globals.fighters[1];
+    if (a == match::NO_PLAYER && b == match::NO_PLAYER) [[likely]]
+        return false;
     return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
            (b != match::NO_PLAYER && match::player_at(b) == &p);
 }
@@ -959,7 +961,9 @@ void turn_player(MatchPlayer& p) {
     uint8_t h = static_cast<uint8_t>(p.steer_facing);
     // A man rounds a post he runs at; standing beside one he turns freely, or he could never face a ball
     // lying against it.
-    if (!match::is_official(p) && speed != 0)
+    // Far from both goals' posts (as the index found them this tick) there is nothing to round.
+    const LocomotionState& s = locomotion_state;
+    if (!match::is_official(p) && speed != 0 && !(s.indexed && std::abs(p.x) < s.posts_low_x))
         h = avoid_obstacles(p, h);
     const uint8_t facing = static_cast<uint8_t>(p.facing);
     const int32_t t = signed_turn(facing, h);
