@@ -169,9 +169,9 @@ int8_t event_at(uint32_t anim, int32_t frame) {
     const int8_t* list = anim_table[anim].events;
     if (list == nullptr)
         return 0;
-    for (int32_t i = 0; i < frame; ++i)
-        if (list[i] == EVENT_LIST_END)
-            return 0;
+    // The list ends before the frame when its end marker lies among the frames before it.
+    if (std::memchr(list, EVENT_LIST_END, static_cast<size_t>(frame)) != nullptr)
+        return 0;
     return list[frame] == EVENT_LIST_END ? 0 : list[frame];
 }
 

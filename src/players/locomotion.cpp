@@ -106,6 +106,8 @@ bool is_human(const MatchPlayer& p) {
 bool in_scuffle(const MatchPlayer& p) {
     const match::PlayerRef a = match_state.globals.fighters[0];
     const match::PlayerRef b = match_state.globals.fighters[1];
+    if (a == match::NO_PLAYER && b == match::NO_PLAYER) [[likely]]
+        return false;
     return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
            (b != match::NO_PLAYER && match::player_at(b) == &p);
 }
@@ -172,9 +174,10 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
 void add_velocity(MatchPlayer& p) {
     constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
     constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
-    const auto step = [&](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
-        const int64_t sum = static_cast<int64_t>(fixed_of(whole, fraction)) + fixed_of(v_whole, v_fraction);
-        return static_cast<int32_t>(std::clamp(sum, lowest, highest));
+    const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
+        // Whole parts times 65536 plus the fractions: the 16.16 values, summed without wrapping.
+        const int64_t sum = (int64_t{whole} + v_whole) * 65536 + fraction + v_fraction;
+        return static_cast<int32_t>(sum < lowest ? lowest : sum > highest ? highest : sum);
     };
     const int32_t x = step(p.x, p.x_frac, p.vel_x, p.vel_x_frac);
     const int32_t y = step(p.y, p.y_frac, p.vel_y, p.vel_y_frac);
@@ -373,11 +376,13 @@ void build_contact_index() {
     s.indexed = true;
 }
 
-// Visits, in x order, the men whose index entry lies within reach of him in x and in y.
+// Calls visit(man, order) for the men whose index entry lies within reach of him in x and in y, where
+// order is the man's place in x order (ties in list order). Without an index it visits the listed men,
+// numbered in list order.
 template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed) {
-        for_each_listed([&](MatchPlayer& q, int) { visit(q); });
+        for_each_listed([&](MatchPlayer& q, int i) { visit(q, i); });
         return;
     }
     constexpr int32_t REACH = CONTACT_RANGE + INDEX_SLACK;
@@ -385,35 +390,28 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     const int32_t high = p.x + REACH;
     const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
     const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
-    int near[match::MAX_ACTIVE_PLAYERS];
-    int found = 0;
     for (int b = first_band; b <= last_band; ++b) {
         for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
             const int i = s.band_members[k];
             if (s.x_keys[i] >= low && s.x_keys[i] <= high && std::abs(s.y_keys[i] - p.y) <= REACH)
-                near[found++] = i;
+                visit(*s.by_x[i], i);
         }
     }
-    // Two bands' lists, each in x order, merged: a few entries, mostly in order already.
-    for (int k = 1; k < found; ++k) {
-        const int i = near[k];
-        int j = k;
-        for (; j > 0 && near[j - 1] > i; --j)
-            near[j] = near[j - 1];
-        near[j] = i;
-    }
-    for (int k = 0; k < found; ++k)
-        visit(*s.by_x[near[k]]);
 }
 
+// The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
+// men equally near, the first in x order.
 MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
     MatchPlayer* best = nullptr;
     int32_t best_distance = 0;
+    int best_order = 0;
     int32_t best_turn = 0;
-    for_each_near(p, [&](MatchPlayer& q) {
+    for_each_near(p, [&](MatchPlayer& q, int order) {
+        if (&q == &p)
+            return;
         const int32_t dx = q.x - p.x;
         const int32_t dy = q.y - p.y;
-        if (std::abs(dx) >= CONTACT_RANGE || std::abs(dy) >= CONTACT_RANGE || &q == &p || q.off_field != 0)
+        if (std::abs(dx) >= CONTACT_RANGE || std::abs(dy) >= CONTACT_RANGE || q.off_field != 0)
             return;
         if (same_height && q.z < 85)
             return;
@@ -421,9 +419,10 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
         if (std::abs(turn) > 64)
             return;
         const int32_t d = match::hypot_int(dx, dy);
-        if (best == nullptr || d < best_distance) {
+        if (best == nullptr || d < best_distance || (d == best_distance && order < best_order)) {
             best = &q;
             best_distance = d;
+            best_order = order;
             best_turn = turn;
         }
     });
@@ -759,7 +758,10 @@ void set_wanted_speeds() {
 // ---------------------------------------------------------------------------------------------------------
 // Steering: the speed and velocity the man wants.
 
-int32_t speed_cap_by_distance(const MatchPlayer& p, int32_t percent) {
+namespace {
+
+// The cap for a man `d` from his target.
+int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (p.waypoint != 0 || p.ai_state == 80)
         return percent;
     if (!match::is_official(p) && in_scuffle(p))
@@ -769,10 +771,15 @@ int32_t speed_cap_by_distance(const MatchPlayer& p, int32_t percent) {
         if (index != 4 && index != 7 && index != 8 && index != 11)
             return percent;
     }
-    const int32_t d = distance_to_target(p);
     if (d < 1536)
         percent = std::min(percent, 20 + 10 * (d / 220));
     return percent;
+}
+
+} // namespace
+
+int32_t speed_cap_by_distance(const MatchPlayer& p, int32_t percent) {
+    return speed_cap_at(p, percent, distance_to_target(p));
 }
 
 void update_player_steering(MatchPlayer& p) {
@@ -795,7 +802,7 @@ void update_player_steering(MatchPlayer& p) {
         top = match::official(0).top_speed;
     else if (phase == 3 && in_scuffle(p))
         top = 18;
-    int32_t percent = speed_cap_by_distance(p, p.speed_percent);
+    int32_t percent = speed_cap_at(p, p.speed_percent, distance);
     static constexpr int32_t TURN_CAPS[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
     const int32_t angle =
         match::angle_difference(static_cast<uint8_t>(p.steer_facing), static_cast<uint8_t>(p.facing));
@@ -954,7 +961,9 @@ void turn_player(MatchPlayer& p) {
     uint8_t h = static_cast<uint8_t>(p.steer_facing);
     // A man rounds a post he runs at; standing beside one he turns freely, or he could never face a ball
     // lying against it.
-    if (!match::is_official(p) && speed != 0)
+    // Far from both goals' posts (as the index found them this tick) there is nothing to round.
+    const LocomotionState& s = locomotion_state;
+    if (!match::is_official(p) && speed != 0 && !(s.indexed && std::abs(p.x) < s.posts_low_x))
         h = avoid_obstacles(p, h);
     const uint8_t facing = static_cast<uint8_t>(p.facing);
     const int32_t t = signed_turn(facing, h);
