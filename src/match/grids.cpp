@@ -167,6 +167,8 @@ const GridStep* const kick_steps_192 = kick_192.data();
 const GridStep* const kick_steps_160 = kick_160.data();
 const GridStep* const kick_steps_224 = kick_224.data();
 
+static_assert(GRID_FILLED_MAX >= MAX_ACTIVE_PLAYERS);
+
 GridState grid_state;
 
 void reset_grid_state() {
@@ -186,8 +188,11 @@ int grid_row_of(int32_t y) {
 }
 
 void build_pitch_grids() {
-    for (PitchGrid& grid : grid_state.grids)
-        std::memset(grid.cells, 0, sizeof grid.cells);
+    const int emptied = std::clamp<int32_t>(grid_state.filled_count, 0, GRID_FILLED_MAX);
+    for (int i = 0; i < emptied; ++i)
+        for (PitchGrid& grid : grid_state.grids)
+            grid.cells[grid_state.filled[i]] = 0;
+    int filled = 0;
     const int count = list_count();
     for (int i = 0; i < count; ++i) {
         const PlayerRef ref = match_state.lists.player_array[i];
@@ -199,6 +204,7 @@ void build_pitch_grids() {
         player->grid_column = static_cast<int16_t>(column);
         player->grid_row = static_cast<int16_t>(row);
         const int cell = grid_cell_index(column, row);
+        grid_state.filled[filled++] = static_cast<uint16_t>(cell);
         // Each nibble stops at 15 rather than spilling into the other count.
         if ((player->flags & PLAYER_FLAG_LANDED_STANDING) != 0) {
             for (PitchGrid& grid : grid_state.grids)
@@ -214,6 +220,7 @@ void build_pitch_grids() {
         if (counted <= GRID_CELL_SLOTS)
             grid.slots[cell][counted - 1] = ref;
     }
+    grid_state.filled_count = filled;
 }
 
 uint16_t grid_pattern_bits(const GridStep* steps) {
