@@ -306,9 +306,19 @@ void update_player_distances() {
 
     const int32_t bx = ball_x();
     const int32_t by = ball_y();
-    auto measure_ball = [&](MatchPlayer& p) { p.ball_distance = short_distance(bx - p.x, by - p.y); };
-    for_each_listed(measure_ball);
-    for_each_official(measure_ball);
+    PlayerLists& lists = match_state.lists;
+    const int count = list_count();
+    // The listed men's distances are their keys in the ball list too.
+    for (int i = 0; i < count; ++i) {
+        MatchPlayer* p = player_at(lists.player_array[i]);
+        if (p == nullptr) {
+            lists.ball_keys[i] = std::numeric_limits<int32_t>::max();
+            continue;
+        }
+        p->ball_distance = short_distance(bx - p->x, by - p->y);
+        lists.ball_keys[i] = p->ball_distance;
+    }
+    for_each_official([&](MatchPlayer& p) { p.ball_distance = short_distance(bx - p.x, by - p.y); });
     if ((match_state.ball.state & BALL_MOVING) != 0) {
         const int32_t ax = match_state.ball.landing_x;
         const int32_t ay = match_state.ball.landing_y;
@@ -317,11 +327,7 @@ void update_player_distances() {
         for_each_official(measure_aim);
     }
 
-    PlayerLists& lists = match_state.lists;
-    const int count = list_count();
     const auto n = static_cast<int16_t>(count);
-    rekey(lists.player_array, lists.ball_keys, count,
-          [](const MatchPlayer& p) { return int32_t{p.ball_distance}; });
     rekey(lists.by_aim, lists.aim_keys, count, [](const MatchPlayer& p) { return int32_t{p.aim_distance}; });
     rekey(lists.by_x, lists.x_keys, count, [](const MatchPlayer& p) { return p.x; });
     rekey(lists.by_y, lists.y_keys, count, [](const MatchPlayer& p) { return p.y; });
