@@ -167,6 +167,8 @@ const GridStep* const kick_steps_192 = kick_192.data();
 const GridStep* const kick_steps_160 = kick_160.data();
 const GridStep* const kick_steps_224 = kick_224.data();
 
+static_assert(GRID_FILLED_MAX >= MAX_ACTIVE_PLAYERS);
+
 GridState grid_state;
 
 void reset_grid_state() {
@@ -186,8 +188,11 @@ int grid_row_of(int32_t y) {
 }
 
 void build_pitch_grids() {
-    for (PitchGrid& grid : grid_state.grids)
-        std::memset(grid.cells, 0, sizeof grid.cells);
+    const int emptied = std::clamp<int32_t>(grid_state.filled_count, 0, GRID_FILLED_MAX);
+    for (int i = 0; i < emptied; ++i)
+        for (PitchGrid& grid : grid_state.grids)
+            grid.cells[grid_state.filled[i]] = 0;
+    int filled = 0;
     const int count = list_count();
     for (int i = 0; i < count; ++i) {
         const PlayerRef ref = match_state.lists.player_array[i];
@@ -199,6 +204,7 @@ void build_pitch_grids() {
         player->grid_column = static_cast<int16_t>(column);
         player->grid_row = static_cast<int16_t>(row);
         const int cell = grid_cell_index(column, row);
+        grid_state.filled[filled++] = static_cast<uint16_t>(cell);
         // Each nibble stops at 15 rather than spilling into the other count.
         if ((player->flags & PLAYER_FLAG_LANDED_STANDING) != 0) {
             for (PitchGrid& grid : grid_state.grids)
@@ -214,6 +220,7 @@ void build_pitch_grids() {
         if (counted <= GRID_CELL_SLOTS)
             grid.slots[cell][counted - 1] = ref;
     }
+    grid_state.filled_count = filled;
 }
 
 uint16_t grid_pattern_bits(const GridStep* steps) {
@@ -299,9 +306,19 @@ void update_player_distances() {
 
     const int32_t bx = ball_x();
     const int32_t by = ball_y();
-    auto measure_ball = [&](MatchPlayer& p) { p.ball_distance = short_distance(bx - p.x, by - p.y); };
-    for_each_listed(measure_ball);
-    for_each_official(measure_ball);
+    PlayerLists& lists = match_state.lists;
+    const int count = list_count();
+    // The listed men's distances are their keys in the ball list too.
+    for (int i = 0; i < count; ++i) {
+        MatchPlayer* p = player_at(lists.player_array[i]);
+        if (p == nullptr) {
+            lists.ball_keys[i] = std::numeric_limits<int32_t>::max();
+            continue;
+        }
+        p->ball_distance = short_distance(bx - p->x, by - p->y);
+        lists.ball_keys[i] = p->ball_distance;
+    }
+    for_each_official([&](MatchPlayer& p) { p.ball_distance = short_distance(bx - p.x, by - p.y); });
     if ((match_state.ball.state & BALL_MOVING) != 0) {
         const int32_t ax = match_state.ball.landing_x;
         const int32_t ay = match_state.ball.landing_y;
@@ -310,11 +327,7 @@ void update_player_distances() {
         for_each_official(measure_aim);
     }
 
-    PlayerLists& lists = match_state.lists;
-    const int count = list_count();
     const auto n = static_cast<int16_t>(count);
-    rekey(lists.player_array, lists.ball_keys, count,
-          [](const MatchPlayer& p) { return int32_t{p.ball_distance}; });
     rekey(lists.by_aim, lists.aim_keys, count, [](const MatchPlayer& p) { return int32_t{p.aim_distance}; });
     rekey(lists.by_x, lists.x_keys, count, [](const MatchPlayer& p) { return p.x; });
     rekey(lists.by_y, lists.y_keys, count, [](const MatchPlayer& p) { return p.y; });

@@ -16,6 +16,8 @@ inline constexpr int GRID_ROWS = 64;
 inline constexpr int GRID_CELL_SIZE = 512;
 inline constexpr int GRID_CELLS = GRID_COLUMNS * GRID_ROWS;
 inline constexpr int GRID_CELL_SLOTS = 4;
+// At most one cell for every listed man (two teams of 24).
+inline constexpr int GRID_FILLED_MAX = 48;
 
 // A cell byte: the low nibble counts the side's ordinary players, the high nibble the flagged players
 // (flag 0x400) of either side. Cells are stored column by column.
@@ -28,6 +30,10 @@ struct PitchGrid {
 
 struct GridState {
     PitchGrid grids[2]; // the grid of side 2, then the grid of side 1
+    // The cells the last build counted anybody in: only they need emptying before the next build, which
+    // spares clearing both grids whole every tick. Only the build writes cells during a match.
+    uint16_t filled[GRID_FILLED_MAX];
+    int32_t filled_count;
 };
 extern GridState grid_state;
 void reset_grid_state();

@@ -210,23 +210,39 @@ void reset_order_quotas() {
     }
 }
 
-int order_is_blocked(MatchPlayer& player, int index, int consume) {
+namespace {
+
+// The quota count an order would spend, or null when it spends none; `blocked` when it may not be taken.
+inline int8_t* order_quota(MatchPlayer& player, int index, bool& blocked) {
+    blocked = false;
     if (index < 0 || index >= ORDER_QUEUE_LENGTH)
-        return 0;
+        return nullptr;
     const uint16_t code = player.orders[index].code;
     if (code < 2 || code > 71)
-        return 0;
-    if ((code == CODE_MEET_PASS || code == CODE_CLOSE_ON) && match_state.roles.previous_carrier == NO_PLAYER)
-        return 1;
+        return nullptr;
+    if ((code == CODE_MEET_PASS || code == CODE_CLOSE_ON) &&
+        match_state.roles.previous_carrier == NO_PLAYER) {
+        blocked = true;
+        return nullptr;
+    }
     const int quota = quota_of_code(code);
     MatchTeam* team = team_at(player.team);
     if (quota < 0 || team == nullptr)
-        return 0;
+        return nullptr;
     int8_t& left = team->order_quotas[quota];
-    if (left <= 0)
+    blocked = left <= 0;
+    return &left;
+}
+
+} // namespace
+
+int order_is_blocked(MatchPlayer& player, int index, int consume) {
+    bool blocked = false;
+    int8_t* left = order_quota(player, index, blocked);
+    if (blocked)
         return 1;
-    if (consume != 0)
-        --left;
+    if (consume != 0 && left != nullptr)
+        --*left;
     return 0;
 }
 
@@ -239,16 +255,23 @@ void arbitrate_orders() {
             continue;
         int16_t best_priority = 0;
         int best = -1;
+        int8_t* best_quota = nullptr;
         for (int k = 0; k < player->order_count && k < ORDER_QUEUE_LENGTH; ++k) {
-            if (player->orders[k].priority > best_priority && order_is_blocked(*player, k, 0) == 0) {
+            if (player->orders[k].priority <= best_priority)
+                continue;
+            bool blocked = false;
+            int8_t* quota = order_quota(*player, k, blocked);
+            if (!blocked) {
                 best_priority = player->orders[k].priority;
                 best = k;
+                best_quota = quota;
             }
         }
-        // Only a winner spends a quota unit.
-        if (best >= 0 && order_is_blocked(*player, best, 1) != 0)
-            best = -1;
+        // Only a winner spends a quota unit. Nothing spent any while the orders were weighed, so the
+        // winner's quota still has one to give.
         if (best >= 0) {
+            if (best_quota != nullptr)
+                --*best_quota;
             apply_order(*player, best);
             continue;
         }
