@@ -333,4 +333,16 @@ void set_play_positions(int team_index, int kind, int count) {
     }
 }
 
+void fill_set_play_patterns() {
+    for (SetPlayPattern& pattern : match_state.set_play_patterns)
+        pattern = SetPlayPattern{};
+    for (int option = 0; option < PLAN_OPTIONS; ++option)
+        for (int i = 0; i < 4 && (OPTION_POINTS[option][i].x != 0 || OPTION_POINTS[option][i].y != 0); ++i) {
+            match_state.set_play_patterns[option].offsets[i][0] =
+                static_cast<int16_t>(OPTION_POINTS[option][i].x);
+            match_state.set_play_patterns[option].offsets[i][1] =
+                static_cast<int16_t>(OPTION_POINTS[option][i].y);
+        }
+}
+
 } // namespace orb::match

@@ -27,4 +27,8 @@ struct AimZone {
 };
 AimZone option_aim_zone(int option);
 
+// Writes the shared pattern table: pattern k holds option k's points (lateral, back), ended by (0, 0).
+// The throw-in line-ups place their players by it and the ground markers show it.
+void fill_set_play_patterns();
+
 } // namespace orb::match

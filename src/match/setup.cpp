@@ -1,4 +1,5 @@
 #include "match/setup.h"
+#include "match/set_plays.h"
 
 #include <algorithm>
 #include <cmath>
@@ -571,6 +572,7 @@ void clear_match_state() {
     conditions.display_flags[0] = 1;
     conditions.display_flags[1] = 1;
     match_state.bookkeeping.jitter_radius = JITTER_RADIUS;
+    fill_set_play_patterns();
 }
 
 void choose_time_and_ground() {

@@ -563,13 +563,14 @@ void throw_spot(const ThrowFrame& f, int team, int32_t a, int32_t b, int32_t& x,
     y = f.ty + s * match::cos_mul(f.u, a) - match::cos_mul(f.v, b);
 }
 
-constexpr int32_t THROW_SPOTS[4][3][2] = {
-    {{-256, 0}, {-1024, -768}, {512, -1152}},
-    {{-1536, -384}, {1536, -1536}, {0, 0}},
-    {{2048, -768}, {1024, -1920}, {-512, -2304}},
-    {{2048, -3072}, {-2560, -2688}, {0, 0}},
-};
-constexpr int THROW_SPOT_COUNTS[4] = {3, 2, 3, 2};
+// Pattern k's pair i, false at the pair (0, 0) that ends it.
+bool pattern_pair(int k, int i, int32_t& a, int32_t& b) {
+    if (k < 0 || k >= match::SET_PLAY_PATTERNS || i < 0 || i >= match::SET_PLAY_PATTERN_SPOTS)
+        return false;
+    a = match_state.set_play_patterns[k].offsets[i][0];
+    b = match_state.set_play_patterns[k].offsets[i][1];
+    return a != 0 || b != 0;
+}
 
 // The designated players of the team, then the rest of the list.
 int gather_designated(int team, PlayerRef* out, int limit) {
@@ -604,15 +605,17 @@ void throw_in_spots(const ThrowFrame& f, bool only_computer_spots) {
         const int plan = std::clamp<int>(match_state.teams[t].plan.number, 0, 3);
         int next = 0;
         for (int k = 0; k <= plan; ++k) {
-            for (int s = 0; s < THROW_SPOT_COUNTS[k]; ++s) {
+            int32_t a = 0;
+            int32_t b = 0;
+            for (int s = 0; pattern_pair(k, s, a, b); ++s) {
                 if (next >= match_state.set_pieces.chosen_count[t])
-                    return;
+                    break;
                 MatchPlayer* p = match::player_at(match_state.set_pieces.chosen[t][next++]);
                 if (p == nullptr || (only_computer_spots && human_driven(*p)))
                     continue;
                 int32_t x = 0;
                 int32_t y = 0;
-                throw_spot(f, t, THROW_SPOTS[k][s][0], THROW_SPOTS[k][s][1], x, y);
+                throw_spot(f, t, a, b, x, y);
                 post(*p, ORDER_PLACE, 0, x, y, 255);
             }
         }
@@ -920,22 +923,29 @@ void team_ai_phases_37_38() {
     each_reversed([](MatchPlayer& p) { clear_human_bit(p); });
     const ThrowFrame f = throw_frame(true);
     refill_chosen();
-    static constexpr int32_t FIRST[3][2] = {{-256, 0}, {-1024, -768}, {512, -1152}};
-    static constexpr int32_t MORE[2][2] = {{-1536, -384}, {1536, -1536}};
+    // The first pattern's places for the first listed players, then the second pattern's for those
+    // near the mark.
     for (int t = 0; t < match::TEAM_COUNT; ++t) {
         const int count = match_state.set_pieces.chosen_count[t];
-        for (int i = 0; i < count && i < 5; ++i) {
+        int first = 0;
+        int32_t a = 0;
+        int32_t b = 0;
+        while (pattern_pair(0, first, a, b))
+            ++first;
+        for (int i = 0; i < count; ++i) {
             MatchPlayer* p = match::player_at(match_state.set_pieces.chosen[t][i]);
             if (p == nullptr)
                 continue;
             int32_t x = 0;
             int32_t y = 0;
-            if (i < 3) {
-                throw_spot(f, t, FIRST[i][0], FIRST[i][1], x, y);
+            if (i < first) {
+                pattern_pair(0, i, a, b);
+                throw_spot(f, t, a, b, x, y);
             } else {
-                if (match::octagonal_distance(p->x - match_state.mark.x, p->y - match_state.mark.y) > 2560)
+                if (!pattern_pair(1, i - first, a, b) ||
+                    match::octagonal_distance(p->x - match_state.mark.x, p->y - match_state.mark.y) > 2560)
                     break;
-                throw_spot(f, 1, MORE[i - 3][0], MORE[i - 3][1], x, y);
+                throw_spot(f, 1, a, b, x, y);
             }
             post(*p, ORDER_PLACE, 0, x, y, 255);
         }

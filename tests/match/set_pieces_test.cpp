@@ -11,6 +11,7 @@
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/restart_roles.h"
+#include "match/set_plays.h"
 #include "match_fixture.h"
 #include "players/order_codes.h"
 #include "players/positioning.h"
@@ -265,6 +266,11 @@ TEST_F(SetPieces, TableDataLiesInsideTheFieldAndApart) {
     EXPECT_TRUE(apart(players::FIRST_ROLE_TABLE, 4));
     for (const auto& spots : players::BALL_UP_PLAN_SPOTS)
         EXPECT_TRUE(apart(spots, 3));
+    for (const auto& plan_spots : players::CENTRE_BALL_UP_SPOTS) {
+        EXPECT_TRUE(apart(plan_spots, 18));
+        for (const players::Spot& s : plan_spots)
+            EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
+    }
     for (const auto& team_spots : players::KICKIN_DEFENDER_SPOTS) {
         EXPECT_TRUE(apart(team_spots, 18));
         for (const players::Spot& s : team_spots)
@@ -320,3 +326,50 @@ TEST_F(SetPieces, ASetKickerInRangeWaitsForHisSetShot) {
 }
 
 } // namespace
+
+TEST_F(SetPieces, ThrowInLineUpsFollowTheSharedPatternTable) {
+    // Ball out on the +y line, thrown back toward -y: the base point lies 2048 inside the mark, the
+    // lateral offset runs along x (mirrored for team 1) and the back offset along y, away from the field.
+    fill_set_play_patterns();
+    match_state.mark.x = 0;
+    match_state.mark.y = 16000;
+    match_state.umpire.throw_direction = 128;
+    match_state.phase = PHASE_THROW_IN_RUCKS;
+    const int32_t base_y = 16000 - 2048;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        match_state.teams[t].plan.ready = 1;
+        match_state.set_pieces.chosen_count[t] = 8;
+        for (int i = 0; i < 8; ++i)
+            match_state.set_pieces.chosen[t][i] = player_ref(t, i + 2);
+    }
+    match_state.teams[0].plan.number = 2;
+    match_state.teams[1].plan.number = 1;
+    struct Case {
+        int team;
+        int listed;
+        int32_t a, b;
+    };
+    const Case cases[] = {
+        {0, 0, -256, 0},     {0, 2, 512, -1152}, {0, 3, -1536, -384}, {0, 5, 2048, -768},
+        {0, 7, -512, -2304}, {1, 0, -256, 0},    {1, 1, -1024, -768}, {1, 4, 1536, -1536},
+    };
+    players::team_ai_phase_39();
+    for (const Case& c : cases) {
+        const MatchPlayer& p = team_player(c.team, c.listed + 2);
+        ASSERT_NE(last(p), nullptr) << c.team << " " << c.listed;
+        EXPECT_EQ(last(p)->code, players::ORDER_PLACE);
+        EXPECT_EQ(last(p)->priority, 255);
+        EXPECT_NEAR(last(p)->x, (c.team == 0 ? 1 : -1) * c.a, 2) << c.team << " " << c.listed;
+        EXPECT_NEAR(last(p)->y, base_y + c.b, 2) << c.team << " " << c.listed;
+    }
+    // Team 1's plan 1 has five places: its sixth listed man keeps his set place (priority 1).
+    EXPECT_EQ(last(team_player(1, 7))->priority, 1);
+
+    // The players stand where the ground markers show: change the table and the places follow it.
+    match_state.set_play_patterns[0].offsets[0][0] = 768;
+    match_state.set_play_patterns[0].offsets[0][1] = -512;
+    clear_queues();
+    players::team_ai_phase_39();
+    EXPECT_NEAR(last(team_player(0, 2))->x, 768, 2);
+    EXPECT_NEAR(last(team_player(0, 2))->y, base_y - 512, 2);
+}
