@@ -144,7 +144,13 @@ inline constexpr std::array<const char*, GROUND_COUNT> grounds = {{
 }};
 // Each ground's stadium folder under "3d display\stadia\" on the 3D display, and its model's name there.
 inline constexpr std::array<const char*, GROUND_COUNT> stadium_folders = {{
-    "harbour\\", "ironbark\\", "southcliff\\", "redgum\\", "lakeside\\", "dome\\", "orb\\",
+    "harbour\\",
+    "ironbark\\",
+    "southcliff\\",
+    "redgum\\",
+    "lakeside\\",
+    "dome\\",
+    "orb\\",
 }};
 inline constexpr const char* STADIUM_MODEL = "stadium.tfk";
 
@@ -192,12 +198,16 @@ inline constexpr std::array<const char*, 6> browser_backgrounds = {{
 }};
 #undef ORB_MENU_SCREEN
 // The loading picture of the hardware display (the clubs' names are written over it).
-inline constexpr const char* HW_LOADING_SCREEN = "front_en\\front_end_gfx\\loading screens\\ORB Loading Screen.tga";
+inline constexpr const char* HW_LOADING_SCREEN =
+    "front_en\\front_end_gfx\\loading screens\\ORB Loading Screen.tga";
 // The clubs' names on it: home on the left, away on the right, centred on these columns.
 inline constexpr const char* LOADING_NAMES_FONT = "front_en\\font\\hw\\newlarge2.tff";
 inline constexpr uint32_t LOADING_NAMES_COLOUR = 0xffffffff;
 inline constexpr int32_t LOADING_NAMES_X[2] = {160, 480};
 inline constexpr int32_t LOADING_NAMES_Y = 400;
+
+// The green bar of the menus' green rating styles on the hardware display, beside the scene's four bars.
+inline constexpr const char* HW_GREEN_BAR = "3d display\\tcas\\bargreen.tfk";
 
 // How a menu background comes in and goes on the hardware display: the cell grid, the fade-in (a kind
 // after which the whole picture shows) and the exit fade (0 for none: the next screen simply follows).

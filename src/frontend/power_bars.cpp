@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
 #include "frontend/flow.h"
@@ -33,17 +34,24 @@ bool hardware() {
     return app::switches.hardware_mode != 0;
 }
 
-// The hardware display's bar objects: the four of the scene, then the install screen's two.
-enum HwBar : int32_t { RED, MULTI, BLACK, WHITE, INSTALL_FILLED, INSTALL_EMPTY, NONE = -1 };
+// The hardware display's bar objects: the four of the scene, the install screen's two, and the green bar
+// that only the menus draw, made here while a green style is loaded.
+enum HwBar : int32_t { RED, MULTI, BLACK, WHITE, INSTALL_FILLED, INSTALL_EMPTY, GREEN, NONE = -1 };
 // Each style on the hardware display: the object drawn whole beneath, and the one drawn at the value.
+// The plain styles fill over the black track, as the software bars fill over their empty colour.
 constexpr HwBar HW_STYLES[BAR_STYLES][2] = {
-    {BLACK, WHITE}, {BLACK, WHITE}, {BLACK, RED}, {BLACK, MULTI}, {MULTI, RED}, {INSTALL_EMPTY, INSTALL_FILLED},
+    {BLACK, WHITE}, {BLACK, WHITE}, {BLACK, RED},
+    {BLACK, GREEN}, {GREEN, RED},   {INSTALL_EMPTY, INSTALL_FILLED},
 };
 bool hw_loaded[BAR_STYLES] = {};
 bool install_bars_made = false;
+hwdisplay::ScreenObject green_bar;
 
 hwdisplay::ScreenObject& hw_object(HwBar bar) {
-    return bar >= INSTALL_FILLED ? hwdisplay::scene.install_bars[bar - INSTALL_FILLED] : hwdisplay::scene.bars[bar];
+    if (bar == GREEN)
+        return green_bar;
+    return bar >= INSTALL_FILLED ? hwdisplay::scene.install_bars[bar - INSTALL_FILLED]
+                                 : hwdisplay::scene.bars[bar];
 }
 
 bool load_hw_style(int32_t style) {
@@ -52,6 +60,14 @@ bool load_hw_style(int32_t style) {
     if (style == 5 && hwdisplay::scene.install_bars[0].instance.model == nullptr) {
         hwdisplay::load_install_bars();
         install_bars_made = true;
+    }
+    if ((style == 3 || style == 4) && green_bar.instance.model == nullptr) {
+        // Made with its texture referenced once; each style that uses it adds its own reference below.
+        hwdisplay::create_screen_object(green_bar, data_set::HW_GREEN_BAR, 4);
+        if (green_bar.texture < 0) {
+            hwdisplay::free_screen_object(green_bar);
+            return false;
+        }
     }
     for (const HwBar bar : HW_STYLES[style])
         hwdisplay::load_screen_object(hw_object(bar));
@@ -70,6 +86,8 @@ void free_hw_styles() {
     if (install_bars_made)
         hwdisplay::free_install_bars();
     install_bars_made = false;
+    if (green_bar.instance.model != nullptr)
+        hwdisplay::free_screen_object(green_bar);
 }
 
 // The bar's size and value travel in the entry's value word: width in 12 bits, height in 8, percent above.

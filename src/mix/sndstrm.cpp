@@ -109,9 +109,10 @@ int32_t parse_data(SoundStream* s, int32_t index, uint8_t* chunk) {
     const uint32_t count = bytes >= 0 ? word_at(chunk + 8) : 0;
     const int32_t frames = static_cast<int32_t>(
         std::min<uint32_t>(count, static_cast<uint32_t>(frames_held(*s, std::max(bytes, 0)))));
-    // The release callback finds the stream from the id in place of the tag.
+    // The release callback finds the stream from the id, kept in the frame-count word just read. The tag and
+    // size words stay the data stream's: its reader walks them under its own lock while we hold the chunk.
     const uint32_t id = static_cast<uint32_t>(request.id);
-    std::memcpy(chunk, &id, 4);
+    std::memcpy(chunk + 8, &id, 4);
     const SNDPACKET packet{frames, chunk + 12};
     const int32_t serial = SNDPKTPLAY_submit(s->player, &packet);
     if (serial < 0) {
@@ -211,7 +212,7 @@ void remove_request(SoundStream* s, int32_t at) {
 void packet_released(const void* data) {
     SndLock lock;
     auto* chunk = const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) - 12;
-    SoundStream* s = stream_of(static_cast<int32_t>(word_at(chunk) & 0xFF));
+    SoundStream* s = stream_of(static_cast<int32_t>(word_at(chunk + 8) & 0xFF));
     if (s != nullptr)
         release_chunk(s, chunk);
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <span>
 
+#include "app/startup.h"
 #include "competition/team_database.h"
+#include "hwdisplay/match_scene.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/records.h"
@@ -536,30 +538,51 @@ void reset_player_poses() {
 
 namespace {
 
-void fill_entry(ActionAnimPoint& entry, uint32_t anim, int bone) {
+void fill_entry(ActionAnimPoint& entry, uint32_t anim, int bone, int size) {
     entry.anim = static_cast<uint16_t>(anim);
     entry.bone = static_cast<uint8_t>(bone);
     const uint32_t frame = anim < ANIM_SLOTS ? anim_table[anim].contact_frame : 0;
     int32_t point[3] = {};
     get_anim_point_position(nullptr, point, nullptr, anim, frame * KEY_TIME_PER_FRAME, bone, 0);
-    // The software display has one skeleton, so the three sizes share the points.
-    for (auto& size : entry.point)
-        for (int i = 0; i < 3; ++i)
-            size[i] = match::clamp16(std::lround(point[i] / 256.0));
+    for (int i = 0; i < 3; ++i)
+        entry.point[size][i] = match::clamp16(std::lround(point[i] / 256.0));
+}
+
+void fill_tables(int size) {
+    ActionAnimTables& t = action_anim_tables;
+    for (uint32_t i = 0; i < 6; ++i)
+        fill_entry(t.marks[i], 40 + i, BONE_WEAPON, size);
+    for (uint32_t i = 0; i < 3; ++i)
+        fill_entry(t.pickups[i], 239 + i, BONE_WEAPON, size);
+    fill_entry(t.kick[0], 142, BONE_LFOOT, size);
+    for (uint32_t i = 0; i < 17; ++i) {
+        const uint32_t anim = 46 + i;
+        fill_entry(t.hitouts[i], anim, anim <= 53 || anim == 60 ? BONE_RHAND : BONE_LHAND, size);
+    }
 }
 
 } // namespace
 
 void build_action_anim_tables() {
-    ActionAnimTables& t = action_anim_tables;
-    for (uint32_t i = 0; i < 6; ++i)
-        fill_entry(t.marks[i], 40 + i, BONE_WEAPON);
-    for (uint32_t i = 0; i < 3; ++i)
-        fill_entry(t.pickups[i], 239 + i, BONE_WEAPON);
-    fill_entry(t.kick[0], 142, BONE_LFOOT);
-    for (uint32_t i = 0; i < 17; ++i) {
-        const uint32_t anim = 46 + i;
-        fill_entry(t.hitouts[i], anim, anim <= 53 || anim == 60 ? BONE_RHAND : BONE_LHAND);
+    hwdisplay::ModelInstance& skeleton = default_skeleton();
+    hwdisplay::ModelData* own = skeleton.model;
+    for (int size = 0; size < PLAYER_SIZES; ++size) {
+        // The 3D men come in three sizes, each its own model: the skeleton wears each in turn (the first
+        // head style's mid detail). The software figure has one size for all.
+        const int32_t row = size * 3 + 1;
+        hwdisplay::ModelData* sized =
+            app::switches.hardware_mode != 0 ? hwdisplay::scene.table_models[row] : nullptr;
+        if (sized != nullptr) {
+            skeleton.model = sized;
+            hwdisplay::bind_model_bones(skeleton);
+            skeleton.model_scale = hwdisplay::model_table[row].scale;
+        }
+        fill_tables(size);
+        if (sized != nullptr) {
+            skeleton.model = own;
+            hwdisplay::bind_model_bones(skeleton);
+            skeleton.model_scale = 1.0f;
+        }
     }
 }
 

@@ -1,11 +1,16 @@
 #include "presentation/hw_scene.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/startup.h"
 #include "gfx2d/draw_lists.h"
+#include "hwdisplay/hw_camera.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/view_transitions.h"
+#include "platform/controllers.h"
 #include "platform/display.h"
 #include "players/skeleton.h"
 #include "presentation/cameras.h"
@@ -127,9 +132,114 @@ void clear_player_model_channels() {
         }
 }
 
-void hw_player_pass() {}
+namespace {
 
-void hw_marker_pass() {}
+// The marker pool: the landing cross, the carrier's pip, the contest ring, four rings of each controller
+// colour (blue, purple, red, green) and twelve footprints a team for the set-play spots.
+constexpr int32_t MARKER_LANDING = 0;
+constexpr int32_t MARKER_CARRIER = 1;
+constexpr int32_t MARKER_CONTEST = 2;
+constexpr int32_t MARKER_COLOURS = 3;
+constexpr int32_t MARKERS_A_COLOUR = 4;
+constexpr int32_t MARKER_SPOTS = 19;
+constexpr int32_t SPOTS_A_TEAM = 12;
+constexpr int32_t SCREEN_MARKERS_A_COLOUR = 4;
+constexpr uint32_t OPAQUE_WHITE = 0xFFFFFFFF;
+// The arrows of the options not chosen are laid darker than the chosen kick's.
+constexpr int32_t OPTION_SHADE = 96;
+constexpr float PASS_ARROW_WIDTH = 0.6f;
+
+// A world point (whole units) as the scene's placing takes it.
+void scene_point(int32_t x, int32_t y, int32_t point[2]) {
+    point[0] = x * 256;
+    point[1] = y * 256;
+}
+
+void lay_marker(int32_t index, int32_t x, int32_t y, float width) {
+    int32_t point[2];
+    scene_point(x, y, point);
+    hwdisplay::place_fading_marker(point, index, width, 0.0f);
+}
+
+// The kicker's aim as an arrow at the screen's edge pointing at it, or over it when it is in view.
+void aim_marker(const match::MatchPlayer& kicker) {
+    const double at[3] = {-kicker.aim_x * 0.390625, 0.0, kicker.aim_y * 0.390625};
+    double sx = 0, sy = 0;
+    hwdisplay::project_world_to_screen(at, &sx, &sy);
+    const float point[2] = {static_cast<float>(sx), static_cast<float>(sy)};
+    const int32_t colour = (static_cast<int32_t>(kicker.controller) - 1) & 3;
+    hwdisplay::place_screen_marker(point, colour * SCREEN_MARKERS_A_COLOUR, OPAQUE_WHITE);
+}
+
+} // namespace
+
+void hw_player_pass() {
+    // The pool's markers stay placed until taken away: each frame shows only what this frame lays.
+    for (hwdisplay::ModelInstance& marker : hwdisplay::scene.markers)
+        marker.active = 0;
+    match::MatchState& state = match::match_state;
+    if (replay_viewing == 0) {
+        if (state.phase == 39)
+            for (int t = 0; t < match::TEAM_COUNT; ++t) {
+                int32_t spots[SET_PLAY_SPOTS_MAX][2];
+                const int32_t n = set_play_spots(t, spots, SPOTS_A_TEAM);
+                for (int32_t i = 0; i < n; ++i)
+                    lay_marker(MARKER_SPOTS + t * SPOTS_A_TEAM + i, spots[i][0], spots[i][1], 1.0f);
+            }
+        if (landing_marked())
+            lay_marker(MARKER_LANDING, state.ball.landing_x, state.ball.landing_y,
+                       static_cast<float>(landing_marker_radius()) * 0.024f);
+        int32_t used[4] = {};
+        bool contest_laid = false;
+        for (int c = 0; c < platform::CONTROLLER_COUNT; ++c) {
+            const platform::ControllerState& record = platform::controllers.records[c];
+            match::MatchPlayer* active = match::player_at(record.players[0]);
+            if (active == nullptr)
+                continue;
+            // One contest ring: the first human who can reach the ball or is to take the mark.
+            if (!contest_laid && (contest_planned(*active) || active->marker_flag != 0)) {
+                lay_marker(MARKER_CONTEST, active->x, active->y, 1.0f);
+                contest_laid = true;
+            }
+            for (const uint32_t ref : record.players) {
+                const match::MatchPlayer* player = match::player_at(ref);
+                if (player == nullptr || used[c & 3] == MARKERS_A_COLOUR)
+                    continue;
+                lay_marker(MARKER_COLOURS + (c & 3) * MARKERS_A_COLOUR + used[c & 3]++, player->x, player->y,
+                           1.0f);
+            }
+        }
+        const match::MatchPlayer* kicker = match::player_at(state.roles.set_kicker);
+        if (set_shot_aim_phase(state.phase) && kicker != nullptr && kicker->controller != 0 &&
+            kicker->kick_action != static_cast<uint8_t>(state.ball.kick_type))
+            aim_marker(*kicker);
+    }
+    if (const match::MatchPlayer* carrier = match::player_at(state.roles.ball_carrier))
+        lay_marker(MARKER_CARRIER, carrier->x, carrier->y, 1.0f);
+}
+
+void hw_marker_pass() {
+    const match::MatchState& state = match::match_state;
+    const match::MatchPlayer* carrier = match::player_at(state.roles.ball_carrier);
+    if (replay_viewing != 0 || carrier == nullptr || carrier->controller == 0)
+        return;
+    int32_t point[2];
+    scene_point(carrier->x, carrier->y, point);
+    // One arrow an eighth of a turn; the chosen kick's bright whatever else points its way.
+    const match::CarrierOptions& options = state.carrier_options;
+    int32_t shade[8];
+    std::fill(std::begin(shade), std::end(shade), -1);
+    for (int i = 0; i < match::CARRIER_OPTION_SLOTS && options.kick_options[i].key != 0; ++i) {
+        int32_t& s = shade[arrow_direction(options.kick_options[i].heading)];
+        s = options.kick_options[i].key == -1 ? 0 : s < 0 ? OPTION_SHADE : s;
+    }
+    for (int32_t d = 0; d < 8; ++d)
+        if (shade[d] >= 0)
+            hwdisplay::place_arrow1_marker(point, d, shade[d]);
+    for (int i = 0; i < match::CARRIER_OPTION_SLOTS && options.pass_options[i].key != 0; ++i)
+        hwdisplay::place_arrow2_marker(point, arrow_direction(options.pass_options[i].heading),
+                                       PASS_ARROW_WIDTH);
+}
 
 void hw_overlay_pass(int32_t pass) {
     for (int32_t r = 0; r < hwdisplay::SCENE_RECORDS; ++r) {

@@ -239,62 +239,19 @@ void lay_circle(uint8_t* screen, int circle, int32_t x, int32_t y, int32_t radiu
     lay_picture(screen, match::circle_textures[circle], x, y, radius);
 }
 
-bool set_shot_aim_phase(uint8_t phase) {
-    return phase == 8 || phase == 42 || phase == 56 || (phase >= 61 && phase <= 72);
-}
-
-void set_play_spots(uint8_t* screen) {
-    const match::MatchState& state = match::match_state;
+void lay_set_play_spots(uint8_t* screen) {
     for (int t = 0; t < match::TEAM_COUNT; ++t) {
-        const match::MatchTeam& team = state.teams[t];
-        if (team.controller_count == 0)
-            continue;
-        const auto h = static_cast<uint8_t>(team.set_play_points[4]);
-        const auto side = static_cast<uint8_t>(h - 64);
-        const int32_t base_x = state.mark.x + match::sin_mul(h, 2048);
-        const int32_t base_y = state.mark.y + match::cos_mul(h, 2048);
-        const int32_t mirror = t == 0 ? 1 : -1;
-        // The team's pattern count comes from its plan; the table holds no more than it has.
-        const int patterns = std::min<int>(std::max<int>(team.plan.pattern, 0) + 1, match::SET_PLAY_PATTERNS);
-        for (int p = 0; p < patterns; ++p)
-            for (const auto& spot : state.set_play_patterns[p].offsets) {
-                if (spot[0] == 0 && spot[1] == 0)
-                    break;
-                const int32_t x =
-                    base_x + mirror * match::sin_mul(side, spot[0]) - match::sin_mul(h, spot[1]);
-                const int32_t y =
-                    base_y + mirror * match::cos_mul(side, spot[0]) - match::cos_mul(h, spot[1]);
-                lay_circle(screen, t == 0 ? BLACK : ORANGE, x, y, 74);
-            }
+        int32_t spots[SET_PLAY_SPOTS_MAX][2];
+        const int32_t n = set_play_spots(t, spots, SET_PLAY_SPOTS_MAX);
+        for (int32_t i = 0; i < n; ++i)
+            lay_circle(screen, t == 0 ? BLACK : ORANGE, spots[i][0], spots[i][1], 74);
     }
 }
 
 void landing_cross(uint8_t* screen) {
     const match::MatchBall& ball = match::match_state.ball;
-    const bool aimed = (ball.state & match::BALL_AIMED_KICK) != 0 && ball.bounce_count == 0;
-    const bool bouncing = (ball.state & (match::BALL_HANDBALL | match::BALL_BOUNCED_BY_UMPIRE)) != 0 &&
-                          ball.bounce_count == match::match_state.expected_bounce_count;
-    if ((aimed || bouncing) && (ball.flags & match::BALL_FLAG_ACTIVE) != 0) {
-        const auto radius = static_cast<int32_t>(std::lround((ball.z >> 16) * 0.0390625)) + 25;
-        lay_circle(screen, YELLOW_CROSS, ball.landing_x, ball.landing_y, radius);
-    }
-}
-
-// Whether the contest planner sees the player reaching the ball in the air; the last question asked
-// counts. Asked without side effects: a frame drawn more or less often must not change the match.
-bool contest_planned(match::MatchPlayer& player) {
-    const int team = player.team_index;
-    if (team < 0 || team >= match::TEAM_COUNT || match::ball_free_in_air() == 0 ||
-        match::team_options[team].can_intercept_circle == 0)
-        return false;
-    bool plan = false;
-    if (match::MatchPlayer* ahead = match::player_at(match::player_ahead(player)))
-        plan = players::contest_leap_possible(player, 71, ahead) != 0;
-    if (player.ai_state != 0)
-        plan = players::contest_leap_possible(player, 60, nullptr) != 0;
-    if (player.ai_state < 13)
-        plan = players::contest_leap_possible(player, 59, nullptr) != 0;
-    return plan;
+    if (landing_marked())
+        lay_circle(screen, YELLOW_CROSS, ball.landing_x, ball.landing_y, landing_marker_radius());
 }
 
 void controlled_markers(uint8_t* screen) {
@@ -316,8 +273,78 @@ void controlled_markers(uint8_t* screen) {
     }
 }
 
+} // namespace
+
+static_assert(SET_PLAY_SPOTS_MAX >= match::SET_PLAY_PATTERNS * match::SET_PLAY_PATTERN_SPOTS);
+
+int32_t set_play_spots(int team_index, int32_t spots[][2], int32_t room) {
+    const match::MatchState& state = match::match_state;
+    const match::MatchTeam& team = state.teams[team_index];
+    if (team.controller_count == 0)
+        return 0;
+    const auto h = static_cast<uint8_t>(team.set_play_points[4]);
+    const auto side = static_cast<uint8_t>(h - 64);
+    const int32_t base_x = state.mark.x + match::sin_mul(h, 2048);
+    const int32_t base_y = state.mark.y + match::cos_mul(h, 2048);
+    const int32_t mirror = team_index == 0 ? 1 : -1;
+    int32_t n = 0;
+    // The team's pattern count comes from its plan; the table holds no more than it has.
+    const int patterns = std::min<int>(std::max<int>(team.plan.pattern, 0) + 1, match::SET_PLAY_PATTERNS);
+    for (int p = 0; p < patterns; ++p)
+        for (const auto& spot : state.set_play_patterns[p].offsets) {
+            if (spot[0] == 0 && spot[1] == 0)
+                break;
+            if (n == room)
+                return n;
+            spots[n][0] = base_x + mirror * match::sin_mul(side, spot[0]) - match::sin_mul(h, spot[1]);
+            spots[n][1] = base_y + mirror * match::cos_mul(side, spot[0]) - match::cos_mul(h, spot[1]);
+            ++n;
+        }
+    return n;
+}
+
+bool set_shot_aim_phase(uint8_t phase) {
+    return phase == 8 || phase == 42 || phase == 56 || (phase >= 61 && phase <= 72);
+}
+
+bool landing_marked() {
+    const match::MatchBall& ball = match::match_state.ball;
+    const bool aimed = (ball.state & match::BALL_AIMED_KICK) != 0 && ball.bounce_count == 0;
+    const bool bouncing = (ball.state & (match::BALL_HANDBALL | match::BALL_BOUNCED_BY_UMPIRE)) != 0 &&
+                          ball.bounce_count == match::match_state.expected_bounce_count;
+    return (aimed || bouncing) && (ball.flags & match::BALL_FLAG_ACTIVE) != 0;
+}
+
+int32_t landing_marker_radius() {
+    return static_cast<int32_t>(std::lround((match::match_state.ball.z >> 16) * 0.0390625)) + 25;
+}
+
+// The last question asked counts. Asked without side effects: a frame drawn more or less often must not
+// change the match.
+bool contest_planned(match::MatchPlayer& player) {
+    const int team = player.team_index;
+    if (team < 0 || team >= match::TEAM_COUNT || match::ball_free_in_air() == 0 ||
+        match::team_options[team].can_intercept_circle == 0)
+        return false;
+    bool plan = false;
+    if (match::MatchPlayer* ahead = match::player_at(match::player_ahead(player)))
+        plan = players::contest_leap_possible(player, 71, ahead) != 0;
+    if (player.ai_state != 0)
+        plan = players::contest_leap_possible(player, 60, nullptr) != 0;
+    if (player.ai_state < 13)
+        plan = players::contest_leap_possible(player, 59, nullptr) != 0;
+    return plan;
+}
+
 int32_t arrow_direction(int32_t heading) {
-    int32_t direction = ((heading + 16) >> 5) & 7;
+    return ((heading + 16) >> 5) & 7;
+}
+
+namespace {
+
+// The software arrows turn with the orbit view.
+int32_t view_arrow_direction(int32_t heading) {
+    int32_t direction = arrow_direction(heading);
     if (camera_type == 8)
         direction = (direction + 2 * orbit_direction) & 7;
     return direction;
@@ -329,7 +356,7 @@ void draw_ground_markers(uint8_t* screen) {
     match::MatchState& state = match::match_state;
     if (replay_viewing == 0) {
         if (state.phase == 39)
-            set_play_spots(screen);
+            lay_set_play_spots(screen);
         landing_cross(screen);
         controlled_markers(screen);
         const match::MatchPlayer* kicker = match::player_at(state.roles.set_kicker);
@@ -353,7 +380,7 @@ void draw_carrier_arrows(uint8_t* screen) {
     int chosen = -1;
     const match::CarrierOptions& options = state.carrier_options;
     for (int i = 0; i < match::CARRIER_OPTION_SLOTS && options.kick_options[i].key != 0; ++i) {
-        const int32_t direction = arrow_direction(options.kick_options[i].heading);
+        const int32_t direction = view_arrow_direction(options.kick_options[i].heading);
         if (options.kick_options[i].key == -1) {
             chosen = direction;
             continue;
@@ -369,7 +396,7 @@ void draw_carrier_arrows(uint8_t* screen) {
     }
     std::fill(std::begin(shown), std::end(shown), false);
     for (int i = 0; i < match::CARRIER_OPTION_SLOTS && options.pass_options[i].key != 0; ++i) {
-        const int32_t direction = arrow_direction(options.pass_options[i].heading);
+        const int32_t direction = view_arrow_direction(options.pass_options[i].heading);
         const auto* arrow = static_cast<const uint8_t*>(match::arrow_textures[8 + direction]);
         if (shown[direction] || arrow == nullptr)
             continue;

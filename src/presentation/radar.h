@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace orb::match {
+struct MatchPlayer;
+} // namespace orb::match
+
 namespace orb::presentation {
 
 inline constexpr int32_t RADAR_MARGIN = 20;
@@ -39,6 +43,19 @@ inline constexpr uint32_t RADAR_HW_DEPTH = 200;
 void draw_radar_hw();
 // Where a world point's dot stands on the hardware radar.
 void radar_hw_point(int32_t x, int32_t y, int32_t* column, int32_t* row);
+
+// What the markers on the grass show, on either display: the ball's landing point while an aimed kick or
+// a bounce comes down (its marker's radius growing with the ball's height), whether the contest planner
+// sees a man reaching the ball in the air, the set-shot phases that show a human kicker's aim, and the
+// eighth of a turn an option's heading (256ths) points into.
+bool landing_marked();
+int32_t landing_marker_radius();
+bool contest_planned(match::MatchPlayer& player);
+bool set_shot_aim_phase(uint8_t phase);
+int32_t arrow_direction(int32_t heading);
+// The set-play spots of a team that has a human controller, in world units, at most `room` of them.
+inline constexpr int32_t SET_PLAY_SPOTS_MAX = 96;
+int32_t set_play_spots(int team, int32_t spots[][2], int32_t room);
 
 // Into the locked page: the markers on the grass and the carrier's option arrows.
 void draw_ground_markers(uint8_t* screen);

@@ -65,7 +65,7 @@ TEST_F(PlayerModels, EveryRowLoadsOnTheSkeletonWithLessDetailFurtherDown) {
             const int32_t count = triangles(model);
             EXPECT_LT(count, previous) << path;
             previous = count;
-            static constexpr int32_t low[3] = {600, 300, 100}, high[3] = {1100, 550, 250};
+            static constexpr int32_t low[3] = {600, 300, 100}, high[3] = {800, 400, 150};
             EXPECT_GE(count, low[level]) << path;
             EXPECT_LE(count, high[level]) << path;
             // Each band's two rings are limb vertices, so the pose carries it with both limbs.

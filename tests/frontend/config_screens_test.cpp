@@ -13,6 +13,7 @@
 #include "competition/competition.h"
 #include "competition/team_selection.h"
 #include "frontend/control_styles.h"
+#include "frontend/controller_screen.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
@@ -30,6 +31,7 @@
 #include "host/paths.h"
 #include "host/sound_device.h"
 #include "hwdisplay/match_scene.h"
+#include "hwdisplay/texture_table.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
@@ -105,6 +107,13 @@ protected:
         if (started) {
             EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
             release_front_end_graphics();
+            if (orb::app::switches.hardware_sprite_mode != 0) {
+                // The graphics went back in the form they were loaded in; the next test starts in software.
+                orb::app::switches.hardware_mode = 0;
+                orb::app::switches.hardware_sprite_mode = 0;
+                orb::hwdisplay::set_compressed_textures(0);
+                orb::hwdisplay::reset_texture_table();
+            }
             free_language_table();
             orb::gfx2d::reset_text_block_state();
             orb::gfx2d::reset_draw_list_state();
@@ -401,6 +410,39 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayRowFiveIsTheDetailTheMatchSceneReads) 
     EXPECT_EQ(orb::app::live_settings.word(so::MATCH_OPTION_1440), 2u);
     EXPECT_EQ(orb::app::live_settings.word(so::PITCH_LOGOS), 1u);
     EXPECT_EQ(orb::hwdisplay::current_scene_conditions().detail, 2u);
+}
+
+// On the hardware display the controller screen holds its badges' pages while it shows them and gives
+// them back when it ends: entering and leaving it, however often, leaves every texture's count as it was.
+TEST_F(ConfigScreens, OnTheHardwareDisplayTheControllerScreenGivesBackItsBadgePages) {
+    namespace hw = orb::hwdisplay;
+    hw::reset_texture_table();
+    orb::app::switches.hardware_mode = 1;
+    orb::app::switches.hardware_sprite_mode = 1;
+    hw::set_compressed_textures(1);
+    start();
+    orb::competition::match_settings.home_team = 3;
+    orb::competition::match_settings.away_team = 12;
+    const auto counts = [] {
+        std::vector<uint32_t> all(hw::TEXTURE_ROWS);
+        for (int32_t row = 0; row < hw::TEXTURE_ROWS; ++row)
+            all[static_cast<size_t>(row)] = hw::get_texture_reference_count(row);
+        return all;
+    };
+    const std::vector<uint32_t> before = counts();
+    for (int32_t visit = 0; visit < 3; ++visit) {
+        reset_controller_screen();
+        controller_screen.on_enter(&controller_screen);
+        const int32_t* held = controller_state.badge_textures;
+        ASSERT_GE(held[0], 0) << visit;
+        ASSERT_GE(held[1], 0) << visit;
+        const uint32_t taken = held[0] == held[1] ? 2u : 1u;
+        for (const int32_t page : {held[0], held[1]})
+            EXPECT_EQ(hw::get_texture_reference_count(page), before[static_cast<size_t>(page)] + taken)
+                << visit;
+        controller_screen.on_leave(&controller_screen);
+        EXPECT_EQ(counts(), before) << "after visit " << visit;
+    }
 }
 
 TEST_F(ConfigScreens, MatchOptionsKeepAFourMinuteQuarter) {

@@ -16,8 +16,8 @@
 #include "frontend/power_bars.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
-#include "gfx2d/packed_sprite.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/paths.h"
 #include "hwdisplay/match_scene.h"
@@ -399,7 +399,8 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
     orbtest::HwLayerProbe probe;
     hw::set_hw_projection(45.0f, 1.0f, 5000.0f);
     static constexpr const char* BARS[4] = {"3d display\\tcas\\barred.tfk", "3d display\\tcas\\barmulti.tfk",
-                                            "3d display\\tcas\\barblack.tfk", "3d display\\tcas\\barwhite.tfk"};
+                                            "3d display\\tcas\\barblack.tfk",
+                                            "3d display\\tcas\\barwhite.tfk"};
     hw::set_compressed_textures(1);
     for (int b = 0; b < 4; ++b) {
         hw::create_screen_object(hw::scene.bars[b], BARS[b], 4);
@@ -410,12 +411,16 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
     struct Case {
         int32_t style;
         int32_t percent;
-        int32_t base;
-        int32_t fill; // -1: no fill drawn
+        const char* base;
+        const char* fill; // null: no fill drawn
     };
-    // Bar objects: 0 red, 1 multi-coloured, 2 black, 3 white.
-    for (const Case c : {Case{0, 50, 2, 3}, Case{2, 25, 2, 0}, Case{3, 100, 2, 1}, Case{4, 50, 1, 0},
-                         Case{2, 0, 2, -1}}) {
+    // Each style draws its own pair: the plain colours over the black track, green under red, and the
+    // install screen's filled bar over its empty one.
+    for (const Case c : {Case{0, 50, "BARBLACK", "BARWHITE"}, Case{1, 75, "BARBLACK", "BARWHITE"},
+                         Case{2, 25, "BARBLACK", "BARRED"}, Case{3, 100, "BARBLACK", "BARGREEN"},
+                         Case{4, 50, "BARGREEN", "BARRED"}, Case{5, 40, "INSTALL2", "INSTALL1"},
+                         Case{2, 0, "BARBLACK", nullptr}}) {
+        ASSERT_TRUE(load_bar_style(c.style)) << c.style;
         A_CONTROL* bar = nullptr;
         create_control(CONTROL_BAR, &bar);
         control_data<A_SLIDER_CONTROL>(bar)->fields.bar_style = c.style;
@@ -425,10 +430,14 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
         free_control(&bar);
         EXPECT_TRUE(probe.draws.empty()) << "nothing is drawn before the frame's lists";
         orb::gfx2d::render_draw_lists();
-        ASSERT_EQ(probe.draws.size(), c.fill < 0 ? 1u : 2u) << c.style << " " << c.percent;
+        ASSERT_EQ(probe.draws.size(), c.fill == nullptr ? 1u : 2u) << c.style << " " << c.percent;
         for (size_t d = 0; d < probe.draws.size(); ++d) {
             const orbtest::HwLayerDraw& draw = probe.draws[d];
-            EXPECT_EQ(draw.texture, hw::scene.bars[d == 0 ? c.base : c.fill].texture) << c.style << " " << d;
+            const char* name = hw::texture_name(draw.texture);
+            ASSERT_NE(name, nullptr) << c.style << " " << d;
+            EXPECT_EQ(std::string(name),
+                      std::string("3d display\\textures\\") + (d == 0 ? c.base : c.fill) + ".TGA")
+                << c.style << " " << d;
             float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
             for (const host::TLVertex& v : draw.screen) {
                 left = std::min(left, v.sx), right = std::max(right, v.sx);
@@ -441,6 +450,13 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
             EXPECT_NEAR(bottom, 212, 1.0f) << c.style << " " << d;
         }
     }
+    // Freeing the styles lets go of everything they made: the green bar and the install bars go.
+    free_bar_styles();
+    for (const char* gone : {"BARGREEN", "INSTALL1", "INSTALL2"})
+        for (int32_t row = 0; row < hw::TEXTURE_ROWS; ++row) {
+            const char* name = hw::texture_name(row);
+            EXPECT_TRUE(name == nullptr || std::string(name).find(gone) == std::string::npos) << gone;
+        }
     // The style's textures are held while it is loaded and let go when the styles are freed.
     free_bar_styles();
     const uint32_t held = hw::get_texture_reference_count(hw::scene.bars[0].texture);

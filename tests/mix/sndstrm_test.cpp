@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -311,6 +312,34 @@ TEST_F(StreamRequests, AnEqualHeaderKeepsTheVoiceAndANewRateWaitsForThePacketsTo
     ASSERT_LT(at + 2000, out.size());
     EXPECT_EQ(out[at], 3000);
     EXPECT_EQ(out[at + 1998], 3999);
+}
+
+// The data stream's reader walks the tag and size words of every chunk in its ring under its own lock, from
+// its own thread: a chunk handed to the packet player keeps those words as they were read, and the packet
+// is given back to its stream all the same.
+TEST_F(StreamRequests, AHeldChunkKeepsTheDataStreamsWordsAndGoesBackToItsStream) {
+    const int32_t stream = own();
+    ASSERT_GE(request(stream, 0, pcm_request(22050, {400, 400, 400})), 0);
+    SoundStream* s = iSNDstreamof(stream);
+    const auto tags_in_ring = [&](uint32_t tag) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(memory.data());
+        int32_t found = 0;
+        for (size_t at = 0; at + 4 <= memory.size() * 8; ++at)
+            found += std::memcmp(bytes + at, &tag, 4) == 0 ? 1 : 0;
+        return found;
+    };
+    iSNDstreamsystemtask(0, 0); // the header starts the voice
+    ASSERT_GE(s->voice, 0);
+    iSNDstreamsystemtask(0, 0); // the packets
+    EXPECT_EQ(SNDPKTPLAY_framesoutstanding(s->player), 1200);
+    EXPECT_EQ(tags_in_ring(TAG_SCDL), 3); // all three held, none written over
+    orb::cmn::StreamTap* ds = data_stream(stream);
+    const uint32_t held = orb::cmn::STREAM_bufferusage(ds);
+    EXPECT_GT(held, 3u * 800);
+    play_for(200);
+    EXPECT_EQ(SNDPKTPLAY_framesoutstanding(s->player), 0);
+    EXPECT_EQ(orb::cmn::STREAM_bufferusage(ds), 0u); // every packet released to its own stream
+    EXPECT_EQ(tags_in_ring(TAG_SCDL), 0);
 }
 
 TEST_F(StreamRequests, APreBufferWaitsForItsBytesOrAStalledDataStream) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "assetgen/anim_check.h"
 #include "competition/team_database.h"
+#include "hwdisplay/match_scene.h"
 #include "motion_fixture.h"
 #include "players/frame_events.h"
 
@@ -396,6 +398,45 @@ TEST_F(AnimControl, ActionTablesMatchTheDataCheck) {
         ++checked;
     }
     EXPECT_EQ(checked, 15);
+}
+
+// On the 3D display the men come in three sizes, each its own model and scale: the contact points of each
+// size are sampled on that size's model, and the skeleton wears its own model again afterwards.
+TEST_F(AnimControl, ActionTablesTakeEachSizesModelOnTheHardwareDisplay) {
+    using namespace orb::hwdisplay;
+    orb::app::switches.hardware_mode = 1;
+    free_player_model();
+    load_player_model();
+    reload_table_models();
+    ModelInstance& skeleton = default_skeleton();
+    ModelData* own = skeleton.model;
+    build_action_anim_tables();
+    EXPECT_EQ(skeleton.model, own);
+    EXPECT_EQ(skeleton.model_scale, 1.0f);
+    for (uint32_t anim : {40u, 44u, 239u, 142u, 46u, 54u, 62u}) {
+        const ActionAnimPoint* entry = find_action_anim_point(anim);
+        ASSERT_NE(entry, nullptr) << anim;
+        const uint32_t time = anim_table[anim].contact_frame * KEY_TIME_PER_FRAME;
+        for (int size = 0; size < PLAYER_SIZES; ++size) {
+            const int32_t row = size * 3 + 1;
+            ModelInstance sized;
+            sized.model = scene.table_models[row];
+            bind_model_bones(sized);
+            sized.model_scale = model_table[row].scale;
+            int32_t point[3];
+            get_anim_point_position(&sized, point, nullptr, anim, time, entry->bone, 0);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(entry->point[size][i], std::lround(point[i] / 256.0)) << anim << " size " << size;
+        }
+        // A bigger man reaches higher.
+        if (anim != 142u) {
+            EXPECT_LT(entry->point[0][1], entry->point[1][1]) << anim;
+            EXPECT_LT(entry->point[1][1], entry->point[2][1]) << anim;
+        }
+    }
+    free_table_models();
+    orb::app::switches.hardware_mode = 0;
+    orbtest::load_motion_data();
 }
 
 } // namespace

@@ -199,14 +199,16 @@ ModelMesh finish(Builder& b) {
     return b.m;
 }
 
-// The detail of a level: sides round a limb, rings along it.
+// The detail of a level: sides round a limb, rings along it. About 800, 400 and 150 triangles a man;
+// ends hidden inside a neighbour (the shoulder in the trunk, the ankle in the boot) get no cap.
 struct Detail {
     int sides;
     int limb_rings;
     int trunk_sides;
     int head_rings;
+    int head_sides;
 };
-constexpr Detail DETAILS[3] = {{7, 3, 9, 5}, {5, 2, 6, 3}, {3, 1, 4, 3}};
+constexpr Detail DETAILS[3] = {{7, 3, 9, 5, 8}, {5, 2, 6, 3, 6}, {3, 1, 4, 2, 4}};
 
 enum HeadStyle { SHORT_HAIR, LONG_HAIR, CURLY_HAIR, BALD };
 
@@ -323,7 +325,10 @@ ModelData build_body(const Kind& kind) {
             std::vector<Ring> use = r;
             if (kind.level == 2)
                 use = {r[0], r[3]};
-            tube(b, use, d.trunk_sides, 0, rect, false, true);
+            else if (kind.level == 1)
+                use = {r[0], r[2], r[3]};
+            // Open below: only a camera under the ground would see between the legs.
+            tube(b, use, d.trunk_sides, 0, rect, false, false);
             break;
         }
         case orb::players::BONE_LFEMUR:
@@ -341,7 +346,7 @@ ModelData build_body(const Kind& kind) {
             wear_kit();
             rect = kind.umpire ? UMPIRE_SHIN : shin_strip(skin);
             const auto firsts =
-                tube(b, limb(-2, 42, 5.4f, 5.8f, 3.6f, 4.2f, rings + 1, 0.5f), n, 0, rect, false, true);
+                tube(b, limb(-2, 42, 5.4f, 5.8f, 3.6f, 4.2f, rings + 1, 0.5f), n, 0, rect, false, false);
             knee_bottom[side] = {firsts.front()};
             skin_table = !kind.umpire;
             break;
@@ -356,8 +361,12 @@ ModelData build_body(const Kind& kind) {
                                    {14, 4.6f, 2.8f, 0, 0.6f},
                                    {19, 2.6f, 1.8f, 0, 0.4f}};
             if (kind.level == 2)
+                r = {r[0], r[4]};
+            else if (kind.level == 1)
                 r = {r[0], r[2], r[4]};
-            tube(b, r, std::max(n - 2, 3), 1, rect, true, true);
+            else
+                r = {r[0], r[1], r[3], r[4]};
+            tube(b, r, std::max(n - 2, 3), 1, rect, kind.level < 2, kind.level < 2);
             break;
         }
         case orb::players::BONE_THORAX: {
@@ -367,7 +376,7 @@ ModelData build_body(const Kind& kind) {
                                    {24, 17.0f, 11.0f, 0, 0.5f, 0.45f}, {38, 19.0f, 11.5f, 0, 0.5f, 0.2f},
                                    {46, 17.0f, 10.0f, 0, 0, 0.06f},    {50, 8.0f, 6.0f, 0, 0, 0.0f}};
             if (kind.level == 2)
-                r = {r[0], r[2], r[3], r[5]};
+                r = {r[0], r[3]};
             else if (kind.level == 1)
                 r = {r[0], r[1], r[2], r[3], r[5]};
             // The trunk wraps the picture once, its back in the middle of it.
@@ -429,10 +438,13 @@ ModelData build_body(const Kind& kind) {
             const int k = d.head_rings;
             const bool long_hair = !kind.umpire && kind.head_style == LONG_HAIR;
             r.push_back({-5, 5.5f, 5.5f, 0, 0, 1.0f});
-            r.push_back({2, 6.0f, 6.0f, 0, 0, 0.85f});
+            if (kind.level == 0)
+                r.push_back({2, 6.0f, 6.0f, 0, 0, 0.85f});
             for (int i = 0; i < k; ++i) {
                 // Rings over a slightly long sphere from the jaw to the crown.
-                const float a = PI * (0.15f + 0.85f * static_cast<float>(i) / static_cast<float>(k - 1));
+                // Two rings make a rounded block: the cheeks and a flat crown.
+                const float a0 = k > 2 ? 0.15f : 0.45f, a1 = k > 2 ? 1.0f : 0.85f;
+                const float a = PI * (a0 + (a1 - a0) * static_cast<float>(i) / static_cast<float>(k - 1));
                 const float y = 13.0f - 11.0f * std::cos(a);
                 const float radius = std::max(9.0f * std::sin(a), 1.2f);
                 float v = 0.8f - 0.8f * static_cast<float>(i) / static_cast<float>(k - 1);
@@ -440,7 +452,7 @@ ModelData build_body(const Kind& kind) {
                 r.push_back({y, radius * 0.9f * (y > 12 ? hair : 1.0f), radius * (y > 12 ? hair : 1.0f), 0,
                              1.0f + (y > 14 ? -0.5f : 0.5f), v});
             }
-            tube(b, r, n + 2, 0, rect, false, true,
+            tube(b, r, d.head_sides, 0, rect, false, true,
                  !kind.umpire && kind.head_style == CURLY_HAIR ? curls : nullptr);
             if (!kind.umpire) {
                 const std::vector<float> base = b.m.texcoords;
@@ -475,7 +487,7 @@ ModelData build_body(const Kind& kind) {
         case orb::players::BONE_RHUMERUS: {
             rect = skin_column(0);
             const auto firsts =
-                tube(b, limb(3, 32, 5.2f, 5.4f, 4.0f, 4.2f, rings + 1), n, 0, rect, true, false);
+                tube(b, limb(3, 32, 5.2f, 5.4f, 4.0f, 4.2f, rings + 1), n, 0, rect, false, false);
             elbow_top[side] = {firsts.back()};
             skin_table = true;
             break;
@@ -484,7 +496,7 @@ ModelData build_body(const Kind& kind) {
         case orb::players::BONE_RRADIUS: {
             rect = skin_column(0);
             const auto firsts =
-                tube(b, limb(-1, 28, 4.0f, 4.2f, 2.6f, 3.0f, rings), n, 0, rect, false, false);
+                tube(b, limb(-1, 28, 4.0f, 4.2f, 2.6f, 3.0f, std::max(rings, 2)), n, 0, rect, false, false);
             elbow_bottom[side] = {firsts.front()};
             skin_table = true;
             break;
@@ -494,8 +506,10 @@ ModelData build_body(const Kind& kind) {
             rect = skin_column(0);
             std::vector<Ring> r = {{0, 2.6f, 3.0f}, {-5, 2.4f, 4.4f}, {-11, 1.8f, 3.8f}, {-14, 1.0f, 2.0f}};
             if (kind.level == 2)
+                r = {r[0], r[3]};
+            else
                 r = {r[0], r[1], r[3]};
-            tube(b, r, std::max(n - 2, 3), 0, rect, false, true);
+            tube(b, r, std::max(n - 2, 3), 0, rect, false, kind.level < 2);
             skin_table = true;
             break;
         }
@@ -503,7 +517,7 @@ ModelData build_body(const Kind& kind) {
             rect = BALL_RED;
             // The ball: long on z, pointed at both ends.
             std::vector<Ring> r;
-            const int k = d.head_rings - 1;
+            const int k = std::clamp(d.head_rings - 1, 2, 3);
             for (int i = 0; i <= k; ++i) {
                 const float f = static_cast<float>(i) / static_cast<float>(k);
                 const float radius = std::max(9.0f * std::sin(PI * f), 0.8f);

@@ -252,34 +252,74 @@ Picture ball_picture(uint32_t leather, uint32_t seam) {
 }
 
 // A bar's fill: its colour darkening toward the bottom edge, a light top edge.
-Picture bar_picture(uint32_t top, uint32_t bottom) {
+// The bars: a lit tube like the menus' rating bars, a highlight a third of the way down shading to the
+// dark colour at the foot, with a dark rim. `colours` gives the light and dark colours at a place along
+// the bar (0 at the left end, 1 at the right), so a bar can change colour along its length. A bar is
+// drawn cut at its value from the left, so the right end stays open.
+struct BarShade {
+    uint32_t light;
+    uint32_t dark;
+};
+template <typename Colours> Picture tube_bar(Colours colours) {
+    constexpr int W = 64, H = 16;
+    Picture p(W * H);
+    const auto channel = [](uint32_t c, int shift) { return static_cast<float>((c >> shift) & 0xFF); };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const BarShade shade = colours(static_cast<float>(x) / (W - 1));
+            const float t = static_cast<float>(y) / (H - 1);
+            const float glow = std::exp(-std::pow((t - 0.3f) * 4.0f, 2.0f)) * 0.35f;
+            const bool rim = y == 0 || y == H - 1 || x == 0;
+            uint32_t colour = 0;
+            for (const int shift : {16, 8, 0}) {
+                const float light = channel(shade.light, shift), dark = channel(shade.dark, shift);
+                float v = light + (dark - light) * t;
+                v = rim ? dark * 0.45f : v + (255.0f - v) * glow;
+                colour |= static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f) << shift;
+            }
+            p[static_cast<size_t>(y) * W + x] = argb(255, colour);
+        }
+    return p;
+}
+
+Picture bar_picture(uint32_t light, uint32_t dark) {
+    return tube_bar([=](float) { return BarShade{light, dark}; });
+}
+
+// The empty track under a bar: sunk into the panel, so the light falls on its lower edge.
+Picture track_bar() {
     constexpr int W = 64, H = 16;
     Picture p(W * H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const float t = static_cast<float>(y) / (H - 1);
-            const auto ch = [&](int shift) {
-                const float a = static_cast<float>((top >> shift) & 0xFF),
-                            b = static_cast<float>((bottom >> shift) & 0xFF);
-                return static_cast<uint32_t>(a + (b - a) * t + 0.5f) << shift;
-            };
-            p[static_cast<size_t>(y) * W + x] = argb(255, y == 0 ? 0xFFFFFF : (ch(16) | ch(8) | ch(0)));
+            uint32_t v = static_cast<uint32_t>(18.0f + 34.0f * t * t);
+            if (y == 0 || x == 0)
+                v = 4;
+            else if (y == H - 1)
+                v = 96;
+            p[static_cast<size_t>(y) * W + x] = argb(255, v << 16 | v << 8 | (v + v / 4));
         }
     return p;
 }
 
+// Red through amber to green along the bar, as a rating reads from poor to good.
 Picture multi_bar() {
-    constexpr int W = 64, H = 16;
-    Picture p(W * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            // Red through yellow to green along the bar.
-            const float t = static_cast<float>(x) / (W - 1);
-            const uint32_t r = static_cast<uint32_t>(t < 0.5f ? 230 : 230 * (1 - t) * 2);
-            const uint32_t g = static_cast<uint32_t>(t < 0.5f ? 200 * t * 2 : 200);
-            p[static_cast<size_t>(y) * W + x] = argb(255, r << 16 | g << 8 | 40);
-        }
-    return p;
+    return tube_bar([](float t) {
+        const auto mix = [](uint32_t a, uint32_t b, float f) {
+            uint32_t out = 0;
+            for (const int shift : {16, 8, 0}) {
+                const float x = static_cast<float>((a >> shift) & 0xFF),
+                            y = static_cast<float>((b >> shift) & 0xFF);
+                out |= static_cast<uint32_t>(x + (y - x) * f + 0.5f) << shift;
+            }
+            return out;
+        };
+        constexpr BarShade RED{0xF05A46, 0x961E1E}, AMBER{0xFAC846, 0xBE6E14}, GREEN{0x78DC64, 0x288232};
+        const BarShade from = t < 0.5f ? RED : AMBER, to = t < 0.5f ? AMBER : GREEN;
+        const float f = t < 0.5f ? t * 2.0f : t * 2.0f - 1.0f;
+        return BarShade{mix(from.light, to.light, f), mix(from.dark, to.dark, f)};
+    });
 }
 
 } // namespace
@@ -385,12 +425,15 @@ bool write_scene_objects(const std::string& root) {
         Picture picture;
     };
     const Flat flats[] = {
-        {"barred.tfk", "BARRED.TGA", bar_picture(0xF04040, 0x801010)},
+        // The colours of the menus' rating bars of the same names.
+        {"barred.tfk", "BARRED.TGA", bar_picture(0xF05A46, 0x961E1E)},
+        {"bargreen.tfk", "BARGREEN.TGA", bar_picture(0x78DC64, 0x288232)},
         {"barmulti.tfk", "BARMULTI.TGA", multi_bar()},
-        {"barblack.tfk", "BARBLACK.TGA", bar_picture(0x404040, 0x080808)},
-        {"barwhite.tfk", "BARWHITE.TGA", bar_picture(0xFFFFFF, 0xB0B0B0)},
-        {"install1.tfk", "INSTALL1.TGA", bar_picture(0x40A0F0, 0x104080)},
-        {"install2.tfk", "INSTALL2.TGA", bar_picture(0xF0F0F0, 0x808080)},
+        {"barblack.tfk", "BARBLACK.TGA", track_bar()},
+        {"barwhite.tfk", "BARWHITE.TGA", bar_picture(0xFFFFFF, 0xA8AEB8)},
+        // The install screen's: filled, and the empty bar beneath it.
+        {"install1.tfk", "INSTALL1.TGA", bar_picture(0x6EB4FA, 0x285AAA)},
+        {"install2.tfk", "INSTALL2.TGA", bar_picture(0x505A6E, 0x282E3C)},
     };
     for (const Flat& f : flats) {
         std::string name = f.texture;
