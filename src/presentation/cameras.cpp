@@ -620,9 +620,12 @@ void set_camera_goals(const int32_t target[3]) {
     cameras[6].alt_reference[0] = 9600;
     cameras[6].alt_reference[1] = cameras[6].alt_reference[2] = 0;
 
-    const bool type7_zoom_free = camera_output != &cameras[PLAYER_CAMERA] && camera_request_pending == 0;
+    // The player camera follows the play whenever no request owns it, also while it is the chosen type: left
+    // alone it would keep the last request's eye, zoom and aim, a close-up of an empty spot (after a goal
+    // umpire's signal, of the stands behind the goal) until the next request comes.
+    const bool type7_free = camera_request_pending == 0;
     const auto zoom7 = [&](double fov) {
-        if (type7_zoom_free)
+        if (type7_free)
             cameras[PLAYER_CAMERA].fov_goal = fov;
     };
     CameraState& overhead = cameras[3];
@@ -697,7 +700,7 @@ void set_camera_goals(const int32_t target[3]) {
             last_camera_phase = phase;
         }
     }
-    if (camera_output != &cameras[PLAYER_CAMERA] && camera_request_pending == 0) {
+    if (type7_free) {
         point_camera_at(cameras[PLAYER_CAMERA], tx, th, tz);
         cameras[PLAYER_CAMERA].look_reference[0] = 0;
         cameras[PLAYER_CAMERA].look_reference[1] = 800;

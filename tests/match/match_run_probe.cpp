@@ -49,6 +49,7 @@
 #include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/team_ai_phases.h"
+#include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "scripted_run.h"
 #include "support/png.h"
@@ -62,6 +63,7 @@ using namespace orb::match;
 namespace {
 
 using orbtest::HumanScene;
+void trace_camera(int32_t t);
 using orbtest::kick_long;
 using orbtest::stand_under_ball;
 
@@ -348,6 +350,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
         orbtest::human_tick(match, tick);
         if (match_state.phase != phase)
             std::printf("%d phase %d %d\n", tick, phase, match_state.phase);
+        if (std::getenv("PROBE_CAMERA") != nullptr)
+            trace_camera(tick);
         if (match_state.roles.ball_carrier != carrier) {
             carrier = match_state.roles.ball_carrier;
             const MatchPlayer* c = player_at(carrier);
@@ -435,6 +439,46 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
                 match_state.teams[0].kicks, match_state.teams[0].handballs, match_state.teams[0].tackles,
                 match_state.teams[0].score, match_state.teams[1].score, orbtest::match_checksum());
     return 0;
+}
+
+// Where the middle of the view meets the ground, in field units; false when it looks at or above the horizon.
+bool view_ground_point(int32_t& gx, int32_t& gy) {
+    namespace p = orb::presentation;
+    const double pitch = p::camera_pitch * 2 * 3.141592653589793 / 16384;
+    const double yaw = p::camera_yaw * 2 * 3.141592653589793 / 16384;
+    if (std::sin(pitch) <= 0.01 || std::cos(pitch) <= 0)
+        return false;
+    const double d = p::camera_height / std::tan(pitch);
+    gx = static_cast<int32_t>((p::camera_x + std::sin(yaw) * d) / p::CAMERA_UNITS_PER_WORLD_UNIT);
+    gy = static_cast<int32_t>((p::camera_z + std::cos(yaw) * d) / p::CAMERA_UNITS_PER_WORLD_UNIT);
+    return true;
+}
+void trace_camera(int32_t t) {
+    namespace p = orb::presentation;
+    int32_t gx = 0, gy = 0;
+    const bool down = view_ground_point(gx, gy);
+    const bool in =
+        down && inside_field(clamp16(gx), clamp16(gy)) != 0 && std::abs(gx) < 32000 && std::abs(gy) < 32000;
+    // The ball's bearing and elevation off the middle of the view, in degrees.
+    const double bx = whole(match_state.ball.x) * p::CAMERA_UNITS_PER_WORLD_UNIT - p::camera_x;
+    const double bz = whole(match_state.ball.y) * p::CAMERA_UNITS_PER_WORLD_UNIT - p::camera_z;
+    const double bh = whole(match_state.ball.z) * p::CAMERA_UNITS_PER_WORLD_UNIT - p::camera_height;
+    double off = std::atan2(bx, bz) * 180 / 3.141592653589793 - p::camera_yaw * 360.0 / 16384;
+    while (off > 180)
+        off -= 360;
+    while (off < -180)
+        off += 360;
+    const double down_deg =
+        -std::atan2(bh, std::hypot(bx, bz)) * 180 / 3.141592653589793 - p::camera_pitch * 360.0 / 16384;
+    std::printf(
+        "cam t%d phase %d type %d out %d req %u cd %d eye %d,%d,%d yaw %d pitch %d fov %.0f view %s %d,%d "
+        "ball %d,%d,%d off %.0f %.0f %s\n",
+        t, match_state.phase, p::camera_type, static_cast<int>(p::camera_output - p::cameras),
+        p::camera_request_pending, match_state.globals.stoppage_countdown, p::camera_x, p::camera_height,
+        p::camera_z, p::camera_yaw, p::camera_pitch, p::field_of_view, in ? "in" : (down ? "OUT" : "UP"), gx,
+        gy, whole(match_state.ball.x), whole(match_state.ball.y), whole(match_state.ball.z), off, down_deg,
+        std::abs(off) > p::field_of_view * 0.67 || std::abs(down_deg) > p::field_of_view * 0.5 ? "LOST"
+                                                                                               : "seen");
 }
 
 // Where the match stands: the officials, the ball and its roles, and every man not yet where he was sent.
@@ -583,6 +627,8 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
         }
         if (std::getenv("PROBE_PASSAGE") != nullptr)
             trace_passage(t, last_disposals, last_handballs, last_carrier);
+        if (std::getenv("PROBE_CAMERA") != nullptr)
+            trace_camera(t);
         // A phase that holds the match this long has stuck it.
         return stay <= 3720 * 4;
     });

@@ -527,3 +527,56 @@ TEST_F(CameraRequests, AMatchKeepsTheViewFiniteAndInRange) {
 }
 
 } // namespace
+
+namespace {
+
+// The ball's bearing off the middle of the view and its angle below it, in 16384ths of a turn.
+void ball_in_view(int32_t& across, int32_t& down) {
+    const match::MatchBall& ball = match::match_state.ball;
+    const double dx = (ball.x >> 16) * CAMERA_UNITS_PER_WORLD_UNIT - camera_x;
+    const double dz = (ball.y >> 16) * CAMERA_UNITS_PER_WORLD_UNIT - camera_z;
+    const double dh = (ball.z >> 16) * CAMERA_UNITS_PER_WORLD_UNIT - camera_height;
+    const double steps = 16384 / (2 * 3.141592653589793);
+    across = static_cast<int32_t>(std::remainder(std::atan2(dx, dz) * steps - camera_yaw, 16384.0));
+    down = static_cast<int32_t>(std::atan2(-dh, std::hypot(dx, dz)) * steps - camera_pitch);
+}
+
+} // namespace
+
+// The player camera chosen (as every quarter after the first starts with it): once an official's close-up
+// ends, the view turns back to the ball and opens its zoom, whichever end the official stood at.
+TEST_F(CameraRequests, ThePlayerCameraChosenComesBackToTheBallAfterARequest) {
+    struct Case {
+        int official;
+        int32_t official_x;
+        int32_t ball_x;
+        int32_t ball_y;
+    };
+    const Case cases[] = {{4, 26098, 0, 3000}, {3, -26098, -12000, -6000}, {4, 26098, 20000, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.official);
+        init_cameras();
+        camera_type = 7;
+        match::match_state.phase = 58;
+        match::MatchPlayer& umpire = match::official(c.official);
+        umpire.x = static_cast<int16_t>(c.official_x);
+        umpire.y = 0;
+        ball_at(c.ball_x, 0, c.ball_y);
+        request_player_camera(match::ref_of(umpire), 620000);
+        ASSERT_EQ(camera_request_pending, 1u);
+        for (int tick = 0; tick < 30; ++tick)
+            update_camera();
+        // The umpire's return to his post ends the close-up.
+        countdown() = 0;
+        for (int tick = 0; tick < 240; ++tick)
+            update_camera();
+        EXPECT_EQ(camera_request_pending, 0u);
+        int32_t across = 0;
+        int32_t down = 0;
+        ball_in_view(across, down);
+        const int32_t half_view = static_cast<int32_t>(field_of_view / 2 * 16384 / 360);
+        EXPECT_LT(std::abs(across), half_view) << "yaw " << camera_yaw << " fov " << field_of_view;
+        EXPECT_LT(std::abs(down), half_view) << "pitch " << camera_pitch;
+        EXPECT_GE(field_of_view, 25.0);
+    }
+}

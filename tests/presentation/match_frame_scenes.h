@@ -339,6 +339,27 @@ inline bool scene_replay(ScriptedMatch& match) {
     return p::replay_viewing != 0 && p::vcr_mode == p::VCR_PLAY;
 }
 
+// The player camera chosen, as every quarter after the first starts: the goal umpire's close-up at the +x
+// end has ended, and the view has had four seconds to come back to the bounce.
+inline bool scene_after_closeup(ScriptedMatch& match) {
+    namespace p = orb::presentation;
+    using namespace orb::match;
+    if (!scene_bounce(match))
+        return false;
+    p::camera_type = 7;
+    MatchPlayer& umpire = official(4);
+    umpire.x = 26098;
+    umpire.y = 0;
+    match_state.globals.stoppage_countdown = 0;
+    p::request_player_camera(ref_of(umpire), 620000);
+    for (int tick = 0; tick < 30; ++tick)
+        p::update_camera();
+    match_state.globals.stoppage_countdown = 0;
+    for (int tick = 0; tick < 250; ++tick)
+        p::update_camera();
+    return p::camera_request_pending == 0;
+}
+
 // The human's own man in play, driven by timed keys from the first open play: the scene sets up, plays the
 // keys until the team's count of the act goes up and then `after` ticks more, so the frame catches it.
 struct HumanAct {
@@ -427,6 +448,7 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"setshot", scene_setshot},
         {"timeon", scene_timeon},
         {"replay", scene_replay},
+        {"after_closeup", scene_after_closeup},
         {"human_kick", scene_human_kick},
         {"human_handball", scene_human_handball},
         {"human_tackle", scene_human_tackle},
