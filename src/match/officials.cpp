@@ -933,8 +933,11 @@ void set_official_state(int official_index, uint8_t state) {
 void release_official_camera() {
     int32_t& countdown = match_state.globals.stoppage_countdown;
     // The timed views last seconds; only a goal umpire's view leaves a countdown this long.
-    if (countdown > GOAL_CAMERA / 2 && countdown <= GOAL_CAMERA)
-        countdown = 0;
+    if (countdown <= GOAL_CAMERA / 2 || countdown > GOAL_CAMERA)
+        return;
+    countdown = 0;
+    // His request ends now, so a view asked for next starts at once instead of queueing behind it.
+    presentation::update_camera_request();
 }
 
 void reset_officials() {
