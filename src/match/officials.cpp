@@ -930,6 +930,16 @@ void set_official_state(int official_index, uint8_t state) {
     run_state_handlers();
 }
 
+void release_official_camera() {
+    int32_t& countdown = match_state.globals.stoppage_countdown;
+    // The timed views last seconds; only a goal umpire's view leaves a countdown this long.
+    if (countdown <= GOAL_CAMERA / 2 || countdown > GOAL_CAMERA)
+        return;
+    countdown = 0;
+    // His request ends now, so a view asked for next starts at once instead of queueing behind it.
+    presentation::update_camera_request();
+}
+
 void reset_officials() {
     for (int i = 0; i < OFFICIAL_COUNT; ++i) {
         MatchPlayer& o = umpire(i);

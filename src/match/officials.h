@@ -16,6 +16,9 @@ void update_officials();
 void set_official_state(int official_index, uint8_t state);
 // The officials' restart reset of open play.
 void reset_officials();
+// Lets go of a camera a goal umpire holds on his signals: his walk back to the post would end it, and once
+// play moves on without that walk nothing else would, holding the end of the period and the carriers.
+void release_official_camera();
 // The boundary umpire (1 or 2) nearer the mark point.
 int nearer_boundary_umpire();
 // Turns an official toward the point he watches: the mark for the field and goal umpires, the field umpire

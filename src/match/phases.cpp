@@ -148,6 +148,7 @@ void enter_open_play() {
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PAUSED) | CLOCK_LIVE;
     presentation::stop_kick_power();
     reset_officials();
+    release_official_camera();
     const uint8_t previous = match_state.previous_phase;
     if ((previous == PHASE_MARK || previous == PHASE_MARK_MOVES_OFF) && phases.play_on != 0)
         set_official_state(FIELD_UMPIRE, 20);

@@ -205,6 +205,8 @@ void hand_over_designation(const MatchPlayer& leaving) {
 }
 
 void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
+    // The siren waits for a view that runs out, not for one held for an official's signals.
+    release_official_camera();
     if ((caption_test && caption_showing()) || presentation::commentary_is_speaking() != 0 ||
         match_state.globals.stoppage_countdown != 0)
         return;

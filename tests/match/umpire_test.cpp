@@ -531,6 +531,37 @@ TEST_F(ScriptedSequences, PeriodEnds) {
     }
 }
 
+TEST_F(ScriptedSequences, AGoalUmpiresViewEndsWithHisStoppage) {
+    // A goal umpire signalling a behind holds the camera until his walk back to the post. When the kick-in
+    // is taken before that walk, nothing else lets the view go: the carriers would wait on it for the rest
+    // of the quarter and the final siren for ever.
+    struct Case {
+        const char* name;
+        bool through_restart; // play resumes by the restart, else the officials are reset with the view held
+    };
+    const Case cases[] = {{"play resumes", true}, {"held at the siren", false}};
+    for (const Case& c : cases) {
+        SetUp();
+        to_open_play();
+        set_official_state(GOAL_UMPIRE_END_1, 9);
+        match.run(3);
+        ASSERT_GT(match_state.globals.stoppage_countdown, 100000) << c.name << ": the goal umpire holds the view";
+        if (c.through_restart) {
+            set_match_phase(PHASE_KICKIN_WALK_BACK);
+            set_match_phase(PHASE_OPEN_PLAY);
+            EXPECT_EQ(match_state.globals.stoppage_countdown, 0) << c.name;
+        } else {
+            reset_officials();
+        }
+        match.changes();
+        match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 8;
+        match_state.clock.clock = 1;
+        ASSERT_TRUE(match.run_until(PHASE_STOPPING_CODE_0, 3000)) << c.name << ": " << match.changes();
+        match.run(1000);
+        EXPECT_NE(match_state.clock.flags & CLOCK_END_FADE, 0u) << c.name;
+    }
+}
+
 TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     to_open_play();
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 8;
