@@ -533,11 +533,13 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         {3, false, -20978, 63, 42, -20978 + 8960, 0, 0},
         {5, false, -20978, 67, 42, 0, 0, 0},
         {7, false, -20978, 73, 0, 0, 0, 0},
-        {0, true, -20978, 71, 43, 0, 8960, 64},
-        // The key player 11080 away, beyond a kicking rating of 0's range of 8960.
-        {2, true, -29000, 61, 43, 0, 8960, 64},
-        {2, true, -20978, 61, 43, 0, 3058, 64},
-        {9, true, -20978, PHASE_KICKIN_WALK_BACK, 43, 0, 0, 0},
+        // A human side's kicker stands with the ball in the square (x -22258 to the goal line).
+        {0, true, -23000, 71, 43, 0, 8960, 64},
+        {2, true, -23000, 61, 43, 0, 5080, 64},
+        {9, true, -23000, PHASE_KICKIN_WALK_BACK, 43, 0, 0, 0},
+        // Its confirmed play waits while he is behind the goal line or out in front of the square.
+        {2, true, -29000, PHASE_KICKIN, 0, 0, 0, 0},
+        {2, true, -20978, PHASE_KICKIN, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "plan " << c.plan << (c.human ? " human" : " computer"));
@@ -550,6 +552,8 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         // A human side's kicker is in a controller's hands, which opens his kick meter.
         kicker.controller = c.human ? 1 : 0;
         match_state.roles.set_kicker = ref_of(kicker);
+        set_ball_carrier(&kicker);
+        kicker.arrived = 1;
         match_state.mark.side_awarded = 2;
         match_state.mark.side_penalised = 1;
         if (c.plan < KICKOUT_KINDS)
