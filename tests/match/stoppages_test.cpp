@@ -174,6 +174,32 @@ TEST_F(StoppageChecks, Readiness) {
     team_player(0, 3).busy = 1;
     EXPECT_EQ(phase_players_ready(10), 1) << "a busy player counts";
     team_player(0, 3).busy = 0;
+    // The man lying injured is not waited for: he never reaches his place until he is helped off.
+    // Once he walks off, or when he is not the one down, he is waited for as anyone else.
+    struct Injury {
+        const char* name;
+        uint32_t injured;
+        bool down;
+        uint32_t leaving;
+        int ready;
+    };
+    const Injury injuries[] = {
+        {"lying injured", 1, true, 0, 1},
+        {"walking off injured", 1, true, 1, 0},
+        {"injured earlier, up again", 1, false, 0, 0},
+        {"not injured", 0, false, 0, 0},
+    };
+    for (const Injury& c : injuries) {
+        MatchPlayer& man = team_player(0, 3);
+        man.injured = c.injured;
+        man.leaving = c.leaving;
+        match_state.events.injured_player = c.down ? ref_of(man) : NO_PLAYER;
+        for (const uint8_t phase : {uint8_t{10}, uint8_t{19}})
+            EXPECT_EQ(phase_players_ready(phase), c.ready) << c.name << ", phase " << int{phase};
+    }
+    team_player(0, 3).injured = 0;
+    team_player(0, 3).leaving = 0;
+    match_state.events.injured_player = NO_PLAYER;
     team_player(0, 3).controller = 1;
     match_state.teams[0].controller_count = 1;
     EXPECT_EQ(phase_players_ready(30), 1) << "a human's player is not waited for";
