@@ -68,27 +68,28 @@ uint8_t angle_to_exact(int32_t dx, int32_t dy) {
 }
 
 // The tangents at which the rounded bearing within an octant steps up, tan((k + 0.5) steps) for k = 0..31
-// (a step is 1/128 of a half turn), with -1 and 2 at either end beyond any quotient of 0..1.
-const std::array<double, 34> octant_steps = [] {
-    std::array<double, 34> t{};
-    t[0] = -1.0;
+// (a step is 1/128 of a half turn), in 1/2^31 units; the last entry, 2, lies beyond any quotient of 0..1.
+constexpr int TANGENT_SHIFT = 31;
+const std::array<uint64_t, 33> octant_steps = [] {
+    std::array<uint64_t, 33> t{};
     for (int k = 0; k < 32; ++k)
-        t[static_cast<size_t>(k) + 1] = std::tan((k + 0.5) * std::numbers::pi / 128.0);
-    t[33] = 2.0;
+        t[static_cast<size_t>(k)] = static_cast<uint64_t>(
+            std::nearbyint(std::ldexp(std::tan((k + 0.5) * std::numbers::pi / 128.0), TANGENT_SHIFT)));
+    t[32] = uint64_t{2} << TANGENT_SHIFT;
     return t;
 }();
 
 // Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
-// are more than a bucket apart, so at most one more lies within a bucket.
-constexpr int32_t QUOTIENT_BUCKETS = 1024;
-const std::array<uint8_t, QUOTIENT_BUCKETS + 1> steps_below_bucket = [] {
-    std::array<uint8_t, QUOTIENT_BUCKETS + 1> below{};
-    for (int32_t i = 0; i <= QUOTIENT_BUCKETS; ++i) {
-        const double start = static_cast<double>(i) / QUOTIENT_BUCKETS;
+// are more than a bucket apart, so at most one more lies within a bucket, and none lies closer than 1/40000
+// below a bucket's start, far wider than any doubt the comparison below can leave.
+constexpr int BUCKET_SHIFT = 10;
+const std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> steps_below_bucket = [] {
+    std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> below{};
+    for (uint64_t i = 0; i < below.size(); ++i) {
         uint8_t n = 0;
-        for (int k = 1; k <= 32; ++k)
-            n = static_cast<uint8_t>(n + (octant_steps[static_cast<size_t>(k)] < start ? 1 : 0));
-        below[static_cast<size_t>(i)] = n;
+        for (int k = 0; k < 32; ++k)
+            n = static_cast<uint8_t>(n + ((octant_steps[static_cast<size_t>(k)] >> (TANGENT_SHIFT - BUCKET_SHIFT)) < i));
+        below[i] = n;
     }
     return below;
 }();
@@ -96,31 +97,26 @@ const std::array<uint8_t, QUOTIENT_BUCKETS + 1> steps_below_bucket = [] {
 } // namespace
 
 uint8_t angle_to(int32_t dx, int32_t dy) {
-    if (dx == 0 && dy == 0)
-        return 0;
-    const double ax = std::abs(static_cast<double>(dx));
-    const double ay = std::abs(static_cast<double>(dy));
+    const uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
+    const uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
     const bool steep = ax > ay;
-    const double r = steep ? ay / ax : ax / ay;
-    // Scaling by a power of two is exact, so the bucket's start is at or below r and its end above.
-    const auto bucket = static_cast<size_t>(r * QUOTIENT_BUCKETS);
-    const size_t c = steps_below_bucket[bucket];
-    const double low = octant_steps[c];
-    const double high = octant_steps[c + 1];
-    // Near a step the quotient's rounding could fall the other way from the library's: ask the library.
-    constexpr double MARGIN = 1e-12;
-    if (std::abs(r - low) < MARGIN || std::abs(r - high) < MARGIN)
+    const uint64_t lo = steep ? ay : ax;
+    const uint64_t hi = steep ? ax : ay;
+    if (hi == 0)
+        return 0;
+    // The bucket of lo / hi, then whether the one step tangent that may lie inside it is below the quotient.
+    const uint64_t bucket = hi < (uint64_t{1} << 21) ? static_cast<uint32_t>(lo << BUCKET_SHIFT) / static_cast<uint32_t>(hi)
+                                                      : (lo << BUCKET_SHIFT) / hi;
+    const uint32_t c = steps_below_bucket[bucket];
+    // Both products stay below 2^63. The tangent's rounding moves the second by at most hi / 2; a quotient
+    // that close to a step goes to the library, whose own rounding decides there.
+    const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
+    if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi)
         return angle_to_exact(dx, dy);
-    const int32_t below = static_cast<int32_t>(c) + (high < r ? 1 : 0);
+    const int32_t below = static_cast<int32_t>(c) + (d > 0 ? 1 : 0);
     const int32_t n = steep ? 64 - below : below;
-    int32_t steps = n;
-    if (dx >= 0 && dy < 0)
-        steps = 128 - n;
-    else if (dx < 0 && dy < 0)
-        steps = n - 128;
-    else if (dx < 0)
-        steps = -n;
-    return static_cast<uint8_t>(steps & 0xFF);
+    const int32_t m = dy < 0 ? 128 - n : n;
+    return static_cast<uint8_t>(dx < 0 ? -m : m);
 }
 
 int32_t hypot_int(int32_t x, int32_t y) {

@@ -294,10 +294,17 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
             std::find(road.begin(), road.end(), "competition round screen type 4 round 2 Round 2");
         round_two != road.end())
         road.erase(round_two + 1, road.end());
+    // Where a match that never reached its siren stood: its last phases.
+    const std::vector<std::string> phases = matching(first.trace, "match phase ");
+    std::string last_phases;
+    for (size_t i = phases.size() > 12 ? phases.size() - 12 : 0; i < phases.size(); ++i)
+        last_phases += phases[i] + "\n";
     EXPECT_EQ(road, (std::vector<std::string>{"launch_match", "in-game menu paused", "screen results",
                                               "in-game menu debrief", "round results ", "findings medical",
                                               "findings tribunal", "screen ladder",
-                                              "competition round screen type 4 round 2 Round 2"}));
+                                              "competition round screen type 4 round 2 Round 2"}))
+        << "the match's last phases:\n"
+        << last_phases;
     // Club 0's match (0 v 1, the seventh of round 1) was played on the display and booked.
     const std::vector<std::string> results = matching(first.trace, "round results ");
     ASSERT_EQ(results.size(), 1u);

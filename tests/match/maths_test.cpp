@@ -139,6 +139,23 @@ TEST_F(MatchMaths, AngleToAndDifference) {
             mismatches +=
                 (angle_to(big, other) != library(big, other)) + (angle_to(other, big) != library(other, big));
     EXPECT_EQ(mismatches, 0);
+    // Every vector of a small box, all signs; then for every longer side up to twice the ground's length,
+    // the shorter sides on either side of each step's tangent, the only places a bearing can change.
+    for (int32_t dx = -300; dx <= 300; ++dx)
+        for (int32_t dy = -300; dy <= 300; ++dy)
+            mismatches += angle_to(dx, dy) != library(dx, dy) ? 1 : 0;
+    for (int32_t hi = 1; hi <= 100000; ++hi) {
+        for (int k = 0; k < 32; ++k) {
+            const auto edge = static_cast<int32_t>(std::floor(std::tan((k + 0.5) * M_PI / 128) * hi));
+            for (int32_t lo = edge; lo <= edge + 1; ++lo) {
+                const int32_t sx = (hi & 1) ? -1 : 1;
+                const int32_t sy = (hi & 2) ? -1 : 1;
+                mismatches += (angle_to(sx * lo, sy * hi) != library(sx * lo, sy * hi)) +
+                              (angle_to(sx * hi, sy * lo) != library(sx * hi, sy * lo));
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 
     struct Turn {
         uint8_t a, b;
