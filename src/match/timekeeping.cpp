@@ -489,6 +489,13 @@ void kickin_set_up() {
     // The plan table waits for the team AI to have chosen a plan.
     if (team.plan.ready == 0)
         return;
+    // A human side may confirm its set play before its kicker has fetched the ball: the play waits until
+    // he stands with it in the square, as a computer side's choice does. Launched earlier, the kicker
+    // walked to his spot without it and the ball lay where it went out until the kick's time ran out.
+    if (team_is_human(team) &&
+        (kicker == nullptr || match_state.roles.ball_carrier != match_state.roles.set_kicker ||
+         kicker->arrived == 0 || !players::in_kickin_square(*kicker) || player_speed(*kicker) != 0))
+        return;
     presentation::set_camera_look_point(mark.side_awarded == 1 ? 27122 : -27122, 4352, 0, 5000, 5000, 5000);
     for (MatchTeam& each : match_state.teams)
         each.plan.launched = 0;

@@ -709,6 +709,10 @@ int kickin_plan_ready() {
 }
 
 namespace {
+bool lies_injured(const MatchPlayer& p) {
+    return p.injured != 0 && p.leaving == 0 && match_state.events.injured_player == ref_of(p);
+}
+
 // A marker counts as in place beside his man; far from him he is still on his way.
 bool near_his_man(const MatchPlayer& p) {
     const MatchPlayer* target = player_at(p.target_player);
@@ -729,6 +733,10 @@ int phase_players_ready(uint8_t phase) {
         if (p == nullptr || p->off_field != 0)
             continue;
         if (p->busy != 0 && p->arrived == 0) {
+            ++count;
+        } else if (lies_injured(*p)) {
+            // The injured man stays down where he fell until he is helped off: waiting for him to
+            // reach his place would hold the restart for ever.
             ++count;
         } else if (p->arrived != 0) {
             ++count;

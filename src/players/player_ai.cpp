@@ -576,6 +576,19 @@ void player_ai_step(MatchPlayer& p) {
             break;
         match_state.ai.last_action = 49;
         start_kick(p);
+        // A human's kick-in from his kick meter moves the set play on to its kick phase, as a computer
+        // kicker's kick does: nothing else launches a human side's play, and left in the waiting phase
+        // the ball kicked in flew on with no phase to end the play.
+        // The ball's point is still where he took it, often behind the goal line: it is brought to
+        // his hands first, or the kick phase's boundary check would pay the ball out before it left them.
+        if (match_state.umpire.human_kicker != 0 && match::ref_of(p) == match_state.roles.set_kicker &&
+            match_state.phase >= 59 && match_state.phase <= 71 && match_state.phase % 2 == 1) {
+            match::MatchBall& ball = match_state.ball;
+            ball.x = match::from_whole(p.x);
+            ball.y = match::from_whole(p.y);
+            ball.flags &= static_cast<uint16_t>(~(0x04 | 0x08 | 0x40 | 0x80)); // over a line
+            match::set_match_phase(static_cast<uint8_t>(match_state.phase + 1));
+        }
         break;
     case 19:
         set_player_anim(p, ANIM_CHARGE_DOWN, 0, 1.0);

@@ -254,7 +254,7 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
 #endif
     constexpr int BUTTON_1 = 44;
     constexpr int LEFT = 203;
-    constexpr int ROUND_TWO_SHOWN_BY = 905000;
+    constexpr int ROUND_TWO_SHOWN_BY = 1100000;
     Script s;
     s.click(180, 458);       // the title's Menus
     s.click(320, 178);       // Play

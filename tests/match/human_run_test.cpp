@@ -340,7 +340,8 @@ TEST(HumanRun, PaidAFreeKickAwayFromTheBallHisManFetchesItAndTheKickMeterOpens) 
     // the keys. He walks to the ball, picks it up, and the kicker-ready phase opens his kick meter well
     // inside the run (a held-up kicker would stand where he was paid it until a button moved the
     // controller off him).
-    const HumanRunOutput run = run_human("6000 key 46 down\n6150 key 46 up\n", "7", {"-9000", "0", "freeaway"});
+    const HumanRunOutput run =
+        run_human("6000 key 46 down\n6150 key 46 up\n", "7", {"-9000", "0", "freeaway"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     int fetched = -1;
     int ready = -1;
@@ -355,6 +356,42 @@ TEST(HumanRun, PaidAFreeKickAwayFromTheBallHisManFetchesItAndTheKickMeterOpens) 
     EXPECT_LT(fetched, 62 * 4) << run.out;
     EXPECT_GT(ready, fetched) << run.out;
     EXPECT_TRUE(has(run, std::to_string(ready) + " kick meter on for 0:0\n")) << run.out;
+}
+
+TEST(HumanRun, AfterABehindTheKickInWaitsForItsManToHoldTheBall) {
+    // The computer kicks a behind at the goal the human's side defends; its kick-in man fetches the ball
+    // from behind the line. The human confirms the set play before he has it, or after; the play starts
+    // only once he holds it, his kick meter opens, and one press later the kick is away, with no free kick
+    // for time (confirmed early, the play once started with the ball lying behind the goal).
+    for (const int confirm : {3300, 6000, 10000}) {
+        const std::string script = std::to_string(confirm) + " key 44 down\n" +
+                                   std::to_string(confirm + 150) +
+                                   " key 44 up\n12500 key 44 down\n12650 key 44 up\n16000 key 46 down\n"
+                                   "16150 key 46 up\n";
+        const HumanRunOutput run = run_human(script, "7", {"20000", "0", "behind"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        ASSERT_TRUE(has(run, " phase 36 58\n")) << run.out;
+        int fetched = -1;
+        int launched = -1;
+        std::string taker;
+        for (const std::string& line : lines_of(run.out)) {
+            const auto [tick, what] = split_tick(line);
+            if (what.rfind("carrier 0:", 0) == 0 && fetched < 0) {
+                fetched = tick;
+                taker = what.substr(8, what.find(" at ") - 8);
+            }
+            if (what.rfind("phase 58 ", 0) == 0 && launched < 0)
+                launched = tick;
+        }
+        ASSERT_GE(fetched, 0) << confirm << "\n" << run.out;
+        EXPECT_GE(launched, std::max(fetched, confirm * 62 / 1000)) << confirm << "\n" << run.out;
+        EXPECT_TRUE(has(run, std::to_string(launched) + " kick meter on for " + taker + "\n")) << run.out;
+        EXPECT_TRUE(has(run, " kick by team 0\n")) << confirm << "\n" << run.out;
+        // His kick ends the first plan's waiting phase, 71, for its kick phase: a play left waiting
+        // there never came back to open play.
+        EXPECT_TRUE(has(run, " phase 71 72\n")) << confirm << "\n" << run.out;
+        EXPECT_FALSE(has(run, " 49\n")) << confirm << "\n" << run.out;
+    }
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

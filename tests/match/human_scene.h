@@ -31,8 +31,9 @@ namespace orbtest {
 
 // How the human's scene starts when the run gives a point: his man has the ball there, or the opponent
 // nearest it does, or a team-mate there kicks long to him, or his man is paid a free kick there (or,
-// away, 2000 from the opponent who has the ball there).
-enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot, free_kick_away };
+// away, 2000 from the opponent who has the ball there), or the opponent nearest it kicks a behind at the
+// goal the human's side defends.
+enum class HumanScene { own_ball, opponent_ball, high_kick, free_kick, set_shot, free_kick_away, behind };
 
 // The carrier kicks 9000 units towards the goal he attacks, a plain kick: an aimed one lifts the kicked flag
 // in flight, and with it the mark.
@@ -114,7 +115,8 @@ inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInp
     set_ball_carrier(nullptr);
     own.controller = static_cast<ControllerRef>(play.keyboard + 1);
     MatchPlayer* holder = &own;
-    if (scene == HumanScene::opponent_ball || scene == HumanScene::free_kick_away) {
+    if (scene == HumanScene::opponent_ball || scene == HumanScene::free_kick_away ||
+        scene == HumanScene::behind) {
         holder = player_at(
             orb::players::find_nearest_team_player(team_player(1, 0).side, carrier_at[0], carrier_at[1]));
         own.x = clamp16(carrier_at[0] - (scene == HumanScene::free_kick_away ? 2000 : 300));
@@ -126,6 +128,21 @@ inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInp
     holder->x = clamp16(carrier_at[0]);
     holder->y = clamp16(carrier_at[1]);
     set_ball_carrier(holder);
+    if (scene == HumanScene::behind) {
+        // Wide of the near post, high enough to clear the men on the line.
+        const int32_t goal_x = holder->side == 2 ? 27000 : -27000;
+        // The human side's kick-in man stands in front of his goal, as a full-back would.
+        MatchPlayer& back = team_player(0, match_state.teams[0].role_numbers[4]);
+        back.x = clamp16(goal_x * 22 / 27);
+        back.y = 0;
+        const int32_t dx = goal_x - holder->x;
+        const int32_t dy = 2600 - holder->y;
+        launch_kick(*holder, 24, dx, dy, angle_to(dx, dy), clamp16(hypot_int(dx, dy)), 45, BALL_AIMED_KICK);
+        match_state.roles.last_kicker = ref_of(*holder);
+        phase_flags.ball_kicked = 1;
+        set_ball_carrier(nullptr);
+        holder->flags |= PLAYER_FLAG_ONE_SHOT;
+    }
     if (scene == HumanScene::high_kick) {
         kick_long(*holder);
         play.kicker = holder;

@@ -3,9 +3,9 @@
 // match_run_probe open FIRST [LAST] [trace]: for each seed from FIRST to LAST, the first open play of a
 // match played by the players alone, with the built tree's figures and animations, to the next stoppage
 // (see open_play_passage); exit 1 when a passage fails its checks.
-// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: the keyboard controller on team 0
-// against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted from
-// the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
+// match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway|behind]]]: the keyboard controller on
+// team 0 against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted
+// from the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
 // Prints each action of the human's players with its tick, the scores and the checksum.
 // match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]]: a whole computer-against-computer
 // match of quarters of MINUTES (20 by default), nobody scripted, printing each team's counts, the phases
@@ -677,12 +677,13 @@ int main(int argc, char** argv) {
         return finished ? 0 : 1;
     }
     if (std::strcmp(argv[1], "human") == 0 && argc >= 3) {
-        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway]]]: with X Y the human's man
-        // starts there with the ball; with them the opponent nearest there has it; with high a team-mate
-        // there kicks it long and the human's man waits where it comes down; with free his man is paid a free
-        // kick there, and with shot he is also at once the kicker ready with his kick meter open; with
-        // freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is paid
-        // a free kick where he stands.
+        // match_run_probe human SCRIPT [SEED [X Y [them|high|free|shot|freeaway|behind]]]: with X Y the
+        // human's man starts there with the ball; with them the opponent nearest there has it; with high a
+        // team-mate there kicks it long and the human's man waits where it comes down; with free his man is
+        // paid a free kick there, and with shot he is also at once the kicker ready with his kick meter open;
+        // with freeaway the opponent nearest there has the ball and the human's man, 2000 to his left, is
+        // paid a free kick where he stands; with behind the opponent nearest there kicks a behind at the goal
+        // the human's side defends.
         int32_t at[2] = {};
         if (argc >= 6) {
             at[0] = static_cast<int32_t>(std::strtol(argv[4], nullptr, 10));
@@ -699,6 +700,8 @@ int main(int argc, char** argv) {
             scene = HumanScene::set_shot;
         else if (argc >= 7 && std::strcmp(argv[6], "freeaway") == 0)
             scene = HumanScene::free_kick_away;
+        else if (argc >= 7 && std::strcmp(argv[6], "behind") == 0)
+            scene = HumanScene::behind;
         return human_run(argv[2], argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0u,
                          argc >= 6 ? at : nullptr, scene);
     }

@@ -174,6 +174,32 @@ TEST_F(StoppageChecks, Readiness) {
     team_player(0, 3).busy = 1;
     EXPECT_EQ(phase_players_ready(10), 1) << "a busy player counts";
     team_player(0, 3).busy = 0;
+    // The man lying injured is not waited for: he never reaches his place until he is helped off.
+    // Once he walks off, or when he is not the one down, he is waited for as anyone else.
+    struct Injury {
+        const char* name;
+        uint32_t injured;
+        bool down;
+        uint32_t leaving;
+        int ready;
+    };
+    const Injury injuries[] = {
+        {"lying injured", 1, true, 0, 1},
+        {"walking off injured", 1, true, 1, 0},
+        {"injured earlier, up again", 1, false, 0, 0},
+        {"not injured", 0, false, 0, 0},
+    };
+    for (const Injury& c : injuries) {
+        MatchPlayer& man = team_player(0, 3);
+        man.injured = c.injured;
+        man.leaving = c.leaving;
+        match_state.events.injured_player = c.down ? ref_of(man) : NO_PLAYER;
+        for (const uint8_t phase : {uint8_t{10}, uint8_t{19}})
+            EXPECT_EQ(phase_players_ready(phase), c.ready) << c.name << ", phase " << int{phase};
+    }
+    team_player(0, 3).injured = 0;
+    team_player(0, 3).leaving = 0;
+    match_state.events.injured_player = NO_PLAYER;
     team_player(0, 3).controller = 1;
     match_state.teams[0].controller_count = 1;
     EXPECT_EQ(phase_players_ready(30), 1) << "a human's player is not waited for";
@@ -533,11 +559,13 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         {3, false, -20978, 63, 42, -20978 + 8960, 0, 0},
         {5, false, -20978, 67, 42, 0, 0, 0},
         {7, false, -20978, 73, 0, 0, 0, 0},
-        {0, true, -20978, 71, 43, 0, 8960, 64},
-        // The key player 11080 away, beyond a kicking rating of 0's range of 8960.
-        {2, true, -29000, 61, 43, 0, 8960, 64},
-        {2, true, -20978, 61, 43, 0, 3058, 64},
-        {9, true, -20978, PHASE_KICKIN_WALK_BACK, 43, 0, 0, 0},
+        // A human side's kicker stands with the ball in the square (x -22258 to the goal line).
+        {0, true, -23000, 71, 43, 0, 8960, 64},
+        {2, true, -23000, 61, 43, 0, 5080, 64},
+        {9, true, -23000, PHASE_KICKIN_WALK_BACK, 43, 0, 0, 0},
+        // Its confirmed play waits while he is behind the goal line or out in front of the square.
+        {2, true, -29000, PHASE_KICKIN, 0, 0, 0, 0},
+        {2, true, -20978, PHASE_KICKIN, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "plan " << c.plan << (c.human ? " human" : " computer"));
@@ -550,6 +578,8 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         // A human side's kicker is in a controller's hands, which opens his kick meter.
         kicker.controller = c.human ? 1 : 0;
         match_state.roles.set_kicker = ref_of(kicker);
+        set_ball_carrier(&kicker);
+        kicker.arrived = 1;
         match_state.mark.side_awarded = 2;
         match_state.mark.side_penalised = 1;
         if (c.plan < KICKOUT_KINDS)
