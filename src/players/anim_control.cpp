@@ -85,9 +85,14 @@ int32_t turn_angle_of(uint32_t anim) {
     }
 }
 
+// An umpire's signal plays on the overlay and names the umpires' idle (155) as what his legs go on to. That
+// idle must not cut the signal short: the signal's last frame is what moves his duty on, and without it he
+// stood flagged busy, arms down, until the idle's own step event came seconds later.
+constexpr uint32_t ANIM_UMPIRE_IDLE = 155;
+
 bool keeps_overlay(uint32_t anim) {
     return in_range(anim, 5, 9) || in_range(anim, 121, 123) || anim == 147 || anim == 312 || anim == 372 ||
-           anim == 373;
+           anim == 373 || anim == ANIM_UMPIRE_IDLE;
 }
 
 int argue_anim(const MatchPlayer& p) {
