@@ -4,7 +4,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <numbers>
 
@@ -354,50 +356,70 @@ constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPo
 static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
 EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
 
-const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame,
-                            uint32_t build) {
-    static EntryStep scratch; // an entry from outside the tables is worked out each time
-    const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
-                                        reinterpret_cast<uintptr_t>(&action_anim_tables)) /
-                    sizeof(ActionAnimPoint);
-    EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
-    if (&known != &scratch && known.build == build && known.height == height &&
-        known.contact_frame == contact_frame)
-        return known;
+// Where each table starts among the entries, counted in entries.
+constexpr size_t MARKS_AT = offsetof(ActionAnimTables, marks) / sizeof(ActionAnimPoint);
+constexpr size_t PICKUPS_AT = offsetof(ActionAnimTables, pickups) / sizeof(ActionAnimPoint);
+constexpr size_t KICK_AT = offsetof(ActionAnimTables, kick) / sizeof(ActionAnimPoint);
+constexpr size_t HITOUTS_AT = offsetof(ActionAnimTables, hitouts) / sizeof(ActionAnimPoint);
+
+// Works out an entry's contact step and rate for a prediction build.
+[[gnu::noinline]] void learn_entry_step(EntryStep& known, uint32_t build, int32_t height,
+                                        int32_t contact_frame) {
     known.n = prediction_step_at_height(height);
     known.q = known.n >= 1 ? contact_frame * 3.1 / known.n : 0.0;
     known.build = build;
     known.height = height;
     known.contact_frame = contact_frame;
-    return known;
 }
 
-// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
-// says whether it did.
-bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
-                    BallOption* slots, int slot_count, uint32_t kind = 0) {
+// A ball at rest is met after the animation's own time to its contact frame.
+[[gnu::noinline]] bool rest_rate(const PlannerLimits& limits, int32_t contact_frame, int32_t& n, double& q) {
     const match::MatchBall& ball = match::match_state.ball;
+    const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
+    if (!limits.rest_uses_frame_time || !at_rest)
+        return false;
+    n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
+    if (n < 1 || n >= match::PREDICTION_STEPS)
+        return false;
+    q = contact_frame * 3.1 / n;
+    return true;
+}
+
+// Entry `at` of the tables, `entry`, for a man: its contact step n and rate q, and whether the rate lies
+// within the limits. Most candidates fail here, before any geometry, so this stays small and inline.
+[[gnu::always_inline]] inline bool candidate_rate(ManPlan& man, size_t at, const ActionAnimPoint& entry,
+                                                  const PlannerLimits& limits, int32_t& n, double& q) {
+    const int32_t height = match::from_whole(entry.point[man.size][1]);
+    const int32_t contact_frame = anim_table[entry.anim].contact_frame;
+    EntryStep& known = entry_steps[at][man.size];
+    const uint32_t build = man.index_build();
+    if (known.build != build || known.height != height || known.contact_frame != contact_frame) [[unlikely]]
+        learn_entry_step(known, build, height, contact_frame);
+    n = known.n;
+    q = known.q;
+    if (n < 1 && !rest_rate(limits, contact_frame, n, q))
+        return false;
+    return q >= limits.q_low && q <= limits.q_high;
+}
+
+// A candidate whose contact step n and rate q passed: fills the next free slot when he can meet the ball
+// with it, and says whether it did.
+bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
+                    BallOption* slots, int slot_count, uint32_t kind, int32_t n, double q) {
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    const EntryStep& known =
-        entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame, man.index_build());
-    int32_t n = known.n;
-    double q = known.q;
-    if (n < 1) {
-        const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
-        if (!limits.rest_uses_frame_time || !at_rest)
-            return false;
-        n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
-        if (n < 1 || n >= match::PREDICTION_STEPS)
-            return false;
-        q = contact_frame * 3.1 / n;
-    }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
-    if (q < limits.q_low || q > limits.q_high)
-        return false;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
+    if (man.ready) {
+        // The ball lies further from him than his reach and contact offset together: no bearing or turn can
+        // bring it within reach. The margin covers the rounding of the turned offset.
+        const int64_t ax = int64_t{bx} - p.x;
+        const int64_t ay = int64_t{by} - p.y;
+        const int64_t far = int64_t{limits.spot_reach} + std::abs(offset[0]) + std::abs(offset[2]) + 2;
+        if (ax * ax + ay * ay > far * far)
+            return false;
+    }
     const uint8_t direction = man.direction(p, n, bx, by);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
         return false;
@@ -455,9 +477,23 @@ uint32_t hit_out_pass_kind(uint32_t anim) {
     return KINDS[(anim - 46) % 4];
 }
 
-const ActionAnimPoint* pickup_entry(int i) {
-    // The standing pick-up and the running one.
-    return &action_anim_tables.pickups[i == 0 ? 0 : 2];
+// The standing pick-up and the running one, as entries of the tables.
+constexpr size_t PICKUP_ENTRIES[2] = {PICKUPS_AT, PICKUPS_AT + 2};
+const ActionAnimPoint& pickup_entry(int i) {
+    return action_anim_tables.pickups[i == 0 ? 0 : 2];
+}
+
+// Entry `at` of the tables, `entry`, as a candidate for a man: the meeting is worked out only once its rate
+// passes. A hit-out's pass kind is found then too.
+[[gnu::always_inline]] inline bool try_candidate(MatchPlayer& p, ManPlan& man, size_t at,
+                                                 const ActionAnimPoint& entry, const PlannerLimits& limits,
+                                                 BallOption* slots, int slot_count, bool hit_out = false) {
+    int32_t n = 0;
+    double q = 0.0;
+    if (!candidate_rate(man, at, entry, limits, n, q))
+        return false;
+    return plan_candidate(p, man, entry, limits, slots, slot_count,
+                          hit_out ? hit_out_pass_kind(entry.anim) : 0, n, q);
 }
 
 } // namespace
@@ -494,16 +530,18 @@ void plan_player_intercepts(MatchPlayer& p) {
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
         bool filled = false;
         for (int i = 0; i < 2; ++i)
-            filled = plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
+            filled =
+                try_candidate(p, man, PICKUP_ENTRIES[i], pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
         planned(OptionTable::Pickup, filled);
     }
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Gather, &n); slots != nullptr)
         planned(OptionTable::Gather,
-                plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
+                try_candidate(p, man, KICK_AT, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr) {
         bool filled = false;
-        for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
-            filled = plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim)) ||
+        for (size_t i = 0; i < std::size(action_anim_tables.hitouts); ++i)
+            filled = try_candidate(p, man, HITOUTS_AT + i, action_anim_tables.hitouts[i], TAP_ON_LIMITS,
+                                   slots, n, true) ||
                      filled;
         planned(OptionTable::TapOn, filled);
     }
@@ -516,7 +554,9 @@ void plan_player_intercepts(MatchPlayer& p) {
             limits.r_high = 3.0;
         bool filled = false;
         for (int i = first; i < last; ++i)
-            filled = plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n) || filled;
+            filled = try_candidate(p, man, MARKS_AT + static_cast<size_t>(i), action_anim_tables.marks[i],
+                                   limits, slots, n) ||
+                     filled;
         planned(OptionTable::Catch, filled);
     }
 }
@@ -527,7 +567,8 @@ void plan_ball_contact(MatchPlayer& u) {
     if (BallOption* slots = option_slots_to_fill(u, OptionTable::Official, &n); slots != nullptr) {
         bool filled = false;
         for (int i = 0; i < 2; ++i)
-            filled = plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n) || filled;
+            filled = try_candidate(u, man, PICKUP_ENTRIES[i], pickup_entry(i), OFFICIAL_LIMITS, slots, n) ||
+                     filled;
         if (filled)
             note_option_slots_filled(u, OptionTable::Official);
     }
@@ -563,11 +604,22 @@ constexpr LeapKind LEAP_KINDS[] = {
     {70, 341, 4, 11, 18, 340, true, true},   {71, 262, 0, -1, 15, 260, false, true},
 };
 
+constexpr int32_t FIRST_LEAP_KIND = 57;
+constexpr int32_t LAST_LEAP_KIND = 71;
+// Each kind's place in the table, -1 for none.
+constexpr auto LEAP_KIND_AT = [] {
+    std::array<int8_t, LAST_LEAP_KIND - FIRST_LEAP_KIND + 1> at{};
+    at.fill(-1);
+    for (size_t i = 0; i < std::size(LEAP_KINDS); ++i)
+        at[static_cast<size_t>(LEAP_KINDS[i].kind - FIRST_LEAP_KIND)] = static_cast<int8_t>(i);
+    return at;
+}();
+
 const LeapKind* leap_kind_of(int32_t kind) {
-    for (const LeapKind& k : LEAP_KINDS)
-        if (k.kind == kind)
-            return &k;
-    return nullptr;
+    if (kind < FIRST_LEAP_KIND || kind > LAST_LEAP_KIND)
+        return nullptr;
+    const int8_t at = LEAP_KIND_AT[static_cast<size_t>(kind - FIRST_LEAP_KIND)];
+    return at < 0 ? nullptr : &LEAP_KINDS[at];
 }
 
 int32_t leap_rating(const MatchPlayer& p) {
