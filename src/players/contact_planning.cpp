@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -385,14 +386,14 @@ constexpr size_t HITOUTS_AT = offsetof(ActionAnimTables, hitouts) / sizeof(Actio
     return true;
 }
 
-// Entry `at` of the tables, `entry`, for a man: its contact step n and rate q, and whether the rate lies
-// within the limits. Most candidates fail here, before any geometry, so this stays small and inline.
-[[gnu::always_inline]] inline bool candidate_rate(ManPlan& man, size_t at, const ActionAnimPoint& entry,
-                                                  const PlannerLimits& limits, int32_t& n, double& q) {
-    const int32_t height = match::from_whole(entry.point[man.size][1]);
+// Entry `at` of the tables, `entry`, for a man of body type `size`: its contact step n and rate q, and
+// whether the rate lies within the limits. Most candidates fail here, before any geometry.
+[[gnu::always_inline]] inline bool candidate_rate(int size, uint32_t build, size_t at,
+                                                  const ActionAnimPoint& entry, const PlannerLimits& limits,
+                                                  int32_t& n, double& q) {
+    const int32_t height = match::from_whole(entry.point[size][1]);
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    EntryStep& known = entry_steps[at][man.size];
-    const uint32_t build = man.index_build();
+    EntryStep& known = entry_steps[at][size];
     if (known.build != build || known.height != height || known.contact_frame != contact_frame) [[unlikely]]
         learn_entry_step(known, build, height, contact_frame);
     n = known.n;
@@ -400,6 +401,36 @@ constexpr size_t HITOUTS_AT = offsetof(ActionAnimTables, hitouts) / sizeof(Actio
     if (n < 1 && !rest_rate(limits, contact_frame, n, q))
         return false;
     return q >= limits.q_low && q <= limits.q_high;
+}
+
+// The rates of a run of `count` table entries from `at` for a man, all at once, so the loop keeps his body
+// type and the build at hand: a bit for each entry that passes, with its contact step and rate.
+struct PassingRates {
+    uint32_t bits = 0;
+    int32_t n[32];
+    double q[32];
+};
+PassingRates passing_rates(ManPlan& man, size_t at, const ActionAnimPoint* entries, int count,
+                           const PlannerLimits& limits) {
+    PassingRates out;
+    const int size = man.size;
+    const uint32_t build = man.index_build();
+    for (int i = 0; i < count; ++i)
+        if (candidate_rate(size, build, at + static_cast<size_t>(i), entries[i], limits, out.n[i], out.q[i]))
+            out.bits |= 1u << i;
+    return out;
+}
+
+// Whether the ball at step n lies further from a ready man than the reach and the entry's contact offset
+// together, so no bearing or turn can bring it within his reach. The margin covers the rounding of the
+// turned offset. Such candidates fail the reach check of plan_candidate.
+[[gnu::always_inline]] inline bool beyond_ready_reach(const MatchPlayer& p, const int16_t* offset,
+                                                      const PlannerLimits& limits, int32_t n) {
+    const int32_t* at = match::ball_flight.ball_prediction[n];
+    const int64_t ax = int64_t{match::whole(at[0])} - p.x;
+    const int64_t ay = int64_t{match::whole(at[2])} - p.y;
+    const int64_t far = int64_t{limits.spot_reach} + std::abs(offset[0]) + std::abs(offset[2]) + 2;
+    return ax * ax + ay * ay > far * far;
 }
 
 // A candidate whose contact step n and rate q passed: fills the next free slot when he can meet the ball
@@ -411,15 +442,6 @@ bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, 
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
-    if (man.ready) {
-        // The ball lies further from him than his reach and contact offset together: no bearing or turn can
-        // bring it within reach. The margin covers the rounding of the turned offset.
-        const int64_t ax = int64_t{bx} - p.x;
-        const int64_t ay = int64_t{by} - p.y;
-        const int64_t far = int64_t{limits.spot_reach} + std::abs(offset[0]) + std::abs(offset[2]) + 2;
-        if (ax * ax + ay * ay > far * far)
-            return false;
-    }
     const uint8_t direction = man.direction(p, n, bx, by);
     if (match::angle_difference(direction, static_cast<uint8_t>(p.facing)) > 32)
         return false;
@@ -477,25 +499,6 @@ uint32_t hit_out_pass_kind(uint32_t anim) {
     return KINDS[(anim - 46) % 4];
 }
 
-// The standing pick-up and the running one, as entries of the tables.
-constexpr size_t PICKUP_ENTRIES[2] = {PICKUPS_AT, PICKUPS_AT + 2};
-const ActionAnimPoint& pickup_entry(int i) {
-    return action_anim_tables.pickups[i == 0 ? 0 : 2];
-}
-
-// Entry `at` of the tables, `entry`, as a candidate for a man: the meeting is worked out only once its rate
-// passes. A hit-out's pass kind is found then too.
-[[gnu::always_inline]] inline bool try_candidate(MatchPlayer& p, ManPlan& man, size_t at,
-                                                 const ActionAnimPoint& entry, const PlannerLimits& limits,
-                                                 BallOption* slots, int slot_count, bool hit_out = false) {
-    int32_t n = 0;
-    double q = 0.0;
-    if (!candidate_rate(man, at, entry, limits, n, q))
-        return false;
-    return plan_candidate(p, man, entry, limits, slots, slot_count,
-                          hit_out ? hit_out_pass_kind(entry.anim) : 0, n, q);
-}
-
 } // namespace
 
 int32_t prediction_step_at_height(int32_t h) {
@@ -527,24 +530,32 @@ void plan_player_intercepts(MatchPlayer& p) {
         if (filled)
             note_option_slots_filled(p, table);
     };
-    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+    // Each candidate whose rate passes gets its meeting worked out, in table order, until the slots are full.
+    auto plan = [&](OptionTable table, size_t at, const ActionAnimPoint* entries, int count,
+                    const PlannerLimits& limits, BallOption* slots, bool hit_out = false) {
+        const PassingRates rates = passing_rates(man, at, entries, count, limits);
         bool filled = false;
-        for (int i = 0; i < 2; ++i)
-            filled =
-                try_candidate(p, man, PICKUP_ENTRIES[i], pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
-        planned(OptionTable::Pickup, filled);
+        for (uint32_t bits = rates.bits; bits != 0; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            const ActionAnimPoint& entry = entries[i];
+            if (man.ready && beyond_ready_reach(p, entry.point[man.size], limits, rates.n[i]))
+                continue;
+            filled = plan_candidate(p, man, entry, limits, slots, n,
+                                    hit_out ? hit_out_pass_kind(entry.anim) : 0, rates.n[i], rates.q[i]) ||
+                     filled;
+        }
+        planned(table, filled);
+    };
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+        // The standing pick-up and the running one.
+        plan(OptionTable::Pickup, PICKUPS_AT, &action_anim_tables.pickups[0], 1, PICKUP_LIMITS, slots);
+        plan(OptionTable::Pickup, PICKUPS_AT + 2, &action_anim_tables.pickups[2], 1, PICKUP_LIMITS, slots);
     }
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Gather, &n); slots != nullptr)
-        planned(OptionTable::Gather,
-                try_candidate(p, man, KICK_AT, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
-    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr) {
-        bool filled = false;
-        for (size_t i = 0; i < std::size(action_anim_tables.hitouts); ++i)
-            filled = try_candidate(p, man, HITOUTS_AT + i, action_anim_tables.hitouts[i], TAP_ON_LIMITS,
-                                   slots, n, true) ||
-                     filled;
-        planned(OptionTable::TapOn, filled);
-    }
+        plan(OptionTable::Gather, KICK_AT, action_anim_tables.kick, 1, GATHER_LIMITS, slots);
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr)
+        plan(OptionTable::TapOn, HITOUTS_AT, action_anim_tables.hitouts,
+             static_cast<int>(std::size(action_anim_tables.hitouts)), TAP_ON_LIMITS, slots, true);
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = man.ready;
         const int first = ready ? 0 : 3;
@@ -552,12 +563,8 @@ void plan_player_intercepts(MatchPlayer& p) {
         PlannerLimits limits = CATCH_LIMITS;
         if (ready)
             limits.r_high = 3.0;
-        bool filled = false;
-        for (int i = first; i < last; ++i)
-            filled = try_candidate(p, man, MARKS_AT + static_cast<size_t>(i), action_anim_tables.marks[i],
-                                   limits, slots, n) ||
-                     filled;
-        planned(OptionTable::Catch, filled);
+        plan(OptionTable::Catch, MARKS_AT + static_cast<size_t>(first), &action_anim_tables.marks[first],
+             last - first, limits, slots);
     }
 }
 
@@ -566,9 +573,15 @@ void plan_ball_contact(MatchPlayer& u) {
     int n = 0;
     if (BallOption* slots = option_slots_to_fill(u, OptionTable::Official, &n); slots != nullptr) {
         bool filled = false;
-        for (int i = 0; i < 2; ++i)
-            filled = try_candidate(u, man, PICKUP_ENTRIES[i], pickup_entry(i), OFFICIAL_LIMITS, slots, n) ||
-                     filled;
+        // The standing pick-up and the running one.
+        for (const size_t i : {size_t{0}, size_t{2}}) {
+            const PassingRates rates =
+                passing_rates(man, PICKUPS_AT + i, &action_anim_tables.pickups[i], 1, OFFICIAL_LIMITS);
+            if (rates.bits != 0)
+                filled = plan_candidate(u, man, action_anim_tables.pickups[i], OFFICIAL_LIMITS, slots, n, 0,
+                                        rates.n[0], rates.q[0]) ||
+                         filled;
+        }
         if (filled)
             note_option_slots_filled(u, OptionTable::Official);
     }
