@@ -103,13 +103,18 @@ bool is_human(const MatchPlayer& p) {
     return (p.flags & match::PLAYER_FLAG_HUMAN) != 0;
 }
 
-bool in_scuffle(const MatchPlayer& p) {
+[[gnu::noinline]] bool is_fighter(const MatchPlayer& p, match::PlayerRef a, match::PlayerRef b) {
+    return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
+           (b != match::NO_PLAYER && match::player_at(b) == &p);
+}
+
+// Asked for every man every tick; nobody fights nearly always, so that answer costs no call.
+inline bool in_scuffle(const MatchPlayer& p) {
     const match::PlayerRef a = match_state.globals.fighters[0];
     const match::PlayerRef b = match_state.globals.fighters[1];
     if (a == match::NO_PLAYER && b == match::NO_PLAYER) [[likely]]
         return false;
-    return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
-           (b != match::NO_PLAYER && match::player_at(b) == &p);
+    return is_fighter(p, a, b);
 }
 
 int team_database_index(const MatchPlayer& p) {
@@ -309,26 +314,25 @@ void build_contact_index() {
     LocomotionState& s = locomotion_state;
     const match::PlayerLists& lists = match_state.lists;
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
-    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
-    int count = 0;
-    for (int i = 0; i < listed; ++i) {
-        men[i] = match::player_at(lists.player_array[i]);
-        count += men[i] != nullptr ? 1 : 0;
-    }
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
     // finds each man in his place already.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
     uint8_t place_of[REFS];
     std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
-    bool reuse = s.order_count == count;
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    int count = 0;
+    bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
+        const match::PlayerRef ref = lists.player_array[i];
+        men[i] = match::player_at(ref);
         if (men[i] == nullptr)
             continue;
-        const match::PlayerRef ref = lists.player_array[i];
-        reuse = reuse && place_of[ref] == NOT_LISTED;
+        ++count;
+        listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
         place_of[ref] = static_cast<uint8_t>(i);
     }
+    bool reuse = s.order_count == count && !listed_twice;
     for (int k = 0; k < s.order_count && reuse; ++k) {
         reuse = place_of[s.order_refs[k]] != NOT_LISTED;
         s.order[k] = place_of[s.order_refs[k]];
@@ -391,9 +395,12 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
     const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
     for (int b = first_band; b <= last_band; ++b) {
+        // A band's men stand in x order: past `high` nobody further on can be in reach.
         for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
             const int i = s.band_members[k];
-            if (s.x_keys[i] >= low && s.x_keys[i] <= high && std::abs(s.y_keys[i] - p.y) <= REACH)
+            if (s.x_keys[i] > high)
+                break;
+            if (s.x_keys[i] >= low && std::abs(s.y_keys[i] - p.y) <= REACH)
                 visit(*s.by_x[i], i);
         }
     }
