@@ -56,6 +56,11 @@ struct LocomotionState {
     int order_count = 0;
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
+    // Each listed man's place in x order by handle, and whether the index holds nobody else within twice
+    // the slack of a search's reach of him: while he stays within the slack of his entry, no search from
+    // him can find anyone.
+    uint8_t place_of_ref[1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT] = {};
+    bool alone[match::MAX_ACTIVE_PLAYERS] = {};
 };
 LocomotionState locomotion_state;
 
@@ -176,7 +181,7 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
 
 // A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
 // him to the other side of the world.
-void add_velocity(MatchPlayer& p) {
+[[gnu::always_inline]] inline void add_velocity(MatchPlayer& p) {
     constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
     constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
     const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
@@ -357,13 +362,22 @@ void build_contact_index() {
         s.order[j] = place;
     }
     s.count = count;
+    std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
     for (int k = 0; k < count; ++k) {
-        s.order_refs[k] = static_cast<uint8_t>(lists.player_array[s.order[k]]);
+        const match::PlayerRef ref = lists.player_array[s.order[k]];
+        s.order_refs[k] = static_cast<uint8_t>(ref);
+        s.place_of_ref[ref] = static_cast<uint8_t>(k);
         MatchPlayer& q = *men[s.order[k]];
         s.by_x[k] = &q;
         s.x_keys[k] = q.x;
         s.y_keys[k] = q.y;
+        s.alone[k] = true;
     }
+    constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
+    for (int k = 0; k < count; ++k)
+        for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
+            if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
+                s.alone[k] = s.alone[j] = false;
     uint8_t counts[BANDS + 1] = {};
     for (int i = 0; i < s.count; ++i)
         ++counts[band_of(s.y_keys[i]) + 1];
@@ -406,6 +420,19 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     }
 }
 
+// True when the index shows nobody a search from him could visit.
+bool alone_in_index(const MatchPlayer& p) {
+    const LocomotionState& s = locomotion_state;
+    if (!s.indexed)
+        return false;
+    const match::PlayerRef ref = match::ref_of(p);
+    if (ref >= std::size(s.place_of_ref))
+        return false;
+    const uint8_t k = s.place_of_ref[ref];
+    return k != NOT_LISTED && s.by_x[k] == &p && s.alone[k] && std::abs(p.x - s.x_keys[k]) <= INDEX_SLACK &&
+           std::abs(p.y - s.y_keys[k]) <= INDEX_SLACK;
+}
+
 // The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
 // men equally near, the first in x order.
 MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
@@ -442,10 +469,17 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
 } // namespace
 
 MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
+    if (alone_in_index(p)) {
+        if (side != nullptr)
+            *side = 3;
+        return nullptr;
+    }
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
 }
 
 MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
+    if (alone_in_index(p))
+        return nullptr;
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
 }
 
@@ -768,7 +802,7 @@ void set_wanted_speeds() {
 namespace {
 
 // The cap for a man `d` from his target.
-int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
+[[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (p.waypoint != 0 || p.ai_state == 80)
         return percent;
     if (!match::is_official(p) && in_scuffle(p))
