@@ -59,9 +59,11 @@ void open_play(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
 }
 
-// A whole computer match of four 2-minute quarters (seed 7), nobody scripted: the officials, the set
-// pieces and open play on every tick.
+// A whole computer match, nobody scripted: the officials, the set pieces and open play on every tick.
+// Arguments: the seed and the quarters' minutes (a full-length match has 20).
 void computer_match(benchmark::State& state) {
+    const auto seed = static_cast<uint32_t>(state.range(0));
+    const auto minutes = static_cast<int>(state.range(1));
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
     orbtest::PlayerFigures figures;
@@ -69,7 +71,7 @@ void computer_match(benchmark::State& state) {
     int64_t ticks = 0;
     for (auto _ : state) {
         int32_t played = 0;
-        if (!orbtest::play_computer_match(7, 2, played, [](int32_t) { return true; }))
+        if (!orbtest::play_computer_match(seed, minutes, played, [](int32_t) { return true; }))
             state.SkipWithError("the computer match stopped short of the final siren");
         ticks += played;
         benchmark::DoNotOptimize(orb::match::match_state.ball.x);
@@ -81,6 +83,10 @@ void computer_match(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(scripted_match);
-BENCHMARK(computer_match)->Unit(benchmark::kMillisecond);
+BENCHMARK(computer_match)
+    ->Args({7, 2})
+    ->Args({1, 20})
+    ->ArgNames({"seed", "minutes"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(open_play)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

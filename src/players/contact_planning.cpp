@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <numbers>
 
@@ -354,47 +357,88 @@ constexpr size_t ACTION_ENTRIES = sizeof(ActionAnimTables) / sizeof(ActionAnimPo
 static_assert(sizeof(ActionAnimTables) % sizeof(ActionAnimPoint) == 0);
 EntryStep entry_steps[ACTION_ENTRIES][SIZE_COUNT];
 
-const EntryStep& entry_step(const ActionAnimPoint& entry, int size, int32_t height, int32_t contact_frame,
-                            uint32_t build) {
-    static EntryStep scratch; // an entry from outside the tables is worked out each time
-    const auto at = static_cast<size_t>(reinterpret_cast<uintptr_t>(&entry) -
-                                        reinterpret_cast<uintptr_t>(&action_anim_tables)) /
-                    sizeof(ActionAnimPoint);
-    EntryStep& known = at < ACTION_ENTRIES ? entry_steps[at][size] : scratch;
-    if (&known != &scratch && known.build == build && known.height == height &&
-        known.contact_frame == contact_frame)
-        return known;
+// Where each table starts among the entries, counted in entries.
+constexpr size_t MARKS_AT = offsetof(ActionAnimTables, marks) / sizeof(ActionAnimPoint);
+constexpr size_t PICKUPS_AT = offsetof(ActionAnimTables, pickups) / sizeof(ActionAnimPoint);
+constexpr size_t KICK_AT = offsetof(ActionAnimTables, kick) / sizeof(ActionAnimPoint);
+constexpr size_t HITOUTS_AT = offsetof(ActionAnimTables, hitouts) / sizeof(ActionAnimPoint);
+
+// Works out an entry's contact step and rate for a prediction build.
+[[gnu::noinline]] void learn_entry_step(EntryStep& known, uint32_t build, int32_t height,
+                                        int32_t contact_frame) {
     known.n = prediction_step_at_height(height);
     known.q = known.n >= 1 ? contact_frame * 3.1 / known.n : 0.0;
     known.build = build;
     known.height = height;
     known.contact_frame = contact_frame;
-    return known;
 }
 
-// One candidate of a planner for a man; fills the next free slot when he can meet the ball with it, and
-// says whether it did.
-bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
-                    BallOption* slots, int slot_count, uint32_t kind = 0) {
+// A ball at rest is met after the animation's own time to its contact frame.
+[[gnu::noinline]] bool rest_rate(const PlannerLimits& limits, int32_t contact_frame, int32_t& n, double& q) {
     const match::MatchBall& ball = match::match_state.ball;
+    const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
+    if (!limits.rest_uses_frame_time || !at_rest)
+        return false;
+    n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
+    if (n < 1 || n >= match::PREDICTION_STEPS)
+        return false;
+    q = contact_frame * 3.1 / n;
+    return true;
+}
+
+// Entry `at` of the tables, `entry`, for a man of body type `size`: its contact step n and rate q, and
+// whether the rate lies within the limits. Most candidates fail here, before any geometry.
+[[gnu::always_inline]] inline bool candidate_rate(int size, uint32_t build, size_t at,
+                                                  const ActionAnimPoint& entry, const PlannerLimits& limits,
+                                                  int32_t& n, double& q) {
+    const int32_t height = match::from_whole(entry.point[size][1]);
+    const int32_t contact_frame = anim_table[entry.anim].contact_frame;
+    EntryStep& known = entry_steps[at][size];
+    if (known.build != build || known.height != height || known.contact_frame != contact_frame) [[unlikely]]
+        learn_entry_step(known, build, height, contact_frame);
+    n = known.n;
+    q = known.q;
+    if (n < 1 && !rest_rate(limits, contact_frame, n, q))
+        return false;
+    return q >= limits.q_low && q <= limits.q_high;
+}
+
+// The rates of a run of `count` table entries from `at` for a man, all at once, so the loop keeps his body
+// type and the build at hand: a bit for each entry that passes, with its contact step and rate.
+struct PassingRates {
+    uint32_t bits = 0;
+    int32_t n[32];
+    double q[32];
+};
+PassingRates passing_rates(ManPlan& man, size_t at, const ActionAnimPoint* entries, int count,
+                           const PlannerLimits& limits) {
+    PassingRates out;
+    const int size = man.size;
+    const uint32_t build = man.index_build();
+    for (int i = 0; i < count; ++i)
+        if (candidate_rate(size, build, at + static_cast<size_t>(i), entries[i], limits, out.n[i], out.q[i]))
+            out.bits |= 1u << i;
+    return out;
+}
+
+// Whether the ball at step n lies further from a ready man than the reach and the entry's contact offset
+// together, so no bearing or turn can bring it within his reach. The margin covers the rounding of the
+// turned offset. Such candidates fail the reach check of plan_candidate.
+[[gnu::always_inline]] inline bool beyond_ready_reach(const MatchPlayer& p, const int16_t* offset,
+                                                      const PlannerLimits& limits, int32_t n) {
+    const int32_t* at = match::ball_flight.ball_prediction[n];
+    const int64_t ax = int64_t{match::whole(at[0])} - p.x;
+    const int64_t ay = int64_t{match::whole(at[2])} - p.y;
+    const int64_t far = int64_t{limits.spot_reach} + std::abs(offset[0]) + std::abs(offset[2]) + 2;
+    return ax * ax + ay * ay > far * far;
+}
+
+// A candidate whose contact step n and rate q passed: fills the next free slot when he can meet the ball
+// with it, and says whether it did.
+bool plan_candidate(MatchPlayer& p, ManPlan& man, const ActionAnimPoint& entry, const PlannerLimits& limits,
+                    BallOption* slots, int slot_count, uint32_t kind, int32_t n, double q) {
     const int16_t* offset = entry.point[man.size];
     const int32_t contact_frame = anim_table[entry.anim].contact_frame;
-    const EntryStep& known =
-        entry_step(entry, man.size, match::from_whole(offset[1]), contact_frame, man.index_build());
-    int32_t n = known.n;
-    double q = known.q;
-    if (n < 1) {
-        const bool at_rest = ball.vx == 0 && ball.vy == 0 && ball.vz == 0;
-        if (!limits.rest_uses_frame_time || !at_rest)
-            return false;
-        n = static_cast<int32_t>(contact_frame * limits.rest_ticks_per_frame);
-        if (n < 1 || n >= match::PREDICTION_STEPS)
-            return false;
-        q = contact_frame * 3.1 / n;
-    }
-    // The rate depends on the contact step alone: most candidates fail here, before any geometry.
-    if (q < limits.q_low || q > limits.q_high)
-        return false;
     const int32_t* at = match::ball_flight.ball_prediction[n];
     const int32_t bx = match::whole(at[0]);
     const int32_t by = match::whole(at[2]);
@@ -455,11 +499,6 @@ uint32_t hit_out_pass_kind(uint32_t anim) {
     return KINDS[(anim - 46) % 4];
 }
 
-const ActionAnimPoint* pickup_entry(int i) {
-    // The standing pick-up and the running one.
-    return &action_anim_tables.pickups[i == 0 ? 0 : 2];
-}
-
 } // namespace
 
 int32_t prediction_step_at_height(int32_t h) {
@@ -491,22 +530,32 @@ void plan_player_intercepts(MatchPlayer& p) {
         if (filled)
             note_option_slots_filled(p, table);
     };
-    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+    // Each candidate whose rate passes gets its meeting worked out, in table order, until the slots are full.
+    auto plan = [&](OptionTable table, size_t at, const ActionAnimPoint* entries, int count,
+                    const PlannerLimits& limits, BallOption* slots, bool hit_out = false) {
+        const PassingRates rates = passing_rates(man, at, entries, count, limits);
         bool filled = false;
-        for (int i = 0; i < 2; ++i)
-            filled = plan_candidate(p, man, *pickup_entry(i), PICKUP_LIMITS, slots, n) || filled;
-        planned(OptionTable::Pickup, filled);
+        for (uint32_t bits = rates.bits; bits != 0; bits &= bits - 1) {
+            const int i = std::countr_zero(bits);
+            const ActionAnimPoint& entry = entries[i];
+            if (man.ready && beyond_ready_reach(p, entry.point[man.size], limits, rates.n[i]))
+                continue;
+            filled = plan_candidate(p, man, entry, limits, slots, n,
+                                    hit_out ? hit_out_pass_kind(entry.anim) : 0, rates.n[i], rates.q[i]) ||
+                     filled;
+        }
+        planned(table, filled);
+    };
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::Pickup, &n); slots != nullptr) {
+        // The standing pick-up and the running one.
+        plan(OptionTable::Pickup, PICKUPS_AT, &action_anim_tables.pickups[0], 1, PICKUP_LIMITS, slots);
+        plan(OptionTable::Pickup, PICKUPS_AT + 2, &action_anim_tables.pickups[2], 1, PICKUP_LIMITS, slots);
     }
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Gather, &n); slots != nullptr)
-        planned(OptionTable::Gather,
-                plan_candidate(p, man, action_anim_tables.kick[0], GATHER_LIMITS, slots, n));
-    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr) {
-        bool filled = false;
-        for (const ActionAnimPoint& entry : action_anim_tables.hitouts)
-            filled = plan_candidate(p, man, entry, TAP_ON_LIMITS, slots, n, hit_out_pass_kind(entry.anim)) ||
-                     filled;
-        planned(OptionTable::TapOn, filled);
-    }
+        plan(OptionTable::Gather, KICK_AT, action_anim_tables.kick, 1, GATHER_LIMITS, slots);
+    if (BallOption* slots = option_slots_to_fill(p, OptionTable::TapOn, &n); slots != nullptr)
+        plan(OptionTable::TapOn, HITOUTS_AT, action_anim_tables.hitouts,
+             static_cast<int>(std::size(action_anim_tables.hitouts)), TAP_ON_LIMITS, slots, true);
     if (BallOption* slots = option_slots_to_fill(p, OptionTable::Catch, &n); slots != nullptr) {
         const bool ready = man.ready;
         const int first = ready ? 0 : 3;
@@ -514,10 +563,8 @@ void plan_player_intercepts(MatchPlayer& p) {
         PlannerLimits limits = CATCH_LIMITS;
         if (ready)
             limits.r_high = 3.0;
-        bool filled = false;
-        for (int i = first; i < last; ++i)
-            filled = plan_candidate(p, man, action_anim_tables.marks[i], limits, slots, n) || filled;
-        planned(OptionTable::Catch, filled);
+        plan(OptionTable::Catch, MARKS_AT + static_cast<size_t>(first), &action_anim_tables.marks[first],
+             last - first, limits, slots);
     }
 }
 
@@ -526,8 +573,15 @@ void plan_ball_contact(MatchPlayer& u) {
     int n = 0;
     if (BallOption* slots = option_slots_to_fill(u, OptionTable::Official, &n); slots != nullptr) {
         bool filled = false;
-        for (int i = 0; i < 2; ++i)
-            filled = plan_candidate(u, man, *pickup_entry(i), OFFICIAL_LIMITS, slots, n) || filled;
+        // The standing pick-up and the running one.
+        for (const size_t i : {size_t{0}, size_t{2}}) {
+            const PassingRates rates =
+                passing_rates(man, PICKUPS_AT + i, &action_anim_tables.pickups[i], 1, OFFICIAL_LIMITS);
+            if (rates.bits != 0)
+                filled = plan_candidate(u, man, action_anim_tables.pickups[i], OFFICIAL_LIMITS, slots, n, 0,
+                                        rates.n[0], rates.q[0]) ||
+                         filled;
+        }
         if (filled)
             note_option_slots_filled(u, OptionTable::Official);
     }
@@ -563,11 +617,22 @@ constexpr LeapKind LEAP_KINDS[] = {
     {70, 341, 4, 11, 18, 340, true, true},   {71, 262, 0, -1, 15, 260, false, true},
 };
 
+constexpr int32_t FIRST_LEAP_KIND = 57;
+constexpr int32_t LAST_LEAP_KIND = 71;
+// Each kind's place in the table, -1 for none.
+constexpr auto LEAP_KIND_AT = [] {
+    std::array<int8_t, LAST_LEAP_KIND - FIRST_LEAP_KIND + 1> at{};
+    at.fill(-1);
+    for (size_t i = 0; i < std::size(LEAP_KINDS); ++i)
+        at[static_cast<size_t>(LEAP_KINDS[i].kind - FIRST_LEAP_KIND)] = static_cast<int8_t>(i);
+    return at;
+}();
+
 const LeapKind* leap_kind_of(int32_t kind) {
-    for (const LeapKind& k : LEAP_KINDS)
-        if (k.kind == kind)
-            return &k;
-    return nullptr;
+    if (kind < FIRST_LEAP_KIND || kind > LAST_LEAP_KIND)
+        return nullptr;
+    const int8_t at = LEAP_KIND_AT[static_cast<size_t>(kind - FIRST_LEAP_KIND)];
+    return at < 0 ? nullptr : &LEAP_KINDS[at];
 }
 
 int32_t leap_rating(const MatchPlayer& p) {
