@@ -176,6 +176,55 @@ TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
     EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
 }
 
+// A free kick starts once its kicker holds the ball and both he and the man on the mark stand on their
+// spots. A man who cannot get there (a crowd on the mark, a ball he cannot pick up) holds it up for ten
+// seconds at most: then the umpire hands the kicker the ball and the kick goes ahead.
+TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
+    struct Case {
+        const char* name;
+        bool kicker_holds, kicker_arrived, marker_exists, marker_arrived;
+        int ticks_to_start;
+    };
+    const Case cases[] = {
+        {"all ready", true, true, true, true, 1},
+        {"man on the mark still walking", true, true, true, false, 621},
+        {"kicker short of his spot", true, false, true, true, 621},
+        {"ball at the kicker's feet", false, true, true, true, 621},
+        {"no man on the mark", true, true, false, false, 621},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        kicker.x = -6000;
+        kicker.y = 0;
+        kicker.ai_state = c.kicker_holds ? 0 : 4;
+        kicker.arrived = c.kicker_arrived ? 1 : 0;
+        MatchPlayer& marker = team_player(1, 5);
+        marker.x = -4000;
+        marker.y = 0;
+        marker.arrived = c.marker_arrived ? 1 : 0;
+        match_state.mark.x = -6000;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = c.marker_exists ? ref_of(marker) : NO_PLAYER;
+        if (c.kicker_holds)
+            set_ball_carrier(&kicker);
+        else
+            loose_ball_at(-5950, 40, 0, 1);
+        match_state.phase = PHASE_CENTRE_BALL_UP;
+        set_match_phase(PHASE_FREE_KICK);
+        int ticks = 0;
+        while (match_state.phase == PHASE_FREE_KICK && ticks < 2000) {
+            run_umpire_rules();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+        EXPECT_EQ(match_state.phase, PHASE_KICKER_READY) << c.name;
+        EXPECT_EQ(match_state.roles.ball_carrier, ref_of(kicker)) << c.name;
+    }
+}
+
 } // namespace
 
 // A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,
