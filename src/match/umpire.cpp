@@ -60,6 +60,13 @@ bool nobody_holds_ball() {
     return match_state.roles.ball_carrier == NO_PLAYER && match_state.roles.ball_official == NO_PLAYER;
 }
 
+// A ball-up called soon after another can leave the field umpire with no state and nobody with the
+// ball (his last signal's end clears what the new call set); he is sent for the ball again.
+void send_umpire_for_ball() {
+    if (nobody_holds_ball() && official(FIELD_UMPIRE).official_state == 0 && !umpire_busy(FIELD_UMPIRE))
+        set_official_state(FIELD_UMPIRE, 13);
+}
+
 bool both_plans_ready() {
     return match_state.teams[0].plan.ready != 0 && match_state.teams[1].plan.ready != 0;
 }
@@ -558,6 +565,7 @@ void handle_phase() {
             kicker_ready(phase);
         return;
     case PHASE_BALL_UP_CALLED:
+        send_umpire_for_ball();
         if (phase_players_ready(PHASE_BALL_UP_CALLED) != 0) {
             set_play_reset(0, 4, 0);
             set_play_reset(1, 4, 0);
@@ -565,6 +573,7 @@ void handle_phase() {
         }
         return;
     case PHASE_BALL_UP_POSITIONS:
+        send_umpire_for_ball();
         if (both_plans_ready()) {
             launch_plans_cleared();
             if (phase_players_ready(PHASE_BALL_UP_POSITIONS) != 0 &&

@@ -225,6 +225,39 @@ TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
     }
 }
 
+// A ball-up waits for the field umpire to hold the ball. An umpire left with nothing to do while it lies
+// on the ground is sent for it; one who holds it, or is still busy with an animation, is left alone.
+TEST_F(SetKickRules, ABallUpNeverWaitsOnAnIdleUmpire) {
+    struct Case {
+        uint8_t phase;
+        bool umpire_holds, umpire_busy;
+        uint8_t state_after;
+    };
+    const Case cases[] = {
+        {PHASE_BALL_UP_CALLED, false, false, 13},
+        {PHASE_BALL_UP_POSITIONS, false, false, 13},
+        {PHASE_BALL_UP_CALLED, false, true, 0},
+        {PHASE_BALL_UP_POSITIONS, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& umpire = official(FIELD_UMPIRE);
+        umpire.x = 12714;
+        umpire.y = 2050;
+        if (c.umpire_holds)
+            set_ball_carrier(&umpire);
+        else
+            loose_ball_at(12663, 2101, 0, 1);
+        umpire.official_state = 0;
+        umpire.official_step = 0;
+        umpire.flags = c.umpire_busy ? PLAYER_FLAG_ONE_SHOT : 0;
+        match_state.phase = c.phase;
+        run_umpire_rules();
+        EXPECT_EQ(umpire.official_state, c.state_after)
+            << int{c.phase} << " holds " << c.umpire_holds << " busy " << c.umpire_busy;
+    }
+}
+
 } // namespace
 
 // A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,
