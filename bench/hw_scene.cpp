@@ -1,8 +1,10 @@
 // A match frame on the hardware display: both teams of 18 and the five umpires posed from their animations
-// on the day ground (posed outside the timing), drawn by `draw_hw_scene` and flipped, on the headless 3D device at 640 x 480. Reports
-// the triangles the GL-style layer hands the device each frame and the layer's share of the frame (the
-// rest is the device's rasteriser), and the process's peak memory with the match's scene loaded.
-// The data tree is ORB99_DATA, else the build's own beside the benchmark.
+// on the day ground (posed outside the timing), drawn by `draw_hw_scene` and flipped, on the headless 3D
+// device at 640 x 480. Reports the triangles the GL-style layer hands the device each frame and the layer's
+// share of the frame (the rest is the device's rasteriser), and the process's peak memory with the match's
+// scene loaded. The data tree is ORB99_DATA, else the build's own beside the benchmark. With ORB99_BENCH_GL=1
+// the frame is drawn on the window backend's OpenGL device instead (a display is needed; "gpu" says whether
+// it drew there), its picture read back at the scene's end as the game's own frames are.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include "host/mesh.h"
 #include "host/paths.h"
 #include "host/raster.h"
+#include "host/sdl/sdl_backend.h"
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/model_instance.h"
@@ -63,6 +66,11 @@ std::string data_dir() {
     return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin").string();
 }
 
+bool on_gl() {
+    const char* given = std::getenv("ORB99_BENCH_GL");
+    return given != nullptr && std::string(given) == "1";
+}
+
 bool set_up() {
     static int ready = 0;
     if (ready != 0)
@@ -74,6 +82,8 @@ bool set_up() {
     const std::string scratch = std::filesystem::temp_directory_path() / "orb99_bench_hw_scene";
     std::filesystem::create_directories(scratch);
     setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
+    if (on_gl())
+        host::install_backend(host::make_sdl_backend());
     host::device_list_host() = host::default_device_list(true);
     setup_hw_display(0, 0, 0, 1);
     host::set_install_dir(data);
@@ -139,6 +149,8 @@ void posed_match_frame(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    host::Device3D* device = get_hw_device();
+    state.counters["gpu"] = device != nullptr && device->on_gpu() ? 1 : 0;
 }
 BENCHMARK(posed_match_frame)->Unit(benchmark::kMillisecond);
 

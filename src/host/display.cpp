@@ -1177,11 +1177,20 @@ void Display::present() {
     frame.rgb.assign(count, 0);
     frame.indices.assign(indexed ? count : 0, 0);
     const uint32_t bytes = bytes_per_pixel(format);
+    // 32-bit pages in the usual channel order are the colours already.
+    const bool plain_rgb = !indexed && bytes == 4 && format.red_mask == 0xFF0000 &&
+                           format.green_mask == 0xFF00 && format.blue_mask == 0xFF;
     for (int32_t y = area.top; y < area.bottom; ++y) {
         if (y < 0 || y >= static_cast<int32_t>(shown.desc.height))
             continue;
         const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch;
         const size_t out_row = static_cast<size_t>(y - area.top) * frame.width;
+        if (plain_rgb) {
+            for (int32_t x = std::max(area.left, 0); x < std::min<int32_t>(area.right, shown.desc.width); ++x)
+                frame.rgb[out_row + static_cast<size_t>(x - area.left)] =
+                    read_pixel(row + static_cast<size_t>(x) * 4, 4) & 0xFFFFFF;
+            continue;
+        }
         for (int32_t x = std::max(area.left, 0); x < std::min<int32_t>(area.right, shown.desc.width); ++x) {
             const uint32_t pixel = read_pixel(row + static_cast<size_t>(x) * bytes, bytes);
             const size_t at = out_row + static_cast<size_t>(x - area.left);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace host {
 
 namespace {
+
+// The pixel loop's helpers: the compiler's own weighing leaves some of them as calls.
+#define RASTER_INLINE inline __attribute__((always_inline))
 
 using Wide = __int128;
 
@@ -20,25 +24,26 @@ struct Channels {
     int32_t a, r, g, b;
 };
 
-Channels split(uint32_t argb) {
+RASTER_INLINE Channels split(uint32_t argb) {
     return {int32_t(argb >> 24), int32_t((argb >> 16) & 0xFF), int32_t((argb >> 8) & 0xFF),
             int32_t(argb & 0xFF)};
 }
 
-uint32_t join(const Channels& c) {
+RASTER_INLINE uint32_t join(const Channels& c) {
     return uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
 }
 
-int32_t to_bits(int32_t value, int32_t max) {
+RASTER_INLINE int32_t to_bits(int32_t value, int32_t max) {
     return (value * max + 127) / 255;
 }
 
-int32_t from_bits(int32_t value, int32_t bits) {
+RASTER_INLINE int32_t from_bits(int32_t value, int32_t bits) {
     return (value << (8 - bits)) | (value >> (2 * bits - 8));
 }
 
-int32_t mul255(int32_t a, int32_t b) {
-    return (a * b + 127) / 255;
+// (a * b + 127) / 255 for channels of 0..255: below 2^16 the division is this product and shift.
+RASTER_INLINE int32_t mul255(int32_t a, int32_t b) {
+    return int32_t((uint32_t(a * b + 127) * 0x8081u) >> 23);
 }
 
 // The vertex in the integer form the rasteriser works with.
@@ -50,18 +55,30 @@ struct Fixed {
     int64_t c[8]; // diffuse a r g b, specular a r g b, each 8.8
 };
 
-int64_t round_clamped(double value, double limit) {
-    return std::llround(std::clamp(value, -limit, limit));
+// Rounds half away from zero, as llround does, for |value| below 2^52 (where value - its integer part is
+// exact); inline, as it runs for every vertex of every triangle.
+RASTER_INLINE int64_t round_half_away(double value) {
+    int64_t whole = int64_t(value);
+    const double rest = value - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
 }
 
-bool make_fixed(const TLVertex& in, Fixed& out) {
+RASTER_INLINE int64_t round_clamped(double value, double limit) {
+    return round_half_away(std::clamp(value, -limit, limit));
+}
+
+RASTER_INLINE bool make_fixed(const TLVertex& in, Fixed& out) {
     const float all[] = {in.sx, in.sy, in.sz, in.rhw, in.tu, in.tv};
     for (float f : all)
         if (!std::isfinite(f))
             return false;
     out.x = round_clamped(double(in.sx) * SUB, COORD);
     out.y = round_clamped(double(in.sy) * SUB, COORD);
-    out.z = std::llround(std::clamp(double(in.sz), 0.0, 1.0) * 65535.0);
+    out.z = round_half_away(std::clamp(double(in.sz), 0.0, 1.0) * 65535.0);
     out.rhw = std::max<int64_t>(1, round_clamped(double(in.rhw) * 65536.0, 16777216.0));
     out.u = round_clamped(double(in.tu) * UV_SCALE, UV_LIMIT);
     out.v = round_clamped(double(in.tv) * UV_SCALE, UV_LIMIT);
@@ -73,7 +90,7 @@ bool make_fixed(const TLVertex& in, Fixed& out) {
     return true;
 }
 
-int64_t edge(const Fixed& a, const Fixed& b, int64_t px, int64_t py) {
+RASTER_INLINE int64_t edge(const Fixed& a, const Fixed& b, int64_t px, int64_t py) {
     return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
 }
 
@@ -90,7 +107,7 @@ int64_t floor_div(int64_t a, int64_t b) {
 }
 
 // The bytes of a pixel and its colour; the public forms below call these, the triangle loop inlines them.
-inline uint32_t read_pixel(const RasterImage& image, int32_t x, int32_t y) {
+RASTER_INLINE uint32_t read_pixel(const RasterImage& image, int32_t x, int32_t y) {
     const uint8_t* p =
         image.pixels + int64_t(y) * image.pitch + int64_t(x) * raster_bytes_per_pixel(image.format);
     if (raster_bytes_per_pixel(image.format) == 2)
@@ -98,7 +115,7 @@ inline uint32_t read_pixel(const RasterImage& image, int32_t x, int32_t y) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-inline uint32_t decode(RasterFormat format, uint32_t pixel) {
+RASTER_INLINE uint32_t decode(RasterFormat format, uint32_t pixel) {
     switch (format) {
     case RasterFormat::Rgb565:
         return join({255, from_bits(int32_t(pixel >> 11) & 31, 5), from_bits(int32_t(pixel >> 5) & 63, 6),
@@ -117,7 +134,7 @@ inline uint32_t decode(RasterFormat format, uint32_t pixel) {
     return 0;
 }
 
-inline uint32_t encode(RasterFormat format, uint32_t argb) {
+RASTER_INLINE uint32_t encode(RasterFormat format, uint32_t argb) {
     const Channels c = split(argb);
     switch (format) {
     case RasterFormat::Rgb565:
@@ -138,64 +155,12 @@ inline uint32_t encode(RasterFormat format, uint32_t argb) {
 
 // A texel index one step outside the image at most (nearest sampling stays inside; the linear filter
 // reaches one texel past either edge) wraps round.
-inline int64_t wrap_near(int64_t value, int64_t size) {
+RASTER_INLINE int64_t wrap_near(int64_t value, int64_t size) {
     return value < 0 ? value + size : value >= size ? value - size : value;
 }
 
-inline Channels texel(const RasterTexture& texture, int64_t x, int64_t y, bool keyed) {
-    const RasterImage& image = texture.image;
-    const uint32_t pixel =
-        read_pixel(image, int32_t(wrap_near(x, image.width)), int32_t(wrap_near(y, image.height)));
-    if (keyed && texture.has_colour_key && pixel == texture.colour_key)
-        return {0, 0, 0, 0};
-    return split(decode(image.format, pixel));
-}
-
-inline Channels sample(const RasterTexture& texture, int64_t u, int64_t v, bool linear, bool keyed) {
-    // Whole repeats change no texel; dropping them keeps the products below in range.
-    u &= 0xFFFF;
-    v &= 0xFFFF;
-    const int64_t su = u * texture.image.width;
-    const int64_t sv = v * texture.image.height;
-    if (!linear)
-        return texel(texture, su >> 16, sv >> 16, keyed);
-    const int64_t lu = su - 32768;
-    const int64_t lv = sv - 32768;
-    const int64_t x0 = lu >> 16;
-    const int64_t y0 = lv >> 16;
-    const int32_t fx = int32_t((lu >> 8) & 0xFF);
-    const int32_t fy = int32_t((lv >> 8) & 0xFF);
-    const Channels t[4] = {texel(texture, x0, y0, keyed), texel(texture, x0 + 1, y0, keyed),
-                           texel(texture, x0, y0 + 1, keyed), texel(texture, x0 + 1, y0 + 1, keyed)};
-    const int32_t w[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
-    auto mix = [&](int32_t Channels::*field) {
-        int32_t sum = 0;
-        for (int i = 0; i < 4; ++i)
-            sum += t[i].*field * w[i];
-        return (sum + 32768) >> 16;
-    };
-    return {mix(&Channels::a), mix(&Channels::r), mix(&Channels::g), mix(&Channels::b)};
-}
-
-int32_t argument(uint32_t arg, int32_t tex, int32_t diffuse) {
-    return (arg & 0xF) == D3DTA_TEXTURE ? tex : diffuse;
-}
-
-int32_t combine(uint32_t op, uint32_t arg1, uint32_t arg2, int32_t tex, int32_t diffuse) {
-    switch (op) {
-    case D3DTOP_SELECTARG1:
-        return argument(arg1, tex, diffuse);
-    case D3DTOP_SELECTARG2:
-        return argument(arg2, tex, diffuse);
-    case D3DTOP_MODULATE:
-        return mul255(argument(arg1, tex, diffuse), argument(arg2, tex, diffuse));
-    default:
-        return diffuse;
-    }
-}
-
-int32_t factor(uint32_t blend, int32_t source, int32_t source_alpha, int32_t dest, int32_t dest_alpha,
-               bool alpha_channel) {
+RASTER_INLINE int32_t factor(uint32_t blend, int32_t source, int32_t source_alpha, int32_t dest,
+                             int32_t dest_alpha, bool alpha_channel) {
     switch (blend) {
     case D3DBLEND_ZERO:
         return 0;
@@ -224,7 +189,7 @@ int32_t factor(uint32_t blend, int32_t source, int32_t source_alpha, int32_t des
     }
 }
 
-bool depth_passes(uint32_t func, uint32_t z, uint32_t stored) {
+RASTER_INLINE bool depth_passes(uint32_t func, uint32_t z, uint32_t stored) {
     switch (func) {
     case D3DCMP_NEVER:
         return false;
@@ -245,17 +210,6 @@ bool depth_passes(uint32_t func, uint32_t z, uint32_t stored) {
     }
 }
 
-void store_pixel(const RasterImage& image, int32_t x, int32_t y, uint32_t pixel) {
-    uint8_t* p = image.pixels + int64_t(y) * image.pitch + int64_t(x) * raster_bytes_per_pixel(image.format);
-    if (raster_bytes_per_pixel(image.format) == 2) {
-        p[0] = uint8_t(pixel);
-        p[1] = uint8_t(pixel >> 8);
-    } else {
-        for (int i = 0; i < 4; ++i)
-            p[i] = uint8_t(pixel >> (8 * i));
-    }
-}
-
 struct Bounds {
     int32_t x0, y0, x1, y1; // x1, y1 exclusive
 };
@@ -268,7 +222,7 @@ Bounds clip_bounds(const RasterImage& target, const RasterState& state) {
 }
 
 // floor(n / d) for 0 <= n < d * 2^63 and d > 0: the quotient fits 64 bits, so one wide division.
-inline int64_t divide_wide(Wide n, int64_t d) {
+RASTER_INLINE int64_t divide_wide(Wide n, int64_t d) {
 #if defined(__x86_64__)
     uint64_t quotient, remainder;
     __asm__("divq %4"
@@ -281,17 +235,21 @@ inline int64_t divide_wide(Wide n, int64_t d) {
 }
 
 // floor((n0 + i * d) / a) along a row, i counting pixels: one division at the row's start, then a
-// quotient and remainder carried from pixel to pixel. n0 is at least 0 and a above 0.
+// quotient and remainder carried from pixel to pixel. n0 is at least 0, a above 0, and the quotients
+// fit 64 bits.
 struct RowQuotient {
     int64_t quotient = 0, remainder = 0, step_quotient = 0, step_remainder = 0, divisor = 1;
-    void start(Wide n0, int64_t d, int64_t a) {
+    // The step d is the same on every row: set once.
+    void set_step(int64_t d, int64_t a) {
         divisor = a;
-        quotient = int64_t(n0 / a);
-        remainder = int64_t(n0 % a);
         step_quotient = floor_div(d, a);
         step_remainder = d - step_quotient * a;
     }
-    void step() {
+    RASTER_INLINE void start(Wide n0) {
+        quotient = divide_wide(n0, divisor);
+        remainder = int64_t(uint64_t(n0) - uint64_t(quotient) * uint64_t(divisor));
+    }
+    RASTER_INLINE void step() {
         quotient += step_quotient;
         remainder += step_remainder;
         if (remainder >= divisor) {
@@ -302,7 +260,7 @@ struct RowQuotient {
 };
 
 // The smallest i >= 0 and the largest i <= last with e + i * step >= 0; false when there are none.
-bool edge_span(int64_t e, int64_t step, int64_t last, int64_t& lo, int64_t& hi) {
+RASTER_INLINE bool edge_span(int64_t e, int64_t step, int64_t& lo, int64_t& hi) {
     if (step == 0)
         return e >= 0;
     if (step > 0) {
@@ -313,137 +271,281 @@ bool edge_span(int64_t e, int64_t step, int64_t last, int64_t& lo, int64_t& hi) 
             return false;
         hi = std::min(hi, e / -step);
     }
-    (void)last;
     return true;
 }
 
-void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterState& state,
-                   const Bounds& clip, Fixed a, Fixed b, Fixed c) {
-    int64_t area = edge(a, b, c.x, c.y);
-    if (area == 0)
-        return;
-    // In screen space (y down) a positive area is a clockwise triangle.
-    if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0))
-        return;
-    if (area < 0) {
-        std::swap(b, c);
-        area = -area;
+// floor((n * 2^30 + floor(q / 2)) / q) for 0 <= n <= q < 2^62: a floating-point estimate, which is off by
+// at most one, put right by the exact remainder (it lies in (-q, 2q), so 64 bits hold it).
+RASTER_INLINE int64_t weight_over(int64_t n, int64_t q, double inverse) {
+    int64_t estimate = int64_t(double(n) * inverse + 0.5);
+    int64_t remainder =
+        int64_t((uint64_t(n) << BARY_BITS) + uint64_t(q >> 1) - uint64_t(estimate) * uint64_t(q));
+    while (remainder < 0) {
+        --estimate;
+        remainder += q;
     }
-    const int64_t min_x = std::min({a.x, b.x, c.x}), max_x = std::max({a.x, b.x, c.x});
-    const int64_t min_y = std::min({a.y, b.y, c.y}), max_y = std::max({a.y, b.y, c.y});
-    const int32_t x0 = int32_t(std::max<int64_t>(clip.x0, -floor_div(-min_x, SUB)));
-    const int32_t x1 = int32_t(std::min<int64_t>(clip.x1 - 1, floor_div(max_x, SUB)));
-    const int32_t y0 = int32_t(std::max<int64_t>(clip.y0, -floor_div(-min_y, SUB)));
-    const int32_t y1 = int32_t(std::min<int64_t>(clip.y1 - 1, floor_div(max_y, SUB)));
-    if (x0 > x1 || y0 > y1)
-        return;
-    const int64_t bias_a = top_left(b, c) ? 0 : 1; // edge opposite a
-    const int64_t bias_b = top_left(c, a) ? 0 : 1;
-    const int64_t bias_c = top_left(a, b) ? 0 : 1;
-    const bool use_depth = state.z_enable && depth != nullptr && depth->values != nullptr;
-    const RasterTexture* texture = state.texture;
-    const bool textured = texture != nullptr && texture->image.pixels != nullptr &&
-                          texture->image.width > 0 && texture->image.height > 0;
-    const bool keyed = state.colour_key && textured && texture->has_colour_key;
+    while (remainder >= q) {
+        ++estimate;
+        remainder -= q;
+    }
+    return estimate;
+}
 
-    // The edge values are linear in the pixel: a step along a row and down a column adds a constant.
-    const int64_t step_ax = -(c.y - b.y) * SUB, step_ay = (c.x - b.x) * SUB;
-    const int64_t step_bx = -(a.y - c.y) * SUB, step_by = (a.x - c.x) * SUB;
-    const int64_t step_cx = -(b.y - a.y) * SUB, step_cy = (b.x - a.x) * SUB;
-    int64_t row_a = edge(b, c, int64_t(x0) * SUB, int64_t(y0) * SUB);
-    int64_t row_b = edge(c, a, int64_t(x0) * SUB, int64_t(y0) * SUB);
-    int64_t row_c = edge(a, b, int64_t(x0) * SUB, int64_t(y0) * SUB);
+// How a stage output is made from the texel t and the diffuse colour d: first * second / 255, where
+// "select" is a product with 255 (exact: (x * 255 + 127) / 255 is x).
+struct Combiner {
+    bool first_texture = false;
+    uint8_t second = 2; // 0 texture, 1 diffuse, 2 one
+    bool uses_texture() const { return first_texture || second == 0; }
+    bool uses_diffuse() const { return !first_texture || second == 1; }
+    RASTER_INLINE int32_t operator()(int32_t tex, int32_t diffuse) const {
+        const int32_t x = first_texture ? tex : diffuse;
+        const int32_t y = second == 0 ? tex : second == 1 ? diffuse : 255;
+        return mul255(x, y);
+    }
+};
 
-    // Inside the triangle the three weights are at least 0 and add up to the area, so the depth sum
-    // and the colour sums fit 64 bits; texture co-ordinates do when they are below 2^31 in magnitude.
-    const bool flat_z = a.z == b.z && b.z == c.z;
+Combiner make_combiner(uint32_t op, uint32_t arg1, uint32_t arg2) {
+    auto is_texture = [](uint32_t arg) { return (arg & 0xF) == D3DTA_TEXTURE; };
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        return {is_texture(arg1), 2};
+    case D3DTOP_SELECTARG2:
+        return {is_texture(arg2), 2};
+    case D3DTOP_MODULATE:
+        return {is_texture(arg1), uint8_t(is_texture(arg2) ? 0 : 1)};
+    default:
+        return {false, 2};
+    }
+}
+
+// One triangle, set up: its vertices wound positively, its edges, and what the draw needs of it.
+struct Triangle {
+    Fixed a, b, c;
+    int64_t area;
+    int32_t x0, x1, y0, y1;
+    int64_t bias_a, bias_b, bias_c;
+    int64_t step_ax, step_ay, step_bx, step_by, step_cx, step_cy;
+    int64_t row_a, row_b, row_c;
+    bool flat_z;
     bool flat_colour[8];
     int32_t flat_value[8];
-    for (int i = 0; i < 8; ++i) {
-        flat_colour[i] = a.c[i] == b.c[i] && b.c[i] == c.c[i];
-        flat_value[i] = int32_t(std::clamp<int64_t>((a.c[i] + 128) >> 8, 0, 255));
-    }
-    const int64_t UV_NARROW = int64_t(1) << 31;
-    const bool narrow_uv = std::max({std::abs(a.u), std::abs(b.u), std::abs(c.u), std::abs(a.v),
-                                     std::abs(b.v), std::abs(c.v)}) < UV_NARROW;
-    const int64_t last = x1 - x0;
-    const bool one_w = a.rhw == b.rhw && b.rhw == c.rhw;
-    RowQuotient depth_quotient, weight_a, weight_b;
+    bool narrow_uv;
+    bool narrow_q; // every sum of weights times rhw fits 62 bits
+};
 
-    for (int32_t y = y0; y <= y1; ++y, row_a += step_ay, row_b += step_by, row_c += step_cy) {
+// What a draw's states come to, worked out once for all its triangles.
+struct Pipeline {
+    const RasterImage* target;
+    RasterDepth* depth;
+    const RasterState* state;
+    bool use_depth;
+    bool keyed;
+    uint32_t colour_key;
+    Combiner colour, alpha;
+    bool need_diffuse_rgb, need_diffuse_alpha;
+    // Texture
+    const uint8_t* texels;
+    int64_t texture_pitch, texture_width, texture_height;
+};
+
+template <RasterFormat F> RASTER_INLINE uint32_t fetch(const uint8_t* row, int64_t x) {
+    if constexpr (F == RasterFormat::Argb8888 || F == RasterFormat::Xrgb8888) {
+        const uint8_t* p = row + x * 4;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    } else {
+        const uint8_t* p = row + x * 2;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    }
+}
+
+template <RasterFormat F> constexpr bool opaque_format() {
+    return F == RasterFormat::Rgb565 || F == RasterFormat::Xrgb8888;
+}
+
+template <RasterFormat F> RASTER_INLINE Channels texel_at(const Pipeline& p, const uint8_t* row, int64_t x) {
+    const uint32_t pixel = fetch<F>(row, x);
+    if (p.keyed && pixel == p.colour_key)
+        return {0, 0, 0, 0};
+    return split(decode(F, pixel));
+}
+
+template <RasterFormat F, bool Linear>
+RASTER_INLINE Channels sample_texture(const Pipeline& p, int64_t u, int64_t v) {
+    // Whole repeats change no texel; dropping them keeps the products below in range.
+    const int64_t su = (u & 0xFFFF) * p.texture_width;
+    const int64_t sv = (v & 0xFFFF) * p.texture_height;
+    if constexpr (!Linear) {
+        return texel_at<F>(p, p.texels + (sv >> 16) * p.texture_pitch, su >> 16);
+    } else {
+        const int64_t lu = su - 32768;
+        const int64_t lv = sv - 32768;
+        const int64_t x0 = lu >> 16;
+        const int64_t y0 = lv >> 16;
+        const int32_t fx = int32_t((lu >> 8) & 0xFF);
+        const int32_t fy = int32_t((lv >> 8) & 0xFF);
+        const int64_t xa = wrap_near(x0, p.texture_width), xb = wrap_near(x0 + 1, p.texture_width);
+        const uint8_t* ra = p.texels + wrap_near(y0, p.texture_height) * p.texture_pitch;
+        const uint8_t* rb = p.texels + wrap_near(y0 + 1, p.texture_height) * p.texture_pitch;
+        const Channels t0 = texel_at<F>(p, ra, xa), t1 = texel_at<F>(p, ra, xb);
+        const Channels t2 = texel_at<F>(p, rb, xa), t3 = texel_at<F>(p, rb, xb);
+        const int32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
+        auto mix = [&](int32_t Channels::*field) {
+            return (t0.*field * w0 + t1.*field * w1 + t2.*field * w2 + t3.*field * w3 + 32768) >> 16;
+        };
+        // An opaque texel's alpha is 255, and weights summing to 65536 keep it so.
+        const int32_t alpha = opaque_format<F>() && !p.keyed ? 255 : mix(&Channels::a);
+        return {alpha, mix(&Channels::r), mix(&Channels::g), mix(&Channels::b)};
+    }
+}
+
+RASTER_INLINE void store_pixel(const RasterImage& image, int32_t x, int32_t y, uint32_t pixel) {
+    uint8_t* p = image.pixels + int64_t(y) * image.pitch;
+    if (raster_bytes_per_pixel(image.format) == 2) {
+        p += int64_t(x) * 2;
+        p[0] = uint8_t(pixel);
+        p[1] = uint8_t(pixel >> 8);
+    } else {
+        p += int64_t(x) * 4;
+        p[0] = uint8_t(pixel);
+        p[1] = uint8_t(pixel >> 8);
+        p[2] = uint8_t(pixel >> 16);
+        p[3] = uint8_t(pixel >> 24);
+    }
+}
+
+// The pixel loop, made once for each texture format and filter and for triangles whose three vertices
+// share one w; everything else is fixed per draw and branches the same way at every pixel.
+template <bool Textured, RasterFormat F, bool Linear, bool OneW>
+void fill_triangle(const Pipeline& p, const Triangle& t) {
+    const RasterState& state = *p.state;
+    const RasterImage& target = *p.target;
+    const Fixed &a = t.a, &b = t.b, &c = t.c;
+    const int64_t area = t.area;
+    const int64_t last = t.x1 - t.x0;
+    const bool need_specular = state.specular;
+    bool need_colour[8] = {
+        p.need_diffuse_alpha, p.need_diffuse_rgb, p.need_diffuse_rgb, p.need_diffuse_rgb, false,
+        need_specular,        need_specular,      need_specular};
+    bool any_gradient = false;
+    for (int k = 0; k < 8; ++k) {
+        need_colour[k] = need_colour[k] && !t.flat_colour[k];
+        any_gradient = any_gradient || need_colour[k];
+    }
+    const bool need_weights = Textured || any_gradient;
+    const bool depth_steps = p.use_depth && !t.flat_z;
+    const double inverse_scale = double(BARY_ONE);
+    RowQuotient depth_quotient, weight_a, weight_b;
+    if (depth_steps)
+        depth_quotient.set_step(t.step_ax * a.z + t.step_bx * b.z + t.step_cx * c.z, area);
+    if (OneW && need_weights) {
+        weight_a.set_step(t.step_ax * BARY_ONE, area);
+        weight_b.set_step(t.step_bx * BARY_ONE, area);
+    }
+    // The usual stage: the texel times the diffuse colour, the texel's alpha.
+    const bool modulate =
+        p.colour.first_texture && p.colour.second == 1 && p.alpha.first_texture && p.alpha.second == 2;
+    int64_t row_a = t.row_a, row_b = t.row_b, row_c = t.row_c;
+
+    for (int32_t y = t.y0; y <= t.y1; ++y, row_a += t.step_ay, row_b += t.step_by, row_c += t.step_cy) {
         int64_t lo = 0, hi = last;
-        if (!edge_span(row_a - bias_a, step_ax, last, lo, hi) ||
-            !edge_span(row_b - bias_b, step_bx, last, lo, hi) ||
-            !edge_span(row_c - bias_c, step_cx, last, lo, hi) || lo > hi)
+        if (!edge_span(row_a - t.bias_a, t.step_ax, lo, hi) ||
+            !edge_span(row_b - t.bias_b, t.step_bx, lo, hi) ||
+            !edge_span(row_c - t.bias_c, t.step_cx, lo, hi) || lo > hi)
             continue;
-        int64_t wa = row_a + lo * step_ax, wb = row_b + lo * step_bx, wc = row_c + lo * step_cx;
-        uint16_t* depth_row = use_depth ? depth->values + int64_t(y) * depth->pitch : nullptr;
+        int64_t wa = row_a + lo * t.step_ax, wb = row_b + lo * t.step_bx, wc = row_c + lo * t.step_cx;
+        uint16_t* depth_row = p.use_depth ? p.depth->values + int64_t(y) * p.depth->pitch : nullptr;
         // Depth, and the weights where every vertex has the same w, are quotients of sums linear in the
         // pixel; with one w the perspective weight wa * w / (area * w) rounds as wa / area does.
-        if (!flat_z)
-            depth_quotient.start(Wide(wa) * a.z + Wide(wb) * b.z + Wide(wc) * c.z + area / 2,
-                                 step_ax * a.z + step_bx * b.z + step_cx * c.z, area);
-        if (one_w) {
-            weight_a.start(Wide(wa) * BARY_ONE + area / 2, step_ax * BARY_ONE, area);
-            weight_b.start(Wide(wb) * BARY_ONE + area / 2, step_bx * BARY_ONE, area);
+        if (depth_steps)
+            depth_quotient.start(Wide(wa) * a.z + Wide(wb) * b.z + Wide(wc) * c.z + area / 2);
+        if (OneW && need_weights) {
+            weight_a.start(Wide(wa) * BARY_ONE + area / 2);
+            weight_b.start(Wide(wb) * BARY_ONE + area / 2);
         }
-        for (int64_t i = lo; i <= hi; ++i, wa += step_ax, wb += step_bx, wc += step_cx, depth_quotient.step(),
-                     weight_a.step(), weight_b.step()) {
-            const int32_t x = int32_t(x0 + i);
-            const uint32_t z = flat_z ? uint32_t(a.z) : uint32_t(depth_quotient.quotient);
-            uint16_t* stored = depth_row != nullptr ? depth_row + x : nullptr;
-            if (stored != nullptr && !depth_passes(state.z_func, z, *stored))
-                continue;
+        for (int64_t i = lo; i <= hi; ++i, wa += t.step_ax, wb += t.step_bx, wc += t.step_cx) {
+            const int32_t x = int32_t(t.x0 + i);
+            uint16_t* stored = nullptr;
+            uint32_t z = 0;
+            if (p.use_depth) {
+                z = t.flat_z ? uint32_t(a.z) : uint32_t(depth_quotient.quotient);
+                if (!t.flat_z)
+                    depth_quotient.step();
+                stored = depth_row + x;
+                if (!depth_passes(state.z_func, z, *stored)) {
+                    if (OneW && need_weights) {
+                        weight_a.step();
+                        weight_b.step();
+                    }
+                    continue;
+                }
+            }
 
             // Perspective: weights over w, normalised once, then every attribute is a weighted sum.
-            int64_t ba, bb;
-            if (one_w) {
-                ba = weight_a.quotient;
-                bb = weight_b.quotient;
-            } else {
-                const Wide qa = Wide(wa) * a.rhw, qb = Wide(wb) * b.rhw, qc = Wide(wc) * c.rhw;
-                const Wide q = qa + qb + qc;
-                if (q <= Wide(INT64_MAX)) {
-                    ba = divide_wide(qa * BARY_ONE + q / 2, int64_t(q));
-                    bb = divide_wide(qb * BARY_ONE + q / 2, int64_t(q));
+            int64_t ba = 0, bb = 0;
+            if (OneW) {
+                if (need_weights) {
+                    ba = weight_a.quotient;
+                    bb = weight_b.quotient;
+                    weight_a.step();
+                    weight_b.step();
+                }
+            } else if (need_weights) {
+                if (t.narrow_q) {
+                    const int64_t qa = wa * a.rhw, qb = wb * b.rhw, q = qa + qb + wc * c.rhw;
+                    const double inverse = inverse_scale / double(q);
+                    ba = weight_over(qa, q, inverse);
+                    bb = weight_over(qb, q, inverse);
                 } else {
-                    ba = int64_t((qa * BARY_ONE + q / 2) / q);
-                    bb = int64_t((qb * BARY_ONE + q / 2) / q);
+                    const Wide qa = Wide(wa) * a.rhw, qb = Wide(wb) * b.rhw, qc = Wide(wc) * c.rhw;
+                    const Wide q = qa + qb + qc;
+                    if (q <= Wide(INT64_MAX)) {
+                        ba = divide_wide(qa * BARY_ONE + q / 2, int64_t(q));
+                        bb = divide_wide(qb * BARY_ONE + q / 2, int64_t(q));
+                    } else {
+                        ba = int64_t((qa * BARY_ONE + q / 2) / q);
+                        bb = int64_t((qb * BARY_ONE + q / 2) / q);
+                    }
                 }
             }
             const int64_t bc = BARY_ONE - ba - bb;
-            auto attribute = [&](int64_t va, int64_t vb, int64_t vc) {
-                const Wide sum = Wide(ba) * va + Wide(bb) * vb + Wide(bc) * vc + (BARY_ONE >> 1);
-                return int64_t(sum >> BARY_BITS);
-            };
             auto narrow_attribute = [&](int64_t va, int64_t vb, int64_t vc) {
                 return (ba * va + bb * vb + bc * vc + (BARY_ONE >> 1)) >> BARY_BITS;
             };
-            int32_t colour[8];
-            for (int k = 0; k < 8; ++k)
-                colour[k] = flat_colour[k]
-                                ? flat_value[k]
-                                : int32_t(std::clamp<int64_t>(
-                                      (narrow_attribute(a.c[k], b.c[k], c.c[k]) + 128) >> 8, 0, 255));
-            const Channels diffuse{colour[0], colour[1], colour[2], colour[3]};
-            Channels tex{};
-            if (textured) {
-                const int64_t u = narrow_uv ? narrow_attribute(a.u, b.u, c.u) : attribute(a.u, b.u, c.u);
-                const int64_t v = narrow_uv ? narrow_attribute(a.v, b.v, c.v) : attribute(a.v, b.v, c.v);
-                tex = sample(*texture, u, v, state.linear, keyed);
-                if (keyed && tex.a == 0)
-                    continue;
-            }
+            auto colour = [&](int k) {
+                return need_colour[k] ? int32_t(std::clamp<int64_t>(
+                                            (narrow_attribute(a.c[k], b.c[k], c.c[k]) + 128) >> 8, 0, 255))
+                                      : t.flat_value[k];
+            };
+            const Channels diffuse{colour(0), colour(1), colour(2), colour(3)};
             Channels out = diffuse;
-            if (textured)
-                out = {combine(state.alpha_op, state.alpha_arg1, state.alpha_arg2, tex.a, diffuse.a),
-                       combine(state.colour_op, state.colour_arg1, state.colour_arg2, tex.r, diffuse.r),
-                       combine(state.colour_op, state.colour_arg1, state.colour_arg2, tex.g, diffuse.g),
-                       combine(state.colour_op, state.colour_arg1, state.colour_arg2, tex.b, diffuse.b)};
-            if (state.specular) {
-                out.r = std::min(255, out.r + colour[5]);
-                out.g = std::min(255, out.g + colour[6]);
-                out.b = std::min(255, out.b + colour[7]);
+            if constexpr (Textured) {
+                int64_t u, v;
+                if (t.narrow_uv) {
+                    u = narrow_attribute(a.u, b.u, c.u);
+                    v = narrow_attribute(a.v, b.v, c.v);
+                } else {
+                    auto attribute = [&](int64_t va, int64_t vb, int64_t vc) {
+                        const Wide sum = Wide(ba) * va + Wide(bb) * vb + Wide(bc) * vc + (BARY_ONE >> 1);
+                        return int64_t(sum >> BARY_BITS);
+                    };
+                    u = attribute(a.u, b.u, c.u);
+                    v = attribute(a.v, b.v, c.v);
+                }
+                const Channels tex = sample_texture<F, Linear>(p, u, v);
+                if (p.keyed && tex.a == 0)
+                    continue;
+                if (modulate)
+                    out = {tex.a, mul255(tex.r, diffuse.r), mul255(tex.g, diffuse.g),
+                           mul255(tex.b, diffuse.b)};
+                else
+                    out = {p.alpha(tex.a, diffuse.a), p.colour(tex.r, diffuse.r), p.colour(tex.g, diffuse.g),
+                           p.colour(tex.b, diffuse.b)};
+            }
+            if (need_specular) {
+                out.r = std::min(255, out.r + colour(5));
+                out.g = std::min(255, out.g + colour(6));
+                out.b = std::min(255, out.b + colour(7));
             }
             if (state.blend) {
                 const Channels dst = split(decode(target.format, read_pixel(target, x, y)));
@@ -460,6 +562,96 @@ void draw_triangle(const RasterImage& target, RasterDepth* depth, const RasterSt
                 *stored = uint16_t(z);
         }
     }
+}
+
+using Filler = void (*)(const Pipeline&, const Triangle&);
+
+template <bool Textured, RasterFormat F, bool Linear> Filler pick_w(bool one_w) {
+    return one_w ? fill_triangle<Textured, F, Linear, true> : fill_triangle<Textured, F, Linear, false>;
+}
+
+template <RasterFormat F> Filler pick_filter(bool linear, bool one_w) {
+    return linear ? pick_w<true, F, true>(one_w) : pick_w<true, F, false>(one_w);
+}
+
+Filler pick_filler(bool textured, RasterFormat format, bool linear, bool one_w) {
+    if (!textured)
+        return pick_w<false, RasterFormat::Rgb565, false>(one_w);
+    switch (format) {
+    case RasterFormat::Rgb565:
+        return pick_filter<RasterFormat::Rgb565>(linear, one_w);
+    case RasterFormat::Argb1555:
+        return pick_filter<RasterFormat::Argb1555>(linear, one_w);
+    case RasterFormat::Argb4444:
+        return pick_filter<RasterFormat::Argb4444>(linear, one_w);
+    case RasterFormat::Argb8888:
+        return pick_filter<RasterFormat::Argb8888>(linear, one_w);
+    case RasterFormat::Xrgb8888:
+        break;
+    }
+    return pick_filter<RasterFormat::Xrgb8888>(linear, one_w);
+}
+
+struct Draw {
+    Pipeline pipeline;
+    Filler fillers[2]; // [one w]
+    bool textured;
+};
+
+void draw_triangle(const Draw& draw, const Bounds& clip, const Fixed& in_a, const Fixed& in_b,
+                   const Fixed& in_c) {
+    const RasterState& state = *draw.pipeline.state;
+    Triangle t;
+    t.a = in_a;
+    t.b = in_b;
+    t.c = in_c;
+    Fixed &a = t.a, &b = t.b, &c = t.c;
+    int64_t area = edge(a, b, c.x, c.y);
+    if (area == 0)
+        return;
+    // In screen space (y down) a positive area is a clockwise triangle.
+    if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0))
+        return;
+    if (area < 0) {
+        std::swap(b, c);
+        area = -area;
+    }
+    t.area = area;
+    const int64_t min_x = std::min({a.x, b.x, c.x}), max_x = std::max({a.x, b.x, c.x});
+    const int64_t min_y = std::min({a.y, b.y, c.y}), max_y = std::max({a.y, b.y, c.y});
+    t.x0 = int32_t(std::max<int64_t>(clip.x0, -floor_div(-min_x, SUB)));
+    t.x1 = int32_t(std::min<int64_t>(clip.x1 - 1, floor_div(max_x, SUB)));
+    t.y0 = int32_t(std::max<int64_t>(clip.y0, -floor_div(-min_y, SUB)));
+    t.y1 = int32_t(std::min<int64_t>(clip.y1 - 1, floor_div(max_y, SUB)));
+    if (t.x0 > t.x1 || t.y0 > t.y1)
+        return;
+    t.bias_a = top_left(b, c) ? 0 : 1; // edge opposite a
+    t.bias_b = top_left(c, a) ? 0 : 1;
+    t.bias_c = top_left(a, b) ? 0 : 1;
+
+    // The edge values are linear in the pixel: a step along a row and down a column adds a constant.
+    t.step_ax = -(c.y - b.y) * SUB, t.step_ay = (c.x - b.x) * SUB;
+    t.step_bx = -(a.y - c.y) * SUB, t.step_by = (a.x - c.x) * SUB;
+    t.step_cx = -(b.y - a.y) * SUB, t.step_cy = (b.x - a.x) * SUB;
+    t.row_a = edge(b, c, int64_t(t.x0) * SUB, int64_t(t.y0) * SUB);
+    t.row_b = edge(c, a, int64_t(t.x0) * SUB, int64_t(t.y0) * SUB);
+    t.row_c = edge(a, b, int64_t(t.x0) * SUB, int64_t(t.y0) * SUB);
+
+    // Inside the triangle the three weights are at least 0 and add up to the area, so the depth sum
+    // and the colour sums fit 64 bits; texture co-ordinates do when they are below 2^31 in magnitude.
+    t.flat_z = a.z == b.z && b.z == c.z;
+    for (int i = 0; i < 8; ++i) {
+        t.flat_colour[i] = a.c[i] == b.c[i] && b.c[i] == c.c[i];
+        t.flat_value[i] = int32_t(std::clamp<int64_t>((a.c[i] + 128) >> 8, 0, 255));
+    }
+    const int64_t UV_NARROW = int64_t(1) << 31;
+    t.narrow_uv = std::max({std::abs(a.u), std::abs(b.u), std::abs(c.u), std::abs(a.v), std::abs(b.v),
+                            std::abs(c.v)}) < UV_NARROW;
+    // The weights add up to the area, so the sum of weight times rhw is at most area * the largest rhw.
+    const int64_t max_rhw = std::max({a.rhw, b.rhw, c.rhw});
+    t.narrow_q = area <= (int64_t(1) << 60) / max_rhw;
+    const bool one_w = a.rhw == b.rhw && b.rhw == c.rhw;
+    draw.fillers[one_w ? 1 : 0](draw.pipeline, t);
 }
 
 } // namespace
@@ -489,16 +681,25 @@ void raster_clear(const RasterImage& target, RasterDepth* depth, int32_t x, int3
     const int64_t x1 = int64_t(x) + width, y1 = int64_t(y) + height;
     if (clear_colour && target.pixels != nullptr) {
         const uint32_t pixel = raster_encode(target.format, argb);
-        for (int64_t row = std::max(0, y); row < std::min<int64_t>(target.height, y1); ++row)
-            for (int64_t col = std::max(0, x); col < std::min<int64_t>(target.width, x1); ++col)
-                store_pixel(target, int32_t(col), int32_t(row), pixel);
+        const int64_t from = std::max(0, x), to = std::min<int64_t>(target.width, x1);
+        const uint32_t bytes = raster_bytes_per_pixel(target.format);
+        for (int64_t row = std::max(0, y); row < std::min<int64_t>(target.height, y1) && from < to; ++row) {
+            // One pixel's bytes, then the row doubles what it already holds.
+            uint8_t* start = target.pixels + row * target.pitch + from * bytes;
+            const size_t length = size_t(to - from) * bytes;
+            for (uint32_t i = 0; i < bytes; ++i)
+                start[i] = uint8_t(pixel >> (8 * i));
+            for (size_t done = bytes; done < length; done *= 2)
+                std::memcpy(start + done, start, std::min(done, length - done));
+        }
     }
     if (clear_depth && depth != nullptr && depth->values != nullptr) {
         const double clamped = std::isfinite(z) ? std::clamp(double(z), 0.0, 1.0) : 1.0;
         const auto value = uint16_t(std::llround(clamped * 65535.0));
-        for (int64_t row = std::max(0, y); row < std::min<int64_t>(depth->height, y1); ++row)
-            for (int64_t col = std::max(0, x); col < std::min<int64_t>(depth->width, x1); ++col)
-                depth->values[row * depth->pitch + col] = value;
+        const int64_t from = std::max(0, x), to = std::min<int64_t>(depth->width, x1);
+        for (int64_t row = std::max(0, y); row < std::min<int64_t>(depth->height, y1) && from < to; ++row)
+            std::fill(depth->values + row * depth->pitch + from, depth->values + row * depth->pitch + to,
+                      value);
     }
 }
 
@@ -515,10 +716,36 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
     }
     if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1)
         return true;
+    Draw draw{};
+    Pipeline& p = draw.pipeline;
+    p.target = &target;
+    p.depth = depth;
+    p.state = &state;
+    p.use_depth = state.z_enable && depth != nullptr && depth->values != nullptr;
+    const RasterTexture* texture = state.texture;
+    draw.textured = texture != nullptr && texture->image.pixels != nullptr && texture->image.width > 0 &&
+                    texture->image.height > 0;
+    p.keyed = state.colour_key && draw.textured && texture->has_colour_key;
+    p.colour = make_combiner(state.colour_op, state.colour_arg1, state.colour_arg2);
+    p.alpha = make_combiner(state.alpha_op, state.alpha_arg1, state.alpha_arg2);
+    p.need_diffuse_rgb = !draw.textured || p.colour.uses_diffuse();
+    // The alpha reaches the page only through blending or a target that keeps it.
+    p.need_diffuse_alpha = (!draw.textured || p.alpha.uses_diffuse()) &&
+                           (state.blend || target.format == RasterFormat::Argb8888);
+    if (draw.textured) {
+        p.colour_key = texture->colour_key;
+        p.texels = texture->image.pixels;
+        p.texture_pitch = texture->image.pitch;
+        p.texture_width = texture->image.width;
+        p.texture_height = texture->image.height;
+    }
+    const RasterFormat texture_format = draw.textured ? texture->image.format : RasterFormat::Rgb565;
+    draw.fillers[0] = pick_filler(draw.textured, texture_format, state.linear, false);
+    draw.fillers[1] = pick_filler(draw.textured, texture_format, state.linear, true);
     auto triangle = [&](uint32_t i, uint32_t j, uint32_t k) {
         Fixed a{}, b{}, c{};
         if (make_fixed(vertices[i], a) && make_fixed(vertices[j], b) && make_fixed(vertices[k], c))
-            draw_triangle(target, depth, state, clip, a, b, c);
+            draw_triangle(draw, clip, a, b, c);
     };
     if (primitive == D3DPT_TRIANGLELIST) {
         for (uint32_t i = 0; i + 2 < count; i += 3)

@@ -78,6 +78,7 @@ constexpr const char* DULL_PITCHES[5] = {"circle_dull\\", "dirty_lawn_dull\\", "
 constexpr int MARKER_ORDER_COUNTS[][2] = {{0, 1}, {1, 1}, {2, 1},  {4, 4}, {5, 4},
                                           {6, 4}, {3, 4}, {7, 12}, {8, 12}};
 constexpr float TO_SCENE = 0.0015258789f;
+constexpr int MARKER_PIP = 1;
 
 void append(char* folder, const char* text) {
     const size_t used = std::strlen(folder);
@@ -129,6 +130,7 @@ void build_marker_pool() {
     for (const auto& [model, count] : MARKER_ORDER_COUNTS)
         for (int i = 0; i < count && at < MARKER_POOL; ++i)
             build_pool(&scene.markers[at++], 1, scene.marker_models[model], MARKER_PATHS[model]);
+    build_pool(scene.mark_rings, MARK_RINGS, scene.marker_models[MARKER_PIP], MARKER_PATHS[MARKER_PIP]);
 }
 
 uint32_t colour_of(const uint8_t rgba[4]) {
@@ -453,6 +455,19 @@ void place_fading_marker(const int32_t point[2], int32_t index, float width, flo
     m.active = 1;
 }
 
+void place_mark_ring(const int32_t point[2], int32_t index) {
+    if (index < 0 || index >= MARK_RINGS)
+        return;
+    ModelInstance& m = scene.mark_rings[index];
+    m.position[0] = static_cast<float>(point[0]) * TO_SCENE;
+    m.position[1] = 2.0f;
+    m.position[2] = static_cast<float>(point[1]) * TO_SCENE;
+    m.scale[0] = m.scale[2] = 1.0f;
+    transform_instance(m);
+    set_batch_colours(m, 0xC0FFFFFFu);
+    m.active = 1;
+}
+
 void place_arrow1_marker(const int32_t point[2], int32_t index, int32_t shade) {
     if (index < 0 || index >= ARROW_POOL)
         return;
@@ -594,6 +609,8 @@ void rebuild_marker_pool() {
 void free_marker_pool() {
     for (ModelInstance& m : scene.markers)
         free_instance(m, true);
+    for (ModelInstance& m : scene.mark_rings)
+        free_instance(m, true);
 }
 
 void free_arrow_pools() {
@@ -613,6 +630,9 @@ void draw_marker_pool(int32_t pass) {
         return;
     MarkerStates states;
     for (const ModelInstance& m : scene.markers)
+        if (m.active != 0)
+            draw_object_pass(m, pass);
+    for (const ModelInstance& m : scene.mark_rings)
         if (m.active != 0)
             draw_object_pass(m, pass);
 }

@@ -13,6 +13,8 @@ namespace orb::hwdisplay {
 inline constexpr int32_t MODEL_TABLE_ROWS = 42;
 inline constexpr int32_t MARKER_MODELS = 9;
 inline constexpr int32_t MARKER_POOL = 43;
+// The carrier's yellow pip again, under each controlled man about to take a mark: the pool holds one.
+inline constexpr int32_t MARK_RINGS = 4;
 inline constexpr int32_t ARROW_POOL = 8;
 inline constexpr int32_t BOUNDARY_POOL = 64;
 inline constexpr int32_t SCREEN_MARKERS = 16;
@@ -74,6 +76,7 @@ struct MatchScene {
     ModelInstance stadium, sky, pitch, ball, arrow_o, coin;
     ScreenObject boundary_arrows[2];
     ModelInstance markers[MARKER_POOL];
+    ModelInstance mark_rings[MARK_RINGS];
     ModelInstance arrow1[ARROW_POOL];
     ModelInstance arrow2[ARROW_POOL];
     ModelInstance boundary[BOUNDARY_POOL];
@@ -134,6 +137,7 @@ void drop_last_texture_pass();
 
 // Placing.
 void place_fading_marker(const int32_t point[2], int32_t index, float width, float age);
+void place_mark_ring(const int32_t point[2], int32_t index);
 void place_arrow1_marker(const int32_t point[2], int32_t index, int32_t shade);
 void place_arrow2_marker(const int32_t point[2], int32_t index, float x_scale);
 void draw_circle_marker(float centre_x, float centre_z, float radius_x, float radius_z, float heading,

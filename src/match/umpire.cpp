@@ -131,8 +131,7 @@ void time_on_signal() {
     // forget the ball-up, and the players would wait for it for good.
     if ((match_state.clock.flags & CLOCK_TIME_ON_PERIOD) == 0 || match_state.phase == PHASE_OPEN_PLAY ||
         umpire_busy(FIELD_UMPIRE) || official(FIELD_UMPIRE).official_state != 0 ||
-        match_state.roles.ball_official != NO_PLAYER ||
-        umpire.time_on_latch != 0 || is_ball_dead() != 0)
+        match_state.roles.ball_official != NO_PLAYER || umpire.time_on_latch != 0 || is_ball_dead() != 0)
         return;
     set_official_state(FIELD_UMPIRE, 14);
     umpire.time_on_latch = 1;
@@ -367,6 +366,8 @@ void handle_phase() {
         if (inside &&
             (whole(ball.z) > OPEN_PLAY_HEIGHT || ball.bounce_count != 0 ||
              (carrier != nullptr && match_state.roles.ball_carrier != match_state.roles.last_kicker))) {
+            // Play is live again: the overhead view takes it up from the kicker's.
+            presentation::camera_type = 3;
             match_state.globals.stoppage_countdown = 0;
             set_match_phase(PHASE_OPEN_PLAY);
         } else if (!inside && ball.bounce_count != 0) {
@@ -634,7 +635,7 @@ void handle_phase() {
             else if (match_state.umpire.human_kicker != 0) {
                 // The short set plays: the human kicker's gauge opens at the kick type his aim chose.
                 if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
-                    players::start_kick_aim(*kicker, kicker->kick_kind, 0);
+                    players::start_kick_aim(*kicker, kicker->kick_action, 0);
             } else if (phase == 71) {
                 players::ai_choose_shot_or_pass();
             }

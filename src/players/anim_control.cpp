@@ -85,9 +85,14 @@ int32_t turn_angle_of(uint32_t anim) {
     }
 }
 
+// An umpire's signal plays on the overlay and names the umpires' idle (155) as what his legs go on to. That
+// idle must not cut the signal short: the signal's last frame is what moves his duty on, and without it he
+// stood flagged busy, arms down, until the idle's own step event came seconds later.
+constexpr uint32_t ANIM_UMPIRE_IDLE = 155;
+
 bool keeps_overlay(uint32_t anim) {
     return in_range(anim, 5, 9) || in_range(anim, 121, 123) || anim == 147 || anim == 312 || anim == 372 ||
-           anim == 373;
+           anim == 373 || anim == ANIM_UMPIRE_IDLE;
 }
 
 int argue_anim(const MatchPlayer& p) {
@@ -162,6 +167,13 @@ bool root_motion_applies(const MatchPlayer& p) {
            !in_range(p.overlay_anim, 281, 284);
 }
 
+// Where each slot's event list ends, measured once for the list the slot holds.
+struct EventListEnd {
+    const int8_t* list = nullptr;
+    int32_t end = 0;
+};
+EventListEnd event_list_ends[ANIM_SLOTS];
+
 // Byte `frame` of an animation's event list, 0 (nothing) past its end.
 int8_t event_at(uint32_t anim, int32_t frame) {
     if (anim >= ANIM_SLOTS || frame < 0)
@@ -169,10 +181,14 @@ int8_t event_at(uint32_t anim, int32_t frame) {
     const int8_t* list = anim_table[anim].events;
     if (list == nullptr)
         return 0;
-    // The list ends before the frame when its end marker lies among the frames before it.
-    if (std::memchr(list, EVENT_LIST_END, static_cast<size_t>(frame)) != nullptr)
-        return 0;
-    return list[frame] == EVENT_LIST_END ? 0 : list[frame];
+    EventListEnd& measured = event_list_ends[anim];
+    if (measured.list != list) {
+        int32_t end = 0;
+        while (list[end] != EVENT_LIST_END)
+            ++end;
+        measured = {list, end};
+    }
+    return frame < measured.end ? list[frame] : 0;
 }
 
 template <typename Step>

@@ -155,18 +155,20 @@ void start_kick(MatchPlayer& player) {
     uint32_t anim = ANIM_KICK_SET_SHOT;
     uint8_t new_heading = heading;
     bool stands = false;
+    // A set shot is a kick like any other in the match's figures: left out, a side that kicked its goals
+    // from marks showed fewer kicks than goals.
+    match::MatchTeam* team = match::team_at(player.team);
+    if (team != nullptr && competition::game_type != 10)
+        ++team->kicks;
+    if (target != nullptr) {
+        if (team != nullptr)
+            ++team->passes;
+        if (d > LONG_KICK)
+            ++player.stat_counts_a[0];
+        else if (d < SHORT_KICK)
+            ++player.stat_counts_a[1];
+    }
     if (player.ai_state != 43) {
-        match::MatchTeam* team = match::team_at(player.team);
-        if (team != nullptr && competition::game_type != 10)
-            ++team->kicks;
-        if (target != nullptr) {
-            if (team != nullptr)
-                ++team->passes;
-            if (d > LONG_KICK)
-                ++player.stat_counts_a[0];
-            else if (d < SHORT_KICK)
-                ++player.stat_counts_a[1];
-        }
         if ((match::lfsr_random() & 1) != 0) {
             const int32_t call = kick_call(player, tx, ty, d);
             if (call != 0)

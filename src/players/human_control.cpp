@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "host/process.h"
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/orders.h"
@@ -234,6 +236,48 @@ void read_controller_directions(ControllerState& record) {
     record.dir_facing = DIRECTION_FACING[record.dir_index];
 }
 
+// The match's figures as last seen, so the trace names each new act of a human's man once.
+struct ActTally {
+    uint16_t kicks[match::TEAM_COUNT];
+    uint16_t handballs[match::TEAM_COUNT];
+    uint8_t tackles[match::TEAM_COUNT][match::TEAM_SLOTS];
+    uint8_t marks[match::TEAM_COUNT][match::TEAM_SLOTS];
+};
+ActTally act_tally{};
+
+void trace_act(const char* act, const MatchPlayer* p) {
+    if (p == nullptr || p->controller == 0)
+        return;
+    const std::string line = std::string("human ") + act + " " + std::to_string(p->team_index) + ":" +
+                             std::to_string(p->position) + " at " + std::to_string(p->x) + " " +
+                             std::to_string(p->y);
+    host::trace(line.c_str());
+}
+
+// Kicks, handballs, tackles and marks by a man a controller drives go to the program's trace: what a
+// human did, apart from what the computer did around him. A figure that went down (a new match) is only
+// taken up.
+void trace_human_acts() {
+    for (int t = 0; t < match::TEAM_COUNT; ++t) {
+        const match::MatchTeam& team = match_state.teams[t];
+        if (team.kicks > act_tally.kicks[t])
+            trace_act("kick", player_at(match_state.roles.last_kicker));
+        if (team.handballs > act_tally.handballs[t])
+            trace_act("handball", player_at(match_state.ai.last_handballer));
+        act_tally.kicks[t] = team.kicks;
+        act_tally.handballs[t] = team.handballs;
+        for (int s = 0; s < match::TEAM_SLOTS; ++s) {
+            const MatchPlayer& p = match::team_player(t, s);
+            if (p.tackles_made > act_tally.tackles[t][s])
+                trace_act("tackle", &p);
+            if (p.marks > act_tally.marks[t][s])
+                trace_act("mark", &p);
+            act_tally.tackles[t][s] = p.tackles_made;
+            act_tally.marks[t][s] = p.marks;
+        }
+    }
+}
+
 } // namespace
 
 int direction_from_bits(uint8_t bits) {
@@ -294,9 +338,11 @@ int men_per_controller(const MatchPlayer& player) {
 }
 
 bool is_eligible_team_mate(const MatchPlayer& player, const MatchPlayer& mate) {
+    // An injured man lies down or limps off for the rest of the match: he can never play the ball.
     return &mate != &player && mate.side == player.side && !match::is_official(mate) &&
-           mate.controller == 0 && mate.off_field == 0 && mate.position < match::FIELD_POSITIONS &&
-           (mate.flags2 & match::FLAGS2_LEFT_OUT) == 0 && !in_protected_zone(mate);
+           mate.controller == 0 && mate.off_field == 0 && mate.injured == 0 &&
+           mate.position < match::FIELD_POSITIONS && (mate.flags2 & match::FLAGS2_LEFT_OUT) == 0 &&
+           !in_protected_zone(mate);
 }
 
 int may_take_control(const MatchPlayer& player, int check) {
@@ -476,7 +522,8 @@ void reassign_controllers_at_restart() {
         for (int i = 0; i < n && listed < count; ++i) {
             MatchPlayer* mate = player_at(order[i]);
             if (mate == nullptr || mate->side != was->side || match::is_official(*mate) ||
-                mate->controller != 0 || mate->off_field != 0 || mate->position >= match::FIELD_POSITIONS)
+                mate->controller != 0 || mate->off_field != 0 || mate->injured != 0 ||
+                mate->position >= match::FIELD_POSITIONS)
                 continue;
             if (match_state.phase != match::PHASE_MELEE &&
                 (in_set_shot_range(*mate) || (mate->flags2 & match::FLAGS2_LEFT_OUT) != 0))
@@ -562,14 +609,17 @@ void update_player_decisions() {
             // other kick goes where the button aimed it.
             if ((record.option_bits & 1) == 0)
                 p->kick_to_space = 0;
-            if (switched != 0)
+            if (switched != 0) {
+                trace_human_acts();
                 return;
+            }
             if ((p->flags & match::PLAYER_FLAG_HUMAN) != 0 && (p->flags & match::PLAYER_FLAG_ONE_SHOT) == 0) {
                 player_ai_step(*p);
                 update_player_steering(*p);
             }
         }
     }
+    trace_human_acts();
 }
 
 int control_player_step(MatchPlayer& q, bool holds_kicker, bool holds_carrier) {
@@ -806,10 +856,25 @@ void steer_human_player(MatchPlayer& q) {
     }
 }
 
+uint8_t kick_state_of(int32_t kind) {
+    switch (kind) {
+    case 17:
+    case 18:
+    case 42:
+    case 43:
+    case 49:
+        return static_cast<uint8_t>(kind);
+    default:
+        // The team's set-shot kick types 0..3 name no kick of the player AI: his kick is the plain one.
+        return 49;
+    }
+}
+
 void start_kick_aim(MatchPlayer& kicker, int32_t kind, int32_t second_stage) {
     if (kicker.controller == 0)
         return;
-    kicker.kick_kind = static_cast<int16_t>(kind);
+    // The meter's last press hands his kick to this AI state: a set shot turns to its target first.
+    kicker.kick_action = kick_state_of(kind);
     match_state.ai.kick_pending = ref_of(kicker);
     if (second_stage == 0)
         presentation::start_kick_power(kicker);

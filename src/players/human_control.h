@@ -77,6 +77,8 @@ void assisted_decision(match::MatchPlayer& player);
 void steer_human_player(match::MatchPlayer& player);
 // Opens the kick meter for a human kicker at a kick type, first or second stage.
 void start_kick_aim(match::MatchPlayer& kicker, int32_t kind, int32_t second_stage);
+// The AI state a human's kick of this kick type runs.
+uint8_t kick_state_of(int32_t kind);
 // The open-play kick-power value's step.
 void step_kick_power_meter();
 

@@ -56,6 +56,11 @@ struct LocomotionState {
     int order_count = 0;
     int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
+    // Each listed man's place in x order by handle, and whether the index holds nobody else within twice
+    // the slack of a search's reach of him: while he stays within the slack of his entry, no search from
+    // him can find anyone.
+    uint8_t place_of_ref[1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT] = {};
+    bool alone[match::MAX_ACTIVE_PLAYERS] = {};
 };
 LocomotionState locomotion_state;
 
@@ -103,13 +108,18 @@ bool is_human(const MatchPlayer& p) {
     return (p.flags & match::PLAYER_FLAG_HUMAN) != 0;
 }
 
-bool in_scuffle(const MatchPlayer& p) {
+[[gnu::noinline]] bool is_fighter(const MatchPlayer& p, match::PlayerRef a, match::PlayerRef b) {
+    return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
+           (b != match::NO_PLAYER && match::player_at(b) == &p);
+}
+
+// Asked for every man every tick; nobody fights nearly always, so that answer costs no call.
+inline bool in_scuffle(const MatchPlayer& p) {
     const match::PlayerRef a = match_state.globals.fighters[0];
     const match::PlayerRef b = match_state.globals.fighters[1];
     if (a == match::NO_PLAYER && b == match::NO_PLAYER) [[likely]]
         return false;
-    return (a != match::NO_PLAYER && match::player_at(a) == &p) ||
-           (b != match::NO_PLAYER && match::player_at(b) == &p);
+    return is_fighter(p, a, b);
 }
 
 int team_database_index(const MatchPlayer& p) {
@@ -171,7 +181,7 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
 
 // A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
 // him to the other side of the world.
-void add_velocity(MatchPlayer& p) {
+[[gnu::always_inline]] inline void add_velocity(MatchPlayer& p) {
     constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
     constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
     const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
@@ -309,26 +319,25 @@ void build_contact_index() {
     LocomotionState& s = locomotion_state;
     const match::PlayerLists& lists = match_state.lists;
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
-    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
-    int count = 0;
-    for (int i = 0; i < listed; ++i) {
-        men[i] = match::player_at(lists.player_array[i]);
-        count += men[i] != nullptr ? 1 : 0;
-    }
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
     // finds each man in his place already.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
     uint8_t place_of[REFS];
     std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
-    bool reuse = s.order_count == count;
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    int count = 0;
+    bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
+        const match::PlayerRef ref = lists.player_array[i];
+        men[i] = match::player_at(ref);
         if (men[i] == nullptr)
             continue;
-        const match::PlayerRef ref = lists.player_array[i];
-        reuse = reuse && place_of[ref] == NOT_LISTED;
+        ++count;
+        listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
         place_of[ref] = static_cast<uint8_t>(i);
     }
+    bool reuse = s.order_count == count && !listed_twice;
     for (int k = 0; k < s.order_count && reuse; ++k) {
         reuse = place_of[s.order_refs[k]] != NOT_LISTED;
         s.order[k] = place_of[s.order_refs[k]];
@@ -353,13 +362,22 @@ void build_contact_index() {
         s.order[j] = place;
     }
     s.count = count;
+    std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
     for (int k = 0; k < count; ++k) {
-        s.order_refs[k] = static_cast<uint8_t>(lists.player_array[s.order[k]]);
+        const match::PlayerRef ref = lists.player_array[s.order[k]];
+        s.order_refs[k] = static_cast<uint8_t>(ref);
+        s.place_of_ref[ref] = static_cast<uint8_t>(k);
         MatchPlayer& q = *men[s.order[k]];
         s.by_x[k] = &q;
         s.x_keys[k] = q.x;
         s.y_keys[k] = q.y;
+        s.alone[k] = true;
     }
+    constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
+    for (int k = 0; k < count; ++k)
+        for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
+            if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
+                s.alone[k] = s.alone[j] = false;
     uint8_t counts[BANDS + 1] = {};
     for (int i = 0; i < s.count; ++i)
         ++counts[band_of(s.y_keys[i]) + 1];
@@ -391,12 +409,28 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
     const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
     for (int b = first_band; b <= last_band; ++b) {
+        // A band's men stand in x order: past `high` nobody further on can be in reach.
         for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
             const int i = s.band_members[k];
-            if (s.x_keys[i] >= low && s.x_keys[i] <= high && std::abs(s.y_keys[i] - p.y) <= REACH)
+            if (s.x_keys[i] > high)
+                break;
+            if (s.x_keys[i] >= low && std::abs(s.y_keys[i] - p.y) <= REACH)
                 visit(*s.by_x[i], i);
         }
     }
+}
+
+// True when the index shows nobody a search from him could visit.
+bool alone_in_index(const MatchPlayer& p) {
+    const LocomotionState& s = locomotion_state;
+    if (!s.indexed)
+        return false;
+    const match::PlayerRef ref = match::ref_of(p);
+    if (ref >= std::size(s.place_of_ref))
+        return false;
+    const uint8_t k = s.place_of_ref[ref];
+    return k != NOT_LISTED && s.by_x[k] == &p && s.alone[k] && std::abs(p.x - s.x_keys[k]) <= INDEX_SLACK &&
+           std::abs(p.y - s.y_keys[k]) <= INDEX_SLACK;
 }
 
 // The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
@@ -435,10 +469,17 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
 } // namespace
 
 MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
+    if (alone_in_index(p)) {
+        if (side != nullptr)
+            *side = 3;
+        return nullptr;
+    }
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
 }
 
 MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
+    if (alone_in_index(p))
+        return nullptr;
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
 }
 
@@ -761,7 +802,7 @@ void set_wanted_speeds() {
 namespace {
 
 // The cap for a man `d` from his target.
-int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
+[[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (p.waypoint != 0 || p.ai_state == 80)
         return percent;
     if (!match::is_official(p) && in_scuffle(p))

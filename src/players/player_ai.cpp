@@ -365,13 +365,30 @@ void state_centre_pickup(MatchPlayer& p) {
     p.flags2 |= match::FLAGS2_DIRECT_CONTROL;
 }
 
+// A human's kick-in from his kick meter: the ball's point is still where he picked it up, often behind the
+// goal line. It is brought to his hands first, or the kick phase's boundary check would pay the ball out
+// before it left them.
+void bring_kickin_ball_to_hands(const MatchPlayer& p) {
+    const uint8_t phase = match_state.phase;
+    if (match_state.umpire.human_kicker == 0 || match::ref_of(p) != match_state.roles.set_kicker ||
+        phase < 59 || phase > 73)
+        return;
+    match::MatchBall& ball = match_state.ball;
+    ball.x = match::from_whole(p.x);
+    ball.y = match::from_whole(p.y);
+    ball.flags &= static_cast<uint16_t>(~(0x04 | 0x08 | 0x40 | 0x80)); // over a line
+}
+
 void kick_now(MatchPlayer& p) {
     match_state.roles.last_kicker = match::ref_of(p);
     match_state.roles.previous_carrier = match::ref_of(p);
     match::stop_kick_meter();
     if (is_human(p)) {
-        p.target_x = p.saved_target_x;
-        p.target_y = p.saved_target_y;
+        // The target and launch kind that his kick meter handed over.
+        p.target_x = p.kick_target_x;
+        p.target_y = p.kick_target_y;
+        p.target_facing = static_cast<uint16_t>(p.kick_kind);
+        bring_kickin_ball_to_hands(p);
     }
 }
 
@@ -576,17 +593,12 @@ void player_ai_step(MatchPlayer& p) {
             break;
         match_state.ai.last_action = 49;
         start_kick(p);
-        // A human's kick-in from his kick meter moves the set play on to its kick phase, as a computer
-        // kicker's kick does: nothing else launches a human side's play, and left in the waiting phase
-        // the ball kicked in flew on with no phase to end the play.
-        // The ball's point is still where he took it, often behind the goal line: it is brought to
-        // his hands first, or the kick phase's boundary check would pay the ball out before it left them.
+        // A human's plain kick-in from his kick meter (a set-shot kick type that names no kick) moves the
+        // set play on to its kick phase, as a set-shot kick does: nothing else launches a human side's
+        // play, and left in the waiting phase the ball kicked in flew on with no phase to end the play.
         if (match_state.umpire.human_kicker != 0 && match::ref_of(p) == match_state.roles.set_kicker &&
             match_state.phase >= 59 && match_state.phase <= 71 && match_state.phase % 2 == 1) {
-            match::MatchBall& ball = match_state.ball;
-            ball.x = match::from_whole(p.x);
-            ball.y = match::from_whole(p.y);
-            ball.flags &= static_cast<uint16_t>(~(0x04 | 0x08 | 0x40 | 0x80)); // over a line
+            bring_kickin_ball_to_hands(p);
             match::set_match_phase(static_cast<uint8_t>(match_state.phase + 1));
         }
         break;

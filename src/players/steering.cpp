@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t ANIM_WALK_BACK = 316;
 constexpr int32_t WAIT_RANGE = 129;
 
-void set_vector(MatchPlayer& p) {
+[[gnu::always_inline]] inline void set_vector(MatchPlayer& p) {
     p.to_target_x = match::clamp16(int32_t{p.target_x} - p.x);
     p.to_target_y = match::clamp16(int32_t{p.target_y} - p.y);
 }

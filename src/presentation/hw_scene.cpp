@@ -177,6 +177,8 @@ void hw_player_pass() {
     // The pool's markers stay placed until taken away: each frame shows only what this frame lays.
     for (hwdisplay::ModelInstance& marker : hwdisplay::scene.markers)
         marker.active = 0;
+    for (hwdisplay::ModelInstance& marker : hwdisplay::scene.mark_rings)
+        marker.active = 0;
     match::MatchState& state = match::match_state;
     if (replay_viewing == 0) {
         if (state.phase == 39)
@@ -190,6 +192,7 @@ void hw_player_pass() {
             lay_marker(MARKER_LANDING, state.ball.landing_x, state.ball.landing_y,
                        static_cast<float>(landing_marker_radius()) * 0.024f);
         int32_t used[4] = {};
+        int32_t marking = 0;
         bool contest_laid = false;
         for (int c = 0; c < platform::CONTROLLER_COUNT; ++c) {
             const platform::ControllerState& record = platform::controllers.records[c];
@@ -203,7 +206,15 @@ void hw_player_pass() {
             }
             for (const uint32_t ref : record.players) {
                 const match::MatchPlayer* player = match::player_at(ref);
-                if (player == nullptr || used[c & 3] == MARKERS_A_COLOUR)
+                if (player == nullptr)
+                    continue;
+                // The yellow ring of a man to take the mark, inside his controller's ring.
+                if (player->marker_flag != 0 && marking < hwdisplay::MARK_RINGS) {
+                    int32_t point[2];
+                    scene_point(player->x, player->y, point);
+                    hwdisplay::place_mark_ring(point, marking++);
+                }
+                if (used[c & 3] == MARKERS_A_COLOUR)
                     continue;
                 lay_marker(MARKER_COLOURS + (c & 3) * MARKERS_A_COLOUR + used[c & 3]++, player->x, player->y,
                            1.0f);

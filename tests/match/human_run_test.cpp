@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -20,13 +21,15 @@ struct HumanRunOutput {
 };
 
 HumanRunOutput run_human(const std::string& script, const std::string& seed,
-                         std::vector<std::string> extra = {}) {
+                         std::vector<std::string> extra = {},
+                         const std::map<std::string, std::string>& environment = {}) {
     orbtest::TempDir dir;
     const std::string path = dir.path() + "/script.txt";
     std::ofstream(path) << script;
     std::vector<std::string> arguments = {"human", path, seed};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    const auto result = orbtest::run_process(orbtest::built_program("match_run_probe"), arguments);
+    const auto result =
+        orbtest::run_process(orbtest::built_program("match_run_probe"), arguments, environment);
     return {result.out, result.exit_code};
 }
 
@@ -392,6 +395,50 @@ TEST(HumanRun, AfterABehindTheKickInWaitsForItsManToHoldTheBall) {
         EXPECT_TRUE(has(run, " phase 71 72\n")) << confirm << "\n" << run.out;
         EXPECT_FALSE(has(run, " 49\n")) << confirm << "\n" << run.out;
     }
+}
+
+TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
+    // The goal umpire's close-up holds the view while he signals the behind; once his signal has played
+    // out he walks back to his post, and the kick-in's own view, from behind the goal down the ground, is
+    // up before the human's kicker starts the set play. His signal was once cut short by the idle under
+    // it, and the close-up then ran on past the set-up, which no view showed.
+    const HumanRunOutput run =
+        run_human("6000 key 44 down\n6150 key 44 up\n12500 key 44 down\n12650 key 44 up\n", "7",
+                  {"20000", "0", "behind"}, {{"PROBE_CAMERA", "1"}});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    int behind = -1;
+    int set_play = -1;
+    int close_up = -1;
+    int kickin_view = -1;
+    int view_x = 0;
+    for (const std::string& line : lines_of(run.out)) {
+        const auto [tick, what] = split_tick(line);
+        if (what == "phase 1 36")
+            behind = tick;
+        if (what == "phase 58 71")
+            set_play = tick;
+        int t = 0, phase = 0, type = 0, out = 0, pending = 0, countdown = 0, x = 0, y = 0;
+        char seen[8] = {};
+        if (std::sscanf(line.c_str(),
+                        "cam t%d phase %d type %d out %d req %d cd %d eye %*d,%*d,%*d yaw %*d pitch "
+                        "%*d fov %*f view %7s %d,%d",
+                        &t, &phase, &type, &out, &pending, &countdown, seen, &x, &y) != 9)
+            continue;
+        if (phase == 36 && close_up < 0 && countdown > 310000 && countdown <= 620000)
+            close_up = t;
+        if (phase == 58 && kickin_view < 0 && countdown > 2000000000)
+            kickin_view = t;
+        if (t == set_play)
+            view_x = x;
+    }
+    ASSERT_GE(behind, 0) << run.out;
+    ASSERT_GT(set_play, behind) << run.out;
+    EXPECT_GE(close_up, behind) << run.out;
+    EXPECT_GT(kickin_view, close_up) << run.out;
+    EXPECT_LT(kickin_view, set_play) << run.out;
+    // The human's side defends the +x goal: the view's middle lies in front of it, where the kicker stands.
+    EXPECT_GT(view_x, 18000) << run.out;
+    EXPECT_LT(view_x, 24562) << run.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

@@ -455,6 +455,18 @@ bool view_ground_point(int32_t& gx, int32_t& gy) {
 }
 void trace_camera(int32_t t) {
     namespace p = orb::presentation;
+    // The officials' signals own the close-ups: each change of an official's state, step or animation.
+    static uint32_t seen[OFFICIAL_COUNT] = {};
+    for (int i = 0; i < OFFICIAL_COUNT; ++i) {
+        const MatchPlayer& o = official(i);
+        const uint32_t now = (uint32_t{o.official_state} << 24) | (uint32_t{o.official_step} << 16) |
+                             ((o.overlay_anim & 0x1FF) << 4) | ((o.flags >> 7) & 1);
+        if (now != seen[i])
+            std::printf("official t%d %d state %d step %d overlay %u busy %d ai %d speed %d\n", t, i,
+                        o.official_state, o.official_step, o.overlay_anim, (o.flags >> 7) & 1, o.ai_state,
+                        o.run_speed);
+        seen[i] = now;
+    }
     int32_t gx = 0, gy = 0;
     const bool down = view_ground_point(gx, gy);
     const bool in =

@@ -503,7 +503,8 @@ TEST_F(StoppageChecks, SetKicksGetUnderWay) {
         match_state.roles.last_kicker = c.kicked ? ref_of(kicker) : NO_PLAYER;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, c.after) << int{c.phase} << " plan " << int{c.plan};
-        EXPECT_EQ(kicker.kick_kind == 43, c.aim_opened) << int{c.phase};
+        // His meter opens at the set shot's kick type: the state his kick runs.
+        EXPECT_EQ(kicker.kick_action == 43, c.aim_opened) << int{c.phase};
     }
 }
 
@@ -590,7 +591,8 @@ TEST_F(StoppageChecks, KickinSetPlays) {
         match_state.phase = PHASE_KICKIN;
         kickin_set_up();
         EXPECT_EQ(match_state.phase, c.next);
-        EXPECT_EQ(kicker.kick_kind, c.kick_kind);
+        // A computer kicker takes his kick type as his kick's kind, a human's meter as its kick's state.
+        EXPECT_EQ(c.human ? int{kicker.kick_action} : int{kicker.kick_kind}, c.kick_kind);
         EXPECT_EQ(match_state.umpire.aim_x, c.aim_x);
         EXPECT_EQ(match_state.umpire.aim_y, 0);
         EXPECT_EQ(presentation::hud_state.kick_meter.aim_distance, c.meter_distance);

@@ -110,23 +110,35 @@ protected:
 };
 
 TEST_F(SetKickRules, ASetKickIsLiveOnceItIsUpOrHasLanded) {
+    // Live again, the view goes back to the overhead camera.
     struct Case {
         int32_t x, z;
         int8_t bounces;
+        bool taken; // a team-mate of the kicker holds it
         uint8_t phase_after;
     };
     const Case cases[] = {
-        {-13000, 700, 0, PHASE_OPEN_PLAY},
+        {-13000, 700, 0, false, PHASE_OPEN_PLAY},
         // A low kick that came down in the field: nobody is sent to it in this phase, so waiting for it to
         // rise or be picked up would hold the match for good.
-        {-13000, 0, 1, PHASE_OPEN_PLAY},
-        {-13000, 300, 0, PHASE_SET_KICK_FLIGHT},
+        {-13000, 0, 1, false, PHASE_OPEN_PLAY},
+        {-13000, 0, 0, true, PHASE_OPEN_PLAY},
+        {-13000, 300, 0, false, PHASE_SET_KICK_FLIGHT},
     };
     for (const Case& c : cases) {
         match_state.phase = PHASE_SET_KICK_FLIGHT;
+        match_state.roles.last_kicker = ref_of(team_player(0, 5));
         loose_ball_at(c.x, 0, c.z, c.bounces);
+        if (c.taken) {
+            team_player(0, 6).x = c.x;
+            team_player(0, 6).y = 0;
+            set_ball_carrier(&team_player(0, 6));
+        }
+        presentation::camera_type = 7;
         run_umpire_rules();
         EXPECT_EQ(match_state.phase, c.phase_after) << c.x << " " << c.z << " " << int{c.bounces};
+        EXPECT_EQ(presentation::camera_type, c.phase_after == PHASE_OPEN_PLAY ? 3 : 7)
+            << c.z << " " << int{c.bounces};
     }
 }
 
@@ -545,7 +557,8 @@ TEST_F(ScriptedSequences, AGoalUmpiresViewEndsWithHisStoppage) {
         to_open_play();
         set_official_state(GOAL_UMPIRE_END_1, 9);
         match.run(3);
-        ASSERT_GT(match_state.globals.stoppage_countdown, 100000) << c.name << ": the goal umpire holds the view";
+        ASSERT_GT(match_state.globals.stoppage_countdown, 100000)
+            << c.name << ": the goal umpire holds the view";
         if (c.through_restart) {
             set_match_phase(PHASE_KICKIN_WALK_BACK);
             set_match_phase(PHASE_OPEN_PLAY);

@@ -352,8 +352,11 @@ TEST_F(StreamRequests, APreBufferWaitsForItsBytesOrAStalledDataStream) {
         chunks[2].data.resize(size_t(4 + data - 10000));
         chunks.insert(chunks.end() - 1, assetgen::count_chunk(2));
         const int32_t id = request(stream, 500, chunks);
-        for (int32_t pass = 0; pass < 4; ++pass)
+        // The data stream reads on its own thread: each pass waits for it, so the count is never early.
+        for (int32_t pass = 0; pass < 4; ++pass) {
             iSNDstreamsystemtask(0, 0);
+            wait_read(stream);
+        }
         EXPECT_EQ(orb::cmn::STREAM_gettable(data_stream(stream)), ready == 22050 ? 0u : uint32_t(ready));
         EXPECT_EQ(status(id).state, ready == 22050 ? 2 : 0) << ready;
         EXPECT_EQ(SNDSTRM_destroy(stream), 0);
@@ -361,7 +364,9 @@ TEST_F(StreamRequests, APreBufferWaitsForItsBytesOrAStalledDataStream) {
     // A ring too small for 500 ms stalls with less ready: the stream starts all the same.
     const int32_t stream = own(4, 30, 24576);
     const int32_t id = request(stream, 500, pcm_request(22050, {4500, 4500, 4500}));
+    wait_read(stream);
     iSNDstreamsystemtask(0, 0);
+    wait_read(stream);
     EXPECT_EQ(orb::cmn::STREAM_state(data_stream(stream)), 2);
     EXPECT_LT(orb::cmn::STREAM_gettable(data_stream(stream)), 22050u);
     iSNDstreamsystemtask(0, 0);

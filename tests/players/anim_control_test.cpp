@@ -259,6 +259,7 @@ TEST_F(AnimControl, OverlayKeptOrStopped) {
                                      {7u, true},
                                      {121u, true},
                                      {123u, true},
+                                     {155u, true},
                                      {150u, false}}) {
         p.anim_index = 200;
         start_player_anim(p, 282, 0, 1.0);
@@ -281,6 +282,34 @@ TEST_F(AnimControl, OverlayKeptOrStopped) {
         advance_player_anim(p);
     EXPECT_EQ(p.overlay_paf, 0u);
     EXPECT_EQ(p.overlay_anim, 0u);
+}
+
+// A goal umpire stops and signals: his legs idle (200, which ends before the signal does) and go on to the
+// umpires' idle that the signal names. The signal plays to its last frame, whose step event moves his duty
+// on and frees him; cut off by the idle, he stood busy with his arms down until that idle's own step event.
+TEST_F(AnimControl, AnUmpiresSignalPlaysToItsEndOverTheIdleUnderIt) {
+    MatchPlayer& umpire = official(4);
+    for (const uint32_t signal : {159u, 164u, 156u}) {
+        umpire.overlay_anim = 0;
+        umpire.overlay_paf = 0;
+        umpire.anim_index = 194;
+        set_player_anim(umpire, 200, 0, 1.0);
+        start_player_anim(umpire, signal, 0, 1.0);
+        umpire.flags |= PLAYER_FLAG_ONE_SHOT;
+        umpire.official_step = 0;
+        const int32_t frames = anim_length_frames(signal);
+        ASSERT_GT(frames, anim_length_frames(200)) << signal;
+        int ticks = 0;
+        while (umpire.official_step == 0 && ticks < 4 * frames) {
+            advance_player_anim(umpire);
+            ++ticks;
+        }
+        EXPECT_EQ(umpire.anim_index, 155u) << signal;
+        EXPECT_EQ(umpire.official_step, 1) << signal;
+        EXPECT_EQ(umpire.flags & PLAYER_FLAG_ONE_SHOT, 0) << signal;
+        // Three ticks a frame, give or take the first and last.
+        EXPECT_NEAR(ticks, 3 * frames, 4) << signal;
+    }
 }
 
 TEST_F(AnimControl, InjuryLoopsThenGetUp) {

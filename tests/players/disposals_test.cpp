@@ -82,6 +82,20 @@ TEST_F(Disposals, KickCountsAndTheStandingKickStopsHim) {
         EXPECT_EQ(kicker.kick_target_x, c.mate_x);
         EXPECT_EQ(match_state.ai.last_action, 49);
     }
+    // A set shot keeps its own kick and counts like any other: facing his mate 12000 along +x, the
+    // kick is away at once.
+    SetUp();
+    mate.x = 12000;
+    mate.y = 0;
+    kicker.target_player = ref_of(mate);
+    kicker.target_x = mate.x;
+    kicker.target_y = mate.y;
+    kicker.ai_state = 43;
+    player_ai_step(kicker);
+    EXPECT_EQ(kicker.anim_index, 24u);
+    EXPECT_EQ(match_state.teams[0].kicks, 1);
+    EXPECT_EQ(match_state.teams[0].passes, 1);
+    EXPECT_EQ(kicker.stat_counts_a[0], 1);
     // The quiz game counts no kicks.
     SetUp();
     orb::competition::game_type = 10;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "competition/competition.h"
@@ -391,6 +394,72 @@ TEST_F(HumanControl, EligibleTeamMatesAndTheirOrder) {
     EXPECT_EQ(control_candidates[0], ref_of(by_ball));
 }
 
+// The match's injured man lies down, gets up and goes down again until he is helped off: he can never
+// play the ball, so neither a restart's deal nor a switch hands him to a controller, however near the
+// ball he lies. The nearest sound men are dealt in his place.
+TEST_F(HumanControl, NoControllerIsDealtTheInjuredMan) {
+    for (const uint8_t phase :
+         {PHASE_CENTRE_RETURN, PHASE_THROW_IN_CALLED, PHASE_BALL_UP_CALLED, PHASE_MELEE}) {
+        SetUp();
+        team_options[0].men_controlled = 2;
+        MatchPlayer& injured = man(0, 3);
+        MatchPlayer& next = man(0, 4);
+        MatchPlayer& third = man(0, 5);
+        injured.x = 100;
+        injured.y = 0;
+        next.x = 400;
+        next.y = 0;
+        third.x = 700;
+        third.y = 0;
+        injured.injured = 1;
+        match_state.events.injured_player = ref_of(injured);
+        match_state.phase = phase;
+        ball_at(0, 0);
+        order_by(0, 0);
+        EXPECT_FALSE(is_eligible_team_mate(man(0, 0), injured)) << int{phase};
+        reassign_controllers_at_restart();
+        EXPECT_EQ(injured.controller, 0) << int{phase};
+        EXPECT_EQ(slot(0), ref_of(next)) << int{phase};
+        EXPECT_EQ(slot(1), ref_of(third)) << int{phase};
+        // Sound again (the flag is the whole test), he is the first dealt.
+        injured.injured = 0;
+        reassign_controllers_at_restart();
+        EXPECT_EQ(slot(0), ref_of(injured)) << int{phase};
+    }
+}
+
+// The program's trace names each kick, handball, tackle and mark of a man a controller drives, once, and
+// nothing a computer man does.
+TEST_F(HumanControl, TheTraceNamesTheHumansOwnActs) {
+    orbtest::TempDir dir;
+    const std::string path = dir.path() + "/trace.txt";
+    setenv("ORB99_TRACE", path.c_str(), 1);
+    MatchPlayer& own = man(0, 0);
+    MatchPlayer& computer = man(0, 1);
+    own.x = 1000;
+    own.y = 2000;
+    update_player_decisions(); // takes the figures as they stand
+    match_state.roles.last_kicker = ref_of(own);
+    ++match_state.teams[0].kicks;
+    update_player_decisions();
+    update_player_decisions();
+    match_state.ai.last_handballer = ref_of(computer);
+    ++match_state.teams[0].handballs;
+    ++computer.marks;
+    update_player_decisions();
+    ++own.tackles_made;
+    ++own.marks;
+    match_state.ai.last_handballer = ref_of(own);
+    ++match_state.teams[0].handballs;
+    update_player_decisions();
+    unsetenv("ORB99_TRACE");
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "human kick 0:0 at 1000 2000\nhuman handball 0:0 at 1000 2000\n"
+                          "human tackle 0:0 at 1000 2000\nhuman mark 0:0 at 1000 2000\n");
+}
+
 TEST_F(HumanControl, MayTakeControlByPhase) {
     MatchPlayer& kicker = man(0, 0);
     MatchPlayer& ruck = man(0, 3);
@@ -710,6 +779,24 @@ TEST_F(HumanControl, TheKickMeter) {
     }
 }
 
+// The kick type the meter opens at names the AI state his kick runs: a set shot (43) or a kick now (42) as
+// the stoppage asks; the team's set-shot types 0..3 name no kick and run the plain one.
+TEST_F(HumanControl, TheMetersKickRunsTheStateItsKickTypeNames) {
+    MatchPlayer& kicker = man(0, 0);
+    for (const auto& [kind, state] : {std::pair{43, 43}, {42, 42}, {49, 49}, {0, 49}, {3, 49}}) {
+        kicker.kick_action = 0;
+        start_kick_aim(kicker, kind, 0);
+        EXPECT_EQ(kicker.kick_action, state) << kind;
+        orb::presentation::hud_state.kick_meter.mode = -2;
+        take_kick_meter(kicker, 36);
+        EXPECT_EQ(kicker.ai_state, state) << kind;
+    }
+    // Without a controller the meter does not open for him.
+    MatchPlayer& other = man(0, 1);
+    start_kick_aim(other, 43, 0);
+    EXPECT_EQ(other.kick_action, 0);
+}
+
 // A human side's mark: the kicker has walked back from the mark for his run-up with the ball in his
 // hands, while the ball's point stays at the mark, where a team-mate he also drives now stands. The
 // buttons are still the kicker's: his presses run the gauge up, down and into the kick. With the ball
@@ -720,7 +807,7 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     MatchPlayer& mate = man(0, 1);
     kicker.x = -1792;
     kicker.y = 0;
-    kicker.kick_action = 49;
+    kicker.facing = 64; // towards his aim
     kicker.aim_x = 6000;
     kicker.aim_y = 0;
     mate.x = 200;
@@ -735,6 +822,7 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     orb::competition::match_settings.difficulty = 50;
     start_kick_aim(kicker, 43, 0);
     ASSERT_EQ(match_state.ai.kick_pending, ref_of(kicker));
+    ASSERT_EQ(kicker.kick_action, 43);
     EXPECT_TRUE(is_lead_controlled_player(kicker));
     EXPECT_FALSE(is_lead_controlled_player(mate));
     // Pressed, the gauge rises for 20 ticks; pressed again, it falls for 2; the third press kicks.
@@ -754,7 +842,9 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     press_then_wait(0);
     EXPECT_EQ(hud_state.kick_meter.mode, 0);
     EXPECT_NE(kicker.flags & PLAYER_FLAG_KICKING, 0) << "the third press starts his kick";
-    EXPECT_EQ(kicker.anim_index, 21u);
+    // His set shot: its own kick, counted for his team.
+    EXPECT_EQ(kicker.anim_index, 24u);
+    EXPECT_EQ(match_state.teams[0].kicks, 1);
 
     match_state.roles.ball_carrier = NO_PLAYER;
     match_state.ball.flags = BALL_FLAG_ACTIVE;

@@ -110,7 +110,8 @@ TEST_F(ManOnMark, SetShotAimOpensTheMeterForAHumanKickerOnly) {
     start_set_shot_aim(kicker);
     EXPECT_EQ(orb::presentation::hud_state.kick_meter.on, 1);
     EXPECT_EQ(match_state.ai.kick_pending, ref_of(kicker));
-    EXPECT_EQ(kicker.kick_kind, 2);
+    // The team's kick type 2 names no kick of his: the meter hands him the plain kick.
+    EXPECT_EQ(kicker.kick_action, 49);
 }
 
 } // namespace

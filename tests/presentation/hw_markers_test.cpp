@@ -129,6 +129,7 @@ TEST_F(HwMarkers, EachFrameLaysWhatItShowsAtItsSlot) {
         const char* what;
         void (*arrange)(match::MatchPlayer& home, match::MatchPlayer& away);
         std::set<int> expected;
+        std::set<int> rings = {}; // the yellow rings of men to take a mark
     };
     const Case cases[] = {
         {"nothing", [](match::MatchPlayer&, match::MatchPlayer&) {}, {}},
@@ -159,7 +160,17 @@ TEST_F(HwMarkers, EachFrameLaysWhatItShowsAtItsSlot) {
              platform::controllers.records[3].players[0] = match::ref_of(h);
              h.marker_flag = 1;
          },
-         {2, 15}},
+         {2, 15},
+         {0}},
+        {"men of two controllers to take marks, one contest ring",
+         [](match::MatchPlayer& h, match::MatchPlayer& a) {
+             platform::controllers.records[0].players[0] = match::ref_of(h);
+             platform::controllers.records[1].players[0] = match::ref_of(a);
+             h.marker_flag = 1;
+             a.marker_flag = 1;
+         },
+         {2, 3, 7},
+         {0, 1}},
         {"the landing point of an aimed kick",
          [](match::MatchPlayer&, match::MatchPlayer&) {
              match::MatchBall& ball = match::match_state.ball;
@@ -186,19 +197,23 @@ TEST_F(HwMarkers, EachFrameLaysWhatItShowsAtItsSlot) {
         match::match_state.ball.flags = 0;
         match::match_state.ball.state = 0;
         home.marker_flag = 0;
+        away.marker_flag = 0;
         presentation::replay_viewing = 0;
     };
     for (const Case& c : cases) {
-        // Each case follows a frame that laid a carrier, a controller's ring and a landing point.
+        // Each case follows a frame that laid a carrier, a controller's rings and a landing point.
         clear();
         match::match_state.roles.ball_carrier = match::ref_of(away);
         control(0, {&home});
+        home.marker_flag = 1;
         match::match_state.ball.flags = match::BALL_FLAG_ACTIVE;
         match::match_state.ball.state = match::BALL_AIMED_KICK;
-        EXPECT_EQ(markers(), (std::set<int>{0, 1, 3})) << c.what;
+        EXPECT_EQ(markers(), (std::set<int>{0, 1, 2, 3})) << c.what;
+        EXPECT_EQ(active(scene.mark_rings, hwdisplay::MARK_RINGS), (std::set<int>{0})) << c.what;
         clear();
         c.arrange(home, away);
         EXPECT_EQ(markers(), c.expected) << c.what;
+        EXPECT_EQ(active(scene.mark_rings, hwdisplay::MARK_RINGS), c.rings) << c.what;
     }
     clear();
 
@@ -210,6 +225,14 @@ TEST_F(HwMarkers, EachFrameLaysWhatItShowsAtItsSlot) {
     EXPECT_NEAR(x, -1000 * 0.390625f, 0.01f);
     EXPECT_NEAR(z, -2000 * 0.390625f, 0.01f);
     EXPECT_NEAR(width, 20.0f, 0.01f);
+    // ... and so does the yellow ring of a man to take the mark.
+    home.marker_flag = 1;
+    markers();
+    centre(scene.mark_rings[0], &x, &z, &width);
+    EXPECT_NEAR(x, -1000 * 0.390625f, 0.01f);
+    EXPECT_NEAR(z, -2000 * 0.390625f, 0.01f);
+    EXPECT_NEAR(width, 20.0f, 0.01f);
+    home.marker_flag = 0;
 
     // The landing cross at the landing point, wider the higher the ball.
     platform::controllers.records[0].players[0] = match::NO_PLAYER;
