@@ -350,11 +350,33 @@ void update_player_distances() {
 }
 
 void update_ball_bearings() {
+    // Each man's last offset from the ball and its bearing, by handle: a man standing still while the ball
+    // does too keeps his bearing without working it out again.
+    struct Bearing {
+        bool known = false;
+        int32_t dx = 0;
+        int32_t dy = 0;
+        uint8_t bearing = 0;
+    };
+    static Bearing last[PLAYER_HANDLES];
     const int32_t bx = ball_x();
     const int32_t by = ball_y();
-    auto bear = [&](MatchPlayer& p) { p.ball_bearing = angle_to(bx - p.x, by - p.y); };
-    for_each_listed(bear);
-    for_each_official(bear);
+    auto bear = [&](PlayerRef ref) {
+        MatchPlayer* p = player_at(ref);
+        if (p == nullptr)
+            return;
+        const int32_t dx = bx - p->x;
+        const int32_t dy = by - p->y;
+        Bearing& b = last[ref];
+        if (!b.known || b.dx != dx || b.dy != dy)
+            b = {true, dx, dy, angle_to(dx, dy)};
+        p->ball_bearing = b.bearing;
+    };
+    const int count = list_count();
+    for (int i = 0; i < count; ++i)
+        bear(match_state.lists.player_array[i]);
+    for (int i = 0; i < OFFICIAL_COUNT; ++i)
+        bear(official_ref(i));
 }
 
 void save_previous_ai_states() {

@@ -25,6 +25,8 @@ std::array<int16_t, 320> build_sine_table() {
 template <typename Key> void insertion_sort(PlayerRef* list, Key* keys, int16_t count) {
     for (int i = 1; i < count; ++i) {
         const Key key = keys[i];
+        if (!(keys[i - 1] > key))
+            continue; // already in place, as most are
         const PlayerRef ref = list[i];
         int j = i;
         for (; j > 0 && keys[j - 1] > key; --j) {

@@ -4,6 +4,7 @@
 #include "players/team_ai_phases.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -368,18 +369,42 @@ void set_camera_eye(CameraState& camera, double x, double height, double z) {
 
 namespace {
 
+// The last aim each camera of the set worked out: a camera whose eye and look-at point have not moved
+// since (most of them, at a stoppage) takes its angles from here instead of working them out again.
+struct AimMemo {
+    uint64_t offset[3] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}}; // no difference has these bits
+    double across = 0;
+    double pitch = 0;
+    double yaw = 0;
+};
+AimMemo aim_memos[CAMERA_TYPES];
+
 // Pitch and yaw goals from the eye to the look-at point; unchanged when the two coincide.
 void aim_goals(CameraState& camera, bool pitch, bool yaw) {
     const double dx = camera.look_at[0] - camera.eye[0];
     const double dh = camera.look_at[1] - camera.eye[1];
     const double dz = camera.look_at[2] - camera.eye[2];
-    const double across = std::hypot(dx, dz);
-    if (across == 0 && dh == 0)
+    const uint64_t offset[3] = {std::bit_cast<uint64_t>(dx), std::bit_cast<uint64_t>(dh),
+                                std::bit_cast<uint64_t>(dz)};
+    // Cameras outside the set (a replay's saved ones) work it out each time.
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&camera) - reinterpret_cast<uintptr_t>(cameras);
+    AimMemo scratch;
+    AimMemo& memo = at < sizeof cameras && at % sizeof(CameraState) == 0 ? aim_memos[at / sizeof(CameraState)]
+                                                                          : scratch;
+    if (!std::equal(offset, offset + 3, memo.offset)) {
+        std::copy(offset, offset + 3, memo.offset);
+        memo.across = std::hypot(dx, dz);
+        if (memo.across != 0 || dh != 0) {
+            memo.pitch = std::atan2(-dh, memo.across) * STEPS_PER_RADIAN;
+            memo.yaw = memo.across != 0 ? std::atan2(dx, dz) * STEPS_PER_RADIAN : 0.0;
+        }
+    }
+    if (memo.across == 0 && dh == 0)
         return;
     if (pitch)
-        camera.pitch_goal = std::atan2(-dh, across) * STEPS_PER_RADIAN;
-    if (yaw && across != 0)
-        camera.yaw_goal = std::atan2(dx, dz) * STEPS_PER_RADIAN;
+        camera.pitch_goal = memo.pitch;
+    if (yaw && memo.across != 0)
+        camera.yaw_goal = memo.yaw;
 }
 
 } // namespace

@@ -107,6 +107,34 @@ TEST_F(Cameras, MoverSteps) {
     EXPECT_DOUBLE_EQ(clamped.yaw, -4096);
 }
 
+// A camera of the set, which remembers its last aim, aims as a lone record does at every step: when the
+// point moves, comes back, or meets the eye (goals unchanged), and after its goals were set by hand.
+TEST_F(Cameras, KnownAimFollowsTheLookAtPoint) {
+    struct Step {
+        double x, height, z;
+        bool overwrite; // the goals are set by hand before the step
+    };
+    const Step steps[] = {{1000, 0, 0, false}, {1000, 0, 0, true},   {0, 500, 1000, false},
+                          {0, 2000, -2000, false}, {1000, 0, 0, false}, {0, 2000, 0, true}};
+    CameraState& own = cameras[5];
+    own = bare(CAM_AIM_PITCH | CAM_AIM_YAW);
+    CameraState lone = bare(CAM_AIM_PITCH | CAM_AIM_YAW);
+    for (CameraState* camera : {&own, &lone})
+        camera->eye[1] = 2000;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.x << ' ' << step.height << ' ' << step.z);
+        for (CameraState* camera : {&own, &lone}) {
+            if (step.overwrite)
+                camera->pitch_goal = camera->yaw_goal = 77;
+            point_camera_at(*camera, step.x, step.height, step.z);
+            move_camera(*camera);
+        }
+        EXPECT_EQ(own.pitch_goal, lone.pitch_goal);
+        EXPECT_EQ(own.yaw_goal, lone.yaw_goal);
+    }
+    EXPECT_EQ(own.pitch_goal, 77); // the point on the eye leaves the goals alone
+}
+
 TEST_F(Cameras, DistanceKeepingAndZoom) {
     CameraState keep = bare(CAM_KEEP_X | CAM_KEEP_HEIGHT | CAM_KEEP_Z);
     keep.distance = 250;
