@@ -71,13 +71,20 @@ RASTER_INLINE int64_t round_clamped(double value, double limit) {
     return round_half_away(std::clamp(value, -limit, limit));
 }
 
-RASTER_INLINE bool make_fixed(const TLVertex& in, Fixed& out) {
-    const float all[] = {in.sx, in.sy, in.sz, in.rhw, in.tu, in.tv};
+// The position first: a triangle culled or off the page needs nothing more of its vertices.
+RASTER_INLINE bool make_position(const TLVertex& in, Fixed& out) {
+    if (!std::isfinite(in.sx) || !std::isfinite(in.sy))
+        return false;
+    out.x = round_clamped(double(in.sx) * SUB, COORD);
+    out.y = round_clamped(double(in.sy) * SUB, COORD);
+    return true;
+}
+
+RASTER_INLINE bool make_rest(const TLVertex& in, Fixed& out) {
+    const float all[] = {in.sz, in.rhw, in.tu, in.tv};
     for (float f : all)
         if (!std::isfinite(f))
             return false;
-    out.x = round_clamped(double(in.sx) * SUB, COORD);
-    out.y = round_clamped(double(in.sy) * SUB, COORD);
     out.z = round_half_away(std::clamp(double(in.sz), 0.0, 1.0) * 65535.0);
     out.rhw = std::max<int64_t>(1, round_clamped(double(in.rhw) * 65536.0, 16777216.0));
     out.u = round_clamped(double(in.tu) * UV_SCALE, UV_LIMIT);
@@ -598,14 +605,14 @@ struct Draw {
     bool textured;
 };
 
-void draw_triangle(const Draw& draw, const Bounds& clip, const Fixed& in_a, const Fixed& in_b,
-                   const Fixed& in_c) {
+// A vertex with any value not finite drops its triangle.
+void draw_triangle(const Draw& draw, const Bounds& clip, const TLVertex* in_a, const TLVertex* in_b,
+                   const TLVertex* in_c) {
     const RasterState& state = *draw.pipeline.state;
     Triangle t;
-    t.a = in_a;
-    t.b = in_b;
-    t.c = in_c;
     Fixed &a = t.a, &b = t.b, &c = t.c;
+    if (!make_position(*in_a, a) || !make_position(*in_b, b) || !make_position(*in_c, c))
+        return;
     int64_t area = edge(a, b, c.x, c.y);
     if (area == 0)
         return;
@@ -613,7 +620,10 @@ void draw_triangle(const Draw& draw, const Bounds& clip, const Fixed& in_a, cons
     if ((state.cull == D3DCULL_CW && area > 0) || (state.cull == D3DCULL_CCW && area < 0))
         return;
     if (area < 0) {
-        std::swap(b, c);
+        // Only the positions are made so far; the rest follows the swapped vertices.
+        std::swap(b.x, c.x);
+        std::swap(b.y, c.y);
+        std::swap(in_b, in_c);
         area = -area;
     }
     t.area = area;
@@ -624,6 +634,8 @@ void draw_triangle(const Draw& draw, const Bounds& clip, const Fixed& in_a, cons
     t.y0 = int32_t(std::max<int64_t>(clip.y0, -floor_div(-min_y, SUB)));
     t.y1 = int32_t(std::min<int64_t>(clip.y1 - 1, floor_div(max_y, SUB)));
     if (t.x0 > t.x1 || t.y0 > t.y1)
+        return;
+    if (!make_rest(*in_a, a) || !make_rest(*in_b, b) || !make_rest(*in_c, c))
         return;
     t.bias_a = top_left(b, c) ? 0 : 1; // edge opposite a
     t.bias_b = top_left(c, a) ? 0 : 1;
@@ -743,9 +755,7 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
     draw.fillers[0] = pick_filler(draw.textured, texture_format, state.linear, false);
     draw.fillers[1] = pick_filler(draw.textured, texture_format, state.linear, true);
     auto triangle = [&](uint32_t i, uint32_t j, uint32_t k) {
-        Fixed a{}, b{}, c{};
-        if (make_fixed(vertices[i], a) && make_fixed(vertices[j], b) && make_fixed(vertices[k], c))
-            draw_triangle(draw, clip, a, b, c);
+        draw_triangle(draw, clip, &vertices[i], &vertices[j], &vertices[k]);
     };
     if (primitive == D3DPT_TRIANGLELIST) {
         for (uint32_t i = 0; i + 2 < count; i += 3)
