@@ -397,6 +397,35 @@ TEST(HumanRun, AfterABehindTheKickInWaitsForItsManToHoldTheBall) {
     }
 }
 
+TEST(HumanRun, AKickInWhoseLeadsWaitForTheKickerIsTaken) {
+    // The human steps his kick-in's set play with the arrows to one whose leads wait for his kick,
+    // confirms it, and presses on: one press picks the lead, the next sends the leads off, then the kick
+    // meter's presses kick the ball in. Such a play was once left waiting for good.
+    struct Case {
+        int arrow;
+        int steps;
+        const char* waiting;
+        const char* kicking;
+    };
+    for (const Case& c : {Case{205, 1, " phase 58 59\n", " phase 59 60\n"},
+                          Case{205, 4, " phase 58 65\n", " phase 65 66\n"},
+                          Case{203, 3, " phase 58 67\n", " phase 67 68\n"},
+                          Case{203, 2, " phase 58 69\n", " phase 69 70\n"}}) {
+        std::string script;
+        for (int i = 0; i < c.steps; ++i)
+            script += std::to_string(4000 + 400 * i) + " key " + std::to_string(c.arrow) + " down\n" +
+                      std::to_string(4150 + 400 * i) + " key " + std::to_string(c.arrow) + " up\n";
+        for (const int press : {6000, 12500, 14000, 16000, 17000, 18000})
+            script += std::to_string(press) + " key 44 down\n" + std::to_string(press + 150) + " key 44 up\n";
+        const HumanRunOutput run = run_human(script, "7", {"20000", "0", "behind"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        ASSERT_TRUE(has(run, c.waiting)) << c.waiting << run.out;
+        EXPECT_TRUE(has(run, c.kicking)) << c.waiting << run.out;
+        EXPECT_TRUE(has(run, " kick by team 0\n")) << c.waiting << run.out;
+        EXPECT_FALSE(has(run, " 49\n")) << c.waiting << run.out;
+    }
+}
+
 TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
     // The goal umpire's close-up holds the view while he signals the behind; once his signal has played
     // out he walks back to his post, and the kick-in's own view, from behind the goal down the ground, is
