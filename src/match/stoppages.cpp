@@ -196,12 +196,8 @@ void set_kick_clock_long() {
 
 void check_kick_deadline() {
     MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
-    if (kicker == nullptr || kicker->team_index < 0 || (kicker->flags & PLAYER_FLAG_KICKING) != 0)
-        return;
-    // A human's kick meter holds the deadline off while he works it and while the kick it set up gets
-    // going; a meter left open and untouched does not, or a kicker could wait for good.
-    const presentation::KickMeter& meter = presentation::hud_state.kick_meter;
-    if (meter.on != 0 && (meter.mode != 0 || (kicker->kick_action != 0 && kicker->ai_state == kicker->kick_action)))
+    if (kicker == nullptr || kicker->team_index < 0 || (kicker->flags & PLAYER_FLAG_KICKING) != 0 ||
+        presentation::hud_state.kick_meter.on != 0)
         return;
     MatchTeam& team = match_state.teams[kicker->team_index];
     const MatchClock& clock = match_state.clock;

@@ -306,6 +306,9 @@ void set_shot_type(MatchPlayer& p, uint8_t kind) {
             kicker->aim_y = kicker->side == 1 ? -y : y;
         }
         start_set_shot_aim(*kicker);
+        // The same press starts his kick meter rising: left alone it takes his power and direction by
+        // itself, so that the kick, once the leads are off, always comes.
+        take_kick_meter(*kicker, 36);
         return;
     }
     if (leads || phase == 60 || phase == 66 || phase == 68 || phase == 70) {
