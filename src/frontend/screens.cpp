@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "app/fatal.h"
 #include "app/data_set.h"
+#include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
 #include "frontend/flow.h"
@@ -19,6 +19,7 @@
 #include "gfx2d/tinted_boxes.h"
 #include "host/headless/headless_backend.h"
 #include "host/process.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/screen_effects.h"
 #include "hwdisplay/services.h"
@@ -194,10 +195,11 @@ void load_hw_background(ScreenDef* def) {
         hwdisplay::read_texture_image(name_for_display(def->background_names), &width, &height);
     if (pixels.empty())
         return;
-    const int32_t choices =
-        hwdisplay::texture_anims_shown() != 0 ? data_set::SCREEN_FADES_WHILE_STOPPING : data_set::SCREEN_FADES;
+    const int32_t choices = hwdisplay::texture_anims_shown() != 0 ? data_set::SCREEN_FADES_WHILE_STOPPING
+                                                                  : data_set::SCREEN_FADES;
     const data_set::ScreenFade& fade = data_set::screen_fades[size_t(platform::random_number() % choices)];
-    runner.effect_slot = hwdisplay::create_texture_anim(pixels.data(), width, height, fade.grid, fade.fade_in, 1);
+    runner.effect_slot =
+        hwdisplay::create_texture_anim(pixels.data(), width, height, fade.grid, fade.fade_in, 1);
     runner.effect_grid = fade.grid;
     runner.effect_exit = fade.exit;
     if (runner.effect_slot >= 0)
@@ -209,8 +211,13 @@ struct HwBeneath {
     ScreenDef* popup = nullptr;
     PopupTint tint;
     hwdisplay::TextureHandle tint_texture = -1;
+    // What the screen beneath wrote for itself on its last frame (its controllers, its values): it
+    // writes nothing while the pop-up runs, so the pop-up writes it again under the tint.
+    std::vector<hwdisplay::HwKeptText> texts;
 };
 std::vector<HwBeneath> hw_beneath_stack;
+// The strings the screen on top wrote this frame before its icons.
+std::vector<hwdisplay::HwKeptText> frame_texts;
 
 // The pop-up's tint: a translucent dark quad over its rectangle.
 void draw_popup_tint(const HwBeneath& kept) {
@@ -220,8 +227,8 @@ void draw_popup_tint(const HwBeneath& kept) {
     const float half_height = float(hwdisplay::hw_display_size.height / 2);
     const float left = float(kept.tint.left) - half_width, right = float(kept.tint.right) - half_width;
     const float top = float(kept.tint.top) - half_height, bottom = float(kept.tint.bottom) - half_height;
-    const hwdisplay::VECTOR_3D corners[4] = {{left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f},
-                                             {left, bottom, 0.0f}};
+    const hwdisplay::VECTOR_3D corners[4] = {
+        {left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f}, {left, bottom, 0.0f}};
     const float uv[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
     const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     const uint32_t quad[6] = {0, 1, 3, 1, 2, 3};
@@ -249,6 +256,7 @@ void draw_beneath_hw() {
     ScreenDef* under = hw_beneath_stack.size() >= 2 ? hw_beneath_stack[hw_beneath_stack.size() - 2].popup
                                                     : runner.current_full_screen;
     draw_frozen_icons(under);
+    hwdisplay::queue_hw_texts(kept.texts);
     gfx2d::render_draw_lists();
     draw_popup_tint(kept);
 }
@@ -262,10 +270,13 @@ void present_frame(ScreenDef* def) {
         platform::flip_screen();
         return;
     }
+    // This frame's own strings go over what lies beneath a pop-up, not under its tint.
+    frame_texts = hwdisplay::take_hw_text_queue();
     hwdisplay::hw_begin_scene();
     hwdisplay::draw_texture_anims();
     if ((def->flags & SCREEN_POPUP) != 0)
         draw_beneath_hw();
+    hwdisplay::queue_hw_texts(frame_texts);
     draw_icons(def);
     gfx2d::render_draw_lists();
     hwdisplay::hw_end_scene();
@@ -340,6 +351,7 @@ RunnerState runner;
 void reset_runner_state() {
     beneath_stack.clear();
     hw_beneath_stack.clear();
+    frame_texts.clear();
     runner = RunnerState{};
 }
 
@@ -360,6 +372,7 @@ void open_screen(ScreenDef* def) {
             runner.tint.requested = false;
             if (kept.tint.requested)
                 kept.tint_texture = hwdisplay::make_colour_texture(POPUP_TINT_COLOUR);
+            kept.texts = frame_texts;
             hw_beneath_stack.push_back(kept);
             // Drawn apart from the pop-up's own icons, under its tint.
             freeze_suspended_icons();

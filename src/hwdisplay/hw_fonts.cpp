@@ -596,6 +596,33 @@ int32_t hw_text_queue_length() {
     return int32_t(state.queue.size());
 }
 
+std::vector<HwKeptText> take_hw_text_queue() {
+    std::vector<HwKeptText> kept;
+    for (const QueuedString& q : state.queue) {
+        HwKeptText k;
+        for (int32_t n = 0; n < HW_FONT_SLOTS; ++n)
+            if (state.slots[n].font.get() == q.font)
+                k.font = n;
+        k.text = q.text;
+        std::memcpy(k.position, q.position, sizeof k.position);
+        k.clip = q.clip;
+        k.turned = q.turned;
+        std::memcpy(k.matrix, q.matrix, sizeof k.matrix);
+        std::memcpy(k.origin, q.origin, sizeof k.origin);
+        kept.push_back(std::move(k));
+    }
+    state.queue.clear();
+    return kept;
+}
+
+void queue_hw_texts(const std::vector<HwKeptText>& texts) {
+    for (const HwKeptText& k : texts) {
+        float position[3] = {k.position[0], k.position[1], k.position[2]};
+        draw_string(k.text.c_str(), position, k.clip, k.font, k.turned ? k.matrix : nullptr,
+                    k.turned ? k.origin : nullptr);
+    }
+}
+
 const HwFontDescription* hw_font_description(int32_t n) {
     const HwFont* font = font_at(n);
     return font != nullptr ? &font->description : nullptr;

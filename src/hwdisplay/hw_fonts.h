@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hwdisplay/render_layer.h"
@@ -63,6 +64,21 @@ void draw_hw_fonts();
 inline void draw_hw_text_list() {
     draw_hw_fonts();
 }
+
+// A copy of a string waiting in the queue, to be queued again in a later frame.
+struct HwKeptText {
+    int32_t font = -1;
+    std::string text;
+    float position[3] = {};
+    uint32_t clip = 0;
+    bool turned = false;
+    float matrix[9] = {};
+    float origin[3] = {};
+};
+// The strings queued so far this frame, in order, taken out of the queue.
+std::vector<HwKeptText> take_hw_text_queue();
+// Queues kept strings again; one whose font slot is empty now is skipped.
+void queue_hw_texts(const std::vector<HwKeptText>& texts);
 
 int32_t get_hw_glyph_width(int32_t character, int32_t n);
 int32_t get_hw_font_height(int32_t n);

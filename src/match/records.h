@@ -647,6 +647,8 @@ struct PhaseState {
     int32_t tossing_team;
     PlayerRef role_lists[TEAM_COUNT][4];
     PlayerRef ruck_lists[TEAM_COUNT][3];
+    int32_t free_kick_wait; // ticks the free kick has waited for its two men
+    uint32_t pad_wait;
 };
 
 // The umpire's own state: his suspension, the time-on signal, the deadline warning, the toss and the

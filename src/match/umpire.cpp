@@ -49,6 +49,8 @@ constexpr uint32_t ANIM_RUN_BOUNCE = 193;
 constexpr uint16_t BALL_NO_OPEN_PLAY_WAIT = 0x200;
 constexpr int RATING_KICKING = 20;
 constexpr int ROLE_NUMBER_COUNT = 5;
+// Ten seconds.
+constexpr int32_t FREE_KICK_WAIT_LIMIT = 620;
 
 bool umpire_busy(int index) {
     return (official(index).flags & PLAYER_FLAG_ONE_SHOT) != 0;
@@ -56,6 +58,13 @@ bool umpire_busy(int index) {
 
 bool nobody_holds_ball() {
     return match_state.roles.ball_carrier == NO_PLAYER && match_state.roles.ball_official == NO_PLAYER;
+}
+
+// A ball-up called soon after another can leave the field umpire with no state and nobody with the
+// ball (his last signal's end clears what the new call set); he is sent for the ball again.
+void send_umpire_for_ball() {
+    if (nobody_holds_ball() && official(FIELD_UMPIRE).official_state == 0 && !umpire_busy(FIELD_UMPIRE))
+        set_official_state(FIELD_UMPIRE, 13);
 }
 
 bool both_plans_ready() {
@@ -557,6 +566,7 @@ void handle_phase() {
             kicker_ready(phase);
         return;
     case PHASE_BALL_UP_CALLED:
+        send_umpire_for_ball();
         if (phase_players_ready(PHASE_BALL_UP_CALLED) != 0) {
             set_play_reset(0, 4, 0);
             set_play_reset(1, 4, 0);
@@ -564,6 +574,7 @@ void handle_phase() {
         }
         return;
     case PHASE_BALL_UP_POSITIONS:
+        send_umpire_for_ball();
         if (both_plans_ready()) {
             launch_plans_cleared();
             if (phase_players_ready(PHASE_BALL_UP_POSITIONS) != 0 &&
@@ -593,9 +604,18 @@ void handle_phase() {
     case PHASE_FREE_KICK: {
         const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
-        if (marker != nullptr && marker->arrived != 0 && kicker != nullptr &&
+        // The kick waits for the kicker to hold the ball and for both men to reach their spots, but not
+        // for ever: a crowd on the mark can keep either from arriving, or the kicker from the ball lying
+        // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead.
+        const bool waited_out = ++phases.free_kick_wait > FREE_KICK_WAIT_LIMIT;
+        if (waited_out && kicker != nullptr && match_state.roles.ball_carrier != match_state.roles.set_kicker) {
+            set_ball_carrier(kicker);
+            if (kicker->ai_state == 4)
+                kicker->ai_state = 0;
+        }
+        if ((waited_out || (marker != nullptr && marker->arrived != 0)) && kicker != nullptr &&
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
-            kicker->arrived != 0) {
+            (kicker->arrived != 0 || waited_out)) {
             phases.stoppage_word = 0;
             start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);

@@ -178,10 +178,14 @@ bool is_carrier(const MatchPlayer& p) {
     return ref != match::NO_PLAYER && ref == ms().roles.ball_carrier;
 }
 
+// The catches of one motion pass. The men are moved a team at a time, so the claims come in team order;
+// the nearest hands win, and hands equally near share the ball by chance, not by who was moved first.
 struct CatchContest {
     bool open = false;
     match::PlayerRef claimant = match::NO_PLAYER;
     int64_t distance = 0; // squared, hands to ball
+    match::PlayerRef tied[match::MAX_ACTIVE_PLAYERS] = {};
+    int tied_count = 0;
 };
 CatchContest catch_contest;
 
@@ -456,6 +460,12 @@ void event_take_catch(MatchPlayer& p) {
     if (catch_contest.claimant == match::NO_PLAYER || distance < catch_contest.distance) {
         catch_contest.claimant = match::ref_of(p);
         catch_contest.distance = distance;
+        catch_contest.tied[0] = catch_contest.claimant;
+        catch_contest.tied_count = 1;
+    } else if (distance == catch_contest.distance && catch_contest.tied_count < match::MAX_ACTIVE_PLAYERS &&
+               std::find(catch_contest.tied, catch_contest.tied + catch_contest.tied_count, match::ref_of(p)) ==
+                   catch_contest.tied + catch_contest.tied_count) {
+        catch_contest.tied[catch_contest.tied_count++] = match::ref_of(p);
     }
 }
 
@@ -464,8 +474,23 @@ void open_catch_contest() {
     catch_contest.open = true;
 }
 
+// Of hands equally near the ball, one drawn at random. The draw picks from the men in field order, so
+// a scene and its mirror with the teams' places swapped go the same way.
+static MatchPlayer* draw_among_tied() {
+    const int n = catch_contest.tied_count;
+    if (n <= 1)
+        return match::player_at(catch_contest.claimant);
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    for (int i = 0; i < n; ++i)
+        men[i] = match::player_at(catch_contest.tied[i]);
+    std::sort(men, men + n, [](const MatchPlayer* a, const MatchPlayer* b) {
+        return a->x != b->x ? a->x < b->x : a->y < b->y;
+    });
+    return men[match::lfsr_random() % static_cast<uint32_t>(n)];
+}
+
 void settle_catch_contest() {
-    MatchPlayer* winner = match::player_at(catch_contest.claimant);
+    MatchPlayer* winner = draw_among_tied();
     catch_contest = CatchContest{};
     if (winner != nullptr && nobody_carries())
         take_catch(*winner);

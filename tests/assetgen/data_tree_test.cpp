@@ -2,6 +2,7 @@
 // freshly generated tree through the game's own readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/sprite_sets.h"
+#include "hwdisplay/texture_table.h"
 #include "platform/files.h"
 #include "tree_fixture.h"
 
@@ -97,6 +99,38 @@ TEST_F(DataTree, EveryBackgroundDecodesAsAFullScreenPicture) {
         EXPECT_EQ(picture.height, 480);
         orb::app::free_memory(pixels);
         orb::app::free_memory(file);
+    }
+}
+
+// The hardware display's form of each menu background and its loading picture, read as the screen runner
+// reads them: the 32-bit ".tga" and the packed ".tfz" start-up prefers, the same full-screen picture.
+TEST_F(DataTree, EveryHardwareBackgroundReadsAsTheSameFullScreenPictureInBothForms) {
+    std::vector<std::string> names = {ds::HW_LOADING_SCREEN};
+    for (std::string name : background_names()) {
+        const size_t folder = name.find("\\sw\\");
+        const size_t dot = name.rfind(".lbm");
+        if (folder == std::string::npos || dot == std::string::npos)
+            continue;
+        name.replace(dot, 4, ".tga");
+        name.replace(folder, 4, "\\hw\\");
+        names.push_back(name);
+    }
+    ASSERT_GT(names.size(), 20u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::vector<uint32_t> forms[2];
+        for (int packed = 0; packed < 2; ++packed) {
+            orb::hwdisplay::set_compressed_textures(packed);
+            int32_t width = 0, height = 0;
+            forms[packed] = orb::hwdisplay::read_texture_image(name.c_str(), &width, &height);
+            EXPECT_EQ(width, 640) << packed;
+            EXPECT_EQ(height, 480) << packed;
+        }
+        orb::hwdisplay::set_compressed_textures(0);
+        ASSERT_EQ(forms[0].size(), 640u * 480u);
+        EXPECT_TRUE(forms[0] == forms[1]) << "the packed picture is the picture";
+        // A designed picture, not one colour.
+        EXPECT_NE(std::count(forms[0].begin(), forms[0].end(), forms[0][0]), 640 * 480);
     }
 }
 

@@ -251,6 +251,39 @@ TEST_F(HwFonts, QueuedStringsDrawInOrderAtTheFlushOnePageOneDraw) {
     EXPECT_EQ(probe.draws[0].texture, pages[0]);
 }
 
+// Strings taken out of the queue leave it empty; queued again in a later frame they draw as they would
+// have, in their order, and a string whose font has been freed since is skipped.
+TEST_F(HwFonts, TakenStringsQueueAgainInALaterFrame) {
+    const int32_t font = sample_font();
+    const int32_t gone =
+        add_hw_font(write_font("gone", encode_hw_font_description(sample_description())).c_str());
+    ASSERT_GE(gone, 0);
+    orbtest::HwLayerProbe probe;
+    push_hw_camera();
+    set_hw_text_queue_mode(1);
+    float first[2] = {10, 10}, second[2] = {30, 100}, third[2] = {50, 200};
+    draw_hw_string_at("AB", first, font);
+    draw_hw_string_at("A", second, gone);
+    draw_hw_string_at("AA", third, font);
+    const std::vector<HwKeptText> kept = take_hw_text_queue();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(hw_text_queue_length(), 0);
+    draw_hw_fonts();
+    EXPECT_TRUE(probe.draws.empty()) << "taken strings are not drawn at this flush";
+
+    free_hw_font(gone);
+    queue_hw_texts(kept);
+    queue_hw_texts(kept);
+    EXPECT_EQ(hw_text_queue_length(), 4);
+    draw_hw_fonts();
+    ASSERT_EQ(probe.draws.size(), 6u) << "each time: AB on pages 0 and 1, then AA on page 0";
+    for (size_t i = 0; i < 6; i += 3) {
+        EXPECT_FLOAT_EQ(probe.draws[i].vertices[0].y + HALF_H, 12) << i;
+        EXPECT_FLOAT_EQ(probe.draws[i + 1].vertices[0].x + HALF_W, 10 + 9 + 1) << i;
+        EXPECT_FLOAT_EQ(probe.draws[i + 2].vertices[0].y + HALF_H, 202) << i;
+    }
+}
+
 TEST_F(HwFonts, FullPagesAndAFullQueueAreDrawnNotOverrun) {
     const std::string name = write_font("small", encode_hw_font_description(sample_description()));
     const int32_t capacities[8] = {2, 2, 0, 0, 0, 0, 0, 0};

@@ -45,6 +45,9 @@ inline void fill_sheet(orb::competition::TeamSheet& sheet, int club) {
     sheet.option_476 = 77 + club;
 }
 
+// Set, the away club plays as the home team and the home club as the away team.
+inline bool clubs_swapped = false;
+
 // The two clubs in the built-in table, their sheets in the match settings.
 inline void install_two_clubs() {
     using namespace orb::competition;
@@ -64,8 +67,8 @@ inline void install_two_clubs() {
         builtin_team_database.teams[club] = static_cast<RecordRef>(club + 1);
         fill_sheet(match_settings.sheets[club], club);
     }
-    match_settings.home_team = 0;
-    match_settings.away_team = 1;
+    match_settings.home_team = clubs_swapped ? 1 : 0;
+    match_settings.away_team = clubs_swapped ? 0 : 1;
 }
 
 } // namespace orbtest

@@ -7,11 +7,12 @@
 // team 0 against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted
 // from the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
 // Prints each action of the human's players with its tick, the scores and the checksum.
-// match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]]: a whole computer-against-computer
-// match of quarters of MINUTES (20 by default), nobody scripted, printing each team's counts, the phases
-// entered, the longest stoppage and the checksum; exit 1 when it stops short of the final siren. The picture
-// shows minute M of the match clock's ticks (2 by default) from above: the oval, each man's track in his
-// team's colour (brighter where he ended), the ball's path in white.
+// match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]] [--swap-clubs]: a whole
+// computer-against-computer match (with --swap-clubs the away club plays as team 0) of quarters of
+// MINUTES (20 by default), nobody scripted, printing each team's counts, the phases entered, the longest
+// stoppage and the checksum; exit 1 when it stops short of the final siren. The picture shows minute M
+// of the match clock's ticks (2 by default) from above: the oval, each man's track in his team's colour
+// (brighter where he ended), the ball's path in white.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
@@ -729,6 +730,8 @@ int main(int argc, char** argv) {
             else if (std::strcmp(argv[i], "--minute") == 0)
                 picture_minute = std::max(0, std::atoi(argv[i + 1]));
         }
+        for (int i = 3; i < argc; ++i)
+            orbtest::clubs_swapped = orbtest::clubs_swapped || std::strcmp(argv[i], "--swap-clubs") == 0;
         // The men move by their animations here, as in the game: the set pieces wait for them.
         orbtest::PlayerFigures figures;
         orbtest::ScriptedWorld world;

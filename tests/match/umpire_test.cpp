@@ -188,6 +188,88 @@ TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
     EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
 }
 
+// A free kick starts once its kicker holds the ball and both he and the man on the mark stand on their
+// spots. A man who cannot get there (a crowd on the mark, a ball he cannot pick up) holds it up for ten
+// seconds at most: then the umpire hands the kicker the ball and the kick goes ahead.
+TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
+    struct Case {
+        const char* name;
+        bool kicker_holds, kicker_arrived, marker_exists, marker_arrived;
+        int ticks_to_start;
+    };
+    const Case cases[] = {
+        {"all ready", true, true, true, true, 1},
+        {"man on the mark still walking", true, true, true, false, 621},
+        {"kicker short of his spot", true, false, true, true, 621},
+        {"ball at the kicker's feet", false, true, true, true, 621},
+        {"no man on the mark", true, true, false, false, 621},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        kicker.x = -6000;
+        kicker.y = 0;
+        kicker.ai_state = c.kicker_holds ? 0 : 4;
+        kicker.arrived = c.kicker_arrived ? 1 : 0;
+        MatchPlayer& marker = team_player(1, 5);
+        marker.x = -4000;
+        marker.y = 0;
+        marker.arrived = c.marker_arrived ? 1 : 0;
+        match_state.mark.x = -6000;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = c.marker_exists ? ref_of(marker) : NO_PLAYER;
+        if (c.kicker_holds)
+            set_ball_carrier(&kicker);
+        else
+            loose_ball_at(-5950, 40, 0, 1);
+        match_state.phase = PHASE_CENTRE_BALL_UP;
+        set_match_phase(PHASE_FREE_KICK);
+        int ticks = 0;
+        while (match_state.phase == PHASE_FREE_KICK && ticks < 2000) {
+            run_umpire_rules();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+        EXPECT_EQ(match_state.phase, PHASE_KICKER_READY) << c.name;
+        EXPECT_EQ(match_state.roles.ball_carrier, ref_of(kicker)) << c.name;
+    }
+}
+
+// A ball-up waits for the field umpire to hold the ball. An umpire left with nothing to do while it lies
+// on the ground is sent for it; one who holds it, or is still busy with an animation, is left alone.
+TEST_F(SetKickRules, ABallUpNeverWaitsOnAnIdleUmpire) {
+    struct Case {
+        uint8_t phase;
+        bool umpire_holds, umpire_busy;
+        uint8_t state_after;
+    };
+    const Case cases[] = {
+        {PHASE_BALL_UP_CALLED, false, false, 13},
+        {PHASE_BALL_UP_POSITIONS, false, false, 13},
+        {PHASE_BALL_UP_CALLED, false, true, 0},
+        {PHASE_BALL_UP_POSITIONS, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& umpire = official(FIELD_UMPIRE);
+        umpire.x = 12714;
+        umpire.y = 2050;
+        if (c.umpire_holds)
+            set_ball_carrier(&umpire);
+        else
+            loose_ball_at(12663, 2101, 0, 1);
+        umpire.official_state = 0;
+        umpire.official_step = 0;
+        umpire.flags = c.umpire_busy ? PLAYER_FLAG_ONE_SHOT : 0;
+        match_state.phase = c.phase;
+        run_umpire_rules();
+        EXPECT_EQ(umpire.official_state, c.state_after)
+            << int{c.phase} << " holds " << c.umpire_holds << " busy " << c.umpire_busy;
+    }
+}
+
 } // namespace
 
 // A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,

@@ -293,45 +293,85 @@ TEST_F(FrameEvents, NoCatchWhileSomeoneCarriesOrHeCannotTakeIt) {
     EXPECT_EQ(match_state.roles.ball_carrier, ref_of(man(1, 1)));
 }
 
-// Both teams' men reach for one ball in the same motion pass; team 0's catch always fires first. The
-// ball goes to the hands nearest it, and a claim keeps a later pick-up off the ball.
+// Two men leap for one ball in the same motion pass, one left of it facing right, one right of it facing
+// left, each with his hands `off` short of it along x. The claims come in team order, team 0's first.
+struct CatchDuel {
+    MatchPlayer* left;
+    MatchPlayer* right;
+};
+CatchDuel leap_for_one_ball(int left_team, int32_t left_off, int32_t right_off) {
+    MatchPlayer& left = team_player(left_team, 2);
+    MatchPlayer& right = team_player(1 - left_team, 2);
+    left.facing = 64;
+    right.facing = 192;
+    orb::players::set_player_anim(left, 43, 0, 1.0);
+    orb::players::set_player_anim(right, 43, 0, 1.0);
+    for (auto [p, off] : {std::pair{&left, -left_off}, std::pair{&right, right_off}}) {
+        p->x = 0;
+        p->y = 0;
+        int32_t hands[3];
+        contact_next(*p, hands);
+        p->x = static_cast<int16_t>(off - hands[0]);
+        p->y = static_cast<int16_t>(-hands[1]);
+    }
+    int32_t hands[3];
+    contact_next(left, hands);
+    place_ball(0, 0);
+    match_state.ball.z = from_whole(hands[2]);
+    return {&left, &right};
+}
+
+void claim_in_team_order() {
+    orb::players::open_catch_contest();
+    for (MatchPlayer* p : {&team_player(0, 2), &team_player(1, 2)})
+        fire_anim_event(*p, 16);
+    EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << "nobody holds it before the pass ends";
+    orb::players::settle_catch_contest();
+}
+
+// The ball goes to the hands nearest it, whichever team's claim came first.
 TEST_F(FrameEvents, ContestedCatchInOnePassGoesToTheNearestHands) {
     struct Case {
-        int32_t first_off, second_off; // hands to ball, across; team 0's man, then team 1's
-        int winner;                    // team, or -1 for nobody
+        int32_t left_off, right_off;
+        int winner; // 0 left, 1 right, -1 nobody
     };
-    const Case cases[] = {{40, 10, 1}, {10, 40, 0}, {90, 30, 1}, {30, 90, 0}, {20, 20, 0}, {90, 80, -1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.first_off << " v " << c.second_off);
-        SetUp();
-        MatchPlayer& first = man(0, 2);
-        MatchPlayer& second = man(1, 2);
-        first.facing = 64;
-        second.facing = 192;
-        orb::players::set_player_anim(first, 43, 0, 1.0);
-        orb::players::set_player_anim(second, 43, 0, 1.0);
-        const int32_t ball_x = 0, ball_y = 0;
-        // Each man stands so that his hands are the case's distance from the ball along x.
-        for (auto [p, off] : {std::pair{&first, -c.first_off}, std::pair{&second, c.second_off}}) {
-            p->x = 0;
-            p->y = 0;
-            int32_t hands[3];
-            contact_next(*p, hands);
-            p->x = static_cast<int16_t>(ball_x + off - hands[0]);
-            p->y = static_cast<int16_t>(ball_y - hands[1]);
+    const Case cases[] = {{40, 10, 1}, {10, 40, 0}, {90, 30, 1}, {30, 90, 0}, {90, 80, -1}};
+    for (const Case& c : cases)
+        for (int left_team = 0; left_team < 2; ++left_team) {
+            SCOPED_TRACE(testing::Message() << c.left_off << " v " << c.right_off << ", team " << left_team
+                                            << " on the left");
+            SetUp();
+            const CatchDuel duel = leap_for_one_ball(left_team, c.left_off, c.right_off);
+            claim_in_team_order();
+            const PlayerRef expected = c.winner < 0 ? NO_PLAYER : ref_of(c.winner == 0 ? *duel.left : *duel.right);
+            EXPECT_EQ(match_state.roles.ball_carrier, expected);
         }
-        int32_t hands[3];
-        contact_next(first, hands);
-        place_ball(ball_x, ball_y);
-        match_state.ball.z = from_whole(hands[2]);
-        orb::players::open_catch_contest();
-        fire_anim_event(first, 16);
-        fire_anim_event(second, 16);
-        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << "nobody holds it before the pass ends";
-        orb::players::settle_catch_contest();
-        const PlayerRef expected = c.winner < 0 ? NO_PLAYER : ref_of(c.winner == 0 ? first : second);
-        EXPECT_EQ(match_state.roles.ball_carrier, expected);
+}
+
+// Hands equally near the ball: the catch must not go to whoever was moved first. A scene and its mirror,
+// the same two places with the teams swapped, give the ball to the same place; and over a few draws each
+// place takes some.
+TEST_F(FrameEvents, EquallyNearHandsDoNotFavourTheTeamMovedFirst) {
+    bool left_won = false;
+    bool right_won = false;
+    for (uint32_t k = 1; k <= 8; ++k) {
+        const uint32_t seed = k * 0x9E3779B9u; // states spread as a match's are, not a few low bits
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        bool left_takes[2] = {};
+        for (int left_team = 0; left_team < 2; ++left_team) {
+            SetUp();
+            match_state.random.main = seed;
+            const CatchDuel duel = leap_for_one_ball(left_team, 20, 20);
+            claim_in_team_order();
+            const PlayerRef carrier = match_state.roles.ball_carrier;
+            ASSERT_TRUE(carrier == ref_of(*duel.left) || carrier == ref_of(*duel.right));
+            left_takes[left_team] = carrier == ref_of(*duel.left);
+        }
+        EXPECT_EQ(left_takes[0], left_takes[1]) << "the mirrored scene went the other way";
+        left_won = left_won || left_takes[0];
+        right_won = right_won || !left_takes[0];
     }
+    EXPECT_TRUE(left_won && right_won) << "one place takes every tie";
 }
 
 // A catch or pick-up finishing after a free kick was paid must leave the ball for the kicker to fetch:

@@ -112,6 +112,19 @@ ModelData upright_quad(const char* texture, const CellMap* map, float x0, float 
     return b.model();
 }
 
+// A screen object's quad (a bar, a boundary arrow). The game lays its own corners over the four vertices
+// in this order: bottom left, bottom right, top left, top right on the screen (the model's x runs to the
+// screen's left). Both faces turn the way the device draws, so the pair covers the whole rectangle
+// whatever the fill stretches it to.
+ModelData screen_quad(const char* texture) {
+    Builder b(texture);
+    const uint16_t foot = b.vertex(0, -1, 0, 0, 1), far_foot = b.vertex(-1, -1, 0, 1, 1);
+    const uint16_t head = b.vertex(0, 0, 0, 0, 0), far_head = b.vertex(-1, 0, 0, 1, 0);
+    b.triangle(foot, far_head, head);
+    b.triangle(foot, far_foot, far_head);
+    return b.model();
+}
+
 // The ball: a prolate spheroid along x, 28 cm long and 18 cm across, its panels running end to end.
 ModelData ball_model(const char* texture) {
     Builder b(texture);
@@ -437,7 +450,7 @@ bool write_scene_objects(const std::string& root) {
     };
     for (const Flat& f : flats) {
         std::string name = f.texture;
-        ok = ok && model(f.file, upright_quad(f.texture, nullptr, 0, -1, 1, 0)) &&
+        ok = ok && model(f.file, screen_quad(f.texture)) &&
              texture(name.substr(0, name.size() - 4).c_str(), f.picture, 64, 16);
     }
     const auto side_arrow = [&](bool to_right) {
@@ -446,8 +459,7 @@ bool write_scene_objects(const std::string& root) {
             return arrow(to_right ? SIDE - y : y, x, SIDE, SIDE);
         });
     };
-    ok = ok && model("L2R1.tfk", upright_quad("L2R1.TGA", nullptr, 0, -1, 1, 0)) &&
-         model("R2L1.tfk", upright_quad("R2L1.TGA", nullptr, 0, -1, 1, 0)) &&
+    ok = ok && model("L2R1.tfk", screen_quad("L2R1.TGA")) && model("R2L1.tfk", screen_quad("R2L1.TGA")) &&
          texture("L2R1", side_arrow(true), SIDE, SIDE) && texture("R2L1", side_arrow(false), SIDE, SIDE);
     return ok;
 }
