@@ -281,8 +281,44 @@ void set_shot_type(MatchPlayer& p, uint8_t kind) {
         team.set_shot_kick_type = kind;
         return;
     }
-    if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker))
+    MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+    if (kicker == nullptr)
+        return;
+    const uint8_t phase = match_state.phase;
+    const bool leads = phase == 59 || phase == 65 || phase == 67 || phase == 69;
+    if (leads && team.plan.launched == 0) {
+        // A kick-in whose leads wait for the kicker: the human's chosen button picks the lead, and his
+        // press sends the leads off, as the deadline does for a computer side. Nothing else launches a
+        // human side's play, which would otherwise wait for good. He kicks from inside the field: while
+        // he still walks in from behind the goal with the ball, the press waits.
+        if (!is_ball_carrier(*kicker) || match::inside_field(static_cast<int16_t>(kicker->x),
+                                                             static_cast<int16_t>(kicker->y)) == 0)
+            return;
+        bring_kickin_ball_to_hands(*kicker);
+        const int index = phase == 69 ? 0 : phase == 67 ? (team.set_shot_kick_type & 1) : team.set_shot_kick_type & 3;
+        team.plan.pattern = static_cast<int8_t>(index);
+        team.plan.launched = 1;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (match::kickin_lead_point(static_cast<uint8_t>(phase + 1), index, x, y)) {
+            // His aim starts on the lead's point; the arrows move it from there.
+            kicker->aim_x = kicker->side == 1 ? -x : x;
+            kicker->aim_y = kicker->side == 1 ? -y : y;
+        }
         start_set_shot_aim(*kicker);
+        // The same press starts his kick meter rising: left alone it takes his power and direction by
+        // itself, so that the kick, once the leads are off, always comes.
+        take_kick_meter(*kicker, 36);
+        return;
+    }
+    if (leads || phase == 60 || phase == 66 || phase == 68 || phase == 70) {
+        // Once the leads run, his presses work the kick meter as at the other set plays.
+        const presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+        if (ref_of(p) == ref_of(*kicker) && meter.value < meter.maximum - 1)
+            take_kick_meter(*kicker, 36);
+        return;
+    }
+    start_set_shot_aim(*kicker);
 }
 
 } // namespace
@@ -1236,6 +1272,7 @@ struct TableBuilder {
         P[18][0] = ctl_step_set_play_variant;
         fill(P[18], 1, 15, ctl_confirm_set_play_variant);
         for (int m : {19, 20}) {
+            H[m][0] = ctl_aim_kick;
             P[m][0] = ctl_step_set_play_variant;
             P[m][1] = ctl_set_shot_type_0;
             P[m][2] = ctl_set_shot_type_1;
@@ -1248,10 +1285,12 @@ struct TableBuilder {
             fill(P[m], 1, 15, ctl_set_shot_power);
         }
         for (int m : {25, 26, 29, 30}) {
+            H[m][0] = ctl_aim_kick;
             P[m][0] = ctl_step_set_play_variant;
             fill(P[m], 1, 15, ctl_set_shot_type_0);
         }
         for (int m : {27, 28}) {
+            H[m][0] = ctl_aim_kick;
             P[m][0] = ctl_step_set_play_variant;
             P[m][1] = P[m][4] = ctl_set_shot_type_0;
             P[m][2] = P[m][8] = ctl_set_shot_type_1;

@@ -368,17 +368,6 @@ void state_centre_pickup(MatchPlayer& p) {
 // A human's kick-in from his kick meter: the ball's point is still where he picked it up, often behind the
 // goal line. It is brought to his hands first, or the kick phase's boundary check would pay the ball out
 // before it left them.
-void bring_kickin_ball_to_hands(const MatchPlayer& p) {
-    const uint8_t phase = match_state.phase;
-    if (match_state.umpire.human_kicker == 0 || match::ref_of(p) != match_state.roles.set_kicker ||
-        phase < 59 || phase > 73)
-        return;
-    match::MatchBall& ball = match_state.ball;
-    ball.x = match::from_whole(p.x);
-    ball.y = match::from_whole(p.y);
-    ball.flags &= static_cast<uint16_t>(~(0x04 | 0x08 | 0x40 | 0x80)); // over a line
-}
-
 void kick_now(MatchPlayer& p) {
     match_state.roles.last_kicker = match::ref_of(p);
     match_state.roles.previous_carrier = match::ref_of(p);
@@ -447,6 +436,17 @@ void kick_out(MatchPlayer& p) {
 }
 
 } // namespace
+
+void bring_kickin_ball_to_hands(const MatchPlayer& p) {
+    const uint8_t phase = match_state.phase;
+    if (match_state.umpire.human_kicker == 0 || match::ref_of(p) != match_state.roles.set_kicker ||
+        phase < 59 || phase > 73)
+        return;
+    match::MatchBall& ball = match_state.ball;
+    ball.x = match::from_whole(p.x);
+    ball.y = match::from_whole(p.y);
+    ball.flags &= static_cast<uint16_t>(~(0x04 | 0x08 | 0x40 | 0x80)); // over a line
+}
 
 void ai_contest_ball(MatchPlayer& p) {
     if (is_ball_carrier(p) || is_holding_official(p)) {

@@ -20,4 +20,7 @@ void ai_contest_ball(match::MatchPlayer& player);
 // Speed, velocity and the wanted velocity to 0.
 void stop_player(match::MatchPlayer& player);
 
+// A human's kick-in ball, still lying where he picked it up, comes to his hands before he kicks.
+void bring_kickin_ball_to_hands(const match::MatchPlayer& p);
+
 } // namespace orb::players

@@ -397,6 +397,47 @@ TEST(HumanRun, AfterABehindTheKickInWaitsForItsManToHoldTheBall) {
     }
 }
 
+TEST(HumanRun, AKickInWhoseLeadsWaitForTheKickerIsTaken) {
+    // The human steps his kick-in's set play with the arrows to one whose leads wait for his kick and
+    // confirms it; one press picks the lead, the next sends the leads off and starts his kick meter, whose
+    // presses (or, left alone, the meter itself) kick the ball in. Such a play was once left waiting for
+    // good.
+    struct Case {
+        int arrow;
+        int steps;
+        bool meter_presses;
+        const char* waiting;
+        const char* kicking;
+    };
+    for (const Case& c : {Case{205, 1, true, " phase 58 59\n", " phase 59 60\n"},
+                          Case{205, 1, false, " phase 58 59\n", " phase 59 60\n"},
+                          Case{205, 4, true, " phase 58 65\n", " phase 65 66\n"},
+                          Case{203, 3, true, " phase 58 67\n", " phase 67 68\n"},
+                          Case{203, 2, true, " phase 58 69\n", " phase 69 70\n"}}) {
+        std::string script;
+        for (int i = 0; i < c.steps; ++i)
+            script += std::to_string(4000 + 400 * i) + " key " + std::to_string(c.arrow) + " down\n" +
+                      std::to_string(4150 + 400 * i) + " key " + std::to_string(c.arrow) + " up\n";
+        std::vector<int> presses = {6000, 12500, 14000};
+        if (c.meter_presses)
+            presses.insert(presses.end(), {15500, 16500});
+        // A late key the run waits for, after the meter left alone has kicked.
+        presses.push_back(24000);
+        for (const int press : presses) {
+            const std::string key = press == 24000 ? " key 57 " : " key 44 ";
+            script += std::to_string(press) + key + "down\n" + std::to_string(press + 150) + key + "up\n";
+        }
+        const HumanRunOutput run = run_human(script, "7", {"20000", "0", "behind"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        ASSERT_TRUE(has(run, c.waiting)) << c.waiting << run.out;
+        EXPECT_TRUE(has(run, c.kicking)) << c.waiting << run.out;
+        // His kick, and no free kick paid against him for time before it.
+        const size_t kick = run.out.find(" kick by team 0\n");
+        ASSERT_NE(kick, std::string::npos) << c.waiting << run.out;
+        EXPECT_EQ(run.out.substr(0, kick).find(" 49\n"), std::string::npos) << c.waiting << run.out;
+    }
+}
+
 TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
     // The goal umpire's close-up holds the view while he signals the behind; once his signal has played
     // out he walks back to his post, and the kick-in's own view, from behind the goal down the ground, is
