@@ -420,12 +420,11 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     }
 }
 
-// True when the index shows nobody a search from him could visit.
-bool alone_in_index(const MatchPlayer& p) {
+// True when the index shows nobody a search from him could visit; `ref` is his handle.
+bool alone_in_index(const MatchPlayer& p, match::PlayerRef ref) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed)
         return false;
-    const match::PlayerRef ref = match::ref_of(p);
     if (ref >= std::size(s.place_of_ref))
         return false;
     const uint8_t k = s.place_of_ref[ref];
@@ -466,10 +465,8 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
     return best;
 }
 
-} // namespace
-
-MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
-    if (alone_in_index(p)) {
+MatchPlayer* nearest_ahead(const MatchPlayer& p, match::PlayerRef ref, int32_t* side) {
+    if (alone_in_index(p, ref)) {
         if (side != nullptr)
             *side = 3;
         return nullptr;
@@ -477,10 +474,20 @@ MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
 }
 
-MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
-    if (alone_in_index(p))
+MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
+    if (alone_in_index(p, ref))
         return nullptr;
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
+}
+
+} // namespace
+
+MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
+    return nearest_ahead(p, match::ref_of(p), side);
+}
+
+MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
+    return nearest_behind(p, match::ref_of(p));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -578,7 +585,10 @@ void set_gait_anim(MatchPlayer& p) {
 int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
     if (match::is_official(p))
         return v;
-    if (match::facing_human_team(p))
+    // Nobody faces a human side while neither side has a controller.
+    const bool any_human =
+        (match_state.teams[0].controller_count | match_state.teams[1].controller_count) != 0;
+    if (any_human && match::facing_human_team(p))
         v = static_cast<int32_t>(
             std::lround(static_cast<double>(v) * (competition::match_settings.difficulty / 2 + 80) / 100.0));
     const uint8_t* b = p.condition;
@@ -1137,16 +1147,15 @@ void slow_by_squareness(MatchPlayer& p, const MatchPlayer& other) {
         p.run_speed = std::min(p.run_speed + (n - 5) * step, 40 << 16);
 }
 
-} // namespace
-
-void resolve_player_contact(MatchPlayer& p) {
+// The contact step of a man whose handle the caller knows.
+void resolve_contact(MatchPlayer& p, match::PlayerRef ref) {
     if (p.off_field != 0 || (p.flags2 & match::FLAGS2_HELD) != 0 ||
         (p.flags & match::PLAYER_FLAG_COASTING) != 0 || !in_moving_anim(p.anim_index) ||
         is_free_to_act_anim(p.anim_index) != 0)
         return;
     const bool walking_back = is_walking_back_anim(p.anim_index) != 0;
     int32_t side = 0;
-    MatchPlayer* other = walking_back ? nearest_player_behind(p) : nearest_player_ahead(p, &side);
+    MatchPlayer* other = walking_back ? nearest_behind(p, ref) : nearest_ahead(p, ref, &side);
     if (other == nullptr || match::hypot_int(other->x - p.x, other->y - p.y) >= CONTACT_RANGE) {
         p.side_step = 0;
         return;
@@ -1204,12 +1213,21 @@ void resolve_player_contact(MatchPlayer& p) {
         place_from(*other, p, PUSH_DISTANCE, p.side_step);
 }
 
+} // namespace
+
+void resolve_player_contact(MatchPlayer& p) {
+    resolve_contact(p, match::ref_of(p));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The tick's steps.
 
 void update_team_motion(match::MatchTeam& team) {
     const int count = std::clamp(match_state.globals.player_count_per_team, 0, match::TEAM_SLOTS);
     const bool fighting = match_state.phase == 3;
+    // The handles of this team's men follow one another from its first.
+    const auto first_ref =
+        static_cast<match::PlayerRef>(1 + (&team - &match_state.teams[0]) * match::TEAM_SLOTS);
     for (int i = 0; i < count; ++i) {
         MatchPlayer& p = team.players[i].player;
         if (p.off_field != 0 && p.leaving == 0)
@@ -1221,7 +1239,7 @@ void update_team_motion(match::MatchTeam& team) {
         advance_player_anim(p);
         update_tackle_hold(p);
         if (p.off_field == 0)
-            resolve_player_contact(p);
+            resolve_contact(p, first_ref + static_cast<match::PlayerRef>(i));
         if (fighting && in_scuffle(p))
             match::clamp_to_field(p.x, p.y);
     }
