@@ -315,6 +315,7 @@ int band_of(int32_t y) {
     return (y - INT16_MIN) >> BAND_SHIFT;
 }
 
+// Also lets every listed man who has not arrived stop waiting: the pass over the list is the same.
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
     const match::PlayerLists& lists = match_state.lists;
@@ -333,6 +334,8 @@ void build_contact_index() {
         men[i] = match::player_at(ref);
         if (men[i] == nullptr)
             continue;
+        if (men[i]->arrived == 0)
+            men[i]->steering_wait = 0;
         ++count;
         listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
         place_of[ref] = static_cast<uint8_t>(i);
@@ -632,11 +635,27 @@ int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
     return static_cast<int32_t>(static_cast<int64_t>(c ^ 255) * v / 255);
 }
 
+namespace {
+
+// The common answer of attribute_scaled without the call: officials, and unworn men while nobody faces a
+// human side, keep the value as it is.
+[[gnu::always_inline]] inline int32_t scaled(const MatchPlayer& p, int32_t v, int kind) {
+    if (match::is_official(p))
+        return v;
+    uint64_t worn = 0;
+    std::memcpy(&worn, p.condition, sizeof worn);
+    if (worn == 0 && (match_state.teams[0].controller_count | match_state.teams[1].controller_count) == 0)
+        return v;
+    return attribute_scaled(p, v, kind);
+}
+
+} // namespace
+
 int32_t acceleration_step(const MatchPlayer& p) {
     const competition::PlayerRecord* r = record_of(p);
     const int32_t base =
         r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
-    return attribute_scaled(p, base, 11);
+    return scaled(p, base, 11);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -869,7 +888,7 @@ void update_player_steering(MatchPlayer& p) {
     } else if (match_state.motion.disposal_pending == 0) {
         const int64_t plain = (int64_t{top} << 16) * percent / 100;
         if (phase == 1 || phase == 41 || phase == 45)
-            s = attribute_scaled(p, match::clamp32(plain), 4);
+            s = scaled(p, match::clamp32(plain), 4);
         else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
             s = (int64_t{18} << 16) * percent / 100;
         else
@@ -1246,10 +1265,6 @@ void update_team_motion(match::MatchTeam& team) {
 }
 
 void update_players_motion() {
-    for_each_listed([](MatchPlayer& p, int) {
-        if (p.arrived == 0)
-            p.steering_wait = 0;
-    });
     build_contact_index();
     open_catch_contest();
     for (match::MatchTeam& team : match_state.teams)
