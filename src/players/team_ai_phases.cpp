@@ -305,7 +305,7 @@ void kicking_twin(uint8_t phase) {
                 guard_or_set_place(p, 10);
             else if (phase == 60 && team != nullptr)
                 match::order_to_table_position(
-                    p, match::KICKOUT_TABLE_REF +
+                    p, match::DEFENDING_LAYOUT_TABLE_REF +
                            static_cast<uint32_t>(std::clamp<int>(team->plan.number, 0, 7)));
             return;
         }
