@@ -65,17 +65,38 @@ bool is_kicker(const MatchPlayer& p) {
            match_state.roles.set_kicker == match::ref_of(p);
 }
 
-// The nearest team-mate of `team` to (x, y) among the list entries from the last to `first`.
-MatchPlayer* nearest_mate(int team, int32_t x, int32_t y, int first, bool octagonal, const Chosen& chosen,
-                          bool (*eligible)(const MatchPlayer&, int32_t, int32_t)) {
-    const match::PlayerLists& lists = match_state.lists;
+// The men of one team a contest call may choose from, in the order the nearest-man search meets them
+// (from the end of the ball list back), each with his place in that list. Gathered once a call: nothing
+// the call does moves a man, takes him off or changes who kicks or carries.
+struct Mates {
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS] = {};
+    PlayerRef refs[match::MAX_ACTIVE_PLAYERS] = {};
+    int places[match::MAX_ACTIVE_PLAYERS] = {};
+    int count = 0;
+
+    explicit Mates(int team) {
+        const match::PlayerLists& lists = match_state.lists;
+        const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+        for (int i = listed - 1; i >= 0; --i) {
+            MatchPlayer* p = match::player_at(lists.player_array[i]);
+            if (p == nullptr || p->team_index != team || p->off_field != 0 || (p->flags2 & FLAG_HELD) != 0)
+                continue;
+            men[count] = p;
+            refs[count] = lists.player_array[i];
+            places[count] = i;
+            ++count;
+        }
+    }
+};
+
+// The nearest of `mates` to (x, y) among the list entries from the last to `first`.
+MatchPlayer* nearest_mate(const Mates& mates, int32_t x, int32_t y, int first, bool octagonal,
+                          const Chosen& chosen, bool (*eligible)(const MatchPlayer&, int32_t, int32_t)) {
     MatchPlayer* best = nullptr;
     int64_t best_distance = 0;
-    const int count = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
-    for (int i = count - 1; i >= first; --i) {
-        MatchPlayer* p = match::player_at(lists.player_array[i]);
-        if (p == nullptr || p->team_index != team || p->off_field != 0 || (p->flags2 & FLAG_HELD) != 0 ||
-            chosen.has(lists.player_array[i]) || !eligible(*p, x, y))
+    for (int m = 0; m < mates.count && mates.places[m] >= first; ++m) {
+        MatchPlayer* p = mates.men[m];
+        if (chosen.has(mates.refs[m]) || !eligible(*p, x, y))
             continue;
         const int64_t dx = int64_t{p->x} - x;
         const int64_t dy = int64_t{p->y} - y;
@@ -148,13 +169,39 @@ int ai_mark_opponent(MatchPlayer& player, int force) {
     return 0;
 }
 
+namespace {
+
+// The step a quarter of the way towards the ball, in whole cells, for an offset from the ball. It depends
+// on the offset alone, and each man asks it for his own spot every tick while the ball is still, so the
+// answers are kept by offset.
+struct SpaceStep {
+    bool known = false;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+SpaceStep space_steps[256];
+
+const SpaceStep& step_towards_ball(int32_t dx, int32_t dy) {
+    const uint32_t hash = static_cast<uint32_t>(dx) * 0x9E3779B1u ^ static_cast<uint32_t>(dy) * 0x85EBCA77u;
+    SpaceStep& step = space_steps[hash >> 24];
+    if (!step.known || step.dx != dx || step.dy != dy) {
+        const int32_t d = match::hypot_int(dx, dy) / 4;
+        const uint8_t a = match::angle_to(dx, dy);
+        step = {true, dx, dy, match::sin_mul(a, d) & ~127, match::cos_mul(a, d) & ~127};
+    }
+    return step;
+}
+
+} // namespace
+
 void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
     const int32_t bx = match::whole(match_state.ball.x);
     const int32_t by = match::whole(match_state.ball.y);
-    const int32_t d = match::hypot_int(bx - x, by - y) / 4;
-    const uint8_t a = match::angle_to(bx - x, by - y);
-    x += match::sin_mul(a, d) & ~127;
-    y += match::cos_mul(a, d) & ~127;
+    const SpaceStep& step = step_towards_ball(bx - x, by - y);
+    x += step.x;
+    y += step.y;
     const uint8_t phase = match_state.phase;
     if (phase == 6 || phase == 8 || phase == 58)
         return;
@@ -224,6 +271,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
     if (team < 0 || team >= match::TEAM_COUNT)
         return;
     const int set = std::clamp(match_state.orders.restart_rotation, 0, 3);
+    const Mates mates(team);
     Chosen chosen;
     if ((groups & 2) != 0) {
         for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
@@ -233,7 +281,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
             if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
                 continue;
             MatchPlayer* mate =
-                nearest_mate(team, sx, sy, 1, false, chosen, [](const MatchPlayer& p, int32_t, int32_t) {
+                nearest_mate(mates, sx, sy, 1, false, chosen, [](const MatchPlayer& p, int32_t, int32_t) {
                     return !is_kicker(p) && !is_carrier(p);
                 });
             if (mate == nullptr)
@@ -256,7 +304,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
             if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
                 continue;
             MatchPlayer* mate =
-                nearest_mate(team, sx, sy, 0, true, chosen,
+                nearest_mate(mates, sx, sy, 0, true, chosen,
                              [](const MatchPlayer& p, int32_t, int32_t) { return !is_carrier(p); });
             if (mate == nullptr)
                 continue;
@@ -281,6 +329,7 @@ void open_play_positioning(MatchPlayer& player) {
     const int set = std::clamp(match_state.orders.restart_rotation, 0, 3);
     const int32_t x = match_state.ball.landing_x;
     const int32_t y = match_state.ball.landing_y;
+    const Mates mates(team);
     Chosen chosen;
     for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
         int32_t sx = 0;
@@ -289,7 +338,7 @@ void open_play_positioning(MatchPlayer& player) {
         forward_spot(player, set, k, x, y, x, y, sx, sy);
         if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
             continue;
-        MatchPlayer* mate = nearest_mate(team, sx, sy, 1, true, chosen,
+        MatchPlayer* mate = nearest_mate(mates, sx, sy, 1, true, chosen,
                                          [](const MatchPlayer&, int32_t, int32_t) { return true; });
         if (mate == nullptr)
             continue;
@@ -303,7 +352,7 @@ void open_play_positioning(MatchPlayer& player) {
         if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
             continue;
         MatchPlayer* mate =
-            nearest_mate(team, sx, sy, 0, true, chosen, [](const MatchPlayer& p, int32_t tx, int32_t ty) {
+            nearest_mate(mates, sx, sy, 0, true, chosen, [](const MatchPlayer& p, int32_t tx, int32_t ty) {
                 const uint8_t a = match::angle_to(tx - p.x, ty - p.y);
                 return !is_kicker(p) &&
                        match::inside_field(match::clamp16(p.x + match::sin_mul(a, 1536)),
@@ -320,10 +369,11 @@ void order_contest_forwards(MatchPlayer& player) {
     const int team = player.team_index;
     if (team < 0 || team >= match::TEAM_COUNT || match::inside_field(player.aim_x, player.aim_y) == 0)
         return;
+    const Mates mates(team);
     Chosen chosen;
     for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
         MatchPlayer* mate =
-            nearest_mate(team, player.aim_x, player.aim_y, 1, true, chosen,
+            nearest_mate(mates, player.aim_x, player.aim_y, 1, true, chosen,
                          [](const MatchPlayer& p, int32_t, int32_t) { return !is_carrier(p); });
         if (mate == nullptr)
             return;
