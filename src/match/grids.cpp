@@ -185,22 +185,14 @@ int grid_row_of(int32_t y) {
 }
 
 void build_pitch_grids() {
-    // Byte stores may alias anything, so what the loops read is held in locals rather than read back
-    // from the records after every cell written.
-    uint8_t* const cells_side2 = grid_state.grids[0].cells;
-    uint8_t* const cells_side1 = grid_state.grids[1].cells;
-    uint16_t* const filled_cells = grid_state.filled;
     const int emptied = std::clamp<int32_t>(grid_state.filled_count, 0, GRID_FILLED_MAX);
-    for (int i = 0; i < emptied; ++i) {
-        const uint16_t cell = filled_cells[i];
-        cells_side2[cell] = 0;
-        cells_side1[cell] = 0;
-    }
+    for (int i = 0; i < emptied; ++i)
+        for (PitchGrid& grid : grid_state.grids)
+            grid.cells[grid_state.filled[i]] = 0;
     int filled = 0;
     const int count = list_count();
-    const PlayerRef* const list = match_state.lists.player_array;
     for (int i = 0; i < count; ++i) {
-        const PlayerRef ref = list[i];
+        const PlayerRef ref = match_state.lists.player_array[i];
         MatchPlayer* player = player_at(ref);
         if (player == nullptr || player->off_field != 0 || (player->flags2 & FLAGS2_LEFT_OUT) != 0)
             continue;
@@ -209,21 +201,19 @@ void build_pitch_grids() {
         player->grid_column = static_cast<int16_t>(column);
         player->grid_row = static_cast<int16_t>(row);
         const int cell = grid_cell_index(column, row);
-        filled_cells[filled++] = static_cast<uint16_t>(cell);
+        grid_state.filled[filled++] = static_cast<uint16_t>(cell);
         // Each nibble stops at 15 rather than spilling into the other count.
         if ((player->flags & PLAYER_FLAG_LANDED_STANDING) != 0) {
-            for (uint8_t* cells : {cells_side2, cells_side1})
-                if ((cells[cell] & 0xF0) != 0xF0)
-                    cells[cell] = static_cast<uint8_t>(cells[cell] + 0x10);
+            for (PitchGrid& grid : grid_state.grids)
+                if ((grid.cells[cell] & 0xF0) != 0xF0)
+                    grid.cells[cell] = static_cast<uint8_t>(grid.cells[cell] + 0x10);
             continue;
         }
         PitchGrid& grid = grid_of_side(player->side);
-        const uint8_t before = grid.cells[cell];
-        if ((before & 0x0F) == 0x0F)
+        if ((grid.cells[cell] & 0x0F) == 0x0F)
             continue;
-        const auto after = static_cast<uint8_t>(before + 1);
-        grid.cells[cell] = after;
-        const int counted = after & 0x0F;
+        grid.cells[cell] = static_cast<uint8_t>(grid.cells[cell] + 1);
+        const int counted = grid.cells[cell] & 0x0F;
         if (counted <= GRID_CELL_SLOTS)
             grid.slots[cell][counted - 1] = ref;
     }
