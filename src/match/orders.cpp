@@ -173,13 +173,6 @@ void apply_entry(MatchPlayer& player, const PlayerOrder& order) {
 
 } // namespace
 
-void post_order(MatchPlayer& player, uint16_t code, uint32_t argument, uint16_t extra, int16_t x, int16_t y,
-                int16_t priority) {
-    if (player.order_count < 0 || player.order_count >= ORDER_QUEUE_LENGTH)
-        return;
-    player.orders[player.order_count++] = PlayerOrder{code, 0, argument, extra, x, y, priority};
-}
-
 void run_ai_tick() {
     OrderState& orders = match_state.orders;
     orders.ai_ball_target =
