@@ -48,8 +48,9 @@ MatchPlayer* kicker() {
 MatchPlayer* man_on_mark() {
     return match::player_at(match_state.roles.man_on_mark);
 }
+// The handle's record is the man himself: cheaper than working out his handle from his address.
 bool is_ref(const MatchPlayer& p, PlayerRef ref) {
-    return ref != match::NO_PLAYER && match::ref_of(p) == ref;
+    return ref != match::NO_PLAYER && match::player_at(ref) == &p;
 }
 bool is_kicker(const MatchPlayer& p) {
     return is_ref(p, match_state.roles.set_kicker);
