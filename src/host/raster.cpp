@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace host {
 
@@ -348,61 +350,45 @@ struct Pipeline {
     const RasterState* state;
     bool use_depth;
     bool keyed;
-    uint32_t colour_key;
     Combiner colour, alpha;
     bool need_diffuse_rgb, need_diffuse_alpha;
-    // Texture
-    const uint8_t* texels;
-    int64_t texture_pitch, texture_width, texture_height;
+    // The texture, decoded: texels[0] is its first texel, a row is texture_stride texels.
+    const uint32_t* texels;
+    int64_t texture_stride, texture_width, texture_height;
 };
 
-template <RasterFormat F> RASTER_INLINE uint32_t fetch(const uint8_t* row, int64_t x) {
-    if constexpr (F == RasterFormat::Argb8888 || F == RasterFormat::Xrgb8888) {
-        const uint8_t* p = row + x * 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    } else {
-        const uint8_t* p = row + x * 2;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    }
+// Four channels of 0..255 in 16-bit lanes: blue lowest, then green, red, alpha. A lane times a weight of
+// at most 256 stays below 2^16, so two texels blend in one product each without carrying between lanes.
+RASTER_INLINE uint64_t lanes(uint32_t argb) {
+    const uint64_t t = argb;
+    return (t & 0xFF) | (t & 0xFF00) << 8 | (t & 0xFF0000) << 16 | (t & 0xFF000000) << 24;
 }
 
-template <RasterFormat F> constexpr bool opaque_format() {
-    return F == RasterFormat::Rgb565 || F == RasterFormat::Xrgb8888;
-}
-
-template <RasterFormat F> RASTER_INLINE Channels texel_at(const Pipeline& p, const uint8_t* row, int64_t x) {
-    const uint32_t pixel = fetch<F>(row, x);
-    if (p.keyed && pixel == p.colour_key)
-        return {0, 0, 0, 0};
-    return split(decode(F, pixel));
-}
-
-template <RasterFormat F, bool Linear>
-RASTER_INLINE Channels sample_texture(const Pipeline& p, int64_t u, int64_t v) {
+template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, int64_t u, int64_t v) {
     // Whole repeats change no texel; dropping them keeps the products below in range.
     const int64_t su = (u & 0xFFFF) * p.texture_width;
     const int64_t sv = (v & 0xFFFF) * p.texture_height;
     if constexpr (!Linear) {
-        return texel_at<F>(p, p.texels + (sv >> 16) * p.texture_pitch, su >> 16);
+        return split(p.texels[(sv >> 16) * p.texture_stride + (su >> 16)]);
     } else {
+        // The four texels round the sample, each weighed by its share of the square: (256 - fx) * (256 - fy)
+        // for the first and so on, summed and rounded once. Across the row first, then down: the same sum.
+        // The texels one past either edge are the decoded copy's frame.
         const int64_t lu = su - 32768;
         const int64_t lv = sv - 32768;
-        const int64_t x0 = lu >> 16;
-        const int64_t y0 = lv >> 16;
-        const int32_t fx = int32_t((lu >> 8) & 0xFF);
-        const int32_t fy = int32_t((lv >> 8) & 0xFF);
-        const int64_t xa = wrap_near(x0, p.texture_width), xb = wrap_near(x0 + 1, p.texture_width);
-        const uint8_t* ra = p.texels + wrap_near(y0, p.texture_height) * p.texture_pitch;
-        const uint8_t* rb = p.texels + wrap_near(y0 + 1, p.texture_height) * p.texture_pitch;
-        const Channels t0 = texel_at<F>(p, ra, xa), t1 = texel_at<F>(p, ra, xb);
-        const Channels t2 = texel_at<F>(p, rb, xa), t3 = texel_at<F>(p, rb, xb);
-        const int32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
-        auto mix = [&](int32_t Channels::*field) {
-            return (t0.*field * w0 + t1.*field * w1 + t2.*field * w2 + t3.*field * w3 + 32768) >> 16;
-        };
-        // An opaque texel's alpha is 255, and weights summing to 65536 keep it so.
-        const int32_t alpha = opaque_format<F>() && !p.keyed ? 255 : mix(&Channels::a);
-        return {alpha, mix(&Channels::r), mix(&Channels::g), mix(&Channels::b)};
+        const uint64_t fx = uint64_t((lu >> 8) & 0xFF);
+        const uint64_t fy = uint64_t((lv >> 8) & 0xFF);
+        const uint32_t* top = p.texels + (lv >> 16) * p.texture_stride + (lu >> 16);
+        const uint32_t* bottom = top + p.texture_stride;
+        const uint64_t upper = lanes(top[0]) * (256 - fx) + lanes(top[1]) * fx;
+        const uint64_t lower = lanes(bottom[0]) * (256 - fx) + lanes(bottom[1]) * fx;
+        // Each lane of a row's blend is below 2^16; down the column they need 32 bits, so blue and red in
+        // one word, green and alpha in the other.
+        constexpr uint64_t WIDE = 0x0000FFFF0000FFFFull, HALF = 0x0000800000008000ull;
+        const uint64_t blue_red = (upper & WIDE) * (256 - fy) + (lower & WIDE) * fy + HALF;
+        const uint64_t green_alpha = (upper >> 16 & WIDE) * (256 - fy) + (lower >> 16 & WIDE) * fy + HALF;
+        return {int32_t(green_alpha >> 48), int32_t(blue_red >> 48), int32_t(green_alpha >> 16 & 0xFFFF),
+                int32_t(blue_red >> 16 & 0xFFFF)};
     }
 }
 
@@ -421,9 +407,9 @@ RASTER_INLINE void store_pixel(const RasterImage& image, int32_t x, int32_t y, u
     }
 }
 
-// The pixel loop, made once for each texture format and filter and for triangles whose three vertices
-// share one w; everything else is fixed per draw and branches the same way at every pixel.
-template <bool Textured, RasterFormat F, bool Linear, bool OneW>
+// The pixel loop, made once for each filter and for triangles whose three vertices share one w;
+// everything else is fixed per draw and branches the same way at every pixel.
+template <bool Textured, bool Linear, bool OneW>
 void fill_triangle(const Pipeline& p, const Triangle& t) {
     const RasterState& state = *p.state;
     const RasterImage& target = *p.target;
@@ -539,7 +525,7 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                     u = attribute(a.u, b.u, c.u);
                     v = attribute(a.v, b.v, c.v);
                 }
-                const Channels tex = sample_texture<F, Linear>(p, u, v);
+                const Channels tex = sample_texture<Linear>(p, u, v);
                 if (p.keyed && tex.a == 0)
                     continue;
                 if (modulate)
@@ -573,30 +559,86 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
 
 using Filler = void (*)(const Pipeline&, const Triangle&);
 
-template <bool Textured, RasterFormat F, bool Linear> Filler pick_w(bool one_w) {
-    return one_w ? fill_triangle<Textured, F, Linear, true> : fill_triangle<Textured, F, Linear, false>;
+template <bool Textured, bool Linear> Filler pick_w(bool one_w) {
+    return one_w ? fill_triangle<Textured, Linear, true> : fill_triangle<Textured, Linear, false>;
 }
 
-template <RasterFormat F> Filler pick_filter(bool linear, bool one_w) {
-    return linear ? pick_w<true, F, true>(one_w) : pick_w<true, F, false>(one_w);
-}
-
-Filler pick_filler(bool textured, RasterFormat format, bool linear, bool one_w) {
+Filler pick_filler(bool textured, bool linear, bool one_w) {
     if (!textured)
-        return pick_w<false, RasterFormat::Rgb565, false>(one_w);
-    switch (format) {
-    case RasterFormat::Rgb565:
-        return pick_filter<RasterFormat::Rgb565>(linear, one_w);
-    case RasterFormat::Argb1555:
-        return pick_filter<RasterFormat::Argb1555>(linear, one_w);
-    case RasterFormat::Argb4444:
-        return pick_filter<RasterFormat::Argb4444>(linear, one_w);
-    case RasterFormat::Argb8888:
-        return pick_filter<RasterFormat::Argb8888>(linear, one_w);
-    case RasterFormat::Xrgb8888:
-        break;
+        return pick_w<false, false>(one_w);
+    return linear ? pick_w<true, true>(one_w) : pick_w<true, false>(one_w);
+}
+
+// A texture's texels decoded to 0xAARRGGBB once, a colour-keyed texel as 0, framed on every side by the
+// texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is kept
+// while its identity, revision and keying stay; one without an identity is decoded for each draw.
+struct DecodedTexture {
+    uint64_t identity = 0;
+    uint32_t revision = 0;
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0, pitch = 0;
+    RasterFormat format = RasterFormat::Xrgb8888;
+    bool keyed = false;
+    uint32_t key = 0;
+    std::vector<uint32_t> texels;
+
+    bool holds(const RasterTexture& texture, bool keyed_now) const {
+        const RasterImage& image = texture.image;
+        return identity == texture.identity && revision == texture.revision && pixels == image.pixels &&
+               width == image.width && height == image.height && pitch == image.pitch &&
+               format == image.format && keyed == keyed_now && (!keyed || key == texture.colour_key);
     }
-    return pick_filter<RasterFormat::Xrgb8888>(linear, one_w);
+
+    void decode_from(const RasterTexture& texture, bool keyed_now) {
+        const RasterImage& image = texture.image;
+        identity = texture.identity;
+        revision = texture.revision;
+        pixels = image.pixels;
+        width = image.width;
+        height = image.height;
+        pitch = image.pitch;
+        format = image.format;
+        keyed = keyed_now;
+        key = texture.colour_key;
+        const int64_t stride = int64_t(width) + 2;
+        texels.assign(size_t(stride * (int64_t(height) + 2)), 0);
+        for (int64_t y = -1; y <= height; ++y) {
+            const int32_t from_y = int32_t(wrap_near(y, height));
+            uint32_t* out = texels.data() + (y + 1) * stride;
+            for (int64_t x = -1; x <= width; ++x) {
+                const uint32_t pixel = read_pixel(image, int32_t(wrap_near(x, width)), from_y);
+                out[x + 1] = keyed && pixel == key ? 0 : decode(format, pixel);
+            }
+        }
+    }
+};
+
+// Decoded copies kept by this thread, at most this many bytes of them before they are all dropped.
+constexpr size_t DECODED_BUDGET = size_t(64) << 20;
+
+const DecodedTexture& decoded_texture(const RasterTexture& texture, bool keyed) {
+    thread_local std::unordered_map<uint64_t, DecodedTexture> kept;
+    thread_local size_t kept_bytes = 0;
+    thread_local DecodedTexture passing;
+    if (texture.identity == 0) {
+        passing.decode_from(texture, keyed);
+        return passing;
+    }
+    const uint64_t slot = texture.identity << 1 | (keyed ? 1 : 0);
+    auto found = kept.find(slot);
+    if (found != kept.end() && found->second.holds(texture, keyed))
+        return found->second;
+    const size_t bytes = (size_t(texture.image.width) + 2) * (size_t(texture.image.height) + 2) * 4;
+    if (found != kept.end()) {
+        kept_bytes -= found->second.texels.size() * 4;
+    } else if (kept_bytes + bytes > DECODED_BUDGET) {
+        kept.clear();
+        kept_bytes = 0;
+    }
+    DecodedTexture& entry = kept[slot];
+    entry.decode_from(texture, keyed);
+    kept_bytes += entry.texels.size() * 4;
+    return entry;
 }
 
 struct Draw {
@@ -745,15 +787,14 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
     p.need_diffuse_alpha = (!draw.textured || p.alpha.uses_diffuse()) &&
                            (state.blend || target.format == RasterFormat::Argb8888);
     if (draw.textured) {
-        p.colour_key = texture->colour_key;
-        p.texels = texture->image.pixels;
-        p.texture_pitch = texture->image.pitch;
+        const DecodedTexture& decoded = decoded_texture(*texture, p.keyed);
         p.texture_width = texture->image.width;
         p.texture_height = texture->image.height;
+        p.texture_stride = p.texture_width + 2;
+        p.texels = decoded.texels.data() + p.texture_stride + 1;
     }
-    const RasterFormat texture_format = draw.textured ? texture->image.format : RasterFormat::Rgb565;
-    draw.fillers[0] = pick_filler(draw.textured, texture_format, state.linear, false);
-    draw.fillers[1] = pick_filler(draw.textured, texture_format, state.linear, true);
+    draw.fillers[0] = pick_filler(draw.textured, state.linear, false);
+    draw.fillers[1] = pick_filler(draw.textured, state.linear, true);
     auto triangle = [&](uint32_t i, uint32_t j, uint32_t k) {
         draw_triangle(draw, clip, &vertices[i], &vertices[j], &vertices[k]);
     };
