@@ -353,7 +353,7 @@ struct Pipeline {
     Combiner colour, alpha;
     bool need_diffuse_rgb, need_diffuse_alpha;
     // The texture, decoded: texels[0] is its first texel, a row is texture_stride texels.
-    const uint32_t* texels;
+    const uint64_t* texels;
     int64_t texture_stride, texture_width, texture_height;
 };
 
@@ -369,7 +369,8 @@ template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, 
     const int64_t su = (u & 0xFFFF) * p.texture_width;
     const int64_t sv = (v & 0xFFFF) * p.texture_height;
     if constexpr (!Linear) {
-        return split(p.texels[(sv >> 16) * p.texture_stride + (su >> 16)]);
+        const uint64_t t = p.texels[(sv >> 16) * p.texture_stride + (su >> 16)];
+        return {int32_t(t >> 48), int32_t(t >> 32 & 0xFFFF), int32_t(t >> 16 & 0xFFFF), int32_t(t & 0xFFFF)};
     } else {
         // The four texels round the sample, each weighed by its share of the square: (256 - fx) * (256 - fy)
         // for the first and so on, summed and rounded once. Across the row first, then down: the same sum.
@@ -378,10 +379,10 @@ template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, 
         const int64_t lv = sv - 32768;
         const uint64_t fx = uint64_t((lu >> 8) & 0xFF);
         const uint64_t fy = uint64_t((lv >> 8) & 0xFF);
-        const uint32_t* top = p.texels + (lv >> 16) * p.texture_stride + (lu >> 16);
-        const uint32_t* bottom = top + p.texture_stride;
-        const uint64_t upper = lanes(top[0]) * (256 - fx) + lanes(top[1]) * fx;
-        const uint64_t lower = lanes(bottom[0]) * (256 - fx) + lanes(bottom[1]) * fx;
+        const uint64_t* top = p.texels + (lv >> 16) * p.texture_stride + (lu >> 16);
+        const uint64_t* bottom = top + p.texture_stride;
+        const uint64_t upper = top[0] * (256 - fx) + top[1] * fx;
+        const uint64_t lower = bottom[0] * (256 - fx) + bottom[1] * fx;
         // Each lane of a row's blend is below 2^16; down the column they need 32 bits, so blue and red in
         // one word, green and alpha in the other.
         constexpr uint64_t WIDE = 0x0000FFFF0000FFFFull, HALF = 0x0000800000008000ull;
@@ -569,8 +570,8 @@ Filler pick_filler(bool textured, bool linear, bool one_w) {
     return linear ? pick_w<true, true>(one_w) : pick_w<true, false>(one_w);
 }
 
-// A texture's texels decoded to 0xAARRGGBB once, a colour-keyed texel as 0, framed on every side by the
-// texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is kept
+// A texture's texels decoded once into the lanes above, a colour-keyed texel as 0, framed on every side
+// by the texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is kept
 // while its identity, revision and keying stay; one without an identity is decoded for each draw.
 struct DecodedTexture {
     uint64_t identity = 0;
@@ -580,7 +581,7 @@ struct DecodedTexture {
     RasterFormat format = RasterFormat::Xrgb8888;
     bool keyed = false;
     uint32_t key = 0;
-    std::vector<uint32_t> texels;
+    std::vector<uint64_t> texels;
 
     bool holds(const RasterTexture& texture, bool keyed_now) const {
         const RasterImage& image = texture.image;
@@ -604,10 +605,10 @@ struct DecodedTexture {
         texels.assign(size_t(stride * (int64_t(height) + 2)), 0);
         for (int64_t y = -1; y <= height; ++y) {
             const int32_t from_y = int32_t(wrap_near(y, height));
-            uint32_t* out = texels.data() + (y + 1) * stride;
+            uint64_t* out = texels.data() + (y + 1) * stride;
             for (int64_t x = -1; x <= width; ++x) {
                 const uint32_t pixel = read_pixel(image, int32_t(wrap_near(x, width)), from_y);
-                out[x + 1] = keyed && pixel == key ? 0 : decode(format, pixel);
+                out[x + 1] = keyed && pixel == key ? 0 : lanes(decode(format, pixel));
             }
         }
     }
@@ -628,16 +629,16 @@ const DecodedTexture& decoded_texture(const RasterTexture& texture, bool keyed) 
     auto found = kept.find(slot);
     if (found != kept.end() && found->second.holds(texture, keyed))
         return found->second;
-    const size_t bytes = (size_t(texture.image.width) + 2) * (size_t(texture.image.height) + 2) * 4;
+    const size_t bytes = (size_t(texture.image.width) + 2) * (size_t(texture.image.height) + 2) * 8;
     if (found != kept.end()) {
-        kept_bytes -= found->second.texels.size() * 4;
+        kept_bytes -= found->second.texels.size() * 8;
     } else if (kept_bytes + bytes > DECODED_BUDGET) {
         kept.clear();
         kept_bytes = 0;
     }
     DecodedTexture& entry = kept[slot];
     entry.decode_from(texture, keyed);
-    kept_bytes += entry.texels.size() * 4;
+    kept_bytes += entry.texels.size() * 8;
     return entry;
 }
 
