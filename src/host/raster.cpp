@@ -393,27 +393,13 @@ template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, 
     }
 }
 
-RASTER_INLINE void store_pixel(const RasterImage& image, int32_t x, int32_t y, uint32_t pixel) {
-    uint8_t* p = image.pixels + int64_t(y) * image.pitch;
-    if (raster_bytes_per_pixel(image.format) == 2) {
-        p += int64_t(x) * 2;
-        p[0] = uint8_t(pixel);
-        p[1] = uint8_t(pixel >> 8);
-    } else {
-        p += int64_t(x) * 4;
-        p[0] = uint8_t(pixel);
-        p[1] = uint8_t(pixel >> 8);
-        p[2] = uint8_t(pixel >> 16);
-        p[3] = uint8_t(pixel >> 24);
-    }
-}
-
-// The pixel loop, made once for each filter and for triangles whose three vertices share one w;
-// everything else is fixed per draw and branches the same way at every pixel.
-template <bool Textured, bool Linear, bool OneW>
+// The pixel loop, made once for each filter, each page format and for triangles whose three vertices
+// share one w; everything else is fixed per draw and branches the same way at every pixel.
+template <bool Textured, bool Linear, bool OneW, RasterFormat Page>
 void fill_triangle(const Pipeline& p, const Triangle& t) {
     const RasterState& state = *p.state;
     const RasterImage& target = *p.target;
+    constexpr int64_t page_bytes = Page == RasterFormat::Argb8888 || Page == RasterFormat::Xrgb8888 ? 4 : 2;
     const Fixed &a = t.a, &b = t.b, &c = t.c;
     const int64_t area = t.area;
     const int64_t last = t.x1 - t.x0;
@@ -449,6 +435,7 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             continue;
         int64_t wa = row_a + lo * t.step_ax, wb = row_b + lo * t.step_bx, wc = row_c + lo * t.step_cx;
         uint16_t* depth_row = p.use_depth ? p.depth->values + int64_t(y) * p.depth->pitch : nullptr;
+        uint8_t* page_row = target.pixels + int64_t(y) * target.pitch;
         // Depth, and the weights where every vertex has the same w, are quotients of sums linear in the
         // pixel; with one w the perspective weight wa * w / (area * w) rounds as wa / area does.
         if (depth_steps)
@@ -542,7 +529,12 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 out.b = std::min(255, out.b + colour(7));
             }
             if (state.blend) {
-                const Channels dst = split(decode(target.format, read_pixel(target, x, y)));
+                const uint8_t* at = page_row + x * page_bytes;
+                const uint32_t stored_pixel =
+                    page_bytes == 2 ? uint32_t(at[0]) | uint32_t(at[1]) << 8
+                                    : uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                                          uint32_t(at[3]) << 24;
+                const Channels dst = split(decode(Page, stored_pixel));
                 auto blend = [&](int32_t s, int32_t d, bool alpha_channel) {
                     const int32_t fs = factor(state.source_blend, s, out.a, d, dst.a, alpha_channel);
                     const int32_t fd = factor(state.destination_blend, s, out.a, d, dst.a, alpha_channel);
@@ -551,7 +543,14 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 out = {blend(out.a, dst.a, true), blend(out.r, dst.r, false), blend(out.g, dst.g, false),
                        blend(out.b, dst.b, false)};
             }
-            store_pixel(target, x, y, encode(target.format, join(out)));
+            const uint32_t pixel = encode(Page, join(out));
+            uint8_t* at = page_row + x * page_bytes;
+            at[0] = uint8_t(pixel);
+            at[1] = uint8_t(pixel >> 8);
+            if constexpr (page_bytes == 4) {
+                at[2] = uint8_t(pixel >> 16);
+                at[3] = uint8_t(pixel >> 24);
+            }
             if (stored != nullptr && state.z_write)
                 *stored = uint16_t(z);
         }
@@ -560,14 +559,30 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
 
 using Filler = void (*)(const Pipeline&, const Triangle&);
 
-template <bool Textured, bool Linear> Filler pick_w(bool one_w) {
-    return one_w ? fill_triangle<Textured, Linear, true> : fill_triangle<Textured, Linear, false>;
+template <bool Textured, bool Linear, RasterFormat Page> Filler pick_w(bool one_w) {
+    return one_w ? fill_triangle<Textured, Linear, true, Page> : fill_triangle<Textured, Linear, false, Page>;
 }
 
-Filler pick_filler(bool textured, bool linear, bool one_w) {
+template <RasterFormat Page> Filler pick_filter(bool textured, bool linear, bool one_w) {
     if (!textured)
-        return pick_w<false, false>(one_w);
-    return linear ? pick_w<true, true>(one_w) : pick_w<true, false>(one_w);
+        return pick_w<false, false, Page>(one_w);
+    return linear ? pick_w<true, true, Page>(one_w) : pick_w<true, false, Page>(one_w);
+}
+
+Filler pick_filler(RasterFormat page, bool textured, bool linear, bool one_w) {
+    switch (page) {
+    case RasterFormat::Rgb565:
+        return pick_filter<RasterFormat::Rgb565>(textured, linear, one_w);
+    case RasterFormat::Argb1555:
+        return pick_filter<RasterFormat::Argb1555>(textured, linear, one_w);
+    case RasterFormat::Argb4444:
+        return pick_filter<RasterFormat::Argb4444>(textured, linear, one_w);
+    case RasterFormat::Argb8888:
+        return pick_filter<RasterFormat::Argb8888>(textured, linear, one_w);
+    case RasterFormat::Xrgb8888:
+        break;
+    }
+    return pick_filter<RasterFormat::Xrgb8888>(textured, linear, one_w);
 }
 
 // A texture's texels decoded once into the lanes above, a colour-keyed texel as 0, framed on every side
@@ -794,8 +809,8 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
         p.texture_stride = p.texture_width + 2;
         p.texels = decoded.texels.data() + p.texture_stride + 1;
     }
-    draw.fillers[0] = pick_filler(draw.textured, state.linear, false);
-    draw.fillers[1] = pick_filler(draw.textured, state.linear, true);
+    draw.fillers[0] = pick_filler(target.format, draw.textured, state.linear, false);
+    draw.fillers[1] = pick_filler(target.format, draw.textured, state.linear, true);
     auto triangle = [&](uint32_t i, uint32_t j, uint32_t k) {
         draw_triangle(draw, clip, &vertices[i], &vertices[j], &vertices[k]);
     };
