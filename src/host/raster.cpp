@@ -425,6 +425,9 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
     // The usual stage: the texel times the diffuse colour, the texel's alpha.
     const bool modulate =
         p.colour.first_texture && p.colour.second == 1 && p.alpha.first_texture && p.alpha.second == 2;
+    // Times a white that is the same at every corner, the texel is itself: x * 255 / 255, rounded, is x.
+    const bool texel_alone = modulate && !need_colour[1] && !need_colour[2] && !need_colour[3] &&
+                             t.flat_value[1] == 255 && t.flat_value[2] == 255 && t.flat_value[3] == 255;
     int64_t row_a = t.row_a, row_b = t.row_b, row_c = t.row_c;
 
     for (int32_t y = t.y0; y <= t.y1; ++y, row_a += t.step_ay, row_b += t.step_by, row_c += t.step_cy) {
@@ -516,7 +519,9 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 const Channels tex = sample_texture<Linear>(p, u, v);
                 if (p.keyed && tex.a == 0)
                     continue;
-                if (modulate)
+                if (texel_alone)
+                    out = tex;
+                else if (modulate)
                     out = {tex.a, mul255(tex.r, diffuse.r), mul255(tex.g, diffuse.g),
                            mul255(tex.b, diffuse.b)};
                 else
