@@ -535,10 +535,10 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             }
             if (state.blend) {
                 const uint8_t* at = page_row + x * page_bytes;
-                const uint32_t stored_pixel =
-                    page_bytes == 2 ? uint32_t(at[0]) | uint32_t(at[1]) << 8
-                                    : uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
-                                          uint32_t(at[3]) << 24;
+                const uint32_t stored_pixel = page_bytes == 2
+                                                  ? uint32_t(at[0]) | uint32_t(at[1]) << 8
+                                                  : uint32_t(at[0]) | uint32_t(at[1]) << 8 |
+                                                        uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
                 const Channels dst = split(decode(Page, stored_pixel));
                 auto blend = [&](int32_t s, int32_t d, bool alpha_channel) {
                     const int32_t fs = factor(state.source_blend, s, out.a, d, dst.a, alpha_channel);
@@ -591,8 +591,8 @@ Filler pick_filler(RasterFormat page, bool textured, bool linear, bool one_w) {
 }
 
 // A texture's texels decoded once into the lanes above, a colour-keyed texel as 0, framed on every side
-// by the texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is kept
-// while its identity, revision and keying stay; one without an identity is decoded for each draw.
+// by the texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is
+// kept while its identity, revision and keying stay; one without an identity is decoded for each draw.
 struct DecodedTexture {
     uint64_t identity = 0;
     uint32_t revision = 0;
@@ -634,32 +634,39 @@ struct DecodedTexture {
     }
 };
 
-// Decoded copies kept by this thread, at most this many bytes of them before they are all dropped.
-constexpr size_t DECODED_BUDGET = size_t(64) << 20;
+// Decoded copies kept by this thread: past this many bytes, the ones drawn with longest ago are dropped.
+constexpr size_t DECODED_BUDGET = size_t(32) << 20;
 
 const DecodedTexture& decoded_texture(const RasterTexture& texture, bool keyed) {
-    thread_local std::unordered_map<uint64_t, DecodedTexture> kept;
+    struct Kept {
+        DecodedTexture copy;
+        uint64_t last_use = 0;
+    };
+    thread_local std::unordered_map<uint64_t, Kept> kept;
     thread_local size_t kept_bytes = 0;
+    thread_local uint64_t uses = 0;
     thread_local DecodedTexture passing;
     if (texture.identity == 0) {
         passing.decode_from(texture, keyed);
         return passing;
     }
     const uint64_t slot = texture.identity << 1 | (keyed ? 1 : 0);
-    auto found = kept.find(slot);
-    if (found != kept.end() && found->second.holds(texture, keyed))
-        return found->second;
-    const size_t bytes = (size_t(texture.image.width) + 2) * (size_t(texture.image.height) + 2) * 8;
-    if (found != kept.end()) {
-        kept_bytes -= found->second.texels.size() * 8;
-    } else if (kept_bytes + bytes > DECODED_BUDGET) {
-        kept.clear();
-        kept_bytes = 0;
+    Kept& entry = kept[slot];
+    entry.last_use = ++uses;
+    if (entry.copy.holds(texture, keyed))
+        return entry.copy;
+    kept_bytes -= entry.copy.texels.size() * 8;
+    entry.copy.decode_from(texture, keyed);
+    kept_bytes += entry.copy.texels.size() * 8;
+    while (kept_bytes > DECODED_BUDGET && kept.size() > 1) {
+        auto oldest = kept.end();
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (i->first != slot && (oldest == kept.end() || i->second.last_use < oldest->second.last_use))
+                oldest = i;
+        kept_bytes -= oldest->second.copy.texels.size() * 8;
+        kept.erase(oldest);
     }
-    DecodedTexture& entry = kept[slot];
-    entry.decode_from(texture, keyed);
-    kept_bytes += entry.texels.size() * 8;
-    return entry;
+    return entry.copy;
 }
 
 struct Draw {

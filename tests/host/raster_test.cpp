@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,31 @@ TEST(Raster, AKeptTextureFollowsItsSurface) {
     page.fill(0);
     host::raster_draw(page.image, nullptr, state, host::D3DPT_TRIANGLEFAN, edge, 4);
     EXPECT_EQ(page.at(2, 2), 0xFFBFBFBFu) << "three quarters white, one quarter black";
+}
+
+// More textures than the kept copies' budget, drawn in turn twice over: each draw shows its own texture
+// whichever copies were dropped meanwhile.
+TEST(Raster, TexturesBeyondTheKeptBudgetStillDrawTheirOwnTexels) {
+    std::vector<std::unique_ptr<Texture>> textures;
+    for (uint32_t i = 0; i < 10; ++i) {
+        textures.push_back(std::make_unique<Texture>(RasterFormat::Xrgb8888, 1024, 512));
+        textures.back()->page.fill(0xFF000000u | (i * 0x1F2F3Fu & 0xFFFFFF));
+        textures.back()->texture.identity = 100 + i;
+    }
+    Page page(RasterFormat::Xrgb8888, 4, 4);
+    const TLVertex fan[] = {
+        vertex(0, 0, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f), vertex(4, 0, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f),
+        vertex(4, 4, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f), vertex(0, 4, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f)};
+    RasterState state = whole(page);
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t i = 0; i < textures.size(); ++i) {
+            state.texture = &textures[i]->texture;
+            state.linear = (i + round) % 2 == 1;
+            page.fill(0xFF123456);
+            host::raster_draw(page.image, nullptr, state, host::D3DPT_TRIANGLEFAN, fan, 4);
+            EXPECT_EQ(page.at(1, 1), 0xFF000000u | (i * 0x1F2F3Fu & 0xFFFFFF))
+                << "round " << round << " texture " << i;
+        }
 }
 
 TEST(Raster, ReferenceSceneIsRepeatable) {
