@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace host {
 
@@ -348,85 +350,56 @@ struct Pipeline {
     const RasterState* state;
     bool use_depth;
     bool keyed;
-    uint32_t colour_key;
     Combiner colour, alpha;
     bool need_diffuse_rgb, need_diffuse_alpha;
-    // Texture
-    const uint8_t* texels;
-    int64_t texture_pitch, texture_width, texture_height;
+    // The texture, decoded: texels[0] is its first texel, a row is texture_stride texels.
+    const uint64_t* texels;
+    int64_t texture_stride, texture_width, texture_height;
 };
 
-template <RasterFormat F> RASTER_INLINE uint32_t fetch(const uint8_t* row, int64_t x) {
-    if constexpr (F == RasterFormat::Argb8888 || F == RasterFormat::Xrgb8888) {
-        const uint8_t* p = row + x * 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    } else {
-        const uint8_t* p = row + x * 2;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-    }
+// Four channels of 0..255 in 16-bit lanes: blue lowest, then green, red, alpha. A lane times a weight of
+// at most 256 stays below 2^16, so two texels blend in one product each without carrying between lanes.
+RASTER_INLINE uint64_t lanes(uint32_t argb) {
+    const uint64_t t = argb;
+    return (t & 0xFF) | (t & 0xFF00) << 8 | (t & 0xFF0000) << 16 | (t & 0xFF000000) << 24;
 }
 
-template <RasterFormat F> constexpr bool opaque_format() {
-    return F == RasterFormat::Rgb565 || F == RasterFormat::Xrgb8888;
-}
-
-template <RasterFormat F> RASTER_INLINE Channels texel_at(const Pipeline& p, const uint8_t* row, int64_t x) {
-    const uint32_t pixel = fetch<F>(row, x);
-    if (p.keyed && pixel == p.colour_key)
-        return {0, 0, 0, 0};
-    return split(decode(F, pixel));
-}
-
-template <RasterFormat F, bool Linear>
-RASTER_INLINE Channels sample_texture(const Pipeline& p, int64_t u, int64_t v) {
+template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, int64_t u, int64_t v) {
     // Whole repeats change no texel; dropping them keeps the products below in range.
     const int64_t su = (u & 0xFFFF) * p.texture_width;
     const int64_t sv = (v & 0xFFFF) * p.texture_height;
     if constexpr (!Linear) {
-        return texel_at<F>(p, p.texels + (sv >> 16) * p.texture_pitch, su >> 16);
+        const uint64_t t = p.texels[(sv >> 16) * p.texture_stride + (su >> 16)];
+        return {int32_t(t >> 48), int32_t(t >> 32 & 0xFFFF), int32_t(t >> 16 & 0xFFFF), int32_t(t & 0xFFFF)};
     } else {
+        // The four texels round the sample, each weighed by its share of the square: (256 - fx) * (256 - fy)
+        // for the first and so on, summed and rounded once. Across the row first, then down: the same sum.
+        // The texels one past either edge are the decoded copy's frame.
         const int64_t lu = su - 32768;
         const int64_t lv = sv - 32768;
-        const int64_t x0 = lu >> 16;
-        const int64_t y0 = lv >> 16;
-        const int32_t fx = int32_t((lu >> 8) & 0xFF);
-        const int32_t fy = int32_t((lv >> 8) & 0xFF);
-        const int64_t xa = wrap_near(x0, p.texture_width), xb = wrap_near(x0 + 1, p.texture_width);
-        const uint8_t* ra = p.texels + wrap_near(y0, p.texture_height) * p.texture_pitch;
-        const uint8_t* rb = p.texels + wrap_near(y0 + 1, p.texture_height) * p.texture_pitch;
-        const Channels t0 = texel_at<F>(p, ra, xa), t1 = texel_at<F>(p, ra, xb);
-        const Channels t2 = texel_at<F>(p, rb, xa), t3 = texel_at<F>(p, rb, xb);
-        const int32_t w0 = (256 - fx) * (256 - fy), w1 = fx * (256 - fy), w2 = (256 - fx) * fy, w3 = fx * fy;
-        auto mix = [&](int32_t Channels::*field) {
-            return (t0.*field * w0 + t1.*field * w1 + t2.*field * w2 + t3.*field * w3 + 32768) >> 16;
-        };
-        // An opaque texel's alpha is 255, and weights summing to 65536 keep it so.
-        const int32_t alpha = opaque_format<F>() && !p.keyed ? 255 : mix(&Channels::a);
-        return {alpha, mix(&Channels::r), mix(&Channels::g), mix(&Channels::b)};
+        const uint64_t fx = uint64_t((lu >> 8) & 0xFF);
+        const uint64_t fy = uint64_t((lv >> 8) & 0xFF);
+        const uint64_t* top = p.texels + (lv >> 16) * p.texture_stride + (lu >> 16);
+        const uint64_t* bottom = top + p.texture_stride;
+        const uint64_t upper = top[0] * (256 - fx) + top[1] * fx;
+        const uint64_t lower = bottom[0] * (256 - fx) + bottom[1] * fx;
+        // Each lane of a row's blend is below 2^16; down the column they need 32 bits, so blue and red in
+        // one word, green and alpha in the other.
+        constexpr uint64_t WIDE = 0x0000FFFF0000FFFFull, HALF = 0x0000800000008000ull;
+        const uint64_t blue_red = (upper & WIDE) * (256 - fy) + (lower & WIDE) * fy + HALF;
+        const uint64_t green_alpha = (upper >> 16 & WIDE) * (256 - fy) + (lower >> 16 & WIDE) * fy + HALF;
+        return {int32_t(green_alpha >> 48), int32_t(blue_red >> 48), int32_t(green_alpha >> 16 & 0xFFFF),
+                int32_t(blue_red >> 16 & 0xFFFF)};
     }
 }
 
-RASTER_INLINE void store_pixel(const RasterImage& image, int32_t x, int32_t y, uint32_t pixel) {
-    uint8_t* p = image.pixels + int64_t(y) * image.pitch;
-    if (raster_bytes_per_pixel(image.format) == 2) {
-        p += int64_t(x) * 2;
-        p[0] = uint8_t(pixel);
-        p[1] = uint8_t(pixel >> 8);
-    } else {
-        p += int64_t(x) * 4;
-        p[0] = uint8_t(pixel);
-        p[1] = uint8_t(pixel >> 8);
-        p[2] = uint8_t(pixel >> 16);
-        p[3] = uint8_t(pixel >> 24);
-    }
-}
-
-// The pixel loop, made once for each texture format and filter and for triangles whose three vertices
+// The pixel loop, made once for each filter, each page format and for triangles whose three vertices
 // share one w; everything else is fixed per draw and branches the same way at every pixel.
-template <bool Textured, RasterFormat F, bool Linear, bool OneW>
+template <bool Textured, bool Linear, bool OneW, RasterFormat Page>
 void fill_triangle(const Pipeline& p, const Triangle& t) {
     const RasterState& state = *p.state;
     const RasterImage& target = *p.target;
+    constexpr int64_t page_bytes = Page == RasterFormat::Argb8888 || Page == RasterFormat::Xrgb8888 ? 4 : 2;
     const Fixed &a = t.a, &b = t.b, &c = t.c;
     const int64_t area = t.area;
     const int64_t last = t.x1 - t.x0;
@@ -452,6 +425,9 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
     // The usual stage: the texel times the diffuse colour, the texel's alpha.
     const bool modulate =
         p.colour.first_texture && p.colour.second == 1 && p.alpha.first_texture && p.alpha.second == 2;
+    // Times a white that is the same at every corner, the texel is itself: x * 255 / 255, rounded, is x.
+    const bool texel_alone = modulate && !need_colour[1] && !need_colour[2] && !need_colour[3] &&
+                             t.flat_value[1] == 255 && t.flat_value[2] == 255 && t.flat_value[3] == 255;
     int64_t row_a = t.row_a, row_b = t.row_b, row_c = t.row_c;
 
     for (int32_t y = t.y0; y <= t.y1; ++y, row_a += t.step_ay, row_b += t.step_by, row_c += t.step_cy) {
@@ -462,6 +438,7 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             continue;
         int64_t wa = row_a + lo * t.step_ax, wb = row_b + lo * t.step_bx, wc = row_c + lo * t.step_cx;
         uint16_t* depth_row = p.use_depth ? p.depth->values + int64_t(y) * p.depth->pitch : nullptr;
+        uint8_t* page_row = target.pixels + int64_t(y) * target.pitch;
         // Depth, and the weights where every vertex has the same w, are quotients of sums linear in the
         // pixel; with one w the perspective weight wa * w / (area * w) rounds as wa / area does.
         if (depth_steps)
@@ -539,10 +516,12 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                     u = attribute(a.u, b.u, c.u);
                     v = attribute(a.v, b.v, c.v);
                 }
-                const Channels tex = sample_texture<F, Linear>(p, u, v);
+                const Channels tex = sample_texture<Linear>(p, u, v);
                 if (p.keyed && tex.a == 0)
                     continue;
-                if (modulate)
+                if (texel_alone)
+                    out = tex;
+                else if (modulate)
                     out = {tex.a, mul255(tex.r, diffuse.r), mul255(tex.g, diffuse.g),
                            mul255(tex.b, diffuse.b)};
                 else
@@ -555,7 +534,12 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 out.b = std::min(255, out.b + colour(7));
             }
             if (state.blend) {
-                const Channels dst = split(decode(target.format, read_pixel(target, x, y)));
+                const uint8_t* at = page_row + x * page_bytes;
+                const uint32_t stored_pixel = page_bytes == 2
+                                                  ? uint32_t(at[0]) | uint32_t(at[1]) << 8
+                                                  : uint32_t(at[0]) | uint32_t(at[1]) << 8 |
+                                                        uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+                const Channels dst = split(decode(Page, stored_pixel));
                 auto blend = [&](int32_t s, int32_t d, bool alpha_channel) {
                     const int32_t fs = factor(state.source_blend, s, out.a, d, dst.a, alpha_channel);
                     const int32_t fd = factor(state.destination_blend, s, out.a, d, dst.a, alpha_channel);
@@ -564,7 +548,14 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 out = {blend(out.a, dst.a, true), blend(out.r, dst.r, false), blend(out.g, dst.g, false),
                        blend(out.b, dst.b, false)};
             }
-            store_pixel(target, x, y, encode(target.format, join(out)));
+            const uint32_t pixel = encode(Page, join(out));
+            uint8_t* at = page_row + x * page_bytes;
+            at[0] = uint8_t(pixel);
+            at[1] = uint8_t(pixel >> 8);
+            if constexpr (page_bytes == 4) {
+                at[2] = uint8_t(pixel >> 16);
+                at[3] = uint8_t(pixel >> 24);
+            }
             if (stored != nullptr && state.z_write)
                 *stored = uint16_t(z);
         }
@@ -573,30 +564,109 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
 
 using Filler = void (*)(const Pipeline&, const Triangle&);
 
-template <bool Textured, RasterFormat F, bool Linear> Filler pick_w(bool one_w) {
-    return one_w ? fill_triangle<Textured, F, Linear, true> : fill_triangle<Textured, F, Linear, false>;
+template <bool Textured, bool Linear, RasterFormat Page> Filler pick_w(bool one_w) {
+    return one_w ? fill_triangle<Textured, Linear, true, Page> : fill_triangle<Textured, Linear, false, Page>;
 }
 
-template <RasterFormat F> Filler pick_filter(bool linear, bool one_w) {
-    return linear ? pick_w<true, F, true>(one_w) : pick_w<true, F, false>(one_w);
-}
-
-Filler pick_filler(bool textured, RasterFormat format, bool linear, bool one_w) {
+template <RasterFormat Page> Filler pick_filter(bool textured, bool linear, bool one_w) {
     if (!textured)
-        return pick_w<false, RasterFormat::Rgb565, false>(one_w);
-    switch (format) {
+        return pick_w<false, false, Page>(one_w);
+    return linear ? pick_w<true, true, Page>(one_w) : pick_w<true, false, Page>(one_w);
+}
+
+Filler pick_filler(RasterFormat page, bool textured, bool linear, bool one_w) {
+    switch (page) {
     case RasterFormat::Rgb565:
-        return pick_filter<RasterFormat::Rgb565>(linear, one_w);
+        return pick_filter<RasterFormat::Rgb565>(textured, linear, one_w);
     case RasterFormat::Argb1555:
-        return pick_filter<RasterFormat::Argb1555>(linear, one_w);
+        return pick_filter<RasterFormat::Argb1555>(textured, linear, one_w);
     case RasterFormat::Argb4444:
-        return pick_filter<RasterFormat::Argb4444>(linear, one_w);
+        return pick_filter<RasterFormat::Argb4444>(textured, linear, one_w);
     case RasterFormat::Argb8888:
-        return pick_filter<RasterFormat::Argb8888>(linear, one_w);
+        return pick_filter<RasterFormat::Argb8888>(textured, linear, one_w);
     case RasterFormat::Xrgb8888:
         break;
     }
-    return pick_filter<RasterFormat::Xrgb8888>(linear, one_w);
+    return pick_filter<RasterFormat::Xrgb8888>(textured, linear, one_w);
+}
+
+// A texture's texels decoded once into the lanes above, a colour-keyed texel as 0, framed on every side
+// by the texels of the opposite edge, which the linear filter reaches past an edge. A surface's texture is
+// kept while its identity, revision and keying stay; one without an identity is decoded for each draw.
+struct DecodedTexture {
+    uint64_t identity = 0;
+    uint32_t revision = 0;
+    const uint8_t* pixels = nullptr;
+    int32_t width = 0, height = 0, pitch = 0;
+    RasterFormat format = RasterFormat::Xrgb8888;
+    bool keyed = false;
+    uint32_t key = 0;
+    std::vector<uint64_t> texels;
+
+    bool holds(const RasterTexture& texture, bool keyed_now) const {
+        const RasterImage& image = texture.image;
+        return identity == texture.identity && revision == texture.revision && pixels == image.pixels &&
+               width == image.width && height == image.height && pitch == image.pitch &&
+               format == image.format && keyed == keyed_now && (!keyed || key == texture.colour_key);
+    }
+
+    void decode_from(const RasterTexture& texture, bool keyed_now) {
+        const RasterImage& image = texture.image;
+        identity = texture.identity;
+        revision = texture.revision;
+        pixels = image.pixels;
+        width = image.width;
+        height = image.height;
+        pitch = image.pitch;
+        format = image.format;
+        keyed = keyed_now;
+        key = texture.colour_key;
+        const int64_t stride = int64_t(width) + 2;
+        texels.assign(size_t(stride * (int64_t(height) + 2)), 0);
+        for (int64_t y = -1; y <= height; ++y) {
+            const int32_t from_y = int32_t(wrap_near(y, height));
+            uint64_t* out = texels.data() + (y + 1) * stride;
+            for (int64_t x = -1; x <= width; ++x) {
+                const uint32_t pixel = read_pixel(image, int32_t(wrap_near(x, width)), from_y);
+                out[x + 1] = keyed && pixel == key ? 0 : lanes(decode(format, pixel));
+            }
+        }
+    }
+};
+
+// Decoded copies kept by this thread: past this many bytes, the ones drawn with longest ago are dropped.
+constexpr size_t DECODED_BUDGET = size_t(32) << 20;
+
+const DecodedTexture& decoded_texture(const RasterTexture& texture, bool keyed) {
+    struct Kept {
+        DecodedTexture copy;
+        uint64_t last_use = 0;
+    };
+    thread_local std::unordered_map<uint64_t, Kept> kept;
+    thread_local size_t kept_bytes = 0;
+    thread_local uint64_t uses = 0;
+    thread_local DecodedTexture passing;
+    if (texture.identity == 0) {
+        passing.decode_from(texture, keyed);
+        return passing;
+    }
+    const uint64_t slot = texture.identity << 1 | (keyed ? 1 : 0);
+    Kept& entry = kept[slot];
+    entry.last_use = ++uses;
+    if (entry.copy.holds(texture, keyed))
+        return entry.copy;
+    kept_bytes -= entry.copy.texels.size() * 8;
+    entry.copy.decode_from(texture, keyed);
+    kept_bytes += entry.copy.texels.size() * 8;
+    while (kept_bytes > DECODED_BUDGET && kept.size() > 1) {
+        auto oldest = kept.end();
+        for (auto i = kept.begin(); i != kept.end(); ++i)
+            if (i->first != slot && (oldest == kept.end() || i->second.last_use < oldest->second.last_use))
+                oldest = i;
+        kept_bytes -= oldest->second.copy.texels.size() * 8;
+        kept.erase(oldest);
+    }
+    return entry.copy;
 }
 
 struct Draw {
@@ -745,15 +815,14 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
     p.need_diffuse_alpha = (!draw.textured || p.alpha.uses_diffuse()) &&
                            (state.blend || target.format == RasterFormat::Argb8888);
     if (draw.textured) {
-        p.colour_key = texture->colour_key;
-        p.texels = texture->image.pixels;
-        p.texture_pitch = texture->image.pitch;
+        const DecodedTexture& decoded = decoded_texture(*texture, p.keyed);
         p.texture_width = texture->image.width;
         p.texture_height = texture->image.height;
+        p.texture_stride = p.texture_width + 2;
+        p.texels = decoded.texels.data() + p.texture_stride + 1;
     }
-    const RasterFormat texture_format = draw.textured ? texture->image.format : RasterFormat::Rgb565;
-    draw.fillers[0] = pick_filler(draw.textured, texture_format, state.linear, false);
-    draw.fillers[1] = pick_filler(draw.textured, texture_format, state.linear, true);
+    draw.fillers[0] = pick_filler(target.format, draw.textured, state.linear, false);
+    draw.fillers[1] = pick_filler(target.format, draw.textured, state.linear, true);
     auto triangle = [&](uint32_t i, uint32_t j, uint32_t k) {
         draw_triangle(draw, clip, &vertices[i], &vertices[j], &vertices[k]);
     };

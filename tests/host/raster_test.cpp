@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,82 @@ TEST(Raster, ColourKeyAndFilters) {
     const uint32_t grey = page.at(4, 6) & 0xFF;
     EXPECT_GT(grey, 0x60u);
     EXPECT_LT(grey, 0xA0u);
+}
+
+// A surface's texture is decoded once and kept by its identity: a write or a new key (each moves the
+// revision) and a change of keying must reach the page, the linear filter's frame included.
+TEST(Raster, AKeptTextureFollowsItsSurface) {
+    Texture tex(RasterFormat::Argb1555, 2, 1);
+    tex.texture.identity = 7;
+    Page page(RasterFormat::Xrgb8888, 4, 4);
+    const TLVertex fan[] = {
+        vertex(0, 0, 0, 1, 0xFFFFFFFF, 0.25f, 0.5f), vertex(4, 0, 0, 1, 0xFFFFFFFF, 0.25f, 0.5f),
+        vertex(4, 4, 0, 1, 0xFFFFFFFF, 0.25f, 0.5f), vertex(0, 4, 0, 1, 0xFFFFFFFF, 0.25f, 0.5f)};
+    RasterState state = whole(page);
+    state.texture = &tex.texture;
+    struct Step {
+        const char* name;
+        uint32_t left, right; // the two texels
+        uint32_t revision;
+        bool keyed;
+        bool linear;
+        uint32_t expected;
+    };
+    // At u = 0.25 the point sample is the left texel; the linear sample sits on the texel's centre.
+    // With u = 0.125 the linear one would reach across the left edge to the right texel.
+    const Step steps[] = {
+        {"first use", 0xFFFF0000, 0xFF0000FF, 1, false, false, 0xFFFF0000},
+        {"written", 0xFF00FF00, 0xFF0000FF, 2, false, false, 0xFF00FF00},
+        {"keyed on the left texel", 0xFF00FF00, 0xFF0000FF, 3, true, false, 0xFF404040},
+        {"keying off again", 0xFF00FF00, 0xFF0000FF, 3, false, false, 0xFF00FF00},
+        {"linear, written", 0xFFFFFFFF, 0xFF000000, 4, false, true, 0xFFFFFFFF},
+    };
+    for (const Step& step : steps) {
+        tex.set(0, 0, step.left);
+        tex.set(1, 0, step.right);
+        tex.texture.revision = step.revision;
+        tex.texture.has_colour_key = true;
+        tex.texture.colour_key = host::raster_encode(RasterFormat::Argb1555, step.left);
+        state.colour_key = step.keyed;
+        state.linear = step.linear;
+        page.fill(0xFF404040);
+        host::raster_draw(page.image, nullptr, state, host::D3DPT_TRIANGLEFAN, fan, 4);
+        EXPECT_EQ(page.at(2, 2), step.expected) << step.name;
+    }
+    // Across the edge: a quarter texel left of the first texel's centre mixes in the last one.
+    TLVertex edge[4];
+    for (int i = 0; i < 4; ++i) {
+        edge[i] = fan[i];
+        edge[i].tu = 0.125f;
+    }
+    page.fill(0);
+    host::raster_draw(page.image, nullptr, state, host::D3DPT_TRIANGLEFAN, edge, 4);
+    EXPECT_EQ(page.at(2, 2), 0xFFBFBFBFu) << "three quarters white, one quarter black";
+}
+
+// More textures than the kept copies' budget, drawn in turn twice over: each draw shows its own texture
+// whichever copies were dropped meanwhile.
+TEST(Raster, TexturesBeyondTheKeptBudgetStillDrawTheirOwnTexels) {
+    std::vector<std::unique_ptr<Texture>> textures;
+    for (uint32_t i = 0; i < 10; ++i) {
+        textures.push_back(std::make_unique<Texture>(RasterFormat::Xrgb8888, 1024, 512));
+        textures.back()->page.fill(0xFF000000u | (i * 0x1F2F3Fu & 0xFFFFFF));
+        textures.back()->texture.identity = 100 + i;
+    }
+    Page page(RasterFormat::Xrgb8888, 4, 4);
+    const TLVertex fan[] = {
+        vertex(0, 0, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f), vertex(4, 0, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f),
+        vertex(4, 4, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f), vertex(0, 4, 0, 1, 0xFFFFFFFF, 0.5f, 0.5f)};
+    RasterState state = whole(page);
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t i = 0; i < textures.size(); ++i) {
+            state.texture = &textures[i]->texture;
+            state.linear = (i + round) % 2 == 1;
+            page.fill(0xFF123456);
+            host::raster_draw(page.image, nullptr, state, host::D3DPT_TRIANGLEFAN, fan, 4);
+            EXPECT_EQ(page.at(1, 1), 0xFF000000u | (i * 0x1F2F3Fu & 0xFFFFFF))
+                << "round " << round << " texture " << i;
+        }
 }
 
 TEST(Raster, ReferenceSceneIsRepeatable) {
