@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -480,6 +481,37 @@ TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
     // The human's side defends the +x goal: the view's middle lies in front of it, where the kicker stands.
     EXPECT_GT(view_x, 18000) << run.out;
     EXPECT_LT(view_x, 24562) << run.out;
+}
+
+TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
+    // Team 0 defends the goal at +x. Paid a free kick 262 short of his own goal line, the human's man takes
+    // it from the field of play: the mark is 1280 short of the line, and his walk back from it for his
+    // kick stops there too (it went 1792 on, behind the goal, and the kick came from there). Pressed
+    // late, the meter's kick leaves his foot after the kicker's deadline and is still a kick.
+    const HumanRunOutput idle = run_human("9000 key 46 down\n9150 key 46 up\n", "7", {"24300", "0", "free"});
+    const HumanRunOutput late = run_human("12000 key 44 down\n12150 key 44 up\n13000 key 44 down\n"
+                                          "13150 key 44 up\n13400 key 44 down\n13550 key 44 up\n",
+                                          "7", {"24300", "0", "free"});
+    for (const HumanRunOutput* run : {&idle, &late}) {
+        ASSERT_EQ(run->exit_code, 0) << run->out;
+        int walks = 0;
+        for (const std::string& line : lines_of(run->out)) {
+            const auto [tick, what] = split_tick(line);
+            int x = 0, y = 0, tx = 0, ty = 0;
+            char man[16] = {};
+            if (std::sscanf(what.c_str(), "run %15s at %d %d to %d %d", man, &x, &y, &tx, &ty) == 5) {
+                ++walks;
+                EXPECT_LE(std::abs(tx), 23282) << line << "\n" << run->out;
+            }
+            EXPECT_EQ(what.find("phase 42 49"), std::string::npos) << run->out;
+            EXPECT_EQ(what.find("phase 9 49"), std::string::npos) << run->out;
+        }
+        if (run == &idle) {
+            EXPECT_GT(walks, 0) << run->out;
+        }
+    }
+    EXPECT_TRUE(has(late, " set-shot direction 192 error 0 from 24300 0 ")) << late.out;
+    EXPECT_TRUE(has(late, " phase 42 9\n")) << late.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {
