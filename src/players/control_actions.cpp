@@ -812,6 +812,10 @@ void ctl_aim_kick(MatchPlayer& p) {
 void take_kick_meter(MatchPlayer& p, int kind) {
     presentation::KickMeter& meter = presentation::hud_state.kick_meter;
     if (meter.mode == 0) {
+        // A kicker who fetched the ball from over the line kicks from the field of play: his press waits
+        // until he has walked back in.
+        if (match::inside_field(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)) == 0)
+            return;
         meter.mode = 1;
         meter.value = 0;
         return;

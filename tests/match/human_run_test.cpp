@@ -141,6 +141,26 @@ TEST(HumanRun, AKickInFrontOfGoalScores) {
     }
 }
 
+TEST(HumanRun, AKickOutOfRangeGoesToATeamMateWhoTakesIt) {
+    // From the middle of the ground no shot is on: button 1 kicks to a team-mate, and the first man to
+    // hold the ball after it is one of the human's side, not the kicker.
+    for (const char* seed : {"7", "8"}) {
+        const HumanRunOutput run = run_human("300 key 44 down\n450 key 44 up\n", seed, {"0", "0"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        ASSERT_TRUE(has(run, "18 kick by team 0\n")) << run.out;
+        std::string taker;
+        for (const std::string& line : lines_of(run.out)) {
+            const auto [tick, what] = split_tick(line);
+            if (tick > 18 && what.rfind("carrier ", 0) == 0) {
+                taker = what.substr(8, what.find(" at ") - 8);
+                break;
+            }
+        }
+        EXPECT_EQ(taker.rfind("0:", 0), 0u) << run.out;
+        EXPECT_NE(taker, "0:0") << run.out;
+    }
+}
+
 TEST(HumanRun, AHandballReachesATeamMate) {
     const HumanRunOutput run = run_human("300 key 45 down\n450 key 45 up\n", "7", {"-3000", "0"});
     ASSERT_EQ(run.exit_code, 0) << run.out;

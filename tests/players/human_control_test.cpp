@@ -705,6 +705,20 @@ TEST_F(HumanControl, TheKickMeter) {
     // The kick it sets up carries its launch kind where the kick reads it.
     EXPECT_EQ(own.target_facing, 36);
 
+    // A kicker who holds the ball over the goal line or the boundary starts his meter only once he has
+    // walked back into the field.
+    struct Spot {
+        int16_t x, y;
+        int32_t mode;
+    };
+    for (const Spot at : {Spot{-27516, -4126, 0}, Spot{3000, 16500, 0}, Spot{-24000, -1000, 1}}) {
+        SetUp();
+        own.x = at.x;
+        own.y = at.y;
+        take_kick_meter(own, 36);
+        EXPECT_EQ(hud_state.kick_meter.mode, at.mode) << at.x << " " << at.y;
+    }
+
     // Pushed against the nearest ring, the aim goes round the kicker towards the stick until it stands
     // on his far side.
     SetUp();
