@@ -247,8 +247,7 @@ void free_kick_caption_and_signal(uint16_t kind) {
         show_word_caption(2, words);
         if (kind == AWARD_OUT_ON_THE_FULL) {
             set_official_state(nearer_boundary_umpire(), 33);
-            MatchPlayer* last = player_at(match_state.roles.last_kicker);
-            if (offender != nullptr && last != nullptr && last->kick_action == 17)
+            if (offender != nullptr && match_state.ai.last_action == 17)
                 apply_event_morale(*player_at(mark.offender), 3);
         } else {
             set_official_state(FIELD_UMPIRE, kind == AWARD_DECISION_4 ? 26 : 17);
@@ -291,6 +290,17 @@ void free_kick_caption_and_signal(uint16_t kind) {
     }
 }
 
+// A free kick, mark or ball-up is taken in the field of play, wherever the offence or the catch was: a
+// spot behind the goal line would send the kick (and the kicker's walk back) off the ground.
+void keep_mark_in_play() {
+    MarkPoint& mark = match_state.mark;
+    int32_t x = mark.x;
+    int32_t y = mark.y;
+    keep_in_play(x, y);
+    mark.x = static_cast<int16_t>(x);
+    mark.y = static_cast<int16_t>(y);
+}
+
 // Awarded: the offender's opponents, at his position unless `keep_mark`.
 bool award_against_offender(bool keep_mark) {
     MatchPlayer* offender = player_at(match_state.mark.offender);
@@ -303,6 +313,7 @@ bool award_against_offender(bool keep_mark) {
         mark.x = offender->x;
         mark.y = offender->y;
     }
+    keep_mark_in_play();
     return true;
 }
 
@@ -351,6 +362,7 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
         return;
     }
     MarkPoint& mark = match_state.mark;
+    keep_mark_in_play();
     if (kicker == nullptr)
         kicker = nearest_to_mark(mark.side_awarded);
     // Nobody to take the kick: the award is dropped whole.
@@ -416,6 +428,7 @@ void award_mark() {
     MarkPoint& mark = match_state.mark;
     mark.x = kicker->x;
     mark.y = kicker->y;
+    keep_mark_in_play();
     mark.side_awarded = kicker->side;
     mark.side_penalised = other_side(kicker->side);
     match_state.roles.set_kicker = ref_of(*kicker);
@@ -515,6 +528,7 @@ void apply_pending_decision() {
         mark.side_penalised = other_side(mark.side_awarded);
         mark.x = subject->x;
         mark.y = subject->y;
+        keep_mark_in_play();
         const int own = subject->team_index;
         ++match_state.teams[for_subject ? 1 - own : own].decision_count;
         const uint16_t named = team_name_word(for_subject ? own : 1 - own);

@@ -187,6 +187,15 @@ void clamp_to_field(int16_t& x, int16_t& y) {
     y = static_cast<int16_t>(cy);
 }
 
+void keep_in_play(int32_t& x, int32_t& y) {
+    int16_t px = clamp16(x);
+    int16_t py = clamp16(y);
+    clamp_to_field(px, py);
+    const int32_t half = std::max(0, boundary_half_length(py) - PLAY_BOUNDARY_MARGIN);
+    x = std::clamp<int32_t>(px, -std::min(half, PLAY_LIMIT_X), std::min(half, PLAY_LIMIT_X));
+    y = py;
+}
+
 void side_step_points(const MatchPlayer& mover, const MatchPlayer* obstacle, int32_t px, int32_t py) {
     field_state.side_step_left = {0, 0};
     field_state.side_step_right = {0, 0};

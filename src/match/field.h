@@ -12,6 +12,10 @@ struct MatchPlayer;
 inline constexpr int32_t FIELD_HALF_LENGTH = 24576; // x, goal to goal
 inline constexpr int32_t FIELD_HALF_WIDTH = 16384;  // y, across
 inline constexpr int32_t GOAL_LINE_X = 24562;
+// The field of play for a kick's spot or a run's target: x this far from the middle at most (five metres
+// short of the goal lines), and this far inside the boundary at the spot's y.
+inline constexpr int32_t PLAY_LIMIT_X = 23282;
+inline constexpr int32_t PLAY_BOUNDARY_MARGIN = 256;
 // Room kept round another player when a mover steers past him.
 inline constexpr int32_t SIDE_STEP_CLEARANCE = 340;
 // detour_x while no detour point has been worked out.
@@ -41,6 +45,9 @@ int16_t boundary_half_length(int32_t y);
 // 1 when (x, y) is on the oval or inside it.
 int inside_field(int16_t x, int16_t y);
 void clamp_to_field(int16_t& x, int16_t& y);
+// Moves a set kick's spot (or the point a kicker walks back to) into the field of play: onto the oval,
+// then x within the goal-line limit and inside the boundary at its y. A point already there stays.
+void keep_in_play(int32_t& x, int32_t& y);
 
 // The points 340 units either side of (px, py), across the mover's bearing to it; both (0, 0) without
 // an obstacle.

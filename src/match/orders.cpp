@@ -520,8 +520,10 @@ void order_meet_pass(MatchPlayer& player, const MatchPlayer& other) {
 void order_to_mark_approach(MatchPlayer& player, int32_t x, int32_t y) {
     const MarkPoint& mark = match_state.mark;
     const uint8_t bearing = angle_to(x - mark.x, y - mark.y);
-    const int32_t px = mark.x - sin_mul(bearing, 1792);
-    const int32_t py = mark.y - cos_mul(bearing, 1792);
+    int32_t px = mark.x - sin_mul(bearing, 1792);
+    int32_t py = mark.y - cos_mul(bearing, 1792);
+    // Near a goal line or the boundary the walk back is cut short where the field of play ends.
+    keep_in_play(px, py);
     const MatchTeam* team = team_at(player.team);
     OrderState& orders = match_state.orders;
     if (team != nullptr && !team_is_human(*team) && distance_to(player, px, py) <= 256 &&

@@ -277,7 +277,7 @@ void enter_behind() {
         scorer_ref = roles.last_kicker;
     roles.goal_scorer = scorer_ref;
     MatchPlayer* scorer = player_at(scorer_ref);
-    if (kicked && scorer != nullptr && scorer->kick_action == 17)
+    if (kicked && scorer != nullptr && match_state.ai.last_action == 17)
         apply_event_morale(*scorer, 3);
 
     // The point goes to the team attacking the goal the ball went through.

@@ -196,8 +196,18 @@ void set_kick_clock_long() {
 
 void check_kick_deadline() {
     MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+    // A gauge on the move (the meter rising or falling, the second stage filling) finishes by itself; one
+    // opened and left alone must not hold the deadline off, or a human kicker could keep the ball for good.
+    const presentation::KickMeter& gauge = presentation::hud_state.kick_meter;
+    const bool gauge_moving =
+        gauge.on != 0 && (gauge.mode != 0 || (gauge.second_stage != 0 && gauge.full == 0));
     if (kicker == nullptr || kicker->team_index < 0 || (kicker->flags & PLAYER_FLAG_KICKING) != 0 ||
-        presentation::hud_state.kick_meter.on != 0)
+        gauge_moving)
+        return;
+    // The kick is taken once the ball has left his foot, in the tick his kicking flag goes too.
+    const BallRoles& roles = match_state.roles;
+    if (roles.last_kicker == ref_of(*kicker) && roles.ball_carrier != ref_of(*kicker) &&
+        roles.ball_official == NO_PLAYER)
         return;
     MatchTeam& team = match_state.teams[kicker->team_index];
     const MatchClock& clock = match_state.clock;

@@ -34,8 +34,8 @@ namespace {
 
 constexpr uint32_t STANDING_CATCH_ANIM = 41;
 constexpr uint32_t RUNNING_CATCH_ANIM = 44;
-constexpr int32_t GOAL_LINE_LIMIT = 23282;
-constexpr int32_t BOUNDARY_MARGIN = 256;
+constexpr int32_t GOAL_LINE_LIMIT = match::PLAY_LIMIT_X;
+constexpr int32_t BOUNDARY_MARGIN = match::PLAY_BOUNDARY_MARGIN;
 constexpr double GRAVITY = 42824.0;
 
 // A man's catch spot for an animation at its contact frame, were he facing `facing`.

@@ -18,6 +18,7 @@
 #include "match/restart_roles.h"
 #include "match/set_plays.h"
 #include "match/setup.h"
+#include "match/sides.h"
 #include "players/anim_control.h"
 #include "players/carrier_choices.h"
 #include "players/contact_planning.h"
@@ -646,16 +647,8 @@ void ctl_leap(MatchPlayer& p) {
                                                                       : match_state.orders.ai_ball_target;
         return;
     }
-    if (match::octagonal_distance(p.x - match::whole(ball.x), p.y - match::whole(ball.y)) > 3840 ||
-        match::whole(ball.z) < 608)
+    if (!leap_reaches_ball(p))
         return;
-    const int32_t mine = match::octagonal_distance(p.x - ball.landing_x, p.y - ball.landing_y);
-    for (int s = 0; s < match::FIELD_POSITIONS; ++s) {
-        const MatchPlayer& mate = match::team_player(team_of(p), s);
-        if (&mate != &p && mate.controller != 0 &&
-            match::octagonal_distance(mate.x - ball.landing_x, mate.y - ball.landing_y) < mine)
-            return;
-    }
     p.leap_vel_z = player_rating_word(p, 25) * 65536;
     p.leap_contact_z = 512;
     p.leap_planned = 0;
@@ -820,6 +813,10 @@ void ctl_aim_kick(MatchPlayer& p) {
 void take_kick_meter(MatchPlayer& p, int kind) {
     presentation::KickMeter& meter = presentation::hud_state.kick_meter;
     if (meter.mode == 0) {
+        // A kicker who fetched the ball from over the line kicks from the field of play: his press waits
+        // until he has walked back in.
+        if (match::inside_field(static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)) == 0)
+            return;
         meter.mode = 1;
         meter.value = 0;
         return;
@@ -1008,9 +1005,11 @@ void ctl_confirm_set_play_variant(MatchPlayer& p) {
     match_state.phases.kickin_ready = 1;
     team.plan.ready = 1;
     team.plan.number = static_cast<int8_t>(std::clamp<int>(team.plan.number, 0, 7));
+    // The man on the mark stands for the side defending the kick, whichever side confirmed.
+    const int defending = kicking_team(p) ? match::other_side(p.side) : p.side;
     if (team.plan.number < 7)
         match::set_man_on_mark(
-            player_at(find_nearest_team_player(p.side, match_state.mark.x, match_state.mark.y)));
+            player_at(find_nearest_team_player(defending, match_state.mark.x, match_state.mark.y)));
     else
         match::set_man_on_mark(nullptr);
 }
@@ -1150,6 +1149,22 @@ void ctl_steer_spoil(MatchPlayer& p) {
         p.target_player = NO_PLAYER;
     }
     p.leap_stage = 2;
+}
+
+bool leap_reaches_ball(const MatchPlayer& p) {
+    const match::MatchBall& ball = match_state.ball;
+    if (p.team_index < 0 ||
+        match::octagonal_distance(p.x - match::whole(ball.x), p.y - match::whole(ball.y)) > 3840 ||
+        match::whole(ball.z) < 608)
+        return false;
+    const int32_t mine = match::octagonal_distance(p.x - ball.landing_x, p.y - ball.landing_y);
+    for (int s = 0; s < match::FIELD_POSITIONS; ++s) {
+        const MatchPlayer& mate = match::team_player(team_of(p), s);
+        if (&mate != &p && mate.controller != 0 &&
+            match::octagonal_distance(mate.x - ball.landing_x, mate.y - ball.landing_y) < mine)
+            return false;
+    }
+    return true;
 }
 
 bool is_lead_controlled_player(const MatchPlayer& player) {

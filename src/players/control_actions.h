@@ -88,6 +88,9 @@ void take_kick_meter(match::MatchPlayer& player, int kind);
 void start_fight_action(match::MatchPlayer& player, uint32_t punch);
 // The player of his controller nearest the ball (its landing point while it flies).
 bool is_lead_controlled_player(const match::MatchPlayer& player);
+// Whether a leap now would go up for the flying ball: it is high and near him, and no other controlled
+// team-mate stands nearer where it comes down.
+bool leap_reaches_ball(const match::MatchPlayer& player);
 // In a set-shot phase: near the mark or the kicker and on the goal side of the line from the mark.
 bool in_set_shot_range(const match::MatchPlayer& player);
 // The integer length from a to b is at most r.

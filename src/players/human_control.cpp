@@ -278,6 +278,21 @@ void trace_human_acts() {
     }
 }
 
+// The marker flag (the yellow ring on the ground) picks out, for each controller, the man it leads under a
+// kick in the air when a leap now would go up for it: the man about to take the mark.
+void mark_men_under_the_ball() {
+    for (int t = 0; t < match::TEAM_COUNT; ++t)
+        for (int s = 0; s < match::TEAM_SLOTS; ++s)
+            match::team_player(t, s).marker_flag = 0;
+    if (match::ball_free_in_air() == 0)
+        return;
+    for (const ControllerState& record : platform::controllers.records)
+        for (const platform::PlayerRef ref : record.players)
+            if (MatchPlayer* p = player_at(static_cast<PlayerRef>(ref));
+                p != nullptr && p->controller != 0 && is_lead_controlled_player(*p) && leap_reaches_ball(*p))
+                p->marker_flag = 1;
+}
+
 } // namespace
 
 int direction_from_bits(uint8_t bits) {
@@ -564,6 +579,7 @@ void give_controllers_designated_players() {
 void update_player_decisions() {
     if (paused())
         return;
+    mark_men_under_the_ball();
     platform::ControllersState& all = platform::controllers;
     for (int c = 0; c < platform::CONTROLLER_COUNT; ++c) {
         ControllerState& record = all.records[c];

@@ -436,8 +436,12 @@ void human_kicker_to_aim(MatchPlayer& k, bool behind_aim) {
     k.ai_state = 6;
     if (behind_aim) {
         const auto away = static_cast<uint8_t>(angle + 128);
-        k.target_x = match::clamp16(mark.x + match::sin_mul(away, 1792));
-        k.target_y = match::clamp16(mark.y + match::cos_mul(away, 1792));
+        int32_t x = mark.x + match::sin_mul(away, 1792);
+        int32_t y = mark.y + match::cos_mul(away, 1792);
+        // Near a goal line or the boundary the walk back is cut short where the field of play ends.
+        match::keep_in_play(x, y);
+        k.target_x = static_cast<int16_t>(x);
+        k.target_y = static_cast<int16_t>(y);
     } else {
         k.target_x = k.x;
         k.target_y = k.y;

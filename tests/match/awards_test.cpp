@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -7,6 +10,7 @@
 #include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/field.h"
 #include "match/grids.h"
 #include "match/interchange.h"
 #include "match/orders.h"
@@ -22,6 +26,7 @@ namespace {
 class Awards : public testing::Test {
 protected:
     void SetUp() override {
+        build_field_tables();
         orbtest::set_up_rules_match();
         // Team 0 (side 2) stands along y = 2000, team 1 (side 1) along y = -2000, slot by slot up x.
         for (int t = 0; t < TEAM_COUNT; ++t) {
@@ -238,6 +243,96 @@ TEST_F(Awards, FreeKicksByKind) {
     EXPECT_EQ(match_state.teams[0].free_kicks, 0);
     EXPECT_EQ(match_state.mark.award_kind, 0);
     EXPECT_EQ(match_state.roles.set_kicker, NO_PLAYER);
+}
+
+// A shot at goal (the match's last action a shot) that goes out on the full or through for a behind moves
+// the kicker's morale by his temperament, 2 at 100; after any other kick it does not. A behind also lifts
+// the whole scoring side by 2.
+TEST_F(Awards, AMissedShotAtGoalMovesTheKickersMorale) {
+    struct Case {
+        bool behind; // else out on the full
+        uint8_t last_action;
+        int32_t morale_change;
+    };
+    const Case cases[] = {
+        {false, 17, 2}, {false, 49, 0}, {false, 22, 0}, {true, 17, 4}, {true, 49, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& kicker = team_player(1, 3);
+        kicker.record = 1;
+        competition::set_rating_word(competition::database_store.players[0], 28, 100);
+        kicker.morale = 50;
+        match_state.ai.last_action = c.last_action;
+        match_state.roles.last_kicker = ref_of(kicker);
+        if (c.behind) {
+            phase_flags.ball_kicked = 1;
+            match_state.ball.x = -24700 << 16;
+            set_match_phase(PHASE_BEHIND);
+        } else {
+            match_state.mark = MarkPoint{2000, 0, 0, 2, 1, 0, 0, ref_of(kicker)};
+            award_free_kick(nullptr, AWARD_OUT_ON_THE_FULL);
+        }
+        EXPECT_EQ(kicker.morale, 50 + c.morale_change) << c.behind << " " << int{c.last_action};
+    }
+}
+
+// Wherever the offence or the catch was, the kick is taken in the field of play: 1280 short of the goal
+// lines and inside the boundary. A spot already there stays.
+TEST_F(Awards, FreeKicksAndMarksAreTakenInTheFieldOfPlay) {
+    enum class Paid { free_kick, mark, decision };
+    struct Case {
+        const char* name;
+        Paid paid;
+        int16_t x, y;
+        int32_t want_x, want_y; // INT32_MIN: inside, not a set point
+    };
+    constexpr int32_t ANY = INT32_MIN;
+    const Case cases[] = {
+        {"free kick behind the +x goal line", Paid::free_kick, 25888, 0, 23282, 0},
+        {"free kick far behind the -x goal line", Paid::free_kick, -27685, 1200, -23282, 1200},
+        {"free kick in the goal square", Paid::free_kick, 24000, -300, 23282, -300},
+        {"free kick over the side boundary", Paid::free_kick, 6000, 17000, ANY, ANY},
+        {"free kick in the field", Paid::free_kick, 2000, 0, 2000, 0},
+        {"mark over the goal line", Paid::mark, 24700, 500, 23282, 500},
+        {"mark in the field", Paid::mark, -9000, 4000, -9000, 4000},
+        {"decision against a man behind the goal", Paid::decision, 26000, -900, 23282, -900},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& own = team_player(0, 10);
+        MatchPlayer& theirs = team_player(1, 10);
+        switch (c.paid) {
+        case Paid::free_kick:
+            match_state.mark = MarkPoint{c.x, c.y, 0, 2, 1, 0, 0, 0};
+            award_free_kick(nullptr, AWARD_RUN_TOO_FAR);
+            break;
+        case Paid::mark:
+            own.x = c.x;
+            own.y = c.y;
+            set_ball_carrier(&own);
+            award_mark();
+            break;
+        case Paid::decision:
+            theirs.x = c.x;
+            theirs.y = c.y;
+            match_state.roles.decision_subject = ref_of(theirs);
+            match_state.mark.offender = ref_of(theirs);
+            match_state.mark.pending_decision = DECISION_FREE_KICK;
+            match_state.phase = PHASE_OPEN_PLAY;
+            apply_pending_decision();
+            break;
+        }
+        const MarkPoint& mark = match_state.mark;
+        ASSERT_EQ(match_state.phase, c.paid == Paid::mark ? PHASE_MARK : PHASE_FREE_KICK) << c.name;
+        if (c.want_x != ANY) {
+            EXPECT_EQ(mark.x, c.want_x) << c.name;
+            EXPECT_EQ(mark.y, c.want_y) << c.name;
+        }
+        EXPECT_EQ(inside_field(mark.x, mark.y), 1) << c.name << " " << mark.x << " " << mark.y;
+        EXPECT_LE(std::abs(mark.x), std::max(0, boundary_half_length(mark.y) - 256)) << c.name;
+        EXPECT_LE(std::abs(mark.x), 23282) << c.name;
+    }
 }
 
 TEST_F(Awards, BallUpsAndTheFiftyMetrePenalty) {

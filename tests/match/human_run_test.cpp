@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -137,6 +138,26 @@ TEST(HumanRun, AKickInFrontOfGoalScores) {
         EXPECT_TRUE(has(run, score)) << run.out;
         // Once the ball is away the controller has the nearest free team-mate.
         EXPECT_TRUE(has(run, " switch to ")) << run.out;
+    }
+}
+
+TEST(HumanRun, AKickOutOfRangeGoesToATeamMateWhoTakesIt) {
+    // From the middle of the ground no shot is on: button 1 kicks to a team-mate, and the first man to
+    // hold the ball after it is one of the human's side, not the kicker.
+    for (const char* seed : {"7", "8"}) {
+        const HumanRunOutput run = run_human("300 key 44 down\n450 key 44 up\n", seed, {"0", "0"});
+        ASSERT_EQ(run.exit_code, 0) << run.out;
+        ASSERT_TRUE(has(run, "18 kick by team 0\n")) << run.out;
+        std::string taker;
+        for (const std::string& line : lines_of(run.out)) {
+            const auto [tick, what] = split_tick(line);
+            if (tick > 18 && what.rfind("carrier ", 0) == 0) {
+                taker = what.substr(8, what.find(" at ") - 8);
+                break;
+            }
+        }
+        EXPECT_EQ(taker.rfind("0:", 0), 0u) << run.out;
+        EXPECT_NE(taker, "0:0") << run.out;
     }
 }
 
@@ -480,6 +501,37 @@ TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
     // The human's side defends the +x goal: the view's middle lies in front of it, where the kicker stands.
     EXPECT_GT(view_x, 18000) << run.out;
     EXPECT_LT(view_x, 24562) << run.out;
+}
+
+TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
+    // Team 0 defends the goal at +x. Paid a free kick 262 short of his own goal line, the human's man takes
+    // it from the field of play: the mark is 1280 short of the line, and his walk back from it for his
+    // kick stops there too (it went 1792 on, behind the goal, and the kick came from there). Pressed
+    // late, the meter's kick leaves his foot after the kicker's deadline and is still a kick.
+    const HumanRunOutput idle = run_human("9000 key 46 down\n9150 key 46 up\n", "7", {"24300", "0", "free"});
+    const HumanRunOutput late = run_human("12000 key 44 down\n12150 key 44 up\n13000 key 44 down\n"
+                                          "13150 key 44 up\n13400 key 44 down\n13550 key 44 up\n",
+                                          "7", {"24300", "0", "free"});
+    for (const HumanRunOutput* run : {&idle, &late}) {
+        ASSERT_EQ(run->exit_code, 0) << run->out;
+        int walks = 0;
+        for (const std::string& line : lines_of(run->out)) {
+            const auto [tick, what] = split_tick(line);
+            int x = 0, y = 0, tx = 0, ty = 0;
+            char man[16] = {};
+            if (std::sscanf(what.c_str(), "run %15s at %d %d to %d %d", man, &x, &y, &tx, &ty) == 5) {
+                ++walks;
+                EXPECT_LE(std::abs(tx), 23282) << line << "\n" << run->out;
+            }
+            EXPECT_EQ(what.find("phase 42 49"), std::string::npos) << run->out;
+            EXPECT_EQ(what.find("phase 9 49"), std::string::npos) << run->out;
+        }
+        if (run == &idle) {
+            EXPECT_GT(walks, 0) << run->out;
+        }
+    }
+    EXPECT_TRUE(has(late, " set-shot direction 192 error 0 from 24300 0 ")) << late.out;
+    EXPECT_TRUE(has(late, " phase 42 9\n")) << late.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

@@ -2,6 +2,7 @@
 
 #include "competition/competition.h"
 #include "competition/team_database.h"
+#include "match/field.h"
 #include "match/grids.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
@@ -16,6 +17,7 @@ namespace {
 class PlayerOrders : public testing::Test {
 protected:
     void SetUp() override {
+        build_field_tables();
         orbtest::reset_match_world();
         competition::reset_match_settings();
         competition::reset_database_store();
@@ -496,6 +498,20 @@ TEST_F(PlayerOrders, MarkApproachAndShotChecks) {
         EXPECT_EQ(kicker.orders[0].x, -1792);
         EXPECT_EQ(kicker.orders[0].priority, 255);
         EXPECT_EQ(match_state.orders.restart_rotation, c.rotation_after) << c.x;
+    }
+    // Near a goal line or the boundary the walk back stops where the field of play ends.
+    struct Edge {
+        int16_t mark_x, mark_y;
+        int32_t toward_x, toward_y, want_x, want_y;
+    };
+    for (const Edge e : {Edge{23282, 0, -24562, 0, 23282, 0}, Edge{-22000, 600, 24562, 600, -23282, 600},
+                         Edge{-9000, 0, -24562, 0, -7208, 0}}) {
+        match_state.mark = MarkPoint{e.mark_x, e.mark_y, 0, 1, 2, 0, 0, 0};
+        kicker.order_count = 0;
+        order_to_mark_approach(kicker, e.toward_x, e.toward_y);
+        ASSERT_EQ(kicker.order_count, 1);
+        EXPECT_EQ(kicker.orders[0].x, e.want_x) << e.mark_x;
+        EXPECT_EQ(kicker.orders[0].y, e.want_y) << e.mark_x;
     }
     match_state.orders.restart_rotation = 3;
     advance_restart_rotation();

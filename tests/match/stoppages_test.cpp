@@ -296,6 +296,40 @@ TEST_F(StoppageChecks, KickDeadlines) {
     match_state.teams[1].kick_deadline = 20000;
     check_kick_deadline();
     EXPECT_EQ(match_state.phase, 42);
+
+    // A human kicker's meter holds the deadline only while it moves (it then kicks by itself); opened
+    // and left alone it would hold the match up for good. A ball that has just left his foot is a kick
+    // taken, whatever the meter shows.
+    struct Meter {
+        uint32_t on;
+        int32_t mode;
+        uint32_t second_stage, full;
+        bool kicked_away;
+        bool paid;
+    };
+    for (const Meter m :
+         {Meter{1, 1, 0, 0, false, false}, Meter{1, -2, 0, 0, false, false}, Meter{1, 0, 1, 0, false, false},
+          Meter{1, 0, 1, 1, false, true}, Meter{1, 0, 0, 0, false, true}, Meter{0, 0, 0, 0, false, true},
+          Meter{1, 0, 0, 0, true, false}, Meter{0, 0, 0, 0, true, false}}) {
+        SetUp();
+        match_state.phase = 42;
+        match_state.mark = MarkPoint{0, 0, 0, 1, 2, 0, 0, 0};
+        match_state.roles.set_kicker = player_ref(1, 9);
+        match_state.roles.man_on_mark = player_ref(0, 9);
+        team_player(1, 9).controller = 1;
+        orb::presentation::hud_state.kick_meter.on = m.on;
+        orb::presentation::hud_state.kick_meter.mode = m.mode;
+        orb::presentation::hud_state.kick_meter.second_stage = m.second_stage;
+        orb::presentation::hud_state.kick_meter.full = m.full;
+        match_state.clock.clock = 4000;
+        match_state.teams[1].kick_deadline = 4001;
+        set_ball_carrier(m.kicked_away ? nullptr : &team_player(1, 9));
+        match_state.roles.last_kicker = m.kicked_away ? player_ref(1, 9) : NO_PLAYER;
+        check_kick_deadline();
+        EXPECT_EQ(match_state.phase == PHASE_FREE_KICK, m.paid)
+            << m.on << " " << m.mode << " " << m.second_stage << m.full << m.kicked_away;
+    }
+    orb::presentation::hud_state.kick_meter = orb::presentation::KickMeter{};
 }
 
 TEST_F(StoppageChecks, RunRuleAndProtectedZone) {

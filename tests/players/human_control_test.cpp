@@ -16,6 +16,7 @@
 #include "match/records.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
+#include "match/sides.h"
 #include "motion_fixture.h"
 #include "platform/controllers.h"
 #include "players/carrier_choices.h"
@@ -704,6 +705,20 @@ TEST_F(HumanControl, TheKickMeter) {
     // The kick it sets up carries its launch kind where the kick reads it.
     EXPECT_EQ(own.target_facing, 36);
 
+    // A kicker who holds the ball over the goal line or the boundary starts his meter only once he has
+    // walked back into the field.
+    struct Spot {
+        int16_t x, y;
+        int32_t mode;
+    };
+    for (const Spot at : {Spot{-27516, -4126, 0}, Spot{3000, 16500, 0}, Spot{-24000, -1000, 1}}) {
+        SetUp();
+        own.x = at.x;
+        own.y = at.y;
+        take_kick_meter(own, 36);
+        EXPECT_EQ(hud_state.kick_meter.mode, at.mode) << at.x << " " << at.y;
+    }
+
     // Pushed against the nearest ring, the aim goes round the kicker towards the stick until it stands
     // on his far side.
     SetUp();
@@ -850,6 +865,49 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     match_state.ball.flags = BALL_FLAG_ACTIVE;
     EXPECT_FALSE(is_lead_controlled_player(kicker));
     EXPECT_TRUE(is_lead_controlled_player(mate));
+}
+
+// The yellow ring: under a kick in the air, the man a controller leads (the one nearest where it comes
+// down) is marked when a leap now would go up for the ball; nobody else is, and the mark goes once the
+// ball is low, far or held.
+TEST_F(HumanControl, TheMarkerFlagPicksTheLeadManUnderAHighKick) {
+    struct Case {
+        const char* name;
+        int32_t ball_x, ball_z, landing_x;
+        bool held;
+        int marked; // -1 nobody, 0 the man in hand, 1 his team-mate
+    };
+    const Case cases[] = {
+        {"high and near", 1500, 2000, 200, false, 0},
+        {"falling onto the team-mate", 3500, 1200, 4800, false, 1},
+        {"still far off", 6000, 2000, 200, false, -1},
+        {"too low to leap for", 1500, 560, 200, false, -1},
+        {"in a man's hands", 1500, 2000, 200, true, -1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& own = man(0, 0);
+        MatchPlayer& mate = man(0, 1);
+        MatchPlayer& theirs = man(1, 0);
+        own.x = 0;
+        own.y = 0;
+        mate.x = 5000;
+        mate.y = 0;
+        theirs.x = static_cast<int16_t>(c.landing_x + 100);
+        theirs.y = 0;
+        bind(PAD, {own, mate});
+        man(1, 5).marker_flag = 1; // a stale mark from an earlier tick
+        ball_flying(c.ball_x, 0, c.ball_z, c.landing_x, 0, false);
+        if (c.held)
+            give_ball(theirs);
+        order_by(c.landing_x, 0, true);
+        input(0);
+        update_player_decisions();
+        EXPECT_EQ(own.marker_flag, c.marked == 0 ? 1u : 0u) << c.name;
+        EXPECT_EQ(mate.marker_flag, c.marked == 1 ? 1u : 0u) << c.name;
+        EXPECT_EQ(theirs.marker_flag, 0u) << c.name;
+        EXPECT_EQ(man(1, 5).marker_flag, 0u) << c.name;
+    }
 }
 
 // A controller whose man lost his link picks again once the ball is high, unless the request is
@@ -1114,6 +1172,41 @@ TEST_F(HumanControl, SetPlayBounceAndTossChoices) {
     team.plan.turn = 0;
     ctl_confirm_restart_side(own);
     EXPECT_EQ(team.plan.ready, 1u);
+}
+
+// Whichever side confirms its kick-in play, the man put on the mark is the defending side's man nearest
+// the mark, never one of the kickers.
+TEST_F(HumanControl, TheManOnTheMarkIsTheDefendersWhicheverSideConfirms) {
+    struct Case {
+        bool human_kicks;
+        bool kicker_named; // the set kicker chosen yet, or only the mark's awarded side known
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SetUp();
+        MatchPlayer& own = man(0, 0);
+        MatchPlayer& kicker = c.human_kicks ? own : man(1, 0);
+        match_state.phase = PHASE_KICKIN;
+        match_state.phases.stoppage_word = 1;
+        match_state.mark = MarkPoint{};
+        match_state.mark.x = 20000;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.mark.side_penalised = other_side(kicker.side);
+        match_state.roles.set_kicker = c.kicker_named ? ref_of(kicker) : NO_PLAYER;
+        kicker.x = 20000;
+        kicker.y = 0;
+        // One man of each side near the mark: the kicking side's own man nearer still.
+        MatchPlayer& mate = c.human_kicks ? man(0, 1) : man(1, 1);
+        MatchPlayer& defender = c.human_kicks ? man(1, 2) : man(0, 2);
+        mate.x = 20300;
+        mate.y = 0;
+        defender.x = 19000;
+        defender.y = 600;
+        ctl_confirm_set_play_variant(own);
+        const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
+        ASSERT_NE(marker, nullptr) << c.human_kicks << c.kicker_named;
+        EXPECT_EQ(ref_of(*marker), ref_of(defender)) << c.human_kicks << c.kicker_named;
+    }
 }
 
 // At a stoppage's choices an arrow newly pressed chooses and a button confirms, through the tick's pass,

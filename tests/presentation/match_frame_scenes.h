@@ -431,6 +431,22 @@ inline bool scene_human_mark(ScriptedMatch& match) {
         match, {"1500 key 45 down\n1650 key 45 up\n", 7, {0, 0}, HumanScene::high_kick, team0_marks, 2});
 }
 
+inline bool scene_human_under_ball(ScriptedMatch& match) {
+    // The same long kick coming down on him, no key pressed: the frame a few ticks after the ground marks
+    // him as the man a leap would take up for it.
+    return play_human_act(match, {"3000 key 46 down\n3150 key 46 up\n",
+                                  7,
+                                  {0, 0},
+                                  HumanScene::high_kick,
+                                  [] {
+                                      int marked = 0;
+                                      for (int slot = 0; slot < orb::match::TEAM_SLOTS; ++slot)
+                                          marked += orb::match::team_player(0, slot).marker_flag != 0;
+                                      return marked;
+                                  },
+                                  24});
+}
+
 struct FrameScene {
     const char* name;
     bool (*play)(ScriptedMatch& match);
@@ -453,6 +469,7 @@ inline const std::vector<FrameScene>& frame_scenes() {
         {"human_handball", scene_human_handball},
         {"human_tackle", scene_human_tackle},
         {"human_mark", scene_human_mark},
+        {"human_under_ball", scene_human_under_ball},
     };
     return scenes;
 }
