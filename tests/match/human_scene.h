@@ -81,7 +81,7 @@ struct HumanPlay {
 inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInput> events, uint32_t seed,
                              const int32_t* carrier_at, HumanScene scene, HumanPlay& play) {
     using namespace orb::match;
-    start_scripted_match(seed);
+    start_scripted_match(seed, 0, match.hardware_display);
     if (!match.run_until(PHASE_OPEN_PLAY, 5000))
         return false;
     // Times count from here; a pad plugged in at time 0 is there before the devices are looked for.

@@ -116,6 +116,9 @@ public:
     std::vector<Change> full_log;
     int32_t ticks = 0;
     int32_t toss_winner = 0;
+    // The match is set up for the hardware display, as "/3d" plays it; a scene that starts a new match
+    // keeps it so.
+    bool hardware_display = false;
     // Runs after every tick: a test's clock or probe.
     void (*after_tick)(ScriptedMatch&) = nullptr;
 

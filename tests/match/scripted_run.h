@@ -61,10 +61,12 @@ public:
     PlayerFigures& operator=(const PlayerFigures&) = delete;
 };
 
-// A new match from the match set-up; a non-zero seed then replaces both random streams.
-inline void start_scripted_match(uint32_t seed = 0, int quarter_minutes = 0) {
+// A new match from the match set-up, for the software display or the hardware one; a non-zero seed then
+// replaces both random streams.
+inline void start_scripted_match(uint32_t seed = 0, int quarter_minutes = 0, bool hardware_display = false) {
     using namespace orb::match;
     reset_match_world();
+    orb::app::switches.hardware_mode = hardware_display ? 1 : 0;
     install_two_clubs();
     build_field_tables();
     if (quarter_minutes > 0)

@@ -53,14 +53,11 @@ int main(int argc, char** argv) {
     app::start_hardware_display();
     app::initialise_game(&app::app_description);
 
-    // The scripted match of the software frames, set up with the hardware display on.
-    orbtest::reset_match_world();
-    app::switches.hardware_mode = 1;
-    orbtest::install_two_clubs();
-    orb::match::build_field_tables();
-    orb::match::match_state.globals.match_exit_code = 0;
-    orb::match::start_match(orb::match::START_NEW_MATCH);
+    // The scripted match of the software frames, set up with the hardware display on; a scene that
+    // starts a match of its own keeps it on.
     orbtest::ScriptedMatch match;
+    match.hardware_display = true;
+    orbtest::start_scripted_match(0, 0, match.hardware_display);
     if (!scene->play(match)) {
         std::fprintf(stderr, "hw_match_frame_probe: the match did not reach %s\n", scene->name);
         return 1;
