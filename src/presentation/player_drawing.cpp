@@ -310,19 +310,22 @@ void queue_players() {
     for (int32_t o = 0; o < match::OFFICIAL_COUNT; ++o)
         draw_actor(state.officials[o].player, o < 3 ? 2 : 3);
     ball.visible = ball.held == 0 ? 1 : 0;
-    if (software() && ball.held == 0) {
-        const auto display = [](int32_t fixed) {
-            const double v = (fixed >> 16) * DISPLAY_UNITS;
-            return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-        };
-        // A ball in a hand is where the hand put it; a free one is where the match put it.
-        if (state.roles.ball_carrier == match::NO_PLAYER && state.roles.ball_official == match::NO_PLAYER) {
-            ball.position[0] = display(state.ball.x);
-            ball.position[1] = display(state.ball.z);
-            ball.position[2] = display(state.ball.y);
-        }
-        for (int i = 0; i < 3; ++i)
-            ball.spin[i] = state.ball.rot_angle[i] & 0x3FFF;
+    if (ball.held != 0)
+        return;
+    const auto display = [](int32_t fixed) {
+        const double v = (fixed >> 16) * DISPLAY_UNITS;
+        return static_cast<int32_t>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+    };
+    // A ball in a hand is where the hand put it; a free one is where the match put it. Both displays
+    // draw it from here: the 3D scene takes its place and spin as they are.
+    if (state.roles.ball_carrier == match::NO_PLAYER && state.roles.ball_official == match::NO_PLAYER) {
+        ball.position[0] = display(state.ball.x);
+        ball.position[1] = display(state.ball.z);
+        ball.position[2] = display(state.ball.y);
+    }
+    for (int i = 0; i < 3; ++i)
+        ball.spin[i] = state.ball.rot_angle[i] & 0x3FFF;
+    if (software()) {
         gfx2d::Matrix3 orientation{};
         matchdisplay::make_rotation_matrix(ball.spin[0], ball.spin[1], ball.spin[2], orientation);
         const double point[3] = {static_cast<double>(ball.position[0]), static_cast<double>(ball.position[1]),

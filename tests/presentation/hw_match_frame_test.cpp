@@ -19,10 +19,11 @@ struct FrameCase {
 
 TEST(HardwareMatchFrame, EachSceneDrawsItsPictureTheSameEveryRun) {
     const FrameCase cases[] = {
-        {"setshot", "5f4795d271363a36", true},
-        // The human's man under the ball with his controller's ring and the yellow ring of the mark; a
-        // frame left to the software display showed the bare navy of the cleared screen.
-        {"human_under_ball", "127a6348baf7f5da", false},
+        {"setshot", "18c867d4e348f937", true},
+        // The human's man under the ball with his controller's ring and the yellow ring of the mark, the
+        // ball in the air above; a frame left to the software display showed the bare navy of the cleared
+        // screen, and a free ball stood where it was last held.
+        {"human_under_ball", "4fe6b4749ba27215", false},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.scene);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/startup.h"
 #include "competition/team_database.h"
 #include "gfx2d/draw_lists.h"
 #include "match/records.h"
@@ -240,6 +241,44 @@ TEST_F(PlayerDrawing, TheBallIsDrawnExactlyOnceWhoeverHoldsIt) {
         if (match::MatchPlayer* holder = match::player_at(c.carrier))
             holder->anim_index = 194;
     }
+}
+
+TEST_F(PlayerDrawing, AFreeBallIsWhereTheMatchPutsItOnEitherDisplay) {
+    look_from_middle();
+    match::match_state.roles.ball_carrier = match::NO_PLAYER;
+    match::match_state.roles.ball_official = match::NO_PLAYER;
+    // Field units to display units, 0.390625 a unit, rounded half away from zero; the spin in 16384ths.
+    struct Case {
+        int32_t x, y, z;
+        uint16_t spin;
+        int32_t expected[3];
+    } cases[] = {
+        {300, 200, 100, 0x4123, {117, 39, 78}},
+        {-1000, 2600, 900, 0x0010, {-391, 352, 1016}},
+    };
+    for (const uint32_t hardware : {0u, 1u}) {
+        app::switches.hardware_mode = hardware;
+        // Each frame follows the ball in flight, not the place of an earlier frame.
+        for (const Case& c : cases) {
+            match::MatchBall& ball = match::match_state.ball;
+            ball.x = c.x << 16;
+            ball.y = c.y << 16;
+            ball.z = c.z << 16;
+            ball.rot_angle[0] = ball.rot_angle[1] = ball.rot_angle[2] = c.spin;
+            presentation::refresh_actor_render_state();
+            presentation::queue_players();
+            const presentation::BallDrawing& drawn = presentation::player_drawing.ball;
+            EXPECT_EQ(drawn.visible, 1) << hardware;
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(drawn.position[i], c.expected[i]) << "display " << hardware << " axis " << i;
+                EXPECT_EQ(drawn.spin[i], c.spin & 0x3FFF) << "display " << hardware;
+            }
+            // Only the software display queues the ball's sprite; the 3D scene draws its own model.
+            EXPECT_EQ(drawn.queued, hardware == 0 ? 1u : 0u);
+            matchdisplay::reset_depth_list();
+        }
+    }
+    app::switches.hardware_mode = 0;
 }
 
 } // namespace
