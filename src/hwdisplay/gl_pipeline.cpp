@@ -194,8 +194,11 @@ uint32_t pack(const uint8_t rgba[4]) {
 
 host::TLVertex screen_vertex(const float window[3], float w, uint32_t colour, float u, float v) {
     host::TLVertex out;
-    out.sx = window[0];
-    out.sy = window[1];
+    // Window positions put pixel centres on halves, the device's screen positions on whole numbers:
+    // without the half pixel a screen-sized quad maps its texels half a pixel off, and its top row or
+    // left column can fall outside it.
+    out.sx = window[0] - 0.5f;
+    out.sy = window[1] - 0.5f;
     // Vertices cut at the near or far plane may round just outside 0..1.
     out.sz = std::clamp(window[2] / 65535.0f, 0.0f, 1.0f);
     out.rhw = w != 0.0f ? 1.0f / w : 0.0f;

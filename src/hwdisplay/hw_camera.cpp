@@ -72,7 +72,9 @@ void fit(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (height != 0)
         block.aspect = static_cast<float>(width) / static_cast<float>(height);
     block.aspect_correction = block.aspect / (screen_width() / screen_height());
-    gl_viewport(x + 1, y + 1, width - 2, height - 2);
+    // The whole rectangle: inset by a pixel, a full-screen picture lost its edge rows and columns to
+    // black and was squeezed two pixels narrower and shorter than the page, one unit no longer one pixel.
+    gl_viewport(x, y, width, height);
     apply(block);
 }
 

@@ -182,7 +182,7 @@ void make_render_context_current(RenderContext* context) {
     if (library.reshape != nullptr)
         library.reshape(context->width, context->height);
     else
-        gl_viewport(0, 0, context->width - 1, context->height - 1);
+        gl_viewport(0, 0, context->width, context->height);
 }
 
 void release_render_context(RenderContext* context) {
@@ -231,7 +231,7 @@ void choose_new_driver() {
     if (library.reshape != nullptr)
         library.reshape(context->width, context->height);
     else
-        gl_viewport(0, 0, context->width - 1, context->height - 1);
+        gl_viewport(0, 0, context->width, context->height);
 }
 
 void restore_hw_surfaces() {

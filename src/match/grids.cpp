@@ -118,20 +118,17 @@ void refill_jitter(JitterRecord& jitter, const MatchPlayer& player) {
     jitter.dy = cos_mul(static_cast<uint8_t>(angle), radius);
 }
 
-void step_jitter() {
-    const int places = std::min(list_count(), JITTER_PLACES);
-    for (int i = 0; i < places; ++i) {
-        const MatchPlayer* player = player_at(match_state.lists.player_array[i]);
-        if (player == nullptr || player->off_field != 0 || player->position >= FIELD_POSITIONS)
-            continue;
-        if (player->team_index < 0 || player->team_index >= TEAM_COUNT)
-            continue;
-        JitterRecord& jitter = match_state.bookkeeping.jitter[player->team_index][player->position];
-        if (jitter.countdown != 0)
-            --jitter.countdown;
-        else
-            refill_jitter(jitter, *player);
-    }
+// One listed man's jitter clock: it counts down, and when it has run out he is given a new jitter.
+void step_jitter(const MatchPlayer& player) {
+    if (player.off_field != 0 || player.position >= FIELD_POSITIONS)
+        return;
+    if (player.team_index < 0 || player.team_index >= TEAM_COUNT)
+        return;
+    JitterRecord& jitter = match_state.bookkeeping.jitter[player.team_index][player.position];
+    if (jitter.countdown != 0)
+        --jitter.countdown;
+    else
+        refill_jitter(jitter, player);
 }
 
 template <typename Fn> void for_each_listed(Fn fn) {
@@ -297,24 +294,27 @@ void update_player_distances() {
     AiBookkeeping& book = match_state.bookkeeping;
     for (MatchTeam& team : match_state.teams) {
         bool picking_up = false;
-        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
-            picking_up = picking_up || plays_pickup(team.players[slot].player);
+        for (int slot = 0; slot < FIELD_POSITIONS && !picking_up; ++slot)
+            picking_up = plays_pickup(team.players[slot].player);
         if (!picking_up)
             team.team_pickup_flag = 0;
     }
-    step_jitter();
 
     const int32_t bx = ball_x();
     const int32_t by = ball_y();
     PlayerLists& lists = match_state.lists;
     const int count = list_count();
-    // The listed men's distances are their keys in the ball list too.
+    const int jitter_places = std::min(count, JITTER_PLACES);
+    // The listed men's distances are their keys in the ball list too. The jitter clocks run in the same
+    // pass, in list order as ever: neither reads what the other writes.
     for (int i = 0; i < count; ++i) {
         MatchPlayer* p = player_at(lists.player_array[i]);
         if (p == nullptr) {
             lists.ball_keys[i] = std::numeric_limits<int32_t>::max();
             continue;
         }
+        if (i < jitter_places)
+            step_jitter(*p);
         p->ball_distance = short_distance(bx - p->x, by - p->y);
         lists.ball_keys[i] = p->ball_distance;
     }

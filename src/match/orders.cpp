@@ -1,6 +1,7 @@
 #include "match/orders.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "competition/competition.h"
@@ -47,7 +48,7 @@ int32_t rating(const MatchPlayer& player, int n) {
     return record != nullptr ? competition::rating_word(*record, competition::RATING_SPEED + n) : 0;
 }
 
-int quota_of_code(uint16_t code) {
+constexpr int quota_by_rule(uint16_t code) {
     if ((code >= 57 && code <= 62) || (code >= 67 && code <= 71))
         return QUOTA_DISPOSAL;
     switch (code) {
@@ -65,6 +66,19 @@ int quota_of_code(uint16_t code) {
     default:
         return -1;
     }
+}
+
+// Arbitration asks this for every order of every man each tick: the rule is read from a table.
+constexpr int QUOTA_CODES = 72;
+constexpr std::array<int8_t, QUOTA_CODES> quota_by_code = [] {
+    std::array<int8_t, QUOTA_CODES> table{};
+    for (int code = 0; code < QUOTA_CODES; ++code)
+        table[code] = static_cast<int8_t>(quota_by_rule(static_cast<uint16_t>(code)));
+    return table;
+}();
+
+int quota_of_code(uint16_t code) {
+    return code < QUOTA_CODES ? quota_by_code[code] : -1;
 }
 
 int32_t ball_whole_x() {
@@ -158,13 +172,6 @@ void apply_entry(MatchPlayer& player, const PlayerOrder& order) {
 }
 
 } // namespace
-
-void post_order(MatchPlayer& player, uint16_t code, uint32_t argument, uint16_t extra, int16_t x, int16_t y,
-                int16_t priority) {
-    if (player.order_count < 0 || player.order_count >= ORDER_QUEUE_LENGTH)
-        return;
-    player.orders[player.order_count++] = PlayerOrder{code, 0, argument, extra, x, y, priority};
-}
 
 void run_ai_tick() {
     OrderState& orders = match_state.orders;

@@ -23,8 +23,13 @@ enum OrderQuota : int {
 };
 
 // Appends an order; a full queue drops it.
-void post_order(MatchPlayer& player, uint16_t code, uint32_t argument, uint16_t extra, int16_t x, int16_t y,
-                int16_t priority);
+inline void post_order(MatchPlayer& player, uint16_t code, uint32_t argument, uint16_t extra, int16_t x,
+                       int16_t y, int16_t priority) {
+    // Inline: the team AI posts several orders for every man every tick.
+    if (player.order_count < 0 || player.order_count >= ORDER_QUEUE_LENGTH)
+        return;
+    player.orders[player.order_count++] = PlayerOrder{code, 0, argument, extra, x, y, priority};
+}
 void run_ai_tick();
 void reset_order_quotas();
 // 1 when the team's quota for the queued entry's code is spent; `consume` spends a unit when it is not.

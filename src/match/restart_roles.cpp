@@ -289,6 +289,14 @@ bool table_point(DataRef table, int index, int32_t& x, int32_t& y) {
         y = spot.y;
         return true;
     }
+    if (table >= DEFENDING_LAYOUT_TABLE_REF && table < DEFENDING_LAYOUT_TABLE_REF + KICKOUT_KINDS) {
+        if (index >= FIELD_POSITIONS)
+            return false;
+        const players::Spot spot = players::DEFENDING_LAYOUTS[table - DEFENDING_LAYOUT_TABLE_REF][index];
+        x = spot.x;
+        y = spot.y;
+        return true;
+    }
     if (table >= KICKOUT_TABLE_REF && table < KICKOUT_TABLE_REF + KICKOUT_KINDS && index < KICKOUT_POINTS) {
         const Point point = kickout_point(static_cast<int>(table - KICKOUT_TABLE_REF), index);
         x = point.x;

@@ -20,6 +20,8 @@ inline constexpr DataRef ROLE_TABLE_REF = 40;
 inline constexpr DataRef KICKIN_SPOT_TABLE_REF = 48;
 // Where the players without a role stand once a centre bounce has come down, by plan 0..3, for side 2.
 inline constexpr DataRef CENTRE_BALL_UP_TABLE_REF = 52;
+// Where the side defending a kick-out stands by number, by its set play 0..7, for side 2.
+inline constexpr DataRef DEFENDING_LAYOUT_TABLE_REF = 56;
 // A team's formation table: its points are on the field already turned for the team's end, where every
 // other table is written for side 2.
 bool is_formation_table(DataRef table);

@@ -209,19 +209,12 @@ void run_steps(int32_t r, Step step, bool (*changed)(const MatchPlayer&, uint32_
 
 } // namespace
 
-int32_t key_time(int32_t frame) {
-    // frame x 50000 / 65536 rounded half away from zero, in integers.
-    const int64_t scaled = int64_t{frame < 0 ? -int64_t{frame} : frame} * 50000;
-    const auto time = static_cast<int32_t>((scaled + 32768) >> 16);
-    return frame < 0 ? -time : time;
-}
-
 match::AnimSlots* anim_slots_of(MatchPlayer& player) {
     const match::PlayerRef ref = match::ref_of(player);
     if (ref == match::NO_PLAYER)
         return nullptr;
     // The record is the first member of its slot.
-    return &reinterpret_cast<match::PlayerSlot*>(match::player_at(ref))->anim;
+    return &reinterpret_cast<match::PlayerSlot*>(&player)->anim;
 }
 
 void set_anim_slot(match::AnimSlots& slots, int32_t anim, int32_t time, uint32_t flags, int mode) {

@@ -23,8 +23,12 @@ inline constexpr uint32_t ANIM_ARGUE_REQUEST = 358;
 inline constexpr uint32_t ANIM_GET_UP = 150;
 inline constexpr uint32_t ANIM_FIRST_IDLE = 194;
 
-// Key time of a 16.16 frame, rounded.
-int32_t key_time(int32_t frame);
+// Key time of a 16.16 frame, rounded half away from zero, in integers. Inline: every clock step asks it.
+inline int32_t key_time(int32_t frame) {
+    const int64_t scaled = int64_t{frame < 0 ? -int64_t{frame} : frame} * 50000;
+    const auto time = static_cast<int32_t>((scaled + 32768) >> 16);
+    return frame < 0 ? -time : time;
+}
 // The sampling state that follows a man's record in his slot; null for a record outside the match.
 match::AnimSlots* anim_slots_of(match::MatchPlayer& player);
 // Mode 0 writes the main slot and empties the overlay's, 1 writes the overlay slot, 2 the main slot only.

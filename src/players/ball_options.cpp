@@ -132,6 +132,14 @@ BallOption* locate_slots(const MatchPlayer& p, OptionTable table, int& n, bool*&
     return nullptr;
 }
 
+// A man's slots of a table, or null when none were handed out since the last emptying: those hold nothing,
+// and most men's are never handed out.
+const BallOption* handed_out_slots(const MatchPlayer& p, OptionTable table, int& n) {
+    bool* mark = nullptr;
+    const BallOption* slots = locate_slots(p, table, n, mark);
+    return mark != nullptr && !*mark ? nullptr : slots;
+}
+
 } // namespace
 
 BallOption* option_slots(const MatchPlayer& p, OptionTable table, int* count) {
@@ -193,7 +201,7 @@ void start_best_option_a(MatchPlayer& p) {
         ((ball.state & match::BALL_AIMED_KICK) != 0 && match::whole(ball.z) > CATCH_HEIGHT_LIMIT))
         return;
     int n = 0;
-    const BallOption* slots = peek_option_slots(p, OptionTable::Catch, &n);
+    const BallOption* slots = handed_out_slots(p, OptionTable::Catch, n);
     if (slots == nullptr)
         return;
     // The highest rating among the used slots only: an unused slot holds nothing to run.
@@ -249,7 +257,7 @@ void start_best_option_c(MatchPlayer& p) {
         (match::match_state.ball.state & match::BALL_AT_REST) == 0)
         return;
     int n = 0;
-    const BallOption* slots = peek_option_slots(p, OptionTable::Pickup, &n);
+    const BallOption* slots = handed_out_slots(p, OptionTable::Pickup, n);
     if (slots == nullptr)
         return;
     if (const BallOption* best = nearest_to_two(slots, n); best != nullptr) {

@@ -485,7 +485,10 @@ void send_drop_point_guards() {
             nearest_of_side[p->side - 1] = p;
     }
     const uint8_t a = match::angle_to(ball.x / 65536 - ball.landing_x, ball.y / 65536 - ball.landing_y);
-    for (int i = 0; i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS; ++i) {
+    // Once both sides have their guards nobody further down the list is sent.
+    for (int i = 0;
+         i < lists.player_array_count && i < match::MAX_ACTIVE_PLAYERS && (needed[0] > 0 || needed[1] > 0);
+         ++i) {
         MatchPlayer* p = match::player_at(lists.by_aim[i]);
         if (p == nullptr || match::is_official(*p) || p->off_field != 0 ||
             (p->flags2 & match::FLAGS2_HELD) != 0 || match::player_cannot_act(*p) != 0)
@@ -507,8 +510,9 @@ void send_drop_point_guards() {
         if (other == nullptr || other->aim_distance > 1792) {
             x -= match::sin_mul(a, 512);
             y -= match::cos_mul(a, 512);
-        } else if ((ahead = match::player_at(match::player_ahead(*p))) != nullptr &&
-                   p->aim_distance <= 1024 && ahead->aim_distance <= 1024) {
+        } else if (p->aim_distance <= 1024 &&
+                   (ahead = match::player_at(match::player_ahead(*p))) != nullptr &&
+                   ahead->aim_distance <= 1024) {
             x = p->x;
             y = p->y;
         } else if (match_state.ai.first_guard[team] == 0) {

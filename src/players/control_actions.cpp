@@ -258,6 +258,7 @@ void place_defence(MatchPlayer& p, bool with_man_on_mark) {
     match::MatchTeam& team = team_record(p);
     const int variant = std::clamp<int>(team.plan.number, 0, 7);
     team.plan.ready = 1;
+    team.formation_points = match::DEFENDING_LAYOUT_TABLE_REF + static_cast<match::DataRef>(variant);
     match::place_restart_roles(team_of(p), variant);
     if (!with_man_on_mark)
         return;
@@ -989,11 +990,13 @@ void ctl_step_set_play_variant(MatchPlayer& p) {
         return;
     const int variant = (std::clamp<int>(team.plan.number, 0, 7) + ((c->menu_bits & 8) != 0 ? 1 : 7)) & 7;
     team.plan.number = static_cast<int8_t>(variant);
-    team.formation_points = match::KICKOUT_TABLE_REF + static_cast<match::DataRef>(variant);
-    if (kicking_team(p))
+    if (kicking_team(p)) {
+        team.formation_points = match::KICKOUT_TABLE_REF + static_cast<match::DataRef>(variant);
         match::place_kickout_roles(team_of(p), variant);
-    else
+    } else {
+        team.formation_points = match::DEFENDING_LAYOUT_TABLE_REF + static_cast<match::DataRef>(variant);
         match::place_restart_roles(team_of(p), variant);
+    }
     presentation::choice_display.mode = 8;
     presentation::choice_display.phase = 0;
     presentation::choice_display.time = 2 * match_state.clock.tick_length;

@@ -315,6 +315,7 @@ int band_of(int32_t y) {
     return (y - INT16_MIN) >> BAND_SHIFT;
 }
 
+// Also lets every listed man who has not arrived stop waiting: the pass over the list is the same.
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
     const match::PlayerLists& lists = match_state.lists;
@@ -333,6 +334,8 @@ void build_contact_index() {
         men[i] = match::player_at(ref);
         if (men[i] == nullptr)
             continue;
+        if (men[i]->arrived == 0)
+            men[i]->steering_wait = 0;
         ++count;
         listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
         place_of[ref] = static_cast<uint8_t>(i);
@@ -420,12 +423,11 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     }
 }
 
-// True when the index shows nobody a search from him could visit.
-bool alone_in_index(const MatchPlayer& p) {
+// True when the index shows nobody a search from him could visit; `ref` is his handle.
+bool alone_in_index(const MatchPlayer& p, match::PlayerRef ref) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed)
         return false;
-    const match::PlayerRef ref = match::ref_of(p);
     if (ref >= std::size(s.place_of_ref))
         return false;
     const uint8_t k = s.place_of_ref[ref];
@@ -466,10 +468,8 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
     return best;
 }
 
-} // namespace
-
-MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
-    if (alone_in_index(p)) {
+MatchPlayer* nearest_ahead(const MatchPlayer& p, match::PlayerRef ref, int32_t* side) {
+    if (alone_in_index(p, ref)) {
         if (side != nullptr)
             *side = 3;
         return nullptr;
@@ -477,10 +477,20 @@ MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
 }
 
-MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
-    if (alone_in_index(p))
+MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
+    if (alone_in_index(p, ref))
         return nullptr;
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
+}
+
+} // namespace
+
+MatchPlayer* nearest_player_ahead(const MatchPlayer& p, int32_t* side) {
+    return nearest_ahead(p, match::ref_of(p), side);
+}
+
+MatchPlayer* nearest_player_behind(const MatchPlayer& p) {
+    return nearest_behind(p, match::ref_of(p));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -578,7 +588,10 @@ void set_gait_anim(MatchPlayer& p) {
 int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
     if (match::is_official(p))
         return v;
-    if (match::facing_human_team(p))
+    // Nobody faces a human side while neither side has a controller.
+    const bool any_human =
+        (match_state.teams[0].controller_count | match_state.teams[1].controller_count) != 0;
+    if (any_human && match::facing_human_team(p))
         v = static_cast<int32_t>(
             std::lround(static_cast<double>(v) * (competition::match_settings.difficulty / 2 + 80) / 100.0));
     const uint8_t* b = p.condition;
@@ -622,11 +635,27 @@ int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
     return static_cast<int32_t>(static_cast<int64_t>(c ^ 255) * v / 255);
 }
 
+namespace {
+
+// The common answer of attribute_scaled without the call: officials, and unworn men while nobody faces a
+// human side, keep the value as it is.
+[[gnu::always_inline]] inline int32_t scaled(const MatchPlayer& p, int32_t v, int kind) {
+    if (match::is_official(p))
+        return v;
+    uint64_t worn = 0;
+    std::memcpy(&worn, p.condition, sizeof worn);
+    if (worn == 0 && (match_state.teams[0].controller_count | match_state.teams[1].controller_count) == 0)
+        return v;
+    return attribute_scaled(p, v, kind);
+}
+
+} // namespace
+
 int32_t acceleration_step(const MatchPlayer& p) {
     const competition::PlayerRecord* r = record_of(p);
     const int32_t base =
         r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
-    return attribute_scaled(p, base, 11);
+    return scaled(p, base, 11);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -859,7 +888,7 @@ void update_player_steering(MatchPlayer& p) {
     } else if (match_state.motion.disposal_pending == 0) {
         const int64_t plain = (int64_t{top} << 16) * percent / 100;
         if (phase == 1 || phase == 41 || phase == 45)
-            s = attribute_scaled(p, match::clamp32(plain), 4);
+            s = scaled(p, match::clamp32(plain), 4);
         else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
             s = (int64_t{18} << 16) * percent / 100;
         else
@@ -1137,16 +1166,15 @@ void slow_by_squareness(MatchPlayer& p, const MatchPlayer& other) {
         p.run_speed = std::min(p.run_speed + (n - 5) * step, 40 << 16);
 }
 
-} // namespace
-
-void resolve_player_contact(MatchPlayer& p) {
+// The contact step of a man whose handle the caller knows.
+void resolve_contact(MatchPlayer& p, match::PlayerRef ref) {
     if (p.off_field != 0 || (p.flags2 & match::FLAGS2_HELD) != 0 ||
         (p.flags & match::PLAYER_FLAG_COASTING) != 0 || !in_moving_anim(p.anim_index) ||
         is_free_to_act_anim(p.anim_index) != 0)
         return;
     const bool walking_back = is_walking_back_anim(p.anim_index) != 0;
     int32_t side = 0;
-    MatchPlayer* other = walking_back ? nearest_player_behind(p) : nearest_player_ahead(p, &side);
+    MatchPlayer* other = walking_back ? nearest_behind(p, ref) : nearest_ahead(p, ref, &side);
     if (other == nullptr || match::hypot_int(other->x - p.x, other->y - p.y) >= CONTACT_RANGE) {
         p.side_step = 0;
         return;
@@ -1204,12 +1232,21 @@ void resolve_player_contact(MatchPlayer& p) {
         place_from(*other, p, PUSH_DISTANCE, p.side_step);
 }
 
+} // namespace
+
+void resolve_player_contact(MatchPlayer& p) {
+    resolve_contact(p, match::ref_of(p));
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The tick's steps.
 
 void update_team_motion(match::MatchTeam& team) {
     const int count = std::clamp(match_state.globals.player_count_per_team, 0, match::TEAM_SLOTS);
     const bool fighting = match_state.phase == 3;
+    // The handles of this team's men follow one another from its first.
+    const auto first_ref =
+        static_cast<match::PlayerRef>(1 + (&team - &match_state.teams[0]) * match::TEAM_SLOTS);
     for (int i = 0; i < count; ++i) {
         MatchPlayer& p = team.players[i].player;
         if (p.off_field != 0 && p.leaving == 0)
@@ -1221,17 +1258,13 @@ void update_team_motion(match::MatchTeam& team) {
         advance_player_anim(p);
         update_tackle_hold(p);
         if (p.off_field == 0)
-            resolve_player_contact(p);
+            resolve_contact(p, first_ref + static_cast<match::PlayerRef>(i));
         if (fighting && in_scuffle(p))
             match::clamp_to_field(p.x, p.y);
     }
 }
 
 void update_players_motion() {
-    for_each_listed([](MatchPlayer& p, int) {
-        if (p.arrived == 0)
-            p.steering_wait = 0;
-    });
     build_contact_index();
     open_catch_contest();
     for (match::MatchTeam& team : match_state.teams)

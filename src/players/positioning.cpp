@@ -45,50 +45,63 @@ void post(MatchPlayer& p, uint16_t code, uint32_t argument, int32_t x, int32_t y
     match::post_order(p, code, argument, 0, match::clamp16(x), match::clamp16(y), priority);
 }
 
-// The chosen players of one contest call.
-struct Chosen {
-    PlayerRef refs[8] = {};
-    int count = 0;
-    bool has(PlayerRef ref) const { return std::find(refs, refs + count, ref) != refs + count; }
-    void add(PlayerRef ref) {
-        if (count < 8)
-            refs[count++] = ref;
-    }
-};
-
 bool is_carrier(const MatchPlayer& p) {
     return match_state.roles.ball_carrier != match::NO_PLAYER &&
-           match_state.roles.ball_carrier == match::ref_of(p);
-}
-bool is_kicker(const MatchPlayer& p) {
-    return match_state.roles.set_kicker != match::NO_PLAYER &&
-           match_state.roles.set_kicker == match::ref_of(p);
+           match::player_at(match_state.roles.ball_carrier) == &p;
 }
 
-// The nearest team-mate of `team` to (x, y) among the list entries from the last to `first`.
-MatchPlayer* nearest_mate(int team, int32_t x, int32_t y, int first, bool octagonal, const Chosen& chosen,
-                          bool (*eligible)(const MatchPlayer&, int32_t, int32_t)) {
-    const match::PlayerLists& lists = match_state.lists;
-    MatchPlayer* best = nullptr;
-    int64_t best_distance = 0;
-    const int count = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
-    for (int i = count - 1; i >= first; --i) {
-        MatchPlayer* p = match::player_at(lists.player_array[i]);
-        if (p == nullptr || p->team_index != team || p->off_field != 0 || (p->flags2 & FLAG_HELD) != 0 ||
-            chosen.has(lists.player_array[i]) || !eligible(*p, x, y))
-            continue;
-        const int64_t dx = int64_t{p->x} - x;
-        const int64_t dy = int64_t{p->y} - y;
-        const int64_t d = octagonal
-                              ? match::octagonal_distance(static_cast<int32_t>(dx), static_cast<int32_t>(dy))
-                              : dx * dx + dy * dy;
-        if (best == nullptr || d < best_distance) {
-            best = p;
-            best_distance = d;
+// The men of one team a contest call may choose from, in the order the nearest-man search meets them
+// (from the end of the ball list back), each with his place in that list and whether he carries or kicks.
+// Gathered once a call: nothing the call does moves a man, takes him off or changes who kicks or carries.
+struct Mates {
+    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS] = {};
+    int places[match::MAX_ACTIVE_PLAYERS] = {};
+    bool carrier[match::MAX_ACTIVE_PLAYERS] = {};
+    bool kicker[match::MAX_ACTIVE_PLAYERS] = {};
+    // Those the call has given a spot already.
+    bool chosen[match::MAX_ACTIVE_PLAYERS] = {};
+    int count = 0;
+
+    explicit Mates(int team) {
+        const match::PlayerLists& lists = match_state.lists;
+        const PlayerRef carrier_ref = match_state.roles.ball_carrier;
+        const PlayerRef kicker_ref = match_state.roles.set_kicker;
+        const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
+        for (int i = listed - 1; i >= 0; --i) {
+            const PlayerRef ref = lists.player_array[i];
+            MatchPlayer* p = match::player_at(ref);
+            if (p == nullptr || p->team_index != team || p->off_field != 0 || (p->flags2 & FLAG_HELD) != 0)
+                continue;
+            men[count] = p;
+            places[count] = i;
+            carrier[count] = carrier_ref != match::NO_PLAYER && carrier_ref == ref;
+            kicker[count] = kicker_ref != match::NO_PLAYER && kicker_ref == ref;
+            ++count;
         }
     }
-    return best;
-}
+
+    // The nearest man not chosen yet to (x, y) among the list entries from the last to `first` that
+    // `eligible(m)` allows, or -1.
+    template <typename Eligible>
+    int nearest(int32_t x, int32_t y, int first, bool octagonal, Eligible eligible) const {
+        int best = -1;
+        int64_t best_distance = 0;
+        for (int m = 0; m < count && places[m] >= first; ++m) {
+            if (chosen[m] || !eligible(m))
+                continue;
+            const int64_t dx = int64_t{men[m]->x} - x;
+            const int64_t dy = int64_t{men[m]->y} - y;
+            const int64_t d =
+                octagonal ? match::octagonal_distance(static_cast<int32_t>(dx), static_cast<int32_t>(dy))
+                          : dx * dx + dy * dy;
+            if (best < 0 || d < best_distance) {
+                best = m;
+                best_distance = d;
+            }
+        }
+        return best;
+    }
+};
 
 void start_contest_sprint(MatchPlayer& p) {
     p.sprint_cooldown = 0;
@@ -148,13 +161,39 @@ int ai_mark_opponent(MatchPlayer& player, int force) {
     return 0;
 }
 
+namespace {
+
+// The step a quarter of the way towards the ball, in whole cells, for an offset from the ball. It depends
+// on the offset alone, and each man asks it for his own spot every tick while the ball is still, so the
+// answers are kept by offset.
+struct SpaceStep {
+    bool known = false;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+SpaceStep space_steps[256];
+
+const SpaceStep& step_towards_ball(int32_t dx, int32_t dy) {
+    const uint32_t hash = static_cast<uint32_t>(dx) * 0x9E3779B1u ^ static_cast<uint32_t>(dy) * 0x85EBCA77u;
+    SpaceStep& step = space_steps[hash >> 24];
+    if (!step.known || step.dx != dx || step.dy != dy) {
+        const int32_t d = match::hypot_int(dx, dy) / 4;
+        const uint8_t a = match::angle_to(dx, dy);
+        step = {true, dx, dy, match::sin_mul(a, d) & ~127, match::cos_mul(a, d) & ~127};
+    }
+    return step;
+}
+
+} // namespace
+
 void find_open_space(MatchPlayer& player, int32_t& x, int32_t& y) {
     const int32_t bx = match::whole(match_state.ball.x);
     const int32_t by = match::whole(match_state.ball.y);
-    const int32_t d = match::hypot_int(bx - x, by - y) / 4;
-    const uint8_t a = match::angle_to(bx - x, by - y);
-    x += match::sin_mul(a, d) & ~127;
-    y += match::cos_mul(a, d) & ~127;
+    const SpaceStep& step = step_towards_ball(bx - x, by - y);
+    x += step.x;
+    y += step.y;
     const uint8_t phase = match_state.phase;
     if (phase == 6 || phase == 8 || phase == 58)
         return;
@@ -224,7 +263,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
     if (team < 0 || team >= match::TEAM_COUNT)
         return;
     const int set = std::clamp(match_state.orders.restart_rotation, 0, 3);
-    Chosen chosen;
+    Mates mates(team);
     if ((groups & 2) != 0) {
         for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
             int32_t sx = 0;
@@ -232,13 +271,12 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
             forward_spot(player, set, k, x, y, player.x, player.y, sx, sy);
             if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
                 continue;
-            MatchPlayer* mate =
-                nearest_mate(team, sx, sy, 1, false, chosen, [](const MatchPlayer& p, int32_t, int32_t) {
-                    return !is_kicker(p) && !is_carrier(p);
-                });
-            if (mate == nullptr)
+            const int m =
+                mates.nearest(sx, sy, 1, false, [&](int i) { return !mates.kicker[i] && !mates.carrier[i]; });
+            if (m < 0)
                 continue;
-            chosen.add(match::ref_of(*mate));
+            mates.chosen[m] = true;
+            MatchPlayer* mate = mates.men[m];
             if (is_free_to_act_anim(mate->anim_index) != 0 &&
                 match::hypot_int(mate->x - sx, mate->y - sy) <= 512) {
                 sx = mate->x;
@@ -255,13 +293,12 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
             int32_t sy = y + side_sign(player) * b.y;
             if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
                 continue;
-            MatchPlayer* mate =
-                nearest_mate(team, sx, sy, 0, true, chosen,
-                             [](const MatchPlayer& p, int32_t, int32_t) { return !is_carrier(p); });
-            if (mate == nullptr)
+            const int m = mates.nearest(sx, sy, 0, true, [&](int i) { return !mates.carrier[i]; });
+            if (m < 0)
                 continue;
-            chosen.add(match::ref_of(*mate));
-            if (is_kicker(*mate))
+            mates.chosen[m] = true;
+            MatchPlayer* mate = mates.men[m];
+            if (mates.kicker[m])
                 continue;
             if (is_free_to_act_anim(mate->anim_index) != 0 &&
                 match::hypot_int(mate->x - sx, mate->y - sy) <= 512) {
@@ -281,7 +318,7 @@ void open_play_positioning(MatchPlayer& player) {
     const int set = std::clamp(match_state.orders.restart_rotation, 0, 3);
     const int32_t x = match_state.ball.landing_x;
     const int32_t y = match_state.ball.landing_y;
-    Chosen chosen;
+    Mates mates(team);
     for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
         int32_t sx = 0;
         int32_t sy = 0;
@@ -289,11 +326,11 @@ void open_play_positioning(MatchPlayer& player) {
         forward_spot(player, set, k, x, y, x, y, sx, sy);
         if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
             continue;
-        MatchPlayer* mate = nearest_mate(team, sx, sy, 1, true, chosen,
-                                         [](const MatchPlayer&, int32_t, int32_t) { return true; });
-        if (mate == nullptr)
+        const int m = mates.nearest(sx, sy, 1, true, [](int) { return true; });
+        if (m < 0)
             continue;
-        chosen.add(match::ref_of(*mate));
+        mates.chosen[m] = true;
+        MatchPlayer* mate = mates.men[m];
         post(*mate, ORDER_FORWARD_SPOT, 0, sx, sy, 1400);
     }
     for (int k = 0; k < BACK_SPOT_COUNT; ++k) {
@@ -302,16 +339,17 @@ void open_play_positioning(MatchPlayer& player) {
         const int32_t sy = y + side_sign(player) * b.y;
         if (match::inside_field(match::clamp16(sx), match::clamp16(sy)) == 0)
             continue;
-        MatchPlayer* mate =
-            nearest_mate(team, sx, sy, 0, true, chosen, [](const MatchPlayer& p, int32_t tx, int32_t ty) {
-                const uint8_t a = match::angle_to(tx - p.x, ty - p.y);
-                return !is_kicker(p) &&
-                       match::inside_field(match::clamp16(p.x + match::sin_mul(a, 1536)),
-                                           match::clamp16(p.y + match::cos_mul(a, 1536))) != 0;
-            });
-        if (mate == nullptr)
+        const int m = mates.nearest(sx, sy, 0, true, [&](int i) {
+            const MatchPlayer& p = *mates.men[i];
+            const uint8_t a = match::angle_to(sx - p.x, sy - p.y);
+            return !mates.kicker[i] &&
+                   match::inside_field(match::clamp16(p.x + match::sin_mul(a, 1536)),
+                                       match::clamp16(p.y + match::cos_mul(a, 1536))) != 0;
+        });
+        if (m < 0)
             continue;
-        chosen.add(match::ref_of(*mate));
+        mates.chosen[m] = true;
+        MatchPlayer* mate = mates.men[m];
         post(*mate, ORDER_BACK_SPOT, 0, sx, sy, 1200);
     }
 }
@@ -320,15 +358,14 @@ void order_contest_forwards(MatchPlayer& player) {
     const int team = player.team_index;
     if (team < 0 || team >= match::TEAM_COUNT || match::inside_field(player.aim_x, player.aim_y) == 0)
         return;
-    Chosen chosen;
+    Mates mates(team);
     for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
-        MatchPlayer* mate =
-            nearest_mate(team, player.aim_x, player.aim_y, 1, true, chosen,
-                         [](const MatchPlayer& p, int32_t, int32_t) { return !is_carrier(p); });
-        if (mate == nullptr)
+        const int m =
+            mates.nearest(player.aim_x, player.aim_y, 1, true, [&](int i) { return !mates.carrier[i]; });
+        if (m < 0)
             return;
-        chosen.add(match::ref_of(*mate));
-        post(*mate, ORDER_FORWARD_SPOT, 0, player.aim_x, player.aim_y, 1400);
+        mates.chosen[m] = true;
+        post(*mates.men[m], ORDER_FORWARD_SPOT, 0, player.aim_x, player.aim_y, 1400);
     }
 }
 

@@ -48,8 +48,9 @@ MatchPlayer* kicker() {
 MatchPlayer* man_on_mark() {
     return match::player_at(match_state.roles.man_on_mark);
 }
+// The handle's record is the man himself: cheaper than working out his handle from his address.
 bool is_ref(const MatchPlayer& p, PlayerRef ref) {
-    return ref != match::NO_PLAYER && match::ref_of(p) == ref;
+    return ref != match::NO_PLAYER && match::player_at(ref) == &p;
 }
 bool is_kicker(const MatchPlayer& p) {
     return is_ref(p, match_state.roles.set_kicker);
@@ -305,7 +306,7 @@ void kicking_twin(uint8_t phase) {
                 guard_or_set_place(p, 10);
             else if (phase == 60 && team != nullptr)
                 match::order_to_table_position(
-                    p, match::KICKOUT_TABLE_REF +
+                    p, match::DEFENDING_LAYOUT_TABLE_REF +
                            static_cast<uint32_t>(std::clamp<int>(team->plan.number, 0, 7)));
             return;
         }

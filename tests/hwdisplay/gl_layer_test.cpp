@@ -274,11 +274,12 @@ TEST_F(GlLayer, TrianglesAreCulledClippedAndDrawnInOneList) {
     ASSERT_EQ(fan.primitives, std::vector<uint32_t>{host::D3DPT_TRIANGLEFAN});
     EXPECT_GE(fan.screen.size(), 4u);
     EXPECT_LE(fan.screen.size(), 9u);
+    // Screen positions put pixel centres on whole numbers: the view's edges lie half a pixel out.
     for (const host::TLVertex& v : fan.screen) {
-        EXPECT_GE(v.sx, -0.01f);
-        EXPECT_LE(v.sx, 200.01f);
-        EXPECT_GE(v.sy, -0.01f);
-        EXPECT_LE(v.sy, 200.01f);
+        EXPECT_GE(v.sx, -0.51f);
+        EXPECT_LE(v.sx, 199.51f);
+        EXPECT_GE(v.sy, -0.51f);
+        EXPECT_LE(v.sy, 199.51f);
         EXPECT_GE(v.sz, 0.0f);
         EXPECT_LE(v.sz, 1.0f);
     }
@@ -288,8 +289,8 @@ TEST_F(GlLayer, TrianglesAreCulledClippedAndDrawnInOneList) {
     ASSERT_EQ(probe.draws.size(), 4u);
     ASSERT_EQ(probe.draws[3].screen.size(), 4u);
     for (const host::TLVertex& v : probe.draws[3].screen) {
-        EXPECT_NEAR(std::min(std::fabs(v.sx), std::fabs(v.sx - 200)), 0.0f, 0.01f);
-        EXPECT_NEAR(std::min(std::fabs(v.sy), std::fabs(v.sy - 200)), 0.0f, 0.01f);
+        EXPECT_NEAR(std::min(std::fabs(v.sx + 0.5f), std::fabs(v.sx - 199.5f)), 0.0f, 0.01f);
+        EXPECT_NEAR(std::min(std::fabs(v.sy + 0.5f), std::fabs(v.sy - 199.5f)), 0.0f, 0.01f);
     }
 }
 
@@ -380,7 +381,7 @@ TEST_F(GlLayer, SeparateTextureIndicesSkipTheModelView) {
     ASSERT_EQ(probe.draws.size(), 1u);
     const std::vector<host::TLVertex>& v = probe.draws[0].screen;
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_FLOAT_EQ(v[0].sx, 80.0f);
+    EXPECT_FLOAT_EQ(v[0].sx, 79.5f);
     EXPECT_FLOAT_EQ(v[0].tu, 0.5f);
     EXPECT_FLOAT_EQ(v[0].tv, 0.6f);
     EXPECT_FLOAT_EQ(v[1].tu, 0.1f);

@@ -65,7 +65,7 @@ TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
     int32_t w2 = 0, h2 = 0;
     EXPECT_EQ(orbtest::picture_checksum(orbtest::render_target_words(&w2, &h2)),
               orbtest::picture_checksum(words));
-    EXPECT_EQ(orbtest::picture_checksum(words), 269223057856854603ull)
+    EXPECT_EQ(orbtest::picture_checksum(words), 5828524225773923389ull)
         << "a regression guard: the picture was looked at";
 }
 

@@ -260,9 +260,9 @@ TEST_F(HwCameraTest, ForcedAspectFitsThePictureInTheViewport) {
         float aspect;
         std::vector<int32_t> gl;
         float wanted_aspect, correction;
-    } cases[] = {{16.0f / 9, {1, 61, 638, 358}, 16.0f / 9, 4.0f / 3},
-                 {1.0f, {81, 1, 478, 478}, 1.0f, 0.75f},
-                 {-1.0f, {1, 1, 638, 478}, 4.0f / 3, 1.0f}};
+    } cases[] = {{16.0f / 9, {0, 60, 640, 360}, 16.0f / 9, 4.0f / 3},
+                 {1.0f, {80, 0, 480, 480}, 1.0f, 0.75f},
+                 {-1.0f, {0, 0, 640, 480}, 4.0f / 3, 1.0f}};
     set_hw_viewport(0, 0, 640, 480);
     for (const auto& c : cases) {
         set_hw_forced_aspect(c.aspect);

@@ -233,7 +233,7 @@ TEST_F(TextureAnims, AFrameInMidExplosionMatchesItsChecksum) {
         covered += word != 0 ? 1 : 0;
     EXPECT_GT(covered, 640 * 480 / 3) << "the pieces still fill much of the screen";
     EXPECT_LT(covered, 640 * 480) << "gaps open between them";
-    EXPECT_EQ(orbtest::picture_checksum(words), 15745854260860431358ull)
+    EXPECT_EQ(orbtest::picture_checksum(words), 6877224437505430292ull)
         << "a regression guard: the picture was looked at";
 }
 

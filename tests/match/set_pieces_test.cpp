@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "competition/competition.h"
@@ -271,10 +272,45 @@ TEST_F(SetPieces, TableDataLiesInsideTheFieldAndApart) {
         for (const players::Spot& s : plan_spots)
             EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
     }
+    for (const auto& layout : players::DEFENDING_LAYOUTS) {
+        EXPECT_TRUE(apart(layout, 18));
+        for (const players::Spot& s : layout)
+            EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
+    }
     for (const auto& team_spots : players::KICKIN_DEFENDER_SPOTS) {
         EXPECT_TRUE(apart(team_spots, 18));
         for (const players::Spot& s : team_spots)
             EXPECT_TRUE(inside(s)) << s.x << "," << s.y;
+    }
+}
+
+TEST_F(SetPieces, KickOutDefendersWithAPlanTakeItsLayoutAtTheKickedEnd) {
+    // Whichever side defends, its men stand at the end the kick comes from, where the play's layout
+    // puts them; the kicking side's own kick-out lists would send them to the far end.
+    struct Case {
+        uint8_t kicking_side;
+        int plan, slot;
+    };
+    const Case cases[] = {{1, 1, 13}, {1, 5, 6}, {1, 7, 9}, {2, 3, 10}, {2, 4, 7}, {2, 6, 17}};
+    for (const Case& c : cases) {
+        match_state.mark.side_awarded = c.kicking_side;
+        match_state.mark.x = c.kicking_side == 2 ? -22000 : 22000;
+        match_state.mark.y = 0;
+        const int defending = match_state.teams[0].team_side == c.kicking_side ? 1 : 0;
+        match_state.teams[defending].plan.number = static_cast<int8_t>(c.plan);
+        match_state.phase = 60;
+        clear_queues();
+        players::team_ai_phase_60();
+        const MatchPlayer& p = team_player(defending, c.slot);
+        const PlayerOrder* order = last(p);
+        ASSERT_NE(order, nullptr) << c.plan << " " << c.slot;
+        const players::Spot spot = players::DEFENDING_LAYOUTS[c.plan][c.slot];
+        const int sign = p.side == 2 ? 1 : -1;
+        EXPECT_EQ(order->code, players::ORDER_PLACE);
+        EXPECT_EQ(order->x, sign * spot.x) << c.plan << " " << c.slot;
+        EXPECT_EQ(order->y, sign * spot.y) << c.plan << " " << c.slot;
+        // The kick comes from the goal at the mark's end: the defenders' spots lie on that half.
+        EXPECT_GT(order->x * match_state.mark.x, 0) << c.plan << " " << c.slot;
     }
 }
 

@@ -1007,12 +1007,46 @@ TEST_F(HumanControl, AftertouchOnlyWhileTheBallRisesBeforeItsFirstBounce) {
     }
 }
 
+TEST_F(HumanControl, AChosenSetPlayTakesItsSidesLayout) {
+    // The side taking the kick-out lines up on the play's kick-out list, the side facing it on the play's
+    // defending layout, whether it steps the play or picks its set-shot defence.
+    MatchPlayer& own = man(0, 0);
+    MatchTeam& team = match_state.teams[0];
+    match_state.phases.stoppage_word = 1;
+    match_state.roles.set_kicker = NO_PLAYER;
+    struct Case {
+        bool kicking;
+        uint8_t menu;       // 8 next, 4 previous; 0: the set-shot defence button instead
+        int8_t start, play; // the play before and after
+        DataRef table;
+    };
+    const Case cases[] = {
+        {true, 8, 0, 1, KICKOUT_TABLE_REF + 1},           {true, 4, 0, 7, KICKOUT_TABLE_REF + 7},
+        {false, 8, 0, 1, DEFENDING_LAYOUT_TABLE_REF + 1}, {false, 4, 3, 2, DEFENDING_LAYOUT_TABLE_REF + 2},
+        {false, 0, 5, 5, DEFENDING_LAYOUT_TABLE_REF + 5},
+    };
+    for (const Case& c : cases) {
+        match_state.mark.side_awarded = c.kicking ? own.side : static_cast<uint8_t>(3 - own.side);
+        team.plan.ready = 0;
+        team.plan.number = c.start;
+        team.formation_points = FORMATION_TABLE_REF;
+        pad().menu_bits = c.menu;
+        if (c.menu != 0)
+            ctl_step_set_play_variant(own);
+        else
+            ctl_set_shot_type_0(own);
+        EXPECT_EQ(team.plan.number, c.play) << c.kicking << " " << int{c.menu};
+        EXPECT_EQ(team.formation_points, c.table) << c.kicking << " " << int{c.menu};
+    }
+}
+
 TEST_F(HumanControl, SetPlayBounceAndTossChoices) {
     MatchPlayer& own = man(0, 0);
     MatchTeam& team = match_state.teams[0];
     match_state.phases.stoppage_word = 1;
     // The kick-in's set-play variant is the team's plan number: it steps with wrap, and the confirmation
-    // makes the plan ready and tells the other side.
+    // makes the plan ready and tells the other side. This side takes the kick.
+    match_state.mark.side_awarded = own.side;
     pad().menu_bits = 4; // previous
     ctl_step_set_play_variant(own);
     EXPECT_EQ(team.plan.number, 7);

@@ -32,7 +32,7 @@ TEST(HardwareMatchFrame, TheSetShotDrawsTheKickGaugeWholeTheSameEveryRun) {
               5)
         << outputs[0];
     // A guard against unnoticed change: this frame as it was looked at.
-    EXPECT_STREQ(checksum, "336017b0b58bceba");
+    EXPECT_STREQ(checksum, "5f4795d271363a36");
     EXPECT_GT(gauge, 5000) << "the gauge's panel and bars";
     EXPECT_EQ(elsewhere, 0) << "the gauge draws nowhere else";
     // Each bar is a quad of two faces: with one face lost the track shows as a wedge, half of it.
