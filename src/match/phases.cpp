@@ -625,6 +625,7 @@ void set_match_phase(uint8_t phase) {
                 team_player(t, slot).melee_word = 0;
     match_state.phase = phase;
     phases.free_kick_wait = 0;
+    phases.restart_wait = 0;
     presentation::say_if_quiet(0);
     presentation::say_listed_filler();
     phases.end_request = 0;

@@ -648,7 +648,7 @@ struct PhaseState {
     PlayerRef role_lists[TEAM_COUNT][4];
     PlayerRef ruck_lists[TEAM_COUNT][3];
     int32_t free_kick_wait; // ticks the free kick has waited for its two men
-    uint32_t pad_wait;
+    int32_t restart_wait;   // ticks this restart has waited for the men to reach their places
 };
 
 // The umpire's own state: his suspension, the time-on signal, the deadline warning, the toss and the

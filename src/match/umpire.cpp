@@ -51,6 +51,8 @@ constexpr int RATING_KICKING = 20;
 constexpr int ROLE_NUMBER_COUNT = 5;
 // Ten seconds.
 constexpr int32_t FREE_KICK_WAIT_LIMIT = 620;
+// Thirty seconds: longer than men take to walk to their places for any restart, even across the ground.
+constexpr int32_t RESTART_WAIT_LIMIT = 1860;
 
 bool umpire_busy(int index) {
     return (official(index).flags & PLAYER_FLAG_ONE_SHOT) != 0;
@@ -695,6 +697,7 @@ void run_umpire_rules() {
     update_designated_roles();
     check_melee();
     time_on_signal();
+    ++match_state.phases.restart_wait;
     handle_phase();
 }
 
@@ -742,6 +745,10 @@ bool near_his_man(const MatchPlayer& p) {
 } // namespace
 
 int phase_players_ready(uint8_t phase) {
+    // A restart waits for its men, but not for ever: a man too tired to run, or one penned in by a crowd,
+    // can take minutes to reach his place. Once the restart has waited so long it goes ahead without him.
+    if (match_state.phases.restart_wait > RESTART_WAIT_LIMIT)
+        return 1;
     const uint8_t current = match_state.phase;
     if (current >= 59 && current <= 73)
         return kickin_plan_ready();

@@ -513,8 +513,9 @@ void print_state(int32_t tick) {
     for (int i = 0; i < match_state.lists.player_array_count; ++i) {
         const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
         if (p != nullptr && p->off_field == 0 && (p->arrived == 0 || std::getenv("PROBE_ALL") != nullptr))
-            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d", p->team_index, p->position, p->ai_state,
-                        p->busy, p->x, p->y, p->target_x, p->target_y);
+            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d fat%d sta%d", p->team_index, p->position, p->ai_state,
+                        p->busy, p->x, p->y, p->target_x, p->target_y, p->fatigue,
+                        orb::competition::player_record(p->record) ? orb::competition::rating_word(*orb::competition::player_record(p->record), 24) : -1);
     }
     std::printf("\n");
 }

@@ -141,12 +141,16 @@ inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
 }
 
 // A whole computer-against-computer match of quarters of `minutes`, nobody scripted: from start_match to
-// the final siren, restarting after the half-time stop with start kind 2 as the match loop does.
+// the final siren, restarting after the half-time stop with start kind 2 as the match loop does. The clubs
+// are the database's own players, with ratings in its ranges.
 // `each_tick` runs after every tick (with the tick number) and may stop the match by returning false.
 // True when the final siren came.
 template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32_t& ticks, F&& each_tick) {
     using namespace orb::match;
-    start_scripted_match(seed, minutes);
+    {
+        const RepresentativeClubs representative;
+        start_scripted_match(seed, minutes);
+    }
     const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
     for (ticks = 0; ticks < limit; ++ticks) {
         match_update(ticks);

@@ -468,8 +468,7 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     const std::string probe = orbtest::built_program("match_run_probe");
     const auto first = orbtest::run_process(probe, {"full", "7", "2"});
     const auto again = orbtest::run_process(probe, {"full", "7", "2"});
-    // Seeds where both sides score: in some short matches one side scores nothing (seeds 2, 3, 8, 9, 11
-    // and 12), the fixture's clubs being of unequal speed.
+    // The clubs are the database's own; in a short match both sides score in each of seeds 1 to 12.
     const auto other = orbtest::run_process(probe, {"full", "10", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;

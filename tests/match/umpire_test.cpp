@@ -270,6 +270,49 @@ TEST_F(SetKickRules, ABallUpNeverWaitsOnAnIdleUmpire) {
     }
 }
 
+// A restart waits for its men to reach their places, but a man who cannot arrive (worn out, penned in)
+// holds it only thirty seconds; a new restart waits afresh however long the last one took.
+TEST_F(SetKickRules, ARestartWaitsForAManWhoCannotArriveOnlySoLong) {
+    struct Case {
+        uint8_t phase, next;
+        bool one_walking;
+        int ticks_to_leave;
+    };
+    const Case cases[] = {
+        {PHASE_MATCH_START, PHASE_BEFORE_TOSS, false, 1},
+        {PHASE_MATCH_START, PHASE_BEFORE_TOSS, true, 1861},
+        {PHASE_BALL_UP_CALLED, PHASE_BALL_UP_POSITIONS, false, 1},
+        {PHASE_BALL_UP_CALLED, PHASE_BALL_UP_POSITIONS, true, 1861},
+        {PHASE_BALL_UP_THROW, PHASE_BALL_UP_AFTER_THROW, false, 1},
+        {PHASE_BALL_UP_THROW, PHASE_BALL_UP_AFTER_THROW, true, 1861},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phases.restart_wait = 5000;
+        match_state.phase = PHASE_OPEN_PLAY;
+        set_match_phase(c.phase);
+        set_ball_carrier(&official(FIELD_UMPIRE));
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+                MatchPlayer& p = team_player(t, slot);
+                p.arrived = 1;
+                p.busy = 0;
+                p.controller = 0;
+            }
+        MatchPlayer& walker = team_player(1, 0);
+        walker.x = -15463;
+        walker.target_x = -7526;
+        walker.arrived = c.one_walking ? 0 : 1;
+        int ticks = 0;
+        while (match_state.phase == c.phase && ticks < 4000) {
+            run_umpire_rules();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks_to_leave) << int{c.phase} << " walking " << c.one_walking;
+        EXPECT_EQ(match_state.phase, c.next) << int{c.phase} << " walking " << c.one_walking;
+    }
+}
+
 } // namespace
 
 // A designated candidate hands his jobs on: the first to the best kicker, the others to the tallest,

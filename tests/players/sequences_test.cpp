@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "match/scripted_run.h"
+#include "match/sides.h"
 #include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/control_actions.h"
@@ -162,6 +164,48 @@ TEST(Sequences, LooseBallIsTakenThroughAnOption) {
     ASSERT_EQ(match_state.roles.ball_carrier, ref_of(m));
     EXPECT_TRUE(taken_with == 239 || taken_with == 241) << taken_with;
     EXPECT_EQ(m.anim_index, taken_with);
+}
+
+// A free kick paid in a crowd, the ball lying still among men the rule keeps off it: the taker still
+// gets to try for it, walks up and picks it up, however many stand nearer the ball than he does.
+TEST(Sequences, AFreeKickTakerPicksUpTheStillBallInACrowd) {
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    struct Case {
+        int crowd;
+    };
+    for (const Case c : {Case{0}, Case{6}}) {
+        SequenceScene scene;
+        const int t = SequenceScene::team_of_side(2);
+        MatchPlayer& kicker = team_player(t, 5);
+        std::vector<const MatchPlayer*> keep{&kicker};
+        for (int i = 0; i < c.crowd; ++i)
+            keep.push_back(&team_player(i % 2 == 0 ? 1 - t : t, 6 + i));
+        SequenceScene::clear_the_field({});
+        kicker.frozen = 0;
+        kicker.x = -300;
+        kicker.y = 0;
+        // The crowd stands over the ball, nearer it than the taker.
+        for (int i = 0; i < c.crowd; ++i) {
+            auto& man = const_cast<MatchPlayer&>(*keep[1 + i]);
+            SequenceScene::stand(man, static_cast<int16_t>(i % 2 == 0 ? 90 : -90),
+                                 static_cast<int16_t>(i / 2 * 90 - 90), 0);
+        }
+        place_ball(0, 0);
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = NO_PLAYER;
+        match_state.mark.x = 0;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.mark.side_penalised = other_side(kicker.side);
+        set_match_phase(PHASE_FREE_KICK);
+        // Well inside the umpire's patience, which hands him the ball after ten seconds.
+        int ticks = 0;
+        for (; ticks < 500 && match_state.roles.ball_carrier == NO_PLAYER; ++ticks)
+            scene.match.tick();
+        EXPECT_EQ(match_state.roles.ball_carrier, ref_of(kicker)) << c.crowd << " in the crowd, " << ticks;
+    }
 }
 
 TEST(Sequences, SideTackleBringsTheCarrierDownAndSpillsTheBall) {
