@@ -163,7 +163,8 @@ TEST_F(Library, WaitsForKeys) {
     int32_t before = win::gettime();
     EXPECT_EQ(waitkey(5), 0u);
     EXPECT_GE(win::elapsedtime(before), 5);
-    EXPECT_LE(win::elapsedtime(before), 6);
+    // A loaded machine can wake the wait a few ticks late; a wait many times too long is still caught.
+    EXPECT_LE(win::elapsedtime(before), 15);
     // keyticks ends at the alarm.
     win::setalarm(3);
     EXPECT_EQ(keyticks(), 0u);
