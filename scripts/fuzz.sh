@@ -35,22 +35,26 @@ for program in "$build"/bin/*_fuzz; do
 done
 wait || true
 
-failed_targets=0
+# The table first, then each failing target's log and findings, then the verdict: the last lines of the
+# output name what failed.
+failed=()
 printf '%-24s %12s %9s\n' target executions findings
 for name in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$name/log" | tail -1)
     findings=$(find "$run/$name/findings" -type f | wc -l)
     printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
     if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
-        failed_targets=$((failed_targets + 1))
-        echo "--- $name: end of its log"
-        tail -40 "$run/$name/log"
-        for finding in "$run/$name/findings"/*; do
-            [ -f "$finding" ] || continue
-            echo "--- $name: $(basename "$finding") in hex"
-            od -An -tx1 -v "$finding" | head -64 || true # head closes the pipe early
-        done
+        failed+=("$name")
     fi
 done
-echo "fuzz: $((${#targets[@]} - failed_targets)) passed, $failed_targets failed"
-[ "$failed_targets" -eq 0 ]
+for name in "${failed[@]}"; do
+    echo "--- $name: end of its log"
+    tail -40 "$run/$name/log"
+    for finding in "$run/$name/findings"/*; do
+        [ -f "$finding" ] || continue
+        echo "--- $name: $(basename "$finding") in hex"
+        od -An -tx1 -v "$finding" | head -64 || true # head closes the pipe early
+    done
+done
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed${failed[*]:+: ${failed[*]}}"
+[ "${#failed[@]}" -eq 0 ]
