@@ -181,7 +181,9 @@ struct PredictionAnswer {
     int32_t height = 0;
     int32_t step = -1;
 };
-constexpr int PREDICTION_ANSWERS = 64;
+// With 64 places about one ask in eight found its place taken by another height of the same build.
+constexpr int PREDICTION_ANSWER_BITS = 8;
+constexpr int PREDICTION_ANSWERS = 1 << PREDICTION_ANSWER_BITS;
 struct PredictionIndex {
     uint32_t generation = UINT32_MAX;
     uint32_t build = 0; // counts the builds, so answers of an earlier build are stale
@@ -535,7 +537,7 @@ uint32_t hit_out_pass_kind(uint32_t anim) {
 int32_t prediction_step_at_height(int32_t h) {
     PredictionIndex& ix = current_index();
     PredictionAnswer& answer =
-        ix.answers[(static_cast<uint32_t>(h) * 2654435761u >> 26) % PREDICTION_ANSWERS];
+        ix.answers[static_cast<uint32_t>(h) * 2654435761u >> (32 - PREDICTION_ANSWER_BITS)];
     if (answer.build == ix.build && answer.height == h)
         return answer.step;
     int32_t found = -1;
