@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/, writes their seeds with the project's own writers,
-# runs every target for FUZZ_SECONDS (default 60) side by side and prints one line per target. A finding
+# runs every target for FUZZ_SECONDS (default 60), JOBS at a time, and prints one line per target. A finding
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +30,11 @@ for program in "$build"/bin/*_fuzz; do
     if [ -d "$run/seeds/$name" ]; then
         cp "$run/seeds/$name"/* "$run/$name/corpus/"
     fi
+    # No more targets at once than there are jobs: a target starved of processor time would report a
+    # timeout where there is no hang.
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
     "$program" "$run/$name/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$run/$name/findings/" -print_final_stats=1 > "$run/$name/log" 2>&1 &
 done
