@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (event.kind == ScriptedInput::Kind::key && event.code > 0 && event.code < 256) ||
             (event.kind == ScriptedInput::Kind::button && event.code >= 0 && event.code <= 2) ||
             event.kind == ScriptedInput::Kind::pointer || event.kind == ScriptedInput::Kind::close ||
+            event.kind == ScriptedInput::Kind::shot ||
             (event.kind == ScriptedInput::Kind::joystick_attach && event.code >= 0 && event.code <= 32 &&
              !event.product_name.empty()) ||
             (event.kind == ScriptedInput::Kind::joystick_button && event.code >= 0 && event.code < 32) ||

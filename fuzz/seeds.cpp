@@ -579,7 +579,7 @@ void input_scripts() {
     const std::string text = "# title\n0 pointer 320 240\n40 key 28 down\n60 key 28 up\n"
                              "80 button 0 down\n90 button 0 up\n0 joystick attach 4 Pad Two\n"
                              "100 joystick 0 button 3 down\n120 joystick 0 axis 1 -32768\n"
-                             "300 dialog ok 1001:1 1002:0\n400 dialog cancel\n500 close\n";
+                             "300 dialog ok 1001:1 1002:0\n400 dialog cancel\n450 shot\n500 close\n";
     seed("input_script_fuzz", "every_kind", Bytes(text.begin(), text.end()));
     // Times at the clock's reach and past it, out of order.
     const std::string far = "2147483647 key 1 down\n10 key 1 up\n2147483648 key 1 down\n3000000000 close\n";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/, writes their seeds with the project's own writers,
-# runs every target for FUZZ_SECONDS (default 60) side by side and prints one line per target. A finding
+# runs every target for FUZZ_SECONDS (default 60), JOBS at a time, and prints one line per target. A finding
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,27 +30,36 @@ for program in "$build"/bin/*_fuzz; do
     if [ -d "$run/seeds/$name" ]; then
         cp "$run/seeds/$name"/* "$run/$name/corpus/"
     fi
+    # No more targets at once than there are jobs: a target starved of processor time would report a
+    # timeout where there is no hang.
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
     "$program" "$run/$name/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$run/$name/findings/" -print_final_stats=1 > "$run/$name/log" 2>&1 &
 done
 wait || true
 
-failed_targets=0
+# The table first, then each failing target's log and findings, then the verdict: the last lines of the
+# output name what failed.
+failed=()
 printf '%-24s %12s %9s\n' target executions findings
 for name in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$name/log" | tail -1)
     findings=$(find "$run/$name/findings" -type f | wc -l)
     printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
     if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
-        failed_targets=$((failed_targets + 1))
-        echo "--- $name: end of its log"
-        tail -40 "$run/$name/log"
-        for finding in "$run/$name/findings"/*; do
-            [ -f "$finding" ] || continue
-            echo "--- $name: $(basename "$finding") in hex"
-            od -An -tx1 -v "$finding" | head -64 || true # head closes the pipe early
-        done
+        failed+=("$name")
     fi
 done
-echo "fuzz: $((${#targets[@]} - failed_targets)) passed, $failed_targets failed"
-[ "$failed_targets" -eq 0 ]
+for name in "${failed[@]}"; do
+    echo "--- $name: end of its log"
+    tail -40 "$run/$name/log"
+    for finding in "$run/$name/findings"/*; do
+        [ -f "$finding" ] || continue
+        echo "--- $name: $(basename "$finding") in hex"
+        od -An -tx1 -v "$finding" | head -64 || true # head closes the pipe early
+    done
+done
+echo "fuzz: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed${failed[*]:+: ${failed[*]}}"
+[ "${#failed[@]}" -eq 0 ]

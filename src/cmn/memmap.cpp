@@ -370,10 +370,14 @@ struct ShapeCounts {
     int32_t shapes = 0, packed = 0, plain = 0, others = 0;
 };
 
-ShapeCounts count_shapes(const uint8_t* file) {
+// The header's count is shown as it stands; only the directory entries inside the block are looked at, so a
+// damaged count of millions costs no more than the block holds.
+ShapeCounts count_shapes(const uint8_t* file, const uint8_t* end) {
     ShapeCounts counts;
     counts.shapes = std::max(win::shapecount(file), 0);
-    for (int32_t i = 0; i < counts.shapes; ++i) {
+    const int64_t room = std::max<int64_t>((end - file - win::SHAPE_FILE_HEADER) / win::SHAPE_DIRECTORY_ENTRY, 0);
+    const auto entries = static_cast<int32_t>(std::min<int64_t>(counts.shapes, room));
+    for (int32_t i = 0; i < entries; ++i) {
         const uint8_t* shape = win::shapepointer(file, i);
         if (shape == nullptr)
             continue;
@@ -388,8 +392,8 @@ ShapeCounts count_shapes(const uint8_t* file) {
     return counts;
 }
 
-std::string counts_text(const uint8_t* file) {
-    const ShapeCounts c = count_shapes(file);
+std::string counts_text(const uint8_t* file, const uint8_t* end) {
+    const ShapeCounts c = count_shapes(file, end);
     char text[128];
     std::snprintf(text, sizeof text,
                   viewer.shown.columns < 80 ? "Shapes=%d Pckd=%d NotPckd=%d NonShps=%d"
@@ -453,7 +457,7 @@ void view_shape_file(const uint8_t* file, const uint8_t* end, const std::string&
                                        : "Misc shape type. Not displayed.";
             }
         }
-        show_lines(title, counts_text(file), info);
+        show_lines(title, counts_text(file, end), info);
         const uint32_t key = device().readkey();
         if (key == KEY_ESC)
             return;
@@ -533,7 +537,7 @@ void memmapview() {
                                             : nullptr;
     std::string kind_text;
     if (kind == nullptr && shape_magic(data, size, true))
-        kind_text = counts_text(data);
+        kind_text = counts_text(data, data + size);
     else if (kind == nullptr)
         kind_text = (block->flags & MB_TOP) != 0 ? "UNKNOWN BLOCK TYPE - HIGH BLOCK"
                                                  : "UNKNOWN BLOCK TYPE - LOW BLOCK";

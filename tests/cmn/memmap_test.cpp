@@ -288,9 +288,10 @@ TEST_F(MemMap, ViewsShapeFilesWindowsShapesAndOtherBlocks) {
     win::WindowDesc* window = win::createwindow(24, 10, 16, TEST_CLASS);
     ASSERT_NE(window, nullptr);
     uint8_t* other = block("OTHER", 40);
-    // Magic on a block too small for the directory it claims.
+    // Magic on a block too small for the directory it claims: 2^31 - 1 shapes, which the view must not
+    // walk one by one.
     uint8_t* liar = block("LIAR", 24);
-    std::memcpy(liar, "SHPI\xff\xff\x00\x00\x09\x00\x00\x00", 12);
+    std::memcpy(liar, "SHPI\xff\xff\x00\x00\xff\xff\xff\x7f", 12);
     (void)other;
 
     std::vector<std::string> lines;
@@ -326,7 +327,8 @@ TEST_F(MemMap, ViewsShapeFilesWindowsShapesAndOtherBlocks) {
     EXPECT_NE(lines[6].find("Block can not be viewed.  Invalid window or shape."), std::string::npos)
         << lines[6];
     // The liar's directory is outside the block: nothing is read there and no shape is drawn.
-    EXPECT_NE(lines[7].find("Number of: Shapes=9 Packed=0 Not Packed=0 Non-Shapes=0"), std::string::npos)
+    EXPECT_NE(lines[7].find("Number of: Shapes=2147483647 Packed=0 Not Packed=0 Non-Shapes=0"),
+              std::string::npos)
         << lines[7];
     EXPECT_NE(lines[7].find("Block can not be viewed.  Invalid window or shape."), std::string::npos)
         << lines[7];

@@ -32,6 +32,7 @@
 #include "hwdisplay/texture_table.h"
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"
+#include "screen_fixture.h"
 #include "platform/input.h"
 #include "platform/random.h"
 #include "support/png.h"
@@ -80,17 +81,7 @@ protected:
         ASSERT_EQ(bring_up("/3d /nm"), 1);
         orb::app::start_hardware_display();
         ASSERT_NE(hw::get_hw_device(), nullptr);
-        host::reset_input();
-        orb::platform::reset_input_devices();
-        orb::platform::reset_controllers();
-        orb::platform::initialise_input(1, window());
-        headless().set_flip_pacing(true);
-        orb::gfx2d::reset_palette_state();
-        orb::gfx2d::reset_draw_list_state();
-        orb::gfx2d::reset_text_block_state();
-        reset_icon_table();
-        reset_runner_state();
-        reset_flow_state();
+        orbtest::start_screen_runtime();
         hw::reset_texture_anims();
         start_front_end();
         init_front_end_graphics();
@@ -111,10 +102,7 @@ protected:
             hw::destroy_all_texture_anims();
             release_front_end_graphics();
             hw::free_texture_anim_textures();
-            orb::gfx2d::reset_text_block_state();
-            orb::gfx2d::reset_draw_list_state();
-            orb::platform::reset_input_devices();
-            headless().set_flip_pacing(false);
+            orbtest::stop_screen_runtime();
         }
         hw::reset_hw_render_layer();
         hw::reset_texture_table();

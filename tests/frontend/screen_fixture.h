@@ -37,23 +37,37 @@ inline constexpr const char* BACKGROUND_FILE = "pics\\back.lbm";
 inline constexpr const char* NEXT_FILE = "pics\\next.lbm";
 inline constexpr const char* SPRITE_FILE = "pics\\buttons.sph";
 
+// Input devices, 2D drawing state and the front end's runtime as the game has them when its first screen
+// runs, with page flips paced by the display's blanks. The display must be up.
+inline void start_screen_runtime() {
+    host::reset_input();
+    orb::platform::reset_input_devices();
+    orb::platform::reset_controllers();
+    orb::platform::initialise_input(1, orb::app::app_description.window);
+    host::headless_backend()->set_flip_pacing(true);
+    orb::gfx2d::reset_palette_state();
+    orb::gfx2d::reset_draw_list_state();
+    orb::gfx2d::reset_text_block_state();
+    orb::frontend::reset_icon_table();
+    orb::frontend::reset_runner_state();
+    orb::frontend::reset_flow_state();
+}
+
+// Drops what screens left in the 2D state and the input devices, and the blank pacing.
+inline void stop_screen_runtime() {
+    orb::gfx2d::reset_text_block_state();
+    orb::gfx2d::reset_draw_list_state();
+    orb::platform::reset_input_devices();
+    host::headless_backend()->set_flip_pacing(false);
+}
+
 class ScreenTest : public DisplayTest {
 public:
     void SetUp() override {
         DisplayTest::SetUp();
         host::set_install_dir(data.path());
         ASSERT_EQ(bring_up("/nm"), 1);
-        host::reset_input();
-        orb::platform::reset_input_devices();
-        orb::platform::reset_controllers();
-        orb::platform::initialise_input(1, window());
-        headless().set_flip_pacing(true);
-        orb::gfx2d::reset_palette_state();
-        orb::gfx2d::reset_draw_list_state();
-        orb::gfx2d::reset_text_block_state();
-        orb::frontend::reset_icon_table();
-        orb::frontend::reset_runner_state();
-        orb::frontend::reset_flow_state();
+        start_screen_runtime();
         for (uint32_t n = 0; n < 4; ++n)
             orb::gfx2d::set_clip_rect(n, 0, 0, 480, 640);
         write_pictures();
@@ -65,10 +79,7 @@ public:
     void TearDown() override {
         EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
         orb::gfx2d::free_sprite_set(slot);
-        orb::gfx2d::reset_text_block_state();
-        orb::gfx2d::reset_draw_list_state();
-        orb::platform::reset_input_devices();
-        headless().set_flip_pacing(false);
+        stop_screen_runtime();
         DisplayTest::TearDown();
     }
 
