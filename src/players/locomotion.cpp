@@ -366,6 +366,7 @@ void build_contact_index() {
     }
     s.count = count;
     std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
+    uint8_t counts[BANDS + 1] = {};
     for (int k = 0; k < count; ++k) {
         const match::PlayerRef ref = lists.player_array[s.order[k]];
         s.order_refs[k] = static_cast<uint8_t>(ref);
@@ -375,15 +376,13 @@ void build_contact_index() {
         s.x_keys[k] = q.x;
         s.y_keys[k] = q.y;
         s.alone[k] = true;
+        ++counts[band_of(q.y) + 1];
     }
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
     for (int k = 0; k < count; ++k)
         for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
             if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
                 s.alone[k] = s.alone[j] = false;
-    uint8_t counts[BANDS + 1] = {};
-    for (int i = 0; i < s.count; ++i)
-        ++counts[band_of(s.y_keys[i]) + 1];
     for (int b = 0; b < BANDS; ++b)
         counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
     std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
