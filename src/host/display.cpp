@@ -114,6 +114,76 @@ uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const Palette* pal
            (extract_channel(pixel, format.green_mask) << 8) | extract_channel(pixel, format.blue_mask);
 }
 
+// Turns rows of a page into 0x00RRGGBB as `pixel_rgb` does, a table lookup a pixel: one table for
+// palette-indexed pages, one of 65,536 entries for 16-bit pages (kept for the last format seen, as a
+// match shows one format for its length), a mask for 32-bit pages in the usual channel order.
+class PixelConverter {
+public:
+    PixelConverter(const PixelFormat& format, const Palette* palette)
+        : format(format), palette(palette), bytes(bytes_per_pixel(format)) {
+        if (palette_indexed(format) && bytes == 1) {
+            for (uint32_t i = 0; i < 256; ++i)
+                colours[i] = pixel_rgb(i, format, palette);
+            kind = Kind::Indexed;
+        } else if (bytes == 4 && format.red_mask == 0xFF0000 && format.green_mask == 0xFF00 &&
+                   format.blue_mask == 0xFF) {
+            kind = Kind::Plain;
+        } else if (bytes == 2 && !palette_indexed(format)) {
+            kind = Kind::Short;
+            wide = &short_table(format);
+        }
+    }
+
+    void row(const uint8_t* in, uint32_t* out, size_t count) const {
+        switch (kind) {
+        case Kind::Indexed:
+            for (size_t i = 0; i < count; ++i)
+                out[i] = colours[in[i]];
+            return;
+        case Kind::Plain:
+            for (size_t i = 0; i < count; ++i) {
+                uint32_t pixel;
+                std::memcpy(&pixel, in + i * 4, 4);
+                out[i] = pixel & 0xFFFFFF;
+            }
+            return;
+        case Kind::Short:
+            for (size_t i = 0; i < count; ++i)
+                out[i] = (*wide)[uint32_t(in[i * 2]) | uint32_t(in[i * 2 + 1]) << 8];
+            return;
+        case Kind::Other:
+            for (size_t i = 0; i < count; ++i)
+                out[i] = pixel_rgb(read_pixel(in + i * bytes, bytes), format, palette);
+            return;
+        }
+    }
+
+private:
+    enum class Kind { Indexed, Plain, Short, Other };
+    static const std::vector<uint32_t>& short_table(const PixelFormat& format) {
+        struct Kept {
+            uint32_t masks[3] = {};
+            std::vector<uint32_t> table;
+        };
+        static thread_local Kept kept;
+        const uint32_t masks[3] = {format.red_mask, format.green_mask, format.blue_mask};
+        if (kept.table.empty() || !std::equal(masks, masks + 3, kept.masks)) {
+            kept.table.resize(65536);
+            for (uint32_t pixel = 0; pixel < 65536; ++pixel)
+                kept.table[pixel] = pixel_rgb(pixel, format, nullptr);
+            std::copy(masks, masks + 3, kept.masks);
+        }
+        return kept.table;
+    }
+
+    const PixelFormat& format;
+    const Palette* palette;
+    uint32_t bytes;
+    Kind kind = Kind::Other;
+    uint32_t colours[256] = {};
+    const std::vector<uint32_t>* wide = nullptr;
+};
+
 uint32_t rgb_pixel(uint32_t rgb, const PixelFormat& format) {
     return insert_channel((rgb >> 16) & 0xFF, format.red_mask) |
            insert_channel((rgb >> 8) & 0xFF, format.green_mask) |
@@ -1174,29 +1244,35 @@ void Display::present() {
     const size_t count = static_cast<size_t>(frame.width) * frame.height;
     const PixelFormat& format = shown.desc.pixel_format;
     const bool indexed = palette_indexed(format);
-    frame.rgb.assign(count, 0);
-    frame.indices.assign(indexed ? count : 0, 0);
-    const uint32_t bytes = bytes_per_pixel(format);
-    // 32-bit pages in the usual channel order are the colours already.
-    const bool plain_rgb = !indexed && bytes == 4 && format.red_mask == 0xFF0000 &&
-                           format.green_mask == 0xFF00 && format.blue_mask == 0xFF;
+    // Every pixel of the frame is written below, so the buffers are only sized, not cleared.
+    frame.rgb.resize(count);
+    frame.indices.resize(indexed ? count : 0);
+    const PixelConverter convert(format, shown.attached_palette);
+    const int32_t left = std::clamp<int32_t>(area.left, 0, static_cast<int32_t>(shown.desc.width));
+    const int32_t right = std::clamp<int32_t>(area.right, left, static_cast<int32_t>(shown.desc.width));
     for (int32_t y = area.top; y < area.bottom; ++y) {
-        if (y < 0 || y >= static_cast<int32_t>(shown.desc.height))
-            continue;
-        const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch;
-        const size_t out_row = static_cast<size_t>(y - area.top) * frame.width;
-        if (plain_rgb) {
-            for (int32_t x = std::max(area.left, 0); x < std::min<int32_t>(area.right, shown.desc.width); ++x)
-                frame.rgb[out_row + static_cast<size_t>(x - area.left)] =
-                    read_pixel(row + static_cast<size_t>(x) * 4, 4) & 0xFFFFFF;
+        uint32_t* out = frame.rgb.data() + static_cast<size_t>(y - area.top) * frame.width;
+        uint8_t* out_index = indexed ? frame.indices.data() + (out - frame.rgb.data()) : nullptr;
+        // What lies off the page is black (index 0).
+        if (y < 0 || y >= static_cast<int32_t>(shown.desc.height) || left >= right) {
+            std::fill_n(out, frame.width, 0u);
+            if (indexed)
+                std::fill_n(out_index, frame.width, uint8_t{0});
             continue;
         }
-        for (int32_t x = std::max(area.left, 0); x < std::min<int32_t>(area.right, shown.desc.width); ++x) {
-            const uint32_t pixel = read_pixel(row + static_cast<size_t>(x) * bytes, bytes);
-            const size_t at = out_row + static_cast<size_t>(x - area.left);
-            frame.rgb[at] = pixel_rgb(pixel, format, shown.attached_palette);
-            if (indexed)
-                frame.indices[at] = static_cast<uint8_t>(pixel);
+        const size_t before = static_cast<size_t>(std::min(left, area.right) - area.left);
+        const size_t inside = static_cast<size_t>(right - left);
+        std::fill_n(out, before, 0u);
+        std::fill_n(out + before + inside, frame.width - before - inside, 0u);
+        const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch +
+                             static_cast<size_t>(left) * bytes_per_pixel(format);
+        convert.row(row, out + before, inside);
+        if (indexed) {
+            std::fill_n(out_index, before, uint8_t{0});
+            std::fill_n(out_index + before + inside, frame.width - before - inside, uint8_t{0});
+            const uint32_t bytes = bytes_per_pixel(format);
+            for (size_t i = 0; i < inside; ++i)
+                out_index[before + i] = row[i * bytes]; // the low byte holds the index
         }
     }
     composite_overlays(frame, area);

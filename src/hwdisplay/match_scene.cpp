@@ -56,6 +56,7 @@ constexpr const char* COLOURED_ARROWS[4] = {TCAS "ar_blue.tfk", TCAS "ar_purp.tf
 constexpr const char* BAR_PATHS[4] = {TCAS "barred.tfk", TCAS "barmulti.tfk", TCAS "barblack.tfk",
                                       TCAS "barwhite.tfk"};
 constexpr const char* INSTALL_PATHS[2] = {TCAS "install1.tfk", TCAS "install2.tfk"};
+constexpr const char* MARK_RING = TCAS "markring.tfk";
 constexpr const char* ARROW1 = TCAS "arrow1.tfk";
 constexpr const char* ARROW2 = TCAS "arrow2.tfk";
 constexpr const char* BOUNDARY[2] = {TCAS "boundry.tfk", TCAS "boundry2.tfk"};
@@ -78,7 +79,6 @@ constexpr const char* DULL_PITCHES[5] = {"circle_dull\\", "dirty_lawn_dull\\", "
 constexpr int MARKER_ORDER_COUNTS[][2] = {{0, 1}, {1, 1}, {2, 1},  {4, 4}, {5, 4},
                                           {6, 4}, {3, 4}, {7, 12}, {8, 12}};
 constexpr float TO_SCENE = 0.0015258789f;
-constexpr int MARKER_PIP = 1;
 
 void append(char* folder, const char* text) {
     const size_t used = std::strlen(folder);
@@ -130,7 +130,7 @@ void build_marker_pool() {
     for (const auto& [model, count] : MARKER_ORDER_COUNTS)
         for (int i = 0; i < count && at < MARKER_POOL; ++i)
             build_pool(&scene.markers[at++], 1, scene.marker_models[model], MARKER_PATHS[model]);
-    build_pool(scene.mark_rings, MARK_RINGS, scene.marker_models[MARKER_PIP], MARKER_PATHS[MARKER_PIP]);
+    build_pool(scene.mark_rings, MARK_RINGS, scene.mark_ring_model, MARK_RING);
 }
 
 uint32_t colour_of(const uint8_t rgba[4]) {
@@ -198,6 +198,7 @@ void load_hw_models() {
     }
     for (int32_t m = 0; m < MARKER_MODELS; ++m)
         scene.marker_models[m] = load_shared_model(MARKER_PATHS[m]);
+    scene.mark_ring_model = load_shared_model(MARK_RING);
     scene.arrow1_model = load_shared_model(ARROW1);
     scene.arrow2_model = load_shared_model(ARROW2);
     scene.boundary_models[0] = load_shared_model(BOUNDARY[0]);
@@ -230,6 +231,7 @@ void free_hw_models() {
     free_table_models();
     for (ModelData*& model : scene.marker_models)
         free_shared_model(model);
+    free_shared_model(scene.mark_ring_model);
     free_shared_model(scene.arrow1_model);
     free_shared_model(scene.arrow2_model);
     free_shared_model(scene.boundary_models[0]);

@@ -13,7 +13,7 @@ namespace orb::hwdisplay {
 inline constexpr int32_t MODEL_TABLE_ROWS = 42;
 inline constexpr int32_t MARKER_MODELS = 9;
 inline constexpr int32_t MARKER_POOL = 43;
-// The carrier's yellow pip again, under each controlled man about to take a mark: the pool holds one.
+// A yellow ring under each controlled man about to take a mark, inside his controller's ring.
 inline constexpr int32_t MARK_RINGS = 4;
 inline constexpr int32_t ARROW_POOL = 8;
 inline constexpr int32_t BOUNDARY_POOL = 64;
@@ -64,6 +64,7 @@ struct SceneHooks {
 struct MatchScene {
     ModelData* table_models[MODEL_TABLE_ROWS] = {};
     ModelData* marker_models[MARKER_MODELS] = {};
+    ModelData* mark_ring_model = nullptr;
     ModelData* arrow1_model = nullptr;
     ModelData* arrow2_model = nullptr;
     ModelData* boundary_models[2] = {};

@@ -496,4 +496,94 @@ TEST_F(HostDisplay, AnOverlayShowsWhereThePrimaryHoldsTheKeyColour) {
     host::reset_windows();
 }
 
+// What the window shows is the page, pixel for pixel, in every page format: the colours the page's own
+// device context reads back, the palette indices of an 8-bit page, and black where a window on the
+// desktop reaches past the page.
+TEST_F(HostDisplay, TheShownFrameIsThePageInEveryFormat) {
+    using namespace host;
+    host::reset_windows();
+    WindowClass window_class;
+    window_class.procedure = overlay_window_procedure;
+    window_class.class_name = "shown";
+    ASSERT_TRUE(register_class(window_class));
+    struct Case {
+        uint32_t bits; // of the mode set; a window on the desktop takes the desktop's
+        bool exclusive;
+        int32_t x, y; // the window on the desktop
+    };
+    for (const Case c : {Case{8, true, 0, 0}, Case{16, true, 0, 0}, Case{32, true, 0, 0},
+                         Case{0, false, -7, -5}, Case{0, false, 600, 470}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, exclusive " << c.exclusive);
+        const WindowHandle window = create_window(0, "shown", "", WS_POPUP | WS_VISIBLE, c.x, c.y, 64, 48, 0);
+        ASSERT_EQ(display->set_cooperative_level(window, c.exclusive ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN
+                                                                     : DDSCL_NORMAL),
+                  DD_OK);
+        if (c.exclusive) {
+            ASSERT_EQ(display->set_display_mode(640, 480, c.bits), DD_OK);
+        }
+        SurfaceDesc primary_desc;
+        primary_desc.size = SURFACE_DESC_SIZE;
+        primary_desc.flags = DDSD_CAPS;
+        primary_desc.caps = DDSCAPS_PRIMARYSURFACE;
+        Surface* primary = nullptr;
+        ASSERT_EQ(display->create_surface(&primary_desc, &primary), DD_OK);
+        Palette* palette = nullptr;
+        const bool indexed = c.bits == 8;
+        if (indexed) {
+            PaletteEntry entries[256];
+            for (uint32_t i = 0; i < 256; ++i)
+                entries[i] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13 + 5), 0};
+            ASSERT_EQ(display->create_palette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette), DD_OK);
+            ASSERT_EQ(primary->set_palette(palette), DD_OK);
+        }
+        SurfaceDesc locked;
+        locked.size = SURFACE_DESC_SIZE;
+        ASSERT_EQ(primary->lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+        const uint32_t bytes = locked.pixel_format.bit_count / 8;
+        // Every value of a 16-bit pixel and of each 8-bit channel turns up.
+        for (uint32_t y = 0; y < locked.height; ++y)
+            for (uint32_t x = 0; x < locked.width; ++x) {
+                const uint32_t value = (y * locked.width + x) * 0x9E3779B1u >> 5;
+                std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch + x * bytes, &value,
+                            bytes);
+            }
+        primary->unlock(locked.surface);
+        display->present();
+        const Frame& shown = headless_backend()->capture();
+        ASSERT_EQ(shown.rgb.size(), size_t(shown.width) * shown.height);
+        ASSERT_EQ(shown.indices.size(), indexed ? shown.rgb.size() : 0u);
+        Rect client;
+        ASSERT_TRUE(get_client_rect(window, &client));
+        Point origin;
+        client_to_screen(window, &origin);
+        if (c.exclusive)
+            origin = {0, 0};
+        ASSERT_EQ(shown.width, c.exclusive ? 640u : uint32_t(client.right));
+        DeviceContext dc{};
+        ASSERT_EQ(primary->get_dc(&dc), DD_OK);
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < shown.height; ++y)
+            for (uint32_t x = 0; x < shown.width; ++x) {
+                const int32_t px = origin.x + int32_t(x), py = origin.y + int32_t(y);
+                const bool on_page =
+                    px >= 0 && py >= 0 && px < int32_t(locked.width) && py < int32_t(locked.height);
+                const uint32_t ref = on_page ? get_pixel(dc, px, py) : 0;
+                const uint32_t expected = (ref & 0xFF) << 16 | (ref & 0xFF00) | (ref >> 16 & 0xFF);
+                const size_t at = size_t(y) * shown.width + x;
+                const uint8_t index = on_page ? primary->pixels()[py * primary->pitch() + px] : 0;
+                wrong += shown.rgb[at] != expected || (indexed && shown.indices[at] != index);
+            }
+        EXPECT_EQ(wrong, 0u);
+        primary->release_dc(dc);
+        if (palette != nullptr)
+            palette->release();
+        primary->release();
+        if (c.exclusive)
+            display->restore_display_mode();
+        display->set_cooperative_level(window, DDSCL_NORMAL);
+        destroy_window(window);
+    }
+    host::reset_windows();
+}
+
 } // namespace

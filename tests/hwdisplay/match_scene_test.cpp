@@ -146,6 +146,7 @@ TEST_F(Scene, PlacingMarkers) {
     ModelData marker = model_on({"mark.tga"});
     for (ModelData*& m : scene.marker_models)
         m = &marker;
+    scene.mark_ring_model = &marker;
     rebuild_marker_pool();
     const int32_t point[2] = {65536 * 10, -65536 * 20};
     struct Case {
@@ -169,6 +170,7 @@ TEST_F(Scene, PlacingMarkers) {
 
     for (ModelData*& m : scene.marker_models)
         m = nullptr;
+    scene.mark_ring_model = nullptr;
     free_marker_pool();
 }
 
@@ -272,6 +274,7 @@ TEST_F(SceneFrame, PoolsShowOnlyWhereAndWhenTheyArePlaced) {
     scene.marker_models[0] = &markers;
     for (int m = 1; m < MARKER_MODELS; ++m)
         scene.marker_models[m] = &other;
+    scene.mark_ring_model = &other;
     rebuild_marker_pool();
     ModelData arrows = model_on({"p4.tga"});
     for (int i = 0; i < ARROW_POOL; ++i) {
@@ -300,6 +303,7 @@ TEST_F(SceneFrame, PoolsShowOnlyWhereAndWhenTheyArePlaced) {
     EXPECT_TRUE(probe.draws.empty());
     for (ModelData*& m : scene.marker_models)
         m = nullptr;
+    scene.mark_ring_model = nullptr;
     free_marker_pool();
     free_arrow_pools();
 }
@@ -388,7 +392,6 @@ TEST_F(SceneFrame, CameraClampsAndDefaultStates) {
     EXPECT_FLOAT_EQ(near, 100.0f);
     EXPECT_FLOAT_EQ(far, 40000.0f);
 }
-
 
 // The same match camera looks the same way on both displays: a point straight ahead of the software
 // view lies at the 3D view's centre, and a point right of and above the view's line stays so.

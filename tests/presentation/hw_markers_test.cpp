@@ -62,6 +62,7 @@ protected:
         hwdisplay::reset_match_scene();
         for (hwdisplay::ModelData*& m : scene.marker_models)
             m = &model;
+        scene.mark_ring_model = &model;
         hwdisplay::rebuild_marker_pool();
         for (hwdisplay::ModelInstance* pool : {scene.arrow1, scene.arrow2, scene.screen_markers})
             for (int i = 0;
@@ -74,6 +75,7 @@ protected:
         hwdisplay::free_screen_marker_pool();
         for (hwdisplay::ModelData*& m : scene.marker_models)
             m = nullptr;
+        scene.mark_ring_model = nullptr;
         hwdisplay::reset_match_scene();
         hwdisplay::release_texture_passes();
         hwdisplay::reset_texture_table();

@@ -20,10 +20,11 @@ struct FrameCase {
 TEST(HardwareMatchFrame, EachSceneDrawsItsPictureTheSameEveryRun) {
     const FrameCase cases[] = {
         {"setshot", "18c867d4e348f937", true},
-        // The human's man under the ball with his controller's ring and the yellow ring of the mark, the
-        // ball in the air above; a frame left to the software display showed the bare navy of the cleared
-        // screen, and a free ball stood where it was last held.
-        {"human_under_ball", "4fe6b4749ba27215", false},
+        // The human's man under the ball with his controller's ring and the yellow ring of the mark (a
+        // ring, open in the middle, not the carrier's filled pip), the ball in the air above; a frame left
+        // to the software display showed the bare navy of the cleared screen, and a free ball stood where
+        // it was last held.
+        {"human_under_ball", "e5805cec804c33e5", false},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.scene);

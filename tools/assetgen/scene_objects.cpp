@@ -99,6 +99,24 @@ ModelData ground_quad(const CellMap& map, float half_x, float half_z) {
     return b.model();
 }
 
+// A flat ring on the ground (y = 0) between two radii, in one colour: every vertex takes the middle of the
+// cell, which a solid shape fills, so the ring's outline is its own and the sheet needs no cell for it.
+ModelData ground_ring(const CellMap& map, float inner, float outer) {
+    Builder b(ATLAS);
+    constexpr int SEGMENTS = 32;
+    for (int s = 0; s < SEGMENTS; ++s) {
+        const float a = 2 * PI * static_cast<float>(s) / SEGMENTS;
+        for (const float r : {inner, outer})
+            b.vertex(r * std::cos(a), 0, r * std::sin(a), map.u(0.5f), map.v(0.5f));
+    }
+    for (int s = 0; s < SEGMENTS; ++s) {
+        const auto in = [](int k) { return static_cast<uint16_t>(k % SEGMENTS * 2); };
+        b.two_sided(in(s), static_cast<uint16_t>(in(s) + 1), static_cast<uint16_t>(in(s + 1) + 1));
+        b.two_sided(in(s), static_cast<uint16_t>(in(s + 1) + 1), in(s + 1));
+    }
+    return b.model();
+}
+
 // A quad standing in the x-y plane, for screen objects and the screen arrows (a cell of the shared
 // texture, or a texture of its own when `texture` is given).
 ModelData upright_quad(const char* texture, const CellMap* map, float x0, float y0, float x1, float y1) {
@@ -405,6 +423,8 @@ bool write_scene_objects(const std::string& root) {
     };
     for (const Marker& m : MARKERS)
         ok = ok && model(m.file, ground_quad(CellMap{m.cell}, m.half, m.half));
+    // The yellow ring under a man about to take a mark: the pip's yellow, inside a controller's ring.
+    ok = ok && model("markring.tfk", ground_ring(CellMap{PIP}, 27, 34));
     // Arrows on the ground; the boundary pieces take the middle of an arrow's shaft.
     ok = ok && model("arrow1.tfk", ground_quad(CellMap{ARROW_WHITE}, 60, 100)) &&
          model("arrow2.tfk", ground_quad(CellMap{ARROW_YELLOW}, 50, 80)) &&
