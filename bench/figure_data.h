@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/startup.h"
 #include "assetgen/figure.h"
 #include "host/backend.h"
@@ -21,7 +23,9 @@ namespace orbbench {
 inline std::string load_generated_figure(const std::string& folder_name) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
-    const std::string root = std::filesystem::temp_directory_path() / folder_name;
+    // The process number keeps two runs of one benchmark at once out of each other's folder.
+    const std::string root =
+        std::filesystem::temp_directory_path() / (folder_name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root);
     if (!assetgen::write_models(root) || !assetgen::write_anims(root))
         return {};
