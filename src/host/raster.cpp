@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -498,6 +499,12 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             at[3] = uint8_t(pixel >> 24);
         }
     };
+#ifdef RASTER_VECTOR
+    // The usual textured pixel: the texel as it is, nothing after it, co-ordinates in 64 bits.
+    const bool texel_straight = texel_alone && modulate_alone && t.narrow_uv && (OneW || t.narrow_q);
+    const uint64_t step_qa = uint64_t(t.step_ax) * uint64_t(a.rhw), step_qb = uint64_t(t.step_bx) * uint64_t(b.rhw),
+                   step_qc = uint64_t(t.step_cx) * uint64_t(c.rhw);
+#endif
     int64_t row_a = t.row_a, row_b = t.row_b, row_c = t.row_c;
     // With the third weight the rest of one, a weighted sum is va * ba + vb * bb + vc * (1 - ba - bb):
     // two products on the differences from vc. The same integer, so the same rounding.
@@ -538,6 +545,58 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             weight_a.start(Wide(wa) * BARY_ONE + area / 2);
             weight_b.start(Wide(wb) * BARY_ONE + area / 2);
         }
+#ifdef RASTER_VECTOR
+        if constexpr (Textured && vector_page) {
+            if (texel_straight) {
+                // The texel itself to the page: the same steps as below with every other state left out.
+                // Each weight-times-rhw sum moves by a constant from pixel to pixel.
+                uint64_t qa = uint64_t(wa) * uint64_t(a.rhw), qb = uint64_t(wb) * uint64_t(b.rhw),
+                         qc = uint64_t(wc) * uint64_t(c.rhw);
+                auto run = [&](auto depth_on) {
+                    for (int64_t i = lo; i <= hi; ++i, qa += step_qa, qb += step_qb, qc += step_qc) {
+                        const int32_t x = int32_t(t.x0 + i);
+                        uint32_t z = 0;
+                        if constexpr (depth_on) {
+                            z = t.flat_z ? uint32_t(a.z) : uint32_t(depth_quotient.quotient);
+                            if (!t.flat_z)
+                                depth_quotient.step();
+                            if (!depth_lets_through(p.depth_orderings, z, depth_row[x])) {
+                                if constexpr (OneW) {
+                                    weight_a.step();
+                                    weight_b.step();
+                                }
+                                continue;
+                            }
+                        }
+                        int64_t ba, bb;
+                        if constexpr (OneW) {
+                            ba = weight_a.quotient;
+                            bb = weight_b.quotient;
+                            weight_a.step();
+                            weight_b.step();
+                        } else {
+                            const int64_t q = int64_t(qa + qb + qc);
+                            const double inverse = inverse_scale / double(q);
+                            ba = weight_over(int64_t(qa), q, inverse);
+                            bb = weight_over(int64_t(qb), q, inverse);
+                        }
+                        const __m128i texel = sample_vector<Linear>(p, u_sum.at(ba, bb), v_sum.at(ba, bb));
+                        if (p.keyed && _mm_extract_epi16(texel, 3) == 0)
+                            continue;
+                        put(page_row + x * page_bytes, vector_encode<Page>(texel));
+                        if constexpr (depth_on)
+                            if (state.z_write)
+                                depth_row[x] = uint16_t(z);
+                    }
+                };
+                if (p.use_depth)
+                    run(std::true_type{});
+                else
+                    run(std::false_type{});
+                continue;
+            }
+        }
+#endif
         for (int64_t i = lo; i <= hi; ++i, wa += t.step_ax, wb += t.step_bx, wc += t.step_cx) {
             const int32_t x = int32_t(t.x0 + i);
             uint16_t* stored = nullptr;
