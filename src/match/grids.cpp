@@ -383,12 +383,35 @@ void save_previous_ai_states() {
     for_each_listed([](MatchPlayer& p) { p.previous_ai_state = p.ai_state; });
 }
 
+namespace {
+
+// Whether every listed man from place `from` of the aim list is further than 1280 from the aim point.
+bool all_far_from_aim(const PlayerLists& lists, int from, int count) {
+    for (int i = from; i < count; ++i)
+        if (const MatchPlayer* other = player_at(lists.by_aim[i]);
+            other != nullptr && other->aim_distance <= 1280)
+            return false;
+    return true;
+}
+
+} // namespace
+
 PlayerRef player_ahead(const MatchPlayer& player) {
     const PlayerLists& lists = match_state.lists;
     const int count = list_count();
+    // Past the aim point's 1280 only "nobody" can come back; the list is kept in aim order, so once one
+    // man is that far the rest usually are too, and their bearings need not be weighed.
+    bool far_checked = false;
     for (int i = 0; i < count; ++i) {
         const MatchPlayer* other = player_at(lists.by_aim[i]);
-        if (other == nullptr || other == &player || (other->flags & PLAYER_FLAGS_BUSY) != 0)
+        if (other == nullptr)
+            continue;
+        if (other->aim_distance > 1280 && !far_checked) {
+            if (all_far_from_aim(lists, i, count))
+                return NO_PLAYER;
+            far_checked = true;
+        }
+        if (other == &player || (other->flags & PLAYER_FLAGS_BUSY) != 0)
             continue;
         const int32_t dx = other->x - player.x;
         const int32_t dy = other->y - player.y;

@@ -61,17 +61,14 @@ int32_t cos_fine(int32_t angle, int32_t value) {
     return scale_16_16(gfx2d::FineCosineTable[angle & 0x3FFF], value);
 }
 
-namespace {
-
 uint8_t angle_to_exact(int32_t dx, int32_t dy) {
     const double steps =
         std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * 128.0 / std::numbers::pi;
     return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(steps)) & 0xFF);
 }
 
-// The tangents at which the rounded bearing within an octant steps up, tan((k + 0.5) steps) for k = 0..31
-// (a step is 1/128 of a half turn), in 1/2^31 units; the last entry, 2, lies beyond any quotient of 0..1.
-constexpr int TANGENT_SHIFT = 31;
+namespace angle_tables {
+
 const std::array<uint64_t, 33> octant_steps = [] {
     std::array<uint64_t, 33> t{};
     for (int k = 0; k < 32; ++k)
@@ -81,45 +78,19 @@ const std::array<uint64_t, 33> octant_steps = [] {
     return t;
 }();
 
-// Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
-// are more than a bucket apart, so at most one more lies within a bucket, and none lies closer than 1/40000
-// below a bucket's start, far wider than any doubt the comparison below can leave.
-constexpr int BUCKET_SHIFT = 10;
 const std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> steps_below_bucket = [] {
     std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> below{};
     for (uint64_t i = 0; i < below.size(); ++i) {
         uint8_t n = 0;
         for (int k = 0; k < 32; ++k)
-            n = static_cast<uint8_t>(n + ((octant_steps[static_cast<size_t>(k)] >> (TANGENT_SHIFT - BUCKET_SHIFT)) < i));
+            n = static_cast<uint8_t>(
+                n + ((octant_steps[static_cast<size_t>(k)] >> (TANGENT_SHIFT - BUCKET_SHIFT)) < i));
         below[i] = n;
     }
     return below;
 }();
 
-} // namespace
-
-uint8_t angle_to(int32_t dx, int32_t dy) {
-    const uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
-    const uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
-    const bool steep = ax > ay;
-    const uint64_t lo = steep ? ay : ax;
-    const uint64_t hi = steep ? ax : ay;
-    if (hi == 0)
-        return 0;
-    // The bucket of lo / hi, then whether the one step tangent that may lie inside it is below the quotient.
-    const uint64_t bucket = hi < (uint64_t{1} << 21) ? static_cast<uint32_t>(lo << BUCKET_SHIFT) / static_cast<uint32_t>(hi)
-                                                      : (lo << BUCKET_SHIFT) / hi;
-    const uint32_t c = steps_below_bucket[bucket];
-    // Both products stay below 2^63. The tangent's rounding moves the second by at most hi / 2; a quotient
-    // that close to a step goes to the library, whose own rounding decides there.
-    const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
-    if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi)
-        return angle_to_exact(dx, dy);
-    const int32_t below = static_cast<int32_t>(c) + (d > 0 ? 1 : 0);
-    const int32_t n = steep ? 64 - below : below;
-    const int32_t m = dy < 0 ? 128 - n : n;
-    return static_cast<uint8_t>(dx < 0 ? -m : m);
-}
+} // namespace angle_tables
 
 int32_t hypot_int(int32_t x, int32_t y) {
     const double dx = x;

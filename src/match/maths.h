@@ -39,8 +39,47 @@ int16_t cos_mul_short(uint8_t angle, int16_t value);
 int32_t sin_fine(int32_t angle, int32_t value);
 int32_t cos_fine(int32_t angle, int32_t value);
 
-// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x.
-uint8_t angle_to(int32_t dx, int32_t dy);
+// The bearing by the library's arctangent, rounded to the nearest step.
+uint8_t angle_to_exact(int32_t dx, int32_t dy);
+
+namespace angle_tables {
+// The tangents at which the rounded bearing within an octant steps up, tan((k + 0.5) steps) for k = 0..31
+// (a step is 1/128 of a half turn), in 1/2^31 units; the last entry, 2, lies beyond any quotient of 0..1.
+inline constexpr int TANGENT_SHIFT = 31;
+extern const std::array<uint64_t, 33> octant_steps;
+// Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
+// are more than a bucket apart, so at most one more lies within a bucket, and none lies closer than 1/40000
+// below a bucket's start, far wider than any doubt the comparison below can leave.
+inline constexpr int BUCKET_SHIFT = 10;
+extern const std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> steps_below_bucket;
+} // namespace angle_tables
+
+// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x. In the header: every man asks it
+// several times a tick.
+inline uint8_t angle_to(int32_t dx, int32_t dy) {
+    using namespace angle_tables;
+    const uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
+    const uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
+    const bool steep = ax > ay;
+    const uint64_t lo = steep ? ay : ax;
+    const uint64_t hi = steep ? ax : ay;
+    if (hi == 0)
+        return 0;
+    // The bucket of lo / hi, then whether the one step tangent that may lie inside it is below the quotient.
+    const uint64_t bucket = hi < (uint64_t{1} << 21)
+                                ? static_cast<uint32_t>(lo << BUCKET_SHIFT) / static_cast<uint32_t>(hi)
+                                : (lo << BUCKET_SHIFT) / hi;
+    const uint32_t c = steps_below_bucket[bucket];
+    // Both products stay below 2^63. The tangent's rounding moves the second by at most hi / 2; a quotient
+    // that close to a step goes to the library, whose own rounding decides there.
+    const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
+    if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi) [[unlikely]]
+        return angle_to_exact(dx, dy);
+    const int32_t below = static_cast<int32_t>(c) + (d > 0 ? 1 : 0);
+    const int32_t n = steep ? 64 - below : below;
+    const int32_t m = dy < 0 ? 128 - n : n;
+    return static_cast<uint8_t>(dx < 0 ? -m : m);
+}
 // Size of the turn from a to b, 0..128.
 inline int32_t angle_difference(uint8_t a, uint8_t b) {
     const auto turn = static_cast<int8_t>(static_cast<uint8_t>(b - a));

@@ -417,14 +417,11 @@ void order_to_position_plain(MatchPlayer& player, DataRef table) {
 void order_to_mark_offset(MatchPlayer& player, DataRef table, int index) {
     int32_t x = 0;
     int32_t y = 0;
-    if (is_own_kickout_table(player, table)) {
-        if (!short_point(table, player.position, x, y))
-            return;
-    } else {
-        if (!short_point(table, index, x, y))
-            return;
-        turn_table_point(player, table, x, y);
-    }
+    // The team's own table gives the player's own offset; a list written for side 2 still turns for side 1
+    // (only formation tables are stored turned), or side 1 would stand on side 2's side of the mark.
+    if (!short_point(table, is_own_kickout_table(player, table) ? player.position : index, x, y))
+        return;
+    turn_table_point(player, table, x, y);
     post_place(player, match_state.mark.x + x, match_state.mark.y + y, 255);
 }
 
@@ -433,8 +430,9 @@ void order_to_set_position(MatchPlayer& player, DataRef table) {
     int32_t y = 0;
     if (!table_point(table, player.position, x, y))
         return;
-    if (!is_own_kickout_table(player, table))
-        turn_table_point(player, table, x, y);
+    // Formation tables are stored turned for their team; every other table, the team's current kick-out
+    // or defending list included, is written for side 2.
+    turn_table_point(player, table, x, y);
     players::find_open_space(player, x, y);
     post_place(player, x, y, 1);
 }

@@ -161,7 +161,7 @@ void begin_overlay(MatchPlayer& p, uint32_t anim, int32_t frame, int32_t rate) {
 }
 
 // Root motion moves him while this animation plays.
-bool root_motion_applies(const MatchPlayer& p) {
+[[gnu::always_inline]] inline bool root_motion_applies(const MatchPlayer& p) {
     const PafAnimation* paf = paf_of(p.anim_index);
     return paf != nullptr && paf->root_motion == 1 && (p.flags & match::PLAYER_FLAGS_BUSY) == 0 &&
            !in_range(p.overlay_anim, 281, 284);
@@ -276,7 +276,9 @@ void start_player_anim(MatchPlayer& p, uint32_t a, int32_t f, double s) {
     refresh_overlay_slot(p);
 }
 
-int32_t main_anim_step(MatchPlayer& p) {
+namespace {
+
+[[gnu::always_inline]] inline int32_t main_step(MatchPlayer& p) {
     if (p.anim_speed != 1.0)
         return static_cast<int32_t>(std::nearbyint(p.anim_speed * BASE_ANIM_RATE + 0.5));
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
@@ -317,6 +319,21 @@ int32_t main_anim_step(MatchPlayer& p) {
     return BASE_ANIM_RATE;
 }
 
+// Most steps stay within the frame and carry no root motion: those take no call.
+[[gnu::always_inline]] inline void step_main_frame(MatchPlayer& p, int32_t step) {
+    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME && !root_motion_applies(p)) {
+        p.anim_frame += step;
+        return;
+    }
+    advance_anim_frame(p, step);
+}
+
+} // namespace
+
+int32_t main_anim_step(MatchPlayer& p) {
+    return main_step(p);
+}
+
 void advance_player_anim(MatchPlayer& p) {
     if (paf_of(p.anim_index) == nullptr)
         return;
@@ -336,11 +353,11 @@ void advance_player_anim(MatchPlayer& p) {
     default:
         break;
     }
-    int32_t r = main_anim_step(p);
+    int32_t r = main_step(p);
     if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0)
         r = p.anim_rate;
     run_steps(
-        r, [&p](int32_t step) { advance_anim_frame(p, step); },
+        r, [&p](int32_t step) { step_main_frame(p, step); },
         [](const MatchPlayer& q, uint32_t start) { return q.anim_index != start; }, p, p.anim_index);
     if (p.overlay_paf != 0)
         run_steps(

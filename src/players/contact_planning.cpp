@@ -181,7 +181,9 @@ struct PredictionAnswer {
     int32_t height = 0;
     int32_t step = -1;
 };
-constexpr int PREDICTION_ANSWERS = 64;
+// With 64 places about one ask in eight found its place taken by another height of the same build.
+constexpr int PREDICTION_ANSWER_BITS = 8;
+constexpr int PREDICTION_ANSWERS = 1 << PREDICTION_ANSWER_BITS;
 struct PredictionIndex {
     uint32_t generation = UINT32_MAX;
     uint32_t build = 0; // counts the builds, so answers of an earlier build are stale
@@ -303,13 +305,44 @@ struct PlannerLimits {
 };
 
 // The animation's own speed at its contact point, units a tick.
-double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
+double measure_own_speed(uint32_t anim, int bone, int32_t contact_frame) {
     MatchPlayer still{};
     int32_t x0 = 0, h0 = 0, y0 = 0, x1 = 0, h1 = 0, y1 = 0;
     get_anim_point(x0, h0, y0, still, anim, 0, 0, bone);
     get_anim_point(x1, h1, y1, still, anim, contact_frame + 1, 0, bone);
     const double travelled = std::hypot(double(x1 - x0), double(y1 - y0));
     return (travelled / std::max(contact_frame, 1) + 1.0) / 3.0;
+}
+
+// The speed comes from the default skeleton's bone points alone, so it holds while they and the model it
+// wears do; a few dozen animations are asked for over and over.
+struct OwnSpeed {
+    uint32_t version = 0; // bone points' version; never 0 for a kept speed
+    const hwdisplay::ModelData* model = nullptr;
+    float scale = 0.0f;
+    uint32_t anim = 0;
+    int bone = 0;
+    int32_t contact_frame = 0;
+    double speed = 0.0;
+};
+OwnSpeed own_speeds[256];
+
+double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
+    const uint32_t version = sampled_points_version();
+    const hwdisplay::ModelInstance& skeleton = default_skeleton();
+    const uint32_t key = anim * 2654435761u ^ static_cast<uint32_t>(bone) * 40503u ^
+                         static_cast<uint32_t>(contact_frame) * 97u;
+    OwnSpeed& known = own_speeds[(key ^ key >> 16) % std::size(own_speeds)];
+    if (known.version != version || known.model != skeleton.model || known.scale != skeleton.model_scale ||
+        known.anim != anim || known.bone != bone || known.contact_frame != contact_frame) [[unlikely]]
+        known = {version,
+                 skeleton.model,
+                 skeleton.model_scale,
+                 anim,
+                 bone,
+                 contact_frame,
+                 measure_own_speed(anim, bone, contact_frame)};
+    return known.speed;
 }
 
 // What every candidate of one man shares: his body type, whether he stands ready, and the directions to
@@ -504,7 +537,7 @@ uint32_t hit_out_pass_kind(uint32_t anim) {
 int32_t prediction_step_at_height(int32_t h) {
     PredictionIndex& ix = current_index();
     PredictionAnswer& answer =
-        ix.answers[(static_cast<uint32_t>(h) * 2654435761u >> 26) % PREDICTION_ANSWERS];
+        ix.answers[static_cast<uint32_t>(h) * 2654435761u >> (32 - PREDICTION_ANSWER_BITS)];
     if (answer.build == ix.build && answer.height == h)
         return answer.step;
     int32_t found = -1;

@@ -366,6 +366,7 @@ void build_contact_index() {
     }
     s.count = count;
     std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
+    uint8_t counts[BANDS + 1] = {};
     for (int k = 0; k < count; ++k) {
         const match::PlayerRef ref = lists.player_array[s.order[k]];
         s.order_refs[k] = static_cast<uint8_t>(ref);
@@ -375,15 +376,13 @@ void build_contact_index() {
         s.x_keys[k] = q.x;
         s.y_keys[k] = q.y;
         s.alone[k] = true;
+        ++counts[band_of(q.y) + 1];
     }
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
     for (int k = 0; k < count; ++k)
         for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
             if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
                 s.alone[k] = s.alone[j] = false;
-    uint8_t counts[BANDS + 1] = {};
-    for (int i = 0; i < s.count; ++i)
-        ++counts[band_of(s.y_keys[i]) + 1];
     for (int b = 0; b < BANDS; ++b)
         counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
     std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
@@ -424,7 +423,7 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
 }
 
 // True when the index shows nobody a search from him could visit; `ref` is his handle.
-bool alone_in_index(const MatchPlayer& p, match::PlayerRef ref) {
+[[gnu::always_inline]] inline bool alone_in_index(const MatchPlayer& p, match::PlayerRef ref) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed)
         return false;
@@ -437,7 +436,8 @@ bool alone_in_index(const MatchPlayer& p, match::PlayerRef ref) {
 
 // The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
 // men equally near, the first in x order.
-MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height, int32_t* side) {
+[[gnu::noinline]] MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height,
+                                              int32_t* side) {
     MatchPlayer* best = nullptr;
     int32_t best_distance = 0;
     int best_order = 0;
@@ -468,7 +468,8 @@ MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_h
     return best;
 }
 
-MatchPlayer* nearest_ahead(const MatchPlayer& p, match::PlayerRef ref, int32_t* side) {
+[[gnu::always_inline]] inline MatchPlayer* nearest_ahead(const MatchPlayer& p, match::PlayerRef ref,
+                                                         int32_t* side) {
     if (alone_in_index(p, ref)) {
         if (side != nullptr)
             *side = 3;
@@ -477,7 +478,7 @@ MatchPlayer* nearest_ahead(const MatchPlayer& p, match::PlayerRef ref, int32_t* 
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
 }
 
-MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
+[[gnu::always_inline]] inline MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
     if (alone_in_index(p, ref))
         return nullptr;
     return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
@@ -551,7 +552,11 @@ int32_t match_gait_phase(const MatchPlayer& p, uint32_t anim) {
     return static_cast<int32_t>(time * ONE / KEY_TIME_PER_FRAME);
 }
 
-void set_gait_anim(MatchPlayer& p) {
+namespace {
+
+// The motion's own steps are brought inline into the per-man pass of the tick; the named entry points
+// below serve the other callers.
+[[gnu::always_inline]] inline void set_gait(MatchPlayer& p) {
     const uint32_t a = p.anim_index;
     if (is_walking_back_anim(a) != 0 || is_sidestep_anim(a) != 0 || a == 193 ||
         (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
@@ -580,6 +585,12 @@ void set_gait_anim(MatchPlayer& p) {
         if (match::AnimSlots* slots = anim_slots_of(p))
             set_anim_slot(*slots, static_cast<int32_t>(p.anim_index), key_time(frame), 0, 2);
     }
+}
+
+} // namespace
+
+void set_gait_anim(MatchPlayer& p) {
+    set_gait(p);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -649,13 +660,17 @@ namespace {
     return attribute_scaled(p, v, kind);
 }
 
-} // namespace
-
-int32_t acceleration_step(const MatchPlayer& p) {
+[[gnu::always_inline]] inline int32_t acceleration_of(const MatchPlayer& p) {
     const competition::PlayerRecord* r = record_of(p);
     const int32_t base =
         r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
     return scaled(p, base, 11);
+}
+
+} // namespace
+
+int32_t acceleration_step(const MatchPlayer& p) {
+    return acceleration_of(p);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -912,7 +927,9 @@ void update_player_steering(MatchPlayer& p) {
 // ---------------------------------------------------------------------------------------------------------
 // Motion.
 
-void accelerate_player(MatchPlayer& p) {
+namespace {
+
+[[gnu::always_inline]] inline void accelerate(MatchPlayer& p) {
     const uint32_t a = p.anim_index;
     if (a == 145 || a == 146 || a == 193)
         return;
@@ -960,7 +977,7 @@ void accelerate_player(MatchPlayer& p) {
     }
     const int32_t distance = distance_to_target(p);
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, distance / 16));
-    int32_t step = acceleration_step(p);
+    int32_t step = acceleration_of(p);
     if (p.ai_state != 55 && p.ai_state != 56)
         step -= p.fatigue;
     if (step < 0)
@@ -1003,6 +1020,12 @@ void accelerate_player(MatchPlayer& p) {
     add_velocity(p);
 }
 
+} // namespace
+
+void accelerate_player(MatchPlayer& p) {
+    accelerate(p);
+}
+
 uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
     if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) != 0)
         return heading;
@@ -1024,7 +1047,9 @@ uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
     return heading;
 }
 
-void turn_player(MatchPlayer& p) {
+namespace {
+
+[[gnu::always_inline]] inline void turn(MatchPlayer& p) {
     if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
         return;
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
@@ -1087,7 +1112,7 @@ void turn_player(MatchPlayer& p) {
     p.facing = static_cast<uint16_t>((facing + move) & 255);
 }
 
-void update_player_motion(MatchPlayer& p) {
+[[gnu::always_inline]] inline void move_man(MatchPlayer& p) {
     const int32_t own_sprint = sprint_byte(p);
     if (p.sprint_ticks > 0) {
         if (p.sprint_stamina > 0)
@@ -1122,10 +1147,10 @@ void update_player_motion(MatchPlayer& p) {
             }
         }
     }
-    turn_player(p);
+    turn(p);
     if (p.turn_word == 0 && p.ai_state != 9) {
         if ((p.flags & match::PLAYER_FLAG_LANDED_STANDING) == 0)
-            accelerate_player(p);
+            accelerate(p);
         if (presentation::fade_pending()) {
             const int32_t dx = p.x - p.target_x;
             const int32_t dy = p.y - p.target_y;
@@ -1136,7 +1161,17 @@ void update_player_motion(MatchPlayer& p) {
             }
         }
     }
-    set_gait_anim(p);
+    set_gait(p);
+}
+
+} // namespace
+
+void turn_player(MatchPlayer& p) {
+    turn(p);
+}
+
+void update_player_motion(MatchPlayer& p) {
+    move_man(p);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1167,7 +1202,7 @@ void slow_by_squareness(MatchPlayer& p, const MatchPlayer& other) {
 }
 
 // The contact step of a man whose handle the caller knows.
-void resolve_contact(MatchPlayer& p, match::PlayerRef ref) {
+[[gnu::always_inline]] inline void resolve_contact(MatchPlayer& p, match::PlayerRef ref) {
     if (p.off_field != 0 || (p.flags2 & match::FLAGS2_HELD) != 0 ||
         (p.flags & match::PLAYER_FLAG_COASTING) != 0 || !in_moving_anim(p.anim_index) ||
         is_free_to_act_anim(p.anim_index) != 0)
@@ -1254,7 +1289,7 @@ void update_team_motion(match::MatchTeam& team) {
         if ((p.anim_index == 355 || p.anim_index == 356) &&
             (match_state.roles.man_on_mark == match::NO_PLAYER || match_state.phase == 1))
             set_player_anim(p, 357, 0, 4.0);
-        update_player_motion(p);
+        move_man(p);
         advance_player_anim(p);
         update_tackle_hold(p);
         if (p.off_field == 0)
@@ -1288,7 +1323,7 @@ void refresh_umpire_hand_point() {
 
 void update_officials_motion() {
     for (match::PlayerSlot& slot : match_state.officials) {
-        update_player_motion(slot.player);
+        move_man(slot.player);
         advance_player_anim(slot.player);
     }
     refresh_umpire_hand_point();

@@ -453,8 +453,12 @@ void apply_team_plan_position(MatchPlayer& player, int k) {
     const int plan = team->plan.number;
     const auto place = [&](int table) {
         const Spot s = BALL_UP_PLAN_SPOTS[table][k - 1];
-        post(player, ORDER_PLACE, 0, match_state.mark.x + side_sign(player) * s.x,
-             match_state.mark.y + side_sign(player) * s.y, 255);
+        int32_t x = match_state.mark.x + side_sign(player) * s.x;
+        int32_t y = match_state.mark.y + side_sign(player) * s.y;
+        // A ball-up near a goal would put the place on the goal line or a post, where a man circles for
+        // ever and the ball-up never starts.
+        match::keep_in_play(x, y);
+        post(player, ORDER_PLACE, 0, x, y, 255);
     };
     const auto guard = [&] {
         const MatchPlayer* target = match::player_at(match_state.phases.ruck_lists[1 - t][k - 1]);

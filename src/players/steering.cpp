@@ -53,8 +53,17 @@ void finish_arrival(MatchPlayer& p) {
     p.ai_state = 0;
 }
 
+[[gnu::always_inline]] inline uint8_t head_for_target(MatchPlayer& p) {
+    if (p.to_target_x == 0 && p.to_target_y == 0)
+        return 0;
+    const uint8_t heading = match::angle_to(p.to_target_x, p.to_target_y);
+    p.steer_facing = heading;
+    p.target_facing = heading;
+    return heading;
+}
+
 // The common steps; true when he has arrived this tick.
-bool steer(MatchPlayer& p, int32_t r) {
+[[gnu::always_inline]] inline bool steer(MatchPlayer& p, int32_t r) {
     const uint32_t was_arrived = p.arrived;
     p.arrived = 0;
     p.arrival_radius = r;
@@ -66,19 +75,14 @@ bool steer(MatchPlayer& p, int32_t r) {
     if (p.steering_wait != 0 && is_free_to_act_anim(p.anim_index) != 0 &&
         std::abs(p.to_target_x) < WAIT_RANGE && std::abs(p.to_target_y) < WAIT_RANGE)
         return false;
-    update_player_heading(p);
+    head_for_target(p);
     return false;
 }
 
 } // namespace
 
 uint8_t update_player_heading(MatchPlayer& p) {
-    if (p.to_target_x == 0 && p.to_target_y == 0)
-        return 0;
-    const uint8_t heading = match::angle_to(p.to_target_x, p.to_target_y);
-    p.steer_facing = heading;
-    p.target_facing = heading;
-    return heading;
+    return head_for_target(p);
 }
 
 void steer_player(MatchPlayer& p, int32_t radius) {

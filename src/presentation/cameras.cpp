@@ -753,6 +753,29 @@ void set_camera_goals(const int32_t target[3]) {
     }
 }
 
+namespace {
+
+// A camera's move depends on its record alone, so a record the last move left unchanged stays so until
+// something else writes it. Each camera keeps its record from such a move; while the record still
+// matches it byte for byte, moving is skipped. Stoppages leave most cameras still for many ticks.
+struct StillCamera {
+    bool still = false;
+    CameraState record;
+};
+StillCamera still_cameras[CAMERA_TYPES];
+
+void move_camera_unless_still(int type) {
+    CameraState& camera = cameras[type];
+    StillCamera& known = still_cameras[type];
+    if (known.still && std::memcmp(&camera, &known.record, sizeof camera) == 0)
+        return;
+    std::memcpy(&known.record, &camera, sizeof camera);
+    move_camera(camera);
+    known.still = std::memcmp(&camera, &known.record, sizeof camera) == 0;
+}
+
+} // namespace
+
 void update_camera() {
     using match::match_state;
     static int32_t target[3] = {};
@@ -773,8 +796,8 @@ void update_camera() {
         camera_changed = 0;
     else if (camera_type == 9)
         steer_replay_camera(target);
-    for (CameraState& camera : cameras)
-        move_camera(camera);
+    for (int type = 0; type < CAMERA_TYPES; ++type)
+        move_camera_unless_still(type);
     copy_camera_view(*camera_output);
 }
 

@@ -314,6 +314,92 @@ TEST_F(SetPieces, KickOutDefendersWithAPlanTakeItsLayoutAtTheKickedEnd) {
     }
 }
 
+TEST_F(SetPieces, TheTeamsCurrentListTurnsForSideOne) {
+    // A team whose current table is a kick-out list or a defending layout (written for side 2) sends a
+    // side-1 man to the turned spot, set place and mark offset alike, as every other reader of that table
+    // does.
+    struct Case {
+        uint8_t side;
+        DataRef table;
+        int slot;
+        bool mark_offset;
+    };
+    const Case cases[] = {
+        {1, KICKOUT_TABLE_REF, 6, false},
+        {1, KICKOUT_TABLE_REF + 3, 11, false},
+        {1, DEFENDING_LAYOUT_TABLE_REF + 2, 4, false},
+        {2, KICKOUT_TABLE_REF + 5, 9, false},
+        {1, KICKOUT_TABLE_REF, 6, true},
+        {1, DEFENDING_LAYOUT_TABLE_REF + 6, 15, true},
+        {2, KICKOUT_TABLE_REF + 1, 3, true},
+    };
+    match_state.phase = 58; // no zone lines: the spot is only stepped towards the ball
+    match_state.ball.x = 0;
+    match_state.ball.y = 0;
+    match_state.mark.x = 3000;
+    match_state.mark.y = -1500;
+    for (const Case& c : cases) {
+        MatchPlayer& p = side_player(c.side, c.slot);
+        MatchTeam& team = *team_at(p.team);
+        team.formation_points = c.table;
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(table_point(c.table, p.position, x, y));
+        if (c.mark_offset) {
+            x = static_cast<int16_t>(x);
+            y = static_cast<int16_t>(y);
+        }
+        if (c.side == 1) {
+            x = -x;
+            y = -y;
+        }
+        clear_queues();
+        if (c.mark_offset) {
+            order_to_mark_offset(p, c.table, 0);
+            x += match_state.mark.x;
+            y += match_state.mark.y;
+        } else {
+            order_to_set_position(p, c.table);
+            players::find_open_space(p, x, y);
+        }
+        const PlayerOrder* order = last(p);
+        ASSERT_NE(order, nullptr) << int{c.side} << " " << c.table << " " << c.slot;
+        EXPECT_EQ(order->x, x) << int{c.side} << " " << c.table << " " << c.slot << " " << c.mark_offset;
+        EXPECT_EQ(order->y, y) << int{c.side} << " " << c.table << " " << c.slot << " " << c.mark_offset;
+    }
+}
+
+TEST_F(SetPieces, ABallUpPlanPlaceNearAGoalStaysInPlay) {
+    // Plan 2's first place lies 1280 goalward of the mark: from a ball-up at the goal-line limit it would
+    // be on the goal line beside a post, where a man can never settle. Away from the goals it stands as
+    // drawn.
+    struct Case {
+        uint8_t side;
+        int32_t mark_x, mark_y;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {1, PLAY_LIMIT_X, -1393, PLAY_LIMIT_X, -881},
+        {2, -PLAY_LIMIT_X, 1393, -PLAY_LIMIT_X, 881},
+        {1, 2000, 300, 3280, 812},
+        {2, -2000, 300, -3280, -212},
+    };
+    for (const Case& c : cases) {
+        MatchPlayer& p = side_player(c.side, 8);
+        MatchTeam& team = *team_at(p.team);
+        team.plan.number = 2;
+        match_state.mark.x = c.mark_x;
+        match_state.mark.y = c.mark_y;
+        clear_queues();
+        players::apply_team_plan_position(p, 1);
+        const PlayerOrder* order = last(p);
+        ASSERT_NE(order, nullptr) << int{c.side} << " " << c.mark_x;
+        EXPECT_EQ(order->code, players::ORDER_PLACE);
+        EXPECT_EQ(order->x, c.x) << int{c.side} << " " << c.mark_x;
+        EXPECT_EQ(order->y, c.y) << int{c.side} << " " << c.mark_x;
+    }
+}
+
 TEST_F(SetPieces, TheThrowInDirectionPointsIntoTheField) {
     // The umpire throws along it, so it must lead back in from wherever the ball went out.
     struct Case {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "../match/match_fixture.h"
@@ -114,7 +115,7 @@ TEST_F(Cameras, KnownAimFollowsTheLookAtPoint) {
         double x, height, z;
         bool overwrite; // the goals are set by hand before the step
     };
-    const Step steps[] = {{1000, 0, 0, false}, {1000, 0, 0, true},   {0, 500, 1000, false},
+    const Step steps[] = {{1000, 0, 0, false},     {1000, 0, 0, true},  {0, 500, 1000, false},
                           {0, 2000, -2000, false}, {1000, 0, 0, false}, {0, 2000, 0, true}};
     CameraState& own = cameras[5];
     own = bare(CAM_AIM_PITCH | CAM_AIM_YAW);
@@ -133,6 +134,55 @@ TEST_F(Cameras, KnownAimFollowsTheLookAtPoint) {
         EXPECT_EQ(own.yaw_goal, lone.yaw_goal);
     }
     EXPECT_EQ(own.pitch_goal, 77); // the point on the eye leaves the goals alone
+}
+
+// A camera at rest is left alone while nothing writes its record; whatever does write it (its goals, its
+// flags, its angles) sets it moving again exactly as a lone record moves. The replay camera stands for the
+// set: the tick's own goal setting leaves it alone outside a replay.
+TEST_F(Cameras, ACameraAtRestMovesAgainOnceItsRecordIsWritten) {
+    ball_at(1000, 0, 2000);
+    CameraState& own = cameras[9];
+    own.flags |= CAM_EYE_X | CAM_EYE_HEIGHT | CAM_EYE_Z | CAM_AIM_PITCH | CAM_AIM_YAW | CAM_TURN_PITCH |
+                 CAM_TURN_YAW | CAM_ZOOM;
+    point_camera_at(own, 0, 0, 0);
+    CameraState lone = own;
+    // Ticks of the set beside moves of the lone record, until the record stops changing.
+    const auto come_to_rest = [&] {
+        for (int tick = 0; tick < 5000; ++tick) {
+            const CameraState before = lone;
+            update_camera();
+            move_camera(lone);
+            ASSERT_EQ(std::memcmp(&lone, &own, sizeof own), 0) << "tick " << tick;
+            if (std::memcmp(&before, &lone, sizeof lone) == 0)
+                return;
+        }
+        FAIL() << "the camera never came to rest";
+    };
+
+    struct Edit {
+        const char* what;
+        void (*write)(CameraState&);
+    };
+    // After the last one the record goes on changing for more than 5,000 ticks, so it comes last.
+    const Edit edits[] = {
+        {"eye goal", [](CameraState& c) { c.eye_goal[0] += 700; }},
+        {"pitch goal", [](CameraState& c) { c.pitch_goal = 300; }},
+        {"field of view goal", [](CameraState& c) { c.fov_goal = 25; }},
+        {"flags", [](CameraState& c) { c.flags &= ~CAM_AIM_YAW; }},
+        {"yaw", [](CameraState& c) { c.yaw += 40; }},
+        {"look-at point", [](CameraState& c) { point_camera_at(c, 900, 100, -400); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        come_to_rest();
+        edit.write(own);
+        edit.write(lone);
+        for (int tick = 0; tick < 40; ++tick) {
+            update_camera();
+            move_camera(lone);
+            ASSERT_EQ(std::memcmp(&lone, &own, sizeof own), 0) << "tick " << tick;
+        }
+    }
 }
 
 TEST_F(Cameras, DistanceKeepingAndZoom) {
