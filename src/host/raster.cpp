@@ -3,8 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__SSE2__) && !defined(RASTER_NO_VECTOR)
+#define RASTER_VECTOR 1
+#include <emmintrin.h>
+#endif
 
 namespace host {
 
@@ -198,25 +204,15 @@ RASTER_INLINE int32_t factor(uint32_t blend, int32_t source, int32_t source_alph
     }
 }
 
-RASTER_INLINE bool depth_passes(uint32_t func, uint32_t z, uint32_t stored) {
-    switch (func) {
-    case D3DCMP_NEVER:
-        return false;
-    case D3DCMP_LESS:
-        return z < stored;
-    case D3DCMP_EQUAL:
-        return z == stored;
-    case D3DCMP_LESSEQUAL:
-        return z <= stored;
-    case D3DCMP_GREATER:
-        return z > stored;
-    case D3DCMP_NOTEQUAL:
-        return z != stored;
-    case D3DCMP_GREATEREQUAL:
-        return z >= stored;
-    default:
-        return true;
-    }
+// A comparison as the set of orderings it lets through: bit 0 for z below the stored value, bit 1 for
+// equal, bit 2 for above. NEVER through ALWAYS are 1..8, so for them the set is the value less one.
+uint32_t depth_orderings(uint32_t func) {
+    return func >= D3DCMP_NEVER && func <= D3DCMP_ALWAYS ? func - 1 : 7;
+}
+
+RASTER_INLINE bool depth_lets_through(uint32_t orderings, uint32_t z, uint32_t stored) {
+    const uint32_t ordering = uint32_t(z >= stored) + uint32_t(z > stored);
+    return (orderings >> ordering & 1) != 0;
 }
 
 struct Bounds {
@@ -328,6 +324,7 @@ Combiner make_combiner(uint32_t op, uint32_t arg1, uint32_t arg2) {
     }
 }
 
+
 // One triangle, set up: its vertices wound positively, its edges, and what the draw needs of it.
 struct Triangle {
     Fixed a, b, c;
@@ -349,6 +346,7 @@ struct Pipeline {
     RasterDepth* depth;
     const RasterState* state;
     bool use_depth;
+    uint32_t depth_orderings;
     bool keyed;
     Combiner colour, alpha;
     bool need_diffuse_rgb, need_diffuse_alpha;
@@ -393,6 +391,65 @@ template <bool Linear> RASTER_INLINE Channels sample_texture(const Pipeline& p, 
     }
 }
 
+#ifdef RASTER_VECTOR
+// The same texel in a vector: its four 16-bit lanes, blue lowest, in the low half.
+template <bool Linear> RASTER_INLINE __m128i sample_vector(const Pipeline& p, int64_t u, int64_t v) {
+    const int64_t su = (u & 0xFFFF) * p.texture_width;
+    const int64_t sv = (v & 0xFFFF) * p.texture_height;
+    if constexpr (!Linear) {
+        return _mm_loadl_epi64(
+            reinterpret_cast<const __m128i*>(p.texels + (sv >> 16) * p.texture_stride + (su >> 16)));
+    } else {
+        // As above: a texel times its weight of at most 256 stays below 2^16, and a row's pair adds up to
+        // at most 255 * 256; down the column the products are made whole in 32 bits.
+        const int64_t lu = su - 32768;
+        const int64_t lv = sv - 32768;
+        const int fx = int((lu >> 8) & 0xFF);
+        const int fy = int((lv >> 8) & 0xFF);
+        const uint64_t* top = p.texels + (lv >> 16) * p.texture_stride + (lu >> 16);
+        const __m128i across = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+        const __m128i down = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fy)), _mm_set1_epi16(short(fy)));
+        const __m128i upper_pair =
+            _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top)), across);
+        const __m128i lower_pair =
+            _mm_mullo_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + p.texture_stride)), across);
+        const __m128i upper = _mm_add_epi16(upper_pair, _mm_srli_si128(upper_pair, 8));
+        const __m128i lower = _mm_add_epi16(lower_pair, _mm_srli_si128(lower_pair, 8));
+        const __m128i rows = _mm_unpacklo_epi64(upper, lower);
+        const __m128i low = _mm_mullo_epi16(rows, down);
+        const __m128i high = _mm_mulhi_epu16(rows, down);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)),
+                                          _mm_set1_epi32(0x8000));
+        const __m128i whole = _mm_srli_epi32(sum, 16);
+        return _mm_packs_epi32(whole, whole);
+    }
+}
+
+RASTER_INLINE Channels vector_channels(__m128i lanes) {
+    const uint64_t t = uint64_t(_mm_cvtsi128_si64(lanes));
+    return {int32_t(t >> 48), int32_t(t >> 32 & 0xFFFF), int32_t(t >> 16 & 0xFFFF), int32_t(t & 0xFFFF)};
+}
+
+// (x * y + 127) / 255 in each lane, for lanes of 0..255: below 2^16, as mul255 does.
+RASTER_INLINE __m128i vector_mul255(__m128i x, __m128i y) {
+    const __m128i product = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(short(0x8081))), 7);
+}
+
+// Lanes of 0..255 as a page's pixel, for the pages a target may be.
+template <RasterFormat Page> RASTER_INLINE uint32_t vector_encode(__m128i lanes) {
+    if constexpr (Page == RasterFormat::Rgb565) {
+        const __m128i bits = vector_mul255(lanes, _mm_set_epi16(0, 0, 0, 0, 0, 31, 63, 31));
+        const __m128i placed = _mm_madd_epi16(bits, _mm_set_epi16(0, 0, 0, 0, 0, 2048, 32, 1));
+        const uint64_t halves = uint64_t(_mm_cvtsi128_si64(placed));
+        return uint32_t(halves) + uint32_t(halves >> 32);
+    } else {
+        const uint32_t argb = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+        return Page == RasterFormat::Xrgb8888 ? argb & 0xFFFFFF : argb;
+    }
+}
+#endif
+
 // The pixel loop, made once for each filter, each page format and for triangles whose three vertices
 // share one w; everything else is fixed per draw and branches the same way at every pixel.
 template <bool Textured, bool Linear, bool OneW, RasterFormat Page>
@@ -428,7 +485,48 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
     // Times a white that is the same at every corner, the texel is itself: x * 255 / 255, rounded, is x.
     const bool texel_alone = modulate && !need_colour[1] && !need_colour[2] && !need_colour[3] &&
                              t.flat_value[1] == 255 && t.flat_value[2] == 255 && t.flat_value[3] == 255;
+    // Texture times diffuse and nothing after it: the texel's whole way to the page.
+    const bool modulate_alone = modulate && !need_specular && !state.blend;
+#ifdef RASTER_VECTOR
+    constexpr bool vector_page =
+        Page == RasterFormat::Rgb565 || Page == RasterFormat::Argb8888 || Page == RasterFormat::Xrgb8888;
+#endif
+    auto put = [](uint8_t* at, uint32_t pixel) {
+        at[0] = uint8_t(pixel);
+        at[1] = uint8_t(pixel >> 8);
+        if constexpr (page_bytes == 4) {
+            at[2] = uint8_t(pixel >> 16);
+            at[3] = uint8_t(pixel >> 24);
+        }
+    };
+#ifdef RASTER_VECTOR
+    // The usual textured pixel: the texel as it is, nothing after it, co-ordinates in 64 bits.
+    const bool texel_straight = texel_alone && modulate_alone && t.narrow_uv && (OneW || t.narrow_q);
+    const uint64_t step_qa = uint64_t(t.step_ax) * uint64_t(a.rhw), step_qb = uint64_t(t.step_bx) * uint64_t(b.rhw),
+                   step_qc = uint64_t(t.step_cx) * uint64_t(c.rhw);
+#endif
     int64_t row_a = t.row_a, row_b = t.row_b, row_c = t.row_c;
+    // With the third weight the rest of one, a weighted sum is va * ba + vb * bb + vc * (1 - ba - bb):
+    // two products on the differences from vc. The same integer, so the same rounding.
+    struct Blend2 {
+        uint64_t da, db, base;
+        void set(int64_t va, int64_t vb, int64_t vc) {
+            da = uint64_t(va) - uint64_t(vc);
+            db = uint64_t(vb) - uint64_t(vc);
+            base = (uint64_t(vc) << BARY_BITS) + (uint64_t(BARY_ONE) >> 1);
+        }
+        RASTER_INLINE int64_t at(int64_t ba, int64_t bb) const {
+            return int64_t(uint64_t(ba) * da + uint64_t(bb) * db + base) >> BARY_BITS;
+        }
+    };
+    Blend2 colour_sum[8]{}, u_sum{}, v_sum{};
+    for (int k = 0; k < 8; ++k)
+        if (need_colour[k])
+            colour_sum[k].set(a.c[k], b.c[k], c.c[k]);
+    if (Textured && t.narrow_uv) {
+        u_sum.set(a.u, b.u, c.u);
+        v_sum.set(a.v, b.v, c.v);
+    }
 
     for (int32_t y = t.y0; y <= t.y1; ++y, row_a += t.step_ay, row_b += t.step_by, row_c += t.step_cy) {
         int64_t lo = 0, hi = last;
@@ -447,6 +545,58 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
             weight_a.start(Wide(wa) * BARY_ONE + area / 2);
             weight_b.start(Wide(wb) * BARY_ONE + area / 2);
         }
+#ifdef RASTER_VECTOR
+        if constexpr (Textured && vector_page) {
+            if (texel_straight) {
+                // The texel itself to the page: the same steps as below with every other state left out.
+                // Each weight-times-rhw sum moves by a constant from pixel to pixel.
+                uint64_t qa = uint64_t(wa) * uint64_t(a.rhw), qb = uint64_t(wb) * uint64_t(b.rhw),
+                         qc = uint64_t(wc) * uint64_t(c.rhw);
+                auto run = [&](auto depth_on) {
+                    for (int64_t i = lo; i <= hi; ++i, qa += step_qa, qb += step_qb, qc += step_qc) {
+                        const int32_t x = int32_t(t.x0 + i);
+                        uint32_t z = 0;
+                        if constexpr (depth_on) {
+                            z = t.flat_z ? uint32_t(a.z) : uint32_t(depth_quotient.quotient);
+                            if (!t.flat_z)
+                                depth_quotient.step();
+                            if (!depth_lets_through(p.depth_orderings, z, depth_row[x])) {
+                                if constexpr (OneW) {
+                                    weight_a.step();
+                                    weight_b.step();
+                                }
+                                continue;
+                            }
+                        }
+                        int64_t ba, bb;
+                        if constexpr (OneW) {
+                            ba = weight_a.quotient;
+                            bb = weight_b.quotient;
+                            weight_a.step();
+                            weight_b.step();
+                        } else {
+                            const int64_t q = int64_t(qa + qb + qc);
+                            const double inverse = inverse_scale / double(q);
+                            ba = weight_over(int64_t(qa), q, inverse);
+                            bb = weight_over(int64_t(qb), q, inverse);
+                        }
+                        const __m128i texel = sample_vector<Linear>(p, u_sum.at(ba, bb), v_sum.at(ba, bb));
+                        if (p.keyed && _mm_extract_epi16(texel, 3) == 0)
+                            continue;
+                        put(page_row + x * page_bytes, vector_encode<Page>(texel));
+                        if constexpr (depth_on)
+                            if (state.z_write)
+                                depth_row[x] = uint16_t(z);
+                    }
+                };
+                if (p.use_depth)
+                    run(std::true_type{});
+                else
+                    run(std::false_type{});
+                continue;
+            }
+        }
+#endif
         for (int64_t i = lo; i <= hi; ++i, wa += t.step_ax, wb += t.step_bx, wc += t.step_cx) {
             const int32_t x = int32_t(t.x0 + i);
             uint16_t* stored = nullptr;
@@ -456,7 +606,7 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 if (!t.flat_z)
                     depth_quotient.step();
                 stored = depth_row + x;
-                if (!depth_passes(state.z_func, z, *stored)) {
+                if (!depth_lets_through(p.depth_orderings, z, *stored)) {
                     if (OneW && need_weights) {
                         weight_a.step();
                         weight_b.step();
@@ -492,23 +642,20 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                     }
                 }
             }
-            const int64_t bc = BARY_ONE - ba - bb;
-            auto narrow_attribute = [&](int64_t va, int64_t vb, int64_t vc) {
-                return (ba * va + bb * vb + bc * vc + (BARY_ONE >> 1)) >> BARY_BITS;
-            };
             auto colour = [&](int k) {
-                return need_colour[k] ? int32_t(std::clamp<int64_t>(
-                                            (narrow_attribute(a.c[k], b.c[k], c.c[k]) + 128) >> 8, 0, 255))
-                                      : t.flat_value[k];
+                return need_colour[k]
+                           ? int32_t(std::clamp<int64_t>((colour_sum[k].at(ba, bb) + 128) >> 8, 0, 255))
+                           : t.flat_value[k];
             };
             const Channels diffuse{colour(0), colour(1), colour(2), colour(3)};
             Channels out = diffuse;
             if constexpr (Textured) {
                 int64_t u, v;
                 if (t.narrow_uv) {
-                    u = narrow_attribute(a.u, b.u, c.u);
-                    v = narrow_attribute(a.v, b.v, c.v);
+                    u = u_sum.at(ba, bb);
+                    v = v_sum.at(ba, bb);
                 } else {
+                    const int64_t bc = BARY_ONE - ba - bb;
                     auto attribute = [&](int64_t va, int64_t vb, int64_t vc) {
                         const Wide sum = Wide(ba) * va + Wide(bb) * vb + Wide(bc) * vc + (BARY_ONE >> 1);
                         return int64_t(sum >> BARY_BITS);
@@ -516,9 +663,29 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                     u = attribute(a.u, b.u, c.u);
                     v = attribute(a.v, b.v, c.v);
                 }
+#ifdef RASTER_VECTOR
+                const __m128i texel = sample_vector<Linear>(p, u, v);
+                if (p.keyed && _mm_extract_epi16(texel, 3) == 0)
+                    continue;
+                if constexpr (vector_page) {
+                    if (modulate_alone) {
+                        const __m128i lit =
+                            texel_alone ? texel
+                                        : vector_mul255(texel, _mm_cvtsi64_si128(int64_t(
+                                                                   uint64_t(diffuse.b) | uint64_t(diffuse.g) << 16 |
+                                                                   uint64_t(diffuse.r) << 32 | uint64_t(255) << 48)));
+                        put(page_row + x * page_bytes, vector_encode<Page>(lit));
+                        if (stored != nullptr && state.z_write)
+                            *stored = uint16_t(z);
+                        continue;
+                    }
+                }
+                const Channels tex = vector_channels(texel);
+#else
                 const Channels tex = sample_texture<Linear>(p, u, v);
                 if (p.keyed && tex.a == 0)
                     continue;
+#endif
                 if (texel_alone)
                     out = tex;
                 else if (modulate)
@@ -548,14 +715,7 @@ void fill_triangle(const Pipeline& p, const Triangle& t) {
                 out = {blend(out.a, dst.a, true), blend(out.r, dst.r, false), blend(out.g, dst.g, false),
                        blend(out.b, dst.b, false)};
             }
-            const uint32_t pixel = encode(Page, join(out));
-            uint8_t* at = page_row + x * page_bytes;
-            at[0] = uint8_t(pixel);
-            at[1] = uint8_t(pixel >> 8);
-            if constexpr (page_bytes == 4) {
-                at[2] = uint8_t(pixel >> 16);
-                at[3] = uint8_t(pixel >> 24);
-            }
+            put(page_row + x * page_bytes, encode(Page, join(out)));
             if (stored != nullptr && state.z_write)
                 *stored = uint16_t(z);
         }
@@ -804,6 +964,7 @@ bool raster_draw(const RasterImage& target, RasterDepth* depth, const RasterStat
     p.depth = depth;
     p.state = &state;
     p.use_depth = state.z_enable && depth != nullptr && depth->values != nullptr;
+    p.depth_orderings = depth_orderings(state.z_func);
     const RasterTexture* texture = state.texture;
     draw.textured = texture != nullptr && texture->image.pixels != nullptr && texture->image.width > 0 &&
                     texture->image.height > 0;
