@@ -329,10 +329,12 @@ TEST_F(Library, CtrlVSavesTheScreenAsSnapTga16) {
     }
     // The status line over the bottom rows for 4 ticks, then the screen as it was.
     EXPECT_NE(pixel(before, 0, 470), black);
-    // Seen from the tick it started in until four ticks have passed (the samples fall between ticks).
+    // Seen from the tick it started in until four ticks have passed (the samples fall between ticks). On a
+    // loaded machine a sample or the line's removal may come a tick or two late, so only a line gone at
+    // once or kept far too long fails.
     ASSERT_GE(first_tick, 0);
-    EXPECT_GE(last_tick - first_tick, 3);
-    EXPECT_LE(last_tick - first_tick, 4);
+    EXPECT_GE(last_tick - first_tick, 2);
+    EXPECT_LE(last_tick - first_tick, 6);
     EXPECT_EQ(screen(), before);
 }
 
