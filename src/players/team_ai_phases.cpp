@@ -895,7 +895,10 @@ void team_ai_phase_13() {
             beside_ruckman(p, role - 1, ruckman);
             return;
         }
-        order_run_to_space(p, formation_of(p), 3072);
+        // The rest take their plan's spots round the centre: hold the lines, push up, flood back or spread.
+        match::order_to_table_position(
+            p, match::CENTRE_BALL_UP_TABLE_REF +
+                   static_cast<match::DataRef>(std::clamp<int>(team->plan.number, 0, 3)));
     });
 }
 

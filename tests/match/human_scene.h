@@ -21,6 +21,7 @@
 #include "platform/controllers.h"
 #include "platform/input_record.h"
 #include "players/human_control.h"
+#include "players/player_ai.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
@@ -66,6 +67,22 @@ inline void stand_under_ball(orb::match::MatchPlayer& man) {
             return;
         }
     }
+}
+
+// A man standing where he is, nowhere to go.
+inline void settle(orb::match::MatchPlayer& man) {
+    orb::players::stop_player(man);
+    man.ai_state = 0;
+    man.target_x = man.x;
+    man.target_y = man.y;
+    man.to_target_x = man.to_target_y = 0;
+    man.arrived = 1;
+    // A carrier at rest faces the goal he attacks, as one who has arrived somewhere does; anyone else
+    // keeps the way he faces, with no turn left over from a run.
+    if (orb::match::match_state.roles.ball_carrier == orb::match::ref_of(man))
+        man.facing = man.side == 2 ? 64 : 192;
+    man.steer_facing = man.facing;
+    man.target_facing = man.facing;
 }
 
 struct HumanPlay {
@@ -127,7 +144,12 @@ inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInp
     }
     holder->x = clamp16(carrier_at[0]);
     holder->y = clamp16(carrier_at[1]);
+    // The scene's men start at rest where it puts them: the bounce may have left them running to their
+    // places, and a man lifted mid-stride would carry that run into the scene.
+    if (&own != holder)
+        settle(own);
     set_ball_carrier(holder);
+    settle(*holder);
     if (scene == HumanScene::behind) {
         // Wide of the near post, high enough to clear the men on the line.
         const int32_t goal_x = holder->side == 2 ? 27000 : -27000;
@@ -154,8 +176,10 @@ inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInp
         own.x = match_state.ball.landing_x;
         own.y = match_state.ball.landing_y;
         stand_under_ball(own);
+        settle(own);
         own.facing = angle_to(holder->x - own.x, holder->y - own.y);
         own.steer_facing = own.facing;
+        own.target_facing = own.facing;
     }
     if (scene == HumanScene::free_kick || scene == HumanScene::set_shot ||
         scene == HumanScene::free_kick_away) {

@@ -104,6 +104,10 @@ const MatchPlayer& kick_to_team_mate() {
     // The AI would send him after the ball; the run wants him waiting where it comes down.
     receiver.frozen = 1;
     stand_under_ball(receiver);
+    orbtest::settle(receiver);
+    receiver.facing = angle_to(kicker.x - receiver.x, kicker.y - receiver.y);
+    receiver.steer_facing = receiver.facing;
+    receiver.target_facing = receiver.facing;
     return receiver;
 }
 
@@ -318,7 +322,10 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     if (std::getenv("PROBE_DEBUG") != nullptr)
         for (int t = 0; t < TEAM_COUNT; ++t)
             for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
-                std::printf("man %d:%d at %d %d\n", t, slot, team_player(t, slot).x, team_player(t, slot).y);
+                std::printf("man %d:%d at %d %d state %d anim %u vel %d %d arrived %d\n", t, slot,
+                            team_player(t, slot).x, team_player(t, slot).y, team_player(t, slot).ai_state,
+                            team_player(t, slot).anim_index, team_player(t, slot).vel_x,
+                            team_player(t, slot).vel_y, team_player(t, slot).arrived);
     const int limit = static_cast<int>((last - start) * 62 / 1000) + 62 * 3;
     {
         const MatchPlayer* c = player_at(match_state.roles.ball_carrier);

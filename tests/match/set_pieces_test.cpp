@@ -284,6 +284,45 @@ TEST_F(SetPieces, TableDataLiesInsideTheFieldAndApart) {
     }
 }
 
+TEST_F(SetPieces, AfterTheCentreBounceTheRestTakeTheirPlansSpots) {
+    // Role players 1 to 4 are numbers 13 to 16; everyone else stands where his team's plan puts him,
+    // team 1 (side 1) on the mirrored spots.
+    for (MatchTeam& team : match_state.teams) {
+        const uint8_t roles[5] = {13, 14, 15, 16, 255};
+        std::copy(roles, roles + 5, team.role_numbers);
+    }
+    match_state.teams[0].plan.number = 2;
+    match_state.teams[1].plan.number = 3;
+    match_state.mark.x = 0;
+    match_state.mark.y = 0;
+    official(FIELD_UMPIRE).y = 200;
+    match_state.phase = PHASE_CENTRE_BALL_UP;
+    players::team_ai_phase_13();
+    struct Case {
+        int team, slot;
+        uint16_t code;
+        int plan; // -1: not a table spot
+    };
+    const Case cases[] = {
+        {0, 0, players::ORDER_PLACE, 2},    {0, 9, players::ORDER_PLACE, 2},
+        {0, 17, players::ORDER_PLACE, 2},   {1, 0, players::ORDER_PLACE, 3},
+        {1, 12, players::ORDER_PLACE, 3},   {1, 17, players::ORDER_PLACE, 3},
+        {0, 14, players::ORDER_BESIDE, -1}, {1, 16, players::ORDER_BESIDE, -1},
+    };
+    for (const Case& c : cases) {
+        const PlayerOrder* order = last(team_player(c.team, c.slot));
+        ASSERT_NE(order, nullptr) << c.team << " " << c.slot;
+        EXPECT_EQ(order->code, c.code) << c.team << " " << c.slot;
+        if (c.plan < 0)
+            continue;
+        const players::Spot spot = players::CENTRE_BALL_UP_SPOTS[c.plan][c.slot];
+        const int sign = c.team == 0 ? 1 : -1;
+        EXPECT_EQ(order->x, sign * spot.x) << c.team << " " << c.slot;
+        EXPECT_EQ(order->y, sign * spot.y) << c.team << " " << c.slot;
+        EXPECT_EQ(order->priority, 1);
+    }
+}
+
 TEST_F(SetPieces, KickOutDefendersWithAPlanTakeItsLayoutAtTheKickedEnd) {
     // Whichever side defends, its men stand at the end the kick comes from, where the play's layout
     // puts them; the kicking side's own kick-out lists would send them to the far end.

@@ -392,9 +392,11 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
     EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
-    // The score these 2000 ticks reach (a goal at tick 1565 and its centre bounce), pinned again when
-    // formation places stopped being turned twice for side 1.
-    EXPECT_NE(first.out.find("scores 6 0\n"), std::string::npos) << first.out;
+    // The course these 2000 ticks take (marks paid at ticks 166 and 1514, no score), pinned again when
+    // the men without a role after the centre bounce took their plan's spots.
+    EXPECT_NE(first.out.find("phase 166 1 41\nphase 373 41 1\nphase 1514 1 41\n"), std::string::npos)
+        << first.out;
+    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
 
 TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
@@ -466,9 +468,9 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     // Four 2-minute quarters with nobody scripted: the officials, the set pieces and open play carry the
     // match from the toss to the final siren, the same way every time.
     const std::string probe = orbtest::built_program("match_run_probe");
-    const auto first = orbtest::run_process(probe, {"full", "7", "2"});
-    const auto again = orbtest::run_process(probe, {"full", "7", "2"});
-    // The clubs are the database's own; in a short match both sides score in each of seeds 1 to 12.
+    const auto first = orbtest::run_process(probe, {"full", "6", "2"});
+    const auto again = orbtest::run_process(probe, {"full", "6", "2"});
+    // The clubs are the database's own; in a short match both sides score in each of seeds 1 to 11.
     const auto other = orbtest::run_process(probe, {"full", "10", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;

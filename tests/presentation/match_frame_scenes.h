@@ -417,13 +417,14 @@ inline bool scene_human_handball(ScriptedMatch& match) {
                                   4});
 }
 inline bool scene_human_tackle(ScriptedMatch& match) {
-    // The opponent has the ball with the human's man beside him: button 2 brings him down.
+    // The opponent runs with the ball deep in his own half with the human's man beside him: button 2
+    // brings him down (the frame comes once the camera has reached them).
     return play_human_act(match, {"300 key 45 down\n450 key 45 up\n",
                                   7,
-                                  {6000, 0},
+                                  {-12000, 0},
                                   HumanScene::opponent_ball,
                                   [] { return int{orb::match::match_state.teams[0].tackles}; },
-                                  8});
+                                  24});
 }
 inline bool scene_human_mark(ScriptedMatch& match) {
     // A team-mate's long kick comes down on him: button 2 leaps and holds it.
