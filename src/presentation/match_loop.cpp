@@ -21,6 +21,7 @@
 #include "host/display.h"
 #include "host/process.h"
 #include "hwdisplay/view_transitions.h"
+#include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
@@ -241,6 +242,25 @@ bool human_button_pressed() {
                 if (record.side != 0 && record.players[0] != 0 && record.pressed != 0)
                     return true;
     return false;
+}
+
+// A human side's toss, unless the toss is automatic: he confirms before it and calls it, neither of which
+// he can do in the dark, so a skip on its way through the toss ends there.
+bool toss_waits_for_human() {
+    if (competition::match_settings.automatic_toss != 0)
+        return false;
+    const match::MatchState& state = match::match_state;
+    if (state.phase == match::PHASE_BEFORE_TOSS) {
+        for (const match::MatchTeam& team : state.teams)
+            if (team.controller_count != 0 && team.toss_side_choice == 0)
+                return true;
+        return false;
+    }
+    if (state.phase != match::PHASE_TOSS)
+        return false;
+    const match::MatchTeam& team =
+        state.teams[std::clamp(state.phases.tossing_team, 0, match::TEAM_COUNT - 1)];
+    return team.controller_count != 0 && team.toss_side_choice != 1 && team.toss_side_choice != 2;
 }
 
 // The screen goes dark (the palette faded out, or on the hardware display the view closed) and the match
@@ -584,7 +604,7 @@ void fade_in_after_phase_change() {
 }
 
 void fade_for_phase_change() {
-    if (!fade_pending() || match::match_state.phase != phase_fade.fade_target)
+    if (!fade_pending() || (match::match_state.phase != phase_fade.fade_target && !toss_waits_for_human()))
         return;
     phase_fade.fade_target = NO_FADE;
     host::trace(("phase skip ends at " + std::to_string(match::match_state.phase)).c_str());

@@ -11,6 +11,7 @@
 #include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "competition/competition.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -428,6 +429,49 @@ TEST_F(HardwarePhaseSkip, ATargetReachedWhileTheViewClosesOpensItFromWhereItIs) 
     EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
     EXPECT_EQ(match_loop.leaving_match, 0u);
     EXPECT_EQ(match::match_state.clock.flags & LEAVE_OR_END, 0u);
+}
+
+TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) {
+    const struct Case {
+        const char* name;
+        uint8_t phase;
+        uint32_t automatic;
+        int tossing_team;
+        uint8_t choices[2]; // each side's toss choice so far
+        bool human[2];
+        bool ends;
+    } cases[] = {
+        {"before the toss, not confirmed", 22, 0, 0, {0, 0}, {true, false}, true},
+        {"before the toss, confirmed", 22, 0, 0, {0xFF, 0}, {true, false}, false},
+        {"before the toss, automatic", 22, 1, 0, {0, 0}, {true, false}, false},
+        {"before the toss, computer sides", 22, 0, 0, {0, 0}, {false, false}, false},
+        {"the human's toss, not called", 23, 0, 1, {0, 0xFF}, {false, true}, true},
+        {"the human's toss, called", 23, 0, 1, {0, 2}, {false, true}, false},
+        {"the computer's toss", 23, 0, 0, {0, 0xFF}, {false, true}, false},
+        {"the human's toss, automatic", 23, 1, 1, {0, 0xFF}, {false, true}, false},
+        {"the toss meeting", 20, 0, 1, {0, 0}, {true, true}, false},
+    };
+    const uint32_t automatic = competition::match_settings.automatic_toss;
+    for (const Case& c : cases) {
+        presentation::phase_fade.fade_target = 11;
+        match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
+        match_loop.saved_timer_speed = 100;
+        competition::match_settings.automatic_toss = c.automatic;
+        match::match_state.phase = c.phase;
+        match::match_state.phases.tossing_team = c.tossing_team;
+        for (int t = 0; t < 2; ++t) {
+            match::match_state.teams[t].controller_count = c.human[t] ? 1 : 0;
+            match::match_state.teams[t].toss_side_choice = c.choices[t];
+        }
+        presentation::fade_for_phase_change();
+        EXPECT_EQ(presentation::phase_fade.fade_target == presentation::NO_FADE, c.ends) << c.name;
+        EXPECT_EQ(match::match_frame_timer().speed == 100, c.ends) << c.name;
+        EXPECT_EQ(match_loop.ending_transition, c.ends ? 1u : 0u) << c.name << ": the view opens";
+        hwdisplay::reset_view_transitions();
+        presentation::reset_hw_transitions();
+        match_loop.ending_transition = 0;
+    }
+    competition::match_settings.automatic_toss = automatic;
 }
 
 TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
