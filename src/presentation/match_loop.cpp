@@ -251,6 +251,12 @@ bool toss_waits_for_human() {
         return false;
     const match::MatchState& state = match::match_state;
     if (state.phase == match::PHASE_BEFORE_TOSS) {
+        // He confirms once the captains have met in the middle; their walk there is still skipped.
+        for (const match::MatchTeam& team : state.teams) {
+            const match::MatchPlayer* captain = match::player_at(team.captain);
+            if (captain == nullptr || captain->official_step <= 3)
+                return false;
+        }
         for (const match::MatchTeam& team : state.teams)
             if (team.controller_count != 0 && team.toss_side_choice == 0)
                 return true;
@@ -574,8 +580,9 @@ void hold_frame_loop() {
 
 void fade_in_after_phase_change() {
     // On the hardware display a leave or a period end closes the view through a transition of ours: a skip
-    // started then would take the view over and lose where that transition leads.
-    if (fade_pending() || match_loop.quit_pending != 0 || (!software() && hw_transitions.running != 0))
+    // started then would take the view over and lose where that transition leads. (The tick calls this
+    // only while no leave is pending.)
+    if (fade_pending() || (!software() && hw_transitions.running != 0))
         return;
     const match::MatchState& state = match::match_state;
     bool human = false;

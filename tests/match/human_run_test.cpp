@@ -327,13 +327,14 @@ TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
         orbtest::TempDir scratch;
         std::string script = "1500 pointer 203 191\n1600 button 0 down\n1750 button 0 up\n"
                              "3000 pointer 135 462\n3100 button 0 down\n3250 button 0 up\n";
-        for (int t = 10000; c.buttons && t < 37000; t += 3000) {
+        // The first button also asks to skip the run-out; the skip stops for the toss, which is his.
+        for (int t = 10000; c.buttons && t < 52000; t += 3000) {
             if (c.arrow[0] != '\0')
                 script += std::to_string(t) + " key " + c.arrow + " down\n" + std::to_string(t + 150) +
                           " key " + c.arrow + " up\n";
             script += std::to_string(t + 500) + " key 44 down\n" + std::to_string(t + 650) + " key 44 up\n";
         }
-        script += "40000 close\n";
+        script += "55000 close\n";
         const std::string input = scratch.write("input.txt", script);
         const std::string trace = scratch.path() + "/trace";
         const auto result =

@@ -436,20 +436,22 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
         const char* name;
         uint8_t phase;
         uint32_t automatic;
+        bool captains_met;
         int tossing_team;
         uint8_t choices[2]; // each side's toss choice so far
         bool human[2];
         bool ends;
     } cases[] = {
-        {"before the toss, not confirmed", 22, 0, 0, {0, 0}, {true, false}, true},
-        {"before the toss, confirmed", 22, 0, 0, {0xFF, 0}, {true, false}, false},
-        {"before the toss, automatic", 22, 1, 0, {0, 0}, {true, false}, false},
-        {"before the toss, computer sides", 22, 0, 0, {0, 0}, {false, false}, false},
-        {"the human's toss, not called", 23, 0, 1, {0, 0xFF}, {false, true}, true},
-        {"the human's toss, called", 23, 0, 1, {0, 2}, {false, true}, false},
-        {"the computer's toss", 23, 0, 0, {0, 0xFF}, {false, true}, false},
-        {"the human's toss, automatic", 23, 1, 1, {0, 0xFF}, {false, true}, false},
-        {"the toss meeting", 20, 0, 1, {0, 0}, {true, true}, false},
+        {"before the toss, not confirmed", 22, 0, true, 0, {0, 0}, {true, false}, true},
+        {"before the toss, captains on their way", 22, 0, false, 0, {0, 0}, {true, false}, false},
+        {"before the toss, confirmed", 22, 0, true, 0, {0xFF, 0}, {true, false}, false},
+        {"before the toss, automatic", 22, 1, true, 0, {0, 0}, {true, false}, false},
+        {"before the toss, computer sides", 22, 0, true, 0, {0, 0}, {false, false}, false},
+        {"the human's toss, not called", 23, 0, true, 1, {0, 0xFF}, {false, true}, true},
+        {"the human's toss, called", 23, 0, true, 1, {0, 2}, {false, true}, false},
+        {"the computer's toss", 23, 0, true, 0, {0, 0xFF}, {false, true}, false},
+        {"the human's toss, automatic", 23, 1, true, 1, {0, 0xFF}, {false, true}, false},
+        {"the toss meeting", 20, 0, true, 1, {0, 0}, {true, true}, false},
     };
     const uint32_t automatic = competition::match_settings.automatic_toss;
     for (const Case& c : cases) {
@@ -460,8 +462,11 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
         match::match_state.phase = c.phase;
         match::match_state.phases.tossing_team = c.tossing_team;
         for (int t = 0; t < 2; ++t) {
-            match::match_state.teams[t].controller_count = c.human[t] ? 1 : 0;
-            match::match_state.teams[t].toss_side_choice = c.choices[t];
+            match::MatchTeam& team = match::match_state.teams[t];
+            team.controller_count = c.human[t] ? 1 : 0;
+            team.toss_side_choice = c.choices[t];
+            team.captain = match::ref_of(team.players[1].player);
+            team.players[1].player.official_step = c.captains_met || t == 1 ? 4 : 2;
         }
         presentation::fade_for_phase_change();
         EXPECT_EQ(presentation::phase_fade.fade_target == presentation::NO_FADE, c.ends) << c.name;
