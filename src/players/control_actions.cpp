@@ -1077,13 +1077,14 @@ void ctl_choose_toss_call(MatchPlayer& p) {
     if (c == nullptr)
         return;
     if (app::switches.hardware_mode != 0) {
+        // The 3D arrow swings between the two ends and must finish its swing before it turns again. The
+        // call comes into the toss unmade (or as the heads-or-tails call of before it), so an arrow first
+        // makes it: with only the swing from one end to the other, the toss could never be called.
         if (toss_call_timer != 0)
             return;
-        if ((c->menu_bits & 4) != 0 && team.toss_call == 2) {
-            team.toss_call = 1;
-            toss_call_timer = 70;
-        } else if ((c->menu_bits & 8) != 0 && team.toss_call == 1) {
-            team.toss_call = 2;
+        const uint8_t wanted = (c->menu_bits & 4) != 0 ? 1 : (c->menu_bits & 8) != 0 ? 2 : 0;
+        if (wanted != 0 && team.toss_call != wanted) {
+            team.toss_call = wanted;
             toss_call_timer = 70;
         }
         return;

@@ -12,6 +12,7 @@
 #include "hwdisplay/view_transitions.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
+#include "players/human_control.h"
 #include "players/skeleton.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
@@ -260,8 +261,27 @@ void hw_player_pass() {
         lay_marker(MARKER_CARRIER, carrier->x, carrier->y, 1.0f);
 }
 
+namespace {
+
+// At the toss a human tossing side's call shows as the arrow over the centre: it points at the chosen end,
+// and after a change it swings there from the other end while the call's wait runs down.
+void place_toss_arrow() {
+    const match::MatchState& state = match::match_state;
+    if (state.phase != 23)
+        return;
+    const match::MatchTeam& team =
+        state.teams[std::clamp<int>(state.phases.tossing_team, 0, match::TEAM_COUNT - 1)];
+    if (team.controller_count == 0 || (team.toss_call != 1 && team.toss_call != 2))
+        return;
+    hwdisplay::place_arrow_o_marker(team.toss_call, std::clamp(players::toss_call_timer, 0, 70));
+}
+
+} // namespace
+
 void hw_marker_pass() {
     const match::MatchState& state = match::match_state;
+    if (replay_viewing == 0)
+        place_toss_arrow();
     const match::MatchPlayer* carrier = match::player_at(state.roles.ball_carrier);
     if (replay_viewing != 0 || carrier == nullptr || carrier->controller == 0)
         return;

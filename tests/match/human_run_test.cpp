@@ -309,10 +309,47 @@ TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
     EXPECT_FALSE(has(idle, std::to_string(loose) + " ball loose at ")) << idle.out;
 }
 
-// The program itself with the keyboard moved onto the home side on the controller screen (its left
-// arrow clicked, then the tick): the match holds before the toss until the human confirms, and at the
-// toss, which the home side makes, until he calls it with an arrow; then it goes on to the centre
-// bounce, whose set play he confirms, and open play.
+// The phases the program's trace shows it entering, with the keyboard moved onto the home side on the
+// controller screen (its left arrow clicked, then the tick); from 10 s on, every 3 s until `last_press_ms`,
+// the arrow key `arrow` (when given) and then button 1, each held 150 ms, while `buttons` is set.
+std::vector<int> toss_road_phases(const std::vector<std::string>& switches, const char* arrow, bool buttons,
+                                  int last_press_ms, unsigned limit_ms = 0) {
+    orbtest::TempDir scratch;
+    std::string script = "1500 pointer 203 191\n1600 button 0 down\n1750 button 0 up\n"
+                         "3000 pointer 135 462\n3100 button 0 down\n3250 button 0 up\n";
+    for (int t = 10000; buttons && t < last_press_ms; t += 3000) {
+        if (arrow != nullptr)
+            script += std::to_string(t) + " key " + arrow + " down\n" + std::to_string(t + 150) + " key " +
+                      arrow + " up\n";
+        script += std::to_string(t + 500) + " key 44 down\n" + std::to_string(t + 650) + " key 44 up\n";
+    }
+    script += std::to_string(last_press_ms + 3000) + " close\n";
+    const std::string input = scratch.write("input.txt", script);
+    const std::string trace = scratch.path() + "/trace";
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), switches,
+                             orbtest::headless_program_environment(scratch, input, trace), limit_ms);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<int> phases;
+    for (const std::string& line : lines_of(orbtest::read_file(trace)))
+        if (line.rfind("match phase ", 0) == 0)
+            phases.push_back(std::stoi(line.substr(12)));
+    return phases;
+}
+
+bool reached(const std::vector<int>& phases, int phase) {
+    return std::find(phases.begin(), phases.end(), phase) != phases.end();
+}
+
+// After the toss: the centre bounce's positions, the umpire ready, the bounce, the ball up, open play.
+bool bounced_into_play(const std::vector<int>& phases) {
+    const std::vector<int> bounce = {24, 10, 11, 52, 12, 13, 1};
+    return std::search(phases.begin(), phases.end(), bounce.begin(), bounce.end()) != phases.end();
+}
+
+// The match holds before the toss until the human confirms, and at the toss, which the home side makes,
+// until he calls it with an arrow; then it goes on to the centre bounce, whose set play he confirms, and
+// open play.
 TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
     struct Case {
         const char* name;
@@ -321,45 +358,37 @@ TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
         uint8_t last_phase;
     };
     const Case cases[] = {{"no input: the captains wait to meet", nullptr, false, 22},
-                          {"buttons only: the toss waits for its call", "", true, 23},
+                          {"buttons only: the toss waits for its call", nullptr, true, 23},
                           {"an arrow and a button: the toss is called", "205", true, 1}};
     for (const Case& c : cases) {
-        orbtest::TempDir scratch;
-        std::string script = "1500 pointer 203 191\n1600 button 0 down\n1750 button 0 up\n"
-                             "3000 pointer 135 462\n3100 button 0 down\n3250 button 0 up\n";
-        // The first button also asks to skip the run-out; the skip stops for the toss, which is his.
-        for (int t = 10000; c.buttons && t < 52000; t += 3000) {
-            if (c.arrow[0] != '\0')
-                script += std::to_string(t) + " key " + c.arrow + " down\n" + std::to_string(t + 150) +
-                          " key " + c.arrow + " up\n";
-            script += std::to_string(t + 500) + " key 44 down\n" + std::to_string(t + 650) + " key 44 up\n";
-        }
-        script += "55000 close\n";
-        const std::string input = scratch.write("input.txt", script);
-        const std::string trace = scratch.path() + "/trace";
-        const auto result =
-            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                 orbtest::headless_program_environment(scratch, input, trace));
-        ASSERT_EQ(result.exit_code, 0) << c.name << "\n" << result.err;
-        std::vector<int> phases;
-        for (const std::string& line : lines_of(orbtest::read_file(trace)))
-            if (line.rfind("match phase ", 0) == 0)
-                phases.push_back(std::stoi(line.substr(12)));
+        // The first button also asks to skip the run-out; the skip stops for the toss, which is his, and
+        // the rest runs at its own pace.
+        const std::vector<int> phases = toss_road_phases({"/nm"}, c.arrow, c.buttons, 52000);
         ASSERT_FALSE(phases.empty()) << c.name;
         EXPECT_EQ(phases.back(), c.last_phase) << c.name;
-        const auto reached = [&](int phase) {
-            return std::find(phases.begin(), phases.end(), phase) != phases.end();
-        };
-        EXPECT_EQ(reached(20), c.buttons) << c.name << ": the captains meet once the human has confirmed";
-        EXPECT_EQ(reached(24), c.last_phase == 1) << c.name << ": the toss itself";
+        EXPECT_EQ(reached(phases, 20), c.buttons)
+            << c.name << ": the captains meet once the human has confirmed";
+        EXPECT_EQ(reached(phases, 24), c.last_phase == 1) << c.name << ": the toss itself";
         if (c.last_phase == 1) {
-            // The centre bounce after the toss: positions, the umpire ready, the bounce, the ball up.
-            const std::vector<int> bounce = {10, 11, 52, 12, 13, 1};
-            EXPECT_TRUE(std::search(phases.begin(), phases.end(), bounce.begin(), bounce.end()) !=
-                        phases.end())
-                << c.name;
+            EXPECT_TRUE(bounced_into_play(phases)) << c.name;
         }
     }
+}
+
+// On the 3D display the same keys call the toss: the arrow there swings the call from one end to the other,
+// and it must also make the call the toss starts without, or the match stood at the toss for good. The 3D
+// match runs its ticks at the clock's pace, so it reaches the toss later than the software one.
+TEST(HumanProgramRun, OnThe3DDisplayTheSameKeysCallTheTossAndPlayGoesOn) {
+#ifdef ORB99_SANITIZED
+    constexpr unsigned limit_ms = 600000;
+#else
+    constexpr unsigned limit_ms = 300000;
+#endif
+    const std::vector<int> phases = toss_road_phases({"/3d", "/nm"}, "205", true, 64000, limit_ms);
+    ASSERT_FALSE(phases.empty());
+    EXPECT_TRUE(reached(phases, 20)) << "the captains meet";
+    EXPECT_TRUE(reached(phases, 23)) << "the toss";
+    EXPECT_TRUE(bounced_into_play(phases)) << "called, and on to open play";
 }
 
 TEST(HumanRun, PaidAFreeKickAwayFromTheBallHisManFetchesItAndTheKickMeterOpens) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/startup.h"
 #include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
@@ -1172,6 +1173,41 @@ TEST_F(HumanControl, SetPlayBounceAndTossChoices) {
     team.plan.turn = 0;
     ctl_confirm_restart_side(own);
     EXPECT_EQ(team.plan.ready, 1u);
+}
+
+// The end the toss winner kicks to: on the 3D display the arrow swings from one end to the other and waits
+// for its swing, but it must also make a call not made yet (nothing, or the heads-or-tails call of before the
+// toss), or a human side could never call the toss there.
+TEST_F(HumanControl, TheTossCallIsMadeByAnArrowOnEitherDisplay) {
+    struct Case {
+        uint8_t hardware, call, arrow; // arrow: left 4, right 8
+        int32_t timer;
+        uint8_t call_after;
+        int32_t timer_after;
+    };
+    const Case cases[] = {
+        {1, 0, 8, 0, 2, 70},    {1, 255, 4, 0, 1, 70}, {1, 1, 8, 0, 2, 70}, {1, 2, 4, 0, 1, 70},
+        {1, 1, 4, 0, 1, 0},     {1, 1, 8, 30, 1, 30},  {1, 0, 0, 0, 0, 0},  {0, 0, 8, 0, 2, 0},
+        {0, 255, 4, 30, 1, 30}, {0, 2, 8, 0, 2, 0},
+    };
+    MatchPlayer& own = man(0, 0);
+    MatchTeam& team = match_state.teams[0];
+    for (const Case& c : cases) {
+        orb::app::switches.hardware_mode = c.hardware;
+        team.toss_call = c.call;
+        team.toss_side_choice = 0;
+        toss_call_timer = c.timer;
+        pad().menu_bits = c.arrow;
+        ctl_choose_toss_call(own);
+        const std::string name = std::to_string(c.hardware) + " " + std::to_string(c.call) + " " +
+                                 std::to_string(c.arrow) + " " + std::to_string(c.timer);
+        EXPECT_EQ(team.toss_call, c.call_after) << name;
+        EXPECT_EQ(toss_call_timer, c.timer_after) << name;
+        ctl_confirm_toss_call(own);
+        EXPECT_EQ(team.toss_side_choice, c.call_after) << name;
+    }
+    orb::app::switches.hardware_mode = 0;
+    toss_call_timer = 0;
 }
 
 // Whichever side confirms its kick-in play, the man put on the mark is the defending side's man nearest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "match/records.h"
 #include "match/setup.h"
 #include "platform/controllers.h"
+#include "players/human_control.h"
 #include "presentation/cameras.h"
 #include "presentation/hw_scene.h"
 #include "presentation/replay.h"
@@ -335,4 +337,52 @@ TEST_F(HwMarkers, AHumanKickersAimInASetShotPhase) {
         const std::set<int> expected = c.marker < 0 ? std::set<int>{} : std::set<int>{c.marker};
         EXPECT_EQ(active(scene.screen_markers, hwdisplay::SCREEN_MARKERS), expected) << int{c.phase};
     }
+}
+
+TEST_F(HwMarkers, AHumanTossingSidesCallShowsAsTheArrowOverTheCentre) {
+    match::MatchState& state = match::match_state;
+    state.phase = 23;
+    state.phases.tossing_team = 1;
+    state.teams[1].controller_count = 1;
+    constexpr float QUARTER = std::numbers::pi_v<float> / 2;
+    const struct {
+        uint8_t call;
+        int32_t timer;
+        bool shown;
+        float heading;
+    } cases[] = {
+        {2, 0, true, QUARTER},   // at rest it points at the chosen end
+        {1, 0, true, -QUARTER},  // and the other call at the other one
+        {2, 70, true, -QUARTER}, // just changed: it starts from the end left
+        {1, 35, true, 0.0f},     // half way through its swing
+        {0, 0, false, 0.0f},     // no call made yet
+        {255, 0, false, 0.0f},   // the call of before the toss is no end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "call " << int{c.call} << " timer " << c.timer);
+        scene.arrow_o.active = 0;
+        state.teams[1].toss_call = c.call;
+        players::toss_call_timer = c.timer;
+        presentation::hw_marker_pass();
+        EXPECT_EQ(scene.arrow_o.active != 0, c.shown);
+        if (c.shown) {
+            EXPECT_NEAR(scene.arrow_o.rotation[1], c.heading, 1e-5f);
+        }
+    }
+    // Not for a computer side, outside the toss or in the replay viewer.
+    state.teams[1].toss_call = 2;
+    players::toss_call_timer = 0;
+    const auto shown_when = [&](auto change, auto undo) {
+        change();
+        scene.arrow_o.active = 0;
+        presentation::hw_marker_pass();
+        undo();
+        return scene.arrow_o.active != 0;
+    };
+    EXPECT_FALSE(shown_when([&] { state.teams[1].controller_count = 0; },
+                            [&] { state.teams[1].controller_count = 1; }));
+    EXPECT_FALSE(shown_when([&] { state.phase = 24; }, [&] { state.phase = 23; }));
+    EXPECT_FALSE(
+        shown_when([] { presentation::replay_viewing = 1; }, [] { presentation::replay_viewing = 0; }));
+    EXPECT_TRUE(shown_when([] {}, [] {}));
 }
