@@ -68,8 +68,8 @@ bool set_up_match(Lane lanes[41]) {
             const orb::competition::PlayerRecord* record = orb::competition::player_record(p.record);
             if (record == nullptr)
                 return false;
-            p.top_speed = static_cast<uint16_t>(
-                orb::competition::rating_word(*record, orb::competition::RATING_SPEED));
+            p.top_speed =
+                static_cast<uint16_t>(orb::competition::rating_word(*record, orb::competition::RATING_SPEED));
             p.rating_byte = record->bytes[orb::competition::RECORD_RATING_BYTE];
             p.speed_percent = 100;
             lanes[n] = {static_cast<int16_t>(-15000 + (s % 3) * 2000),
