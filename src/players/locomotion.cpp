@@ -182,12 +182,13 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
 // A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
 // him to the other side of the world.
 [[gnu::always_inline]] inline void add_velocity(MatchPlayer& p) {
-    constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
-    constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
     const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
-        // Whole parts times 65536 plus the fractions: the 16.16 values, summed without wrapping.
-        const int64_t sum = (int64_t{whole} + v_whole) * 65536 + fraction + v_fraction;
-        return static_cast<int32_t>(sum < lowest ? lowest : sum > highest ? highest : sum);
+        // The 16.16 values fill 32 bits exactly, so the field's range is the 32-bit range: their sum,
+        // held at its ends rather than wrapped.
+        int32_t sum = 0;
+        if (__builtin_add_overflow(fixed_of(whole, fraction), fixed_of(v_whole, v_fraction), &sum))
+            return v_whole < 0 ? INT32_MIN : INT32_MAX;
+        return sum;
     };
     const int32_t x = step(p.x, p.x_frac, p.vel_x, p.vel_x_frac);
     const int32_t y = step(p.y, p.y_frac, p.vel_y, p.vel_y_frac);
