@@ -166,21 +166,24 @@ struct EventListEnd {
 };
 EventListEnd event_list_ends[ANIM_SLOTS];
 
-// Byte `frame` of an animation's event list, 0 (nothing) past its end.
-int8_t event_at(uint32_t anim, int32_t frame) {
+[[gnu::noinline]] int32_t measure_event_list(EventListEnd& measured, const int8_t* list) {
+    int32_t end = 0;
+    while (list[end] != EVENT_LIST_END)
+        ++end;
+    measured = {list, end};
+    return end;
+}
+
+// Byte `frame` of an animation's event list, 0 (nothing) past its end. Inline: asked at every frame.
+[[gnu::always_inline]] inline int8_t event_at(uint32_t anim, int32_t frame) {
     if (anim >= ANIM_SLOTS || frame < 0)
         return 0;
     const int8_t* list = anim_table[anim].events;
     if (list == nullptr)
         return 0;
     EventListEnd& measured = event_list_ends[anim];
-    if (measured.list != list) {
-        int32_t end = 0;
-        while (list[end] != EVENT_LIST_END)
-            ++end;
-        measured = {list, end};
-    }
-    return frame < measured.end ? list[frame] : 0;
+    const int32_t end = measured.list == list ? measured.end : measure_event_list(measured, list);
+    return frame < end ? list[frame] : 0;
 }
 
 } // namespace

@@ -1296,7 +1296,9 @@ void update_team_motion(match::MatchTeam& team) {
             set_player_anim(p, 357, 0, 4.0);
         move_man(p);
         anim_clock::advance(p);
-        update_tackle_hold(p);
+        // Only a tackler holding his man has work there; the rest take no call.
+        if (p.hold_state == 1)
+            update_tackle_hold(p);
         if (p.off_field == 0)
             resolve_contact(p, first_ref + static_cast<match::PlayerRef>(i));
         if (fighting && in_scuffle(p))
