@@ -1,6 +1,7 @@
 // Animation and locomotion of a match's men, all running: 36 players and 5 officials sent back and forth
-// across the ground, each tick the steering, the motion steps and both animation clocks. Reports the
-// time a tick.
+// across the ground, each tick the steering, the motion steps and both animation clocks. The players are
+// bound to squad records of two clubs, as the match set-up binds them, so that their acceleration,
+// stamina and sprint come from the database as in a match. Reports the time a tick.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "app/startup.h"
 #include "assetgen/figure.h"
+#include "competition/team_database.h"
 #include "figure_data.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -41,7 +43,9 @@ void send(MatchPlayer& p, int16_t x, int16_t y) {
     p.ai_state = 6;
 }
 
-void set_up_match(Lane lanes[41]) {
+// False when the database lacks a squad player.
+bool set_up_match(Lane lanes[41]) {
+    orb::competition::reset_database_store();
     clear_match_state_block();
     match_state.globals.player_count_per_team = FIELD_POSITIONS;
     match_state.phase = 1;
@@ -51,13 +55,22 @@ void set_up_match(Lane lanes[41]) {
         team.index = static_cast<uint8_t>(t);
         team.team_side = static_cast<uint8_t>(t == 0 ? 2 : 1);
         team.opponent = team_ref(1 - t);
+        team.db_team = static_cast<orb::competition::RecordRef>(t + 1);
+        const orb::competition::TeamRecord& club = orb::competition::database_store.teams[t];
         for (int s = 0; s < FIELD_POSITIONS; ++s) {
             MatchPlayer& p = team.players[s].player;
             p.position = static_cast<uint8_t>(s);
             p.team_index = static_cast<int8_t>(t);
             p.team = team_ref(t);
             p.side = team.team_side;
-            p.top_speed = static_cast<uint16_t>(26 + (s % 8));
+            p.guernsey = static_cast<uint8_t>(s);
+            p.record = club.squad[s];
+            const orb::competition::PlayerRecord* record = orb::competition::player_record(p.record);
+            if (record == nullptr)
+                return false;
+            p.top_speed =
+                static_cast<uint16_t>(orb::competition::rating_word(*record, orb::competition::RATING_SPEED));
+            p.rating_byte = record->bytes[orb::competition::RECORD_RATING_BYTE];
             p.speed_percent = 100;
             lanes[n] = {static_cast<int16_t>(-15000 + (s % 3) * 2000),
                         static_cast<int16_t>(15000 - (s % 4) * 1500),
@@ -82,6 +95,7 @@ void set_up_match(Lane lanes[41]) {
         ++n;
     }
     reset_player_poses();
+    return true;
 }
 
 void players_motion(benchmark::State& state) {
@@ -91,7 +105,10 @@ void players_motion(benchmark::State& state) {
         return;
     }
     static Lane lanes[41];
-    set_up_match(lanes);
+    if (!set_up_match(lanes)) {
+        state.SkipWithError("no squad records");
+        return;
+    }
     MatchPlayer* men[41];
     for (int i = 0; i < 36; ++i)
         men[i] = &team_player(i / FIELD_POSITIONS, i % FIELD_POSITIONS);

@@ -13,10 +13,6 @@
 namespace orb::competition {
 namespace {
 
-constexpr int ATTRIBUTES_OFFSET = 32;
-constexpr int LONG_ATTRIBUTE_10 = 52;
-constexpr int LONG_ATTRIBUTE_15 = 64;
-constexpr int SECOND_ATTRIBUTES_OFFSET = 56;
 constexpr int BOUND_COUNT_LIMIT = 31;
 constexpr uint16_t FLAG_HUMAN = 1;
 
@@ -159,36 +155,12 @@ void reset_database_store() {
     team_database = &builtin_team_database;
 }
 
-int16_t rating_word(const PlayerRecord& record, int word) {
-    if (word < 0 || word * 2 + 1 >= PLAYER_RECORD_BYTES)
-        return 0;
-    const uint8_t* bytes = record.bytes + word * 2;
-    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
-}
-
 void set_rating_word(PlayerRecord& record, int word, int16_t value) {
     if (word < 0 || word * 2 + 1 >= PLAYER_RECORD_BYTES)
         return;
     const auto bits = static_cast<uint16_t>(value);
     record.bytes[word * 2] = static_cast<uint8_t>(bits);
     record.bytes[word * 2 + 1] = static_cast<uint8_t>(bits >> 8);
-}
-
-int32_t player_attribute(const PlayerRecord& record, int attribute) {
-    auto long_at = [&record](int offset) {
-        const uint8_t* b = record.bytes + offset;
-        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-    };
-    if (attribute >= 0 && attribute <= 9)
-        return rating_word(record, (ATTRIBUTES_OFFSET >> 1) + attribute);
-    if (attribute == 10)
-        return long_at(LONG_ATTRIBUTE_10);
-    if (attribute >= 11 && attribute <= 14)
-        return rating_word(record, (SECOND_ATTRIBUTES_OFFSET >> 1) + attribute - 11);
-    if (attribute == 15)
-        return long_at(LONG_ATTRIBUTE_15);
-    return 0;
 }
 
 void set_player_attribute(PlayerRecord& record, int attribute, int32_t value) {

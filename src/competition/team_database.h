@@ -45,13 +45,38 @@ inline constexpr int FACIAL_TEXT_BYTE = 109;
 inline constexpr int LOOK_TEXT_BYTES = 20;
 inline constexpr int FACIAL_TEXT_BYTES = 19;
 inline constexpr int GUERNSEY_BYTE = 129;
-int16_t rating_word(const PlayerRecord& record, int word);
+inline constexpr int ATTRIBUTES_OFFSET = 32;
+inline constexpr int LONG_ATTRIBUTE_10 = 52;
+inline constexpr int SECOND_ATTRIBUTES_OFFSET = 56;
+inline constexpr int LONG_ATTRIBUTE_15 = 64;
+// The readers are inline: the motion asks them for every man every tick.
+inline int16_t rating_word(const PlayerRecord& record, int word) {
+    if (word < 0 || word * 2 + 1 >= PLAYER_RECORD_BYTES)
+        return 0;
+    const uint8_t* bytes = record.bytes + word * 2;
+    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+}
 void set_rating_word(PlayerRecord& record, int word, int16_t value);
 inline constexpr int RATING_SPEED = 16;
 inline constexpr int RATING_HEIGHT = 26;
 inline constexpr int RECORD_RATING_BYTE = 58;
 // Attribute n (0..15): 10 and 15 are unsigned 32-bit values, the others signed 16-bit; 0 out of range.
-int32_t player_attribute(const PlayerRecord& record, int attribute);
+inline int32_t player_attribute(const PlayerRecord& record, int attribute) {
+    auto long_at = [&record](int offset) {
+        const uint8_t* b = record.bytes + offset;
+        return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    };
+    if (attribute >= 0 && attribute <= 9)
+        return rating_word(record, (ATTRIBUTES_OFFSET >> 1) + attribute);
+    if (attribute == 10)
+        return long_at(LONG_ATTRIBUTE_10);
+    if (attribute >= 11 && attribute <= 14)
+        return rating_word(record, (SECOND_ATTRIBUTES_OFFSET >> 1) + attribute - 11);
+    if (attribute == 15)
+        return long_at(LONG_ATTRIBUTE_15);
+    return 0;
+}
 void set_player_attribute(PlayerRecord& record, int attribute, int32_t value);
 
 // A club: its index in the table (also its name's word id), its grade, the captain numbers the match

@@ -342,7 +342,7 @@ void coin_toss(MatchPlayer& o) {
         match_state.officials_state.coin_call = call;
         bool home_wins = false;
         if (team_is_human(team))
-            home_wins = (team.toss_call == 2 ? 1 : -1) == call;
+            home_wins = static_cast<int8_t>(team.toss_call) == call;
         else
             home_wins = coin() == call;
         match_state.umpire.toss_winner = home_wins ? home : 1 - home;

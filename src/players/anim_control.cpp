@@ -10,6 +10,7 @@
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/records.h"
+#include "players/anim_clock.h"
 #include "players/anim_table.h"
 #include "players/frame_events.h"
 #include "players/locomotion.h"
@@ -24,7 +25,9 @@ ActionAnimTables action_anim_tables{};
 
 namespace {
 
-constexpr int32_t ONE_FRAME = 65536;
+using anim_clock::ONE_FRAME;
+using anim_clock::paf_of;
+using anim_clock::root_motion_applies;
 constexpr uint32_t IDLE_TABLE[9] = {214, 208, 196, 195, 200, 214, 196, 195, 200};
 constexpr uint32_t IDLE_PAIR[2] = {210, 211};
 constexpr uint32_t CELEBRATIONS[5] = {328, 329, 327, 323, 326};
@@ -35,10 +38,6 @@ constexpr int ARGUE_ATTRIBUTE_WORD = 28;
 
 bool in_range(uint32_t v, uint32_t low, uint32_t high) {
     return v >= low && v <= high;
-}
-
-const PafAnimation* paf_of(uint32_t anim) {
-    return anim < ANIM_SLOTS ? anim_table[anim].paf : nullptr;
 }
 
 uint32_t length_of(uint32_t anim) {
@@ -160,13 +159,6 @@ void begin_overlay(MatchPlayer& p, uint32_t anim, int32_t frame, int32_t rate) {
     p.overlay_rate = rate;
 }
 
-// Root motion moves him while this animation plays.
-[[gnu::always_inline]] inline bool root_motion_applies(const MatchPlayer& p) {
-    const PafAnimation* paf = paf_of(p.anim_index);
-    return paf != nullptr && paf->root_motion == 1 && (p.flags & match::PLAYER_FLAGS_BUSY) == 0 &&
-           !in_range(p.overlay_anim, 281, 284);
-}
-
 // Where each slot's event list ends, measured once for the list the slot holds.
 struct EventListEnd {
     const int8_t* list = nullptr;
@@ -174,37 +166,24 @@ struct EventListEnd {
 };
 EventListEnd event_list_ends[ANIM_SLOTS];
 
-// Byte `frame` of an animation's event list, 0 (nothing) past its end.
-int8_t event_at(uint32_t anim, int32_t frame) {
+[[gnu::noinline]] int32_t measure_event_list(EventListEnd& measured, const int8_t* list) {
+    int32_t end = 0;
+    while (list[end] != EVENT_LIST_END)
+        ++end;
+    measured = {list, end};
+    return end;
+}
+
+// Byte `frame` of an animation's event list, 0 (nothing) past its end. Inline: asked at every frame.
+[[gnu::always_inline]] inline int8_t event_at(uint32_t anim, int32_t frame) {
     if (anim >= ANIM_SLOTS || frame < 0)
         return 0;
     const int8_t* list = anim_table[anim].events;
     if (list == nullptr)
         return 0;
     EventListEnd& measured = event_list_ends[anim];
-    if (measured.list != list) {
-        int32_t end = 0;
-        while (list[end] != EVENT_LIST_END)
-            ++end;
-        measured = {list, end};
-    }
-    return frame < measured.end ? list[frame] : 0;
-}
-
-template <typename Step>
-void run_steps(int32_t r, Step step, bool (*changed)(const MatchPlayer&, uint32_t), const MatchPlayer& p,
-               uint32_t start) {
-    const int32_t n = static_cast<int32_t>((static_cast<int64_t>(r) + 65535) >> 16);
-    int32_t made = 0;
-    while (r > ONE_FRAME) {
-        step(ONE_FRAME);
-        r -= ONE_FRAME;
-        ++made;
-        if (changed(p, start) || made >= n)
-            return;
-    }
-    if (n > 0)
-        step(r);
+    const int32_t end = measured.list == list ? measured.end : measure_event_list(measured, list);
+    return frame < end ? list[frame] : 0;
 }
 
 } // namespace
@@ -276,93 +255,12 @@ void start_player_anim(MatchPlayer& p, uint32_t a, int32_t f, double s) {
     refresh_overlay_slot(p);
 }
 
-namespace {
-
-[[gnu::always_inline]] inline int32_t main_step(MatchPlayer& p) {
-    if (p.anim_speed != 1.0)
-        return static_cast<int32_t>(std::nearbyint(p.anim_speed * BASE_ANIM_RATE + 0.5));
-    const int32_t speed = static_cast<int16_t>(match::player_speed(p));
-    const uint32_t a = p.anim_index;
-    switch (a) {
-    case 1:
-    case 6:
-        return speed * BASE_ANIM_RATE / 8;
-    case 2:
-        return speed * BASE_ANIM_RATE / 18;
-    case 3:
-    case 4:
-        return speed * BASE_ANIM_RATE / 25;
-    case 7:
-        return speed * BASE_ANIM_RATE / 15;
-    case 8:
-        return speed * BASE_ANIM_RATE / 26;
-    case 9:
-        return speed * BASE_ANIM_RATE / 29;
-    case 21:
-        return 31711;
-    case 193:
-        p.anim_rate += (BASE_ANIM_RATE - p.anim_rate) / 8;
-        return p.anim_rate;
-    case 372:
-    case 373:
-        return 63423;
-    default:
-        break;
-    }
-    if (in_range(a, 11, 20))
-        return 31712;
-    if (in_range(a, 121, 123))
-        return 84564;
-    if (in_range(a, 157, 164) || in_range(a, 264, 272) || a == 179 || a == 219 || a == 222 || a == 227 ||
-        a == 230 || a == 242 || a == 343 || a == 346 || a == 349 || a == 352)
-        return 42282;
-    return BASE_ANIM_RATE;
-}
-
-// Most steps stay within the frame and carry no root motion: those take no call.
-[[gnu::always_inline]] inline void step_main_frame(MatchPlayer& p, int32_t step) {
-    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME && !root_motion_applies(p)) {
-        p.anim_frame += step;
-        return;
-    }
-    advance_anim_frame(p, step);
-}
-
-} // namespace
-
 int32_t main_anim_step(MatchPlayer& p) {
-    return main_step(p);
+    return anim_clock::main_step(p);
 }
 
 void advance_player_anim(MatchPlayer& p) {
-    if (paf_of(p.anim_index) == nullptr)
-        return;
-    if (p.anim_speed == 0.0)
-        p.anim_speed = 1.0;
-    switch (p.anim_index) {
-    case 331:
-    case 332:
-    case 334:
-    case 335:
-    case 337:
-    case 338:
-    case 340:
-    case 341:
-        --p.spoil_timer;
-        break;
-    default:
-        break;
-    }
-    int32_t r = main_step(p);
-    if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0)
-        r = p.anim_rate;
-    run_steps(
-        r, [&p](int32_t step) { step_main_frame(p, step); },
-        [](const MatchPlayer& q, uint32_t start) { return q.anim_index != start; }, p, p.anim_index);
-    if (p.overlay_paf != 0)
-        run_steps(
-            p.overlay_rate, [&p](int32_t step) { advance_overlay_frame(p, step); },
-            [](const MatchPlayer& q, uint32_t) { return q.overlay_paf == 0; }, p, 0);
+    anim_clock::advance(p);
 }
 
 void advance_anim_frame(MatchPlayer& p, int32_t step) {
@@ -387,7 +285,9 @@ void advance_anim_frame(MatchPlayer& p, int32_t step) {
     const uint32_t anim = p.anim_index;
     if ((p.anim_flags & 2) == 0 && p.overlay_paf == 0) {
         const uint32_t listed = in_range(anim, 1, 4) && is_ball_carrier(p) ? anim + 5 : anim;
-        fire_anim_event(p, event_at(listed, w));
+        // Most frames carry no event (0): that answer takes no call.
+        if (const int8_t event = event_at(listed, w); event != 0)
+            fire_anim_event(p, event);
         // The event chained him into another animation: its clock starts afresh.
         if (p.anim_index != anim || p.anim_frame != match::from_whole(w))
             return;

@@ -16,6 +16,7 @@
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "match/restart_roles.h"
+#include "players/anim_clock.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/frame_events.h"
@@ -90,13 +91,12 @@ const competition::PlayerRecord* record_of(const MatchPlayer& p) {
     return competition::player_record(p.record);
 }
 
-int32_t stamina_word(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = record_of(p);
+// The database values of a man's record `r` (null: the defaults).
+int32_t stamina_word(const competition::PlayerRecord* r) {
     return r != nullptr ? competition::rating_word(*r, STAMINA_WORD) : DEFAULT_STAMINA;
 }
 
-int32_t sprint_byte(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = record_of(p);
+int32_t sprint_byte(const competition::PlayerRecord* r) {
     return r != nullptr ? r->bytes[competition::RECORD_RATING_BYTE] : DEFAULT_SPRINT;
 }
 
@@ -182,12 +182,13 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
 // A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
 // him to the other side of the world.
 [[gnu::always_inline]] inline void add_velocity(MatchPlayer& p) {
-    constexpr int64_t lowest = static_cast<int64_t>(INT16_MIN) * 65536;
-    constexpr int64_t highest = static_cast<int64_t>(INT16_MAX) * 65536 + 0xFFFF;
     const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
-        // Whole parts times 65536 plus the fractions: the 16.16 values, summed without wrapping.
-        const int64_t sum = (int64_t{whole} + v_whole) * 65536 + fraction + v_fraction;
-        return static_cast<int32_t>(sum < lowest ? lowest : sum > highest ? highest : sum);
+        // The 16.16 values fill 32 bits exactly, so the field's range is the 32-bit range: their sum,
+        // held at its ends rather than wrapped.
+        int32_t sum = 0;
+        if (__builtin_add_overflow(fixed_of(whole, fraction), fixed_of(v_whole, v_fraction), &sum))
+            return v_whole < 0 ? INT32_MIN : INT32_MAX;
+        return sum;
     };
     const int32_t x = step(p.x, p.x_frac, p.vel_x, p.vel_x_frac);
     const int32_t y = step(p.y, p.y_frac, p.vel_y, p.vel_y_frac);
@@ -660,8 +661,8 @@ namespace {
     return attribute_scaled(p, v, kind);
 }
 
-[[gnu::always_inline]] inline int32_t acceleration_of(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = record_of(p);
+[[gnu::always_inline]] inline int32_t acceleration_of(const MatchPlayer& p,
+                                                      const competition::PlayerRecord* r) {
     const int32_t base =
         r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
     return scaled(p, base, 11);
@@ -670,7 +671,7 @@ namespace {
 } // namespace
 
 int32_t acceleration_step(const MatchPlayer& p) {
-    return acceleration_of(p);
+    return acceleration_of(p, record_of(p));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -929,7 +930,9 @@ void update_player_steering(MatchPlayer& p) {
 
 namespace {
 
-[[gnu::always_inline]] inline void accelerate(MatchPlayer& p) {
+// `distance` is his distance to target and `r` his record, as the caller found them.
+[[gnu::always_inline]] inline void accelerate(MatchPlayer& p, int32_t distance,
+                                              const competition::PlayerRecord* r) {
     const uint32_t a = p.anim_index;
     if (a == 145 || a == 146 || a == 193)
         return;
@@ -975,9 +978,8 @@ namespace {
         add_velocity(p);
         return;
     }
-    const int32_t distance = distance_to_target(p);
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, distance / 16));
-    int32_t step = acceleration_of(p);
+    int32_t step = acceleration_of(p, r);
     if (p.ai_state != 55 && p.ai_state != 56)
         step -= p.fatigue;
     if (step < 0)
@@ -1008,7 +1010,7 @@ namespace {
     split_along(static_cast<uint8_t>(p.facing), p.run_speed, p.vel_x, p.vel_x_frac, p.vel_y, p.vel_y_frac);
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
     p.move_speed = static_cast<int16_t>(speed);
-    const int32_t stamina = stamina_word(p);
+    const int32_t stamina = stamina_word(r);
     if (speed < 9) {
         p.fatigue = static_cast<int16_t>(std::max(0, p.fatigue - (stamina + 1) / 8));
     } else {
@@ -1023,7 +1025,7 @@ namespace {
 } // namespace
 
 void accelerate_player(MatchPlayer& p) {
-    accelerate(p);
+    accelerate(p, distance_to_target(p), record_of(p));
 }
 
 uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
@@ -1049,7 +1051,8 @@ uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
 
 namespace {
 
-[[gnu::always_inline]] inline void turn(MatchPlayer& p) {
+// `distance` is his distance to target, as the caller found it.
+[[gnu::always_inline]] inline void turn(MatchPlayer& p, int32_t distance) {
     if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
         return;
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
@@ -1063,7 +1066,6 @@ namespace {
     const uint8_t facing = static_cast<uint8_t>(p.facing);
     const int32_t t = signed_turn(facing, h);
     const int32_t at = std::abs(t);
-    const int32_t distance = distance_to_target(p);
     const uint32_t a = p.anim_index;
     if (!is_human(p) && p.turn_word == 0 && (p.flags & match::PLAYER_FLAG_ONE_SHOT) == 0 &&
         is_walking_back_anim(a) == 0) {
@@ -1113,7 +1115,10 @@ namespace {
 }
 
 [[gnu::always_inline]] inline void move_man(MatchPlayer& p) {
-    const int32_t own_sprint = sprint_byte(p);
+    // Nothing here moves him or his target before the speed step: one look at each serves the tick.
+    const competition::PlayerRecord* record = record_of(p);
+    const int32_t distance = distance_to_target(p);
+    const int32_t own_sprint = sprint_byte(record);
     if (p.sprint_ticks > 0) {
         if (p.sprint_stamina > 0)
             --p.sprint_stamina;
@@ -1140,17 +1145,17 @@ namespace {
                 p.speed_percent = static_cast<uint16_t>(percent);
             } else {
                 p.sprint_cooldown =
-                    static_cast<int16_t>(317 - stamina_word(p) +
+                    static_cast<int16_t>(317 - stamina_word(record) +
                                          (is_human(p) ? 0 : static_cast<int32_t>(match::lfsr_random() & 7)));
                 if (is_human(p))
                     p.speed_percent = is_ball_carrier(p) ? 70 : 90;
             }
         }
     }
-    turn(p);
+    turn(p, distance);
     if (p.turn_word == 0 && p.ai_state != 9) {
         if ((p.flags & match::PLAYER_FLAG_LANDED_STANDING) == 0)
-            accelerate(p);
+            accelerate(p, distance, record);
         if (presentation::fade_pending()) {
             const int32_t dx = p.x - p.target_x;
             const int32_t dy = p.y - p.target_y;
@@ -1167,7 +1172,7 @@ namespace {
 } // namespace
 
 void turn_player(MatchPlayer& p) {
-    turn(p);
+    turn(p, distance_to_target(p));
 }
 
 void update_player_motion(MatchPlayer& p) {
@@ -1290,8 +1295,10 @@ void update_team_motion(match::MatchTeam& team) {
             (match_state.roles.man_on_mark == match::NO_PLAYER || match_state.phase == 1))
             set_player_anim(p, 357, 0, 4.0);
         move_man(p);
-        advance_player_anim(p);
-        update_tackle_hold(p);
+        anim_clock::advance(p);
+        // Only a tackler holding his man has work there; the rest take no call.
+        if (p.hold_state == 1)
+            update_tackle_hold(p);
         if (p.off_field == 0)
             resolve_contact(p, first_ref + static_cast<match::PlayerRef>(i));
         if (fighting && in_scuffle(p))
@@ -1324,7 +1331,7 @@ void refresh_umpire_hand_point() {
 void update_officials_motion() {
     for (match::PlayerSlot& slot : match_state.officials) {
         move_man(slot.player);
-        advance_player_anim(slot.player);
+        anim_clock::advance(slot.player);
     }
     refresh_umpire_hand_point();
 }

@@ -199,3 +199,36 @@ TEST_F(Officials, AThrowInLeavesTheUmpiresHandsWhereHeStands) {
 }
 
 } // namespace
+
+// A human home side's heads-or-tails call (1, or 255 for the other face) wins the toss exactly when the coin
+// falls that way; a side that made no call never wins it.
+TEST_F(Officials, AHumanHomeSideWinsTheTossWhenItsCallMatchesTheCoin) {
+    competition::match_settings.home_team = static_cast<int32_t>(match_state.teams[0].db_team) - 1;
+    match_state.teams[0].controller_count = 1;
+    match_state.teams[1].controller_count = 0;
+    bool seen[2][2] = {};
+    for (uint8_t call : {uint8_t{1}, uint8_t{255}, uint8_t{0}}) {
+        for (uint32_t seed = 1; seed <= 16; ++seed) {
+            match_state.random.main = seed * 2654435761u;
+            match_state.teams[0].toss_call = call;
+            MatchPlayer& field = ump(FIELD_UMPIRE);
+            field.official_state = 10;
+            field.official_step = 0;
+            field.run_speed = 0;
+            for (int tick = 0; tick < 4 && field.official_step == 0; ++tick) {
+                update_officials();
+                field.facing = field.steer_facing;
+                field.run_speed = 0;
+            }
+            ASSERT_EQ(field.official_step, 1) << "the toss never happened";
+            const int32_t coin = match_state.officials_state.coin_call;
+            const bool home_won = match_state.umpire.toss_winner == 0;
+            EXPECT_EQ(home_won, call != 0 && static_cast<int8_t>(call) == coin)
+                << "call " << int{call} << " coin " << coin;
+            if (call != 0)
+                seen[call == 1][coin == 1] = true;
+        }
+    }
+    // Both calls met both faces of the coin.
+    EXPECT_TRUE(seen[0][0] && seen[0][1] && seen[1][0] && seen[1][1]);
+}

@@ -360,6 +360,9 @@ TEST_F(Locomotion, AManInTheAirStopsAtTheEdgeOfTheRange) {
         accelerate_player(p);
         EXPECT_EQ(p.x, dir < 0 ? INT16_MIN : INT16_MAX);
         EXPECT_EQ(p.y, dir < 0 ? INT16_MAX : INT16_MIN);
+        // At the very end of the range, fraction and all.
+        EXPECT_EQ(p.x_frac, dir < 0 ? 0 : 0xFFFF);
+        EXPECT_EQ(p.y_frac, dir < 0 ? 0xFFFF : 0);
     }
 }
 
