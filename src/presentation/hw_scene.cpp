@@ -29,6 +29,7 @@ HwTransitions hw_transitions;
 namespace {
 
 constexpr uint32_t CLOCK_HELD_FINAL = 32784;
+constexpr uint32_t TRANSITION_MS = 1000;
 
 hwdisplay::SceneCamera scene_camera;
 
@@ -54,12 +55,17 @@ void camera_then_keys() {
 }
 
 // A finished transition of ours: a leave ends the loop, a period end ends it with the clock held, an
-// opening transition gives the HUD back.
+// opening transition gives the HUD back, a skip's closing leaves the view closed.
 void end_finished_transition() {
     if (hw_transitions.running == 0 || hwdisplay::view_transition_active() != 0)
         return;
     hw_transitions.running = 0;
     match::MatchClock& clock = match::match_state.clock;
+    if (hw_transitions.skip != 0) {
+        hw_transitions.skip = 0;
+        match_loop.leaving_match = 0;
+        return;
+    }
     if (hw_transitions.ending != 0) {
         hw_transitions.ending = 0;
         match_loop.ending_transition = 0;
@@ -85,29 +91,54 @@ void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t word) {
     hwdisplay::start_view_transition(kind, static_cast<uint32_t>(milliseconds), 0);
     hw_transitions.running = 1;
     hw_transitions.ending = 0;
+    hw_transitions.skip = 0;
     hw_transitions.word = word;
     if (word == 0)
         match_loop.quit_pending = 1;
 }
 
+void close_view_for_phase_skip() {
+    hwdisplay::start_view_transition(0, TRANSITION_MS, 0);
+    hw_transitions.running = 1;
+    hw_transitions.ending = 0;
+    hw_transitions.skip = 1;
+    hw_transitions.word = 0;
+    // The men and the scene are still drawn while the view closes.
+    match_loop.leaving_match = 1;
+}
+
 void start_end_transition(int32_t kind) {
-    hwdisplay::start_view_transition(kind, 1000, 1);
+    hwdisplay::start_view_transition(kind, TRANSITION_MS, 1);
     hw_transitions.running = 1;
     hw_transitions.ending = 1;
+    hw_transitions.skip = 0;
     match_loop.ending_transition = 1;
 }
 
 void render_match_frame_hw() {
     hwdisplay::step_view_transition();
     end_finished_transition();
-    if (!fade_pending()) {
+    // The panels and the HUD stay away from a skip's start until the view is whole again.
+    if (!fade_pending() && hw_transitions.ending == 0) {
+        note_frame_step("draw_kick_aim_panel");
         draw_kick_aim_panel();
-        if (replay_viewing == 0)
+        if (replay_viewing == 0) {
+            note_frame_step("draw_hud");
             draw_hud();
-        if (replay_viewing != 0)
+        }
+        if (replay_viewing != 0) {
+            note_frame_step("draw_replay_panel");
             draw_replay_panel();
-        if (is_alpha_radar_visible != 0)
+        }
+        if (is_alpha_radar_visible != 0) {
+            note_frame_step("draw_radar");
             draw_radar_hw();
+        }
+    }
+    // The scene shows while a skip's view closes; behind the closed view nothing is drawn, and the flip
+    // shows the cleared page (and takes the window's messages) while the match runs on fast.
+    if (!fade_pending() || match_loop.leaving_match != 0) {
+        note_frame_step("draw_hw_scene");
         hwdisplay::hw_begin_scene();
         hwdisplay::draw_hw_scene();
         hwdisplay::hw_end_scene();

@@ -12,7 +12,9 @@ namespace orb::presentation {
 
 // Leaves the match (word 0) or ends a period (the clock's hold bits) through a closing view transition.
 void start_quit_transition(int32_t kind, int32_t milliseconds, int32_t word);
-// Opens the view again after a phase skip and brings the HUD back.
+// Closes the view (kind 0, a second) for a phase skip; it stays closed until the skip's end opens it.
+void close_view_for_phase_skip();
+// Opens the view again after a phase skip; the HUD comes back once it is whole.
 void start_end_transition(int32_t kind);
 void render_match_frame_hw();
 
@@ -29,6 +31,7 @@ hwdisplay::SceneHooks presentation_scene_hooks();
 struct HwTransitions {
     uint32_t running = 0; // a quit or end transition of ours
     uint32_t ending = 0;  // it opens the view (the end of a phase skip)
+    uint32_t skip = 0;    // it closes the view for a phase skip, and its end leaves the view closed
     int32_t word = 0;     // the quit's end word
 };
 extern HwTransitions hw_transitions;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 
 #include "app/data_set.h"
 #include "app/startup.h"
@@ -18,7 +19,9 @@
 #include "gfx2d/palette.h"
 #include "host/clock.h"
 #include "host/display.h"
+#include "host/process.h"
 #include "hwdisplay/view_transitions.h"
+#include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
@@ -241,10 +244,43 @@ bool human_button_pressed() {
     return false;
 }
 
+// A human side's toss, unless the toss is automatic: he confirms before it and calls it, neither of which
+// he can do in the dark, so a skip on its way through the toss ends there.
+bool toss_waits_for_human() {
+    if (competition::match_settings.automatic_toss != 0)
+        return false;
+    const match::MatchState& state = match::match_state;
+    if (state.phase == match::PHASE_BEFORE_TOSS) {
+        // He confirms once the captains have met in the middle; their walk there is still skipped.
+        for (const match::MatchTeam& team : state.teams) {
+            const match::MatchPlayer* captain = match::player_at(team.captain);
+            if (captain == nullptr || captain->official_step <= 3)
+                return false;
+        }
+        for (const match::MatchTeam& team : state.teams)
+            if (team.controller_count != 0 && team.toss_side_choice == 0)
+                return true;
+        return false;
+    }
+    if (state.phase != match::PHASE_TOSS)
+        return false;
+    const match::MatchTeam& team =
+        state.teams[std::clamp(state.phases.tossing_team, 0, match::TEAM_COUNT - 1)];
+    return team.controller_count != 0 && team.toss_side_choice != 1 && team.toss_side_choice != 2;
+}
+
+// The screen goes dark (the palette faded out, or on the hardware display the view closed) and the match
+// runs fast until the target phase.
 void start_phase_skip(int32_t target) {
     silence_commentary();
-    gfx2d::fade_palette(0, 255, nullptr, FADE_STEP);
+    if (software())
+        gfx2d::fade_palette(0, 255, nullptr, FADE_STEP);
+    else
+        close_view_for_phase_skip();
     phase_fade.fade_target = target;
+    host::trace(
+        ("phase skip from " + std::to_string(match::match_state.phase) + " to " + std::to_string(target))
+            .c_str());
     platform::FrameTimer& timer = match::match_frame_timer();
     match_loop.saved_timer_speed = timer.speed;
     timer.speed = PHASE_SKIP_SPEED;
@@ -304,12 +340,24 @@ void play_match(int start_kind) {
     match_loop.leaving_match = 0;
     match_loop.ending_transition = 0;
     reset_hw_transitions();
+    // A skip left unfinished when the match was left goes on only when the same stretch is resumed; a new
+    // match or period would otherwise start in the dark at the skip's speed until that phase came round.
+    if (fade_pending() && start_kind != match::START_SHEETS_RELOADED) {
+        phase_fade.fade_target = NO_FADE;
+        match::match_frame_timer().speed = match_loop.saved_timer_speed;
+        allow_commentary();
+    }
     match::start_match(start_kind);
     if (software())
         warm_up();
-    if (fade_pending())
-        update_crowd_noise(3);
     platform::FrameTimer& timer = match::match_frame_timer();
+    if (fade_pending()) {
+        update_crowd_noise(3);
+        // Back from the menu in the middle of a skip: the settings have given the match its speed again,
+        // which is the one to come back to.
+        match_loop.saved_timer_speed = timer.speed;
+        timer.speed = PHASE_SKIP_SPEED;
+    }
     platform::pause_game_timer(&timer);
     match_flags() &= ~CLEARED_AT_START;
     // A closed window ends the match as the front end's leaving does, so the front end can quit.
@@ -460,7 +508,8 @@ void draw_kick_aim_panel() {
 
 void draw_player_markers() {
     const match::MatchState& state = match::match_state;
-    if (state.phase == PHASE_START_OF_PLAY)
+    // No names over a view that a phase skip closes.
+    if (state.phase == PHASE_START_OF_PLAY || fade_pending())
         return;
     if (state.phase == PHASE_TEAMS_OUT &&
         (state.teams[0].team_auto_byte == 0 || state.teams[1].team_auto_byte == 0))
@@ -530,7 +579,10 @@ void hold_frame_loop() {
 }
 
 void fade_in_after_phase_change() {
-    if (fade_pending() || !software())
+    // On the hardware display a leave or a period end closes the view through a transition of ours: a skip
+    // started then would take the view over and lose where that transition leads. (The tick calls this
+    // only while no leave is pending.)
+    if (fade_pending() || (!software() && hw_transitions.running != 0))
         return;
     const match::MatchState& state = match::match_state;
     bool human = false;
@@ -559,13 +611,17 @@ void fade_in_after_phase_change() {
 }
 
 void fade_for_phase_change() {
-    if (!fade_pending() || !software() || match::match_state.phase != phase_fade.fade_target)
+    if (!fade_pending() || (match::match_state.phase != phase_fade.fade_target && !toss_waits_for_human()))
         return;
     phase_fade.fade_target = NO_FADE;
+    host::trace(("phase skip ends at " + std::to_string(match::match_state.phase)).c_str());
     match::match_frame_timer().speed = match_loop.saved_timer_speed;
     match_loop.ending_transition = 0;
     match_loop.leaving_match = 0;
-    gfx2d::fade_palette(0, 255, match_palette, FADE_STEP);
+    if (software())
+        gfx2d::fade_palette(0, 255, match_palette, FADE_STEP);
+    else
+        start_end_transition(0);
     allow_commentary();
 }
 

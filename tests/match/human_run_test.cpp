@@ -361,7 +361,9 @@ TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
                           {"buttons only: the toss waits for its call", nullptr, true, 23},
                           {"an arrow and a button: the toss is called", "205", true, 1}};
     for (const Case& c : cases) {
-        const std::vector<int> phases = toss_road_phases({"/nm"}, c.arrow, c.buttons, 37000);
+        // The first button also asks to skip the run-out; the skip stops for the toss, which is his, and
+        // the rest runs at its own pace.
+        const std::vector<int> phases = toss_road_phases({"/nm"}, c.arrow, c.buttons, 52000);
         ASSERT_FALSE(phases.empty()) << c.name;
         EXPECT_EQ(phases.back(), c.last_phase) << c.name;
         EXPECT_EQ(reached(phases, 20), c.buttons)

@@ -11,21 +11,28 @@
 #include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "competition/competition.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
+#include "host/clock.h"
+#include "hwdisplay/hw_camera.h"
+#include "hwdisplay/hw_display.h"
+#include "hwdisplay/view_transitions.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/squad_fixture.h"
 #include "match/tick.h"
 #include "matchdisplay/pitch_textures.h"
+#include "platform/controllers.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
+#include "presentation/hw_scene.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/phase_fade.h"
@@ -35,6 +42,9 @@ using namespace orb;
 using presentation::match_loop;
 
 namespace {
+
+constexpr uint32_t LEAVE_OR_END =
+    match::MATCH_FLAG_END_LOOP | match::MATCH_FLAG_LEAVE_ABANDON | match::MATCH_FLAG_LEAVE_MENU;
 
 std::vector<std::string> logged_calls() {
     const presentation::FrameStepLog& log = presentation::frame_steps;
@@ -258,6 +268,288 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     presentation::fade_for_phase_change();
     EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE);
     EXPECT_EQ(match::match_frame_timer().speed, 100);
+}
+
+// The phase skip on the hardware display: the view closes over the match instead of the palette fading,
+// the match runs fast behind it, and the target phase opens it again. The transitions run on the
+// virtual clock over a 640 x 480 view.
+class HardwarePhaseSkip : public MatchLoop {
+protected:
+    void SetUp() override {
+        MatchLoop::SetUp();
+        host::use_virtual_clock(1000);
+        hwdisplay::hw_display_size = {640, 480};
+        hwdisplay::reset_hw_camera();
+        hwdisplay::set_hw_viewport(0, 0, 640, 480);
+        hwdisplay::reset_view_transitions();
+        presentation::reset_hw_transitions();
+        app::switches.hardware_mode = 1;
+        match::match_frame_timer().speed = 100;
+        // The first team's man on the first controller.
+        match::match_state.teams[0].controller_count = 1;
+        platform::ControllerState& pad = platform::controllers.records[0];
+        pad.side = 1;
+        pad.players[0] = match::ref_of(match::match_state.teams[0].players[0].player);
+        pad.pressed = 0;
+    }
+    void TearDown() override {
+        app::switches.hardware_mode = 0;
+        platform::controllers.records[0] = platform::ControllerState{};
+        hwdisplay::reset_view_transitions();
+        presentation::reset_hw_transitions();
+        hwdisplay::reset_hw_camera();
+        hwdisplay::hw_display_size = {};
+        host::use_real_clock();
+        MatchLoop::TearDown();
+    }
+    static std::vector<int32_t> view() {
+        std::vector<int32_t> r(4);
+        hwdisplay::get_hw_draw_rect(&r[0], &r[1], &r[2], &r[3]);
+        return r;
+    }
+    // One frame of the match; the steps it took.
+    static std::vector<std::string> frame() {
+        presentation::reset_frame_steps();
+        presentation::hud_state.overlay_sprite_count = 0;
+        presentation::render_match_frame();
+        return logged_calls();
+    }
+    static bool hud_drawn(const std::vector<std::string>& calls) {
+        for (const char* step : {"draw_hud", "draw_kick_aim_panel", "draw_radar", "draw_replay_panel"})
+            if (count_of(calls, step) != 0)
+                return true;
+        return presentation::hud_state.overlay_sprite_count != 0;
+    }
+};
+
+TEST_F(HardwarePhaseSkip, APressOrThePeriodBreakCountdownClosesTheViewAndRunsFast) {
+    const struct Case {
+        const char* name;
+        uint8_t phase;
+        int32_t countdown;
+        bool human;
+        uint32_t pressed;
+        int32_t target; // -1: no skip
+    } cases[] = {
+        {"start of play, pressed", 19, 500, true, 1, 11},
+        {"throw-in called, pressed", 37, 500, true, 4, 39},
+        {"ball-up called, pressed", 47, 500, true, 1, 57},
+        {"start of play, no press", 19, 500, true, 0, -1},
+        {"start of play, no human side", 19, 500, false, 1, -1},
+        {"open play, pressed", 3, 500, true, 1, -1},
+        {"period break, countdown 59", 21, 59, false, 0, 11},
+        {"period break, countdown 60", 21, 60, true, 1, -1},
+    };
+    for (const Case& c : cases) {
+        presentation::reset_phase_fade();
+        presentation::reset_hw_transitions();
+        hwdisplay::reset_view_transitions();
+        hwdisplay::set_hw_viewport(0, 0, 640, 480);
+        match::match_frame_timer().speed = 100;
+        match::match_state.phase = c.phase;
+        match::match_state.globals.stoppage_countdown = c.countdown;
+        match::match_state.teams[0].controller_count = c.human ? 1 : 0;
+        platform::controllers.records[0].pressed = c.pressed;
+        presentation::fade_in_after_phase_change();
+        EXPECT_EQ(presentation::phase_fade.fade_target, c.target) << c.name;
+        if (c.target < 0) {
+            EXPECT_EQ(match::match_frame_timer().speed, 100) << c.name;
+            EXPECT_EQ(hwdisplay::view_transition_active(), 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED) << c.name;
+        EXPECT_EQ(match_loop.saved_timer_speed, 100) << c.name;
+        EXPECT_EQ(match_loop.quit_pending, 0u) << c.name << ": a skip is no leave";
+        // A kind-0 transition: halfway through its second the view is the middle square.
+        host::advance_clock(500);
+        hwdisplay::step_view_transition();
+        EXPECT_EQ(view(), (std::vector<int32_t>{159, 119, 322, 242})) << c.name;
+    }
+}
+
+TEST_F(HardwarePhaseSkip, TheViewClosesOverTheMatchStaysDarkAndOpensAtTheTarget) {
+    match::match_state.phase = 19;
+    platform::controllers.records[0].pressed = 1;
+    presentation::is_alpha_radar_visible = 1;
+    presentation::fade_in_after_phase_change();
+    ASSERT_EQ(presentation::phase_fade.fade_target, 11);
+
+    // Closing: the men and the scene go on in the shrinking view, nothing of the HUD over them.
+    std::vector<std::string> calls = frame();
+    EXPECT_EQ(count_of(calls, "refresh_actor_render_state"), 1u);
+    EXPECT_EQ(count_of(calls, "draw_hw_scene"), 1u);
+    EXPECT_FALSE(hud_drawn(calls));
+    // Closed: the view stays a 4 x 4 dot, nothing is drawn, the match goes on fast.
+    host::advance_clock(1000);
+    frame();
+    EXPECT_EQ(view(), (std::vector<int32_t>{318, 238, 4, 4}));
+    for (int i = 0; i < 3; ++i) {
+        host::advance_clock(400);
+        EXPECT_EQ(frame(), std::vector<std::string>{"update_hud_frame"});
+        EXPECT_EQ(view(), (std::vector<int32_t>{318, 238, 4, 4}));
+    }
+    EXPECT_EQ(match::match_state.clock.flags & LEAVE_OR_END, 0u) << "the closed view is no leave";
+    EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED);
+
+    // The target: the speed comes back and the view opens, the HUD once it is whole.
+    match::match_state.phase = 11;
+    presentation::fade_for_phase_change();
+    EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE);
+    EXPECT_EQ(match::match_frame_timer().speed, 100);
+    calls = frame();
+    EXPECT_EQ(view(), (std::vector<int32_t>{318, 238, 4, 4})) << "it opens from the dot";
+    EXPECT_EQ(count_of(calls, "draw_hw_scene"), 1u);
+    EXPECT_FALSE(hud_drawn(calls));
+    host::advance_clock(500);
+    calls = frame();
+    EXPECT_EQ(view(), (std::vector<int32_t>{159, 119, 322, 242}));
+    EXPECT_FALSE(hud_drawn(calls));
+    host::advance_clock(500);
+    calls = frame();
+    EXPECT_EQ(view(), (std::vector<int32_t>{0, 0, 640, 480}));
+    EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
+    EXPECT_EQ(count_of(calls, "draw_radar"), 1u);
+    EXPECT_EQ(match_loop.ending_transition, 0u);
+    EXPECT_EQ(hwdisplay::view_transition_active(), 0);
+    EXPECT_EQ(match::match_state.clock.flags & LEAVE_OR_END, 0u);
+    presentation::is_alpha_radar_visible = 0;
+}
+
+TEST_F(HardwarePhaseSkip, ATargetReachedWhileTheViewClosesOpensItFromWhereItIs) {
+    match::match_state.phase = 21;
+    match::match_state.globals.stoppage_countdown = 10;
+    presentation::fade_in_after_phase_change();
+    host::advance_clock(500);
+    frame();
+    match::match_state.phase = 11;
+    presentation::fade_for_phase_change();
+    host::advance_clock(1000);
+    const std::vector<std::string> calls = frame();
+    EXPECT_EQ(view(), (std::vector<int32_t>{0, 0, 640, 480}));
+    EXPECT_EQ(count_of(calls, "draw_hud"), 1u);
+    EXPECT_EQ(match_loop.leaving_match, 0u);
+    EXPECT_EQ(match::match_state.clock.flags & LEAVE_OR_END, 0u);
+}
+
+TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) {
+    const struct Case {
+        const char* name;
+        uint8_t phase;
+        uint32_t automatic;
+        bool captains_met;
+        int tossing_team;
+        uint8_t choices[2]; // each side's toss choice so far
+        bool human[2];
+        bool ends;
+    } cases[] = {
+        {"before the toss, not confirmed", 22, 0, true, 0, {0, 0}, {true, false}, true},
+        {"before the toss, captains on their way", 22, 0, false, 0, {0, 0}, {true, false}, false},
+        {"before the toss, confirmed", 22, 0, true, 0, {0xFF, 0}, {true, false}, false},
+        {"before the toss, automatic", 22, 1, true, 0, {0, 0}, {true, false}, false},
+        {"before the toss, computer sides", 22, 0, true, 0, {0, 0}, {false, false}, false},
+        {"the human's toss, not called", 23, 0, true, 1, {0, 0xFF}, {false, true}, true},
+        {"the human's toss, called", 23, 0, true, 1, {0, 2}, {false, true}, false},
+        {"the computer's toss", 23, 0, true, 0, {0, 0xFF}, {false, true}, false},
+        {"the human's toss, automatic", 23, 1, true, 1, {0, 0xFF}, {false, true}, false},
+        {"the toss meeting", 20, 0, true, 1, {0, 0}, {true, true}, false},
+    };
+    const uint32_t automatic = competition::match_settings.automatic_toss;
+    for (const Case& c : cases) {
+        presentation::phase_fade.fade_target = 11;
+        match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
+        match_loop.saved_timer_speed = 100;
+        competition::match_settings.automatic_toss = c.automatic;
+        match::match_state.phase = c.phase;
+        match::match_state.phases.tossing_team = c.tossing_team;
+        for (int t = 0; t < 2; ++t) {
+            match::MatchTeam& team = match::match_state.teams[t];
+            team.controller_count = c.human[t] ? 1 : 0;
+            team.toss_side_choice = c.choices[t];
+            team.captain = match::ref_of(team.players[1].player);
+            team.players[1].player.official_step = c.captains_met || t == 1 ? 4 : 2;
+        }
+        presentation::fade_for_phase_change();
+        EXPECT_EQ(presentation::phase_fade.fade_target == presentation::NO_FADE, c.ends) << c.name;
+        EXPECT_EQ(match::match_frame_timer().speed == 100, c.ends) << c.name;
+        EXPECT_EQ(match_loop.ending_transition, c.ends ? 1u : 0u) << c.name << ": the view opens";
+        hwdisplay::reset_view_transitions();
+        presentation::reset_hw_transitions();
+        match_loop.ending_transition = 0;
+    }
+    competition::match_settings.automatic_toss = automatic;
+}
+
+TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
+    platform::controllers.records[0].pressed = 1;
+    // A second press while a skip runs keeps its target and the speed to come back to.
+    match::match_state.phase = 19;
+    presentation::fade_in_after_phase_change();
+    match::match_state.phase = 37;
+    presentation::fade_in_after_phase_change();
+    EXPECT_EQ(presentation::phase_fade.fade_target, 11);
+    EXPECT_EQ(match_loop.saved_timer_speed, 100);
+
+    // A leave or a period end closing the view: a skip would take the view over and lose where it leads.
+    const struct Case {
+        const char* name;
+        int32_t word;
+        uint32_t flags_after;
+    } cases[] = {
+        {"leave for the menu", 0, match::MATCH_FLAG_END_LOOP},
+        {"quarter end", 32768, 32768 | match::MATCH_FLAG_END_LOOP},
+    };
+    for (const Case& c : cases) {
+        presentation::reset_phase_fade();
+        presentation::reset_hw_transitions();
+        match_loop.quit_pending = 0;
+        match::match_frame_timer().speed = 100;
+        match::match_state.clock.flags = 0;
+        presentation::start_quit_transition(c.word == 0 ? 0 : 4, 1000, c.word);
+        match::match_state.phase = 21;
+        match::match_state.globals.stoppage_countdown = 0;
+        presentation::fade_in_after_phase_change();
+        EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE) << c.name;
+        EXPECT_EQ(match::match_frame_timer().speed, 100) << c.name;
+        host::advance_clock(1000);
+        frame();
+        EXPECT_EQ(match::match_state.clock.flags, c.flags_after) << c.name;
+    }
+}
+
+TEST_F(HardwarePhaseSkip, ALeaveWhileTheViewIsClosedStillLeaves) {
+    platform::controllers.records[0].pressed = 1;
+    match::match_state.phase = 47;
+    presentation::fade_in_after_phase_change();
+    host::advance_clock(1000);
+    frame();
+    presentation::start_quit_transition(0, 1000, 0);
+    host::advance_clock(1000);
+    frame();
+    EXPECT_EQ(match::match_state.clock.flags & match::MATCH_FLAG_END_LOOP, match::MATCH_FLAG_END_LOOP);
+    EXPECT_EQ(match_loop.leaving_match, 0u);
+}
+
+TEST_F(MatchLoop, OnlyAResumedStretchGoesOnWithASkipItWasLeftIn) {
+    const struct Case {
+        int start_kind;
+        int32_t target_after;
+    } cases[] = {{match::START_SHEETS_RELOADED, 11},
+                 {match::START_NEW_MATCH, presentation::NO_FADE},
+                 {match::START_NEXT_QUARTER, presentation::NO_FADE}};
+    for (const Case& c : cases) {
+        presentation::phase_fade.fade_target = 11;
+        match_loop.saved_timer_speed = 100;
+        match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
+        frontend::request_quit();
+        presentation::play_match(c.start_kind);
+        frontend::reset_quit_request();
+        EXPECT_EQ(presentation::phase_fade.fade_target, c.target_after) << c.start_kind;
+        // A resumed skip runs fast again, and comes back to the speed the settings give.
+        EXPECT_EQ(match::match_frame_timer().speed == presentation::PHASE_SKIP_SPEED,
+                  c.target_after != presentation::NO_FADE)
+            << c.start_kind;
+        EXPECT_NE(match_loop.saved_timer_speed, presentation::PHASE_SKIP_SPEED) << c.start_kind;
+    }
 }
 
 TEST_F(MatchLoop, TheQuarterBreaksQuietenTheCaptionTheMeterAndTheCommentary) {
