@@ -1,5 +1,6 @@
 #include "win/timer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -32,6 +33,8 @@ struct TimerChain {
     int32_t resyncs = 0;
     std::atomic<int32_t> suspend{0};
     std::atomic<int32_t> pending{0}; // ticks fired and not yet counted
+    std::atomic<uint32_t> fired{0};  // ticks handed to the thread, and of those the ones it has counted
+    std::atomic<uint32_t> counted{0};
     std::atomic<int32_t> ticks{0};
     std::atomic<int32_t> system_ticks{0};
     std::atomic<uint32_t> slow_ticks{0};
@@ -41,6 +44,8 @@ struct TimerChain {
     std::atomic<int32_t> last{0};
     std::atomic<uint32_t> wake{0};
     ThreadRecord thread;
+    std::atomic<host::ThreadId> thread_id{0};
+    std::atomic<bool> in_clients{false};
     bool exit_registered = false;
 
     std::mutex clients_mutex;
@@ -60,6 +65,10 @@ struct TickHook {
 TickHook tick_hook;
 // Waits of 0.1 ms for the hook to keep in step with a virtual clock.
 constexpr int HOOK_STEP_WAITS = 50;
+// The most real time a firing on a virtual clock waits for the timer thread to count it. Counting takes
+// no lock a firing could hold, so only a starved thread takes long: the bound is for a thread that never
+// comes back, and is generous because a loaded machine may leave a thread unscheduled for a long while.
+constexpr auto COUNT_STEP_LIMIT = std::chrono::seconds(2);
 
 struct LowTimer {
     std::mutex mutex; // the slots, and starting and stopping
@@ -115,9 +124,20 @@ void arm_next() {
 
 void wake_threads() {
     if (timer.suspend.load() <= 0) {
+        const uint32_t fired = ++timer.fired;
         ++timer.pending;
         if (const uint32_t event = timer.wake.load())
             setevent(event);
+        // A virtual clock moves as fast as the thread advancing it, far ahead of a timer thread a busy
+        // machine has not run yet: the firing waits until its tick is counted, so the count read after an
+        // advance is the count of the ticks the advance went past (the start-up's wait for the first
+        // tick, measured on that clock, would otherwise give up after a few real milliseconds).
+        if (host::clock_is_virtual() && host::current_thread_id() != timer.thread_id.load()) {
+            const auto limit = std::chrono::steady_clock::now() + COUNT_STEP_LIMIT;
+            while (static_cast<int32_t>(timer.counted.load() - fired) < 0 && timer.rate.load() != 0 &&
+                   !timer.in_clients.load() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
     }
     if (const uint32_t event = tick_hook.event.load()) {
         const uint32_t before = tick_hook.passes.load();
@@ -145,6 +165,7 @@ void fire(uint32_t, uint32_t, uintptr_t generation, uintptr_t, uintptr_t) {
 
 void timer_thread() {
     const uint32_t event = timer.wake.load();
+    timer.thread_id = host::current_thread_id();
     for (;;) {
         waitevent(event);
         bool running;
@@ -165,14 +186,19 @@ void timer_thread() {
                 timer.slow_ticks += timer.slow_fraction >> 16;
                 timer.slow_fraction &= 0xFFFF;
             }
+            ++timer.counted;
             TickClient clients[MAX_TICK_CLIENTS];
             {
                 std::lock_guard lock(timer.clients_mutex);
                 std::copy(std::begin(timer.clients), std::end(timer.clients), clients);
             }
+            // A client may wait on a thread that is firing the clock: that firing does not wait for us.
+            timer.in_clients = std::any_of(std::begin(clients), std::end(clients),
+                                           [](TickClient client) { return client != nullptr; });
             for (TickClient client : clients)
                 if (client != nullptr)
                     client();
+            timer.in_clients = false;
         }
     }
 }
@@ -253,6 +279,7 @@ void inittimer(int32_t rate) {
         timer.ticks = 0;
         timer.slow_ticks = 0;
         timer.pending = 0;
+        timer.counted = timer.fired.load();
     }
     if (host::time_get_dev_caps(&caps) != host::TIMERR_NOERROR) {
         LIBABORT(SOURCE, "inittimer - MULTIMEDIA TIMER NOT FOUND.\n");

@@ -428,20 +428,25 @@ TEST_F(HostDisplay, AStretchBlitConvertsYuvToTheDestinationsRgb) {
     EXPECT_EQ(yuv->blt(nullptr, rgb, nullptr, 0), DDERR_UNSUPPORTED);
 }
 
-intptr_t overlay_window_procedure(host::WindowHandle window, uint32_t message, uintptr_t wparam,
-                                  intptr_t lparam) {
+intptr_t plain_window_procedure(host::WindowHandle window, uint32_t message, uintptr_t wparam,
+                                intptr_t lparam) {
     return host::def_window_proc(window, message, wparam, lparam);
+}
+
+// A fresh window list with one class `name` whose windows take the default handling.
+bool register_plain_class(const char* name) {
+    host::reset_windows();
+    host::WindowClass window_class;
+    window_class.procedure = plain_window_procedure;
+    window_class.class_name = name;
+    return host::register_class(window_class);
 }
 
 // An overlay shows through the primary's key colour inside its destination, follows what is written
 // into it, and goes when hidden.
 TEST_F(HostDisplay, AnOverlayShowsWhereThePrimaryHoldsTheKeyColour) {
     using namespace host;
-    host::reset_windows();
-    WindowClass window_class;
-    window_class.procedure = overlay_window_procedure;
-    window_class.class_name = "overlay";
-    ASSERT_TRUE(register_class(window_class));
+    ASSERT_TRUE(register_plain_class("overlay"));
     const WindowHandle window = create_window(0, "overlay", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, 0);
     ASSERT_EQ(display->set_cooperative_level(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     ASSERT_EQ(display->set_display_mode(640, 480, 16), DD_OK);
@@ -501,11 +506,7 @@ TEST_F(HostDisplay, AnOverlayShowsWhereThePrimaryHoldsTheKeyColour) {
 // desktop reaches past the page.
 TEST_F(HostDisplay, TheShownFrameIsThePageInEveryFormat) {
     using namespace host;
-    host::reset_windows();
-    WindowClass window_class;
-    window_class.procedure = overlay_window_procedure;
-    window_class.class_name = "shown";
-    ASSERT_TRUE(register_class(window_class));
+    ASSERT_TRUE(register_plain_class("shown"));
     struct Case {
         uint32_t bits; // of the mode set; a window on the desktop takes the desktop's
         bool exclusive;

@@ -66,7 +66,9 @@ TEST_F(MultimediaTimer, OneShotAndSelfKillEndTheirTimers) {
     host::advance_clock(1000);
     // The one-shot at 5050, then the periodic one until the third call of all killed it.
     EXPECT_EQ(calls.times, (std::vector<uint32_t>{5050, 5100, 5200}));
-    for (int wait = 0; wait < 200 && host::live_timer_count() != 0; ++wait)
+    // The ended timers' threads leave in their own time.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host::live_timer_count() != 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(host::live_timer_count(), 0u);
 }

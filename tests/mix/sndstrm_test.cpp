@@ -81,8 +81,7 @@ protected:
     void wait_read(int32_t stream) {
         SoundStream* s = iSNDstreamof(stream);
         auto* ds = reinterpret_cast<orb::cmn::StreamTap*>(reinterpret_cast<uint8_t*>(s) + s->datastream);
-        for (int32_t i = 0; i < 2000 && orb::cmn::STREAM_state(ds) == 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wintest::wait_until([&] { return orb::cmn::STREAM_state(ds) != 1; });
     }
     int32_t own(int32_t maxrequests = 4, int32_t maxpackets = 30, int32_t ring = 262144) {
         const int32_t size = SNDSTRM_memrequiredown(maxrequests, maxpackets) + ring;
@@ -262,7 +261,9 @@ TEST_F(StreamRequests, TheLibrarysSystemTasksServeTheStreams) {
     const int32_t stream = own();
     const int32_t id = request(stream, 0, pcm_request(22050, {500, 500}));
     SNDSTREAMSTATUS st{};
-    for (int32_t i = 0; i < 2000 && st.state != 2; ++i) {
+    // The stream's reader runs in real time, however fast the clock is moved.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (st.state != 2 && std::chrono::steady_clock::now() < limit) {
         host::advance_clock(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         orb::win::runsystemtasks(0, 0);

@@ -349,33 +349,58 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
         }
         return false;
     };
-    // A press held over a few frames at a point of the page, scaled twice over at (60, 20).
-    const auto click = [&](int x, int y) {
-        orbtest::run_process(xdotool,
-                             {"mousemove", std::to_string(60 + 2 * x), std::to_string(20 + 2 * y), "sleep",
-                              "0.3", "mousedown", "1", "sleep", "0.3", "mouseup", "1"},
-                             {{"DISPLAY", ":" + display}});
+    // A press held over a few frames at a point of the page, scaled twice over at (60, 20), given until
+    // the screen starts to leave `from`. An icon takes a press only in a frame after the one that saw the
+    // pointer reach it, and a frame of a loaded machine may outlast the whole press: such a press is lost,
+    // and only then (the screen unchanged for a long while) is the press made again.
+    const auto click = [&](const Picture& from, int x, int y) {
+        for (int press = 0; press < 4; ++press) {
+            orbtest::run_process(xdotool,
+                                 {"mousemove", std::to_string(60 + 2 * x), std::to_string(20 + 2 * y),
+                                  "sleep", "0.5", "mousedown", "1", "sleep", "0.5", "mouseup", "1"},
+                                 {{"DISPLAY", ":" + display}});
+            for (int attempt = 0; attempt < 30; ++attempt) {
+                usleep(500 * 1000);
+                shot = screenshot(scratch);
+                if (shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) != from.at(px, py))
+                    return;
+            }
+        }
     };
     ASSERT_TRUE(wait_for(controller)) << "no controller screen";
     usleep(1000 * 1000);
-    click(180, 458);
+    click(controller, 180, 458);
     ASSERT_TRUE(wait_for(welcome)) << "the Menus entry did not lead to the welcome screen";
     usleep(1000 * 1000);
-    click(320, 278);
+    click(welcome, 320, 278);
     ASSERT_TRUE(wait_for(configuration)) << "no configuration screen";
     usleep(1000 * 1000); // faded in whole
-    click(320, 118);
+    click(configuration, 320, 118);
     ASSERT_TRUE(wait_for(sound)) << "no sound screen";
-    usleep(500 * 1000);
-    shot = screenshot(scratch);
     // Each slider's track covers 200 x 16 from x 334 at its row: most of it differs from the picture.
-    for (const int row : {142, 267, 392}) {
-        int differing = 0;
-        int samples = 0;
-        for (int y = row + 1; y < row + 15; y += 2)
-            for (int x = 336; x < 532; x += 4, ++samples)
-                differing += shot.at(60 + 2 * x, 20 + 2 * y) != sound.at(x, y) ? 1 : 0;
-        EXPECT_GE(differing * 2, samples) << "no slider at y " << row;
+    // They are drawn in the frames after the picture's: looked for until all three show, or long enough.
+    const std::vector<int> rows{142, 267, 392};
+    std::vector<int> differing(rows.size()), samples(rows.size());
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        usleep(500 * 1000);
+        shot = screenshot(scratch);
+        if (shot.width != SCREEN_W)
+            continue;
+        bool all_shown = true;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            differing[i] = samples[i] = 0;
+            for (int y = rows[i] + 1; y < rows[i] + 15; y += 2)
+                for (int x = 336; x < 532; x += 4, ++samples[i])
+                    differing[i] += shot.at(60 + 2 * x, 20 + 2 * y) != sound.at(x, y) ? 1 : 0;
+            all_shown = all_shown && differing[i] * 2 >= samples[i];
+        }
+        if (all_shown)
+            break;
+    }
+    ASSERT_EQ(shot.width, SCREEN_W);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_GT(samples[i], 0);
+        EXPECT_GE(differing[i] * 2, samples[i]) << "no slider at y " << rows[i];
     }
 }
 

@@ -161,9 +161,10 @@ TEST_F(Timer, SystemTasksRunWhenDue) {
     addsystemtask(record_run, 5, 10);
     waitticks(30);
     ASSERT_GE(runs.size(), 3u);
-    // Never early; how late depends on when a busy machine wakes the waiter, so only within the wait.
+    // Never early, and on the tick it fell due: each tick is counted before the clock moves on, however
+    // late a busy machine runs the timer's thread.
     EXPECT_GE(runs[0], added + 10);
-    EXPECT_LE(runs[0], added + 20);
+    EXPECT_LE(runs[0], added + 11);
     EXPECT_GE(runs[1] - runs[0], 5);
 
     // A non-zero result ends the wait.
