@@ -22,19 +22,20 @@ inline constexpr int32_t ONE_FRAME = 65536;
     return anim < ANIM_SLOTS ? anim_table[anim].paf : nullptr;
 }
 
-// Root motion moves him while this animation plays.
-[[gnu::always_inline]] inline bool root_motion_applies(const match::MatchPlayer& p) {
-    const PafAnimation* paf = paf_of(p.anim_index);
+// Root motion moves him while `paf`, his main animation, plays.
+[[gnu::always_inline]] inline bool root_motion_applies(const match::MatchPlayer& p, const PafAnimation* paf) {
     return paf != nullptr && paf->root_motion == 1 && (p.flags & match::PLAYER_FLAGS_BUSY) == 0 &&
            !within(p.overlay_anim, 281, 284);
 }
+[[gnu::always_inline]] inline bool root_motion_applies(const match::MatchPlayer& p) {
+    return root_motion_applies(p, paf_of(p.anim_index));
+}
 
-// The main channel's step this tick, 16.16 frames.
-[[gnu::always_inline]] inline int32_t main_step(match::MatchPlayer& p) {
+// The main channel's step this tick, 16.16 frames, for his main animation `a`.
+[[gnu::always_inline]] inline int32_t main_step(match::MatchPlayer& p, uint32_t a) {
     if (p.anim_speed != 1.0)
         return static_cast<int32_t>(std::nearbyint(p.anim_speed * BASE_ANIM_RATE + 0.5));
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
-    const uint32_t a = p.anim_index;
     switch (a) {
     case 1:
     case 6:
@@ -71,9 +72,10 @@ inline constexpr int32_t ONE_FRAME = 65536;
     return BASE_ANIM_RATE;
 }
 
-// Most steps stay within the frame and carry no root motion: those take no call.
-[[gnu::always_inline]] inline void step_main_frame(match::MatchPlayer& p, int32_t step) {
-    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME && !root_motion_applies(p)) {
+// Most steps stay within the frame and carry no root motion: those take no call. `paf` is his main
+// animation's.
+[[gnu::always_inline]] inline void step_main_frame(match::MatchPlayer& p, int32_t step, const PafAnimation* paf) {
+    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME && !root_motion_applies(p, paf)) {
         p.anim_frame += step;
         return;
     }
@@ -97,11 +99,13 @@ template <typename Step, typename Changed>
 }
 
 [[gnu::always_inline]] inline void advance(match::MatchPlayer& p) {
-    if (paf_of(p.anim_index) == nullptr)
+    const uint32_t start = p.anim_index;
+    const PafAnimation* paf = paf_of(start);
+    if (paf == nullptr)
         return;
     if (p.anim_speed == 0.0)
         p.anim_speed = 1.0;
-    switch (p.anim_index) {
+    switch (start) {
     case 331:
     case 332:
     case 334:
@@ -115,12 +119,13 @@ template <typename Step, typename Changed>
     default:
         break;
     }
-    int32_t r = main_step(p);
+    int32_t r = main_step(p, start);
     if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0)
         r = p.anim_rate;
-    const uint32_t start = p.anim_index;
+    // The steps stop once his animation changes, so each is taken in `start`.
     run_steps(
-        r, [&p](int32_t step) { step_main_frame(p, step); }, [&p, start] { return p.anim_index != start; });
+        r, [&p, paf](int32_t step) { step_main_frame(p, step, paf); },
+        [&p, start] { return p.anim_index != start; });
     if (p.overlay_paf != 0)
         run_steps(
             p.overlay_rate, [&p](int32_t step) { advance_overlay_frame(p, step); },

@@ -256,7 +256,7 @@ void start_player_anim(MatchPlayer& p, uint32_t a, int32_t f, double s) {
 }
 
 int32_t main_anim_step(MatchPlayer& p) {
-    return anim_clock::main_step(p);
+    return anim_clock::main_step(p, p.anim_index);
 }
 
 void advance_player_anim(MatchPlayer& p) {

@@ -179,19 +179,27 @@ int32_t fixed_of(int16_t whole, uint16_t fraction) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16) | fraction);
 }
 
-// A man is held at the edge of the field's 16-bit range: past it his position would overflow and wrap
-// him to the other side of the world.
-[[gnu::always_inline]] inline void add_velocity(MatchPlayer& p) {
-    const auto step = [](int16_t whole, uint16_t fraction, int16_t v_whole, uint16_t v_fraction) {
+void set_velocity(MatchPlayer& p, int32_t vx, int32_t vy) {
+    p.vel_x = static_cast<int16_t>(vx >> 16);
+    p.vel_x_frac = static_cast<uint16_t>(vx & 0xFFFF);
+    p.vel_y = static_cast<int16_t>(vy >> 16);
+    p.vel_y_frac = static_cast<uint16_t>(vy & 0xFFFF);
+}
+
+// Moves him by the 16.16 velocity (vx, vy), which the caller has just set as his. A man is held at the
+// edge of the field's 16-bit range: past it his position would overflow and wrap him to the other side of
+// the world.
+[[gnu::always_inline]] inline void add_velocity(MatchPlayer& p, int32_t vx, int32_t vy) {
+    const auto step = [](int16_t whole, uint16_t fraction, int32_t v) {
         // The 16.16 values fill 32 bits exactly, so the field's range is the 32-bit range: their sum,
         // held at its ends rather than wrapped.
         int32_t sum = 0;
-        if (__builtin_add_overflow(fixed_of(whole, fraction), fixed_of(v_whole, v_fraction), &sum))
-            return v_whole < 0 ? INT32_MIN : INT32_MAX;
+        if (__builtin_add_overflow(fixed_of(whole, fraction), v, &sum))
+            return v < 0 ? INT32_MIN : INT32_MAX;
         return sum;
     };
-    const int32_t x = step(p.x, p.x_frac, p.vel_x, p.vel_x_frac);
-    const int32_t y = step(p.y, p.y_frac, p.vel_y, p.vel_y_frac);
+    const int32_t x = step(p.x, p.x_frac, vx);
+    const int32_t y = step(p.y, p.y_frac, vy);
     p.x = static_cast<int16_t>(x >> 16);
     p.x_frac = static_cast<uint16_t>(x & 0xFFFF);
     p.y = static_cast<int16_t>(y >> 16);
@@ -559,7 +567,7 @@ namespace {
 // below serve the other callers.
 [[gnu::always_inline]] inline void set_gait(MatchPlayer& p) {
     const uint32_t a = p.anim_index;
-    if (is_walking_back_anim(a) != 0 || is_sidestep_anim(a) != 0 || a == 193 ||
+    if (anim_kind::is(a, anim_kind::WALKING_BACK | anim_kind::SIDESTEP) || a == 193 ||
         (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0)
         return;
     const bool carrier = is_ball_carrier(p);
@@ -934,11 +942,13 @@ namespace {
 [[gnu::always_inline]] inline void accelerate(MatchPlayer& p, int32_t distance,
                                               const competition::PlayerRecord* r) {
     const uint32_t a = p.anim_index;
-    if (a == 145 || a == 146 || a == 193)
+    if (a == 193)
         return;
-    // The walk-backs and sidesteps carry him by their own root motion.
+    // The walk-backs and sidesteps carry him by their own root motion; the two first sidesteps leave his
+    // speed as it was.
     if (moves_by_root_only(a)) {
-        stop_motion(p);
+        if (a != 145 && a != 146)
+            stop_motion(p);
         return;
     }
     if ((p.flags & match::PLAYER_FLAGS_OUT_OF_PLAY) != 0 || (p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0) {
@@ -975,7 +985,7 @@ namespace {
             p.vel_z = static_cast<int16_t>(vz >> 16);
             p.vel_z_frac = static_cast<uint16_t>(vz & 0xFFFF);
         }
-        add_velocity(p);
+        add_velocity(p, fixed_of(p.vel_x, p.vel_x_frac), fixed_of(p.vel_y, p.vel_y_frac));
         return;
     }
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, distance / 16));
@@ -1007,7 +1017,9 @@ namespace {
             fall = step * 4;
         p.run_speed = std::max(p.run_speed - fall, desired);
     }
-    split_along(static_cast<uint8_t>(p.facing), p.run_speed, p.vel_x, p.vel_x_frac, p.vel_y, p.vel_y_frac);
+    const int32_t vx = match::sin_mul(static_cast<uint8_t>(p.facing), p.run_speed);
+    const int32_t vy = match::cos_mul(static_cast<uint8_t>(p.facing), p.run_speed);
+    set_velocity(p, vx, vy);
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
     p.move_speed = static_cast<int16_t>(speed);
     const int32_t stamina = stamina_word(r);
@@ -1019,7 +1031,7 @@ namespace {
         const int32_t rise = shift >= 0 && shift < 31 ? speed >> shift : 0;
         p.fatigue = static_cast<int16_t>(std::min(FATIGUE_LIMIT, p.fatigue + rise));
     }
-    add_velocity(p);
+    add_velocity(p, vx, vy);
 }
 
 } // namespace
@@ -1065,6 +1077,12 @@ namespace {
         h = avoid_obstacles(p, h);
     const uint8_t facing = static_cast<uint8_t>(p.facing);
     const int32_t t = signed_turn(facing, h);
+    // Already facing his way and in no turn animation: nothing below would turn him (his facing is kept
+    // to its 256 steps as a turn leaves it).
+    if (t == 0 && p.turn_word == 0) {
+        p.facing = facing;
+        return;
+    }
     const int32_t at = std::abs(t);
     const uint32_t a = p.anim_index;
     if (!is_human(p) && p.turn_word == 0 && (p.flags & match::PLAYER_FLAG_ONE_SHOT) == 0 &&
