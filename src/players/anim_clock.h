@@ -85,6 +85,12 @@ inline constexpr int32_t ONE_FRAME = 65536;
 // Takes a tick's step `r` as whole-frame steps and the rest, stopping early once `changed` says so.
 template <typename Step, typename Changed>
 [[gnu::always_inline]] inline void run_steps(int32_t r, Step step, Changed changed) {
+    // Most ticks step less than a frame.
+    if (r <= ONE_FRAME) {
+        if (r > 0)
+            step(r);
+        return;
+    }
     const int32_t n = static_cast<int32_t>((static_cast<int64_t>(r) + 65535) >> 16);
     int32_t made = 0;
     while (r > ONE_FRAME) {

@@ -988,14 +988,16 @@ namespace {
         add_velocity(p, fixed_of(p.vel_x, p.vel_x_frac), fixed_of(p.vel_y, p.vel_y_frac));
         return;
     }
-    p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, distance / 16));
+    // A distance is never negative: a sixteenth of it is a shift.
+    const int32_t reach = distance >> 4;
+    p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, reach));
     int32_t step = acceleration_of(p, r);
     if (p.ai_state != 55 && p.ai_state != 56)
         step -= p.fatigue;
     if (step < 0)
         step = 0;
     const int32_t desired = static_cast<int32_t>(p.desired_speed) << 16;
-    p.run_speed = std::min(p.run_speed, (distance / 16) << 16);
+    p.run_speed = std::min(p.run_speed, reach << 16);
     if (p.run_speed < desired) {
         int32_t rise = 0;
         if (p.ai_state == 23)
