@@ -991,14 +991,17 @@ namespace {
     // A distance is never negative: a sixteenth of it is a shift.
     const int32_t reach = distance >> 4;
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, reach));
-    int32_t step = acceleration_of(p, r);
-    if (p.ai_state != 55 && p.ai_state != 56)
-        step -= p.fatigue;
-    if (step < 0)
-        step = 0;
+    // His acceleration less his tiredness; asked only when his speed changes.
+    const auto acceleration_left = [&p, r] {
+        int32_t step = acceleration_of(p, r);
+        if (p.ai_state != 55 && p.ai_state != 56)
+            step -= p.fatigue;
+        return std::max(step, 0);
+    };
     const int32_t desired = static_cast<int32_t>(p.desired_speed) << 16;
     p.run_speed = std::min(p.run_speed, reach << 16);
     if (p.run_speed < desired) {
+        const int32_t step = acceleration_left();
         int32_t rise = 0;
         if (p.ai_state == 23)
             rise = step * 8;
@@ -1012,6 +1015,7 @@ namespace {
             p.run_speed = desired / 4;
         p.run_speed = std::min(p.run_speed + rise, desired);
     } else if (p.run_speed > desired) {
+        const int32_t step = acceleration_left();
         int32_t fall = step * 2;
         if ((p.flags2 & match::FLAGS2_NEAR_TARGET) != 0)
             fall = step * 8;
