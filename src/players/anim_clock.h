@@ -31,10 +31,13 @@ inline constexpr int32_t ONE_FRAME = 65536;
     return root_motion_applies(p, paf_of(p.anim_index));
 }
 
-// The main channel's step this tick, 16.16 frames, for his main animation `a`.
-[[gnu::always_inline]] inline int32_t main_step(match::MatchPlayer& p, uint32_t a) {
-    if (p.anim_speed != 1.0)
-        return static_cast<int32_t>(std::nearbyint(p.anim_speed * BASE_ANIM_RATE + 0.5));
+// The main channel's step this tick at his animation speed, when that is not 1.
+[[gnu::always_inline]] inline int32_t scaled_step(const match::MatchPlayer& p) {
+    return static_cast<int32_t>(std::nearbyint(p.anim_speed * BASE_ANIM_RATE + 0.5));
+}
+
+// The main channel's step this tick, 16.16 frames, for his main animation `a` at animation speed 1.
+[[gnu::always_inline]] inline int32_t unscaled_step(match::MatchPlayer& p, uint32_t a) {
     const int32_t speed = static_cast<int16_t>(match::player_speed(p));
     switch (a) {
     case 1:
@@ -70,6 +73,11 @@ inline constexpr int32_t ONE_FRAME = 65536;
         a == 230 || a == 242 || a == 343 || a == 346 || a == 349 || a == 352)
         return 42282;
     return BASE_ANIM_RATE;
+}
+
+// The main channel's step this tick, 16.16 frames, for his main animation `a`.
+[[gnu::always_inline]] inline int32_t main_step(match::MatchPlayer& p, uint32_t a) {
+    return p.anim_speed != 1.0 ? scaled_step(p) : unscaled_step(p, a);
 }
 
 // Most steps stay within the frame and carry no root motion: those take no call. `paf` is his main
@@ -109,8 +117,14 @@ template <typename Step, typename Changed>
     const PafAnimation* paf = paf_of(start);
     if (paf == nullptr)
         return;
-    if (p.anim_speed == 0.0)
-        p.anim_speed = 1.0;
+    // An animation speed of 0 is taken as 1. Nearly always it is 1: one look answers both.
+    bool scaled = false;
+    if (p.anim_speed != 1.0) {
+        if (p.anim_speed == 0.0)
+            p.anim_speed = 1.0;
+        else
+            scaled = true;
+    }
     switch (start) {
     case 331:
     case 332:
@@ -125,7 +139,7 @@ template <typename Step, typename Changed>
     default:
         break;
     }
-    int32_t r = main_step(p, start);
+    int32_t r = scaled ? scaled_step(p) : unscaled_step(p, start);
     if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0)
         r = p.anim_rate;
     // The steps stop once his animation changes, so each is taken in `start`.
