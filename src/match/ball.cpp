@@ -633,7 +633,7 @@ void goal_post_points(int32_t out[8][2]) {
 
 void launch_centre_bounce(int32_t target_x, int32_t target_y) {
     MatchBall& ball = match_state.ball;
-    const players::HandPoint& hand = players::umpire_hand_point;
+    const players::HandPoint hand = players::umpire_hand_point();
     const auto units = [](int32_t cm) { return static_cast<int32_t>(std::nearbyint(cm * 2.56)); };
     const int32_t x = units(hand.x);
     const int32_t y = units(hand.y);

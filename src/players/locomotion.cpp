@@ -32,8 +32,6 @@ namespace orb::players {
 using match::match_state;
 using match::MatchPlayer;
 
-HandPoint umpire_hand_point{0, 0, 0};
-
 namespace {
 
 // Bands of y that the index files the men under: 1024 units, so a contact search spans at most two.
@@ -1339,17 +1337,56 @@ void update_players_motion() {
     locomotion_state.indexed = false;
 }
 
-void refresh_umpire_hand_point() {
-    const MatchPlayer& umpire = match::official(0);
+namespace {
+
+// The umpire's pose as the officials' step last left it; his hand is worked out from it only when the
+// bounce asks, which is seldom, rather than every tick.
+struct UmpirePose {
+    uint32_t anim;
+    int32_t whole_frame; // 16.16, the fraction dropped
+    uint16_t facing;
+    int16_t x;
+    int16_t y;
+    int16_t z;
+};
+struct UmpireHand {
+    HandPoint point{0, 0, 0};
+    UmpirePose pose{};
+    bool pose_pending = false;
+};
+UmpireHand umpire_hand;
+
+HandPoint hand_point_of(const UmpirePose& pose) {
     int32_t point[3] = {};
-    get_anim_point_position(nullptr, point, nullptr, umpire.anim_index,
-                            static_cast<uint32_t>(key_time(umpire.anim_frame & ~0xFFFF)), BONE_WEAPON,
-                            static_cast<int32_t>(umpire.facing & 255) * 64);
+    get_anim_point_position(nullptr, point, nullptr, pose.anim, static_cast<uint32_t>(key_time(pose.whole_frame)),
+                            BONE_WEAPON, static_cast<int32_t>(pose.facing & 255) * 64);
     auto cm = [](int32_t whole, int32_t point_24_8) {
         const double units = whole + point_24_8 / 256.0;
         return static_cast<int32_t>(std::lround(units / 2.56));
     };
-    umpire_hand_point = HandPoint{cm(umpire.x, point[0]), cm(umpire.y, point[2]), cm(umpire.z, point[1])};
+    return HandPoint{cm(pose.x, point[0]), cm(pose.y, point[2]), cm(pose.z, point[1])};
+}
+
+} // namespace
+
+void refresh_umpire_hand_point() {
+    const MatchPlayer& umpire = match::official(0);
+    umpire_hand.pose = UmpirePose{umpire.anim_index, umpire.anim_frame & ~0xFFFF, umpire.facing,
+                                  umpire.x,          umpire.y,                    umpire.z};
+    umpire_hand.pose_pending = true;
+}
+
+HandPoint umpire_hand_point() {
+    if (umpire_hand.pose_pending) {
+        umpire_hand.point = hand_point_of(umpire_hand.pose);
+        umpire_hand.pose_pending = false;
+    }
+    return umpire_hand.point;
+}
+
+void set_umpire_hand_point(const HandPoint& point) {
+    umpire_hand.point = point;
+    umpire_hand.pose_pending = false;
 }
 
 void update_officials_motion() {

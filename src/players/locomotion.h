@@ -123,14 +123,16 @@ uint8_t avoid_obstacles(const match::MatchPlayer& player, uint8_t heading);
 int32_t speed_cap_by_distance(const match::MatchPlayer& player, int32_t percent);
 void resolve_player_contact(match::MatchPlayer& player);
 
-// The field umpire's hand, in centimetres (x, y, height) from the field's centre, as his animation last
-// left it; the centre bounce starts the ball there.
+// The field umpire's hand, in centimetres (x, y, height) from the field's centre, as his animation left
+// it at the last refresh (the officials' step refreshes it every tick); the centre bounce starts the ball
+// there. Setting it stands until the next refresh.
 struct HandPoint {
     int32_t x;
     int32_t y;
     int32_t z;
 };
-extern HandPoint umpire_hand_point;
+HandPoint umpire_hand_point();
+void set_umpire_hand_point(const HandPoint& point);
 void refresh_umpire_hand_point();
 
 } // namespace orb::players

@@ -209,7 +209,7 @@ TEST_F(Ball, HandlerTurnsANegativeSpeedAndHalvesAFastDeviation) {
 }
 
 TEST_F(Ball, UmpiresBounceHalvesTheDropThenUsesAHandler) {
-    players::umpire_hand_point = players::HandPoint{100, -200, 180};
+    players::set_umpire_hand_point(players::HandPoint{100, -200, 180});
     match_state.ball.state = BALL_GOAL | 0x1000;
     const uint32_t seed = match_state.random.main;
     launch_centre_bounce(300, -400);

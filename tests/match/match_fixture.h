@@ -63,7 +63,7 @@ inline void reset_match_world() {
     players::reset_control_actions();
     match::team_options[0] = match::TeamOptions{};
     match::team_options[1] = match::TeamOptions{};
-    players::umpire_hand_point = players::HandPoint{0, 0, 0};
+    players::set_umpire_hand_point(players::HandPoint{0, 0, 0});
     presentation::reset_call_log();
     presentation::kick_off_target = 0;
     match::reset_phase_flags();

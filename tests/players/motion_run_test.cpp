@@ -220,9 +220,26 @@ TEST_F(MotionRun, OfficialsWalkWhereTheyAreSent) {
         EXPECT_TRUE(is_idle(u.anim_index)) << i << " plays " << u.anim_index;
     }
     // The field umpire's hand point follows him, in centimetres.
-    EXPECT_NEAR(umpire_hand_point.x, 1500 / 2.56, 60);
-    EXPECT_NEAR(umpire_hand_point.y, 1500 / 2.56, 60);
-    EXPECT_GT(umpire_hand_point.z, 50);
+    const HandPoint hand = umpire_hand_point();
+    EXPECT_NEAR(hand.x, 1500 / 2.56, 60);
+    EXPECT_NEAR(hand.y, 1500 / 2.56, 60);
+    EXPECT_GT(hand.z, 50);
+
+    // The point is the one of his pose at the officials' step, even when asked after he has moved on; a
+    // point set by hand stands until the next step.
+    MatchPlayer& umpire = official(0);
+    refresh_umpire_hand_point();
+    umpire.x = static_cast<int16_t>(umpire.x + 2000);
+    umpire.facing = static_cast<uint16_t>((umpire.facing + 64) & 255);
+    umpire.anim_frame += 3 << 16;
+    const HandPoint asked_late = umpire_hand_point();
+    EXPECT_EQ(asked_late.x, hand.x);
+    EXPECT_EQ(asked_late.y, hand.y);
+    EXPECT_EQ(asked_late.z, hand.z);
+    set_umpire_hand_point(HandPoint{1, 2, 3});
+    EXPECT_EQ(umpire_hand_point().y, 2);
+    update_officials_motion();
+    EXPECT_NEAR(umpire_hand_point().x, (1500 + 2000) / 2.56, 60);
 }
 
 // A player swapped for a bench man walks to the gate by himself, turns there, and the swap completes.
