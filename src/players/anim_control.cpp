@@ -284,9 +284,13 @@ void advance_anim_frame(MatchPlayer& p, int32_t step) {
     p.anim_frame = match::from_whole(w);
     const uint32_t anim = p.anim_index;
     if ((p.anim_flags & 2) == 0 && p.overlay_paf == 0) {
-        const uint32_t listed = in_range(anim, 1, 4) && is_ball_carrier(p) ? anim + 5 : anim;
-        // Most frames carry no event (0): that answer takes no call.
-        if (const int8_t event = event_at(listed, w); event != 0)
+        const uint32_t listed =
+            in_range(anim, 1, 4) && match::player_at(match_state.roles.ball_carrier) == &p ? anim + 5 : anim;
+        // Most frames carry no event (0): that answer takes no call. Of the rest, nearly all are the gaits'
+        // root-motion steps: those are called directly.
+        if (const int8_t event = event_at(listed, w); event == ANIM_EVENT_ROOT_STEP)
+            event_root_motion(p);
+        else if (event != 0)
             fire_anim_event(p, event);
         // The event chained him into another animation: its clock starts afresh.
         if (p.anim_index != anim || p.anim_frame != match::from_whole(w))

@@ -735,7 +735,7 @@ void event_face_opponent(MatchPlayer& p) {
 // spoils).
 const AnimEventHandler anim_event_table[ANIM_EVENT_COUNT] = {
     no_event,                     // 0
-    event_root_motion,            // 1
+    event_root_motion,            // 1 (ANIM_EVENT_ROOT_STEP)
     event_landed,                 // 2
     event_release_ball,           // 3
     no_event,                     // 4

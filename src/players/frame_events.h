@@ -14,6 +14,8 @@ namespace orb::players {
 
 using AnimEventHandler = void (*)(match::MatchPlayer& player);
 inline constexpr int ANIM_EVENT_COUNT = 54;
+// The event of a gait's frames: a step of root motion (`event_root_motion`).
+inline constexpr int8_t ANIM_EVENT_ROOT_STEP = 1;
 extern const AnimEventHandler anim_event_table[ANIM_EVENT_COUNT];
 
 // Calls the handler of an event byte; bytes outside the table do nothing.
