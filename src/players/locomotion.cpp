@@ -1,6 +1,7 @@
 #include "players/locomotion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ constexpr int32_t BAND_SHIFT = 10;
 constexpr int32_t BANDS = 65536 >> BAND_SHIFT;
 
 // While the motion step runs, the men sorted by x (as the tick began) and filed by band of y, so that the
-// contact finders look only at those near enough, and the posts the men steer round.
+// contact finders look only at those near enough, and how near the middle the posts the men steer round
+// stand.
 struct LocomotionState {
     bool indexed = false;
     int count = 0;
@@ -51,11 +53,9 @@ struct LocomotionState {
     // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
     uint8_t band_start[BANDS + 1] = {};
     uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
-    // The men in x order, as list places and as handles kept from tick to tick.
-    uint8_t order[match::MAX_ACTIVE_PLAYERS] = {};
+    // The men in x order, as handles kept from tick to tick.
     uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
-    int32_t posts[8][2] = {};
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
     // Each listed man's place in x order by handle, and whether the index holds nobody else within twice
     // the slack of a search's reach of him: while he stays within the slack of his entry, no search from
@@ -323,11 +323,15 @@ void build_contact_index() {
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
-    // finds each man in his place already.
+    // finds each man in his place already. The work is done in local arrays: stores through the state's
+    // byte arrays would make the compiler reload everything else after each one.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
     uint8_t place_of[REFS];
     std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
     MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    // A man's sort key: his x above his list place (below 256), so that one comparison orders by x and
+    // breaks ties by place.
+    int32_t key_of[match::MAX_ACTIVE_PLAYERS];
     int count = 0;
     bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
@@ -340,60 +344,88 @@ void build_contact_index() {
         ++count;
         listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
         place_of[ref] = static_cast<uint8_t>(i);
+        key_of[i] = men[i]->x * 256 + i;
     }
+    int32_t keys[match::MAX_ACTIVE_PLAYERS];
     bool reuse = s.order_count == count && !listed_twice;
-    for (int k = 0; k < s.order_count && reuse; ++k) {
-        reuse = place_of[s.order_refs[k]] != NOT_LISTED;
-        s.order[k] = place_of[s.order_refs[k]];
+    for (int k = 0; k < count && reuse; ++k) {
+        const uint8_t place = place_of[s.order_refs[k]];
+        reuse = place != NOT_LISTED;
+        if (reuse)
+            keys[k] = key_of[place];
     }
     if (!reuse) {
-        s.order_count = 0;
+        int n = 0;
         for (int i = 0; i < listed; ++i)
             if (men[i] != nullptr)
-                s.order[s.order_count++] = static_cast<uint8_t>(i);
+                keys[n++] = key_of[i];
     }
+    s.order_count = count;
     for (int k = 1; k < count; ++k) {
-        const uint8_t place = s.order[k];
-        const int16_t x = men[place]->x;
+        const int32_t key = keys[k];
         int j = k;
-        for (; j > 0; --j) {
-            const uint8_t before = s.order[j - 1];
-            const int16_t before_x = men[before]->x;
-            if (before_x < x || (before_x == x && before < place))
-                break;
-            s.order[j] = before;
-        }
-        s.order[j] = place;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
     }
     s.count = count;
     std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
-    uint8_t counts[BANDS + 1] = {};
+    // The keys as 32-bit values, with one past the last so far to the right that no scan needs a bound.
+    int32_t xs[match::MAX_ACTIVE_PLAYERS + 1];
+    int32_t ys[match::MAX_ACTIVE_PLAYERS];
+    uint8_t bands[match::MAX_ACTIVE_PLAYERS];
+    alignas(8) uint8_t band_counts[BANDS] = {};
     for (int k = 0; k < count; ++k) {
-        const match::PlayerRef ref = lists.player_array[s.order[k]];
+        const int place = keys[k] & 255;
+        const match::PlayerRef ref = lists.player_array[place];
         s.order_refs[k] = static_cast<uint8_t>(ref);
         s.place_of_ref[ref] = static_cast<uint8_t>(k);
-        MatchPlayer& q = *men[s.order[k]];
+        MatchPlayer& q = *men[place];
         s.by_x[k] = &q;
-        s.x_keys[k] = q.x;
+        xs[k] = keys[k] >> 8;
+        ys[k] = q.y;
+        s.x_keys[k] = static_cast<int16_t>(xs[k]);
         s.y_keys[k] = q.y;
-        s.alone[k] = true;
-        ++counts[band_of(q.y) + 1];
+        bands[k] = static_cast<uint8_t>(band_of(q.y));
+        ++band_counts[bands[k]];
     }
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
+    xs[count] = INT16_MAX + APART + 1;
+    bool alone[match::MAX_ACTIVE_PLAYERS];
+    std::fill(std::begin(alone), std::end(alone), true);
+    for (int k = 0; k < count; ++k) {
+        const int32_t x_limit = xs[k] + APART;
+        const int32_t y = ys[k];
+        for (int j = k + 1; xs[j] <= x_limit; ++j)
+            if (std::abs(ys[j] - y) <= APART)
+                alone[k] = alone[j] = false;
+    }
+    std::copy(alone, alone + count, s.alone);
+    // The bands' starts are running totals of their counts, eight bands at a time: multiplying eight byte
+    // counts by 0x0101... leaves in each byte its own count plus those of the bytes below it, and the
+    // total so far is spread over the eight the same way. No total reaches 256, so no byte carries.
+    static_assert(std::endian::native == std::endian::little && BANDS % 8 == 0 &&
+                  match::MAX_ACTIVE_PLAYERS < 256);
+    constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+    uint64_t total = 0;
+    s.band_start[0] = 0;
+    for (int b = 0; b < BANDS; b += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, band_counts + b, 8);
+        const uint64_t starts = (eight + total) * EVERY_BYTE;
+        std::memcpy(s.band_start + b + 1, &starts, 8);
+        total = starts >> 56;
+    }
+    uint8_t next[BANDS];
+    std::copy(s.band_start, s.band_start + BANDS, next);
     for (int k = 0; k < count; ++k)
-        for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
-            if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
-                s.alone[k] = s.alone[j] = false;
-    for (int b = 0; b < BANDS; ++b)
-        counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
-    std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
-    for (int i = 0; i < s.count; ++i)
-        s.band_members[counts[band_of(s.y_keys[i])]++] = static_cast<uint8_t>(i);
-    match::goal_post_points(s.posts);
-    s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
-    for (const auto& post : s.posts)
-        s.posts_low_x = std::min(s.posts_low_x, std::abs(post[0]));
-    s.posts_low_x -= POST_HALF_SIZE;
+        s.band_members[next[bands[k]]++] = static_cast<uint8_t>(k);
+    int32_t posts[8][2];
+    match::goal_post_points(posts);
+    int32_t low_x = std::abs(posts[0][0]);
+    for (const auto& post : posts)
+        low_x = std::min(low_x, std::abs(post[0]));
+    s.posts_low_x = low_x - POST_HALF_SIZE;
     s.indexed = true;
 }
 
