@@ -1,7 +1,6 @@
 #include "players/locomotion.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,22 +36,14 @@ HandPoint umpire_hand_point{0, 0, 0};
 
 namespace {
 
-// Bands of y that the index files the men under: 1024 units, so a contact search spans at most two.
-constexpr int32_t BAND_SHIFT = 10;
-constexpr int32_t BANDS = 65536 >> BAND_SHIFT;
-
-// While the motion step runs, the men sorted by x (as the tick began) and filed by band of y, so that the
-// contact finders look only at those near enough, and how near the middle the posts the men steer round
-// stand.
+// While the motion step runs, the men sorted by x (as the tick began), so that the contact finders look
+// only at those near enough, and how near the middle the posts the men steer round stand.
 struct LocomotionState {
     bool indexed = false;
     int count = 0;
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
-    // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
-    uint8_t band_start[BANDS + 1] = {};
-    uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
     // The men in x order, as handles kept from tick to tick.
     uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
@@ -312,10 +303,6 @@ namespace {
 constexpr int32_t INDEX_SLACK = 96;
 constexpr uint8_t NOT_LISTED = 0xFF;
 
-int band_of(int32_t y) {
-    return (y - INT16_MIN) >> BAND_SHIFT;
-}
-
 // Also lets every listed man who has not arrived stop waiting: the pass over the list is the same.
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
@@ -373,8 +360,6 @@ void build_contact_index() {
     // The keys as 32-bit values, with one past the last so far to the right that no scan needs a bound.
     int32_t xs[match::MAX_ACTIVE_PLAYERS + 1];
     int32_t ys[match::MAX_ACTIVE_PLAYERS];
-    uint8_t bands[match::MAX_ACTIVE_PLAYERS];
-    alignas(8) uint8_t band_counts[BANDS] = {};
     for (int k = 0; k < count; ++k) {
         const int place = keys[k] & 255;
         const match::PlayerRef ref = lists.player_array[place];
@@ -386,8 +371,6 @@ void build_contact_index() {
         ys[k] = q.y;
         s.x_keys[k] = static_cast<int16_t>(xs[k]);
         s.y_keys[k] = q.y;
-        bands[k] = static_cast<uint8_t>(band_of(q.y));
-        ++band_counts[bands[k]];
     }
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
     xs[count] = INT16_MAX + APART + 1;
@@ -401,25 +384,6 @@ void build_contact_index() {
                 alone[k] = alone[j] = false;
     }
     std::copy(alone, alone + count, s.alone);
-    // The bands' starts are running totals of their counts, eight bands at a time: multiplying eight byte
-    // counts by 0x0101... leaves in each byte its own count plus those of the bytes below it, and the
-    // total so far is spread over the eight the same way. No total reaches 256, so no byte carries.
-    static_assert(std::endian::native == std::endian::little && BANDS % 8 == 0 &&
-                  match::MAX_ACTIVE_PLAYERS < 256);
-    constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
-    uint64_t total = 0;
-    s.band_start[0] = 0;
-    for (int b = 0; b < BANDS; b += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, band_counts + b, 8);
-        const uint64_t starts = (eight + total) * EVERY_BYTE;
-        std::memcpy(s.band_start + b + 1, &starts, 8);
-        total = starts >> 56;
-    }
-    uint8_t next[BANDS];
-    std::copy(s.band_start, s.band_start + BANDS, next);
-    for (int k = 0; k < count; ++k)
-        s.band_members[next[bands[k]]++] = static_cast<uint8_t>(k);
     int32_t posts[8][2];
     match::goal_post_points(posts);
     int32_t low_x = std::abs(posts[0][0]);
@@ -431,8 +395,8 @@ void build_contact_index() {
 
 // Calls visit(man, order) for the men whose index entry lies within reach of him in x and in y, where
 // order is the man's place in x order (ties in list order). Without an index it visits the listed men,
-// numbered in list order.
-template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
+// numbered in list order. `ref` is his handle.
+template <typename Visit> void for_each_near(const MatchPlayer& p, match::PlayerRef ref, Visit visit) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed) {
         for_each_listed([&](MatchPlayer& q, int i) { visit(q, i); });
@@ -441,18 +405,17 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     constexpr int32_t REACH = CONTACT_RANGE + INDEX_SLACK;
     const int32_t low = p.x - REACH;
     const int32_t high = p.x + REACH;
-    const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
-    const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
-    for (int b = first_band; b <= last_band; ++b) {
-        // A band's men stand in x order: past `high` nobody further on can be in reach.
-        for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
-            const int i = s.band_members[k];
-            if (s.x_keys[i] > high)
-                break;
-            if (s.x_keys[i] >= low && std::abs(s.y_keys[i] - p.y) <= REACH)
-                visit(*s.by_x[i], i);
-        }
-    }
+    // The men in reach of x stand together in x order, and his own entry, when he has one, lies among them
+    // or a step away, so the run is found from there.
+    int first =
+        ref < std::size(s.place_of_ref) && s.place_of_ref[ref] != NOT_LISTED ? s.place_of_ref[ref] : 0;
+    while (first > 0 && s.x_keys[first - 1] >= low)
+        --first;
+    while (first < s.count && s.x_keys[first] < low)
+        ++first;
+    for (int i = first; i < s.count && s.x_keys[i] <= high; ++i)
+        if (std::abs(s.y_keys[i] - p.y) <= REACH)
+            visit(*s.by_x[i], i);
 }
 
 // True when the index shows nobody a search from him could visit; `ref` is his handle.
@@ -469,13 +432,13 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
 
 // The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
 // men equally near, the first in x order.
-[[gnu::noinline]] MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height,
-                                              int32_t* side) {
+[[gnu::noinline]] MatchPlayer* nearest_in_arc(const MatchPlayer& p, match::PlayerRef ref, uint8_t direction,
+                                              bool same_height, int32_t* side) {
     MatchPlayer* best = nullptr;
     int32_t best_distance = 0;
     int best_order = 0;
     int32_t best_turn = 0;
-    for_each_near(p, [&](MatchPlayer& q, int order) {
+    for_each_near(p, ref, [&](MatchPlayer& q, int order) {
         if (&q == &p)
             return;
         const int32_t dx = q.x - p.x;
@@ -508,13 +471,13 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
             *side = 3;
         return nullptr;
     }
-    return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
+    return nearest_in_arc(p, ref, static_cast<uint8_t>(p.facing), false, side);
 }
 
 [[gnu::always_inline]] inline MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
     if (alone_in_index(p, ref))
         return nullptr;
-    return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
+    return nearest_in_arc(p, ref, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
 }
 
 } // namespace
