@@ -310,80 +310,87 @@ void build_contact_index() {
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
-    // finds each man in his place already. The work is done in local arrays: stores through the state's
-    // byte arrays would make the compiler reload everything else after each one.
+    // finds each man in his place already, and when it moves nobody the handles' places stand as they were.
+    // A man's sort key is his x above his list place (below 256), so that one comparison orders by x and
+    // breaks ties by place; here by handle.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
-    uint8_t place_of[REFS];
-    std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
-    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
-    // A man's sort key: his x above his list place (below 256), so that one comparison orders by x and
-    // breaks ties by place.
-    int32_t key_of[match::MAX_ACTIVE_PLAYERS];
+    constexpr int32_t NO_KEY = -1; // no key has 255 for its place
+    int32_t key_of[REFS];
+    std::fill(std::begin(key_of), std::end(key_of), NO_KEY);
     int count = 0;
     bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
         const match::PlayerRef ref = lists.player_array[i];
-        men[i] = match::player_at(ref);
-        if (men[i] == nullptr)
+        MatchPlayer* q = match::player_at(ref);
+        if (q == nullptr)
             continue;
-        if (men[i]->arrived == 0)
-            men[i]->steering_wait = 0;
+        if (q->arrived == 0)
+            q->steering_wait = 0;
         ++count;
-        listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
-        place_of[ref] = static_cast<uint8_t>(i);
-        key_of[i] = men[i]->x * 256 + i;
+        listed_twice |= key_of[ref] != NO_KEY;
+        key_of[ref] = q->x * 256 + i;
     }
     int32_t keys[match::MAX_ACTIVE_PLAYERS];
-    bool reuse = s.order_count == count && !listed_twice;
-    for (int k = 0; k < count && reuse; ++k) {
-        const uint8_t place = place_of[s.order_refs[k]];
-        reuse = place != NOT_LISTED;
-        if (reuse)
-            keys[k] = key_of[place];
-    }
-    if (!reuse) {
-        int n = 0;
-        for (int i = 0; i < listed; ++i)
-            if (men[i] != nullptr)
-                keys[n++] = key_of[i];
-    }
-    s.order_count = count;
-    for (int k = 1; k < count; ++k) {
-        const int32_t key = keys[k];
-        int j = k;
+    bool moved = false;
+    // Puts `key` among the n sorted before it.
+    const auto insert = [&](int n, int32_t key) {
+        int j = n;
         for (; j > 0 && keys[j - 1] > key; --j)
             keys[j] = keys[j - 1];
         keys[j] = key;
+        moved = moved || j != n;
+    };
+    bool reuse = s.order_count == count && !listed_twice;
+    int32_t last = INT32_MIN; // keys differ, and every key lies above this
+    for (int k = 0; k < count && reuse; ++k) {
+        const int32_t key = key_of[s.order_refs[k]];
+        reuse = key != NO_KEY;
+        if (key > last) {
+            keys[k] = key;
+            last = key;
+        } else {
+            insert(k, key);
+            last = keys[k];
+        }
     }
+    if (!reuse) {
+        moved = true;
+        int n = 0;
+        for (int i = 0; i < listed; ++i)
+            if (const MatchPlayer* q = match::player_at(lists.player_array[i]); q != nullptr)
+                insert(n++, q->x * 256 + i);
+    }
+    s.order_count = count;
     s.count = count;
-    std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
-    // The keys as 32-bit values, with one past the last so far to the right that no scan needs a bound.
-    int32_t xs[match::MAX_ACTIVE_PLAYERS + 1];
-    int32_t ys[match::MAX_ACTIVE_PLAYERS];
-    for (int k = 0; k < count; ++k) {
-        const int place = keys[k] & 255;
-        const match::PlayerRef ref = lists.player_array[place];
-        s.order_refs[k] = static_cast<uint8_t>(ref);
-        s.place_of_ref[ref] = static_cast<uint8_t>(k);
-        MatchPlayer& q = *men[place];
-        s.by_x[k] = &q;
-        xs[k] = keys[k] >> 8;
-        ys[k] = q.y;
-        s.x_keys[k] = static_cast<int16_t>(xs[k]);
-        s.y_keys[k] = q.y;
+    if (moved) {
+        std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
+        for (int k = 0; k < count; ++k) {
+            const match::PlayerRef ref = lists.player_array[keys[k] & 255];
+            s.order_refs[k] = static_cast<uint8_t>(ref);
+            s.place_of_ref[ref] = static_cast<uint8_t>(k);
+            s.by_x[k] = match::player_at(ref);
+        }
     }
+    // Each man is alone until someone within APART on both axes turns up among those before him in x
+    // order. The scan reads local copies of the keys, one before the first far to the left, so that it
+    // needs no other bound.
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
-    xs[count] = INT16_MAX + APART + 1;
-    bool alone[match::MAX_ACTIVE_PLAYERS];
-    std::fill(std::begin(alone), std::end(alone), true);
+    int32_t x_of[match::MAX_ACTIVE_PLAYERS + 1];
+    int32_t y_of[match::MAX_ACTIVE_PLAYERS + 1];
+    x_of[0] = INT32_MIN / 2;
     for (int k = 0; k < count; ++k) {
-        const int32_t x_limit = xs[k] + APART;
-        const int32_t y = ys[k];
-        for (int j = k + 1; xs[j] <= x_limit; ++j)
-            if (std::abs(ys[j] - y) <= APART)
-                alone[k] = alone[j] = false;
+        const int32_t x = keys[k] >> 8;
+        const int32_t y = s.by_x[k]->y;
+        s.x_keys[k] = static_cast<int16_t>(x);
+        s.y_keys[k] = static_cast<int16_t>(y);
+        x_of[k + 1] = x;
+        y_of[k + 1] = y;
+        bool alone = true;
+        for (int j = k; x - x_of[j] <= APART; --j)
+            if (std::abs(y_of[j] - y) <= APART)
+                alone = s.alone[j - 1] = false;
+        s.alone[k] = alone;
     }
-    std::copy(alone, alone + count, s.alone);
     int32_t posts[8][2];
     match::goal_post_points(posts);
     int32_t low_x = std::abs(posts[0][0]);
