@@ -391,12 +391,7 @@ void build_contact_index() {
                 alone = s.alone[j - 1] = false;
         s.alone[k] = alone;
     }
-    int32_t posts[8][2];
-    match::goal_post_points(posts);
-    int32_t low_x = std::abs(posts[0][0]);
-    for (const auto& post : posts)
-        low_x = std::min(low_x, std::abs(post[0]));
-    s.posts_low_x = low_x - POST_HALF_SIZE;
+    s.posts_low_x = match::goal_posts_least_along() - POST_HALF_SIZE;
     s.indexed = true;
 }
 
