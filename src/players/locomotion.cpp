@@ -44,9 +44,10 @@ struct LocomotionState {
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
     int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
-    // The men in x order, as handles kept from tick to tick.
+    // The men in x order, as handles kept from tick to tick, and whether they name each man once.
     uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
+    bool order_distinct = false;
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
     // Each listed man's place in x order by handle, and whether the index holds nobody else within twice
     // the slack of a search's reach of him: while he stays within the slack of his entry, no search from
@@ -311,6 +312,8 @@ void build_contact_index() {
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
     // finds each man in his place already, and when it moves nobody the handles' places stand as they were.
+    // The last tick's handles are distinct: when as many men are listed and each of those handles is
+    // among them, the list names each of them once.
     // A man's sort key is his x above his list place (below 256), so that one comparison orders by x and
     // breaks ties by place; here by handle.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
@@ -318,7 +321,6 @@ void build_contact_index() {
     int32_t key_of[REFS];
     std::fill(std::begin(key_of), std::end(key_of), NO_KEY);
     int count = 0;
-    bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
         const match::PlayerRef ref = lists.player_array[i];
         MatchPlayer* q = match::player_at(ref);
@@ -327,7 +329,6 @@ void build_contact_index() {
         if (q->arrived == 0)
             q->steering_wait = 0;
         ++count;
-        listed_twice |= key_of[ref] != NO_KEY;
         key_of[ref] = q->x * 256 + i;
     }
     int32_t keys[match::MAX_ACTIVE_PLAYERS];
@@ -340,17 +341,22 @@ void build_contact_index() {
         keys[j] = key;
         moved = moved || j != n;
     };
-    bool reuse = s.order_count == count && !listed_twice;
-    int32_t last = INT32_MIN; // keys differ, and every key lies above this
-    for (int k = 0; k < count && reuse; ++k) {
-        const int32_t key = key_of[s.order_refs[k]];
-        reuse = key != NO_KEY;
-        if (key > last) {
-            keys[k] = key;
-            last = key;
-        } else {
-            insert(k, key);
-            last = keys[k];
+    bool reuse = s.order_distinct && s.order_count == count;
+    if (reuse) {
+        int32_t last = INT32_MIN; // keys differ, and every key lies above this
+        for (int k = 0; k < count; ++k) {
+            const int32_t key = key_of[s.order_refs[k]];
+            if (key == NO_KEY) {
+                reuse = false;
+                break;
+            }
+            if (key > last) {
+                keys[k] = key;
+                last = key;
+            } else {
+                insert(k, key);
+                last = keys[k];
+            }
         }
     }
     if (!reuse) {
@@ -364,12 +370,15 @@ void build_contact_index() {
     s.count = count;
     if (moved) {
         std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
+        bool distinct = true;
         for (int k = 0; k < count; ++k) {
             const match::PlayerRef ref = lists.player_array[keys[k] & 255];
+            distinct = distinct && s.place_of_ref[ref] == NOT_LISTED;
             s.order_refs[k] = static_cast<uint8_t>(ref);
             s.place_of_ref[ref] = static_cast<uint8_t>(k);
             s.by_x[k] = match::player_at(ref);
         }
+        s.order_distinct = distinct;
     }
     // Each man is alone until someone within APART on both axes turns up among those before him in x
     // order. The scan reads local copies of the keys, one before the first far to the left, so that it
