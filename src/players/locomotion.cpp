@@ -42,8 +42,9 @@ struct LocomotionState {
     bool indexed = false;
     int count = 0;
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
-    int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
-    int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    // One more x for a mark past the last, far to the right.
+    int32_t x_keys[match::MAX_ACTIVE_PLAYERS + 1] = {};
+    int32_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
     // The men in x order, as handles kept from tick to tick, and whether they name each man once.
     uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
@@ -314,10 +315,11 @@ void build_contact_index() {
     // finds each man in his place already, and when it moves nobody the handles' places stand as they were.
     // The last tick's handles are distinct: when as many men are listed and each of those handles is
     // among them, the list names each of them once.
-    // A man's sort key is his x above his list place (below 256), so that one comparison orders by x and
-    // breaks ties by place; here by handle.
+    // A man's sort key is his x, counted from the least there can be, above his list place (below 256), so
+    // that one comparison orders by x and breaks ties by place; here by handle.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
-    constexpr int32_t NO_KEY = -1; // no key has 255 for its place
+    constexpr int32_t NO_KEY = -1; // below every key
+    const auto key = [](const MatchPlayer& q, int place) { return (q.x - INT16_MIN) * 256 + place; };
     int32_t key_of[REFS];
     std::fill(std::begin(key_of), std::end(key_of), NO_KEY);
     int count = 0;
@@ -329,34 +331,34 @@ void build_contact_index() {
         if (q->arrived == 0)
             q->steering_wait = 0;
         ++count;
-        key_of[ref] = q->x * 256 + i;
+        key_of[ref] = key(*q, i);
     }
     int32_t keys[match::MAX_ACTIVE_PLAYERS];
     bool moved = false;
-    // Puts `key` among the n sorted before it.
-    const auto insert = [&](int n, int32_t key) {
+    // Puts `k` among the n sorted before it.
+    const auto insert = [&](int n, int32_t k) {
         int j = n;
-        for (; j > 0 && keys[j - 1] > key; --j)
+        for (; j > 0 && keys[j - 1] > k; --j)
             keys[j] = keys[j - 1];
-        keys[j] = key;
+        keys[j] = k;
         moved = moved || j != n;
     };
     bool reuse = s.order_distinct && s.order_count == count;
     if (reuse) {
-        int32_t last = INT32_MIN; // keys differ, and every key lies above this
+        int32_t last = NO_KEY;
         for (int k = 0; k < count; ++k) {
-            const int32_t key = key_of[s.order_refs[k]];
-            if (key == NO_KEY) {
+            const int32_t next = key_of[s.order_refs[k]];
+            if (next > last) {
+                keys[k] = next;
+                last = next;
+                continue;
+            }
+            if (next == NO_KEY) {
                 reuse = false;
                 break;
             }
-            if (key > last) {
-                keys[k] = key;
-                last = key;
-            } else {
-                insert(k, key);
-                last = keys[k];
-            }
+            insert(k, next);
+            last = keys[k];
         }
     }
     if (!reuse) {
@@ -364,40 +366,39 @@ void build_contact_index() {
         int n = 0;
         for (int i = 0; i < listed; ++i)
             if (const MatchPlayer* q = match::player_at(lists.player_array[i]); q != nullptr)
-                insert(n++, q->x * 256 + i);
+                insert(n++, key(*q, i));
     }
     s.order_count = count;
     s.count = count;
     if (moved) {
         std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
-        bool distinct = true;
         for (int k = 0; k < count; ++k) {
             const match::PlayerRef ref = lists.player_array[keys[k] & 255];
-            distinct = distinct && s.place_of_ref[ref] == NOT_LISTED;
             s.order_refs[k] = static_cast<uint8_t>(ref);
             s.place_of_ref[ref] = static_cast<uint8_t>(k);
             s.by_x[k] = match::player_at(ref);
         }
-        s.order_distinct = distinct;
+        // Reordering a distinct order keeps it distinct; a new one is distinct when no handle's place was
+        // taken by a later entry.
+        if (!reuse) {
+            s.order_distinct = true;
+            for (int k = 0; k < count; ++k)
+                s.order_distinct = s.order_distinct && s.place_of_ref[s.order_refs[k]] == k;
+        }
     }
-    // Each man is alone until someone within APART on both axes turns up among those before him in x
-    // order. The scan reads local copies of the keys, one before the first far to the left, so that it
-    // needs no other bound.
+    // From the right, each man is alone until someone within APART on both axes turns up among those
+    // after him in x order; the mark past the last ends every scan.
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
-    int32_t x_of[match::MAX_ACTIVE_PLAYERS + 1];
-    int32_t y_of[match::MAX_ACTIVE_PLAYERS + 1];
-    x_of[0] = INT32_MIN / 2;
-    for (int k = 0; k < count; ++k) {
-        const int32_t x = keys[k] >> 8;
+    s.x_keys[count] = INT16_MAX + APART + 1;
+    for (int k = count - 1; k >= 0; --k) {
+        const int32_t x = (keys[k] >> 8) + INT16_MIN;
         const int32_t y = s.by_x[k]->y;
-        s.x_keys[k] = static_cast<int16_t>(x);
-        s.y_keys[k] = static_cast<int16_t>(y);
-        x_of[k + 1] = x;
-        y_of[k + 1] = y;
+        s.x_keys[k] = x;
+        s.y_keys[k] = y;
         bool alone = true;
-        for (int j = k; x - x_of[j] <= APART; --j)
-            if (std::abs(y_of[j] - y) <= APART)
-                alone = s.alone[j - 1] = false;
+        for (int j = k + 1; s.x_keys[j] - x <= APART; ++j)
+            if (std::abs(s.y_keys[j] - y) <= APART)
+                alone = s.alone[j] = false;
         s.alone[k] = alone;
     }
     s.posts_low_x = match::goal_posts_least_along() - POST_HALF_SIZE;
