@@ -312,7 +312,8 @@ void build_contact_index() {
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
     // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
-    // finds each man in his place already, and when it moves nobody the handles' places stand as they were.
+    // finds each man in his place already, and the handles' places before the first it moves stand as they
+    // were.
     // The last tick's handles are distinct: when as many men are listed and each of those handles is
     // among them, the list names each of them once.
     // A man's sort key is his x, counted from the least there can be, above his list place (below 256), so
@@ -334,14 +335,14 @@ void build_contact_index() {
         key_of[ref] = key(*q, i);
     }
     int32_t keys[match::MAX_ACTIVE_PLAYERS];
-    bool moved = false;
+    int first_moved = count;
     // Puts `k` among the n sorted before it.
     const auto insert = [&](int n, int32_t k) {
         int j = n;
         for (; j > 0 && keys[j - 1] > k; --j)
             keys[j] = keys[j - 1];
         keys[j] = k;
-        moved = moved || j != n;
+        first_moved = std::min(first_moved, j);
     };
     bool reuse = s.order_distinct && s.order_count == count;
     if (reuse) {
@@ -362,7 +363,6 @@ void build_contact_index() {
         }
     }
     if (!reuse) {
-        moved = true;
         int n = 0;
         for (int i = 0; i < listed; ++i)
             if (const MatchPlayer* q = match::player_at(lists.player_array[i]); q != nullptr)
@@ -370,21 +370,22 @@ void build_contact_index() {
     }
     s.order_count = count;
     s.count = count;
-    if (moved) {
+    if (!reuse) {
+        first_moved = 0;
         std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
-        for (int k = 0; k < count; ++k) {
-            const match::PlayerRef ref = lists.player_array[keys[k] & 255];
-            s.order_refs[k] = static_cast<uint8_t>(ref);
-            s.place_of_ref[ref] = static_cast<uint8_t>(k);
-            s.by_x[k] = match::player_at(ref);
-        }
-        // Reordering a distinct order keeps it distinct; a new one is distinct when no handle's place was
-        // taken by a later entry.
-        if (!reuse) {
-            s.order_distinct = true;
-            for (int k = 0; k < count; ++k)
-                s.order_distinct = s.order_distinct && s.place_of_ref[s.order_refs[k]] == k;
-        }
+    }
+    for (int k = first_moved; k < count; ++k) {
+        const match::PlayerRef ref = lists.player_array[keys[k] & 255];
+        s.order_refs[k] = static_cast<uint8_t>(ref);
+        s.place_of_ref[ref] = static_cast<uint8_t>(k);
+        s.by_x[k] = match::player_at(ref);
+    }
+    // Reordering a distinct order keeps it distinct; a new one is distinct when no handle's place was taken
+    // by a later entry.
+    if (!reuse) {
+        s.order_distinct = true;
+        for (int k = 0; k < count; ++k)
+            s.order_distinct = s.order_distinct && s.place_of_ref[s.order_refs[k]] == k;
     }
     // From the right, each man is alone until someone within APART on both axes turns up among those
     // after him in x order; the mark past the last ends every scan.
