@@ -311,13 +311,11 @@ void build_contact_index() {
     const match::PlayerLists& lists = match_state.lists;
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
-    // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
-    // finds each man in his place already, and the handles' places before the first it moves stand as they
-    // were.
-    // The last tick's handles are distinct: when as many men are listed and each of those handles is
-    // among them, the list names each of them once.
+    // handles. When those name each man once and as many men are listed, each of them still listed proves
+    // the list names every man once; the insertion then starts from that order, mostly finds each man in
+    // his place already, and the handles before the first place it changes stand as they were.
     // A man's sort key is his x, counted from the least there can be, above his list place (below 256), so
-    // that one comparison orders by x and breaks ties by place; here by handle.
+    // that one comparison orders by x and breaks ties by place; key_of holds them by handle.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
     constexpr int32_t NO_KEY = -1; // below every key
     const auto key = [](const MatchPlayer& q, int place) { return (q.x - INT16_MIN) * 256 + place; };
