@@ -631,6 +631,11 @@ void goal_post_points(int32_t out[8][2]) {
     }
 }
 
+int32_t goal_posts_least_along() {
+    const PostGeometry& g = posts();
+    return std::min(abs_int(g.goal_along), abs_int(g.behind_along));
+}
+
 void launch_centre_bounce(int32_t target_x, int32_t target_y) {
     MatchBall& ball = match_state.ball;
     const players::HandPoint hand = players::umpire_hand_point();

@@ -65,6 +65,8 @@ void start_run_bounce(MatchPlayer& player);
 int ball_free_in_air();
 // The eight posts' feet (x, y): the goal posts, then the behind posts.
 void goal_post_points(int32_t out[8][2]);
+// The least |x| of those feet: no post stands nearer the middle.
+int32_t goal_posts_least_along();
 
 // The ball-contact bone of an animation at a frame, in 16.16 field units (x, height, y); zeros when the
 // animation carries no contact data.

@@ -34,26 +34,19 @@ using match::MatchPlayer;
 
 namespace {
 
-// Bands of y that the index files the men under: 1024 units, so a contact search spans at most two.
-constexpr int32_t BAND_SHIFT = 10;
-constexpr int32_t BANDS = 65536 >> BAND_SHIFT;
-
-// While the motion step runs, the men sorted by x (as the tick began) and filed by band of y, so that the
-// contact finders look only at those near enough, and the posts the men steer round.
+// While the motion step runs, the men sorted by x (as the tick began), so that the contact finders look
+// only at those near enough, and how near the middle the posts the men steer round stand.
 struct LocomotionState {
     bool indexed = false;
     int count = 0;
     MatchPlayer* by_x[match::MAX_ACTIVE_PLAYERS] = {};
-    int16_t x_keys[match::MAX_ACTIVE_PLAYERS] = {};
-    int16_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
-    // Band b holds the positions in x order band_members[band_start[b] .. band_start[b + 1]), ascending.
-    uint8_t band_start[BANDS + 1] = {};
-    uint8_t band_members[match::MAX_ACTIVE_PLAYERS] = {};
-    // The men in x order, as list places and as handles kept from tick to tick.
-    uint8_t order[match::MAX_ACTIVE_PLAYERS] = {};
+    // One more x for a mark past the last, far to the right.
+    int32_t x_keys[match::MAX_ACTIVE_PLAYERS + 1] = {};
+    int32_t y_keys[match::MAX_ACTIVE_PLAYERS] = {};
+    // The men in x order, as handles kept from tick to tick, and whether they name each man once.
     uint8_t order_refs[match::MAX_ACTIVE_PLAYERS] = {};
     int order_count = 0;
-    int32_t posts[8][2] = {};
+    bool order_distinct = false;
     int32_t posts_low_x = 0; // no post stands nearer the middle than this, less the posts' half-size
     // Each listed man's place in x order by handle, and whether the index holds nobody else within twice
     // the slack of a search's reach of him: while he stays within the slack of his entry, no search from
@@ -318,95 +311,109 @@ namespace {
 constexpr int32_t INDEX_SLACK = 96;
 constexpr uint8_t NOT_LISTED = 0xFF;
 
-int band_of(int32_t y) {
-    return (y - INT16_MIN) >> BAND_SHIFT;
-}
-
 // Also lets every listed man who has not arrived stop waiting: the pass over the list is the same.
 void build_contact_index() {
     LocomotionState& s = locomotion_state;
     const match::PlayerLists& lists = match_state.lists;
     const int listed = std::clamp<int>(lists.player_array_count, 0, match::MAX_ACTIVE_PLAYERS);
     // Sorted by x, ties in list order. The list is reordered every tick, so the order is kept as the men's
-    // handles; starting from the last tick's when it holds every man listed once, the insertion mostly
-    // finds each man in his place already.
+    // handles. When those name each man once and as many men are listed, each of them still listed proves
+    // the list names every man once; the insertion then starts from that order, mostly finds each man in
+    // his place already, and the handles before the first place it changes stand as they were.
+    // A man's sort key is his x, counted from the least there can be, above his list place (below 256), so
+    // that one comparison orders by x and breaks ties by place; key_of holds them by handle.
     constexpr int REFS = 1 + match::MAX_ACTIVE_PLAYERS + match::OFFICIAL_COUNT;
-    uint8_t place_of[REFS];
-    std::fill(std::begin(place_of), std::end(place_of), NOT_LISTED);
-    MatchPlayer* men[match::MAX_ACTIVE_PLAYERS];
+    constexpr int32_t NO_KEY = -1; // below every key
+    const auto key = [](const MatchPlayer& q, int place) { return (q.x - INT16_MIN) * 256 + place; };
+    int32_t key_of[REFS];
+    std::fill(std::begin(key_of), std::end(key_of), NO_KEY);
     int count = 0;
-    bool listed_twice = false;
     for (int i = 0; i < listed; ++i) {
         const match::PlayerRef ref = lists.player_array[i];
-        men[i] = match::player_at(ref);
-        if (men[i] == nullptr)
+        MatchPlayer* q = match::player_at(ref);
+        if (q == nullptr)
             continue;
-        if (men[i]->arrived == 0)
-            men[i]->steering_wait = 0;
+        if (q->arrived == 0)
+            q->steering_wait = 0;
         ++count;
-        listed_twice = listed_twice || place_of[ref] != NOT_LISTED;
-        place_of[ref] = static_cast<uint8_t>(i);
+        key_of[ref] = key(*q, i);
     }
-    bool reuse = s.order_count == count && !listed_twice;
-    for (int k = 0; k < s.order_count && reuse; ++k) {
-        reuse = place_of[s.order_refs[k]] != NOT_LISTED;
-        s.order[k] = place_of[s.order_refs[k]];
+    int32_t keys[match::MAX_ACTIVE_PLAYERS];
+    int first_moved = count;
+    // Puts `k` among the n sorted before it.
+    const auto insert = [&](int n, int32_t k) {
+        int j = n;
+        for (; j > 0 && keys[j - 1] > k; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = k;
+        first_moved = std::min(first_moved, j);
+    };
+    bool reuse = s.order_distinct && s.order_count == count;
+    if (reuse) {
+        int32_t last = NO_KEY;
+        for (int k = 0; k < count; ++k) {
+            const int32_t next = key_of[s.order_refs[k]];
+            if (next > last) {
+                keys[k] = next;
+                last = next;
+                continue;
+            }
+            if (next == NO_KEY) {
+                reuse = false;
+                break;
+            }
+            insert(k, next);
+            last = keys[k];
+        }
     }
     if (!reuse) {
-        s.order_count = 0;
+        int n = 0;
         for (int i = 0; i < listed; ++i)
-            if (men[i] != nullptr)
-                s.order[s.order_count++] = static_cast<uint8_t>(i);
+            if (const MatchPlayer* q = match::player_at(lists.player_array[i]); q != nullptr)
+                insert(n++, key(*q, i));
     }
-    for (int k = 1; k < count; ++k) {
-        const uint8_t place = s.order[k];
-        const int16_t x = men[place]->x;
-        int j = k;
-        for (; j > 0; --j) {
-            const uint8_t before = s.order[j - 1];
-            const int16_t before_x = men[before]->x;
-            if (before_x < x || (before_x == x && before < place))
-                break;
-            s.order[j] = before;
-        }
-        s.order[j] = place;
-    }
+    s.order_count = count;
     s.count = count;
-    std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
-    uint8_t counts[BANDS + 1] = {};
-    for (int k = 0; k < count; ++k) {
-        const match::PlayerRef ref = lists.player_array[s.order[k]];
+    if (!reuse) {
+        first_moved = 0;
+        std::fill(std::begin(s.place_of_ref), std::end(s.place_of_ref), NOT_LISTED);
+    }
+    for (int k = first_moved; k < count; ++k) {
+        const match::PlayerRef ref = lists.player_array[keys[k] & 255];
         s.order_refs[k] = static_cast<uint8_t>(ref);
         s.place_of_ref[ref] = static_cast<uint8_t>(k);
-        MatchPlayer& q = *men[s.order[k]];
-        s.by_x[k] = &q;
-        s.x_keys[k] = q.x;
-        s.y_keys[k] = q.y;
-        s.alone[k] = true;
-        ++counts[band_of(q.y) + 1];
+        s.by_x[k] = match::player_at(ref);
     }
+    // Reordering a distinct order keeps it distinct; a new one is distinct when no handle's place was taken
+    // by a later entry.
+    if (!reuse) {
+        s.order_distinct = true;
+        for (int k = 0; k < count; ++k)
+            s.order_distinct = s.order_distinct && s.place_of_ref[s.order_refs[k]] == k;
+    }
+    // From the right, each man is alone until someone within APART on both axes turns up among those
+    // after him in x order; the mark past the last ends every scan.
     constexpr int32_t APART = CONTACT_RANGE + 2 * INDEX_SLACK;
-    for (int k = 0; k < count; ++k)
-        for (int j = k + 1; j < count && s.x_keys[j] - s.x_keys[k] <= APART; ++j)
-            if (std::abs(s.y_keys[j] - s.y_keys[k]) <= APART)
-                s.alone[k] = s.alone[j] = false;
-    for (int b = 0; b < BANDS; ++b)
-        counts[b + 1] = static_cast<uint8_t>(counts[b + 1] + counts[b]);
-    std::copy(std::begin(counts), std::end(counts), std::begin(s.band_start));
-    for (int i = 0; i < s.count; ++i)
-        s.band_members[counts[band_of(s.y_keys[i])]++] = static_cast<uint8_t>(i);
-    match::goal_post_points(s.posts);
-    s.posts_low_x = s.posts[0][0] < 0 ? -s.posts[0][0] : s.posts[0][0];
-    for (const auto& post : s.posts)
-        s.posts_low_x = std::min(s.posts_low_x, std::abs(post[0]));
-    s.posts_low_x -= POST_HALF_SIZE;
+    s.x_keys[count] = INT16_MAX + APART + 1;
+    for (int k = count - 1; k >= 0; --k) {
+        const int32_t x = (keys[k] >> 8) + INT16_MIN;
+        const int32_t y = s.by_x[k]->y;
+        s.x_keys[k] = x;
+        s.y_keys[k] = y;
+        bool alone = true;
+        for (int j = k + 1; s.x_keys[j] - x <= APART; ++j)
+            if (std::abs(s.y_keys[j] - y) <= APART)
+                alone = s.alone[j] = false;
+        s.alone[k] = alone;
+    }
+    s.posts_low_x = match::goal_posts_least_along() - POST_HALF_SIZE;
     s.indexed = true;
 }
 
 // Calls visit(man, order) for the men whose index entry lies within reach of him in x and in y, where
 // order is the man's place in x order (ties in list order). Without an index it visits the listed men,
-// numbered in list order.
-template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) {
+// numbered in list order. `ref` is his handle.
+template <typename Visit> void for_each_near(const MatchPlayer& p, match::PlayerRef ref, Visit visit) {
     const LocomotionState& s = locomotion_state;
     if (!s.indexed) {
         for_each_listed([&](MatchPlayer& q, int i) { visit(q, i); });
@@ -415,18 +422,17 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
     constexpr int32_t REACH = CONTACT_RANGE + INDEX_SLACK;
     const int32_t low = p.x - REACH;
     const int32_t high = p.x + REACH;
-    const int first_band = band_of(std::max<int32_t>(p.y - REACH, INT16_MIN));
-    const int last_band = band_of(std::min<int32_t>(p.y + REACH, INT16_MAX));
-    for (int b = first_band; b <= last_band; ++b) {
-        // A band's men stand in x order: past `high` nobody further on can be in reach.
-        for (int k = s.band_start[b]; k < s.band_start[b + 1]; ++k) {
-            const int i = s.band_members[k];
-            if (s.x_keys[i] > high)
-                break;
-            if (s.x_keys[i] >= low && std::abs(s.y_keys[i] - p.y) <= REACH)
-                visit(*s.by_x[i], i);
-        }
-    }
+    // The men in reach of x stand together in x order, and his own entry, when he has one, lies among them
+    // or a step away, so the run is found from there.
+    int first =
+        ref < std::size(s.place_of_ref) && s.place_of_ref[ref] != NOT_LISTED ? s.place_of_ref[ref] : 0;
+    while (first > 0 && s.x_keys[first - 1] >= low)
+        --first;
+    while (first < s.count && s.x_keys[first] < low)
+        ++first;
+    for (int i = first; i < s.count && s.x_keys[i] <= high; ++i)
+        if (std::abs(s.y_keys[i] - p.y) <= REACH)
+            visit(*s.by_x[i], i);
 }
 
 // True when the index shows nobody a search from him could visit; `ref` is his handle.
@@ -443,13 +449,13 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
 
 // The nearest man within the contact range whose bearing lies within a quarter turn of `direction`; of
 // men equally near, the first in x order.
-[[gnu::noinline]] MatchPlayer* nearest_in_arc(const MatchPlayer& p, uint8_t direction, bool same_height,
-                                              int32_t* side) {
+[[gnu::noinline]] MatchPlayer* nearest_in_arc(const MatchPlayer& p, match::PlayerRef ref, uint8_t direction,
+                                              bool same_height, int32_t* side) {
     MatchPlayer* best = nullptr;
     int32_t best_distance = 0;
     int best_order = 0;
     int32_t best_turn = 0;
-    for_each_near(p, [&](MatchPlayer& q, int order) {
+    for_each_near(p, ref, [&](MatchPlayer& q, int order) {
         if (&q == &p)
             return;
         const int32_t dx = q.x - p.x;
@@ -482,13 +488,13 @@ template <typename Visit> void for_each_near(const MatchPlayer& p, Visit visit) 
             *side = 3;
         return nullptr;
     }
-    return nearest_in_arc(p, static_cast<uint8_t>(p.facing), false, side);
+    return nearest_in_arc(p, ref, static_cast<uint8_t>(p.facing), false, side);
 }
 
 [[gnu::always_inline]] inline MatchPlayer* nearest_behind(const MatchPlayer& p, match::PlayerRef ref) {
     if (alone_in_index(p, ref))
         return nullptr;
-    return nearest_in_arc(p, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
+    return nearest_in_arc(p, ref, static_cast<uint8_t>(p.facing + 128), p.z >= 85, nullptr);
 }
 
 } // namespace

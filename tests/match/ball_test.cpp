@@ -467,6 +467,21 @@ TEST_F(Ball, OutOfBoundsBits) {
     }
 }
 
+// The motion step skips steering round posts for men nearer the middle than the nearest post, in either
+// display's geometry.
+TEST_F(Ball, LeastPostAlongIsTheNearestFootToTheMiddle) {
+    for (uint32_t hardware : {0u, 1u}) {
+        orb::app::switches.hardware_mode = hardware;
+        int32_t feet[8][2];
+        goal_post_points(feet);
+        int32_t least = INT32_MAX;
+        for (const auto& foot : feet)
+            least = std::min(least, std::abs(foot[0]));
+        EXPECT_EQ(goal_posts_least_along(), least) << hardware;
+    }
+    orb::app::switches.hardware_mode = 0;
+}
+
 // An aimed kick checks at the top of its flight whether it is heading for goal; bearings wrap.
 TEST_F(Ball, KickTopComparesWrappedBearings) {
     MatchPlayer& kicker = team_player(0, 2); // side 2: the goal at +x

@@ -193,6 +193,30 @@ TEST_F(MotionRun, MenSentThroughEachOtherDoNotOverlap) {
     }
 }
 
+// One tick whose list names a man twice (and so misses another) must not keep the missed man out of the
+// contact index once the list is whole again: a man running at him, standing, must still go round him.
+TEST_F(MotionRun, AManListedTwiceForATickLeavesNobodyOutAfterwards) {
+    MatchPlayer& a = man(0, 0);
+    MatchPlayer& b = man(1, 0);
+    PlayerLists& lists = match_state.lists;
+    lists.player_array[FIELD_POSITIONS] = player_ref(0, 0); // b's entry
+    tick({});
+    list_players();
+    a.x = -2000;
+    a.y = 0;
+    b.x = b.target_x = 0;
+    b.y = b.target_y = 0;
+    a.facing = a.steer_facing = angle_to(4000, 0);
+    send(a, 2000, 0);
+    int32_t closest = 1 << 30;
+    for (int t = 0; t < 400; ++t) {
+        tick({&a});
+        closest = std::min(closest, hypot_int(a.x - b.x, a.y - b.y));
+    }
+    EXPECT_GE(closest, 170);
+    EXPECT_LE(octagonal_distance(a.x - 2000, a.y), 200);
+}
+
 TEST_F(MotionRun, OfficialsWalkWhereTheyAreSent) {
     const int16_t points[OFFICIAL_COUNT][2] = {
         {1500, 1500}, {-3000, 14000}, {3000, 14000}, {-20000, 2000}, {20000, -2000}};
