@@ -846,6 +846,12 @@ void set_wanted_speeds() {
 
 namespace {
 
+bool ball_in_flight() {
+    const match::MatchBall& ball = match_state.ball;
+    return (ball.state & match::BALL_MOVING) != 0 && (ball.flags & match::BALL_FLAG_HELD) == 0 &&
+           match_state.roles.ball_carrier == match::NO_PLAYER;
+}
+
 // The cap for a man `d` from his target.
 [[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (p.waypoint != 0 || p.ai_state == 80)
@@ -894,35 +900,36 @@ void update_player_steering(MatchPlayer& p) {
         match::angle_difference(static_cast<uint8_t>(p.steer_facing), static_cast<uint8_t>(p.facing));
     percent = std::min(percent, TURN_CAPS[std::clamp(angle / 16, 0, 8)]);
 
-    int64_t s = 0;
-    const match::MatchBall& ball = match_state.ball;
-    const bool ball_flying = (ball.state & (match::BALL_MOVING)) != 0 &&
-                             (ball.flags & match::BALL_FLAG_HELD) == 0 &&
-                             match_state.roles.ball_carrier == match::NO_PLAYER;
-    if (p.ai_state == 87 && ball_flying) {
-        s = int64_t{p.desired_speed} << 16;
+    // The speed as 16.16, held to 32 bits: its whole part then always fits the 16-bit desired speed. The
+    // speeds (0..65535) and the percentage (0..1000) are never negative, so neither is the quotient.
+    const auto share = [percent](uint32_t speed) {
+        const uint64_t value = (uint64_t{speed} << 16) * static_cast<uint32_t>(percent) / 100;
+        return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
+    };
+    int32_t s = 0;
+    if (p.ai_state == 87 && ball_in_flight()) {
+        s = match::from_whole(p.desired_speed);
     } else if (match_state.motion.disposal_pending == 0) {
-        const int64_t plain = (int64_t{top} << 16) * percent / 100;
         if (phase == 1 || phase == 41 || phase == 45)
-            s = scaled(p, match::clamp32(plain), 4);
+            s = scaled(p, share(static_cast<uint32_t>(top)), 4);
         else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
-            s = (int64_t{18} << 16) * percent / 100;
+            s = share(18);
         else
-            s = plain;
+            s = share(static_cast<uint32_t>(top));
     } else {
-        s = (int64_t{25} << 16) * percent / 100;
+        s = share(25);
     }
     if ((p.flags & match::PLAYER_FLAG_KEEP_SPEED) == 0)
-        p.desired_speed = match::clamp16(s >> 16);
+        p.desired_speed = static_cast<int16_t>(match::whole(s));
     if (p.ai_state == 55 || p.ai_state == 56) {
         if (const MatchPlayer* carrier = match::player_at(match_state.roles.ball_carrier))
             p.desired_speed =
                 static_cast<int16_t>(std::max<int32_t>(carrier->top_speed, carrier->desired_speed));
     }
     if (p.ai_state == 55 || p.ai_state == 56 || p.ai_state == 87)
-        s = int64_t{p.desired_speed} << 16;
-    split_along(static_cast<uint8_t>(p.facing), match::clamp32(s), p.desired_vel_x, p.steering_words[0],
-                p.desired_vel_y, p.steering_words[1]);
+        s = match::from_whole(p.desired_speed);
+    split_along(static_cast<uint8_t>(p.facing), s, p.desired_vel_x, p.steering_words[0], p.desired_vel_y,
+                p.steering_words[1]);
 }
 
 // ---------------------------------------------------------------------------------------------------------
