@@ -55,9 +55,10 @@ inline constexpr int BUCKET_SHIFT = 10;
 extern const std::array<uint8_t, (1 << BUCKET_SHIFT) + 2> steps_below_bucket;
 } // namespace angle_tables
 
-// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x. In the header: every man asks it
-// several times a tick.
-inline uint8_t angle_to(int32_t dx, int32_t dy) {
+// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x, or -1 for the rare vector whose
+// quotient lies so near a half step that only the library's arctangent can tell (angle_to_exact). For
+// callers that keep that call off their common path; the others use angle_to.
+inline int32_t angle_to_unless_near_step(int32_t dx, int32_t dy) {
     using namespace angle_tables;
     const uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
     const uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
@@ -80,12 +81,18 @@ inline uint8_t angle_to(int32_t dx, int32_t dy) {
         // quotient that close to a step goes to the library, whose own rounding decides there.
         const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
         if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi) [[unlikely]]
-            return angle_to_exact(dx, dy);
+            return -1;
         below += d > 0 ? 1 : 0;
     }
     const int32_t n = steep ? 64 - below : below;
     const int32_t m = dy < 0 ? 128 - n : n;
     return static_cast<uint8_t>(dx < 0 ? -m : m);
+}
+// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x. In the header: every man asks it
+// several times a tick.
+inline uint8_t angle_to(int32_t dx, int32_t dy) {
+    const int32_t bearing = angle_to_unless_near_step(dx, dy);
+    return bearing >= 0 ? static_cast<uint8_t>(bearing) : angle_to_exact(dx, dy);
 }
 // Size of the turn from a to b, 0..128.
 inline int32_t angle_difference(uint8_t a, uint8_t b) {
