@@ -853,7 +853,10 @@ bool ball_in_flight() {
 }
 
 // The cap for a man `d` from his target.
+// Only the men near their target slow down, so the distance is looked at first.
 [[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
+    if (d >= 1536)
+        return percent;
     if (p.waypoint != 0 || p.ai_state == 80)
         return percent;
     if (!match::is_official(p) && in_scuffle(p))
@@ -863,9 +866,7 @@ bool ball_in_flight() {
         if (index != 4 && index != 7 && index != 8 && index != 11)
             return percent;
     }
-    if (d < 1536)
-        percent = std::min(percent, 20 + 10 * (d / 220));
-    return percent;
+    return std::min(percent, 20 + 10 * (d / 220));
 }
 
 } // namespace
