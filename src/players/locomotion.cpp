@@ -1,6 +1,7 @@
 #include "players/locomotion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -853,6 +854,16 @@ bool ball_in_flight() {
 }
 
 // The cap for a man `d` from his target.
+// The cap on the speed percentage by the size of the turn he has still to make (0..128 steps, in bands of
+// 16). Indexed by his facing less his wanted heading as a byte, so that the size need not be worked out.
+constexpr auto TURN_CAP = [] {
+    constexpr int16_t caps[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
+    std::array<int16_t, 256> by_turn{};
+    for (int t = 0; t < 256; ++t)
+        by_turn[static_cast<size_t>(t)] = caps[(t < 128 ? t : 256 - t) / 16];
+    return by_turn;
+}();
+
 // Only the men near their target slow down, so the distance is looked at first.
 [[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (d >= 1536)
@@ -896,10 +907,7 @@ void update_player_steering(MatchPlayer& p) {
     else if (phase == 3 && in_scuffle(p))
         top = 18;
     int32_t percent = speed_cap_at(p, p.speed_percent, distance);
-    static constexpr int32_t TURN_CAPS[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
-    const int32_t angle =
-        match::angle_difference(static_cast<uint8_t>(p.steer_facing), static_cast<uint8_t>(p.facing));
-    percent = std::min(percent, TURN_CAPS[std::clamp(angle / 16, 0, 8)]);
+    percent = std::min(percent, int32_t{TURN_CAP[static_cast<uint8_t>(p.facing - p.steer_facing)]});
 
     // The speed as 16.16, held to 32 bits: its whole part then always fits the 16-bit desired speed. The
     // speeds (0..65535) and the percentage (0..1000) are never negative, so neither is the quotient.
