@@ -854,6 +854,19 @@ bool ball_in_flight() {
 }
 
 // The cap for a man `d` from his target.
+// What the match phase does to the speed a man wants, one look-up for every rule: everyone runs at the
+// first official's top speed; a fighter of the scuffle runs at 18; the speed is scaled by the man's wear
+// and by a human side facing him; the set kicker runs at 18.
+enum : uint8_t { OFFICIALS_PACE = 1, SCUFFLE_PACE = 2, SCALED_SPEED = 4, SET_KICKER_PACE = 8 };
+constexpr auto PHASE_SPEED_RULES = [] {
+    std::array<uint8_t, 256> rules{};
+    rules[10] = rules[37] = rules[47] = OFFICIALS_PACE;
+    rules[3] = SCUFFLE_PACE;
+    rules[1] = rules[41] = rules[45] = SCALED_SPEED;
+    rules[22] = rules[23] = SET_KICKER_PACE;
+    return rules;
+}();
+
 // The cap on the speed percentage by the size of the turn he has still to make (0..128 steps, in bands of
 // 16). Indexed by his facing less his wanted heading as a byte, so that the size need not be worked out.
 constexpr auto TURN_CAP = [] {
@@ -900,11 +913,11 @@ void update_player_steering(MatchPlayer& p) {
         p.desired_speed = 0;
         return;
     }
-    const uint8_t phase = match_state.phase;
+    const uint8_t rules = PHASE_SPEED_RULES[match_state.phase];
     int32_t top = top_speed_of(p);
-    if (phase == 10 || phase == 37 || phase == 47)
+    if ((rules & OFFICIALS_PACE) != 0)
         top = match::official(0).top_speed;
-    else if (phase == 3 && in_scuffle(p))
+    else if ((rules & SCUFFLE_PACE) != 0 && in_scuffle(p))
         top = 18;
     int32_t percent = speed_cap_at(p, p.speed_percent, distance);
     percent = std::min(percent, int32_t{TURN_CAP[static_cast<uint8_t>(p.facing - p.steer_facing)]});
@@ -919,9 +932,9 @@ void update_player_steering(MatchPlayer& p) {
     if (p.ai_state == 87 && ball_in_flight()) {
         s = match::from_whole(p.desired_speed);
     } else if (match_state.motion.disposal_pending == 0) {
-        if (phase == 1 || phase == 41 || phase == 45)
+        if ((rules & SCALED_SPEED) != 0)
             s = scaled(p, share(static_cast<uint32_t>(top)), 4);
-        else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
+        else if ((rules & SET_KICKER_PACE) != 0 && match::ref_of(p) == match_state.roles.set_kicker)
             s = share(18);
         else
             s = share(static_cast<uint32_t>(top));
