@@ -78,8 +78,8 @@ const std::array<uint64_t, 33> octant_steps = [] {
     return t;
 }();
 
-const std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> steps_below_bucket = [] {
-    std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> below{};
+const std::array<uint8_t, (1 << BUCKET_SHIFT) + 2> steps_below_bucket = [] {
+    std::array<uint8_t, (1 << BUCKET_SHIFT) + 2> below{};
     for (uint64_t i = 0; i < below.size(); ++i) {
         uint8_t n = 0;
         for (int k = 0; k < 32; ++k)

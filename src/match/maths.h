@@ -49,14 +49,16 @@ inline constexpr int TANGENT_SHIFT = 31;
 extern const std::array<uint64_t, 33> octant_steps;
 // Quotients of 0..1 in 1/1024 buckets: how many step tangents lie below each bucket's start. The tangents
 // are more than a bucket apart, so at most one more lies within a bucket, and none lies closer than 1/40000
-// below a bucket's start, far wider than any doubt the comparison below can leave.
+// below a bucket's start, far wider than any doubt the comparison below can leave. The entry past the last
+// bucket (a quotient of 1) lets every bucket see whether a tangent lies within it.
 inline constexpr int BUCKET_SHIFT = 10;
-extern const std::array<uint8_t, (1 << BUCKET_SHIFT) + 1> steps_below_bucket;
+extern const std::array<uint8_t, (1 << BUCKET_SHIFT) + 2> steps_below_bucket;
 } // namespace angle_tables
 
-// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x. In the header: every man asks it
-// several times a tick.
-inline uint8_t angle_to(int32_t dx, int32_t dy) {
+// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x, or -1 for the rare vector whose
+// quotient lies so near a half step that only the library's arctangent can tell (angle_to_exact). For
+// callers that keep that call off their common path; the others use angle_to.
+inline int32_t angle_to_unless_near_step(int32_t dx, int32_t dy) {
     using namespace angle_tables;
     const uint32_t ax = dx < 0 ? 0u - static_cast<uint32_t>(dx) : static_cast<uint32_t>(dx);
     const uint32_t ay = dy < 0 ? 0u - static_cast<uint32_t>(dy) : static_cast<uint32_t>(dy);
@@ -70,15 +72,27 @@ inline uint8_t angle_to(int32_t dx, int32_t dy) {
                                 ? static_cast<uint32_t>(lo << BUCKET_SHIFT) / static_cast<uint32_t>(hi)
                                 : (lo << BUCKET_SHIFT) / hi;
     const uint32_t c = steps_below_bucket[bucket];
-    // Both products stay below 2^63. The tangent's rounding moves the second by at most hi / 2; a quotient
-    // that close to a step goes to the library, whose own rounding decides there.
-    const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
-    if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi) [[unlikely]]
-        return angle_to_exact(dx, dy);
-    const int32_t below = static_cast<int32_t>(c) + (d > 0 ? 1 : 0);
+    int32_t below = static_cast<int32_t>(c);
+    // Most buckets hold no step tangent. Then the first one not below the bucket, octant_steps[c], is at
+    // least (bucket + 1) << 21, and as (lo << 10) < (bucket + 1) * hi, the difference below would be at
+    // most -2^21: beyond doubt while hi < 2^21, with the quotient below that step.
+    if (hi >= (uint64_t{1} << 21) || steps_below_bucket[bucket + 1] != c) {
+        // Both products stay below 2^63. The tangent's rounding moves the second by at most hi / 2; a
+        // quotient that close to a step goes to the library, whose own rounding decides there.
+        const auto d = static_cast<int64_t>((lo << TANGENT_SHIFT) - hi * octant_steps[c]);
+        if (static_cast<uint64_t>(d < 0 ? -d : d) <= hi) [[unlikely]]
+            return -1;
+        below += d > 0 ? 1 : 0;
+    }
     const int32_t n = steep ? 64 - below : below;
     const int32_t m = dy < 0 ? 128 - n : n;
     return static_cast<uint8_t>(dx < 0 ? -m : m);
+}
+// Bearing of (dx, dy) in 256ths of a turn, 0 along +y and 64 along +x. In the header: every man asks it
+// several times a tick.
+inline uint8_t angle_to(int32_t dx, int32_t dy) {
+    const int32_t bearing = angle_to_unless_near_step(dx, dy);
+    return bearing >= 0 ? static_cast<uint8_t>(bearing) : angle_to_exact(dx, dy);
 }
 // Size of the turn from a to b, 0..128.
 inline int32_t angle_difference(uint8_t a, uint8_t b) {

@@ -1,6 +1,7 @@
 #include "players/locomotion.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -858,8 +859,40 @@ void set_wanted_speeds() {
 
 namespace {
 
+bool ball_in_flight() {
+    const match::MatchBall& ball = match_state.ball;
+    return (ball.state & match::BALL_MOVING) != 0 && (ball.flags & match::BALL_FLAG_HELD) == 0 &&
+           match_state.roles.ball_carrier == match::NO_PLAYER;
+}
+
 // The cap for a man `d` from his target.
+// What the match phase does to the speed a man wants, one look-up for every rule: everyone runs at the
+// first official's top speed; a fighter of the scuffle runs at 18; the speed is scaled by the man's wear
+// and by a human side facing him; the set kicker runs at 18.
+enum : uint8_t { OFFICIALS_PACE = 1, SCUFFLE_PACE = 2, SCALED_SPEED = 4, SET_KICKER_PACE = 8 };
+constexpr auto PHASE_SPEED_RULES = [] {
+    std::array<uint8_t, 256> rules{};
+    rules[10] = rules[37] = rules[47] = OFFICIALS_PACE;
+    rules[3] = SCUFFLE_PACE;
+    rules[1] = rules[41] = rules[45] = SCALED_SPEED;
+    rules[22] = rules[23] = SET_KICKER_PACE;
+    return rules;
+}();
+
+// The cap on the speed percentage by the size of the turn he has still to make (0..128 steps, in bands of
+// 16). Indexed by his facing less his wanted heading as a byte, so that the size need not be worked out.
+constexpr auto TURN_CAP = [] {
+    constexpr int16_t caps[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
+    std::array<int16_t, 256> by_turn{};
+    for (int t = 0; t < 256; ++t)
+        by_turn[static_cast<size_t>(t)] = caps[(t < 128 ? t : 256 - t) / 16];
+    return by_turn;
+}();
+
+// Only the men near their target slow down, so the distance is looked at first.
 [[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
+    if (d >= 1536)
+        return percent;
     if (p.waypoint != 0 || p.ai_state == 80)
         return percent;
     if (!match::is_official(p) && in_scuffle(p))
@@ -869,9 +902,7 @@ namespace {
         if (index != 4 && index != 7 && index != 8 && index != 11)
             return percent;
     }
-    if (d < 1536)
-        percent = std::min(percent, 20 + 10 * (d / 220));
-    return percent;
+    return std::min(percent, 20 + 10 * (d / 220));
 }
 
 } // namespace
@@ -894,47 +925,45 @@ void update_player_steering(MatchPlayer& p) {
         p.desired_speed = 0;
         return;
     }
-    const uint8_t phase = match_state.phase;
+    const uint8_t rules = PHASE_SPEED_RULES[match_state.phase];
     int32_t top = top_speed_of(p);
-    if (phase == 10 || phase == 37 || phase == 47)
+    if ((rules & OFFICIALS_PACE) != 0)
         top = match::official(0).top_speed;
-    else if (phase == 3 && in_scuffle(p))
+    else if ((rules & SCUFFLE_PACE) != 0 && in_scuffle(p))
         top = 18;
     int32_t percent = speed_cap_at(p, p.speed_percent, distance);
-    static constexpr int32_t TURN_CAPS[9] = {1000, 70, 55, 55, 35, 35, 35, 25, 10};
-    const int32_t angle =
-        match::angle_difference(static_cast<uint8_t>(p.steer_facing), static_cast<uint8_t>(p.facing));
-    percent = std::min(percent, TURN_CAPS[std::clamp(angle / 16, 0, 8)]);
+    percent = std::min(percent, int32_t{TURN_CAP[static_cast<uint8_t>(p.facing - p.steer_facing)]});
 
-    int64_t s = 0;
-    const match::MatchBall& ball = match_state.ball;
-    const bool ball_flying = (ball.state & (match::BALL_MOVING)) != 0 &&
-                             (ball.flags & match::BALL_FLAG_HELD) == 0 &&
-                             match_state.roles.ball_carrier == match::NO_PLAYER;
-    if (p.ai_state == 87 && ball_flying) {
-        s = int64_t{p.desired_speed} << 16;
+    // The speed as 16.16, held to 32 bits: its whole part then always fits the 16-bit desired speed. The
+    // speeds (0..65535) and the percentage (0..1000) are never negative, so neither is the quotient.
+    const auto share = [percent](uint32_t speed) {
+        const uint64_t value = (uint64_t{speed} << 16) * static_cast<uint32_t>(percent) / 100;
+        return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
+    };
+    int32_t s = 0;
+    if (p.ai_state == 87 && ball_in_flight()) {
+        s = match::from_whole(p.desired_speed);
     } else if (match_state.motion.disposal_pending == 0) {
-        const int64_t plain = (int64_t{top} << 16) * percent / 100;
-        if (phase == 1 || phase == 41 || phase == 45)
-            s = scaled(p, match::clamp32(plain), 4);
-        else if ((phase == 22 || phase == 23) && match::ref_of(p) == match_state.roles.set_kicker)
-            s = (int64_t{18} << 16) * percent / 100;
+        if ((rules & SCALED_SPEED) != 0)
+            s = scaled(p, share(static_cast<uint32_t>(top)), 4);
+        else if ((rules & SET_KICKER_PACE) != 0 && match::ref_of(p) == match_state.roles.set_kicker)
+            s = share(18);
         else
-            s = plain;
+            s = share(static_cast<uint32_t>(top));
     } else {
-        s = (int64_t{25} << 16) * percent / 100;
+        s = share(25);
     }
     if ((p.flags & match::PLAYER_FLAG_KEEP_SPEED) == 0)
-        p.desired_speed = match::clamp16(s >> 16);
+        p.desired_speed = static_cast<int16_t>(match::whole(s));
     if (p.ai_state == 55 || p.ai_state == 56) {
         if (const MatchPlayer* carrier = match::player_at(match_state.roles.ball_carrier))
             p.desired_speed =
                 static_cast<int16_t>(std::max<int32_t>(carrier->top_speed, carrier->desired_speed));
     }
     if (p.ai_state == 55 || p.ai_state == 56 || p.ai_state == 87)
-        s = int64_t{p.desired_speed} << 16;
-    split_along(static_cast<uint8_t>(p.facing), match::clamp32(s), p.desired_vel_x, p.steering_words[0],
-                p.desired_vel_y, p.steering_words[1]);
+        s = match::from_whole(p.desired_speed);
+    split_along(static_cast<uint8_t>(p.facing), s, p.desired_vel_x, p.steering_words[0], p.desired_vel_y,
+                p.steering_words[1]);
 }
 
 // ---------------------------------------------------------------------------------------------------------

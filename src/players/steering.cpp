@@ -53,10 +53,21 @@ void finish_arrival(MatchPlayer& p) {
     p.ai_state = 0;
 }
 
+[[gnu::noinline]] uint8_t head_exactly(MatchPlayer& p) {
+    const uint8_t heading = match::angle_to_exact(p.to_target_x, p.to_target_y);
+    p.steer_facing = heading;
+    p.target_facing = heading;
+    return heading;
+}
+
+// The rare bearing the library must tell is taken apart, so that the common path makes no call.
 [[gnu::always_inline]] inline uint8_t head_for_target(MatchPlayer& p) {
     if (p.to_target_x == 0 && p.to_target_y == 0)
         return 0;
-    const uint8_t heading = match::angle_to(p.to_target_x, p.to_target_y);
+    const int32_t bearing = match::angle_to_unless_near_step(p.to_target_x, p.to_target_y);
+    if (bearing < 0) [[unlikely]]
+        return head_exactly(p);
+    const auto heading = static_cast<uint8_t>(bearing);
     p.steer_facing = heading;
     p.target_facing = heading;
     return heading;

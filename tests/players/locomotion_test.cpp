@@ -181,6 +181,44 @@ TEST_F(Locomotion, SpeedCapsByDistanceAndTurn) {
     EXPECT_EQ(p.desired_vel_x, 0);
 }
 
+// The phase sets whose pace he wants: the first official's, the scuffle's or the set kicker's, or his own
+// scaled by his wear; a pending disposal holds everyone to 25.
+TEST_F(Locomotion, WantedSpeedByPhase) {
+    struct Case {
+        uint8_t phase;
+        bool fighter;
+        bool set_kicker;
+        uint32_t disposal_pending;
+        int16_t desired; // of a top speed of 30 at 100 %, worn to 245 / 255 when scaled
+    };
+    for (const Case c : {Case{1, false, false, 0, 28},
+                         {41, false, false, 0, 28},
+                         {45, false, false, 0, 28},
+                         {2, false, false, 0, 30},
+                         {10, false, false, 0, 23},
+                         {37, false, false, 0, 23},
+                         {47, true, true, 0, 23},
+                         {3, true, false, 0, 18},
+                         {3, false, false, 0, 30},
+                         {22, false, true, 0, 18},
+                         {23, false, true, 0, 18},
+                         {22, false, false, 0, 30},
+                         {1, false, false, 1, 25}}) {
+        SetUp();
+        match_state.phase = c.phase;
+        official(0).top_speed = 23;
+        std::fill(p.condition, p.condition + 8, 10);
+        match_state.globals.fighters[0] = c.fighter ? ref_of(p) : NO_PLAYER;
+        match_state.roles.set_kicker = c.set_kicker ? ref_of(p) : NO_PLAYER;
+        match_state.motion.disposal_pending = c.disposal_pending;
+        p.to_target_x = 5000;
+        p.facing = p.steer_facing = 64;
+        update_player_steering(p);
+        EXPECT_EQ(p.desired_speed, c.desired) << int{c.phase} << " fighter " << c.fighter << " kicker "
+                                              << c.set_kicker << " pending " << c.disposal_pending;
+    }
+}
+
 TEST_F(Locomotion, TurnAnimationsBySpeedAngleAndDistance) {
     struct Case {
         uint16_t speed;
