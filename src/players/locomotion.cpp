@@ -865,7 +865,6 @@ bool ball_in_flight() {
            match_state.roles.ball_carrier == match::NO_PLAYER;
 }
 
-// The cap for a man `d` from his target.
 // What the match phase does to the speed a man wants, one look-up for every rule: everyone runs at the
 // first official's top speed; a fighter of the scuffle runs at 18; the speed is scaled by the man's wear
 // and by a human side facing him; the set kicker runs at 18.
@@ -889,7 +888,8 @@ constexpr auto TURN_CAP = [] {
     return by_turn;
 }();
 
-// Only the men near their target slow down, so the distance is looked at first.
+// The cap for a man `d` from his target. Only the men near their target slow down, so the distance is
+// looked at first.
 [[gnu::always_inline]] inline int32_t speed_cap_at(const MatchPlayer& p, int32_t percent, int32_t d) {
     if (d >= 1536)
         return percent;
