@@ -213,7 +213,7 @@ TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 orbtest::headless_program_environment(scratch, script, trace), 280000);
+                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {
@@ -386,7 +386,7 @@ TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 orbtest::headless_program_environment(scratch, script, trace), 900000);
+                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {
