@@ -522,8 +522,13 @@ void handle_phase() {
         return;
     }
     case PHASE_TOSS: {
-        the_toss();
         const MatchTeam& team = match_state.teams[std::clamp(match_state.phases.tossing_team, 0, 1)];
+        // His call is in: the prompts for it have had their say, and the toss's outcome takes the banner.
+        if (team_is_human(team) && competition::match_settings.automatic_toss == 0 &&
+            (team.toss_side_choice == 1 || team.toss_side_choice == 2) &&
+            presentation::hud_state.caption.kind == 1)
+            presentation::clear_caption();
+        the_toss();
         if (match_state.phase == PHASE_TOSS && team_is_human(team) && team.toss_side_choice != 1 &&
             team.toss_side_choice != 2) {
             static constexpr uint16_t call[] = {data_set::WORD_TOSS_CALL_PROMPT, frontend::WORD_LIST_END};

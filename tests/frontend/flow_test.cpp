@@ -268,6 +268,12 @@ TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
     EXPECT_GE(between("match phase 23", "match phase 24", call), 1) << "while waiting for the call";
     EXPECT_EQ(std::count(road.begin(), road.end(), call), between("match phase 23", "match phase 24", call))
         << "the call's prompt only while the call is waited for";
+    const auto after_call = std::find(road.begin(), road.end(), "match phase 23");
+    EXPECT_NE(std::find_if(
+                  after_call, road.end(),
+                  [](const std::string& line) { return line.find(" won the toss ") != std::string::npos; }),
+              road.end())
+        << "the toss's outcome follows the call";
 }
 
 // A minute into the match (the bench seated), the home Interchange of the paused match opens the formation
