@@ -82,9 +82,11 @@ bool within(const MatchPlayer& p, int32_t x, int32_t y, int32_t r) {
     return std::abs(x - p.x) <= r && std::abs(y - p.y) <= r;
 }
 
+// In flight (both state bits) and in nobody's hands: every state that follows the ball asks this.
 bool ball_in_air() {
-    return (match_state.ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) != 0 &&
-           match_state.roles.ball_carrier == match::NO_PLAYER;
+    const match::MatchBall& ball = match_state.ball;
+    constexpr uint16_t FLYING = match::BALL_MOVING | match::BALL_AIMED_KICK;
+    return (ball.state & FLYING) == FLYING && (ball.flags & match::BALL_FLAG_HELD) == 0;
 }
 
 void rest_heading(MatchPlayer& p) {
@@ -286,9 +288,8 @@ void state_man_on_mark(MatchPlayer& p) {
 void state_mark_ball(MatchPlayer& p) {
     int32_t x = 0;
     int32_t y = 0;
-    const int32_t n = ball_in_air() && (match_state.ball.flags & match::BALL_FLAG_HELD) == 0
-                          ? plan_catch(p, ANIM_CATCH_RUNNING, static_cast<uint8_t>(p.facing), x, y)
-                          : -1;
+    const int32_t n =
+        ball_in_air() ? plan_catch(p, ANIM_CATCH_RUNNING, static_cast<uint8_t>(p.facing), x, y) : -1;
     if (n < 1) {
         steer_player(p, 42);
         return;
@@ -458,10 +459,7 @@ void ai_contest_ball(MatchPlayer& p) {
     const match::MatchBall& ball = match_state.ball;
     int32_t x = ball.x >> 16;
     int32_t y = ball.y >> 16;
-    const bool loose_air = (ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) ==
-                               (match::BALL_MOVING | match::BALL_AIMED_KICK) &&
-                           (ball.flags & match::BALL_FLAG_HELD) == 0;
-    if (loose_air) {
+    if (ball_in_air()) {
         x = ball.landing_x;
         y = ball.landing_y;
     } else if ((ball.z >> 16) >= 512) {
@@ -492,7 +490,7 @@ void ai_contest_ball(MatchPlayer& p) {
         }
     }
     if (match_state.phase == 1 && !match::is_official(p) && match_state.ai.bump_setting == 0 &&
-        (loose_air || ball.bounce_count != 0))
+        (ball_in_air() || ball.bounce_count != 0))
         choose_bump(p);
     aim_at(p, x, y);
     p.arrived = 0;
@@ -706,7 +704,8 @@ void official_ai_step(MatchPlayer& o) {
     case 0:
         stand(o);
         o.desired_vel_x = o.desired_vel_y = 0;
-        if (!is_holding_official(o))
+        // An official on a duty (a bounce, a throw-in, a signal) keeps the heading the duty gave him.
+        if (!is_holding_official(o) && o.official_state == 0)
             o.steer_facing = o.target_facing;
         break;
     case 3:

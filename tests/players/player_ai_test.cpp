@@ -287,6 +287,58 @@ TEST_F(PlayerAi, GuardsStandOffTheirMan) {
     EXPECT_EQ(p.ai_state, 0);
 }
 
+TEST_F(PlayerAi, ASupporterFollowsTheDesignatedManOnlyWhileTheBallFlies) {
+    // The designated man stands in for a carrier only while the ball is in flight and in nobody's hands;
+    // a ball rolling loose, or one held, leaves the supporter with the man who last had it.
+    struct Case {
+        const char* name;
+        uint16_t state;
+        uint16_t flags;
+        bool follows_designated;
+    };
+    const Case cases[] = {
+        {"in flight", BALL_MOVING | BALL_AIMED_KICK, 0, true},
+        {"rolling loose", BALL_MOVING, 0, false},
+        {"aimed but not moving", BALL_AIMED_KICK, 0, false},
+        {"in flight but held", BALL_MOVING | BALL_AIMED_KICK, BALL_FLAG_HELD, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& designated = man(0, 5);
+        MatchPlayer& previous = man(0, 6);
+        designated.x = 5000;
+        designated.y = 0;
+        previous.x = -5000;
+        previous.y = 0;
+        set_ball_carrier(nullptr);
+        match_state.orders.ai_ball_target = player_ref(0, 5);
+        match_state.roles.previous_carrier = player_ref(0, 6);
+        match_state.ball.state = c.state;
+        match_state.ball.flags = c.flags;
+        p.target_x = p.target_y = 0;
+        p.ai_state = 2;
+        player_ai_step(p);
+        EXPECT_EQ(p.to_target_x > 0, c.follows_designated) << c.name;
+    }
+}
+
+TEST_F(PlayerAi, AnOfficialOnADutyKeepsHisHeadingStanding) {
+    struct Case {
+        uint8_t duty;
+        int turned_to;
+    };
+    for (const Case c : {Case{0, 40}, Case{3, 10}, Case{7, 10}}) {
+        SetUp();
+        MatchPlayer& u = official(2);
+        u.ai_state = 0;
+        u.official_state = c.duty;
+        u.steer_facing = 10;
+        u.target_facing = 40;
+        official_ai_step(u);
+        EXPECT_EQ(u.steer_facing, c.turned_to) << int{c.duty};
+    }
+}
+
 TEST_F(PlayerAi, OfficialsStates) {
     struct Case {
         uint8_t state;
