@@ -207,7 +207,15 @@ void state_guard(MatchPlayer& p) {
     const bool set_piece = phase == 10 || phase == 11 || phase == 12 || phase == 47 || phase == 48 ||
                            phase == 52 || phase == 57 || phase == 58;
     if (set_piece && guarded != nullptr && guarded->arrived == 0) {
-        const uint8_t a = match::angle_to(guarded->x - guarded->target_x, guarded->y - guarded->target_y);
+        // He waits 384 short of his man's place, on the man's side of it. Once the man is nearer his
+        // place than that, the point lies behind him: a guard still on the far side would have to go
+        // through him to reach it, and the two would hold each other off their places until the restart
+        // gave up waiting. Then the guard keeps the distance on his own side.
+        const int32_t dx = guarded->x - guarded->target_x;
+        const int32_t dy = guarded->y - guarded->target_y;
+        const uint8_t a = match::hypot_int(dx, dy) > 384
+                              ? match::angle_to(dx, dy)
+                              : match::angle_to(p.x - guarded->target_x, p.y - guarded->target_y);
         x = guarded->target_x + match::sin_mul(a, 384);
         y = guarded->target_y + match::cos_mul(a, 384);
     }

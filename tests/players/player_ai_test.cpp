@@ -339,6 +339,42 @@ TEST_F(PlayerAi, AnOfficialOnADutyKeepsHisHeadingStanding) {
     }
 }
 
+TEST_F(PlayerAi, AGuardAtTheCentreBounceLetsHisManReachHisPlace) {
+    // At the centre bounce a guard waits near his man's place while the man walks to it: the man must
+    // still get there, or the bounce waits for him until the restart's time runs out. The places are
+    // those of centre bounces that stalled so in whole matches.
+    struct Case {
+        int16_t man_x, man_y, spot_x, spot_y, guard_x, guard_y;
+    };
+    for (const Case c :
+         {Case{-1886, -1031, -2304, -1280, -2035, -1124}, Case{1323, 1079, 1280, 1024, 1212, 944},
+          Case{1330, 1001, 1280, 1024, 1520, 825}, Case{-600, 0, -3000, 0, -2616, 0}}) {
+        SetUp();
+        match_state.phase = 52;
+        MatchPlayer& guarded = man(1, 7);
+        MatchPlayer& guard = man(0, 7);
+        guarded.x = c.man_x;
+        guarded.y = c.man_y;
+        send(guarded, c.spot_x, c.spot_y);
+        guard.x = c.guard_x;
+        guard.y = c.guard_y;
+        guard.target_player = ref_of(guarded);
+        guard.target_x = guard.x;
+        guard.target_y = guard.y;
+        guard.arrived = 0;
+        int ticks = 0;
+        for (; ticks < 1200 && guarded.arrived == 0; ++ticks) {
+            // The team AI posts the guard's order again every tick.
+            guard.ai_state = 52;
+            player_ai_step(guard);
+            tick({&guarded, &guard});
+        }
+        EXPECT_NE(guarded.arrived, 0)
+            << c.man_x << "," << c.man_y << " after " << ticks << " ticks at " << guarded.x << ","
+            << guarded.y << ", his guard at " << guard.x << "," << guard.y;
+    }
+}
+
 TEST_F(PlayerAi, OfficialsStates) {
     struct Case {
         uint8_t state;
