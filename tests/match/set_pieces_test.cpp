@@ -109,6 +109,30 @@ TEST_F(SetPieces, EveryKickInPhaseSlidesAHumanTeamsPlanRowsAway) {
     }
 }
 
+TEST_F(SetPieces, TheKickInTakerWalksBackToTheBackOfHisGoalSquare) {
+    // Before the kick-in he goes to 23794 out along the centre line at his own end, whichever end that is.
+    for (const uint8_t side : {uint8_t{1}, uint8_t{2}}) {
+        match_state.mark.side_awarded = side;
+        match_state.mark.x = side == 2 ? -23000 : 23000;
+        match_state.mark.y = 300;
+        MatchPlayer& k = side_player(side, 0);
+        k.x = side == 2 ? -20000 : 20000;
+        k.y = 2000;
+        k.ai_state = 0;
+        k.reserved_ai_state = 0;
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = player_ref(k.team_index, k.position);
+        match_state.phase = 59;
+        clear_queues();
+        players::team_ai_phase_59();
+        const PlayerOrder* order = last(k);
+        ASSERT_NE(order, nullptr) << int{side};
+        EXPECT_EQ(order->x, side == 2 ? -23794 : 23794) << int{side};
+        EXPECT_EQ(order->y, 0) << int{side};
+        EXPECT_EQ(order->priority, 5000) << int{side};
+    }
+}
+
 TEST_F(SetPieces, TheKickInPlanDrawNeverGivesSevenAndFavoursNought) {
     int counts[8] = {};
     for (int i = 0; i < 8000; ++i)

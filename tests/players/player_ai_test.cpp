@@ -142,21 +142,28 @@ TEST_F(PlayerAi, GoToPointsArriveAndCountDown) {
 }
 
 TEST_F(PlayerAi, CentrePickUpWithin43) {
-    for (const int16_t x : {int16_t{43}, int16_t{44}}) {
+    // The ruckman gathers the bounced ball only within 43 of the centre on both axes.
+    struct Case {
+        int16_t x, y;
+        bool gathers;
+    };
+    for (const Case c : {Case{43, 0, true}, Case{44, 0, false}, Case{0, 43, true}, Case{0, -44, false},
+                         Case{-43, 43, true}, Case{43, 44, false}}) {
         SetUp();
-        p.x = x;
-        p.y = 0;
+        p.x = c.x;
+        p.y = c.y;
         p.ai_state = 37;
         player_ai_step(p);
-        if (x == 43) {
-            EXPECT_EQ(p.ai_state, 6);
-            EXPECT_EQ(p.anim_index, 239u);
-            EXPECT_EQ(match_state.roles.ball_carrier, ref_of(p));
-            EXPECT_EQ(p.flags2 & FLAGS2_DIRECT_CONTROL, 0);
+        if (c.gathers) {
+            EXPECT_EQ(p.ai_state, 6) << c.x << "," << c.y;
+            EXPECT_EQ(p.anim_index, 239u) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.roles.ball_carrier, ref_of(p)) << c.x << "," << c.y;
+            EXPECT_EQ(p.flags2 & FLAGS2_DIRECT_CONTROL, 0) << c.x << "," << c.y;
         } else {
-            EXPECT_EQ(p.ai_state, 37);
-            EXPECT_EQ(p.steer_facing, 192);
-            EXPECT_NE(p.flags2 & FLAGS2_DIRECT_CONTROL, 0);
+            EXPECT_EQ(p.ai_state, 37) << c.x << "," << c.y;
+            // He runs at the centre.
+            EXPECT_EQ(p.steer_facing, angle_to(-c.x, -c.y)) << c.x << "," << c.y;
+            EXPECT_NE(p.flags2 & FLAGS2_DIRECT_CONTROL, 0) << c.x << "," << c.y;
         }
     }
 }
