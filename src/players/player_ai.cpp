@@ -207,17 +207,29 @@ void state_guard(MatchPlayer& p) {
     const bool set_piece = phase == 10 || phase == 11 || phase == 12 || phase == 47 || phase == 48 ||
                            phase == 52 || phase == 57 || phase == 58;
     if (set_piece && guarded != nullptr && guarded->arrived == 0) {
-        // He waits 384 short of his man's place, on the man's side of it. Once the man is nearer his
-        // place than that, the point lies behind him: a guard still on the far side would have to go
-        // through him to reach it, and the two would hold each other off their places until the restart
-        // gave up waiting. Then the guard keeps the distance on his own side.
+        // He waits 384 short of his man's place, on the man's way to it. Once the man is near, a guard
+        // on that way (or beyond the place) stands where the man must pass: each holds the other off
+        // his place and the restart waits for them until it gives up. Then the guard takes the point
+        // as far from the place across the man's way, on the side nearer himself.
         const int32_t dx = guarded->x - guarded->target_x;
         const int32_t dy = guarded->y - guarded->target_y;
-        const uint8_t a = match::hypot_int(dx, dy) > 384
-                              ? match::angle_to(dx, dy)
-                              : match::angle_to(p.x - guarded->target_x, p.y - guarded->target_y);
+        const uint8_t a = match::angle_to(dx, dy);
         x = guarded->target_x + match::sin_mul(a, 384);
         y = guarded->target_y + match::cos_mul(a, 384);
+        if (match::hypot_int(dx, dy) <= 640) {
+            int32_t side[2][2];
+            for (int s = 0; s < 2; ++s) {
+                const auto b = static_cast<uint8_t>(a + (s == 0 ? 64 : -64));
+                side[s][0] = guarded->target_x + match::sin_mul(b, 384);
+                side[s][1] = guarded->target_y + match::cos_mul(b, 384);
+            }
+            const int s = match::octagonal_distance(side[0][0] - p.x, side[0][1] - p.y) <=
+                                  match::octagonal_distance(side[1][0] - p.x, side[1][1] - p.y)
+                              ? 0
+                              : 1;
+            x = side[s][0];
+            y = side[s][1];
+        }
     }
     if (within(p, x, y, 43) || (p.arrived != 0 && within(p, x, y, 85))) {
         stand(p);

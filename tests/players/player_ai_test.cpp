@@ -353,9 +353,9 @@ TEST_F(PlayerAi, AGuardAtTheCentreBounceLetsHisManReachHisPlace) {
     struct Case {
         int16_t man_x, man_y, spot_x, spot_y, guard_x, guard_y;
     };
-    for (const Case c :
-         {Case{-1886, -1031, -2304, -1280, -2035, -1124}, Case{1323, 1079, 1280, 1024, 1212, 944},
-          Case{1330, 1001, 1280, 1024, 1520, 825}, Case{-600, 0, -3000, 0, -2616, 0}}) {
+    for (const Case c : {Case{-1886, -1031, -2304, -1280, -2035, -1124},
+                         Case{1323, 1079, 1280, 1024, 1212, 944}, Case{1330, 1001, 1280, 1024, 1520, 825},
+                         Case{-1277, 1639, -1767, 1610, -1440, 1590}, Case{-600, 0, -3000, 0, -2616, 0}}) {
         SetUp();
         match_state.phase = 52;
         MatchPlayer& guarded = man(1, 7);
