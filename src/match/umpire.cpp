@@ -635,7 +635,8 @@ void handle_phase() {
         // for ever: a crowd on the mark can keep either from arriving, or the kicker from the ball lying
         // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead.
         const bool waited_out = ++phases.free_kick_wait > FREE_KICK_WAIT_LIMIT;
-        if (waited_out && kicker != nullptr && match_state.roles.ball_carrier != match_state.roles.set_kicker) {
+        if (waited_out && kicker != nullptr &&
+            match_state.roles.ball_carrier != match_state.roles.set_kicker) {
             set_ball_carrier(kicker);
             if (kicker->ai_state == 4)
                 kicker->ai_state = 0;
@@ -769,11 +770,18 @@ bool near_his_man(const MatchPlayer& p) {
 }
 } // namespace
 
+RestartCapCount restart_cap_count;
+
 int phase_players_ready(uint8_t phase) {
     // A restart waits for its men, but not for ever: a man too tired to run, or one penned in by a crowd,
     // can take minutes to reach his place. Once the restart has waited so long it goes ahead without him.
-    if (match_state.phases.restart_wait > RESTART_WAIT_LIMIT)
+    if (match_state.phases.restart_wait > RESTART_WAIT_LIMIT) {
+        if (!restart_cap_count.counted)
+            ++restart_cap_count.restarts;
+        restart_cap_count.counted = true;
         return 1;
+    }
+    restart_cap_count.counted = false;
     const uint8_t current = match_state.phase;
     if (current >= 59 && current <= 73)
         return kickin_plan_ready();

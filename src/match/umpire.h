@@ -10,6 +10,13 @@ namespace orb::match {
 
 void run_umpire_rules();
 int phase_players_ready(uint8_t phase);
+// How many restarts went ahead only because they had waited the longest a restart may wait, for
+// diagnosis: in a sound match the men always reach their places before that.
+struct RestartCapCount {
+    int32_t restarts = 0;
+    bool counted = false; // the restart waiting now has been counted
+};
+extern RestartCapCount restart_cap_count;
 int kickin_plan_ready();
 void check_melee();
 int pair_melee_players();

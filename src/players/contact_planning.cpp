@@ -638,16 +638,17 @@ struct LeapKind {
     uint8_t cap;
     uint16_t run_up;
     bool moving;
-    bool plus_one; // the delay counts the run-up's frames + 1
+    bool plus_one;     // the delay counts the run-up's frames + 1
+    double frame_tick; // ticks a run-up frame takes: a leap onto a team-mate's back runs at the moving rate
 };
 constexpr LeapKind LEAP_KINDS[] = {
-    {57, 229, 0, -1, 9, 227, false, true},   {58, 233, 0, -1, 12, 231, true, true},
-    {59, 221, 0, -1, 12, 219, false, true},  {60, 225, 0, -1, 12, 223, true, true},
-    {62, 243, 5, 11, 18, 242, false, true},  {63, 344, 5, 14, 18, 343, false, false},
-    {64, 347, 5, 14, 18, 346, false, false}, {65, 350, 5, 14, 18, 350, false, false},
-    {66, 353, 5, 14, 18, 353, false, false}, {67, 332, 4, 11, 18, 331, true, false},
-    {68, 335, 4, 14, 18, 334, true, false},  {69, 338, 4, 11, 18, 337, true, true},
-    {70, 341, 4, 11, 18, 340, true, true},   {71, 262, 0, -1, 15, 260, false, true},
+    {57, 229, 0, -1, 9, 227, false, true, 1.55},   {58, 233, 0, -1, 12, 231, true, true, 3.1},
+    {59, 221, 0, -1, 12, 219, false, true, 1.55},  {60, 225, 0, -1, 12, 223, true, true, 3.1},
+    {62, 243, 5, 11, 18, 242, false, true, 1.55},  {63, 344, 5, 14, 18, 343, false, false, 1.55},
+    {64, 347, 5, 14, 18, 346, false, false, 1.55}, {65, 350, 5, 14, 18, 350, false, false, 1.55},
+    {66, 353, 5, 14, 18, 353, false, false, 1.55}, {67, 332, 4, 11, 18, 331, true, false, 3.1},
+    {68, 335, 4, 14, 18, 334, true, false, 3.1},   {69, 338, 4, 11, 18, 337, true, true, 3.1},
+    {70, 341, 4, 11, 18, 340, true, true, 3.1},    {71, 262, 0, -1, 15, 260, false, true, 3.1},
 };
 
 constexpr int32_t FIRST_LEAP_KIND = 57;
@@ -718,8 +719,7 @@ LeapShape& leap_shape(const MatchPlayer& p, const LeapKind& k) {
     shape = LeapShape{};
     shape.version = sampled_points_version();
     const int32_t frames = anim_length_frames(k.run_up);
-    shape.delay =
-        static_cast<int32_t>(std::lround((k.plus_one ? frames + 1 : frames) * (k.moving ? 3.1 : 1.55) + 0.5));
+    shape.delay = static_cast<int32_t>(std::lround((k.plus_one ? frames + 1 : frames) * k.frame_tick + 0.5));
     int32_t run_from[3] = {}, run_to[3] = {};
     contact_offset(p, k.run_up, 0, k.point, 0, run_from);
     contact_offset(p, k.run_up, std::max(frames - 1, 0), k.point, 0, run_to);
@@ -893,6 +893,11 @@ int plan_contest_leap(MatchPlayer& p, int32_t kind, MatchPlayer* partner, int co
         p.leap_flags = kind >= 62 && kind <= 70 ? match::FLAGS2_SPOIL : 0;
     }
     return 1;
+}
+
+int32_t leap_run_up_ticks(const match::MatchPlayer& player, int32_t kind) {
+    const LeapKind* k = leap_kind_of(kind);
+    return k == nullptr ? -1 : leap_shape(player, *k).delay;
 }
 
 int contest_leap_possible(MatchPlayer& p, int32_t kind, MatchPlayer* partner) {

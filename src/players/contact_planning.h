@@ -44,6 +44,8 @@ int plan_contest_leap(match::MatchPlayer& player, int32_t kind, match::MatchPlay
 // The same question asked by the display: the answer alone, with the player's reaction words and the
 // match's random stream left as they were, so that drawing a frame never changes the match.
 int contest_leap_possible(match::MatchPlayer& player, int32_t kind, match::MatchPlayer* partner);
+// The ticks of a leap's run-up before the planner looks at the ball, -1 for a kind that is no leap.
+int32_t leap_run_up_ticks(const match::MatchPlayer& player, int32_t kind);
 // The take-off for a leap: ticks to the meeting (0 for none), the vertical speed and the horizontal
 // velocity (16.16), for an animation's contact at a frame (mode 1: the numbered model point).
 struct LeapLaunch {

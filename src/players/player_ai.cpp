@@ -82,9 +82,11 @@ bool within(const MatchPlayer& p, int32_t x, int32_t y, int32_t r) {
     return std::abs(x - p.x) <= r && std::abs(y - p.y) <= r;
 }
 
+// In flight (both state bits) and in nobody's hands: every state that follows the ball asks this.
 bool ball_in_air() {
-    return (match_state.ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) != 0 &&
-           match_state.roles.ball_carrier == match::NO_PLAYER;
+    const match::MatchBall& ball = match_state.ball;
+    constexpr uint16_t FLYING = match::BALL_MOVING | match::BALL_AIMED_KICK;
+    return (ball.state & FLYING) == FLYING && (ball.flags & match::BALL_FLAG_HELD) == 0;
 }
 
 void rest_heading(MatchPlayer& p) {
@@ -205,9 +207,29 @@ void state_guard(MatchPlayer& p) {
     const bool set_piece = phase == 10 || phase == 11 || phase == 12 || phase == 47 || phase == 48 ||
                            phase == 52 || phase == 57 || phase == 58;
     if (set_piece && guarded != nullptr && guarded->arrived == 0) {
-        const uint8_t a = match::angle_to(guarded->x - guarded->target_x, guarded->y - guarded->target_y);
+        // He waits 384 short of his man's place, on the man's way to it. Once the man is near, a guard
+        // on that way (or beyond the place) stands where the man must pass: each holds the other off
+        // his place and the restart waits for them until it gives up. Then the guard takes the point
+        // as far from the place across the man's way, on the side nearer himself.
+        const int32_t dx = guarded->x - guarded->target_x;
+        const int32_t dy = guarded->y - guarded->target_y;
+        const uint8_t a = match::angle_to(dx, dy);
         x = guarded->target_x + match::sin_mul(a, 384);
         y = guarded->target_y + match::cos_mul(a, 384);
+        if (match::hypot_int(dx, dy) <= 640) {
+            int32_t side[2][2];
+            for (int s = 0; s < 2; ++s) {
+                const auto b = static_cast<uint8_t>(a + (s == 0 ? 64 : -64));
+                side[s][0] = guarded->target_x + match::sin_mul(b, 384);
+                side[s][1] = guarded->target_y + match::cos_mul(b, 384);
+            }
+            const int s = match::octagonal_distance(side[0][0] - p.x, side[0][1] - p.y) <=
+                                  match::octagonal_distance(side[1][0] - p.x, side[1][1] - p.y)
+                              ? 0
+                              : 1;
+            x = side[s][0];
+            y = side[s][1];
+        }
     }
     if (within(p, x, y, 43) || (p.arrived != 0 && within(p, x, y, 85))) {
         stand(p);
@@ -286,9 +308,8 @@ void state_man_on_mark(MatchPlayer& p) {
 void state_mark_ball(MatchPlayer& p) {
     int32_t x = 0;
     int32_t y = 0;
-    const int32_t n = ball_in_air() && (match_state.ball.flags & match::BALL_FLAG_HELD) == 0
-                          ? plan_catch(p, ANIM_CATCH_RUNNING, static_cast<uint8_t>(p.facing), x, y)
-                          : -1;
+    const int32_t n =
+        ball_in_air() ? plan_catch(p, ANIM_CATCH_RUNNING, static_cast<uint8_t>(p.facing), x, y) : -1;
     if (n < 1) {
         steer_player(p, 42);
         return;
@@ -458,10 +479,7 @@ void ai_contest_ball(MatchPlayer& p) {
     const match::MatchBall& ball = match_state.ball;
     int32_t x = ball.x >> 16;
     int32_t y = ball.y >> 16;
-    const bool loose_air = (ball.state & (match::BALL_MOVING | match::BALL_AIMED_KICK)) ==
-                               (match::BALL_MOVING | match::BALL_AIMED_KICK) &&
-                           (ball.flags & match::BALL_FLAG_HELD) == 0;
-    if (loose_air) {
+    if (ball_in_air()) {
         x = ball.landing_x;
         y = ball.landing_y;
     } else if ((ball.z >> 16) >= 512) {
@@ -492,7 +510,7 @@ void ai_contest_ball(MatchPlayer& p) {
         }
     }
     if (match_state.phase == 1 && !match::is_official(p) && match_state.ai.bump_setting == 0 &&
-        (loose_air || ball.bounce_count != 0))
+        (ball_in_air() || ball.bounce_count != 0))
         choose_bump(p);
     aim_at(p, x, y);
     p.arrived = 0;
@@ -706,7 +724,8 @@ void official_ai_step(MatchPlayer& o) {
     case 0:
         stand(o);
         o.desired_vel_x = o.desired_vel_y = 0;
-        if (!is_holding_official(o))
+        // An official on a duty (a bounce, a throw-in, a signal) keeps the heading the duty gave him.
+        if (!is_holding_official(o) && o.official_state == 0)
             o.steer_facing = o.target_facing;
         break;
     case 3:

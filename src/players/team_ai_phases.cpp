@@ -376,8 +376,7 @@ void kicking_twin(uint8_t phase) {
         }
         match::order_to_formation_place(p, formation_of(p));
     });
-    if (phase != 60)
-        kickin_tail();
+    kickin_tail();
 }
 
 // Forward group of the mark phases 8, 9, 42 and 45.

@@ -21,6 +21,7 @@
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
+#include "match/umpire.h"
 #include "platform/controllers.h"
 #include "platform/timer.h"
 #include "players/control_actions.h"
@@ -68,6 +69,7 @@ inline void reset_match_world() {
     presentation::kick_off_target = 0;
     match::reset_phase_flags();
     match::reset_ball_flight();
+    match::restart_cap_count = match::RestartCapCount{};
     competition::reset_pickup_attributes();
     competition::game_type = 1;
     app::switches.hardware_mode = 0;

@@ -7,12 +7,16 @@
 // team 0 against a computer team 1, driven by SCRIPT in the headless host's input format, its times counted
 // from the first open play; the match-frame keyboard read runs once before each tick, as the match loop does.
 // Prints each action of the human's players with its tick, the scores and the checksum.
-// match_run_probe full SEED [MINUTES] [--picture FILE.png [--minute M]] [--swap-clubs]: a whole
-// computer-against-computer match (with --swap-clubs the away club plays as team 0) of quarters of
-// MINUTES (20 by default), nobody scripted, printing each team's counts, the phases entered, the longest
-// stoppage and the checksum; exit 1 when it stops short of the final siren. The picture shows minute M
+// match_run_probe full SEED [MINUTES] [--home N] [--away M] [--swap-clubs] [--fixture] [--picture FILE.png
+// [--minute M]]: a whole computer-against-computer match, nobody scripted, of quarters of MINUTES (20 by
+// default), set up as the game sets up a friendly of database clubs N (home, 0 by default) and M (away,
+// 1 by default); --swap-clubs exchanges the two; --fixture takes the test fixture's two clubs instead.
+// Prints each team's counts, the stoppages, the phases entered, the longest stoppage, the restarts that
+// reached the umpire's wait cap, the ball's spread across the ground in open play and the checksum;
+// exit 1 when it stops short of the final siren. The picture shows minute M
 // of the match clock's ticks (2 by default) from above: the oval, each man's track in his team's colour
 // (brighter where he ended), the ball's path in white.
+// match_run_probe clubs: each database club's overall rating and attribute means.
 // match_run_probe TICKS [SEED] [mark]: sets a match up headless by the match set-up (SEED, when given, then
 // seeds the random streams), plays it by script to open play, runs the match tick TICKS times more and
 // prints a checksum of the match state, how many players are in each AI state, every change of phase and
@@ -42,6 +46,7 @@
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "match/setup.h"
+#include "match/umpire.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
 #include "players/anim_table.h"
@@ -516,13 +521,19 @@ void print_state(int32_t tick) {
                 match_state.ball.state, match_state.ball.flags, match_state.roles.ball_carrier,
                 match_state.roles.ball_official, match_state.roles.set_kicker, match_state.roles.man_on_mark,
                 match_state.mark.x, match_state.mark.y);
+    std::printf(" rucks");
+    for (const auto& list : match_state.phases.ruck_lists)
+        for (const PlayerRef ref : list)
+            std::printf(" %u", ref);
     std::printf(" list %d:", match_state.lists.player_array_count);
     for (int i = 0; i < match_state.lists.player_array_count; ++i) {
         const MatchPlayer* p = player_at(match_state.lists.player_array[i]);
         if (p != nullptr && p->off_field == 0 && (p->arrived == 0 || std::getenv("PROBE_ALL") != nullptr))
-            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d fat%d sta%d", p->team_index, p->position, p->ai_state,
-                        p->busy, p->x, p->y, p->target_x, p->target_y, p->fatigue,
-                        orb::competition::player_record(p->record) ? orb::competition::rating_word(*orb::competition::player_record(p->record), 24) : -1);
+            std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d fat%d sta%d", p->team_index, p->position,
+                        p->ai_state, p->busy, p->x, p->y, p->target_x, p->target_y, p->fatigue,
+                        orb::competition::player_record(p->record)
+                            ? orb::competition::rating_word(*orb::competition::player_record(p->record), 24)
+                            : -1);
     }
     std::printf("\n");
 }
@@ -602,6 +613,8 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     int last_handballs = 0;
     PlayerRef last_carrier = NO_PLAYER;
     int bounces_off_centre = 0;
+    std::vector<int32_t> ball_across; // the ball's |y| on every tick of open play
+    int capped = 0;
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
@@ -620,6 +633,13 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
             longest = stay;
             longest_phase = phase;
         }
+        if (restart_cap_count.restarts != capped) {
+            capped = restart_cap_count.restarts;
+            std::printf("t%d restart at the wait cap: phase %d -> %d\n", t, match_state.previous_phase,
+                        match_state.phase);
+        }
+        if (phase == PHASE_OPEN_PLAY)
+            ball_across.push_back(std::abs(whole(match_state.ball.y)));
         if (picture_path != nullptr && t >= picture_from && t < picture_to) {
             for (int team = 0; team < TEAM_COUNT; ++team)
                 for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
@@ -670,8 +690,16 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
         if (entered[p] != 0 && p != 18)
             std::printf(" %d:%d", p, entered[p]);
     std::printf("\ncentre bounces %d off centre %d", entered[PHASE_CENTRE_BALL_UP], bounces_off_centre);
+    std::printf("\nstoppages ball-ups %d throw-ins %d", entered[PHASE_BALL_UP_CALLED],
+                entered[PHASE_THROW_IN_CALLED]);
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
+    std::printf("restarts at the wait cap %d\n", restart_cap_count.restarts);
+    if (!ball_across.empty()) {
+        std::sort(ball_across.begin(), ball_across.end());
+        std::printf("open play ball |y| median %d p90 %d\n", ball_across[ball_across.size() / 2],
+                    ball_across[ball_across.size() * 9 / 10]);
+    }
     if (picture_path != nullptr && !picture.write(picture_path)) {
         std::printf("cannot write %s\n", picture_path);
         return 1;
@@ -738,12 +766,45 @@ int main(int argc, char** argv) {
             else if (std::strcmp(argv[i], "--minute") == 0)
                 picture_minute = std::max(0, std::atoi(argv[i + 1]));
         }
-        for (int i = 3; i < argc; ++i)
-            orbtest::clubs_swapped = orbtest::clubs_swapped || std::strcmp(argv[i], "--swap-clubs") == 0;
+        bool swap = false;
+        for (int i = 3; i < argc; ++i) {
+            swap = swap || std::strcmp(argv[i], "--swap-clubs") == 0;
+            if (std::strcmp(argv[i], "--fixture") == 0)
+                orbtest::friendly_clubs.fixture = true;
+            else if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
+                orbtest::friendly_clubs.home = std::atoi(argv[i + 1]);
+            else if (std::strcmp(argv[i], "--away") == 0 && i + 1 < argc)
+                orbtest::friendly_clubs.away = std::atoi(argv[i + 1]);
+        }
+        const int clubs = static_cast<int>(orb::competition::builtin_team_database.count);
+        for (const int club : {orbtest::friendly_clubs.home, orbtest::friendly_clubs.away})
+            if (club < 0 || club >= std::max(clubs, 16)) {
+                std::fprintf(stderr, "no club %d in the database\n", club);
+                return 2;
+            }
+        orbtest::clubs_swapped = swap;
+        if (swap)
+            std::swap(orbtest::friendly_clubs.home, orbtest::friendly_clubs.away);
         // The men move by their animations here, as in the game: the set pieces wait for them.
         orbtest::PlayerFigures figures;
         orbtest::ScriptedWorld world;
         return full_match(seed, minutes < 1 ? 1 : minutes, picture_path, picture_minute);
+    }
+    if (std::strcmp(argv[1], "clubs") == 0) {
+        // match_run_probe clubs: each database club's overall rating and its match squad's attribute
+        // means, to set beside who wins.
+        using namespace orb::competition;
+        reset_database_store();
+        for (int c = 0; c < static_cast<int>(builtin_team_database.count); ++c) {
+            const TeamRecord* club = database_club(c);
+            if (club == nullptr)
+                continue;
+            std::printf("club %d rating %d means", c, weighted_team_rating(*club));
+            for (int a = 0; a < ATTRIBUTE_COUNT; ++a)
+                std::printf(" %d", team_mean(*club, a));
+            std::printf("\n");
+        }
+        return 0;
     }
     if (std::strcmp(argv[1], "open") == 0) {
         // match_run_probe open FIRST_SEED [LAST_SEED] [trace]

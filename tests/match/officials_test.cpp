@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "match/awards.h"
@@ -176,6 +178,40 @@ TEST_F(Officials, TheCentreBounceWalkEndsPastTheLine) {
     EXPECT_EQ(field.official_step, 4);
     EXPECT_EQ(field.run_speed, 0);
     EXPECT_EQ(field.target_facing, 128);
+}
+
+TEST_F(Officials, AGoalUmpireWalksBackToHisPostForwardsOrBackwards) {
+    // Facing the field, he walks to the post when it lies within 105 steps of his facing and walks
+    // backwards when it lies further round, rather than turning his back on play.
+    constexpr int32_t POST_X = 26098;
+    struct Case {
+        int turn;
+        uint16_t walk_state; // 5 walk, 9 walk backwards
+    };
+    for (const Case c : {Case{0, 5}, Case{64, 5}, Case{105, 5}, Case{106, 9}, Case{-106, 9}, Case{-128, 9}}) {
+        SetUp();
+        MatchPlayer& o = ump(GOAL_UMPIRE_END_2);
+        // A spot 3000 from the post from which the post lies `turn` steps round from his facing 192.
+        bool found = false;
+        for (int i = 0; i < 4096 && !found; ++i) {
+            const double a = i * 2.0 * 3.14159265358979 / 4096;
+            const auto x = static_cast<int16_t>(POST_X - std::lround(3000 * std::cos(a)));
+            const auto y = static_cast<int16_t>(-std::lround(3000 * std::sin(a)));
+            const uint8_t bearing = angle_to(POST_X - x, -y);
+            if (static_cast<int8_t>(static_cast<uint8_t>(bearing - 192)) == c.turn) {
+                o.x = x;
+                o.y = y;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << c.turn;
+        o.facing = o.steer_facing = o.target_facing = 192;
+        set_official_state(GOAL_UMPIRE_END_2, 1);
+        o.official_step = 0;
+        update_officials();
+        EXPECT_EQ(o.target_x, POST_X) << c.turn;
+        EXPECT_EQ(o.ai_state, c.walk_state) << c.turn;
+    }
 }
 
 TEST_F(Officials, AThrowInLeavesTheUmpiresHandsWhereHeStands) {

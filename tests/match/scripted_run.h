@@ -4,14 +4,17 @@
 #pragma once
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "club_fixture.h"
+#include "competition/lineup.h"
 #include "generated_data.h"
 #include "host/paths.h"
 #include "marker_pictures.h"
 #include "match/field.h"
+#include "match/interchange.h"
 #include "match/setup.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
@@ -140,16 +143,64 @@ inline bool run_scripted_match(ScriptedMatch& match, uint32_t seed = 0) {
     return (match_state.clock.flags & CLOCK_END_FADE) != 0;
 }
 
+// The two database clubs of a computer match, by their index in the built-in team database; with
+// `friendly.fixture` set the match takes the test fixture's two clubs and sheets instead.
+struct FriendlyClubs {
+    int home = 0;
+    int away = 1;
+    bool fixture = false;
+};
+inline FriendlyClubs friendly_clubs;
+
+// A friendly of two database clubs set up the way the menus and the launch set one up: the built-in
+// database, every line-up and role at its default, the single-match words, the match settings screen's
+// defaults (weather clear, location 2, day, normal speed, fights off), the interchange bench of four,
+// both sides' sheets from their clubs' stored line-ups, the clubs bound and the standings written. The
+// difficulty stays where a fresh start leaves it (0): the game-type screen's Exhibition goes straight on.
+inline void install_friendly(int home, int away) {
+    using namespace orb::competition;
+    reset_database_store();
+    std::memset(&match_settings, 0, sizeof match_settings);
+    default_game();
+    match_settings.weather = 4;
+    match_settings.bench_size = 4;
+    match_settings.home_team = static_cast<int8_t>(home);
+    match_settings.away_team = static_cast<int8_t>(away);
+    match_settings.quarter_length = 4;
+    match_settings.weather = 3;
+    match_settings.ground = 2;
+    match_settings.time_of_day = 0;
+    match_settings.turbo_mode = 0;
+    match_settings.fight_level = 0;
+    apply_team_tactics(0);
+    apply_team_tactics(1);
+    bind_match_clubs();
+    std::memcpy(orb::match::club_standing, orb::match::CLUB_RANKS, sizeof orb::match::CLUB_RANKS);
+    orb::match::reset_interchange();
+}
+
 // A whole computer-against-computer match of quarters of `minutes`, nobody scripted: from start_match to
 // the final siren, restarting after the half-time stop with start kind 2 as the match loop does. The clubs
-// are the database's own players, with ratings in its ranges.
+// are those of `friendly_clubs`, set up as the game sets up a friendly.
 // `each_tick` runs after every tick (with the tick number) and may stop the match by returning false.
 // True when the final siren came.
 template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32_t& ticks, F&& each_tick) {
     using namespace orb::match;
-    {
+    if (friendly_clubs.fixture) {
         const RepresentativeClubs representative;
         start_scripted_match(seed, minutes);
+    } else {
+        reset_match_world();
+        orb::app::switches.hardware_mode = 0;
+        install_friendly(friendly_clubs.home, friendly_clubs.away);
+        build_field_tables();
+        orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
+        match_state.globals.match_exit_code = 0;
+        start_match(START_NEW_MATCH);
+        if (seed != 0) {
+            match_state.random.main = seed;
+            match_state.random.ball = seed;
+        }
     }
     const int32_t limit = minutes * 4 * 3720 * 8 + 40000;
     for (ticks = 0; ticks < limit; ++ticks) {

@@ -77,6 +77,62 @@ TEST_F(SetPieces, TheKickInGoalSquare) {
     }
 }
 
+TEST_F(SetPieces, EveryKickInPhaseSlidesAHumanTeamsPlanRowsAway) {
+    // Once the kicker stands still with the ball in his goal square and the plan is chosen, each kick-in
+    // phase's handler takes a human team's set-play rows off the screen, the kick itself (60) as well.
+    using Handler = void (*)();
+    const std::pair<uint8_t, Handler> phases[] = {
+        {59, players::team_ai_phase_59}, {60, players::team_ai_phase_60}, {61, players::team_ai_phase_61},
+        {62, players::team_ai_phase_62}, {66, players::team_ai_phase_66}, {73, players::team_ai_phase_73}};
+    for (const auto& [phase, handler] : phases) {
+        match_state.mark.side_awarded = 2;
+        match_state.mark.x = -23000;
+        match_state.mark.y = 0;
+        MatchPlayer& k = side_player(2, 0);
+        k.x = -23000;
+        k.y = 0;
+        k.arrived = 1;
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = player_ref(k.team_index, k.position);
+        match_state.phases.kickin_set_play = 1;
+        match_state.set_pieces.set_play_applied = 0;
+        MatchTeam& team = match_state.teams[k.team_index];
+        team.controller_count = 1;
+        team.plan.ready = 1;
+        for (PlanEntry& e : team.plan.entries)
+            e = PlanEntry{};
+        match_state.phase = phase;
+        clear_queues();
+        handler();
+        EXPECT_GT(team.plan.entries[0].u, 0) << int{phase};
+        team.controller_count = 0;
+    }
+}
+
+TEST_F(SetPieces, TheKickInTakerWalksBackToTheBackOfHisGoalSquare) {
+    // Before the kick-in he goes to 23794 out along the centre line at his own end, whichever end that is.
+    for (const uint8_t side : {uint8_t{1}, uint8_t{2}}) {
+        match_state.mark.side_awarded = side;
+        match_state.mark.x = side == 2 ? -23000 : 23000;
+        match_state.mark.y = 300;
+        MatchPlayer& k = side_player(side, 0);
+        k.x = side == 2 ? -20000 : 20000;
+        k.y = 2000;
+        k.ai_state = 0;
+        k.reserved_ai_state = 0;
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = player_ref(k.team_index, k.position);
+        match_state.phase = 59;
+        clear_queues();
+        players::team_ai_phase_59();
+        const PlayerOrder* order = last(k);
+        ASSERT_NE(order, nullptr) << int{side};
+        EXPECT_EQ(order->x, side == 2 ? -23794 : 23794) << int{side};
+        EXPECT_EQ(order->y, 0) << int{side};
+        EXPECT_EQ(order->priority, 5000) << int{side};
+    }
+}
+
 TEST_F(SetPieces, TheKickInPlanDrawNeverGivesSevenAndFavoursNought) {
     int counts[8] = {};
     for (int i = 0; i < 8000; ++i)

@@ -470,8 +470,9 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     const std::string probe = orbtest::built_program("match_run_probe");
     const auto first = orbtest::run_process(probe, {"full", "6", "2"});
     const auto again = orbtest::run_process(probe, {"full", "6", "2"});
-    // The clubs are the database's own; in a short match both sides score in each of seeds 1 to 11.
-    const auto other = orbtest::run_process(probe, {"full", "10", "2"});
+    // A friendly of the database's first two clubs, set up as the game sets one up; in a short match the
+    // weaker club does not always score (seed 1, for one), in these two both sides do.
+    const auto other = orbtest::run_process(probe, {"full", "2", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;
     EXPECT_EQ(first.out, again.out);

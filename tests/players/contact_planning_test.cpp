@@ -12,6 +12,7 @@
 #include "match/phases.h"
 #include "match/records.h"
 #include "motion_fixture.h"
+#include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/contact_planning.h"
 #include "players/frame_events.h"
@@ -357,6 +358,25 @@ TEST_F(ContactPlanning, TheDisplaysLeapQuestionChangesNothing) {
     // The cases hold both answers.
     EXPECT_GT(yes, 0);
     EXPECT_GT(no, 0);
+}
+
+// A leap's run-up lasts its frames (one more for most kinds) at 3.1 ticks a frame on the run and 1.55
+// standing; a leap onto a team-mate's back starts standing but takes the running rate.
+TEST_F(ContactPlanning, LeapRunUpsLastTheirFramesAtTheirRate) {
+    struct Case {
+        int32_t kind;
+        uint32_t run_up;
+        int extra_frame;
+        double frame_tick;
+    };
+    const MatchPlayer& p = man(0, 2);
+    for (const Case c : {Case{57, 227, 1, 1.55}, Case{58, 231, 1, 3.1}, Case{63, 343, 0, 1.55},
+                         Case{67, 331, 0, 3.1}, Case{69, 337, 1, 3.1}, Case{71, 260, 1, 3.1}}) {
+        const int32_t frames = anim_length_frames(c.run_up) + c.extra_frame;
+        ASSERT_GT(frames, 1) << c.kind;
+        EXPECT_EQ(leap_run_up_ticks(p, c.kind), std::lround(frames * c.frame_tick + 0.5)) << c.kind;
+    }
+    EXPECT_EQ(leap_run_up_ticks(p, 61), -1);
 }
 
 TEST_F(ContactPlanning, TapTargetPrefersTheLeastCrowdedMate) {

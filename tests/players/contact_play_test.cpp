@@ -299,6 +299,45 @@ TEST_F(ContactPlay, BumpNeedsTheMeetingPointAheadAndASpeedInTheWindow) {
     }
 }
 
+TEST_F(ContactPlay, ABumpCoolsDownLongerTheEasierTheMatch) {
+    // After a bump nobody bumps again for (100 - difficulty) x 6 ticks: 3 s at 70, 1.5 s at 85.
+    struct Case {
+        int difficulty;
+        int cooldown;
+    };
+    for (const Case c : {Case{70, 180}, Case{85, 90}, Case{100, 0}}) {
+        SetUp();
+        match_state.phase = 1;
+        competition::match_settings.difficulty = c.difficulty;
+        match_state.ai.bump_cooldown = 0;
+        MatchPlayer& v = man(0, 6);
+        v.x = 540;
+        v.y = 0;
+        v.facing = 0;
+        set_player_speed(v, 0);
+        tackler.x = 0;
+        tackler.y = 0;
+        tackler.record = 1;
+        competition::set_rating_word(*competition::player_record(1), 28, 100);
+        set_player_speed(tackler, 20);
+        tackler.facing = 64;
+        ASSERT_EQ(try_bump(tackler, v), 1) << c.difficulty;
+        EXPECT_EQ(match_state.ai.bump_cooldown, c.cooldown) << c.difficulty;
+        if (c.cooldown == 0)
+            continue;
+        // A second man in the same place is refused while it runs.
+        MatchPlayer& other = man(1, 3);
+        other.x = 0;
+        other.y = 0;
+        other.record = 1;
+        set_player_speed(other, 20);
+        other.facing = 64;
+        EXPECT_EQ(try_bump(other, v), 0) << c.difficulty;
+        match_state.ai.bump_cooldown = 0;
+        EXPECT_EQ(try_bump(other, v), 1) << c.difficulty << ": once it has run out";
+    }
+}
+
 TEST_F(ContactPlay, ScuffleEndsWhenThePairNoLongerHoldEachOther) {
     MatchPlayer& a = man(0, 8);
     MatchPlayer& b = man(1, 8);

@@ -191,17 +191,22 @@ TEST_F(Disposals, CatchersRunToWhereTheFlightMeetsTheirCatch) {
     ball.x = 0;
     ball.y = 0;
     ball.z = 200 << 16;
-    launch_kick(kicker, 20, 6000, 2000, angle_to(6000, 2000), 6325, 45, BALL_LONG_KICK);
-    ball.state |= BALL_MOVING;
-    refresh_ball_prediction(ball);
     struct Case {
         uint16_t state;
         int16_t desired_speed;
         uint32_t anim;
         int32_t cap_tenths;
+        uint16_t kind; // the receiver follows a handball's flight, the marker an aimed kick's
     };
-    const Case cases[] = {{23, 20, 44, 20}, {23, 0, 41, 20}, {87, 20, 44, 13}};
+    const Case cases[] = {
+        {23, 20, 44, 20, BALL_LONG_KICK}, {23, 0, 41, 20, BALL_LONG_KICK}, {87, 20, 44, 13, BALL_AIMED_KICK}};
     for (const Case& c : cases) {
+        ball.x = 0;
+        ball.y = 0;
+        ball.z = 200 << 16;
+        launch_kick(kicker, 20, 6000, 2000, angle_to(6000, 2000), 6325, 45, c.kind);
+        ball.state |= BALL_MOVING;
+        refresh_ball_prediction(ball);
         mate.x = 5000;
         mate.y = 2500;
         mate.facing = 64;

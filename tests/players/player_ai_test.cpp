@@ -142,21 +142,28 @@ TEST_F(PlayerAi, GoToPointsArriveAndCountDown) {
 }
 
 TEST_F(PlayerAi, CentrePickUpWithin43) {
-    for (const int16_t x : {int16_t{43}, int16_t{44}}) {
+    // The ruckman gathers the bounced ball only within 43 of the centre on both axes.
+    struct Case {
+        int16_t x, y;
+        bool gathers;
+    };
+    for (const Case c : {Case{43, 0, true}, Case{44, 0, false}, Case{0, 43, true}, Case{0, -44, false},
+                         Case{-43, 43, true}, Case{43, 44, false}}) {
         SetUp();
-        p.x = x;
-        p.y = 0;
+        p.x = c.x;
+        p.y = c.y;
         p.ai_state = 37;
         player_ai_step(p);
-        if (x == 43) {
-            EXPECT_EQ(p.ai_state, 6);
-            EXPECT_EQ(p.anim_index, 239u);
-            EXPECT_EQ(match_state.roles.ball_carrier, ref_of(p));
-            EXPECT_EQ(p.flags2 & FLAGS2_DIRECT_CONTROL, 0);
+        if (c.gathers) {
+            EXPECT_EQ(p.ai_state, 6) << c.x << "," << c.y;
+            EXPECT_EQ(p.anim_index, 239u) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.roles.ball_carrier, ref_of(p)) << c.x << "," << c.y;
+            EXPECT_EQ(p.flags2 & FLAGS2_DIRECT_CONTROL, 0) << c.x << "," << c.y;
         } else {
-            EXPECT_EQ(p.ai_state, 37);
-            EXPECT_EQ(p.steer_facing, 192);
-            EXPECT_NE(p.flags2 & FLAGS2_DIRECT_CONTROL, 0);
+            EXPECT_EQ(p.ai_state, 37) << c.x << "," << c.y;
+            // He runs at the centre.
+            EXPECT_EQ(p.steer_facing, angle_to(-c.x, -c.y)) << c.x << "," << c.y;
+            EXPECT_NE(p.flags2 & FLAGS2_DIRECT_CONTROL, 0) << c.x << "," << c.y;
         }
     }
 }
@@ -285,6 +292,94 @@ TEST_F(PlayerAi, GuardsStandOffTheirMan) {
     p.ai_state = 76;
     player_ai_step(p);
     EXPECT_EQ(p.ai_state, 0);
+}
+
+TEST_F(PlayerAi, ASupporterFollowsTheDesignatedManOnlyWhileTheBallFlies) {
+    // The designated man stands in for a carrier only while the ball is in flight and in nobody's hands;
+    // a ball rolling loose, or one held, leaves the supporter with the man who last had it.
+    struct Case {
+        const char* name;
+        uint16_t state;
+        uint16_t flags;
+        bool follows_designated;
+    };
+    const Case cases[] = {
+        {"in flight", BALL_MOVING | BALL_AIMED_KICK, 0, true},
+        {"rolling loose", BALL_MOVING, 0, false},
+        {"aimed but not moving", BALL_AIMED_KICK, 0, false},
+        {"in flight but held", BALL_MOVING | BALL_AIMED_KICK, BALL_FLAG_HELD, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& designated = man(0, 5);
+        MatchPlayer& previous = man(0, 6);
+        designated.x = 5000;
+        designated.y = 0;
+        previous.x = -5000;
+        previous.y = 0;
+        set_ball_carrier(nullptr);
+        match_state.orders.ai_ball_target = player_ref(0, 5);
+        match_state.roles.previous_carrier = player_ref(0, 6);
+        match_state.ball.state = c.state;
+        match_state.ball.flags = c.flags;
+        p.target_x = p.target_y = 0;
+        p.ai_state = 2;
+        player_ai_step(p);
+        EXPECT_EQ(p.to_target_x > 0, c.follows_designated) << c.name;
+    }
+}
+
+TEST_F(PlayerAi, AnOfficialOnADutyKeepsHisHeadingStanding) {
+    struct Case {
+        uint8_t duty;
+        int turned_to;
+    };
+    for (const Case c : {Case{0, 40}, Case{3, 10}, Case{7, 10}}) {
+        SetUp();
+        MatchPlayer& u = official(2);
+        u.ai_state = 0;
+        u.official_state = c.duty;
+        u.steer_facing = 10;
+        u.target_facing = 40;
+        official_ai_step(u);
+        EXPECT_EQ(u.steer_facing, c.turned_to) << int{c.duty};
+    }
+}
+
+TEST_F(PlayerAi, AGuardAtTheCentreBounceLetsHisManReachHisPlace) {
+    // At the centre bounce a guard waits near his man's place while the man walks to it: the man must
+    // still get there, or the bounce waits for him until the restart's time runs out. The places are
+    // those of centre bounces that stalled so in whole matches.
+    struct Case {
+        int16_t man_x, man_y, spot_x, spot_y, guard_x, guard_y;
+    };
+    for (const Case c : {Case{-1886, -1031, -2304, -1280, -2035, -1124},
+                         Case{1323, 1079, 1280, 1024, 1212, 944}, Case{1330, 1001, 1280, 1024, 1520, 825},
+                         Case{-1277, 1639, -1767, 1610, -1440, 1590}, Case{-600, 0, -3000, 0, -2616, 0}}) {
+        SetUp();
+        match_state.phase = 52;
+        MatchPlayer& guarded = man(1, 7);
+        MatchPlayer& guard = man(0, 7);
+        guarded.x = c.man_x;
+        guarded.y = c.man_y;
+        send(guarded, c.spot_x, c.spot_y);
+        guard.x = c.guard_x;
+        guard.y = c.guard_y;
+        guard.target_player = ref_of(guarded);
+        guard.target_x = guard.x;
+        guard.target_y = guard.y;
+        guard.arrived = 0;
+        int ticks = 0;
+        for (; ticks < 1200 && guarded.arrived == 0; ++ticks) {
+            // The team AI posts the guard's order again every tick.
+            guard.ai_state = 52;
+            player_ai_step(guard);
+            tick({&guarded, &guard});
+        }
+        EXPECT_NE(guarded.arrived, 0)
+            << c.man_x << "," << c.man_y << " after " << ticks << " ticks at " << guarded.x << ","
+            << guarded.y << ", his guard at " << guard.x << "," << guard.y;
+    }
 }
 
 TEST_F(PlayerAi, OfficialsStates) {
