@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_set.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
@@ -14,6 +15,7 @@
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/language.h"
+#include "frontend/match_statistics.h"
 #include "frontend/screens.h"
 #include "host/paths.h"
 #include "match/records.h"
@@ -285,6 +287,8 @@ TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
 }
 
 TEST(InGameMenu, EachModeListsItsItemsInOrder) {
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    frontend::load_language_file();
     const auto results = [](int32_t mode) {
         std::vector<int> out;
         for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
@@ -302,6 +306,69 @@ TEST(InGameMenu, EachModeListsItsItemsInOrder) {
     game_type = GAME_PREMIERSHIP;
     EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Next Game    ");
     game_type = 0;
+    frontend::free_language_table();
+}
+
+// The menu's words are the language file's: a file of other words gives a menu of those words, the
+// team entries naming their clubs in place of the placeholder.
+TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
+    namespace ds = data_set;
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    frontend::load_language_file();
+    std::vector<std::string> strings;
+    for (uint32_t id = 0; id <= ds::LAST_STRING_ID; ++id)
+        strings.emplace_back(frontend::get_language_string(id));
+    frontend::free_language_table();
+    const std::pair<ds::StringId, const char*> words[] = {
+        {ds::WORD_TEAM_ONE_INTERCHANGE, "Swap <team one>"},
+        {ds::WORD_TEAM_TWO_INTERCHANGE, "Swap <team two>"},
+        {ds::WORD_TEAM_ONE_STATISTICS, "Figures of <team one>"},
+        {ds::WORD_TEAM_TWO_STATISTICS, "Figures of <team two>"},
+        {ds::WORD_RESUME_GAME, "Play On"},
+        {ds::WORD_SAVE_REPLAY, "Keep Replay"},
+        {ds::WORD_MATCH_SETTINGS, "Conditions"},
+        {ds::WORD_MATCH_STATISTICS, "Figures"},
+        {ds::WORD_CONFIGURATION, "Set Up"},
+        {ds::WORD_EXIT_GAME, "Leave"},
+        {ds::WORD_CONTINUE, "Go On"},
+        {ds::WORD_SAVE_GAME, "Keep Game"},
+        {ds::WORD_NEXT_GAME, "Next Match"},
+    };
+    for (const auto& [id, text] : words)
+        strings[id] = text;
+    orbtest::TempDir data;
+    const std::vector<uint8_t> file = frontend::encode_language_file(strings);
+    data.write("front_en/lang/english.dat", std::string(file.begin(), file.end()));
+    host::set_install_dir(data.path());
+    frontend::load_language_file();
+
+    const auto texts = [](int32_t mode) {
+        std::vector<std::string> out;
+        for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
+            out.push_back(item.text);
+        return out;
+    };
+    const auto padded = [](const std::string& word) { return "    " + word + "    "; };
+    game_type = GAME_SINGLE;
+    const std::string home = frontend::statistics_team_name(frontend::MENU_PAUSED, 0);
+    const std::string away = frontend::statistics_team_name(frontend::MENU_PAUSED, 1);
+    ASSERT_FALSE(home.empty());
+    ASSERT_FALSE(away.empty());
+    EXPECT_EQ(texts(frontend::MENU_PAUSED),
+              (std::vector<std::string>{padded("Play On"), padded("Swap " + home), padded("Swap " + away),
+                                        padded("Keep Replay"), padded("Conditions"), padded("Figures"),
+                                        padded("Figures of " + home), padded("Figures of " + away),
+                                        padded("Set Up"), padded("Leave")}));
+    EXPECT_EQ(texts(frontend::MENU_AFTER_MATCH)[0], "    Go On     ");
+    game_type = GAME_PREMIERSHIP;
+    EXPECT_EQ(texts(frontend::MENU_AFTER_MATCH)[0], "    Next Match    ");
+    const std::vector<std::string> between = texts(frontend::MENU_BETWEEN_ROUNDS);
+    EXPECT_EQ(std::vector<std::string>(between.begin(), between.begin() + 3),
+              (std::vector<std::string>{padded("Go On"), padded("Keep Game"), padded("Keep Replay")}));
+    EXPECT_EQ(between.back(), padded("Set Up"));
+    game_type = 0;
+    frontend::free_language_table();
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
 }
 
 TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {
