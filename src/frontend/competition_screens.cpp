@@ -289,7 +289,8 @@ void picker_frame(ScreenDef*) {
         const int club = final_eight_picker.places[place];
         const int32_t y = PICK_TOP + PICK_ROW * place;
         print_left(PLACE_WORDS[place], 110, y, TEXT_FONT);
-        print_left(club_word(club), 300, y, TEXT_FONT);
+        // The name ends short of the Human/CPU word.
+        print_left(fit_text(club_word(club), 170, TEXT_FONT).c_str(), 300, y, TEXT_FONT);
         print_left(comp::team_list.human[club] ? "Human" : "CPU", 480, y, SMALL_FONT);
     }
 }

@@ -12,15 +12,18 @@
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
 #include "frontend/competition_screens.h"
+#include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/language.h"
 #include "frontend/match_statistics.h"
 #include "frontend/screens.h"
+#include "gfx2d/screen.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
+#include "platform/display.h"
 #include "platform/display_fixture.h"
 #include "platform/files.h"
 #include "platform/timer.h"
@@ -260,6 +263,68 @@ TEST_F(MatchLaunch, TheFindingsScreensListTheInjuredAndTheSuspended) {
     EXPECT_EQ(findings,
               (std::vector<std::string>{"findings medical 3/5:3 9/1:7 9/11:4", "findings tribunal 12/4:2"}));
     EXPECT_EQ(pictures, 2);
+}
+
+// The in-game menu as it shows: in a paused match one item alone wears the focus colour (Save Replay
+// stands out in a colour of its own); between rounds the title bar names where the player is and the
+// controller panel shows no controllers of a match long over.
+struct MenuLook {
+    int32_t lit_items = -1;
+    std::string title;
+    bool controller_panel_blank = false;
+};
+MenuLook menu_look;
+int32_t menu_frames = 0;
+void look_at_menu(frontend::ScreenDef* def) {
+    menu_frame(def);
+    if (frontend::runner.screen_result != 0 || ++menu_frames != frontend::FADE_IN_LEVELS + 3)
+        return;
+    menu_look.lit_items = 0;
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        const frontend::Icon* icon = def->items[i].live;
+        menu_look.lit_items += icon->states[icon->state].font_slot == frontend::LIT_FONT ? 1 : 0;
+    }
+    menu_look.title = def->title_text != nullptr ? def->title_text : "";
+    // The page on show against the bare picture, over the controller panel.
+    const uint8_t* shown = platform::get_surface_pointer(platform::display_state.front_surface);
+    const uint8_t* picture = platform::get_surface_pointer(frontend::runner.picture_surface);
+    menu_look.controller_panel_blank = true;
+    for (int32_t y = 90; y < 420; ++y)
+        for (int32_t x = 485; x < 615; ++x)
+            if (shown[gfx2d::screen_info.pitch_row_table[y] + x] !=
+                picture[gfx2d::screen_info.packed_row_table[y] + x])
+                menu_look.controller_panel_blank = false;
+    frontend::runner.screen_result = frontend::RESULT_BACK;
+}
+
+TEST_F(MatchLaunch, TheMenuShowsOneFocusAndBetweenRoundsNoStaleControllers) {
+    frontend::init_front_end_graphics();
+    frontend::load_language_file();
+    menu_frame = frontend::ingame_menu_screen.on_frame;
+    frontend::ingame_menu_screen.on_frame = look_at_menu;
+    struct Case {
+        uint8_t type;
+        int32_t mode;
+    } cases[] = {{GAME_SINGLE, frontend::MENU_PAUSED},
+                 {GAME_PREMIERSHIP, frontend::MENU_AFTER_MATCH},
+                 {GAME_PREMIERSHIP, frontend::MENU_BETWEEN_ROUNDS}};
+    std::vector<MenuLook> looks;
+    for (const Case& c : cases) {
+        game_type = c.type;
+        menu_look = MenuLook{};
+        menu_frames = 0;
+        frontend::run_in_game_menu(c.mode);
+        looks.push_back(menu_look);
+    }
+    frontend::ingame_menu_screen.on_frame = menu_frame;
+    frontend::free_language_table();
+    game_type = 0;
+    for (const MenuLook& look : looks) {
+        EXPECT_EQ(look.lit_items, 1);
+        EXPECT_FALSE(look.title.empty());
+    }
+    EXPECT_FALSE(looks[0].controller_panel_blank) << "a paused match lists its controllers";
+    EXPECT_TRUE(looks[2].controller_panel_blank);
 }
 
 TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
