@@ -22,10 +22,10 @@ namespace {
 constexpr int32_t HEADER_X = 523;
 constexpr int32_t HEADER_Y[2] = {22, 42};
 constexpr int32_t TEAM_HEADING_Y = 84;
-constexpr int32_t LABEL_X = 250;
+constexpr int32_t LABEL_X = 224;
 constexpr int32_t HOME_X = 110;
 // The away column leaves room for a club's name inside the panel, which ends at x 600.
-constexpr int32_t AWAY_X = 420;
+constexpr int32_t AWAY_X = 426;
 constexpr int32_t PANEL_RIGHT = 592;
 constexpr int32_t TABLE_Y = 140;
 constexpr int32_t ROW_GAP = 36;
