@@ -289,7 +289,8 @@ void picker_frame(ScreenDef*) {
         const int club = final_eight_picker.places[place];
         const int32_t y = PICK_TOP + PICK_ROW * place;
         print_left(PLACE_WORDS[place], 110, y, TEXT_FONT);
-        print_left(club_word(club), 300, y, TEXT_FONT);
+        // The name ends short of the Human/CPU word.
+        print_left(fit_text(club_word(club), 170, TEXT_FONT).c_str(), 300, y, TEXT_FONT);
         print_left(comp::team_list.human[club] ? "Human" : "CPU", 480, y, SMALL_FONT);
     }
 }
@@ -304,9 +305,10 @@ void picker_leave(ScreenDef*) {
 Icon picker_ok = ok_button();
 Icon picker_back = back_button();
 ScreenItem picker_items[] = {{1, &picker_back, 50, 450, nullptr}, {1, &picker_ok, 110, 450, nullptr}};
-const char* const PICKER_BACKGROUND[] = {
-    data_set::BACKGROUND_TEAM_SELECTION,
-    "front_en\\front_end_gfx\\menu_screens\\hw\\friendly team selection.tga"};
+// A row runs from its place to its next arrow, wider than either team-selection panel: the ladder's
+// picture has one panel across the screen.
+const char* const PICKER_BACKGROUND[] = {data_set::BACKGROUND_LADDER,
+                                         "front_en\\front_end_gfx\\menu_screens\\hw\\ladder.tga"};
 
 ScreenDef make_picker_screen() {
     ScreenDef def = menu_screen("final eight", PICKER_BACKGROUND, picker_items, 2, "CHOOSE THE FINAL EIGHT");
@@ -352,7 +354,9 @@ int final_slot() {
 // ---------------------------------------------------------------------------------------------------
 // Screens of the rounds. They share the rows of the round's matches.
 
-constexpr int32_t ROW_TOP = 110;
+constexpr int32_t ROW_TOP = 106;
+// A result's score line stands below its club names' descenders.
+constexpr int32_t SCORE_DROP = 19;
 constexpr int32_t ROW_GAP = 38;
 constexpr int32_t HOME_BADGE_X = 60;
 constexpr int32_t AWAY_BADGE_X = 560;
@@ -496,9 +500,9 @@ void results_frame(ScreenDef*) {
         comp::format_slot_score(slot, 0, home, sizeof home);
         comp::format_slot_score(slot, 1, away, sizeof away);
         print_left(club_word(pair.home), 110, y, TEXT_FONT);
-        print_right(home, 293, y + 16, TEXT_FONT);
+        print_right(home, 293, y + SCORE_DROP, TEXT_FONT);
         print_right(club_word(pair.away), 540, y, TEXT_FONT);
-        print_left(away, 349, y + 16, TEXT_FONT);
+        print_left(away, 349, y + SCORE_DROP, TEXT_FONT);
     }
 }
 
@@ -506,7 +510,7 @@ void results_enter(ScreenDef* def) {
     round_enter(def);
     for (int i = 0; i < rows.count; ++i) {
         const comp::ScorePair& score = comp::competition_state.scores[rows.first + i];
-        const int32_t y = ROW_TOP + ROW_GAP * i + 14;
+        const int32_t y = ROW_TOP + ROW_GAP * i + SCORE_DROP - 2;
         for (int side = 0; side < 2; ++side) {
             const int16_t mine = side == 0 ? score.home : score.away;
             const int16_t theirs = side == 0 ? score.away : score.home;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -233,13 +234,28 @@ void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallba
         popup.quit_to_windows = true;
     char* lines[FORMAT_MAX_LINES];
     int32_t line_count = 0;
-    const int32_t text_height =
-        format_text_block(lines, &line_count, message, MESSAGE_LINE_WIDTH, MESSAGE_FONT);
+    int32_t text_height = format_text_block(lines, &line_count, message, MESSAGE_LINE_WIDTH, MESSAGE_FONT);
     std::string shown;
     for (int32_t line = 0; line < line_count; ++line) {
         if (line != 0)
             shown += static_cast<char>(gfx2d::TEXT_LINE_FEED);
         shown.append(lines[line], coded_text_length(lines[line]));
+    }
+    // A message and its extra text (a file name, mostly) that need more than a line: the extra takes the
+    // second line whole, rather than a line that begins with the separator's colon.
+    const size_t extra_length = extra != nullptr ? std::strlen(extra) : 0;
+    const size_t length = std::strlen(message);
+    if (line_count > 1 && extra_length != 0 && length >= extra_length + 3 &&
+        std::strncmp(message + length - extra_length - 3, " : ", 3) == 0) {
+        const std::string head(message, length - extra_length - 1);
+        const std::string tail(message + length - extra_length);
+        gfx2d::select_font(MESSAGE_FONT);
+        if (gfx2d::get_string_width(head.c_str()) <= MESSAGE_LINE_WIDTH &&
+            gfx2d::get_string_width(tail.c_str()) <= MESSAGE_LINE_WIDTH) {
+            shown = head + static_cast<char>(gfx2d::TEXT_LINE_FEED) + tail;
+            text_height = text_height / line_count * 2;
+            line_count = 2;
+        }
     }
     free_formatted_lines();
     app::free_memory(message);

@@ -150,14 +150,16 @@ void match_settings_enter(ScreenDef*) {
         {"Team 2 Men", MEN_TEXTS, c.men_controlled[1] - 1},
         {"Team 1 Peel", PEEL_TEXTS, c.players_to_peel[0] - 1},
         {"Team 2 Peel", PEEL_TEXTS, c.players_to_peel[1] - 1}};
-    // Three columns: the match's conditions, the rules, the team counts.
-    constexpr int32_t MATCH_SETTING_X[3] = {24, 250, 432};
+    // Three columns inside the panel: the match's conditions (wide enough for the longest ground between
+    // its arrows), the rules, the team counts.
+    constexpr int32_t MATCH_SETTING_X[3] = {50, 272, 446};
+    constexpr int32_t MATCH_SETTING_WIDTH[3] = {210, 160, 150};
     for (int32_t row = 0; row < SETTING_ROWS; ++row) {
         const int32_t column = row / 5;
         const int32_t line = row % 5;
-        s.selects[row] =
-            add_select(s.panel, rows[row].label, rows[row].texts, count_string_list(rows[row].texts),
-                       MATCH_SETTING_X[column], 80 + 70 * line, column == 0 ? 200 : 170, rows[row].selected);
+        s.selects[row] = add_select(s.panel, rows[row].label, rows[row].texts,
+                                    count_string_list(rows[row].texts), MATCH_SETTING_X[column],
+                                    80 + 70 * line, MATCH_SETTING_WIDTH[column], rows[row].selected);
     }
     draw_control_list(s.panel);
     // From a paused match only the replay size and the switches may change; the rest keep their values.
@@ -206,6 +208,8 @@ constexpr int32_t BAR_MINIMUM[RATING_BARS] = {22, 0, 0, 230, 0, 400, 60};
 constexpr int32_t BAR_MAXIMUM[RATING_BARS] = {40, 255, 255, 255, 255, 560, 280};
 constexpr int32_t BAR_STYLE = 1;
 constexpr int32_t SIDE_X[2] = {20, 316}; // each panel's left edge less 12: its centre is x + 150
+// "Home" and "Away" stand above their panels, clear of the edge at y 80.
+constexpr int32_t HEADING_Y = 58;
 
 struct FriendlyScreen {
     A_LLIST* panel = nullptr;
@@ -289,21 +293,25 @@ template <int Side, int Step> void change_club(int32_t, Icon*, ScreenDef*) {
     competition::capture_squad_sliders(Side, club);
 }
 
-void friendly_enter(ScreenDef*) {
+void friendly_enter(ScreenDef* def) {
     FriendlyScreen& s = friendly_screen_state;
     platform::clear_input();
+    // In training the two entries under a panel stand at its two ends, so that they read as two.
     if (competition::game_type == competition::GAME_TRAINING)
         for (int32_t side = 0; side < 2; ++side) {
             s.edit_squad[side] =
                 menu_text("Edit Squad", side == 0 ? RESULT_EDIT_HOME_SQUAD : RESULT_EDIT_AWAY_SQUAD);
-            place_icon(&s.edit_squad[side], SIDE_X[side] + 10, 430, 1);
+            place_icon(&s.edit_squad[side], SIDE_X[side] + 22, 430, 1);
             calc_icon_extent(&s.edit_squad[side]);
+            // The screen's items: back, OK, then each side's Formation.
+            if (Icon* formation = def->items[2 + side].live; formation != nullptr)
+                right_align_icon_text(formation, SIDE_X[side] + 278);
         }
     load_bar_style(BAR_STYLE);
     create_list(&s.panel);
     const char* headings[2] = {"Home", "Away"};
     for (int32_t side = 0; side < 2; ++side) {
-        place_text(&s.headings[side], headings[side], TEXT_FONT, SIDE_X[side] + 150, 64, true);
+        place_text(&s.headings[side], headings[side], TEXT_FONT, SIDE_X[side] + 150, HEADING_Y, true);
         s.arrows[side][0] = sprite_button(cf::ARROW_LEFT, cf::ARROW_LEFT_LIT, 0);
         s.arrows[side][1] = sprite_button(cf::ARROW_RIGHT, cf::ARROW_RIGHT_LIT, 0);
         set_icon_state_callback(&s.arrows[side][0], ICON_SELECTED,

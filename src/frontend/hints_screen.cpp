@@ -13,6 +13,7 @@
 #include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/window.h"
 
 namespace orb::frontend {
 namespace {
@@ -22,6 +23,16 @@ constexpr int32_t LIST_TOP = 130;
 constexpr int32_t LIST_RIGHT = 530;
 constexpr int32_t LIST_BOTTOM = 380;
 constexpr int32_t LIST_CLIP = 1;
+constexpr uint8_t KEY_PAGE_UP = 0xC9;
+constexpr uint8_t KEY_PAGE_DOWN = 0xD1;
+
+// One line of the list: an item and the gap after it.
+int32_t line_step(const A_LIST_CONTROL* list) {
+    const A_LLIST* items = list->fields.items;
+    if (items == nullptr || items->head == nullptr)
+        return 1;
+    return std::max(control_height(static_cast<const A_CONTROL*>(items->head->data)) + list->fields.gap, 1);
+}
 
 void build_list() {
     HintsState& s = hints_state;
@@ -142,11 +153,29 @@ void hints_key(ScreenDef*) {
     if (s.list == nullptr)
         return;
     auto* list = control_data<A_LIST_CONTROL>(s.list);
+    const int32_t step = line_step(list);
+    // The bar's arrows step a line, as the arrow keys do, not a pixel; the bar is made again whenever
+    // the text outgrows the box, so its steps are set on every frame.
+    if (list->fields.v_bar != nullptr) {
+        auto* bar = control_data<A_SLIDER_CONTROL>(list->fields.v_bar);
+        bar->fields.increment = bar->fields.decrement = step;
+    }
     const uint32_t keys = icon_table.new_menu_bits;
     if ((keys & platform::DIR_UP) != 0)
         scroll_list(list, -1);
     if ((keys & platform::DIR_DOWN) != 0)
         scroll_list(list, 1);
+    // A page is the lines that fill the box, so the last line of one page heads the next.
+    const int32_t page = std::max((list->fields.box_bottom - list->fields.box_top) / step - 1, 1);
+    uint8_t* table = platform::key_state_table;
+    if ((table[KEY_PAGE_UP] & 0x80) != 0) {
+        table[KEY_PAGE_UP] = 0;
+        scroll_list(list, -page);
+    }
+    if ((table[KEY_PAGE_DOWN] & 0x80) != 0) {
+        table[KEY_PAGE_DOWN] = 0;
+        scroll_list(list, page);
+    }
 }
 
 void hints_screen() {

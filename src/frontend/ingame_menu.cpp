@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/data_set.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
@@ -11,6 +12,7 @@
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/friendly.h"
+#include "frontend/language.h"
 #include "frontend/match_statistics.h"
 #include "frontend/menus.h"
 #include "frontend/screens.h"
@@ -53,6 +55,16 @@ MenuScreenParts parts;
 std::string padded(const char* pattern, const char* word) {
     char text[128];
     std::snprintf(text, sizeof text, pattern, word);
+    return text;
+}
+
+// The language's word; the team entries name their team with a "<...>" placeholder.
+std::string menu_word(data_set::StringId id, const std::string& team = {}) {
+    std::string text = get_language_string(id);
+    const size_t open = text.find('<');
+    const size_t close = open == std::string::npos ? open : text.find('>', open);
+    if (close != std::string::npos)
+        text.replace(open, close - open + 1, team);
     return text;
 }
 
@@ -99,7 +111,8 @@ void menu_enter(ScreenDef* def) {
 
 void menu_frame(ScreenDef*) {
     update_control_list(parts.panel);
-    for (int32_t side = 0; side < 2; ++side) {
+    // Between rounds no match is set up: the last match's controllers would only mislead.
+    for (int32_t side = 0; ingame_menu_state.mode != MENU_BETWEEN_ROUNDS && side < 2; ++side) {
         int32_t y = CONTROLLER_Y[side];
         gfx2d::print_string(side == 0 ? "Home" : "Away", CONTROLLER_X[side], y, LIT_FONT, 0);
         std::vector<std::string> names = list_controllers_by_team(side);
@@ -137,11 +150,12 @@ void build_menu(int32_t mode) {
         Icon& icon = parts.icons[i];
         const bool asks = item.result == MENU_EXIT || (mode != MENU_PAUSED && item.result == MENU_RESUME);
         icon = menu_text(item.text.c_str(), asks ? 0 : item.result);
-        // Save Replay stands out in the two lists of a match just played or paused.
+        // Save Replay stands out in the two lists of a match just played or paused, in a colour of its
+        // own: lit only when it has the focus, like the others, so that one item looks focused.
         if (item.result == MENU_SAVE_REPLAY && mode != MENU_BETWEEN_ROUNDS)
             for (int32_t s = 0; s < ICON_STATE_COUNT; ++s)
                 icon.states[s].font_slot =
-                    s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? TEXT_FONT : LIT_FONT;
+                    s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? LIT_FONT : SMALL_FONT;
         if (asks)
             icon.states[ICON_SELECTED].on_action = confirm_exit_game;
         parts.screen_items[i] = {
@@ -189,7 +203,8 @@ const char* ingame_menu_title(int32_t mode) {
     case MENU_AFTER_MATCH:
         return "Locker Room Debrief";
     default:
-        return "";
+        // Reached from the round screen, whose title it keeps rather than an empty bar.
+        return "COMPETITION";
     }
 }
 
@@ -202,38 +217,46 @@ std::vector<MenuItem> ingame_menu_items(int32_t mode) {
         home = "Home";
     if (away.empty())
         away = "Away";
-    const auto word = [](const char* w, uint8_t result) { return MenuItem{padded("    %s    ", w), result}; };
-    const MenuItem home_statistics{padded("    %s Statistics    ", home.c_str()), MENU_HOME_STATISTICS};
-    const MenuItem away_statistics{padded("    %s Statistics    ", away.c_str()), MENU_AWAY_STATISTICS};
+    namespace ds = data_set;
+    const auto word = [](ds::StringId id, uint8_t result) {
+        return MenuItem{padded("    %s    ", menu_word(id).c_str()), result};
+    };
+    const auto team_word = [](ds::StringId id, const std::string& team, uint8_t result) {
+        return MenuItem{padded("    %s    ", menu_word(id, team).c_str()), result};
+    };
+    const MenuItem home_statistics = team_word(ds::WORD_TEAM_ONE_STATISTICS, home, MENU_HOME_STATISTICS);
+    const MenuItem away_statistics = team_word(ds::WORD_TEAM_TWO_STATISTICS, away, MENU_AWAY_STATISTICS);
     switch (mode) {
     case MENU_PAUSED:
-        return {word("Resume Game", MENU_RESUME),
-                {padded("    %s Interchange    ", home.c_str()), MENU_HOME_INTERCHANGE},
-                {padded("    %s Interchange    ", away.c_str()), MENU_AWAY_INTERCHANGE},
-                word("Save Replay", MENU_SAVE_REPLAY),
-                word("Match Settings", MENU_MATCH_SETTINGS),
-                word("Match Statistics", MENU_MATCH_STATISTICS),
+        return {word(ds::WORD_RESUME_GAME, MENU_RESUME),
+                team_word(ds::WORD_TEAM_ONE_INTERCHANGE, home, MENU_HOME_INTERCHANGE),
+                team_word(ds::WORD_TEAM_TWO_INTERCHANGE, away, MENU_AWAY_INTERCHANGE),
+                word(ds::WORD_SAVE_REPLAY, MENU_SAVE_REPLAY),
+                word(ds::WORD_MATCH_SETTINGS, MENU_MATCH_SETTINGS),
+                word(ds::WORD_MATCH_STATISTICS, MENU_MATCH_STATISTICS),
                 home_statistics,
                 away_statistics,
-                word("Configuration", MENU_CONFIGURATION),
-                word("Exit Game", MENU_EXIT)};
+                word(ds::WORD_CONFIGURATION, MENU_CONFIGURATION),
+                word(ds::WORD_EXIT_GAME, MENU_EXIT)};
     case MENU_AFTER_MATCH: {
         const bool friendly = competition::game_type == competition::GAME_SINGLE ||
                               competition::game_type == competition::GAME_TRAINING;
-        return {{friendly ? "    Continue     " : "    Next Game    ", MENU_RESUME},
-                word("Save Replay", MENU_SAVE_REPLAY),
-                word("Match Statistics", MENU_MATCH_STATISTICS),
+        return {{friendly ? padded("    %s     ", menu_word(ds::WORD_CONTINUE).c_str())
+                          : padded("    %s    ", menu_word(ds::WORD_NEXT_GAME).c_str()),
+                 MENU_RESUME},
+                word(ds::WORD_SAVE_REPLAY, MENU_SAVE_REPLAY),
+                word(ds::WORD_MATCH_STATISTICS, MENU_MATCH_STATISTICS),
                 home_statistics,
                 away_statistics};
     }
     default:
-        return {word("Continue", MENU_RESUME),
-                word("Save Game", MENU_SAVE_GAME),
-                word("Save Replay", MENU_SAVE_REPLAY),
-                word("Match Statistics", MENU_MATCH_STATISTICS),
+        return {word(ds::WORD_CONTINUE, MENU_RESUME),
+                word(ds::WORD_SAVE_GAME, MENU_SAVE_GAME),
+                word(ds::WORD_SAVE_REPLAY, MENU_SAVE_REPLAY),
+                word(ds::WORD_MATCH_STATISTICS, MENU_MATCH_STATISTICS),
                 home_statistics,
                 away_statistics,
-                word("Configuration", MENU_CONFIGURATION)};
+                word(ds::WORD_CONFIGURATION, MENU_CONFIGURATION)};
     }
 }
 

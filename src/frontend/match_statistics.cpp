@@ -12,6 +12,7 @@
 #include "frontend/flow.h"
 #include "frontend/language.h"
 #include "frontend/screens.h"
+#include "frontend/text_format.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "host/window.h"
@@ -25,9 +26,11 @@ namespace {
 constexpr int32_t HEADER_X = 523;
 constexpr int32_t HEADER_Y[2] = {22, 42};
 constexpr int32_t TEAM_HEADING_Y = 84;
-constexpr int32_t LABEL_X = 250;
+constexpr int32_t LABEL_X = 224;
 constexpr int32_t HOME_X = 110;
-constexpr int32_t AWAY_X = 470;
+// The away column leaves room for a club's name inside the panel, which ends at x 600.
+constexpr int32_t AWAY_X = 426;
+constexpr int32_t PANEL_RIGHT = 592;
 constexpr int32_t TABLE_Y = 140;
 constexpr int32_t ROW_GAP = 36;
 constexpr int32_t PAGE_Y = 92;
@@ -244,7 +247,8 @@ void statistics_frame(ScreenDef*) {
     }
     if (s.page == PAGE_TOTALS) {
         draw_line({{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, TEAM_HEADING_Y, SMALL_FONT);
-        draw_line({{{HOME_X, statistics_team_name(s.mode, 0)}, {AWAY_X, statistics_team_name(s.mode, 1)}}},
+        draw_line({{{HOME_X, statistics_team_name(s.mode, 0)},
+                    {AWAY_X, fit_text(statistics_team_name(s.mode, 1), PANEL_RIGHT - AWAY_X, LIT_FONT)}}},
                   TEAM_HEADING_Y + 18, LIT_FONT);
         const std::vector<StatisticsLine> rows = statistics_totals(s.mode);
         for (size_t i = 0; i < rows.size(); ++i)

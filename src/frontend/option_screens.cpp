@@ -15,6 +15,7 @@
 #include "frontend/language.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
+#include "gfx2d/fonts.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "matchdisplay/pitch_textures.h"
@@ -85,11 +86,17 @@ void display_options_enter(ScreenDef*) {
     reset_state();
     platform::clear_input();
     const int8_t teams[2] = {competition::match_settings.home_team, competition::match_settings.away_team};
+    // A team's title keeps its option's words whole; a club name too long for the column is shortened.
+    constexpr int32_t TITLE_WIDTH = 255;
     for (int32_t row = 0; row < DISPLAY_ROWS; ++row) {
         const char* name =
             ROW_TEAM[row] >= 0 ? get_language_string(static_cast<uint32_t>(teams[ROW_TEAM[row]])) : "";
-        std::snprintf(st().titles[row], sizeof st().titles[row], ROW_FORMATS[row],
-                      name != nullptr ? name : "");
+        char words[96];
+        std::snprintf(words, sizeof words, ROW_FORMATS[row], "");
+        gfx2d::select_font(TEXT_FONT);
+        const int32_t room = TITLE_WIDTH - gfx2d::get_string_width(words);
+        const std::string fitted = fit_text(name != nullptr ? name : "", room, TEXT_FONT);
+        std::snprintf(st().titles[row], sizeof st().titles[row], ROW_FORMATS[row], fitted.c_str());
     }
     create_list(&st().panel);
     // The home team's rows on the left, the away team's on the right, the whole match's along the foot.

@@ -131,6 +131,19 @@ void apply_palette_file(const char* name, int32_t first, int32_t limit) {
     app::free_memory(data);
 }
 
+// Rows top..bottom-1, columns left..right-1 of one screen page onto another, cut to the screen.
+void copy_rectangle(const uint8_t* from, uint8_t* to, int32_t left, int32_t top, int32_t right,
+                    int32_t bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, static_cast<int32_t>(screen_width()));
+    bottom = std::min(bottom, static_cast<int32_t>(screen_height()));
+    for (int32_t y = top; y < bottom && left < right; ++y) {
+        const uint32_t row = gfx2d::screen_info.packed_row_table[y];
+        std::memcpy(to + row + left, from + row + left, static_cast<size_t>(right - left));
+    }
+}
+
 void capture_beneath(ScreenDef* def) {
     // The picture beneath, without the pointer, on both pages, with the title of the screen beneath.
     ScreenDef* under = beneath_stack.empty() ? runner.current_full_screen : beneath_stack.back().popup;
@@ -164,6 +177,11 @@ void capture_beneath(ScreenDef* def) {
         uint8_t* pixels = platform::get_surface_pointer(runner.picture_surface);
         const int32_t width = tint.right - tint.left;
         const int32_t height = tint.bottom - tint.top;
+        // Inside the box only the picture beneath shows through the tint: the words of the screen (drawn,
+        // or stamped into its clean background) would read through the pop-up's own.
+        if (kept.picture_surface != nullptr)
+            copy_rectangle(platform::get_surface_pointer(kept.picture_surface), pixels, tint.left, tint.top,
+                           tint.right, tint.bottom);
         if (tint.edge_width != 0)
             gfx2d::draw_tinted_box(pixels, tint.tables, tint.left, tint.top, width, height, tint.edge_width);
         else

@@ -185,6 +185,19 @@ void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring) 
     move_icon_to(icon, x - before - icon_font_width(icon, substring) / 2);
 }
 
+std::string fit_text(const char* text, int32_t max_width, int32_t font) {
+    gfx2d::select_font(font);
+    std::string fitted(text != nullptr ? text : "");
+    if (gfx2d::get_string_width(fitted.c_str()) <= max_width)
+        return fitted;
+    // A name cut inside a word still reads as the name; the dots say that it goes on.
+    while (!fitted.empty() && gfx2d::get_string_width((fitted + "...").c_str()) > max_width)
+        fitted.pop_back();
+    while (!fitted.empty() && fitted.back() == ' ')
+        fitted.pop_back();
+    return fitted + "...";
+}
+
 int32_t format_text_block(char** lines, int32_t* count, const char* text, int32_t max_width, int32_t font) {
     gfx2d::select_font(font);
     const auto measure = [](const std::string& segment) { return gfx2d::get_string_width(segment.c_str()); };

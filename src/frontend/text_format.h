@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace orb::frontend {
 
@@ -26,6 +27,10 @@ void right_align_icon_text(Icon* icon, int32_t x);
 void centre_icon_text_on_screen(Icon* icon);
 // Centres the first occurrence of `substring` in the icon's text on x; without one the icon stays.
 void align_icon_text_on_substring(Icon* icon, int32_t x, const char* substring);
+
+// `text` as it fits `max_width` pixels in the font: whole when it fits, else cut short with "..." (the
+// dots alone when not even a letter fits with them).
+std::string fit_text(const char* text, int32_t max_width, int32_t font);
 
 // Breaks `text` into lines no wider than `max_width` in the font, aiming at lines of similar width
 // rather than filling each line greedily; a line break in the text always starts a line. Each line is

@@ -248,6 +248,17 @@ TEST_F(LanguageFile, HintsFlowAsParagraphsWithinTheirLimits) {
     EXPECT_GE(paragraphs, 5);
 }
 
+// The kick meter is worked by presses (start, power, direction), never by holding the button: the hints
+// must teach it so.
+TEST_F(LanguageFile, TheHintsTeachTheKickMeterByItsPresses) {
+    const std::vector<uint8_t> bytes = load(ds::HINTS_FILE);
+    const std::string hints(bytes.begin(), bytes.end());
+    EXPECT_EQ(hints.find("Hold the kick button"), std::string::npos);
+    EXPECT_EQ(hints.find("let go"), std::string::npos);
+    EXPECT_NE(hints.find("press once to start the gauge, again to take the power and a third time"),
+              std::string::npos);
+}
+
 TEST(LanguageWriter, WritesTheOffsetTableAndRefusesStringsPastItsReach) {
     const std::vector<uint8_t> file = orb::frontend::encode_language_file({"On", "", "Off"});
     EXPECT_EQ(file, (std::vector<uint8_t>{6, 0, 9, 0, 10, 0, 'O', 'n', 0, 0, 'O', 'f', 'f', 0}));

@@ -7,18 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "app/data_set.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
 #include "frontend/competition_screens.h"
+#include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/language.h"
+#include "frontend/match_statistics.h"
 #include "frontend/screens.h"
+#include "gfx2d/screen.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/tick.h"
+#include "platform/display.h"
 #include "platform/display_fixture.h"
 #include "platform/files.h"
 #include "platform/timer.h"
@@ -260,6 +265,68 @@ TEST_F(MatchLaunch, TheFindingsScreensListTheInjuredAndTheSuspended) {
     EXPECT_EQ(pictures, 2);
 }
 
+// The in-game menu as it shows: in a paused match one item alone wears the focus colour (Save Replay
+// stands out in a colour of its own); between rounds the title bar names where the player is and the
+// controller panel shows no controllers of a match long over.
+struct MenuLook {
+    int32_t lit_items = -1;
+    std::string title;
+    bool controller_panel_blank = false;
+};
+MenuLook menu_look;
+int32_t menu_frames = 0;
+void look_at_menu(frontend::ScreenDef* def) {
+    menu_frame(def);
+    if (frontend::runner.screen_result != 0 || ++menu_frames != frontend::FADE_IN_LEVELS + 3)
+        return;
+    menu_look.lit_items = 0;
+    for (int32_t i = 0; i < def->item_count; ++i) {
+        const frontend::Icon* icon = def->items[i].live;
+        menu_look.lit_items += icon->states[icon->state].font_slot == frontend::LIT_FONT ? 1 : 0;
+    }
+    menu_look.title = def->title_text != nullptr ? def->title_text : "";
+    // The page on show against the bare picture, over the controller panel.
+    const uint8_t* shown = platform::get_surface_pointer(platform::display_state.front_surface);
+    const uint8_t* picture = platform::get_surface_pointer(frontend::runner.picture_surface);
+    menu_look.controller_panel_blank = true;
+    for (int32_t y = 90; y < 420; ++y)
+        for (int32_t x = 485; x < 615; ++x)
+            if (shown[gfx2d::screen_info.pitch_row_table[y] + x] !=
+                picture[gfx2d::screen_info.packed_row_table[y] + x])
+                menu_look.controller_panel_blank = false;
+    frontend::runner.screen_result = frontend::RESULT_BACK;
+}
+
+TEST_F(MatchLaunch, TheMenuShowsOneFocusAndBetweenRoundsNoStaleControllers) {
+    frontend::init_front_end_graphics();
+    frontend::load_language_file();
+    menu_frame = frontend::ingame_menu_screen.on_frame;
+    frontend::ingame_menu_screen.on_frame = look_at_menu;
+    struct Case {
+        uint8_t type;
+        int32_t mode;
+    } cases[] = {{GAME_SINGLE, frontend::MENU_PAUSED},
+                 {GAME_PREMIERSHIP, frontend::MENU_AFTER_MATCH},
+                 {GAME_PREMIERSHIP, frontend::MENU_BETWEEN_ROUNDS}};
+    std::vector<MenuLook> looks;
+    for (const Case& c : cases) {
+        game_type = c.type;
+        menu_look = MenuLook{};
+        menu_frames = 0;
+        frontend::run_in_game_menu(c.mode);
+        looks.push_back(menu_look);
+    }
+    frontend::ingame_menu_screen.on_frame = menu_frame;
+    frontend::free_language_table();
+    game_type = 0;
+    for (const MenuLook& look : looks) {
+        EXPECT_EQ(look.lit_items, 1);
+        EXPECT_FALSE(look.title.empty());
+    }
+    EXPECT_FALSE(looks[0].controller_panel_blank) << "a paused match lists its controllers";
+    EXPECT_TRUE(looks[2].controller_panel_blank);
+}
+
 TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
     struct Case {
         uint8_t type;
@@ -285,6 +352,8 @@ TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
 }
 
 TEST(InGameMenu, EachModeListsItsItemsInOrder) {
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    frontend::load_language_file();
     const auto results = [](int32_t mode) {
         std::vector<int> out;
         for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
@@ -302,6 +371,69 @@ TEST(InGameMenu, EachModeListsItsItemsInOrder) {
     game_type = GAME_PREMIERSHIP;
     EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Next Game    ");
     game_type = 0;
+    frontend::free_language_table();
+}
+
+// The menu's words are the language file's: a file of other words gives a menu of those words, the
+// team entries naming their clubs in place of the placeholder.
+TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
+    namespace ds = data_set;
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    frontend::load_language_file();
+    std::vector<std::string> strings;
+    for (uint32_t id = 0; id <= ds::LAST_STRING_ID; ++id)
+        strings.emplace_back(frontend::get_language_string(id));
+    frontend::free_language_table();
+    const std::pair<ds::StringId, const char*> words[] = {
+        {ds::WORD_TEAM_ONE_INTERCHANGE, "Swap <team one>"},
+        {ds::WORD_TEAM_TWO_INTERCHANGE, "Swap <team two>"},
+        {ds::WORD_TEAM_ONE_STATISTICS, "Figures of <team one>"},
+        {ds::WORD_TEAM_TWO_STATISTICS, "Figures of <team two>"},
+        {ds::WORD_RESUME_GAME, "Play On"},
+        {ds::WORD_SAVE_REPLAY, "Keep Replay"},
+        {ds::WORD_MATCH_SETTINGS, "Conditions"},
+        {ds::WORD_MATCH_STATISTICS, "Figures"},
+        {ds::WORD_CONFIGURATION, "Set Up"},
+        {ds::WORD_EXIT_GAME, "Leave"},
+        {ds::WORD_CONTINUE, "Go On"},
+        {ds::WORD_SAVE_GAME, "Keep Game"},
+        {ds::WORD_NEXT_GAME, "Next Match"},
+    };
+    for (const auto& [id, text] : words)
+        strings[id] = text;
+    orbtest::TempDir data;
+    const std::vector<uint8_t> file = frontend::encode_language_file(strings);
+    data.write("front_en/lang/english.dat", std::string(file.begin(), file.end()));
+    host::set_install_dir(data.path());
+    frontend::load_language_file();
+
+    const auto texts = [](int32_t mode) {
+        std::vector<std::string> out;
+        for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
+            out.push_back(item.text);
+        return out;
+    };
+    const auto padded = [](const std::string& word) { return "    " + word + "    "; };
+    game_type = GAME_SINGLE;
+    const std::string home = frontend::statistics_team_name(frontend::MENU_PAUSED, 0);
+    const std::string away = frontend::statistics_team_name(frontend::MENU_PAUSED, 1);
+    ASSERT_FALSE(home.empty());
+    ASSERT_FALSE(away.empty());
+    EXPECT_EQ(texts(frontend::MENU_PAUSED),
+              (std::vector<std::string>{padded("Play On"), padded("Swap " + home), padded("Swap " + away),
+                                        padded("Keep Replay"), padded("Conditions"), padded("Figures"),
+                                        padded("Figures of " + home), padded("Figures of " + away),
+                                        padded("Set Up"), padded("Leave")}));
+    EXPECT_EQ(texts(frontend::MENU_AFTER_MATCH)[0], "    Go On     ");
+    game_type = GAME_PREMIERSHIP;
+    EXPECT_EQ(texts(frontend::MENU_AFTER_MATCH)[0], "    Next Match    ");
+    const std::vector<std::string> between = texts(frontend::MENU_BETWEEN_ROUNDS);
+    EXPECT_EQ(std::vector<std::string>(between.begin(), between.begin() + 3),
+              (std::vector<std::string>{padded("Go On"), padded("Keep Game"), padded("Keep Replay")}));
+    EXPECT_EQ(between.back(), padded("Set Up"));
+    game_type = 0;
+    frontend::free_language_table();
+    host::set_install_dir(ORB99_TEST_BIN_DIR);
 }
 
 TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {

@@ -370,8 +370,8 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
     s.click(180, 458);       // the title's Menus
     s.click(320, 178);       // Play
     s.click(320, 198);       // Exhibition: its match settings
-    s.click(32, 114, 1000);  // quarter length: back from 4 minutes to 2
-    s.click(592, 114, 1000); // automatic toss
+    s.click(57, 114, 1000);  // quarter length: back from 4 minutes to 2
+    s.click(585, 114, 1000); // automatic toss
     s.click(130, 460);       // OK
     s.click(70, 460);        // back from the clubs to the game type
     s.click(320, 138);       // Competition

@@ -2,16 +2,20 @@
 // the option screens and hints, each run through the screen runner with actions between its frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/data_set.h"
 #include "app/heap.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "assetgen/pictures.h"
 #include "competition/competition.h"
 #include "competition/team_selection.h"
+#include "frontend/competition_screens.h"
 #include "frontend/control_styles.h"
 #include "frontend/controller_screen.h"
 #include "frontend/controls.h"
@@ -25,6 +29,7 @@
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/text_blocks.h"
 #include "host/input.h"
@@ -546,6 +551,155 @@ TEST_F(ConfigScreens, HintsFromTheFileOrThePlaceholder) {
             EXPECT_STREQ(control_data<A_STRING_CONTROL>(item)->fields.text, NO_HINTS_TEXT);
             runner.screen_result = RESULT_OK;
         }});
+}
+
+// The list of hints as a reader scrolls it: a click on the bar's down arrow moves it a line, Page Down a
+// boxful less one line, Page Up back; the offset is the one the lines are laid out with.
+TEST_F(ConfigScreens, HintsScrollByLinesAndPages) {
+    start();
+    struct Seen {
+        int32_t line = 0;
+        int32_t page = 0;
+        std::vector<int32_t> offsets;
+    };
+    static Seen seen;
+    seen = Seen{};
+    const auto list = [] { return control_data<A_LIST_CONTROL>(hints_state.list); };
+    const auto note = [list] {
+        seen.offsets.push_back(static_cast<int32_t>(list()->fields.applied_v_offset));
+    };
+    const auto button = [](bool down) {
+        host::InputEvent event;
+        event.kind = host::InputEvent::Kind::mouse_button;
+        event.value = down ? 1 : 0;
+        host::feed_input(event);
+    };
+    std::vector<std::function<void()>> actions;
+    actions.push_back([list] {
+        ASSERT_NE(list()->fields.v_bar, nullptr);
+        const A_LLIST* items = list()->fields.items;
+        seen.line = control_height(static_cast<const A_CONTROL*>(items->head->data)) + list()->fields.gap;
+        seen.page = (list()->fields.box_bottom - list()->fields.box_top) / seen.line - 1;
+        const Icon& down = control_data<A_SLIDER_CONTROL>(list()->fields.v_bar)->icons.increment;
+        host::set_cursor_pos((down.x1 + down.x2) / 2, (down.y1 + down.y2) / 2);
+    });
+    actions.push_back([button] { button(true); });
+    actions.push_back({});
+    actions.push_back([button] { button(false); });
+    actions.push_back({});
+    actions.push_back([note] {
+        note();
+        latch(0xD1);
+    });
+    actions.push_back({});
+    actions.push_back([note] {
+        note();
+        latch(0xC9);
+    });
+    actions.push_back({});
+    actions.push_back([note] {
+        note();
+        runner.screen_result = RESULT_OK;
+    });
+    run(hints_tips_screen, actions);
+    ASSERT_GT(seen.line, 1);
+    ASSERT_GT(seen.page, 1);
+    EXPECT_EQ(seen.offsets, (std::vector<int32_t>{seen.line, seen.line + seen.page * seen.line, seen.line}));
+}
+
+// What a screen places between its title and its foot (texts, arrows, badges), by their hit boxes.
+struct Placed {
+    int32_t left, top, right, bottom;
+    std::string text;
+};
+std::vector<Placed> placed_between_title_and_foot() {
+    std::vector<Placed> out;
+    for (const IconSlot& slot : icon_table.slots) {
+        const Icon* icon = slot.icon;
+        if (icon == nullptr || (icon->flags & ICON_INACTIVE) != 0 || icon->x2 <= icon->x1 || icon->y2 <= 60 ||
+            icon->y1 >= 445)
+            continue;
+        out.push_back(
+            {icon->x1, icon->y1, icon->x2, icon->y2, icon->text != nullptr ? icon->text : "(sprite)"});
+    }
+    return out;
+}
+
+// Nothing placed straddles a panel's edge (each thing lies inside a panel of the screen's picture or
+// clear of it), no word touches another thing, and two words on a line stand a letter's width apart at
+// least, so that two entries never read as one phrase.
+void expect_inside_panels(const char* picture) {
+    const std::vector<assetgen::BackgroundDesign>& designs = assetgen::background_designs();
+    const auto design =
+        std::find_if(designs.begin(), designs.end(),
+                     [&](const assetgen::BackgroundDesign& d) { return d.file == std::string(picture); });
+    ASSERT_NE(design, designs.end()) << picture;
+    const std::vector<Placed> placed = placed_between_title_and_foot();
+    ASSERT_FALSE(placed.empty());
+    const auto where = [](const Placed& p) {
+        return "\"" + p.text + "\" at " + std::to_string(p.left) + "," + std::to_string(p.top) + " to " +
+               std::to_string(p.right) + "," + std::to_string(p.bottom);
+    };
+    for (const Placed& p : placed)
+        for (const assetgen::Quiet& q : design->quiet) {
+            const bool inside =
+                p.left >= q.left && p.right <= q.right && p.top >= q.top && p.bottom <= q.bottom;
+            const bool clear =
+                p.right <= q.left || p.left >= q.right || p.bottom <= q.top || p.top >= q.bottom;
+            EXPECT_TRUE(inside || clear) << where(p) << " crosses the panel " << q.left << "," << q.top
+                                         << " to " << q.right << "," << q.bottom << " of " << picture;
+        }
+    constexpr int32_t WORD_GAP = 10;
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            const Placed& a = placed[i];
+            const Placed& b = placed[j];
+            const int32_t words = (a.text != "(sprite)" ? 1 : 0) + (b.text != "(sprite)" ? 1 : 0);
+            if (words == 0)
+                continue; // a slider's thumb lies on its track
+            const int32_t gap = words == 2 ? WORD_GAP : 0;
+            const bool apart =
+                a.right + gap <= b.left || b.right + gap <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << where(a) << " and " << where(b) << " on " << picture;
+        }
+}
+
+// The screens whose texts depend on the clubs' names and the grounds', shown with the widest names.
+TEST_F(ConfigScreens, TextsStayInsideTheirPanels) {
+    start();
+    namespace comp = orb::competition;
+    // The two clubs whose names are widest.
+    orb::gfx2d::select_font(TEXT_FONT);
+    std::vector<int8_t> clubs;
+    for (int8_t club = 0; club < orb::data_set::CLUB_COUNT; ++club)
+        clubs.push_back(club);
+    std::sort(clubs.begin(), clubs.end(), [](int8_t a, int8_t b) {
+        return orb::gfx2d::get_string_width(get_language_string(static_cast<uint32_t>(a))) >
+               orb::gfx2d::get_string_width(get_language_string(static_cast<uint32_t>(b)));
+    });
+    comp::match_settings.home_team = clubs[0];
+    comp::match_settings.away_team = clubs[1];
+    const uint8_t game_type = comp::game_type;
+    struct Case {
+        ScreenDef* screen;
+        uint8_t type;
+        const char* picture;
+    } cases[] = {
+        {&display_options_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_OPTIONS},
+        {&match_settings_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_MATCH_SETTINGS},
+        {&difficulty_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_DIFFICULTY},
+        {&friendly_screen, comp::GAME_TRAINING, orb::data_set::BACKGROUND_TEAM_SELECTION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen->name);
+        comp::game_type = c.type;
+        friendly_state.clubs[0] = clubs[0];
+        friendly_state.clubs[1] = clubs[1];
+        const char* picture = c.picture;
+        run(*c.screen, {{}, [picture] { expect_inside_panels(picture); }});
+    }
+    comp::game_type = game_type;
+    free_bar_styles(); // the team selection's bars keep their pictures
 }
 
 // Clicks on the club words of the Human/CPU list: a few frames pressed, a few released.

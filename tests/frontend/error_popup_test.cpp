@@ -10,6 +10,8 @@
 #include "competition/competition.h"
 #include "frontend/screens.h"
 #include "gfx2d/font_fixture.h"
+#include "gfx2d/screen.h"
+#include "platform/display.h"
 #include "screen_fixture.h"
 
 using namespace orb::frontend;
@@ -177,6 +179,9 @@ TEST_F(ErrorPopup, ShowsTheCodesMessageAndButtonsAndGivesTheAnswer) {
         {1, nullptr, Answer::second, "Quit to Windows?", yes_no, 4},
         {22, "", Answer::first, "Test sound sample is playing ... OK to end", ok, 1},
         {27, "a.GAME", Answer::escape, "Warning, File exists - Continue Save? : a.GAME", yes_no, 2},
+        // Too long for a line: the file name starts the second, not the colon.
+        {27, "Replay000.replay", Answer::escape, "Warning, File exists - Continue Save? :\nReplay000.replay",
+         yes_no, 2},
         {39, nullptr, Answer::first, "Replay Deleted Successfully", ok, 1},
         {45, nullptr, Answer::first,
          "All Available Controllers Have Been Assigned \nHuman Control - OK to continue", ok, 1},
@@ -284,6 +289,48 @@ void open_inner_popup(int32_t, Icon*, ScreenDef*) {
 
 // A pop-up opened from a pop-up's answer: once both have closed, the screen beneath shows no trace of
 // either panel.
+// What a pop-up's box shows of the screen beneath: its picture under the tint, never the screen's words
+// (stamped into its clean background as they are), which would read through the pop-up's own.
+std::vector<uint8_t> box_colours;
+int box_frames = 0;
+void note_box_colours(ScreenDef*) {
+    if (box_frames++ == 0) {
+        const uint8_t* pixels = orb::platform::get_surface_pointer(runner.picture_surface);
+        for (int32_t y = 250; y < 380; ++y)
+            for (int32_t x = 150; x < 400; ++x) {
+                const uint8_t colour = pixels[orb::gfx2d::screen_info.packed_row_table[y] + x];
+                if (std::find(box_colours.begin(), box_colours.end(), colour) == box_colours.end())
+                    box_colours.push_back(colour);
+            }
+    }
+    runner.screen_result = RESULT_OK;
+}
+
+TEST_F(ErrorPopup, ItsBoxHidesTheWordsBeneathIt) {
+    Icon words;
+    words.text = "Match Settings";
+    for (IconState& state : words.states)
+        state.font_slot = 1;
+    Icon beside = button();
+    std::vector<ScreenItem> items = {{0, &words, 200, 300, nullptr}, {1, &beside, 500, 100, nullptr}};
+    ScreenDef def = screen(items, 1);
+    ScreenDef popup;
+    popup.name = "popup";
+    popup.flags = SCREEN_POINTER | SCREEN_POPUP;
+    popup.on_frame = note_box_colours;
+    box_frames = 0;
+    box_colours.clear();
+    uint8_t tables[orb::gfx2d::BEVEL_TABLES_SIZE];
+    for (int32_t i = 0; i < orb::gfx2d::BEVEL_TABLES_SIZE; ++i)
+        tables[i] = static_cast<uint8_t>(i % 256 == orbtest::BACKGROUND_INDEX ? 1 : i % 256);
+    run_scripted(def, {{}, {}, [&] {
+                           pointer(600, 450);
+                           set_popup_tint(150, 250, 400, 380, 2, tables);
+                           run_screen(&popup);
+                       }});
+    EXPECT_EQ(box_colours, std::vector<uint8_t>{1}) << "the tinted background alone";
+}
+
 TEST_F(ErrorPopup, NestedPopupsBothLeaveTheScreen) {
     Icon beneath = button(5);
     std::vector<ScreenItem> items = {{1, &beneath, 100, 100, nullptr}};

@@ -388,8 +388,8 @@ std::string friendly_road(int game_type_y, bool training = false) {
     s.click(180, 458);         // the title's Menus
     s.click(320, 178);         // Play
     s.click(320, game_type_y); // Exhibition or Training
-    s.click(214, 184, 1000);   // weather: Clear to Random
-    s.click(214, 324, 1000);   // location: the next ground
+    s.click(249, 184, 1000);   // weather: Clear to Random
+    s.click(249, 324, 1000);   // location: the next ground
     s.click(130, 460);         // OK
     s.click(276, 128, 1000);   // home: the next club
     s.click(52, 128, 1000);    // and back

@@ -377,7 +377,8 @@ const std::vector<BackgroundDesign>& background_designs() {
         add(ds::BACKGROUND_SOUND_CONFIGURATION, MAGENTA, 1, standard_quiet());
         add(ds::BACKGROUND_HINTS, SKY, 3, {{110, 70, 530, 430}});
         add(ds::BACKGROUND_INFORMATION, SKY, 0, standard_quiet());
-        add(ds::BACKGROUND_DIFFICULTY, ORANGE, 1, {{160, 100, 480, 420}});
+        // The difficulty's label ends at x 240, left of the kinds; the slider reaches x 540.
+        add(ds::BACKGROUND_DIFFICULTY, ORANGE, 1, {{110, 100, 550, 420}});
         add(ds::BACKGROUND_OPTIONS, VIOLET, 2, standard_quiet());
         add(ds::BACKGROUND_REPLAY_MEMORY, VIOLET, 3, {{120, 120, 520, 380}});
         add(ds::BACKGROUND_MATCH_STATISTICS, CRIMSON, 2, {{40, 76, 600, 428}});

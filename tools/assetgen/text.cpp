@@ -81,8 +81,9 @@ const char* const hints_lines[] = {
     "HINTS AND TIPS",
     "",
     "Kicking",
-    "Hold the kick button to build power and let go to kick: the longer you hold it, the further the ball "
-    "travels. A short kick to a team mate on the lead is safer than a long bomb into a pack.",
+    "In open play a press of the kick button kicks at once: at goal when you are in range and facing it, "
+    "else to the team mate you point at. A short kick to a team mate on the lead is safer than a long "
+    "bomb into a pack.",
     "",
     "",
     "Handballs",
@@ -106,8 +107,9 @@ const char* const hints_lines[] = {
     "",
     "",
     "Set shots",
-    "At a set shot, aim first, then time the power bar. Straight through the middle posts is six points; "
-    "between a goal post and a behind post is one.",
+    "At a set shot the kick meter decides: aim with the arrows, then press once to start the gauge, again "
+    "to take the power and a third time, as it falls close to empty, to keep the kick straight. Through "
+    "the middle posts is six points; beside them, one.",
     "",
     "",
     "Interchange",
