@@ -156,11 +156,11 @@ inline FriendlyClubs friendly_clubs;
 // database, every line-up and role at its default, the single-match words, the match settings screen's
 // defaults (weather clear, location 2, day, normal speed, fights off), the interchange bench of four,
 // both sides' sheets from their clubs' stored line-ups, the clubs bound and the standings written. The
-// difficulty stays where a fresh start leaves it (0): the game-type screen's Exhibition goes straight on.
+// difficulty is where a fresh start leaves it (50): the game-type screen's Exhibition goes straight on.
 inline void install_friendly(int home, int away) {
     using namespace orb::competition;
     reset_database_store();
-    std::memset(&match_settings, 0, sizeof match_settings);
+    reset_match_settings();
     default_game();
     match_settings.weather = 4;
     match_settings.bench_size = 4;
