@@ -391,12 +391,16 @@ int32_t prompt(const char* text, int32_t x, int32_t y, int32_t width, int32_t he
         win::fortextat(text, x + (width - win::textpixels(text)) / 2, y + 9);
         showmouse();
     });
+    // A press from before the prompt opened is no answer to it; one held as it opens counts once let go.
+    takemousepresses();
     wait_buttons_up(buttons);
     int32_t answer = 0;
     for (;;) {
         const uint32_t key = readkeycode();
         int32_t pressed = 0;
         getmouse(&pressed, nullptr, nullptr);
+        // A click that came and went between two looks still answers: the wait has no end but an answer.
+        pressed |= takemousepresses();
         if ((pressed & buttons) != 0) {
             answer = (pressed & 1) != 0;
             break;
