@@ -1,6 +1,7 @@
 #include "host/sound_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>

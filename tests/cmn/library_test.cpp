@@ -526,15 +526,17 @@ TEST(LibraryProbe, TheMemoryMapDumpsBeforeAnyOtherFileCall) {
     EXPECT_NE(dump.find("IDX NAME"), std::string::npos);
 }
 
-// Ctrl+W makes the display again; the library's screen comes back as it was, not black, as a prompt
-// opened and closed afterwards shows.
+// Ctrl+W makes the display again, in a window (at the desktop's depth) and back to full screen; the
+// library's screen comes back as it was each time, not black, as a prompt opened and closed afterwards
+// shows.
 TEST(LibraryProbe, TheScreenComesBackAfterCtrlW) {
     orbtest::TempDir scratch;
     const std::string script =
         scratch.write("keys.txt", "2900 shot\n"
                                   "3000 key 29 down\n3050 key 17 down\n3200 key 17 up\n3250 key 29 up\n"
-                                  "4500 key 29 down\n4550 key 45 down\n4700 key 45 up\n4750 key 29 up\n"
-                                  "5500 key 49 down\n5650 key 49 up\n7000 shot\n"
+                                  "4000 key 29 down\n4050 key 17 down\n4200 key 17 up\n4250 key 29 up\n"
+                                  "5000 key 29 down\n5050 key 45 down\n5200 key 45 up\n5250 key 29 up\n"
+                                  "6000 key 49 down\n6150 key 49 up\n7500 shot\n"
                                   "8000 key 1 down\n8150 key 1 up\n");
     const std::string trace = scratch.path() + "/trace.txt";
     auto environment = orbtest::headless_program_environment(scratch, script, trace);
