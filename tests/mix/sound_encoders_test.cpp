@@ -97,8 +97,8 @@ TEST(PcmEncoding, EightBitSamplesAreTheNearestStep) {
     const struct {
         int16_t sample;
         uint8_t byte;
-    } cases[] = {{0, 0},        {127, 0},      {128, 1},       {-128, 0xFF}, {-127, 0},    {-129, 0xFF}, {383, 1},
-                 {32767, 0x7F}, {32640, 0x7F}, {-32768, 0x80}, {-200, 0xFF}, {1000, 4}};
+    } cases[] = {{0, 0},   {127, 0},      {128, 1},      {-128, 0xFF},   {-127, 0},    {-129, 0xFF},
+                 {383, 1}, {32767, 0x7F}, {32640, 0x7F}, {-32768, 0x80}, {-200, 0xFF}, {1000, 4}};
     for (const auto& c : cases)
         EXPECT_EQ(assetgen::encode_pcm({c.sample}, 8), std::vector<uint8_t>{c.byte}) << c.sample;
     const std::vector<int16_t> signal = chord(22050, 1);
