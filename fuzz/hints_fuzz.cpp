@@ -1,11 +1,18 @@
 // The hints text built from any file: every character of the file comes through in order (line breaks
-// become breaks or blanks, a carriage return before a break goes), and no zero byte ends it early.
+// become breaks or blanks, a carriage return before a break goes), and no zero byte ends it early. Each
+// of its lines then becomes an item of a list, as the hints screen shows them, whatever text codes the
+// line holds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "frontend/control_styles.h"
+#include "frontend/controls.h"
 #include "frontend/hints_screen.h"
+#include "frontend/lists.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -26,5 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (letters(text.data(), text.size()) != letters(reinterpret_cast<const char*>(data), size))
         std::abort();
+    orbfuzz::set_up();
+    using namespace orb::frontend;
+    A_LLIST* panel = nullptr;
+    create_list(&panel);
+    A_CONTROL* list_tmpl = list_template(130, 130, 400, 250, 1);
+    A_CONTROL* list = nullptr;
+    add_control(panel, 0, CONTROL_LIST, list_tmpl, &list);
+    free_control(&list_tmpl);
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        add_string_item(list, text.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    free_control_list(&panel);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/data_set.h"
@@ -16,8 +17,8 @@
 #include "assetgen/figure_body.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/font_writer.h"
-#include "assetgen/hw_fonts.h"
 #include "assetgen/ground.h"
+#include "assetgen/hw_fonts.h"
 #include "assetgen/kits.h"
 #include "assetgen/movie.h"
 #include "assetgen/movie_encoder.h"
@@ -118,6 +119,10 @@ void pictures() {
     seed("bmp_fuzz", "odd", orb::gfx2d::encode_bmp(odd.data(), 13, 5, 13, nullptr));
     const Bytes square = picture(16, 16, 200);
     seed("bmp_fuzz", "square", orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr));
+    // A refused picture: 24 bits a pixel (the file's block must still go back).
+    Bytes deep = orb::gfx2d::encode_bmp(square.data(), 16, 16, 16, nullptr);
+    deep[28] = 24;
+    seed("bmp_fuzz", "refused_24_bits", deep);
 }
 
 // The ground's pictures as the builder makes them, and a grass picture too small for its texture.
@@ -166,6 +171,10 @@ void meshes() {
     fan.texture_coords.assign(5, {0, 0});
     const std::string fan_text = orb::matchdisplay::encode_x_mesh(fan);
     seed("x_model_fuzz", "fan", joined(Bytes(fan_text.begin(), fan_text.end()), Bytes{}));
+    // The square with a texture the reader refuses (4 bits a pixel).
+    Bytes refused = orb::gfx2d::encode_bmp(texels.data(), 16, 16, 16, nullptr);
+    refused[28] = 4;
+    seed("x_model_fuzz", "refused_texture", joined(Bytes(text.begin(), text.end()), refused));
 }
 
 void sprite_sets() {
@@ -282,6 +291,8 @@ void hw_pictures() {
     seed("card_picture_fuzz", "tga", picked(0, tga32));
     seed("card_picture_fuzz", "tga_rle", picked(0, rle));
     seed("card_picture_fuzz", "ppm", picked(1, orb::hwdisplay::encode_ppm(tga.pixels.data(), 6, 4)));
+    const std::string wide = "P6\n2 1\n65535\n" + std::string(12, '\x40');
+    seed("card_picture_fuzz", "ppm_two_bytes_a_sample", picked(1, Bytes(wide.begin(), wide.end())));
     seed("card_picture_fuzz", "bmp24",
          picked(2, orb::hwdisplay::encode_card_bmp(tga.pixels.data(), 3, 8, 24)));
     seed("card_picture_fuzz", "bmp32",
@@ -370,6 +381,9 @@ void squad_files() {
         records[0].team[i] = 40 + i;
     records[1].players[3][5] = 0x12345;
     seed("squad_files_fuzz", "sliders", write_slider_records(records));
+    // An attribute no 16-bit field holds.
+    records[0].players[0][3] = 0x7FFFFFFF;
+    seed("squad_files_fuzz", "sliders_out_of_range", write_slider_records(records));
     uint16_t masks[COMPETITION_CLUBS] = {};
     masks[2] = 0x8001;
     seed("squad_files_fuzz", "names", write_name_change_masks(masks));
@@ -475,9 +489,10 @@ void models() {
         seed("model_fuzz", "full" + std::to_string(hardware), b);
     }
     // The ground's models: the sky dome, the pitch's tiles and the stadium; and the ball.
-    const std::pair<const char*, ModelData> ground[] = {
-        {"sky", assetgen::sky_model()}, {"pitch", assetgen::pitch_model()}, {"stadium", assetgen::stadium_model()},
-        {"ball", assetgen::match_ball_model()}};
+    const std::pair<const char*, ModelData> ground[] = {{"sky", assetgen::sky_model()},
+                                                        {"pitch", assetgen::pitch_model()},
+                                                        {"stadium", assetgen::stadium_model()},
+                                                        {"ball", assetgen::match_ball_model()}};
     for (const auto& [name, data] : ground) {
         Bytes bytes = {1};
         const Bytes file = write_model_file(data);
@@ -622,6 +637,12 @@ void kits() {
 void hints() {
     const std::string text = assetgen::hints_text();
     seed("hints_fuzz", "hints", Bytes(text.begin(), text.end()));
+    // Lines ending in a text code, whose operands would lie past the line.
+    for (const auto& [name, line] : {std::pair{"code_pen", "Kick it long\x02\r\n"},
+                                     std::pair{"code_font", "A\x01"}, std::pair{"code_line", "A\x03"}}) {
+        const std::string file = line;
+        seed("hints_fuzz", name, Bytes(file.begin(), file.end()));
+    }
 }
 
 } // namespace
@@ -826,7 +847,8 @@ void movies() {
         spec.frames = frames;
         spec.key_every = 4;
         spec.picture = [](int32_t k) {
-            return sample_picture(k % 2 == 0 ? SamplePicture::DiscsAndBars : SamplePicture::Gradients, 48, 32);
+            return sample_picture(k % 2 == 0 ? SamplePicture::DiscsAndBars : SamplePicture::Gradients, 48,
+                                  32);
         };
         if (sound)
             spec.sound.assign(static_cast<size_t>(22050 * 2 * frames / 15), 0);
@@ -845,7 +867,8 @@ void hw_fonts() {
     for (const assetgen::HwFontFace& face : assetgen::hw_font_faces()) {
         std::string name = face.name;
         name = name.substr(name.rfind('\\') + 1);
-        seed("hw_font_fuzz", name, orb::hwdisplay::encode_hw_font_description(assetgen::build_hw_font(face).description));
+        seed("hw_font_fuzz", name,
+             orb::hwdisplay::encode_hw_font_description(assetgen::build_hw_font(face).description));
     }
 }
 

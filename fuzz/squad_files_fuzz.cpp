@@ -1,5 +1,5 @@
 // The two database-change files: the slider records and the name-change masks; what reads goes out
-// again and must read back the same.
+// again and must read back the same, and a player's values read go through the editor's overall value.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <span>
 
 #include "competition/squad_sliders.h"
+#include "frontend/friendly.h"
 #include "fuzz_support.h"
 
 using namespace orb::competition;
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
     SliderRecord records[2];
     if (read_slider_records(bytes, records)) {
+        for (const SliderRecord& record : records)
+            for (const auto& group : record.players)
+                (void)orb::frontend::overall_value(group);
         const std::vector<uint8_t> again = write_slider_records(records);
         if (again.size() != size || !std::equal(again.begin(), again.end(), data))
             std::abort();

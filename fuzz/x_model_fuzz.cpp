@@ -1,8 +1,11 @@
 // Text-format meshes: the first part is the mesh file, the second the texture its materials name
-// ("t.bmp"). The mesh is loaded for drawing, clipped from one view and freed.
+// ("t.bmp"). The mesh is loaded for drawing, clipped from one view and freed, loaded or refused, with
+// nothing left behind.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "app/heap.h"
 #include "fuzz_support.h"
 #include "gfx2d/trig.h"
 #include "matchdisplay/mesh_device.h"
@@ -26,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static x_model_data model;
     const double scale[3] = {1, 1, 1};
     const int32_t view[5] = {0, 0, 480, 640, 0};
+    const uint32_t before = orb::app::tracked_block_count();
     orbfuzz::refused_or_done([&] {
         if (load_x_model(&model, "fz\\m.x", view, scale, 1) != 0) {
             orb::presentation::camera_z = -3000;
@@ -35,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     free_x_model(&model);
+    if (orb::app::tracked_block_count() != before)
+        std::abort();
     return 0;
 }

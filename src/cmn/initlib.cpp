@@ -66,8 +66,14 @@ void memmapconsole() {
 }
 
 void togglewindowed() {
+    // The new mode's surfaces come up blank and nothing else would draw the library's own screen again:
+    // its picture is kept across the change and put back.
+    const win::WindowDesc* display = win::displaywindowdesc();
+    void* kept =
+        display->surface != nullptr ? keepscreenarea(0, 0, display->width, display->height) : nullptr;
     win::displayrequest().flags ^= win::DF_FULLSCREEN;
     win::requestdisplaymode(config.width, config.height, config.depth);
+    putbackscreenarea(kept, 0, 0);
 }
 
 void inithotkeys() {

@@ -133,6 +133,7 @@ KeyboardState keyboard;
 struct MouseState {
     std::atomic<int32_t> minx{0}, miny{0}, maxx{0}, maxy{0};
     std::atomic<int32_t> x{0}, y{0}, buttons{0};
+    std::atomic<int32_t> pressed{0}; // buttons gone down since takemousepresses last looked
     std::atomic<int32_t> visibility{0};
     std::atomic<int32_t> present{0};
     MouseHooks hooks;
@@ -262,7 +263,22 @@ uint32_t keysubstitution(uintptr_t vk) {
     }
 }
 
-uint32_t translatescan(int32_t scan, int32_t /*extended*/) {
+uint8_t heldmodifiers() {
+    uint8_t held = 0;
+    if (keyboard.down[SCAN_ALT] != 0)
+        held |= KEYS_HELD_ALT;
+    if (keyboard.down[SCAN_CTRL] != 0)
+        held |= KEYS_HELD_CTRL;
+    if (keyboard.down[SCAN_LSHIFT] != 0 || keyboard.down[SCAN_RSHIFT] != 0)
+        held |= KEYS_HELD_SHIFT;
+    return held;
+}
+
+uint32_t translatescan(int32_t scan, int32_t extended) {
+    return translatescanheld(scan, extended, heldmodifiers());
+}
+
+uint32_t translatescanheld(int32_t scan, int32_t /*extended*/, uint8_t held) {
     if (scan == SCAN_CAPS) {
         keyboard.caps = !keyboard.caps;
         return 0;
@@ -271,13 +287,13 @@ uint32_t translatescan(int32_t scan, int32_t /*extended*/) {
     if (scan < 0 || scan >= TRANSLATION_ENTRIES)
         return 0;
     TableIndex table = T_NORMAL;
-    if (keyboard.down[SCAN_ALT] != 0) {
+    if ((held & KEYS_HELD_ALT) != 0) {
         table = T_ALT;
-    } else if (keyboard.down[SCAN_CTRL] != 0) {
+    } else if ((held & KEYS_HELD_CTRL) != 0) {
         table = T_CTRL;
         if (keyboard.breakkey && scan == SCAN_ESC)
             libexit();
-    } else if (keyboard.down[SCAN_LSHIFT] != 0 || keyboard.down[SCAN_RSHIFT] != 0) {
+    } else if ((held & KEYS_HELD_SHIFT) != 0) {
         table = T_SHIFT;
     } else if (keyboard.caps) {
         table = T_CAPS;
@@ -496,6 +512,10 @@ void getmouse(int32_t* buttons, int32_t* x, int32_t* y) {
         *y = mouse.y;
 }
 
+int32_t takemousepresses() {
+    return mouse.pressed.exchange(0);
+}
+
 void setmouse(int32_t x, int32_t y) {
     x = clampto(x, mouse.minx, mouse.maxx);
     y = clampto(y, mouse.miny, mouse.maxy);
@@ -508,7 +528,8 @@ void mouseevent(int32_t x, int32_t y, int32_t buttons, int32_t isbutton) {
     if (mouse.present == 0 || win::getwinmessagehandler(host::WM_KEYDOWN) == nullptr)
         return;
     const int32_t cx = clampto(x, mouse.minx, mouse.maxx), cy = clampto(y, mouse.miny, mouse.maxy);
-    mouse.buttons = buttons;
+    const int32_t before = mouse.buttons.exchange(buttons);
+    mouse.pressed.fetch_or(buttons & ~before);
     if (cx != x || cy != y)
         win::placecursor(nullptr, cx, cy);
     mouse.x = cx;
@@ -574,7 +595,7 @@ void resetkeyboard() {
         keyboard.subhigh.fill(0);
     }
     mouse.minx = mouse.miny = mouse.maxx = mouse.maxy = 0;
-    mouse.x = mouse.y = mouse.buttons = 0;
+    mouse.x = mouse.y = mouse.buttons = mouse.pressed = 0;
     mouse.visibility = 0;
     mouse.present = 0;
     mouse.hooks = MouseHooks{};

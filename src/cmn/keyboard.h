@@ -25,6 +25,11 @@ bool translatingkeys();
 uint32_t keysubstitution(uintptr_t virtual_key);
 // Caps Lock (scan 58) toggles the caps state and gives 0; scans past the tables give 0.
 uint32_t translatescan(int32_t scan, int32_t extended);
+// The modifiers held now (KEYS_HELD_*), and translatescan with the modifiers held when the key went
+// down: a key waiting in the ring keeps the Ctrl, Alt or Shift it was pressed with.
+inline constexpr uint8_t KEYS_HELD_ALT = 1, KEYS_HELD_CTRL = 2, KEYS_HELD_SHIFT = 4;
+uint8_t heldmodifiers();
+uint32_t translatescanheld(int32_t scan, int32_t extended, uint8_t held);
 void clearcapsstate();
 int32_t capsstate();
 
@@ -82,6 +87,9 @@ int32_t mousepresent();
 void setmouselimits(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void getmouselimits(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 void getmouse(int32_t* buttons, int32_t* x, int32_t* y);
+// The buttons pressed since the last call, also those let go again since: a click shorter than the
+// time between two looks at the buttons is still a click.
+int32_t takemousepresses();
 void setmouse(int32_t x, int32_t y);
 void mouseevent(int32_t x, int32_t y, int32_t buttons, int32_t isbutton);
 void hidemouse();

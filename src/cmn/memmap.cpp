@@ -9,6 +9,7 @@
 #include "cmn/console.h"
 #include "cmn/loadfile.h"
 #include "win/convert.h"
+#include "win/ddraw.h"
 #include "win/shape.h"
 #include "win/text.h"
 #include "win/window.h"
@@ -375,7 +376,8 @@ struct ShapeCounts {
 ShapeCounts count_shapes(const uint8_t* file, const uint8_t* end) {
     ShapeCounts counts;
     counts.shapes = std::max(win::shapecount(file), 0);
-    const int64_t room = std::max<int64_t>((end - file - win::SHAPE_FILE_HEADER) / win::SHAPE_DIRECTORY_ENTRY, 0);
+    const int64_t room =
+        std::max<int64_t>((end - file - win::SHAPE_FILE_HEADER) / win::SHAPE_DIRECTORY_ENTRY, 0);
     const auto entries = static_cast<int32_t>(std::min<int64_t>(counts.shapes, room));
     for (int32_t i = 0; i < entries; ++i) {
         const uint8_t* shape = win::shapepointer(file, i);
@@ -635,8 +637,35 @@ void memmaphexdump() {
     draw();
 }
 
+namespace {
+
+// The screen is let go while the dump's file is looked for and written, as the screen capture does: the
+// first file call starts the file system's thread, which may not start while a surface is locked.
+class DisplayLetGo {
+public:
+    DisplayLetGo() : held(win::issurfacelockedbyme() != 0) {
+        if (held) {
+            win::savewindowstate(&windows);
+            win::deactivatewindow();
+        }
+    }
+    ~DisplayLetGo() {
+        if (held)
+            win::restorewindowstate(&windows);
+    }
+    DisplayLetGo(const DisplayLetGo&) = delete;
+    DisplayLetGo& operator=(const DisplayLetGo&) = delete;
+
+private:
+    bool held;
+    win::WindowState windows;
+};
+
+} // namespace
+
 const char* memmapdump() {
     const MemMapState& s = viewer.shown;
+    const DisplayLetGo let_go;
     std::snprintf(viewer.dumpname, sizeof viewer.dumpname, "MEMMAPxx.TXT");
     for (int32_t n = 0; n < 100; ++n) {
         char name[16];

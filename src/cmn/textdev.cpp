@@ -73,8 +73,23 @@ void copy_area(win::WindowDesc* saved, int32_t x, int32_t y, bool restore) {
     const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
     const int32_t x1 = std::min(x + saved->width, active.width),
                   y1 = std::min(y + saved->height, active.height);
-    if (x1 <= x0 || y1 <= y0 || saved->bpp != active.bpp)
+    if (x1 <= x0 || y1 <= y0)
         return;
+    if (saved->bpp != active.bpp) {
+        // A new display mode may come in another depth (a window takes the desktop's): what was kept is
+        // put back converted where one step converts it.
+        const int32_t from = win::converterclass(saved->type), to = win::converterclass(active.type);
+        const win::RowConverter convert =
+            restore && from > 1 && to > 1 && win::converteryield(from, to) == active.type
+                ? win::rowconverter(from, to, false)
+                : nullptr;
+        if (convert == nullptr)
+            return;
+        for (int32_t row = y0; row < y1; ++row)
+            convert(saved->base + static_cast<ptrdiff_t>(row - y) * saved->pitch, x0 - x,
+                    win::pixeladdress(0, row), x0, x1 - x0);
+        return;
+    }
     for (int32_t row = y0; row < y1; ++row) {
         uint8_t* on_screen_row = win::pixeladdress(x0, row);
         uint8_t* saved_row = saved->base + static_cast<ptrdiff_t>(row - y) * saved->pitch + (x0 - x) * bytes;
@@ -391,12 +406,16 @@ int32_t prompt(const char* text, int32_t x, int32_t y, int32_t width, int32_t he
         win::fortextat(text, x + (width - win::textpixels(text)) / 2, y + 9);
         showmouse();
     });
+    // A press from before the prompt opened is no answer to it; one held as it opens counts once let go.
+    takemousepresses();
     wait_buttons_up(buttons);
     int32_t answer = 0;
     for (;;) {
         const uint32_t key = readkeycode();
         int32_t pressed = 0;
         getmouse(&pressed, nullptr, nullptr);
+        // A click that came and went between two looks still answers: the wait has no end but an answer.
+        pressed |= takemousepresses();
         if ((pressed & buttons) != 0) {
             answer = (pressed & 1) != 0;
             break;

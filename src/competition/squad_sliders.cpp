@@ -1,6 +1,7 @@
 #include "competition/squad_sliders.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,28 @@ namespace {
 
 // Slider order of the captured attributes; value A is attribute 10.
 constexpr int CAPTURED_ATTRIBUTES[SLIDER_CAPTURED] = {0, 4, 2, 3, 5, 10};
+
+// Words that hold a 16-bit attribute: team words 5 and 11 are 32-bit values, and a player group's words
+// past the captured ones are never filled.
+constexpr bool TEAM_ATTRIBUTE_WORD[SLIDER_TEAM_VALUES] = {true, true, true, true, true,  false, true,
+                                                          true, true, true, true, false, true};
+constexpr int PLAYER_ATTRIBUTE_WORDS = 5;
+
+bool attribute_range(int32_t value) {
+    return value >= INT16_MIN && value <= INT16_MAX;
+}
+
+// A value no attribute can hold would go on into the editor's sums and overflow them.
+bool attributes_in_range(const SliderRecord& record) {
+    for (int i = 0; i < SLIDER_TEAM_VALUES; ++i)
+        if (TEAM_ATTRIBUTE_WORD[i] && !attribute_range(record.team[i]))
+            return false;
+    for (const auto& group : record.players)
+        for (int w = 0; w < PLAYER_ATTRIBUTE_WORDS; ++w)
+            if (!attribute_range(group[w]))
+                return false;
+    return true;
+}
 
 PlayerRecord* squad_player(int club, int slot) {
     const TeamRecord* team = database_club(club);
@@ -105,7 +128,7 @@ bool read_slider_records(std::span<const uint8_t> bytes, SliderRecord records[2]
             for (int32_t& value : group)
                 value = in.i32();
     }
-    if (!in.ok())
+    if (!in.ok() || !attributes_in_range(read[0]) || !attributes_in_range(read[1]))
         return false;
     records[0] = read[0];
     records[1] = read[1];

@@ -32,9 +32,11 @@ template <typename T> T* allocate_copy(const T& source, const char* tag) {
     return new (app::allocate_memory(sizeof(T), tag)) T(source);
 }
 
+// A copy ends at the text's first zero byte, so a code in its last byte has lost its operands: the
+// zero bytes after it keep the text walker inside the block.
 char* copy_text(const char* text, size_t bytes, const char* tag) {
-    auto* block = static_cast<char*>(app::allocate_memory(bytes, tag));
-    std::memset(block, 0, bytes);
+    auto* block = static_cast<char*>(app::allocate_memory(bytes + gfx2d::TEXT_CODE_OVERRUN, tag));
+    std::memset(block, 0, bytes + gfx2d::TEXT_CODE_OVERRUN);
     if (text != nullptr)
         std::memcpy(block, text, std::min(std::strlen(text), bytes - 1));
     return block;

@@ -5,15 +5,12 @@
 #include "app/data_set.h"
 #include "app/fatal.h"
 #include "app/heap.h"
+#include "gfx2d/fonts.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
 namespace orb::frontend {
-namespace {
-// The most a text walker reads past the file: the two operand bytes of a pen code in its last byte, and
-// the end read after them.
-constexpr uint32_t TEXT_CODE_OVERRUN = 3;
-} // namespace
+using gfx2d::TEXT_CODE_OVERRUN;
 
 std::vector<uint8_t> encode_language_file(const std::vector<std::string>& strings) {
     if (strings.empty())

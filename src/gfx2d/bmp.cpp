@@ -104,11 +104,23 @@ uint8_t* decode_bmp(const void* file, size_t size, int32_t* width, int32_t* heig
     return pixels;
 }
 
+uint8_t* decode_loaded_bmp(void* file, uint32_t size, int32_t* width, int32_t* height, int fatal_code) {
+    // The fatal error does not return: the file's block goes back first, or it would outlive the refusal.
+    BmpHeader header;
+    const BmpFault fault = read_bmp_header(file, size, &header);
+    if (fault != BMP_OK) {
+        app::free_memory(file);
+        app::fatal_error_detail(fatal_code, fault, bmp_fault_tag(fault), 0);
+    }
+    uint8_t* pixels = decode_bmp(file, size, width, height, fatal_code);
+    app::free_memory(file);
+    return pixels;
+}
+
 int load_bmp_sprite(const char* name, uint8_t** pixels, int32_t* width, int32_t* height) {
     uint32_t size = 0;
     void* file = platform::load_file(name, &size);
-    *pixels = decode_bmp(file, size, width, height, 0);
-    app::free_memory(file);
+    *pixels = decode_loaded_bmp(file, size, width, height, 0);
     return 1;
 }
 

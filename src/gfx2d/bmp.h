@@ -44,6 +44,9 @@ BmpFault read_bmp_header(const void* file, size_t size, BmpHeader* out);
 // ("bmp_pixels"). A refused file is fatal with `fatal_code`, the fault as sub code and its tag.
 uint8_t* decode_bmp(const void* file, size_t size, int32_t* width, int32_t* height, int fatal_code = 0);
 
+// decode_bmp of a block from load_file, which is freed, also when the picture is refused.
+uint8_t* decode_loaded_bmp(void* file, uint32_t size, int32_t* width, int32_t* height, int fatal_code = 0);
+
 // Loads a picture of the data tree with decode_bmp (fatal 0 when refused). Returns 1.
 int load_bmp_sprite(const char* name, uint8_t** pixels, int32_t* width, int32_t* height);
 

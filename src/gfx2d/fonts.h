@@ -35,6 +35,11 @@ inline constexpr uint8_t TEXT_END = 0;
 inline constexpr uint8_t TEXT_FONT = 1;
 inline constexpr uint8_t TEXT_PEN_X = 2;
 inline constexpr uint8_t TEXT_LINE_Y = 3;
+// The most a text walker reads past a text's terminator: a code in its last byte takes the terminator
+// and the byte after it as operands, then reads one more for the next code. Text codes carry operands
+// that may be zero, so the walker cannot tell the two apart: every block a text is walked in keeps this
+// many zero bytes after its terminator.
+inline constexpr uint32_t TEXT_CODE_OVERRUN = 3;
 inline constexpr uint8_t TEXT_LINE_FEED = 10;
 inline constexpr uint8_t TEXT_RETURN = 13;
 

@@ -1,6 +1,7 @@
 #include "host/sound_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -54,6 +55,12 @@ struct DeviceState {
     bool capturing = false;
     std::string capture_path;
     std::vector<uint8_t> captured;
+    // The captured bytes keep the format of the first mix kept; a mix in another format is converted.
+    // The converter's read position, in frames after `previous`, the last frame of the mix before.
+    bool capture_format_set = false;
+    PcmFormat capture_format;
+    double convert_position = 1.0;
+    std::vector<float> previous;
     std::map<SoundCall, Fault> faults;
 };
 
@@ -79,6 +86,94 @@ uint8_t silence_of(uint16_t bits) {
     return bits == 8 ? 0x80 : 0;
 }
 
+float sample_of(const uint8_t* at, uint16_t bits) {
+    return bits == 8 ? (static_cast<float>(*at) - 128.0f) * 256.0f
+                     : static_cast<float>(static_cast<int16_t>(at[0] | at[1] << 8));
+}
+
+void put_sample(std::vector<uint8_t>& out, float value, uint16_t bits) {
+    if (bits == 8) {
+        out.push_back(static_cast<uint8_t>(std::clamp(std::lround(value / 256.0f), -128L, 127L) + 128));
+        return;
+    }
+    const auto word =
+        static_cast<uint16_t>(static_cast<int16_t>(std::clamp(std::lround(value), -32768L, 32767L)));
+    out.push_back(static_cast<uint8_t>(word));
+    out.push_back(static_cast<uint8_t>(word >> 8));
+}
+
+// Appends `frames` of a mix in `from` to the capture in its own format: channels mixed down or copied
+// up, the rate changed by linear interpolation that runs on across calls.
+void append_converted(DeviceState& s, const uint8_t* data, uint32_t frames, const PcmFormat& from) {
+    const PcmFormat& to = s.capture_format;
+    const uint32_t in_bytes = from.block_align(), in_sample = from.bits / 8u;
+    std::vector<float> frame_values(size_t{frames} * to.channels);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const uint8_t* frame = data + size_t{f} * in_bytes;
+        float* out = frame_values.data() + size_t{f} * to.channels;
+        if (to.channels == 1 && from.channels > 1) {
+            float sum = 0;
+            for (uint16_t c = 0; c < from.channels; ++c)
+                sum += sample_of(frame + size_t{c} * in_sample, from.bits);
+            out[0] = sum / static_cast<float>(from.channels);
+        } else {
+            for (uint16_t c = 0; c < to.channels; ++c)
+                out[c] = sample_of(frame + size_t{std::min<uint16_t>(c, from.channels - 1)} * in_sample,
+                                   from.bits);
+        }
+    }
+    if (s.previous.size() != to.channels)
+        s.previous.assign(to.channels, 0.0f);
+    // Frame i of this mix is position i + 1; position 0 is the last frame of the mix before.
+    const auto value = [&](size_t position, uint16_t c) {
+        return position == 0 ? s.previous[c] : frame_values[(position - 1) * to.channels + c];
+    };
+    const double step = static_cast<double>(from.rate) / static_cast<double>(to.rate);
+    double& at = s.convert_position;
+    while (at <= static_cast<double>(frames)) {
+        const auto whole = static_cast<size_t>(at);
+        const auto part = static_cast<float>(at - static_cast<double>(whole));
+        for (uint16_t c = 0; c < to.channels; ++c) {
+            const float a = value(whole, c);
+            const float b = whole < frames ? value(whole + 1, c) : a;
+            put_sample(s.captured, a + (b - a) * part, to.bits);
+        }
+        at += step;
+    }
+    at -= static_cast<double>(frames);
+    if (frames > 0)
+        std::copy_n(frame_values.data() + size_t{frames - 1} * to.channels, to.channels, s.previous.begin());
+}
+
+bool same_format(const PcmFormat& a, const PcmFormat& b) {
+    return a.rate == b.rate && a.channels == b.channels && a.bits == b.bits;
+}
+
+void keep_mixed(DeviceState& s, uint32_t frames) {
+    const PcmFormat format = s.mixer.output_format();
+    if (!s.capture_format_set) {
+        s.capture_format_set = true;
+        s.capture_format = format;
+    }
+    if (same_format(format, s.capture_format)) {
+        const size_t old = s.captured.size();
+        s.captured.resize(old + size_t{frames} * format.block_align());
+        s.mixer.mix(s.captured.data() + old, frames);
+        s.convert_position = 1.0;
+        s.previous.clear();
+        return;
+    }
+    std::vector<uint8_t> mixed(size_t{frames} * format.block_align());
+    s.mixer.mix(mixed.data(), frames);
+    append_converted(s, mixed.data(), frames, format);
+}
+
+void reset_capture_format(DeviceState& s) {
+    s.capture_format_set = false;
+    s.convert_position = 1.0;
+    s.previous.clear();
+}
+
 // Brings the clock-paced output up to the clock: mixes (or, when nobody listens, just moves the voices
 // over) the frames that have played since the last call.
 void catch_up(DeviceState& s) {
@@ -94,13 +189,10 @@ void catch_up(DeviceState& s) {
     uint64_t frames = units / 1000000;
     s.paced_carry = units % 1000000;
     s.paced_frames += frames;
-    const uint32_t frame_bytes = s.mixer.output_format().block_align();
     while (frames > 0) {
         const uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(frames, 1u << 20));
         if (s.capturing) {
-            const size_t old = s.captured.size();
-            s.captured.resize(old + size_t{step} * frame_bytes);
-            s.mixer.mix(s.captured.data() + old, step);
+            keep_mixed(s, step);
         } else {
             s.mixer.advance(step);
         }
@@ -317,6 +409,7 @@ int32_t buffer_set_format(SoundBuffer handle, const WaveFormat& format) {
         return fault;
     if (const int32_t bad = check_format(format); bad != SOUND_OK)
         return bad;
+    catch_up(s); // what played until now played in the old format
     s.output = format;
     s.mixer.set_output(pcm_of(format));
     if (s.output_kind == AudioOutput::device) {
@@ -581,6 +674,7 @@ std::vector<uint8_t> take_sound_output() {
     catch_up(s);
     std::vector<uint8_t> taken;
     taken.swap(s.captured);
+    reset_capture_format(s);
     return taken;
 }
 
@@ -595,15 +689,20 @@ void capture_sound_output_to(const std::string& path) {
 bool write_captured_sound() {
     std::string path;
     WaveFormat format;
+    std::vector<uint8_t> data;
     {
         DeviceState& s = state();
         std::lock_guard lock(s.mutex);
         path = s.capture_path;
-        format = s.output;
+        if (path.empty())
+            return true;
+        catch_up(s);
+        format = s.capture_format_set
+                     ? pcm_format(s.capture_format.rate, s.capture_format.channels, s.capture_format.bits)
+                     : s.output;
+        data.swap(s.captured);
+        reset_capture_format(s);
     }
-    if (path.empty())
-        return true;
-    const std::vector<uint8_t> data = take_sound_output();
     uint8_t header[44] = {'R', 'I', 'F', 'F', 0,   0,   0,  0, 'W', 'A',
                           'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0,   0};
     auto put = [&header](size_t at, uint32_t value, int bytes) {
@@ -665,6 +764,7 @@ void reset_sound_device() {
     s.capturing = false;
     s.capture_path.clear();
     s.captured.clear();
+    reset_capture_format(s);
 }
 
 } // namespace host

@@ -622,6 +622,9 @@ uint32_t decode_ppm_card_bitmap(const uint8_t* data, size_t size, CardBitmap* ou
         return CARD_FAIL;
     if (width <= 0 || height <= 0 || uint32_t(width) > TGA_MAX_SIDE || uint32_t(height) > TGA_MAX_SIDE)
         return CARD_FAIL;
+    // Above 255 every sample takes two bytes, which this reader would take as two samples.
+    if (maximum > 255)
+        return CARD_FAIL;
     CardBitmap bitmap = make_card_bitmap(width, height, 32);
     // Past the file's end the pixels stay as made, 0.
     for (int32_t y = 0; y < height && at < size; ++y)

@@ -254,8 +254,7 @@ int load_bmp_texture(x_model_data* model, MeshMaterial* material) {
     void* file = platform::load_file(platform::resolve_data_path(path), &size);
     int32_t width = 0;
     int32_t height = 0;
-    uint8_t* picture = gfx2d::decode_bmp(file, size, &width, &height, 0);
-    app::free_memory(file);
+    uint8_t* picture = gfx2d::decode_loaded_bmp(file, size, &width, &height, 0);
 
     int32_t side_w = 1;
     int32_t side_h = 1;

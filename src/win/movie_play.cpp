@@ -37,6 +37,11 @@ constexpr int32_t STREAM_RUNNING = 1;
 constexpr int32_t SCREEN_WIDTH = 640;
 constexpr int32_t SCREEN_HEIGHT = 480;
 
+// The movie's blocks carry names, so that the memory map tells them apart.
+uint32_t default_class() {
+    return static_cast<uint32_t>(cmn::getdefaultmemclass());
+}
+
 uint32_t le32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -149,7 +154,8 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     m.shown = 0;
     if (m.present == nullptr)
         m.present = movie_present;
-    void* ring = cmn::memalloc(static_cast<int32_t>(STREAM_BUFFER_SIZE));
+    void* ring =
+        cmn::reservememadr("Stream Buffer", static_cast<int32_t>(STREAM_BUFFER_SIZE), default_class());
     if (ring == nullptr)
         return;
     cmn::StreamTap* stream = cmn::STREAM_create(2, 2, 2, ring, STREAM_BUFFER_SIZE);
@@ -190,7 +196,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     uint32_t* buffers[MOVIE_BUFFERS] = {};
     bool reserved = true;
     for (auto& buffer : buffers) {
-        buffer = static_cast<uint32_t*>(cmn::memalloc(framebytes));
+        buffer = static_cast<uint32_t*>(cmn::reservememadr("YUVBUF", framebytes, default_class()));
         reserved = reserved && buffer != nullptr;
     }
     const uint32_t* reference = nullptr;
@@ -239,7 +245,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
         mix::SNDPLAYOPTS options{};
         mix::SNDdefaultplayopts(&options);
         const int32_t need = mix::SNDSTRM_memrequired(1, 30);
-        overhead = cmn::memalloc(need);
+        overhead = cmn::reservememadr("Audio Overhead", need, default_class());
         int32_t soundid = -1;
         if (overhead != nullptr) {
             soundstream = mix::SNDSTRM_createonstream(sound, &options, 1, 30, overhead, need);

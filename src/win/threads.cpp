@@ -38,6 +38,7 @@ struct KeyEntry {
     uint8_t extended = 0;
     uint8_t scan = 0;
     uint16_t code = 0;
+    uint8_t held = 0; // the modifiers down as the key went into the ring
 };
 
 struct ThreadState {
@@ -961,11 +962,14 @@ int32_t setkeyringsize(int32_t size) {
 }
 
 void pushkeyring(uint32_t code, int32_t scan, int32_t extended, int32_t repeat) {
+    // Translated when read, but with the modifiers of now: a key read late must not take the Ctrl of a
+    // later press, nor lose its own.
+    const uint8_t held = cmn::heldmodifiers();
     entercritsec(ring_section());
     repeat = std::min(repeat, window.ring_size);
     for (int32_t i = 0; i < repeat; ++i) {
         window.ring[window.ring_write] = {static_cast<uint8_t>(extended != 0), static_cast<uint8_t>(scan),
-                                          static_cast<uint16_t>(code)};
+                                          static_cast<uint16_t>(code), held};
         window.ring_write = (window.ring_write + 1) % window.ring_size;
         if (window.ring_write == window.ring_read)
             window.ring_read = (window.ring_read + 1) % window.ring_size;
@@ -980,7 +984,8 @@ uint32_t take_key(bool keep) {
     uint32_t result = 0;
     while (window.ring_read != window.ring_write) {
         const KeyEntry entry = window.ring[window.ring_read];
-        const uint32_t code = entry.code != 0 ? entry.code : cmn::translatescan(entry.scan, entry.extended);
+        const uint32_t code =
+            entry.code != 0 ? entry.code : cmn::translatescanheld(entry.scan, entry.extended, entry.held);
         if (code != 0) {
             if (!keep)
                 window.ring_read = (window.ring_read + 1) % window.ring_size;

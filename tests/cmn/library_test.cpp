@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "cmn/library_support.h"
 #include "support/png.h"
@@ -237,32 +238,40 @@ TEST_F(Library, CtrlPPausesUntilAKey) {
 }
 
 // The prompts answer the mouse as well as keys: the left button is yes, another button of the mask no,
-// buttons outside it are passed over, and a button held as the prompt opens counts only once let go.
+// buttons outside it are passed over, a button held as the prompt opens counts only once let go, and a
+// click that comes and goes between two looks at the buttons still counts. Each case ends, should its
+// click be missed, with the key of the other answer, so that a lost click fails instead of waiting on.
 TEST_F(Library, PromptsAnswerTheMouse) {
     start();
     draw_scene();
     const std::vector<uint8_t> before = screen();
-    auto click = [](uint32_t ms, int button) {
+    auto click = [](uint32_t ms, int button, uint32_t held) {
         at(ms, [button] { host::inject_mouse_button(button, true, 330, 244); });
-        at(ms + 150, [button] { host::inject_mouse_button(button, false, 330, 244); });
+        at(ms + held, [button] { host::inject_mouse_button(button, false, 330, 244); });
     };
+    constexpr uint32_t OTHER_ANSWER_AT = 3000;
     const struct {
         const char* name;
         int32_t mask;
         bool held;                // the left button is down as the prompt opens, let go at 300 ms
         std::vector<int> buttons; // clicked at 200, 600, ... ms
+        uint32_t click_ms;        // how long each click holds its button
         bool key_n;               // "n" pressed at 1000 ms
         int32_t answer;
-        uint32_t at_least, below; // when it answers, ms after it opened
+        uint32_t at_least; // when the input that answers comes, ms after the prompt opened
     } cases[] = {
-        {"left: yes", 7, false, {0}, false, 1, 200, 300},
-        {"right: no", 7, false, {1}, false, 0, 200, 300},
-        {"middle: no", 7, false, {2}, false, 0, 200, 300},
-        {"outside the mask: passed over", 1, false, {1, 2}, true, 0, 1000, 1200},
-        {"held as it opens: the next press", 7, true, {-1, 0}, false, 1, 600, 700},
+        {"left: yes", 7, false, {0}, 150, false, 1, 200},
+        {"right: no", 7, false, {1}, 150, false, 0, 200},
+        {"middle: no", 7, false, {2}, 150, false, 0, 200},
+        {"outside the mask: passed over", 1, false, {1, 2}, 150, true, 0, 1000},
+        {"held as it opens: the next press", 7, true, {-1, 0}, 150, false, 1, 600},
+        {"a click between two looks: yes", 7, false, {0}, 0, false, 1, 200},
+        {"a click between two looks: no", 7, false, {1}, 0, false, 0, 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // Taken before anything is scripted: the script's times count from a moment no earlier.
+        const uint32_t opened = host::clock_ms();
         if (c.held) {
             host::inject_mouse_button(0, true, 330, 244);
             sync();
@@ -270,17 +279,16 @@ TEST_F(Library, PromptsAnswerTheMouse) {
         }
         for (size_t i = 0; i < c.buttons.size(); ++i)
             if (c.buttons[i] >= 0)
-                click(200 + 400 * static_cast<uint32_t>(i), c.buttons[i]);
+                click(200 + 400 * static_cast<uint32_t>(i), c.buttons[i], c.click_ms);
         if (c.key_n)
             press(1000, KEY_N);
-        const uint32_t opened = host::clock_ms();
+        press(OTHER_ANSWER_AT, c.answer != 0 ? KEY_N : KEY_Y);
         EXPECT_EQ(prompt("Exit (Y/N)", BOX_X, BOX_Y, 160, 24, c.mask), c.answer);
-        const uint32_t took = host::clock_ms() - opened;
-        EXPECT_GE(took, c.at_least);
-        EXPECT_LT(took, c.below);
+        EXPECT_GE(host::clock_ms() - opened, c.at_least);
         EXPECT_EQ(screen(), before); // the box taken away
         // Let whatever was scripted come to pass before the next case.
-        win::sleepthread(1000);
+        while (static_cast<int32_t>(host::clock_ms() - (opened + OTHER_ANSWER_AT + 500)) < 0)
+            libwaitpass();
         flushkeys();
     }
 }
@@ -473,6 +481,75 @@ TEST(LibraryProbe, ExitPromptYesAndCtrlEscEndThroughTheExitList) {
         EXPECT_NE(result.out.find("library started"), std::string::npos) << c.name;
         EXPECT_NE(result.out.find("exit list ran"), std::string::npos) << c.name;
     }
+}
+
+// Keys pressed before the library first reads them wait in the ring and come out in order, each with
+// the Ctrl it was pressed with, whatever is held when they are read.
+TEST(LibraryProbe, EarlyKeysKeepTheirModifiers) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write(
+        "keys.txt", "300 key 30 down\n450 key 30 up\n"                                     // a
+                    "500 key 29 down\n530 key 48 down\n680 key 48 up\n730 key 29 up\n"     // Ctrl+B
+                    "900 key 29 down\n930 key 30 down\n1080 key 30 up\n1130 key 29 up\n"   // Ctrl+A
+                    "1200 key 29 down\n1230 key 31 down\n1380 key 31 up\n1700 key 29 up\n" // Ctrl+S
+                    "1400 key 31 down\n1550 key 31 up\n" // Ctrl+S, Ctrl still down
+                    "1800 key 31 down\n1950 key 31 up\n" // s
+                    "4000 key 1 down\n4150 key 1 up\n");
+    auto environment = orbtest::headless_program_environment(scratch, script);
+    const orbtest::ProcessResult result =
+        orbtest::run_process(orbtest::built_program("library_probe"), {"start"}, environment, 60000);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::vector<std::string> keys;
+    for (const std::string& line : orbtest::lines_of(result.out))
+        if (line.rfind("key ", 0) == 0)
+            keys.push_back(line);
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 0061", "key 0002", "key 0001", "key 0013", "key 0013",
+                                              "key 0073"}));
+}
+
+// The memory map's P writes its dump even when no file has been touched yet: the file system's thread,
+// started by the first file call, must not find the screen locked by the viewer.
+TEST(LibraryProbe, TheMemoryMapDumpsBeforeAnyOtherFileCall) {
+    orbtest::TempDir scratch;
+    const std::string script =
+        scratch.write("keys.txt", "3000 key 29 down\n3050 key 32 down\n3200 key 32 up\n"
+                                  "3250 key 29 up\n4000 key 25 down\n4150 key 25 up\n"
+                                  "5000 key 1 down\n5150 key 1 up\n"
+                                  "6000 key 1 down\n6150 key 1 up\n");
+    auto environment = orbtest::headless_program_environment(scratch, script);
+    const orbtest::ProcessResult result =
+        orbtest::run_process(orbtest::built_program("library_probe"), {"start"}, environment, 60000);
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_EQ(result.err.find("UNLOCK DDRAW SURFACE"), std::string::npos) << result.err;
+    const std::string dump = orbtest::read_file(scratch.path() + "/orb99/MEMMAP00.TXT");
+    EXPECT_EQ(dump.rfind("Total memory = ", 0), 0u) << dump.substr(0, 80);
+    EXPECT_NE(dump.find("IDX NAME"), std::string::npos);
+}
+
+// Ctrl+W makes the display again, in a window (at the desktop's depth) and back to full screen; the
+// library's screen comes back as it was each time, not black, as a prompt opened and closed afterwards
+// shows.
+TEST(LibraryProbe, TheScreenComesBackAfterCtrlW) {
+    orbtest::TempDir scratch;
+    const std::string script =
+        scratch.write("keys.txt", "2900 shot\n"
+                                  "3000 key 29 down\n3050 key 17 down\n3200 key 17 up\n3250 key 29 up\n"
+                                  "4000 key 29 down\n4050 key 17 down\n4200 key 17 up\n4250 key 29 up\n"
+                                  "5000 key 29 down\n5050 key 45 down\n5200 key 45 up\n5250 key 29 up\n"
+                                  "6000 key 49 down\n6150 key 49 up\n7500 shot\n"
+                                  "8000 key 1 down\n8150 key 1 up\n");
+    const std::string trace = scratch.path() + "/trace.txt";
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    const orbtest::ProcessResult result =
+        orbtest::run_process(orbtest::built_program("library_probe"), {"start"}, environment, 60000);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    std::vector<std::string> frames;
+    std::istringstream lines(orbtest::read_file(trace));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("frame at ", 0) == 0)
+            frames.push_back(line.substr(line.rfind(' ') + 1));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], frames[0]);
 }
 
 TEST(LibraryProbe, TheDebugSwitchShowsTheConsoleOnStandardError) {

@@ -2,6 +2,7 @@
 // with their refusals, and restoring edited names with the notice or question each case gives.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -81,6 +82,46 @@ TEST_F(SquadSliders, TheSliderFileRoundTripsAndRefusesOtherSizes) {
         kept[0].team[0] = 99;
         EXPECT_FALSE(read_slider_records(cut, kept)) << size;
         EXPECT_EQ(kept[0].team[0], 99) << size;
+    }
+}
+
+// A file whose attribute words hold what no 16-bit attribute can is refused whole and changes nothing;
+// the 32-bit values and the unfilled words take any value.
+TEST_F(SquadSliders, TheSliderFileRefusesValuesNoAttributeHolds) {
+    const SliderRecord empty[2] = {};
+    const std::vector<uint8_t> good = write_slider_records(empty);
+    const auto team_word = [](int side, int word) { return static_cast<size_t>(side * 1300 + word * 4); };
+    const auto player_word = [](int side, int group, int word) {
+        return static_cast<size_t>(side * 1300 +
+                                   (SLIDER_TEAM_VALUES + group * SLIDER_PLAYER_VALUES + word) * 4);
+    };
+    const struct {
+        const char* what;
+        size_t at;
+        int32_t value;
+        bool read;
+    } cases[] = {
+        {"player attribute 3 at the largest int", player_word(0, 0, 3), 0x7FFFFFFF, false},
+        {"player attribute 0 below -32768", player_word(1, 23, 0), -32769, false},
+        {"player attribute 5 at 32768", player_word(0, 11, 4), 32768, false},
+        {"team attribute word 12", team_word(1, 12), 40000, false},
+        {"player attribute at its limit", player_word(0, 5, 2), 32767, true},
+        {"team attribute at its limit", team_word(0, 0), -32768, true},
+        {"player value A", player_word(0, 3, 5), 0x7FFFFFFF, true},
+        {"team value B", team_word(1, 11), INT32_MIN, true},
+        {"an unfilled player word", player_word(1, 2, 9), 0x7FFFFFFF, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[c.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
+        SliderRecord kept[2];
+        kept[0].team[0] = 99;
+        EXPECT_EQ(read_slider_records(bytes, kept), c.read) << c.what;
+        if (c.read)
+            EXPECT_EQ(write_slider_records(kept), bytes) << c.what;
+        else
+            EXPECT_EQ(kept[0].team[0], 99) << c.what;
     }
 }
 

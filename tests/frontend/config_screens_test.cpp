@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -700,6 +701,37 @@ TEST_F(ConfigScreens, TextsStayInsideTheirPanels) {
     }
     comp::game_type = game_type;
     free_bar_styles(); // the team selection's bars keep their pictures
+}
+
+// A hints line may end in a byte that is a text code (a font, a pen position, a line): the list shows the
+// line without reading past its copy for the code's operands.
+TEST_F(ConfigScreens, HintsLinesEndingInATextCodeStayInsideTheirText) {
+    namespace fs = std::filesystem;
+    const std::string front = data.path() + "/front_en";
+    fs::remove(front);
+    fs::create_directories(front + "/lang");
+    for (const auto& entry : fs::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en"))
+        if (entry.path().filename() != "lang")
+            fs::create_directory_symlink(entry.path(), front + "/" + entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en/lang"))
+        if (entry.path().filename() != "hints.txt")
+            fs::create_symlink(entry.path(), front + "/lang/" + entry.path().filename().string());
+    const std::vector<std::string> lines = {"Kick it long\x02", "A\x01", "A\x03", "\x02"};
+    start();
+    // Each file alone, so that its line is the list's last: nothing follows the code in the list's copy.
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        std::ofstream(front + "/lang/hints.txt", std::ios::binary | std::ios::trunc) << line << "\r\n";
+        run(hints_tips_screen, {[&line] {
+                auto* list = control_data<A_LIST_CONTROL>(hints_state.list);
+                ASSERT_NE(list, nullptr);
+                ASSERT_GE(list->fields.items->count, 1);
+                A_CONTROL* item = static_cast<A_CONTROL*>(list->fields.items->head->data);
+                const std::string shown = control_data<A_STRING_CONTROL>(item)->fields.text;
+                EXPECT_EQ(shown.substr(0, line.size() - 1), line.substr(0, line.size() - 1));
+                runner.screen_result = RESULT_OK;
+            }});
+    }
 }
 
 // Clicks on the club words of the Human/CPU list: a few frames pressed, a few released.

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "gfx2d/bmp.h"
+#include "host/paths.h"
+#include "support/support.h"
 
 using namespace orb::gfx2d;
 using orb::app::FatalError;
@@ -116,4 +119,27 @@ TEST(Bmp, BadFilesAreRefusedWithTheirFault) {
     EXPECT_EQ(read_bmp_header(good.data(), good.size() - 1, &header), BMP_ROWS_OUTSIDE);
     EXPECT_EQ(read_bmp_header(good.data(), 20, &header), BMP_NOT_BITMAP);
     EXPECT_STREQ(bmp_fault_tag(BMP_BIT_DEPTH), "colour_bit_depth > 8");
+}
+
+// A refused picture of the data tree leaves none of its memory behind: the loader's fatal error does not
+// return, so whatever it still held would stay allocated for the rest of the run.
+TEST(Bmp, ARefusedSpriteFileLeavesNoBlock) {
+    orbtest::TempDir install;
+    host::set_install_dir(install.path());
+    const Bytes pixels = pixels_of(8, 4);
+    Bytes file = encode_bmp(pixels.data(), 8, 4, 8, nullptr);
+    file[28] = 24; // 24 bits a pixel
+    install.write("bad.bmp", std::string(file.begin(), file.end()));
+    const uint32_t before = orb::app::tracked_block_count();
+    uint8_t* read = nullptr;
+    int32_t w = 0;
+    int32_t h = 0;
+    try {
+        load_bmp_sprite("bad.bmp", &read, &w, &h);
+        ADD_FAILURE() << "a 24-bit picture was read";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(error.sub_code, BMP_BIT_DEPTH);
+    }
+    EXPECT_EQ(orb::app::tracked_block_count(), before);
+    host::reset_paths();
 }

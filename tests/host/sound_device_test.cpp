@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/clock.h"
 #include "host/sound_device.h"
 #include "host/window.h"
+#include "support/support.h"
 
 namespace {
 
@@ -240,7 +242,7 @@ TEST_F(SoundDevice, PlayCursorsFollowTheClock) {
 TEST_F(SoundDevice, APaceOffTrueMovesThePlayCursorsBySoMuch) {
     const struct {
         int32_t permille;
-        uint32_t frames; // in two seconds at 22050 Hz
+        uint32_t frames;                                               // in two seconds at 22050 Hz
     } cases[] = {{0, 44100}, {20, 44982}, {-20, 43218}, {900, 66150}}; // at most half fast
     for (const auto& c : cases) {
         SCOPED_TRACE(c.permille);
@@ -350,3 +352,67 @@ TEST_F(SoundDevice, InjectedFailuresAreReported) {
 }
 
 } // namespace
+
+namespace {
+
+// Sign changes of one channel of 16-bit frames [first, last): twice the frequency over a second.
+int crossings(const std::string& data, uint32_t channels, uint32_t first, uint32_t last) {
+    int count = 0;
+    int16_t before = 0;
+    for (uint32_t f = first; f < last; ++f) {
+        const size_t at = size_t{f} * channels * 2;
+        const auto sample =
+            static_cast<int16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
+        if (f > first && (sample < 0) != (before < 0))
+            ++count;
+        before = sample;
+    }
+    return count;
+}
+
+uint32_t le(const std::string& bytes, size_t at, int size) {
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)])) << (8 * i);
+    return value;
+}
+
+} // namespace
+
+// A capture file has one format, the first mix's: a device made again in another format (the intro's
+// stereo, then the game's mono at another rate) is converted, so the whole file plays as it was heard.
+TEST_F(SoundDevice, ACaptureKeepsOneFormatWhenTheDeviceChangesItsOwn) {
+    orbtest::TempDir scratch;
+    const std::string path = scratch.path() + "/heard.wav";
+    host::capture_sound_output_to(path);
+    const struct {
+        uint16_t channels;
+        uint32_t rate;
+    } parts[] = {{2, 22050}, {1, 11025}, {2, 22050}};
+    for (const auto& part : parts) {
+        open(part.channels, part.rate);
+        const host::SoundBuffer buffer =
+            make_buffer(sine(441, 22050, 22050, 10000, 16, 1), host::pcm_format(22050, 1, 16));
+        ASSERT_EQ(host::buffer_play(buffer, 0, 0, host::PLAY_LOOPING), host::SOUND_OK);
+        host::advance_clock(1000);
+        host::sound_release(device);
+    }
+    ASSERT_TRUE(host::write_captured_sound());
+    const std::string file = orbtest::read_file(path);
+    ASSERT_GE(file.size(), 44u);
+    EXPECT_EQ(le(file, 22, 2), 2u);
+    EXPECT_EQ(le(file, 24, 4), 22050u);
+    EXPECT_EQ(le(file, 28, 4), 22050u * 4);
+    EXPECT_EQ(le(file, 34, 2), 16u);
+    const uint32_t data_bytes = le(file, 40, 4);
+    ASSERT_EQ(data_bytes, file.size() - 44);
+    // Three seconds heard, three seconds in the file, the tone at its pitch in each.
+    const uint32_t frames = data_bytes / 4;
+    EXPECT_NEAR(frames, 3 * 22050, 4);
+    const std::string data = file.substr(44);
+    for (uint32_t second = 0; second < 3 && (second + 1) * 22050 <= frames; ++second)
+        for (uint32_t channel : {0u, 1u})
+            EXPECT_NEAR(crossings(data.substr(channel * 2), 2, second * 22050, (second + 1) * 22050 - 1), 882,
+                        4)
+                << "second " << second << " channel " << channel;
+}

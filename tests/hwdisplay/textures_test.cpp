@@ -396,10 +396,26 @@ TEST(CardPictures, PpmAndBmpReadUpright) {
               CARD_OK);
     EXPECT_EQ(bitmap.width, 2);
     EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 8), (Bytes{30, 20, 10, 0, 60, 50, 40, 0}));
-    const std::string no_magic = "P3\n1 1\n255\n";
-    EXPECT_EQ(
-        decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(no_magic.data()), no_magic.size(), &bitmap),
-        CARD_FAIL);
+    // Not the binary form, and two bytes a sample, are refused; any maximum up to 255 reads its bytes.
+    const struct {
+        std::string file;
+        uint32_t result;
+    } headers[] = {
+        {"P3\n1 1\n255\n", CARD_FAIL},
+        {std::string("P6\n1 1\n65535\n") + std::string(6, '\x7f'), CARD_FAIL},
+        {std::string("P6\n1 1\n256\n") + std::string(6, '\x7f'), CARD_FAIL},
+        {std::string("P6\n1 1\n15\n") + std::string(3, '\x07'), CARD_OK},
+    };
+    for (const auto& h : headers) {
+        bitmap = CardBitmap{};
+        EXPECT_EQ(
+            decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(h.file.data()), h.file.size(), &bitmap),
+            h.result)
+            << h.file.substr(0, 12);
+        if (h.result == CARD_OK) {
+            EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 4), (Bytes{7, 7, 7, 0}));
+        }
+    }
 
     // 3 pixels wide at 24 bits: 9 bytes and 3 of padding a row; the top row comes first.
     const uint32_t argb[6] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF101010, 0xFF202020, 0xFF303030};

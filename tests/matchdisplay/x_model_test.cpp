@@ -286,14 +286,18 @@ TEST_F(XModel, BadTexturesFailWithTheirTags) {
         std::vector<uint8_t> file = orb::gfx2d::encode_bmp(pixels.data(), 16, 16, 16, nullptr);
         file[c.at] = c.value;
         install.write("mesh/t.bmp", std::string(file.begin(), file.end()));
+        free_x_model(&model);
+        const uint32_t before = orb::app::tracked_block_count();
         try {
-            free_x_model(&model);
             load(text);
             ADD_FAILURE() << c.tag;
         } catch (const FatalError& error) {
             EXPECT_EQ(error.code, 0);
             EXPECT_EQ(error.tag, c.tag);
         }
+        // The refused texture's file goes back with the rest of the model.
+        free_x_model(&model);
+        EXPECT_EQ(orb::app::tracked_block_count(), before) << c.tag;
     }
 }
 

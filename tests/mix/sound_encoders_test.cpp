@@ -91,6 +91,27 @@ TEST_P(AdpcmEncoding, PacketsStartWithTheHistoryTheyContinueFrom) {
         ASSERT_EQ(decoded[i], reconstruction[560 + i]) << i;
 }
 
+// 8-bit PCM keeps the nearest of the decoder's steps of 256: the error is at most half a step, with no
+// bias, and the ends of the range stay in it.
+TEST(PcmEncoding, EightBitSamplesAreTheNearestStep) {
+    const struct {
+        int16_t sample;
+        uint8_t byte;
+    } cases[] = {{0, 0},   {127, 0},      {128, 1},      {-128, 0xFF},   {-127, 0},    {-129, 0xFF},
+                 {383, 1}, {32767, 0x7F}, {32640, 0x7F}, {-32768, 0x80}, {-200, 0xFF}, {1000, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(assetgen::encode_pcm({c.sample}, 8), std::vector<uint8_t>{c.byte}) << c.sample;
+    const std::vector<int16_t> signal = chord(22050, 1);
+    const std::vector<uint8_t> bytes = assetgen::encode_pcm(signal, 8);
+    double bias = 0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+        const double decoded = static_cast<int8_t>(bytes[i]) * 256.0;
+        EXPECT_LE(std::fabs(decoded - signal[i]), 128.0) << i;
+        bias += decoded - signal[i];
+    }
+    EXPECT_LT(std::fabs(bias / double(signal.size())), 8.0) << "a cut-off low byte biases by about -128";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSets, AdpcmEncoding, testing::Values(0, 1), set_name);
 
 } // namespace

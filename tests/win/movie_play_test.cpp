@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "assetgen/sound_chunks.h"
 #include "cmn/keyboard.h"
+#include "cmn/mem.h"
 #include "host/png.h"
 #include "win/movie_support.h"
 #include "win/threads.h"
@@ -32,6 +34,19 @@ protected:
         shown.clear();
     }
 };
+
+// The names of the default class's blocks while a frame is shown, those of the first frame kept.
+std::vector<std::string> names_while_playing;
+int32_t note_name(orb::cmn::MemBlock* block, void*) {
+    const char* name = orb::cmn::memblockname(reinterpret_cast<uint8_t*>(block) + 16);
+    names_while_playing.emplace_back(name != nullptr ? name : "");
+    return 1;
+}
+void record_names(const uint32_t* frame) {
+    record(frame);
+    if (shown.size() == 1)
+        orb::cmn::walkmemclass(orb::cmn::getdefaultmemclass(), note_name, nullptr);
+}
 
 std::vector<std::string> tags_of(const std::vector<assetgen::Chunk>& chunks) {
     std::vector<std::string> tags;
@@ -67,6 +82,22 @@ TEST_F(MoviePlay, SoftwareOutputShowsEveryKeptFrameInOrderAndReleasesDroppableOn
         // With sound the clock follows the sound's request; without, the ticks.
         EXPECT_EQ(moviestate().soundid >= 0, sound);
     }
+}
+
+// The memory map names what the movie holds: its stream buffer, six frame buffers and the sound's
+// overhead.
+TEST_F(MoviePlay, TheMoviesBlocksAreNamed) {
+    write("m.mad", assetgen::movie_chunks(movietest::flat_movie(6, true)));
+    names_while_playing.clear();
+    moviestate().present = record_names;
+    movie_play_file("M.MAD", 1, 1);
+    ASSERT_FALSE(shown.empty());
+    const auto count = [](const char* name) {
+        return std::count(names_while_playing.begin(), names_while_playing.end(), std::string(name));
+    };
+    EXPECT_EQ(count("Stream Buffer"), 1);
+    EXPECT_EQ(count("YUVBUF"), 6);
+    EXPECT_EQ(count("Audio Overhead"), 1);
 }
 
 TEST_F(MoviePlay, UnplayableFilesEndAtOnceShowingNothing) {

@@ -116,11 +116,10 @@ std::vector<Chunk> sound_chunks(const SoundTrack& track, std::vector<float>* dec
             data = speech.packet(part, at == 0, &heard);
         } else {
             data = encode_pcm(part, track.bits);
-            for (const int16_t v : part)
-                heard.push_back(
-                    track.bits == 8
-                        ? static_cast<float>(static_cast<int8_t>(static_cast<uint16_t>(v) >> 8) * 256)
-                        : static_cast<float>(v));
+            // What the decoder makes of the bytes: an 8-bit sample is its step times 256.
+            for (size_t i = 0; i < part.size(); ++i)
+                heard.push_back(track.bits == 8 ? static_cast<float>(static_cast<int8_t>(data[i]) * 256)
+                                                : static_cast<float>(part[i]));
         }
         // A packet plays its frames only; the coded tail of a last block or frame is silent.
         if (decoded != nullptr)

@@ -63,7 +63,10 @@ std::vector<uint8_t> encode_pcm(const std::vector<int16_t>& samples, int32_t bit
     for (const int16_t s : samples) {
         const auto v = static_cast<uint16_t>(s);
         if (bits == 8) {
-            out.push_back(static_cast<uint8_t>(v >> 8));
+            // Nearest step of 256 (the decoder's scale), not the high byte: cutting off the low byte
+            // biases every sample down by half a step.
+            const long nearest = std::clamp(std::lround(s / 256.0), -128L, 127L);
+            out.push_back(static_cast<uint8_t>(static_cast<int8_t>(nearest)));
         } else {
             out.push_back(static_cast<uint8_t>(v));
             out.push_back(static_cast<uint8_t>(v >> 8));
