@@ -444,9 +444,9 @@ TEST(TitleRoad, APopupsPictureShowsItsText) {
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const orbtest::Picture beneath =
-        orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/001-controller_setup.png"));
+        orbtest::read_png(orbtest::read_file(scratch.path() + "/shots/001-controller_setup.png"));
     const orbtest::Picture popup =
-        orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/002-report_error.png"));
+        orbtest::read_png(orbtest::read_file(scratch.path() + "/shots/002-report_error.png"));
     ASSERT_EQ(beneath.width, 640u);
     ASSERT_EQ(popup.width, 640u);
     ASSERT_EQ(popup.height, beneath.height);

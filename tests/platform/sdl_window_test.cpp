@@ -215,8 +215,11 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
     ASSERT_GE(ok_index, 0) << "the button does not stand out from the picture";
 
     orbtest::TempDir scratch;
-    std::vector<std::string> variables{"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "ORB99_HOST=",
-                                       "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
+    std::vector<std::string> variables{"DISPLAY=:" + display,
+                                       "SDL_VIDEODRIVER=x11",
+                                       "ORB99_HOST=",
+                                       "XDG_RUNTIME_DIR=" + scratch.path(),
+                                       "XDG_CONFIG_HOME=" + scratch.path(),
                                        "XDG_DATA_HOME=" + scratch.path()};
     variables.insert(variables.end(), environment.begin(), environment.end());
     Child game(orbtest::built_program("orb99"), switches, variables, 1);
@@ -275,9 +278,37 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
     EXPECT_GT(umpire_pixels(), 20) << "the match frame shows the men";
 }
 
-
 TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
     controller_screen_then_match({"/nm"}, {"SDL_RENDER_DRIVER=software"}, 40);
+}
+
+// On a machine without a sound card the libraries the game loads have their own complaints to make; the
+// player's terminal gets only our one line about it, up to the title (with the intro, and under /3d).
+TEST_F(RealWindow, WithoutASoundDeviceTheStartSaysOnlyThat) {
+    for (const std::vector<std::string>& switches :
+         {std::vector<std::string>{"/ne"}, {"/ne", "/nm", "/3d"}}) {
+        orbtest::TempDir scratch;
+        const std::string trace = scratch.path() + "/trace.txt";
+        // A sound card of a name no machine has: the sound library fails as it does with none at all.
+        Child game(orbtest::built_program("orb99"), switches,
+                   {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "ORB99_HOST=", "SDL_AUDIODRIVER=alsa",
+                    "ALSA_CARD=orb99_no_such_card", "XDG_RUNTIME_DIR=" + scratch.path(),
+                    "XDG_CONFIG_HOME=" + scratch.path(), "XDG_DATA_HOME=" + scratch.path(),
+                    "ORB99_TRACE=" + trace},
+                   2);
+        std::vector<std::string> said;
+        bool at_title = false;
+        for (int wait = 0; wait < 600 && !at_title; ++wait) {
+            const std::string line = game.read_line(100);
+            if (!line.empty())
+                said.push_back(line);
+            at_title = orbtest::read_file(trace).find("screen controller_setup") != std::string::npos;
+        }
+        ASSERT_TRUE(at_title) << "the title did not come up";
+        for (std::string line = game.read_line(500); !line.empty(); line = game.read_line(500))
+            said.push_back(line);
+        EXPECT_EQ(said, std::vector<std::string>{"no sound device: playing silently"}) << switches.back();
+    }
 }
 
 // The intro's window is opened by the library's window thread while the game's pictures are drawn on the

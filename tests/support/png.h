@@ -1,10 +1,12 @@
 // Screenshots for people to look at: the host layer's PNG writer, and a reader of what it writes (8-bit
-// RGB, stored deflate blocks, no row filters) for tests that look inside a screenshot.
+// RGB, no row filters) for tests that look inside a screenshot.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "host/png.h"
 
@@ -19,7 +21,7 @@ struct Picture {
 };
 
 // The picture of a PNG written by `write_png`; empty when the file is not one.
-inline Picture read_stored_png(const std::string& bytes) {
+inline Picture read_png(const std::string& bytes) {
     Picture picture;
     const auto u32 = [&](size_t at) {
         return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
@@ -43,26 +45,24 @@ inline Picture read_stored_png(const std::string& bytes) {
         }
         at += 12 + length;
     }
-    // The zlib header, then stored blocks of a 5-byte header each.
-    std::string raw;
-    for (size_t at = 2; at + 5 <= z.size();) {
-        const bool last = (z[at] & 1) != 0;
-        const size_t size =
-            static_cast<uint8_t>(z[at + 1]) | static_cast<size_t>(static_cast<uint8_t>(z[at + 2])) << 8;
-        if (at + 5 + size > z.size())
-            return {};
-        raw += z.substr(at + 5, size);
-        at += 5 + size;
-        if (last)
-            break;
-    }
     const size_t row = 1 + 3 * static_cast<size_t>(width);
+    if (static_cast<uint64_t>(width) * height > (uint64_t{1} << 26))
+        return {};
+    std::string raw(row * height + 1, '\0');
+    uLongf raw_size = static_cast<uLongf>(raw.size());
+    if (width == 0 ||
+        uncompress(reinterpret_cast<Bytef*>(raw.data()), &raw_size, reinterpret_cast<const Bytef*>(z.data()),
+                   static_cast<uLong>(z.size())) != Z_OK)
+        return {};
+    raw.resize(raw_size);
     if (width == 0 || raw.size() != row * height)
         return {};
     picture.width = width;
     picture.height = height;
     picture.rgb.resize(static_cast<size_t>(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t y = 0; y < height; ++y) {
+        if (raw[y * row] != 0)
+            return {};
         for (uint32_t x = 0; x < width; ++x) {
             const size_t p = y * row + 1 + 3 * static_cast<size_t>(x);
             picture.rgb[static_cast<size_t>(y) * width + x] =
@@ -70,6 +70,7 @@ inline Picture read_stored_png(const std::string& bytes) {
                 static_cast<uint32_t>(static_cast<uint8_t>(raw[p + 1])) << 8 |
                 static_cast<uint8_t>(raw[p + 2]);
         }
+    }
     return picture;
 }
 
