@@ -1,4 +1,4 @@
-// orb99_monkey SEED MINUTES [--3d] [--out DIR]
+// orb99_monkey SEED MINUTES [--3d] [--road] [--out DIR]
 // orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]
 // orb99_monkey --screens      (the names of every screen, for summing up several runs)
 //
@@ -26,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -112,6 +113,7 @@ struct Life {
     uint32_t last_change_ms = 0;
     std::map<std::string, uint32_t> taken; // screen + entry: times chosen
     std::set<const void*> startup_blocks;  // live when the front end started
+    bool road = false;                     // heading for a competition's round screen first
     uint64_t frame_sample = 0;             // a sample of the picture on show, and when it last changed
     uint32_t frame_changed_ms = 0;
     uint32_t mono_since = 0;
@@ -121,9 +123,15 @@ struct Life {
 };
 Life life;
 
-void record_finding(const std::string& text) {
+void record_finding(std::string text) {
     if (status->finding[0] != '\0')
         return;
+    // One line: it heads the reproducer as a comment and ends the run's report.
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
     std::snprintf(status->finding, sizeof status->finding, "%s", text.c_str());
     status->finding_ms = host::clock_ms();
 }
@@ -180,7 +188,7 @@ void replay_watch();
 class MonkeyBackend : public host::HeadlessBackend {
 public:
     int message_box(const std::string& title, const std::string& text, unsigned flags) override {
-        record_finding("message box [" + title + "] " + text.substr(0, text.find_last_not_of('\n') + 1));
+        record_finding("message box [" + title + "] " + text);
         return HeadlessBackend::message_box(title, text, flags);
     }
     void present(const host::Frame& frame) override {
@@ -324,6 +332,7 @@ void click(std::vector<Planned>& plan, uint32_t& t, int32_t button) {
 struct Target {
     int32_t x, y;
     std::string key;
+    bool moving;
 };
 
 std::vector<Target> targets(const std::string& screen) {
@@ -341,7 +350,7 @@ std::vector<Target> targets(const std::string& screen) {
         const std::string name = icon->text != nullptr
                                      ? std::string(icon->text)
                                      : std::to_string(icon->x1) + "," + std::to_string(icon->y1);
-        found.push_back({x, y, screen + "|" + name});
+        found.push_back({x, y, screen + "|" + name, icon->moving != MOVE_NONE});
     }
     return found;
 }
@@ -366,9 +375,39 @@ const Target* pick_target(const std::vector<Target>& all) {
     return &all.back();
 }
 
+// The road into a competition, as a player who knows the menus walks it: the entry to take on each
+// screen on the way (a kind of competition, at random, on the difficulty screen).
+const Target* road_target(const std::string& screen, const std::vector<Target>& all) {
+    if (screen == "round")
+        life.road = false;
+    if (!life.road || life.random.chance(150))
+        return nullptr;
+    static const std::pair<const char*, const char*> road[] = {
+        {"controller_setup", "Menus"}, {"welcome", "Play"},           {"game_type", "Competition"},
+        {"difficulty", "Pre-Season"},  {"difficulty", "Premiership"}, {"difficulty", "Final 8"}};
+    std::vector<const Target*> choices;
+    for (const auto& [on, entry] : road)
+        if (screen == on)
+            for (const Target& t : all)
+                if (t.key == screen + "|" + entry)
+                    choices.push_back(&t);
+    return choices.empty() ? nullptr : choices[life.random.below(uint32_t(choices.size()))];
+}
+
 std::vector<Planned> menu_action(uint32_t t, const std::string& screen, const std::vector<Target>& all) {
     Random& r = life.random;
     std::vector<Planned> plan;
+    // Entries still sliding in: a person waits for the screen to settle, moving the mouse a little.
+    if (std::any_of(all.begin(), all.end(), [](const Target& t) { return t.moving; }) && r.chance(800)) {
+        glide(plan, t, life.pointer_x + r.range(-20, 20), life.pointer_y + r.range(-20, 20));
+        return plan;
+    }
+    if (const Target* target = road_target(screen, all)) {
+        life.taken[target->key] += 1;
+        glide(plan, t, target->x, target->y);
+        click(plan, t, 0);
+        return plan;
+    }
     const bool formation = screen == "team formation" || screen == "formation2";
     const bool typing = screen == "file_browser" || screen == "squad editor";
     const uint32_t roll = r.below(1000);
@@ -507,6 +546,9 @@ void decide() {
         plan = all.empty() ? play_action(now) : menu_action(now, screen, all);
     }
     std::fprintf(life.script, "# %u %s\n", ++life.actions, screen.c_str());
+    if (std::getenv("MONKEY_DEBUG_TARGETS") != nullptr)
+        for (const Target& target : all)
+            std::fprintf(life.script, "#   %s at %d %d\n", target.key.c_str(), target.x, target.y);
     for (const Planned& p : plan)
         write_line(p.at, line_for(p.event));
     std::fflush(life.script);
@@ -533,6 +575,7 @@ struct LifeSetup {
     uint64_t seed = 0;
     bool hw = false;
     bool joystick = false;
+    bool road = false; // start by walking into a competition
     uint32_t budget_ms = 0;
     std::string dir;         // the life's own folder: homes, trace, script, stderr
     std::string replay_file; // replay instead of generating
@@ -540,6 +583,7 @@ struct LifeSetup {
 };
 
 [[noreturn]] void run_child(const LifeSetup& setup) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL); // a life does not outlive the run that watches it
     const std::string home = setup.dir + "/home";
     fs::create_directories(home + "/config");
     fs::create_directories(home + "/data");
@@ -560,6 +604,7 @@ struct LifeSetup {
     close(out);
 
     life.random.state = setup.seed;
+    life.road = setup.road;
     life.generate = setup.replay_file.empty();
     life.budget_ms = setup.budget_ms;
     life.until_ms = setup.until_ms;
@@ -764,6 +809,7 @@ struct Runner {
     std::string out;
     bool hw = false;
     uint32_t replays = 0;
+    uint32_t shrink_seconds = 240;
 };
 
 bool reproduces(Runner& runner, const std::string& script, uint32_t until_ms, const std::string& wanted) {
@@ -804,13 +850,17 @@ std::string shrink(Runner& runner, const std::string& life_dir, const Outcome& o
         return path;
     }
     const size_t before = groups.size();
+    // Each replay costs the game time up to the finding: a budget of replays and of real time.
     constexpr uint32_t REPLAY_BUDGET = 40;
     const uint32_t spent_before = runner.replays;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(runner.shrink_seconds);
+    auto in_budget = [&] {
+        return runner.replays - spent_before < REPLAY_BUDGET && std::chrono::steady_clock::now() < deadline;
+    };
     size_t chunk = std::max<size_t>(1, groups.size() / 2);
-    while (chunk >= 1 && runner.replays - spent_before < REPLAY_BUDGET) {
+    while (chunk >= 1 && in_budget()) {
         bool removed = false;
-        for (size_t start = 0; start < groups.size() && runner.replays - spent_before < REPLAY_BUDGET;
-             start += chunk) {
+        for (size_t start = 0; start < groups.size() && in_budget(); start += chunk) {
             std::vector<bool> trial = keep;
             bool any = false;
             for (size_t i = start; i < std::min(groups.size(), start + chunk); ++i) {
@@ -860,7 +910,7 @@ void read_trace(const std::string& path, Totals& totals) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--out DIR]\n"
+    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road] [--out DIR]\n"
                          "       orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]\n");
     return 2;
 }
@@ -879,14 +929,19 @@ int main(int argc, char** argv) {
     Runner runner;
     std::string replay;
     uint32_t until = 0;
+    bool road_always = false;
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--3d")
+        if (args[i] == "--road")
+            road_always = true;
+        else if (args[i] == "--3d")
             runner.hw = true;
         else if (args[i] == "--out" && i + 1 < args.size())
             runner.out = args[++i];
         else if (args[i] == "--replay" && i + 1 < args.size())
             replay = args[++i];
+        else if (args[i] == "--shrink-seconds" && i + 1 < args.size())
+            runner.shrink_seconds = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
         else if (args[i] == "--until" && i + 1 < args.size())
             until = static_cast<uint32_t>(std::strtoul(args[++i].c_str(), nullptr, 10));
         else if (!args[i].empty() && args[i][0] == '-')
@@ -935,6 +990,8 @@ int main(int argc, char** argv) {
         setup.seed = seeds.next();
         setup.hw = runner.hw;
         setup.joystick = (setup.seed & 1) != 0;
+        // Every third life (every one with --road) walks into a competition before it plays at random.
+        setup.road = road_always || (setup.seed >> 8) % 3 == 0;
         setup.budget_ms = static_cast<uint32_t>(std::min<uint64_t>(total_ms - spent_ms, UINT32_MAX));
         setup.dir = runner.out + "/life-" + std::to_string(totals.lives);
         const Outcome outcome = run_life(setup);
