@@ -1,5 +1,5 @@
-// orb99_monkey SEED MINUTES [--3d] [--road] [--out DIR]
-// orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]
+// orb99_monkey SEED MINUTES [--3d] [--road] [--intro] [--shrink-seconds S] [--out DIR]
+// orb99_monkey --replay FILE [--3d] [--intro] [--until MS] [--out DIR]
 // orb99_monkey --screens      (the names of every screen, for summing up several runs)
 //
 // A careless player: random, human-shaped input over the whole program, headless, on the virtual clock.
@@ -513,9 +513,14 @@ std::vector<Planned> play_action(uint32_t t) {
 
 void decide();
 
+// Decisions and their events are timed from when they were due, not from the pump that ran them: the
+// script then depends on the seed and on what was on show, not on how the clock happened to step.
+uint32_t decision_due = 0;
+
 void schedule_decision(uint32_t at) {
     host::HeadlessBackend* backend = host::headless_backend();
     const uint32_t now = host::clock_ms();
+    decision_due = at;
     backend->script_event(at > now ? at - now : 0, decide);
 }
 
@@ -530,8 +535,8 @@ void check_stuck(uint32_t now) {
 // One decision: what the player does next, from what is on show. Its first event is handed over at
 // once, so a replay of the script meets the program at the same moments.
 void decide() {
-    const uint32_t now = host::clock_ms();
-    status->virtual_ms.store(now);
+    const uint32_t now = decision_due;
+    status->virtual_ms.store(host::clock_ms());
     if (now >= life.budget_ms)
         end_life(0);
     check_stuck(now);
@@ -556,7 +561,9 @@ void decide() {
     host::HeadlessBackend* backend = host::headless_backend();
     for (size_t i = 1; i < plan.size(); ++i) {
         const ScriptedInput e = plan[i].event;
-        backend->script_event(plan[i].at - now, [e] { host::deliver_scripted_input(e); });
+        const uint32_t clock = host::clock_ms();
+        backend->script_event(plan[i].at > clock ? plan[i].at - clock : 0,
+                              [e] { host::deliver_scripted_input(e); });
     }
     const uint32_t last = plan.back().at;
     schedule_decision(last + 1 + uint32_t(life.random.range(40, 600)));
@@ -575,7 +582,8 @@ struct LifeSetup {
     uint64_t seed = 0;
     bool hw = false;
     bool joystick = false;
-    bool road = false; // start by walking into a competition
+    bool road = false;  // start by walking into a competition
+    bool intro = false; // play the intro movie first
     uint32_t budget_ms = 0;
     std::string dir;         // the life's own folder: homes, trace, script, stderr
     std::string replay_file; // replay instead of generating
@@ -621,7 +629,8 @@ struct LifeSetup {
     host::set_file_access_hook(on_file);
     if (life.generate) {
         life.script = std::fopen((setup.dir + "/input.txt").c_str(), "w");
-        std::fprintf(life.script, "# orb99_monkey seed %llu%s\n", static_cast<unsigned long long>(setup.seed),
+        std::fprintf(life.script, "# orb99_monkey seed %llu, command line:%s%s\n",
+                     static_cast<unsigned long long>(setup.seed), setup.intro ? "" : " /nm",
                      setup.hw ? " /3d" : "");
         if (setup.joystick) {
             ScriptedInput pad;
@@ -636,7 +645,12 @@ struct LifeSetup {
         host::headless_backend()->script_event(setup.until_ms, replay_watch);
     }
     const std::string exe = host::executable_path();
-    orb::app::WinMain(1, exe.c_str(), setup.hw ? "/3d" : "", 10);
+    // The intro's library threads step the virtual clock as they sleep, so input during it does not
+    // replay exactly: lives skip it unless asked.
+    std::string command_line = setup.intro ? "" : "/nm";
+    if (setup.hw)
+        command_line += command_line.empty() ? "/3d" : " /3d";
+    orb::app::WinMain(1, exe.c_str(), command_line.c_str(), 10);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -808,6 +822,7 @@ void write_script(const std::string& path, const std::vector<std::string>& heade
 struct Runner {
     std::string out;
     bool hw = false;
+    bool intro = false;
     uint32_t replays = 0;
     uint32_t shrink_seconds = 240;
 };
@@ -817,6 +832,7 @@ bool reproduces(Runner& runner, const std::string& script, uint32_t until_ms, co
     setup.hw = runner.hw;
     setup.dir = runner.out + "/replay";
     setup.replay_file = script;
+    setup.intro = runner.intro;
     setup.until_ms = until_ms;
     setup.budget_ms = UINT32_MAX;
     ++runner.replays;
@@ -838,11 +854,11 @@ std::string shrink(Runner& runner, const std::string& life_dir, const Outcome& o
     std::vector<bool> keep(groups.size(), true);
     const std::vector<std::string> notes = {
         "orb99_monkey reproducer: " + outcome.finding,
-        "replay: orb99_monkey --replay THIS_FILE" + std::string(runner.hw ? " --3d" : "") + " --until " +
-            std::to_string(until),
+        "replay: orb99_monkey --replay THIS_FILE" + std::string(runner.hw ? " --3d" : "") +
+            (runner.intro ? " --intro" : "") + " --until " + std::to_string(until),
         "or, with empty XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_RUNTIME_DIR folders: ORB99_HOST=headless "
         "ORB99_INPUT=THIS_FILE orb99" +
-            std::string(runner.hw ? " /3d" : "")};
+            std::string(runner.intro ? "" : " /nm") + (runner.hw ? " /3d" : "")};
     write_script(candidate, header, groups, keep, notes);
     if (!reproduces(runner, candidate, until, outcome.finding)) {
         write_script(path, header, groups, keep, notes);
@@ -934,6 +950,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--road")
             road_always = true;
+        else if (args[i] == "--intro")
+            runner.intro = true;
         else if (args[i] == "--3d")
             runner.hw = true;
         else if (args[i] == "--out" && i + 1 < args.size())
@@ -962,6 +980,7 @@ int main(int argc, char** argv) {
         setup.hw = runner.hw;
         setup.dir = runner.out + "/replay";
         setup.replay_file = fs::absolute(replay).string();
+        setup.intro = runner.intro;
         setup.until_ms = until;
         setup.budget_ms = UINT32_MAX;
         const Outcome outcome = run_life(setup);
@@ -992,6 +1011,7 @@ int main(int argc, char** argv) {
         setup.joystick = (setup.seed & 1) != 0;
         // Every third life (every one with --road) walks into a competition before it plays at random.
         setup.road = road_always || (setup.seed >> 8) % 3 == 0;
+        setup.intro = runner.intro;
         setup.budget_ms = static_cast<uint32_t>(std::min<uint64_t>(total_ms - spent_ms, UINT32_MAX));
         setup.dir = runner.out + "/life-" + std::to_string(totals.lives);
         const Outcome outcome = run_life(setup);
