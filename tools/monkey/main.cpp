@@ -524,8 +524,9 @@ void schedule_decision(uint32_t at) {
     backend->script_event(at > now ? at - now : 0, decide);
 }
 
-void check_stuck(uint32_t now) {
-    if (now - life.last_change_ms > STUCK_SCREEN_MS) {
+void check_stuck() {
+    const uint32_t now = host::clock_ms();
+    if (now > life.last_change_ms && now - life.last_change_ms > STUCK_SCREEN_MS) {
         record_finding("no input left " + current_screen() + " for " +
                        std::to_string(STUCK_SCREEN_MS / 60000) + " minutes of game clock");
         end_life(4);
@@ -539,7 +540,7 @@ void decide() {
     status->virtual_ms.store(host::clock_ms());
     if (now >= life.budget_ms)
         end_life(0);
-    check_stuck(now);
+    check_stuck();
     const std::string screen = current_screen();
     const std::vector<Target> all = targets(screen);
     std::vector<Planned> plan;
@@ -575,7 +576,7 @@ void replay_watch() {
     const uint32_t now = host::clock_ms();
     if (now >= life.until_ms)
         end_life(0);
-    check_stuck(now);
+    check_stuck();
 }
 
 struct LifeSetup {
@@ -920,7 +921,8 @@ void read_trace(const std::string& path, Totals& totals) {
             totals.flows.insert(line.substr(5));
         if (line == "launch_match")
             ++totals.matches;
-        if (line == "flow competition_flow")
+        // Started from the club list, or taken up again from a saved game.
+        if (line.rfind("competition starts", 0) == 0 || line.rfind("competition loaded", 0) == 0)
             ++totals.competitions;
     }
 }
