@@ -52,3 +52,13 @@ tsan: setup
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz build-tsan
+
+# make monkey SEEDS=N MINUTES=M: the random-input exerciser over seeds 1..N, both displays, under ASan and
+# UBSan (MONKEY_BUILD=build for a release build); 0 findings or it fails.
+SEEDS ?= 8
+MINUTES ?= 10
+MONKEY_BUILD ?= build-sanitize
+.PHONY: monkey
+monkey: setup
+	$(MAKE) build $(if $(filter build-sanitize,$(MONKEY_BUILD)),SANITIZE=1) JOBS=$(JOBS)
+	scripts/monkey.sh $(MONKEY_BUILD)/bin $(SEEDS) $(MINUTES) $(JOBS) $(MONKEY_BUILD)/monkey

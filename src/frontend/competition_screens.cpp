@@ -302,7 +302,18 @@ void picker_leave(ScreenDef*) {
             remove_if_placed(icon);
 }
 
-Icon picker_ok = ok_button();
+// The eight are confirmed while the picker is still up: a refusal is told over it (its pictures are
+// gone once it has ended, and the pop-up needs them beneath it) and the player stays to change them.
+Icon picker_ok = [] {
+    Icon icon = ok_button();
+    icon.states[ICON_SELECTED].on_action = [](int32_t, Icon*, ScreenDef*) {
+        if (runner.screen_result != RESULT_OK || confirm_final_eight(final_eight_picker.places) == 0)
+            return;
+        report_error(comp::NO_MORE_TEAMS, nullptr, set_result_ok, nullptr, nullptr);
+        runner.screen_result = 0;
+    };
+    return icon;
+}();
 Icon picker_back = back_button();
 ScreenItem picker_items[] = {{1, &picker_back, 50, 450, nullptr}, {1, &picker_ok, 110, 450, nullptr}};
 // A row runs from its place to its next arrow, wider than either team-selection panel: the ladder's
@@ -320,18 +331,11 @@ ScreenDef make_picker_screen() {
 }
 ScreenDef picker_screen = make_picker_screen();
 
-// The picker until it is confirmed with a valid eight; false when left.
+// The picker until it is confirmed with a valid eight (its OK confirms them); false when left.
 bool run_final_eight_picker() {
     default_final_eight_places(final_eight_picker.places);
-    while (quit_flag == 0) {
-        run_screen(&picker_screen);
-        if (quit_flag != 0 || runner.screen_result != RESULT_OK)
-            return false;
-        if (confirm_final_eight(final_eight_picker.places) == 0)
-            return true;
-        report_error(comp::NO_MORE_TEAMS, nullptr, set_result_ok, nullptr, nullptr);
-    }
-    return false;
+    run_screen(&picker_screen);
+    return quit_flag == 0 && runner.screen_result == RESULT_OK;
 }
 
 // ---------------------------------------------------------------------------------------------------

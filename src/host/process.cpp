@@ -19,6 +19,20 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORB99_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORB99_LEAK_CHECKS 1
+#endif
+#endif
+#ifndef ORB99_LEAK_CHECKS
+#define ORB99_LEAK_CHECKS 0
+#endif
+#if ORB99_LEAK_CHECKS
+extern "C" int __lsan_do_recoverable_leak_check();
+#endif
+
 namespace host {
 namespace {
 
@@ -60,6 +74,14 @@ void exit_process(int code) {
         std::fprintf(stderr, "orb99: cannot write the captured sound\n");
     backend().shutdown();
     std::fflush(nullptr);
+#if ORB99_LEAK_CHECKS
+    // _exit skips the leak checker's own check at exit; a run that asks for it gets it here, while the
+    // static records still hold what they own, so only blocks nothing reaches are reported.
+    const char* check = std::getenv("ORB99_LEAK_CHECK");
+    if (check != nullptr && check[0] == '1' && __lsan_do_recoverable_leak_check() != 0)
+        code = code != 0 ? code : 23;
+    std::fflush(nullptr);
+#endif
     _exit(code);
 }
 
@@ -176,7 +198,27 @@ void fail_next_com_initialise() {
 
 namespace host {
 
+namespace {
+std::atomic<TraceHook> trace_hook{nullptr};
+std::atomic<FileAccessHook> file_access_hook{nullptr};
+} // namespace
+
+void set_trace_hook(TraceHook hook) {
+    trace_hook.store(hook);
+}
+
+void set_file_access_hook(FileAccessHook hook) {
+    file_access_hook.store(hook);
+}
+
+void note_file_access(const std::string& path, bool written) {
+    if (const FileAccessHook hook = file_access_hook.load())
+        hook(path, written);
+}
+
 void trace(const char* event) {
+    if (const TraceHook hook = trace_hook.load())
+        hook(event);
     const char* path = std::getenv("ORB99_TRACE");
     if (path == nullptr || path[0] == '\0')
         return;

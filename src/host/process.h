@@ -48,7 +48,14 @@ void fail_next_com_initialise();
 namespace host {
 
 // Appends `event` as a line to the file named by ORB99_TRACE, when set: a record of the program's
-// stages that tests and diagnosis read.
+// stages that tests and diagnosis read. A hook (the random-input exerciser) sees every line, set or not.
 void trace(const char* event);
+using TraceHook = void (*)(const char* event);
+void set_trace_hook(TraceHook hook);
+
+// The game's file layer reports each file it opened to read or wrote whole, to a hook when one is set.
+using FileAccessHook = void (*)(const std::string& path, bool written);
+void set_file_access_hook(FileAccessHook hook);
+void note_file_access(const std::string& path, bool written);
 
 } // namespace host

@@ -13,6 +13,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "host/paths.h"
+#include "host/process.h"
 
 namespace orb::platform {
 namespace {
@@ -172,6 +173,7 @@ int read_whole_file(const char* name, std::vector<uint8_t>& bytes) {
         bytes.clear();
         return errno != 0 ? errno : EIO;
     }
+    host::note_file_access(host::resolve_path(name), false);
     return 0;
 }
 
@@ -216,6 +218,7 @@ int write_file(const char* name, const void* data, size_t size) {
         ::unlink(temporary.c_str());
         return 0;
     }
+    host::note_file_access(target, true);
     return 1;
 }
 

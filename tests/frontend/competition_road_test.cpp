@@ -194,6 +194,36 @@ TEST(CompetitionRoad, APreSeasonCupPassesOverRoundFour) {
     EXPECT_TRUE(has(first.trace, "competition ends won"));
 }
 
+// A human club stepped out of the eight: OK is refused over the picker, which stays to be changed, and
+// Back then leaves it; the program never falls over on the way.
+TEST(CompetitionRoad, AFinalEightWithoutTheHumanClubIsRefusedOverThePicker) {
+    Script s;
+    s.click(180, 458); // the title's Menus
+    s.click(320, 178); // Play
+    s.click(320, 138); // Competition
+    s.click(320, 264); // Final 8; club 0 stays Human
+    s.click(130, 460); // OK on the club list
+    s.click(566, 262); // 5th place (club 0, ranked 5th) steps to the next club left out
+    s.click(130, 460); // OK: a human club is not among the eight
+    s.key(RETURN);     // the refusal's OK
+    s.click(76, 462);  // Back
+    s.key(ESCAPE);     // the game-type screen
+    s.key(ESCAPE);     // the welcome screen
+    quit_from_title(s);
+    const ProgramRun run = run_script(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    const auto picker = std::find(run.trace.begin(), run.trace.end(), "screen final eight");
+    ASSERT_NE(picker, run.trace.end());
+    // The refusal, then the picker still up (no second opening of it), then the way back to the title.
+    const std::vector<std::string> after =
+        matching(std::vector<std::string>(picker, run.trace.end()), "screen ");
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[1], "screen report_error");
+    EXPECT_NE(after[2], "screen final eight");
+    EXPECT_FALSE(has(run.trace, "flow competition_flow"));
+    EXPECT_TRUE(has(run.trace, "exit"));
+}
+
 TEST(CompetitionRoad, AFinalEightChosenOnThePicker) {
     Script s;
     into_competition(s, 264); // Final 8

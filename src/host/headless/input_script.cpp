@@ -120,6 +120,14 @@ void deliver(const ScriptedInput& event) {
     }
 }
 
+} // namespace
+
+void deliver_scripted_input(const ScriptedInput& event) {
+    deliver(event);
+}
+
+namespace {
+
 bool read_joystick_line(std::istringstream& words, ScriptedInput* event) {
     std::string first;
     if (!(words >> first))

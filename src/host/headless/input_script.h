@@ -23,15 +23,25 @@ namespace host {
 class HeadlessBackend;
 
 struct ScriptedInput {
-    enum class Kind { key, pointer, button, close, joystick_attach, joystick_button, joystick_axis, dialog, shot };
+    enum class Kind {
+        key,
+        pointer,
+        button,
+        close,
+        joystick_attach,
+        joystick_button,
+        joystick_axis,
+        dialog,
+        shot
+    };
     uint32_t time_ms = 0;
     Kind kind = Kind::close;
     int32_t code = 0; // key code or button
     bool down = false;
     int32_t x = 0;
     int32_t y = 0;
-    int32_t joystick = 0;     // joystick lines: the joystick's number
-    std::string product_name; // attach: its product name
+    int32_t joystick = 0;                             // joystick lines: the joystick's number
+    std::string product_name;                         // attach: its product name
     std::vector<std::pair<int32_t, int32_t>> choices; // dialog: list id and entry index, in order
 };
 
@@ -39,6 +49,8 @@ struct ScriptedInput {
 bool parse_input_script(const std::string& text, std::vector<ScriptedInput>* events, std::string* error);
 // Hands each event to the backend at its time, as the window and the input devices would see it.
 void schedule_input_script(HeadlessBackend& backend, const std::vector<ScriptedInput>& events);
+// Hands one event to the window and the input devices now, as a script's line due now would be.
+void deliver_scripted_input(const ScriptedInput& event);
 // The program's headless session: the virtual clock, page flips paced by the display's blanks, and
 // the script named by ORB99_INPUT when set. False with `error` when the script cannot be used.
 bool start_headless_session(std::string* error);

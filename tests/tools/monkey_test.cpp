@@ -1,0 +1,56 @@
+// The random-input exerciser: a seed gives the same input every time, and the script it writes meets the
+// program exactly as the run that wrote it did, so a finding's script reproduces it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+using orbtest::lines_of;
+using orbtest::read_file;
+
+// Lines of a trace without the closing frame summary (the runs end at slightly different frames).
+std::vector<std::string> trace_without_summary(const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines_of(read_file(path)))
+        if (line.rfind("frames ", 0) != 0)
+            out.push_back(line);
+    return out;
+}
+
+orbtest::ProcessResult run_monkey(const std::vector<std::string>& arguments) {
+    return orbtest::run_process(orbtest::built_program("orb99_monkey"), arguments, {}, 600000);
+}
+
+TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
+    orbtest::TempDir scratch;
+    const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
+    // Twenty game seconds: the intro, the title and a few screens or a match.
+    const auto first = run_monkey({"11", "0.34", "--road", "--out", a});
+    const auto second = run_monkey({"11", "0.34", "--road", "--out", b});
+    ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+    EXPECT_EQ(first.out, second.out);
+    const std::string script = read_file(a + "/life-0/input.txt");
+    EXPECT_EQ(script, read_file(b + "/life-0/input.txt"));
+    size_t actions = 0;
+    for (const std::string& line : lines_of(script))
+        actions += line.rfind("# ", 0) == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2]));
+    EXPECT_GT(actions, 15u);
+
+    const auto replay = run_monkey({"--replay", a + "/life-0/input.txt", "--until", "20400", "--out",
+                                    scratch.path() + "/r"});
+    EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
+    const std::vector<std::string> played = trace_without_summary(a + "/life-0/trace.txt");
+    const std::vector<std::string> replayed = trace_without_summary(scratch.path() + "/r/replay/trace.txt");
+    // Both end at the same game time, one of them perhaps a frame later: one trace begins the other.
+    const size_t common = std::min(played.size(), replayed.size());
+    ASSERT_GT(common, 20u);
+    EXPECT_EQ(std::vector<std::string>(played.begin(), played.begin() + common),
+              std::vector<std::string>(replayed.begin(), replayed.begin() + common));
+    EXPECT_LE(std::max(played.size(), replayed.size()) - common, 2u);
+}
+
+} // namespace
