@@ -1290,7 +1290,8 @@ uint64_t source_checksum(const PageView& page) {
     const uint32_t bytes = bytes_per_pixel(format);
     for (int32_t y = top; y < bottom; ++y)
         sum = mix_bytes(sum,
-                        page.memory + static_cast<size_t>(y) * static_cast<size_t>(page.pitch) + static_cast<size_t>(left) * bytes,
+                        page.memory + static_cast<size_t>(y) * static_cast<size_t>(page.pitch) +
+                            static_cast<size_t>(left) * bytes,
                         static_cast<size_t>(right - left) * bytes);
     return sum;
 }
