@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,9 @@ ProgramRun run_road(const std::string& switches, bool skip) {
 TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPicture) {
     for (const std::string switches : {"/nm", "/3d /nm"}) {
         SCOPED_TRACE(switches);
-        const ProgramRun made = run_road(switches, false);
+        auto making = std::async(std::launch::async, [&] { return run_road(switches, false); });
         const ProgramRun skipped = run_road(switches, true);
+        const ProgramRun made = making.get();
         EXPECT_EQ(made.exit_code, 0);
         EXPECT_EQ(skipped.exit_code, 0);
         EXPECT_EQ(skipped.trace, made.trace);
