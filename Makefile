@@ -1,7 +1,8 @@
 # make run: set up, build, generate the data and start the game (ARGS="/ne" for a window).
-# make test: set up, build and run every test (SANITIZE=1 builds with ASan and UBSan).
-# make fuzz: set up, build the fuzz targets with clang and run each for FUZZ_SECONDS.
-# make tsan: build the tests of the threaded code with ThreadSanitizer and run them.
+# make test: set up, build and run every test (SANITIZE=1 builds with ASan and UBSan, with clang, in the
+#            tree the fuzz targets share).
+# make fuzz: set up, build the fuzz targets in the sanitizer tree and run each for FUZZ_SECONDS.
+# make tsan: build the tests of the threaded code with ThreadSanitizer and run them (tsan-build: only build).
 BUILD ?= build
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
@@ -11,12 +12,17 @@ ARGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
+# The sanitizer tree: clang with ASan and UBSan, and the fuzzer's coverage in every object, so that the
+# tests and the fuzz targets are built once, from the same objects.
+SANITIZE_BUILD := $(BUILD)-sanitize
+SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON
+
 ifeq ($(SANITIZE),1)
-BUILD := $(BUILD)-sanitize
-CMAKE_FLAGS += -DORB99_SANITIZE=ON
+BUILD := $(SANITIZE_BUILD)
+CMAKE_FLAGS += $(SANITIZE_FLAGS)
 endif
 
-.PHONY: all setup configure build run test fuzz tsan clean
+.PHONY: all setup configure build run test fuzz tsan tsan-build clean
 
 all: build
 
@@ -37,21 +43,30 @@ run: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-# make fuzz: every loader's fuzz target built with clang and run FUZZ_SECONDS (default 60) each.
-fuzz: setup
-	FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz.sh
+# make fuzz: every loader's fuzz target, built in the sanitizer tree and run FUZZ_SECONDS (default 60)
+# each, as many at once as JOBS.
+ifneq ($(SANITIZE),1)
+$(SANITIZE_BUILD)/build.ninja: | setup
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja $(SANITIZE_FLAGS)
+endif
+
+fuzz: setup $(SANITIZE_BUILD)/build.ninja
+	FUZZ_BUILD=$(SANITIZE_BUILD) FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz.sh
 
 # The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
 # -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
+# Only these programs (and the programs and data they start) are built; they run side by side.
 TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
-tsan: setup
+tsan-build: setup
 	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	for test in $(TSAN_TESTS); do ORB99_HOST=headless build-tsan/bin/$$test --gtest_brief=1 || exit 1; done
+
+tsan: tsan-build
+	JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs $(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize build-fuzz build-tsan
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-tsan
 
 # make monkey SEEDS=N MINUTES=M: the random-input exerciser over seeds 1..N, both displays, under ASan and
 # UBSan (MONKEY_BUILD=build for a release build); 0 findings or it fails.

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang into build-fuzz/, writes their seeds with the project's own writers,
+# Builds the fuzz targets in the sanitizer tree FUZZ_BUILD (configured with clang and ORB99_FUZZ, as
+# `make fuzz` does), writes their seeds with the project's own writers,
 # runs every target for FUZZ_SECONDS (default 60), JOBS at a time, and prints one line per target. A finding
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
-build=${FUZZ_BUILD:-build-fuzz}
+build=${FUZZ_BUILD:-build-sanitize}
 jobs=${JOBS:-$(nproc)}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=1
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORB99_FUZZ=ON -DORB99_BENCH=OFF > /dev/null
-cmake --build "$build" -j "$jobs"
+if ! grep -q '^ORB99_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "fuzz: $build is not a tree with the fuzz targets; make fuzz configures one" >&2
+    exit 2
+fi
+cmake --build "$build" -j "$jobs" --target fuzz_targets
 
 # Absolute: a target may change its current directory.
 run="$(realpath -m "$build")/fuzz-run"

@@ -30,6 +30,9 @@ struct Frame {
     uint32_t height = 0;
     std::vector<uint8_t> indices; // palette indices, when the shown surface is palette-indexed
     std::vector<uint32_t> rgb;    // 0x00RRGGBB, always
+    // A checksum of what the picture is made from (the page's pixels and palette, or the picture itself
+    // with overlays on it), when the backend asks for one: the same picture gives the same sum.
+    uint64_t source_checksum = 0;
 };
 
 // How a window appears: full screen (the page scaled over the whole desktop) or in a frame of its own.
@@ -67,6 +70,12 @@ public:
     virtual void set_fullscreen(uint32_t /*handle*/, bool /*on*/) {}
     virtual void close_window(uint32_t /*handle*/) {}
     virtual void present(const Frame& /*frame*/) {}
+    // Whether every picture must be made as it is presented. A backend that says no is told of each one
+    // by `present_unmade` instead, and makes the last one with `make_unmade_picture` (display.h) only
+    // when it is read. `wants_source_checksums` asks present to fill Frame::source_checksum.
+    virtual bool makes_every_picture() const { return true; }
+    virtual void present_unmade(uint64_t /*source_checksum*/) {}
+    virtual bool wants_source_checksums() const { return false; }
     // The desktop's size and depth; the windowed display draws into a surface of that format.
     virtual uint32_t desktop_width() const { return 1024; }
     virtual uint32_t desktop_height() const { return 768; }

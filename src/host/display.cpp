@@ -20,6 +20,16 @@ struct DisplayHostState {
     HResult failure_result[static_cast<size_t>(DisplayCall::Count)] = {};
     Frame frame;
     uint32_t creations = 0;
+    // What an unmade present kept to make its picture from, should it be read.
+    struct Unmade {
+        std::vector<uint8_t> memory;
+        uint32_t width = 0, height = 0;
+        int32_t pitch = 0;
+        PixelFormat format;
+        bool has_palette = false;
+        PaletteEntry palette[256] = {};
+        Rect area;
+    } unmade;
 };
 
 std::vector<DisplayMode> default_modes();
@@ -107,11 +117,15 @@ uint32_t entry_rgb(const PaletteEntry& entry) {
 }
 
 // The colour of a pixel as 0x00RRGGBB; palette-indexed pixels go through `palette` (black without one).
-uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const Palette* palette) {
+uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const PaletteEntry* palette) {
     if (palette_indexed(format))
-        return palette != nullptr ? entry_rgb(palette->entries()[pixel & 0xFF]) : 0;
+        return palette != nullptr ? entry_rgb(palette[pixel & 0xFF]) : 0;
     return (extract_channel(pixel, format.red_mask) << 16) |
            (extract_channel(pixel, format.green_mask) << 8) | extract_channel(pixel, format.blue_mask);
+}
+
+uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const Palette* palette) {
+    return pixel_rgb(pixel, format, palette != nullptr ? palette->entries() : nullptr);
 }
 
 // Turns rows of a page into 0x00RRGGBB as `pixel_rgb` does, a table lookup a pixel: one table for
@@ -120,6 +134,8 @@ uint32_t pixel_rgb(uint32_t pixel, const PixelFormat& format, const Palette* pal
 class PixelConverter {
 public:
     PixelConverter(const PixelFormat& format, const Palette* palette)
+        : PixelConverter(format, palette != nullptr ? palette->entries() : nullptr) {}
+    PixelConverter(const PixelFormat& format, const PaletteEntry* palette)
         : format(format), palette(palette), bytes(bytes_per_pixel(format)) {
         if (palette_indexed(format) && bytes == 1) {
             for (uint32_t i = 0; i < 256; ++i)
@@ -170,14 +186,14 @@ private:
         if (kept.table.empty() || !std::equal(masks, masks + 3, kept.masks)) {
             kept.table.resize(65536);
             for (uint32_t pixel = 0; pixel < 65536; ++pixel)
-                kept.table[pixel] = pixel_rgb(pixel, format, nullptr);
+                kept.table[pixel] = pixel_rgb(pixel, format, static_cast<const PaletteEntry*>(nullptr));
             std::copy(masks, masks + 3, kept.masks);
         }
         return kept.table;
     }
 
     const PixelFormat& format;
-    const Palette* palette;
+    const PaletteEntry* palette;
     uint32_t bytes;
     Kind kind = Kind::Other;
     uint32_t colours[256] = {};
@@ -1224,6 +1240,104 @@ void window_frame_shown() {
     backend().page_flipped();
 }
 
+namespace {
+
+// FNV-1a a word at a time: a summary of every frame must cost little next to making the frame.
+uint64_t mix_bytes(uint64_t sum, const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        sum = (sum ^ word) * 0x100000001B3ull;
+    }
+    for (; i < count; ++i)
+        sum = (sum ^ bytes[i]) * 0x100000001B3ull;
+    return sum;
+}
+
+template <typename Value> uint64_t mix_value(uint64_t sum, const Value& value) {
+    return mix_bytes(sum, reinterpret_cast<const uint8_t*>(&value), sizeof value);
+}
+
+// A page as a picture is made from it: the part `area` of its pixels, through its palette.
+struct PageView {
+    const uint8_t* memory = nullptr;
+    uint32_t width = 0, height = 0;
+    int32_t pitch = 0;
+    const PixelFormat* format = nullptr;
+    const PaletteEntry* palette = nullptr;
+    Rect area;
+};
+
+// Everything the picture of `page` depends on, so that equal sums mean equal pictures.
+uint64_t source_checksum(const PageView& page) {
+    const PixelFormat& format = *page.format;
+    uint64_t sum = 0xCBF29CE484222325ull;
+    const uint32_t shape[] = {format.flags,     format.bit_count, format.red_mask, format.green_mask,
+                              format.blue_mask, page.width,       page.height};
+    sum = mix_value(sum, shape);
+    sum = mix_value(sum, page.area);
+    if (palette_indexed(format)) {
+        const bool has_palette = page.palette != nullptr;
+        sum = mix_value(sum, has_palette);
+        if (has_palette)
+            sum = mix_bytes(sum, reinterpret_cast<const uint8_t*>(page.palette), 256 * sizeof(PaletteEntry));
+    }
+    const int32_t left = std::clamp<int32_t>(page.area.left, 0, static_cast<int32_t>(page.width));
+    const int32_t right = std::clamp<int32_t>(page.area.right, left, static_cast<int32_t>(page.width));
+    const int32_t top = std::clamp<int32_t>(page.area.top, 0, static_cast<int32_t>(page.height));
+    const int32_t bottom = std::clamp<int32_t>(page.area.bottom, top, static_cast<int32_t>(page.height));
+    const uint32_t bytes = bytes_per_pixel(format);
+    for (int32_t y = top; y < bottom; ++y)
+        sum = mix_bytes(sum,
+                        page.memory + static_cast<size_t>(y) * static_cast<size_t>(page.pitch) +
+                            static_cast<size_t>(left) * bytes,
+                        static_cast<size_t>(right - left) * bytes);
+    return sum;
+}
+
+void make_picture(const PageView& page, Frame& frame) {
+    const Rect& area = page.area;
+    frame.width = static_cast<uint32_t>(area.right - area.left);
+    frame.height = static_cast<uint32_t>(area.bottom - area.top);
+    const size_t count = static_cast<size_t>(frame.width) * frame.height;
+    const PixelFormat& format = *page.format;
+    const bool indexed = palette_indexed(format);
+    // Every pixel of the frame is written below, so the buffers are only sized, not cleared.
+    frame.rgb.resize(count);
+    frame.indices.resize(indexed ? count : 0);
+    const PixelConverter convert(format, page.palette);
+    const int32_t left = std::clamp<int32_t>(area.left, 0, static_cast<int32_t>(page.width));
+    const int32_t right = std::clamp<int32_t>(area.right, left, static_cast<int32_t>(page.width));
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        uint32_t* out = frame.rgb.data() + static_cast<size_t>(y - area.top) * frame.width;
+        uint8_t* out_index = indexed ? frame.indices.data() + (out - frame.rgb.data()) : nullptr;
+        // What lies off the page is black (index 0).
+        if (y < 0 || y >= static_cast<int32_t>(page.height) || left >= right) {
+            std::fill_n(out, frame.width, 0u);
+            if (indexed)
+                std::fill_n(out_index, frame.width, uint8_t{0});
+            continue;
+        }
+        const size_t before = static_cast<size_t>(std::min(left, area.right) - area.left);
+        const size_t inside = static_cast<size_t>(right - left);
+        std::fill_n(out, before, 0u);
+        std::fill_n(out + before + inside, frame.width - before - inside, 0u);
+        const uint8_t* row = page.memory + static_cast<size_t>(y) * static_cast<size_t>(page.pitch) +
+                             static_cast<size_t>(left) * bytes_per_pixel(format);
+        convert.row(row, out + before, inside);
+        if (indexed) {
+            std::fill_n(out_index, before, uint8_t{0});
+            std::fill_n(out_index + before + inside, frame.width - before - inside, uint8_t{0});
+            const uint32_t bytes = bytes_per_pixel(format);
+            for (size_t i = 0; i < inside; ++i)
+                out_index[before + i] = row[i * bytes]; // the low byte holds the index
+        }
+    }
+}
+
+} // namespace
+
 void Display::present() {
     if (primary == nullptr || primary->lost)
         return;
@@ -1238,45 +1352,65 @@ void Display::present() {
         client_to_screen(cooperative_window, &origin);
         area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
     }
-    Frame& frame = host_state().frame;
-    frame.width = static_cast<uint32_t>(area.right - area.left);
-    frame.height = static_cast<uint32_t>(area.bottom - area.top);
-    const size_t count = static_cast<size_t>(frame.width) * frame.height;
-    const PixelFormat& format = shown.desc.pixel_format;
-    const bool indexed = palette_indexed(format);
-    // Every pixel of the frame is written below, so the buffers are only sized, not cleared.
-    frame.rgb.resize(count);
-    frame.indices.resize(indexed ? count : 0);
-    const PixelConverter convert(format, shown.attached_palette);
-    const int32_t left = std::clamp<int32_t>(area.left, 0, static_cast<int32_t>(shown.desc.width));
-    const int32_t right = std::clamp<int32_t>(area.right, left, static_cast<int32_t>(shown.desc.width));
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        uint32_t* out = frame.rgb.data() + static_cast<size_t>(y - area.top) * frame.width;
-        uint8_t* out_index = indexed ? frame.indices.data() + (out - frame.rgb.data()) : nullptr;
-        // What lies off the page is black (index 0).
-        if (y < 0 || y >= static_cast<int32_t>(shown.desc.height) || left >= right) {
-            std::fill_n(out, frame.width, 0u);
-            if (indexed)
-                std::fill_n(out_index, frame.width, uint8_t{0});
-            continue;
-        }
-        const size_t before = static_cast<size_t>(std::min(left, area.right) - area.left);
-        const size_t inside = static_cast<size_t>(right - left);
-        std::fill_n(out, before, 0u);
-        std::fill_n(out + before + inside, frame.width - before - inside, 0u);
-        const uint8_t* row = shown.memory.data() + static_cast<size_t>(y) * shown.desc.pitch +
-                             static_cast<size_t>(left) * bytes_per_pixel(format);
-        convert.row(row, out + before, inside);
-        if (indexed) {
-            std::fill_n(out_index, before, uint8_t{0});
-            std::fill_n(out_index + before + inside, frame.width - before - inside, uint8_t{0});
-            const uint32_t bytes = bytes_per_pixel(format);
-            for (size_t i = 0; i < inside; ++i)
-                out_index[before + i] = row[i * bytes]; // the low byte holds the index
-        }
+    const PaletteEntry* palette =
+        shown.attached_palette != nullptr ? shown.attached_palette->entries() : nullptr;
+    const PageView page{shown.memory.data(),
+                        shown.desc.width,
+                        shown.desc.height,
+                        shown.desc.pitch,
+                        &shown.desc.pixel_format,
+                        palette,
+                        area};
+    Backend& screen = backend();
+    const bool overlays = overlays_on_primary();
+    if (!screen.makes_every_picture() && !overlays) {
+        // Nobody reads this picture now: keep what it is made from, in case it is read before the next.
+        DisplayHostState::Unmade& kept = host_state().unmade;
+        kept.memory.assign(shown.memory.begin(), shown.memory.end());
+        kept.width = page.width;
+        kept.height = page.height;
+        kept.pitch = page.pitch;
+        kept.format = shown.desc.pixel_format;
+        kept.has_palette = palette != nullptr;
+        if (palette != nullptr)
+            std::copy_n(palette, 256, kept.palette);
+        kept.area = area;
+        screen.present_unmade(screen.wants_source_checksums() ? source_checksum(page) : 0);
+        return;
     }
+    Frame& frame = host_state().frame;
+    make_picture(page, frame);
     composite_overlays(frame, area);
-    backend().present(frame);
+    frame.source_checksum = 0;
+    if (screen.wants_source_checksums()) {
+        // Overlays are composited in the picture alone: with them on, the picture is the sum's source.
+        frame.source_checksum =
+            overlays ? mix_bytes(0xCBF29CE484222325ull, reinterpret_cast<const uint8_t*>(frame.rgb.data()),
+                                 frame.rgb.size() * sizeof(uint32_t))
+                     : source_checksum(page);
+    }
+    screen.present(frame);
+}
+
+const Frame& make_unmade_picture() {
+    const DisplayHostState::Unmade& kept = host_state().unmade;
+    const PageView page{kept.memory.data(), kept.width,   kept.height,
+                        kept.pitch,         &kept.format, kept.has_palette ? kept.palette : nullptr,
+                        kept.area};
+    Frame& frame = host_state().frame;
+    make_picture(page, frame);
+    frame.source_checksum = 0;
+    return frame;
+}
+
+bool Display::overlays_on_primary() const {
+    for (const DisplayObject* object : host_state().live) {
+        const auto* overlay = dynamic_cast<const Surface*>(object);
+        if (overlay != nullptr && overlay->owner == this && overlay->overlay.shown && !overlay->lost &&
+            overlay->overlay.target == primary->serial && overlay->yuy2())
+            return true;
+    }
+    return false;
 }
 
 void Display::composite_overlays(Frame& frame, const Rect& area) const {

@@ -497,6 +497,7 @@ private:
     PixelFormat current_format() const;
     const DisplayCaps& offered_caps() const;
     void composite_overlays(Frame& frame, const Rect& area) const;
+    bool overlays_on_primary() const;
 
     WindowHandle cooperative_window = 0;
     bool exclusive_level = false;
@@ -587,6 +588,10 @@ bool take_failure(DisplayCall call, HResult* result);
 // the host that a whole frame is on the screen, to be paced as a flip is (headless, the virtual clock moves
 // on to the next vertical blank; without it a windowed loop would never see time pass).
 void window_frame_shown();
+
+// The picture of the last present the backend was told of by `present_unmade`, made now from what that
+// present kept of the page (its pixels, palette and area): the picture `present` would have given then.
+const Frame& make_unmade_picture();
 
 // How many display and mesh objects are alive, for tests that check that everything was released.
 size_t live_display_objects();

@@ -39,7 +39,8 @@ namespace {
 constexpr int32_t WIDTH = 640;
 constexpr int32_t HEIGHT = 480;
 // Front-end font slots as the front end loads them: ids 0, 1, 2, 3, 6, 7, 8.
-constexpr int32_t GREY = 0, WHITE = 1, CYAN = 2, LARGE = 3, SMALL_GREY = 4, SMALL = 5, SMALL_CYAN = 6;
+[[maybe_unused]] constexpr int32_t GREY = 0, WHITE = 1, CYAN = 2, LARGE = 3, SMALL_GREY = 4, SMALL = 5,
+                                   SMALL_CYAN = 6;
 constexpr uint32_t ICON_KIND = KIND_NO_RESTORE;
 
 uint64_t fnv1a(const std::vector<uint8_t>& bytes, uint64_t hash) {

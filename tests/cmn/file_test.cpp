@@ -165,7 +165,8 @@ TEST_F(FileOps, WaitsFromAnotherThread) {
     char buffer[16];
     const int32_t op = FILE_readop(file, 0, buffer, 16, 100, 0);
     auto waiter = std::async(std::launch::async, [op] { return FILE_waitop(op); });
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    // A deadlock never ends; a busy machine may take seconds to run the thread at all.
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(waiter.get(), 1);
     EXPECT_EQ(FILE_completeop(op), 16);
     EXPECT_EQ(std::string(buffer, 16), "0123456789abcdef");

@@ -759,7 +759,7 @@ TEST_F(ConfigScreens, TheTeamListFlipsClubsAndWritesThemOnlyOnOK) {
     start();
     competition::game_type = competition::GAME_FINAL_EIGHT;
     auto& control = competition::competition_state.team_control;
-    const auto reset_words = [&control] {
+    const auto reset_words = [&] {
         std::fill(std::begin(control), std::end(control), competition::TEAM_OUT);
         control[3] = 2;          // drawn earlier
         control[5] = 0x40000000; // left as a computer club

@@ -115,7 +115,7 @@ TEST_F(Screens, AHeldDirectionMovesOnceThenAfter32StepsThenEvery3) {
     int32_t frame = 0;
     int32_t last = 0;
     // Frames of exactly one step each: the clock moves 16 ms a frame and flips leave it alone.
-    std::vector<std::function<void()>> actions(42, [this] {
+    std::vector<std::function<void()>> actions(42, [] {
         headless().set_flip_pacing(false);
         host::advance_clock(16);
         ScreenTest::latch(orb::platform::DIK_DOWN);

@@ -587,4 +587,115 @@ TEST_F(HostDisplay, TheShownFrameIsThePageInEveryFormat) {
     host::reset_windows();
 }
 
+// Skipping unread pictures changes nothing anyone can see: the pictures read (after several presents, a
+// palette change, on a window reaching past the page) are the ones made at once, and the summary's
+// checksum and count are the same; only the pictures nobody read are not made.
+TEST_F(HostDisplay, PicturesMadeOnlyWhenReadAreThePicturesShown) {
+    using namespace host;
+    ASSERT_TRUE(register_plain_class("unread"));
+    struct Reads {
+        std::vector<Frame> read;
+        uint64_t checksum = 0;
+        uint64_t presents = 0;
+        uint64_t made = 0;
+    };
+    const auto run = [&](uint32_t bits, bool exclusive, bool skip) {
+        Reads out;
+        HeadlessBackend& screen = *headless_backend();
+        screen.reset_screen();
+        screen.set_frame_summary(true);
+        screen.set_unread_pictures_skipped(skip);
+        const WindowHandle window =
+            create_window(0, "unread", "", WS_POPUP | WS_VISIBLE, 600, 470, 64, 48, 0);
+        EXPECT_EQ(display->set_cooperative_level(window, exclusive ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN
+                                                                   : DDSCL_NORMAL),
+                  DD_OK);
+        if (exclusive) {
+            EXPECT_EQ(display->set_display_mode(640, 480, bits), DD_OK);
+        }
+        SurfaceDesc primary_desc;
+        primary_desc.size = SURFACE_DESC_SIZE;
+        primary_desc.flags = DDSD_CAPS;
+        primary_desc.caps = DDSCAPS_PRIMARYSURFACE;
+        Surface* primary = nullptr;
+        EXPECT_EQ(display->create_surface(&primary_desc, &primary), DD_OK);
+        Palette* palette = nullptr;
+        PaletteEntry entries[256];
+        for (uint32_t i = 0; i < 256; ++i)
+            entries[i] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13 + 5), 0};
+        if (bits == 8 && exclusive) {
+            EXPECT_EQ(display->create_palette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette), DD_OK);
+            EXPECT_EQ(primary->set_palette(palette), DD_OK);
+        }
+        // Each unlock presents the page.
+        const auto draw = [&](uint32_t seed) {
+            SurfaceDesc locked;
+            locked.size = SURFACE_DESC_SIZE;
+            EXPECT_EQ(primary->lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+            const uint32_t bytes = locked.pixel_format.bit_count / 8;
+            for (uint32_t y = 0; y < locked.height; ++y)
+                for (uint32_t x = 0; x < locked.width; ++x) {
+                    const uint32_t value = (y * locked.width + x + seed) * 0x9E3779B1u >> 5;
+                    std::memcpy(static_cast<uint8_t*>(locked.surface) + y * locked.pitch + x * bytes, &value,
+                                bytes);
+                }
+            primary->unlock(locked.surface);
+        };
+        draw(1);
+        draw(2);
+        out.read.push_back(screen.capture());
+        draw(3);
+        if (palette != nullptr) {
+            for (PaletteEntry& entry : entries)
+                entry.red = uint8_t(entry.red ^ 0x5A);
+            EXPECT_EQ(palette->set_entries(0, 0, 256, entries), DD_OK); // presents the new colours
+        }
+        out.read.push_back(screen.capture());
+        out.read.push_back(screen.capture()); // read twice, made once
+        draw(4);
+        display->present();
+        out.read.push_back(screen.capture());
+        out.checksum = screen.frame_checksum();
+        out.presents = screen.present_count();
+        out.made = screen.pictures_made();
+        if (palette != nullptr)
+            palette->release();
+        primary->release();
+        if (exclusive)
+            display->restore_display_mode();
+        display->set_cooperative_level(window, DDSCL_NORMAL);
+        destroy_window(window);
+        screen.reset_screen();
+        return out;
+    };
+    struct Case {
+        uint32_t bits;
+        bool exclusive;
+    };
+    for (const Case c : {Case{8, true}, Case{16, true}, Case{32, true}, Case{0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, exclusive " << c.exclusive);
+        const Reads made = run(c.bits, c.exclusive, false);
+        const Reads skipped = run(c.bits, c.exclusive, true);
+        ASSERT_EQ(skipped.read.size(), made.read.size());
+        for (size_t i = 0; i < made.read.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(skipped.read[i].width, made.read[i].width);
+            EXPECT_EQ(skipped.read[i].height, made.read[i].height);
+            EXPECT_TRUE(skipped.read[i].rgb == made.read[i].rgb);
+            EXPECT_TRUE(skipped.read[i].indices == made.read[i].indices);
+        }
+        EXPECT_FALSE(made.read[0].rgb == made.read[3].rgb) << "the pictures differ from present to present";
+        if (c.bits == 8) {
+            EXPECT_FALSE(made.read[0].rgb == made.read[1].rgb) << "a new palette is a new picture";
+        }
+        EXPECT_EQ(skipped.checksum, made.checksum);
+        EXPECT_EQ(skipped.presents, made.presents);
+        EXPECT_EQ(made.made, made.presents);
+        EXPECT_EQ(skipped.made, 3u) << "only the three pictures read were made";
+    }
+    // Different pictures, different sums: the summary still tells runs apart.
+    EXPECT_NE(run(16, true, true).checksum, run(32, true, true).checksum);
+    host::reset_windows();
+}
+
 } // namespace

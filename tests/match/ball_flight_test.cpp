@@ -181,7 +181,7 @@ TEST_F(BallFlight, LaunchKindsSetOriginAndLanding) {
     kicker().y = 2000;
     // The ball is already off the boot, 300 units on.
     MatchBall& ball = match_state.ball;
-    auto place = [&ball] {
+    auto place = [&] {
         ball.x = 1300 * UNIT;
         ball.y = 2000 * UNIT;
         ball.state = BALL_MOVING | BALL_GOAL | BALL_AT_REST | 0x1000;

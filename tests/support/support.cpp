@@ -119,6 +119,10 @@ headless_program_environment(const TempDir& scratch, const std::string& input, c
                                                       {"XDG_RUNTIME_DIR", scratch.path()},
                                                       {"XDG_CONFIG_HOME", scratch.path()},
                                                       {"XDG_DATA_HOME", scratch.path()}};
+    // A picture is made only when a shot reads it: the trace and the shots are the same either way.
+    // ORB99_SKIP_UNREAD_FRAMES=0 around the tests makes every picture, to time the difference.
+    const char* skip = std::getenv("ORB99_SKIP_UNREAD_FRAMES");
+    environment["ORB99_SKIP_UNREAD_FRAMES"] = skip != nullptr && skip[0] != '\0' ? skip : "1";
     if (!input.empty())
         environment["ORB99_INPUT"] = input;
     if (!trace.empty())

@@ -36,7 +36,8 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
                           unsigned timeout_ms = 0);
 
 // The environment of a headless program run whose lock, settings and user files stay inside `scratch`,
-// with an input script and a trace file when given.
+// with an input script and a trace file when given. Pictures are made only when read (a shot, a screen's
+// picture): the trace and the pictures are those of a run that makes every one.
 std::map<std::string, std::string> headless_program_environment(const TempDir& scratch,
                                                                 const std::string& input = "",
                                                                 const std::string& trace = "");

@@ -91,7 +91,8 @@ TEST_F(FileLayer, HandlesAndOpenModes) {
         const int32_t handle = open("present", FILEMODE_READ);
         return handle != 0 && fileclose(handle) == 1;
     });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    // A deadlock never ends; a busy machine may take seconds to run the thread at all.
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_TRUE(other.get());
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/clock.h"
 #include "host/dialog.h"
+#include "host/display.h"
 #include "host/png.h"
 #include "host/process.h"
 
@@ -109,10 +110,27 @@ void HeadlessBackend::close_window(uint32_t handle) {
 
 void HeadlessBackend::present(const Frame& frame) {
     last_frame = frame;
+    unmade = false;
+    ++made;
     ++presents;
     if (frame_summary)
-        for (const uint32_t pixel : frame.rgb)
-            checksum = (checksum ^ pixel) * 0x100000001B3ull;
+        checksum = (checksum ^ frame.source_checksum) * 0x100000001B3ull;
+}
+
+void HeadlessBackend::present_unmade(uint64_t source_checksum) {
+    unmade = true;
+    ++presents;
+    if (frame_summary)
+        checksum = (checksum ^ source_checksum) * 0x100000001B3ull;
+}
+
+const Frame& HeadlessBackend::capture() {
+    if (unmade) {
+        last_frame = make_unmade_picture();
+        unmade = false;
+        ++made;
+    }
+    return last_frame;
 }
 
 void HeadlessBackend::shutdown() {
@@ -180,6 +198,9 @@ void HeadlessBackend::reset_screen() {
     windows.clear();
     last_frame = Frame{};
     presents = 0;
+    made = 0;
+    unmade = false;
+    skip_unread = false;
     cursor_visible = true;
     screen_saver_enabled = true;
     script.clear();
@@ -217,7 +238,8 @@ void trace_frame_shown(uint32_t time_ms) {
     for (const uint32_t pixel : frame.rgb)
         checksum = (checksum ^ pixel) * 0x100000001B3ull;
     char line[64];
-    std::snprintf(line, sizeof line, "frame at %u %016llx", time_ms, static_cast<unsigned long long>(checksum));
+    std::snprintf(line, sizeof line, "frame at %u %016llx", time_ms,
+                  static_cast<unsigned long long>(checksum));
     trace(line);
     write_screen_shot(("frame at " + std::to_string(time_ms)).c_str());
 }

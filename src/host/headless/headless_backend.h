@@ -87,7 +87,15 @@ public:
     void set_screen_saver(bool enabled) override { screen_saver_enabled = enabled; }
 
     // The last picture presented and how many there have been.
-    const Frame& capture() const { return last_frame; }
+    // The picture on show: an unmade one is made now.
+    const Frame& capture();
+    // With skipping on, a presented picture is made only when it is read (capture, a shot, a screen's
+    // picture); the summary's checksum and every count stay as they are. Pictures made counts them.
+    void set_unread_pictures_skipped(bool on) { skip_unread = on; }
+    bool makes_every_picture() const override { return !skip_unread; }
+    void present_unmade(uint64_t source_checksum) override;
+    bool wants_source_checksums() const override { return frame_summary; }
+    uint64_t pictures_made() const { return made; }
     uint64_t present_count() const { return presents; }
     const HeadlessWindow* window(uint32_t handle) const;
     bool cursor_shown() const { return cursor_visible; }
@@ -108,8 +116,9 @@ public:
     // frames, fades and step counts advance as they would on a screen.
     void set_flip_pacing(bool on) { flip_pacing = on; }
     void page_flipped() override;
-    // With a summary on, every presented picture goes into a running checksum, and the process's end
-    // writes "frames <count> <checksum>" to the trace: two runs of one script can be compared.
+    // With a summary on, every presented picture's source checksum goes into a running checksum, and the
+    // process's end writes "frames <count> <checksum>" to the trace: two runs of one script can be
+    // compared, with pictures skipped or not.
     void set_frame_summary(bool on) { frame_summary = on; }
     uint64_t frame_checksum() const { return checksum; }
     void shutdown() override;
@@ -138,6 +147,9 @@ private:
     uint32_t script_seen = 0;
     bool flip_pacing = false;
     bool frame_summary = false;
+    bool skip_unread = false;
+    bool unmade = false;
+    uint64_t made = 0;
     uint64_t checksum = 0xCBF29CE484222325ull;
 };
 

@@ -259,6 +259,9 @@ bool start_headless_session(std::string* error) {
     backend->set_flip_pacing(true);
     const char* trace_file = std::getenv("ORB99_TRACE");
     backend->set_frame_summary(trace_file != nullptr && trace_file[0] != '\0');
+    // Pictures nobody reads (no shot, no screen's picture) are not made: the same run, sooner.
+    const char* skip = std::getenv("ORB99_SKIP_UNREAD_FRAMES");
+    backend->set_unread_pictures_skipped(skip != nullptr && std::string(skip) == "1");
     // What the null audio device mixes, written as a WAV file at exit.
     const char* capture = std::getenv("ORB99_AUDIO_CAPTURE");
     if (capture != nullptr && capture[0] != '\0')
