@@ -46,6 +46,8 @@
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/model_file.h"
 #include "hwdisplay/tga_image.h"
+#include "match/field.h"
+#include "match/officials.h"
 #include "match/records.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model_writer.h"
@@ -652,6 +654,21 @@ void replays() {
     const Bytes frames = p::replay_file_bytes(false);
     appended.insert(appended.end(), frames.begin(), frames.end());
     seed("replay_fuzz", "appended", appended);
+
+    // A bounce as a match records it: the officials numbered by the match's own set-up, the field umpire
+    // holding the ball over the first ticks, then nobody.
+    m::build_field_tables();
+    m::init_officials();
+    p::clear_replay_buffer();
+    for (int32_t tick = 0; tick < 4; ++tick) {
+        m::match_state.roles.ball_carrier = m::NO_PLAYER;
+        m::match_state.roles.ball_official = tick < 2 ? m::official_ref(0) : m::NO_PLAYER;
+        m::match_state.phase = 12;
+        m::official(0).anim_index = 193;
+        m::official(0).anim_frame = tick << 16;
+        p::record_replay_frame(200 + tick);
+    }
+    seed("replay_fuzz", "bounce", p::replay_file_bytes(true));
     p::free_replay_buffer();
 }
 

@@ -62,6 +62,8 @@ inline constexpr StringId WORD_TOSS = 353;
 inline constexpr StringId WORD_TOSS_MORE = 354;
 inline constexpr StringId WORD_COMING_OFF = 355; // after a player's name
 inline constexpr StringId WORD_INTERCHANGE = 356;
+// While a human side that won the toss has still to call an end.
+inline constexpr StringId WORD_TOSS_CALL_PROMPT = 358;
 
 // Words of the front end, after the match's.
 inline constexpr StringId WORD_OFF = 400;

@@ -195,6 +195,11 @@ bool launch_match(int) {
         return false;
     }
 
+    char settings_line[96];
+    std::snprintf(settings_line, sizeof settings_line, "launch settings quarter %u weather %u difficulty %d",
+                  static_cast<unsigned>(match_settings.quarter_length),
+                  static_cast<unsigned>(match_settings.weather), static_cast<int>(match_settings.difficulty));
+    host::trace(settings_line);
     launch_record = LaunchRecord{};
     const int8_t home = match_settings.home_team;
     const int8_t away = match_settings.away_team;

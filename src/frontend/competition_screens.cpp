@@ -441,7 +441,20 @@ const char* const ROUND_BACKGROUND[] = {"front_en\\front_end_gfx\\menu_screens\\
 Icon play_round_entry = menu_text("Play Round", RESULT_OK);
 Icon ladder_entry = menu_text("Ladder", RESULT_LADDER);
 Icon round_menu_entry = menu_text("Menu", RESULT_ROUND_MENU);
-Icon exit_entry = menu_text("Exit", RESULT_EXIT_COMPETITION);
+// Leaving is asked while the round screen is still up: its pictures are gone once it has ended, and
+// the question needs them beneath it. Yes ends the screen for the competition's end; No stays.
+void ask_leave_competition(ScreenDef*) {
+    report_error(get_exit_query_code(), nullptr, set_result_ok, set_result_yes, set_result_no);
+    if (quit_flag != 0)
+        return;
+    runner.screen_result = runner.screen_result == RESULT_YES ? RESULT_EXIT_COMPETITION : 0;
+}
+
+Icon exit_entry = [] {
+    Icon icon = menu_text("Exit", 0);
+    icon.states[ICON_SELECTED].on_action = [](int32_t, Icon*, ScreenDef* def) { ask_leave_competition(def); };
+    return icon;
+}();
 ScreenItem round_items[] = {{1, &play_round_entry, 110, 448, nullptr},
                             {1, &round_menu_entry, 260, 448, nullptr},
                             {1, &exit_entry, 380, 448, nullptr},
@@ -455,9 +468,15 @@ ScreenDef make_round_screen() {
     def.items = round_items;
     def.item_count = static_cast<int16_t>(std::size(round_items));
     def.focus_item = &round_items[0];
-    def.on_enter = round_enter;
+    def.on_enter = [](ScreenDef* screen) {
+        round_enter(screen);
+        runner.escape_handler = ask_leave_competition;
+    };
     def.on_frame = round_frame;
-    def.on_leave = rows_leave;
+    def.on_leave = [](ScreenDef* screen) {
+        rows_leave(screen);
+        runner.escape_handler = nullptr;
+    };
     def.title_text = "COMPETITION";
     def.title_x = 20;
     def.title_y = 20;
@@ -1047,10 +1066,7 @@ void competition_flow() {
         run_in_game_menu(MENU_BETWEEN_ROUNDS);
         break;
     case RESULT_EXIT_COMPETITION:
-    case RESULT_BACK:
-        report_error(get_exit_query_code(), nullptr, set_result_ok, set_result_yes, set_result_no);
-        if (runner.screen_result == RESULT_YES && quit_flag == 0)
-            end_competition("left");
+        end_competition("left");
         break;
     default:
         break;

@@ -13,9 +13,9 @@
 #include "frontend/screens.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
-#include "hwdisplay/texture_table.h"
 #include "host/clock.h"
 #include "host/input.h"
+#include "hwdisplay/texture_table.h"
 #include "platform/controllers.h"
 #include "platform/input.h"
 
@@ -471,6 +471,15 @@ void controller_screen_enter(ScreenDef* def) {
     s.message_time = host::clock_ms();
     show_message(INSTRUCTION);
     platform::clear_input();
+    // Left and Right move the keyboard between the columns here: they must not move the focus as well,
+    // or the next Return picks an entry the player never chose.
+    for (int32_t i = 0; i < def->item_count; ++i)
+        if (Icon* icon = def->items[i].live; icon != nullptr && (icon->flags & ICON_FOCUSABLE) != 0)
+            icon->flags |= ICON_SIDE_KEYS;
+    for (Icon* icon : {&s.back, &s.scroll_up, &s.scroll_down})
+        icon->flags |= ICON_SIDE_KEYS;
+    for (Icon& arrow : s.arrows)
+        arrow.flags |= ICON_SIDE_KEYS;
     if (def->focus_item != nullptr && def->focus_item->live != nullptr)
         set_focus_icon(def->focus_item->live);
 }

@@ -12,6 +12,7 @@
 #include "frontend/controller_screen.h"
 #include "frontend/language.h"
 #include "frontend/menus.h"
+#include "frontend/option_screens.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
 #include "gfx2d/draw_lists.h"
@@ -294,7 +295,9 @@ void reset_controller_slots() {
 void run_front_end() {
     // A quit that came before the front end (the window closed during start-up) still counts.
     start_front_end();
+    competition::reset_match_settings();
     competition::default_game();
+    competition::match_settings.weather = configured_weather();
     init_front_end_graphics();
     next_flow = initial_flow;
     presentation::empty_match_hook();

@@ -57,12 +57,10 @@ Icon load_game_entry = menu_text("Load Game", RESULT_LOAD_GAME);
 Icon view_replay_entry = menu_text("View Replay", RESULT_VIEW_REPLAY);
 Icon competition_entry = menu_text("Competition", RESULT_COMPETITION);
 Icon game_type_back = back_button();
-ScreenItem game_type_items[] = {{1, &competition_entry, 320, 130, nullptr},
-                                {1, &exhibition_entry, 320, 190, nullptr},
-                                {1, &training_entry, 320, 250, nullptr},
-                                {1, &load_game_entry, 320, 310, nullptr},
-                                {1, &view_replay_entry, 320, 370, nullptr},
-                                {1, &game_type_back, 50, 450, nullptr}};
+ScreenItem game_type_items[] = {
+    {1, &competition_entry, 320, 130, nullptr}, {1, &exhibition_entry, 320, 190, nullptr},
+    {1, &training_entry, 320, 250, nullptr},    {1, &load_game_entry, 320, 310, nullptr},
+    {1, &view_replay_entry, 320, 370, nullptr}, {1, &game_type_back, 50, 450, nullptr}};
 const char* const GAME_TYPE_BACKGROUND[] = {data_set::BACKGROUND_GAME_TYPE,
                                             "front_en\\front_end_gfx\\menu_screens\\hw\\game_type.tga"};
 
@@ -384,6 +382,7 @@ struct SquadEditor {
     A_LLIST* panel = nullptr;
     Icon arrows[2];
     A_CONTROL* name_field = nullptr;
+    A_CONTROL* sliders[6] = {};
     // Names typed for the 24 players, written into the squad on OK.
     char names[competition::MATCH_SQUAD][competition::PLAYER_NAME_BYTES] = {};
     Icon restore;
@@ -439,7 +438,41 @@ void show_editor_item() {
         set_string_control_text(field, e.item == 0 ? "Full Team" : e.names[e.item - 1]);
         field->fields.cursor = field->fields.length;
     }
+    // The thumbs follow the values of the item now on show.
+    for (A_CONTROL* slider : e.sliders)
+        if (slider != nullptr)
+            place_slider_thumb(control_data<A_SLIDER_CONTROL>(slider));
     show_editor_overall();
+}
+
+// The squad places the restore covers: all of them for "Full Team", else the one player on show.
+void editor_scope(bool all, int32_t* first, int32_t* end) {
+    const int32_t item = squad_editor.item;
+    *first = all || item == 0 ? 0 : item - 1;
+    *end = all || item == 0 ? competition::MATCH_SQUAD : item;
+}
+
+// Names typed on the open screen but not yet kept in the squad go back to the squad's; true when any did.
+bool revert_typed_names(bool all) {
+    SquadEditor& e = squad_editor;
+    const competition::TeamRecord* club = competition::database_club(editor_club());
+    int32_t first = 0;
+    int32_t end = 0;
+    editor_scope(all, &first, &end);
+    bool any = false;
+    for (int32_t i = first; i < end; ++i) {
+        const competition::PlayerRecord* player =
+            club != nullptr ? competition::player_record(club->squad[i]) : nullptr;
+        if (player == nullptr)
+            continue;
+        char kept[competition::PLAYER_NAME_BYTES] = {};
+        std::memcpy(kept, player->bytes, competition::PLAYER_NAME_BYTES - 1);
+        if (std::strncmp(kept, e.names[i], sizeof kept) != 0) {
+            std::memcpy(e.names[i], kept, sizeof kept);
+            any = true;
+        }
+    }
+    return any;
 }
 
 // Restores the names of the item on show (the team for "Full Team") or of the whole database, after the
@@ -449,6 +482,11 @@ void editor_restore(int32_t, Icon* icon, ScreenDef*) {
     const bool all = icon == &e.restore_all;
     const competition::RestoreCheck check = all ? competition::check_restore_all_names()
                                                 : competition::check_restore_names(editor_club(), e.item);
+    // A name typed here and not yet kept is an alteration too: the squad still has the name it replaces.
+    if (check.code == -30 && revert_typed_names(all)) {
+        show_editor_item();
+        return;
+    }
     bool restore = check.code == 0;
     if (check.code == -30) {
         report_error(-30, check.text, set_result_ok, nullptr, nullptr);
@@ -463,7 +501,7 @@ void editor_restore(int32_t, Icon* icon, ScreenDef*) {
         competition::restore_all_names();
     else
         competition::restore_names(editor_club(), e.item);
-    load_editor_names();
+    revert_typed_names(all);
     show_editor_item();
 }
 
@@ -511,7 +549,8 @@ void squad_editor_enter(ScreenDef*) {
         place_text(&e.labels[i], BAR_LABELS[i], SMALL_FONT, EDITOR_SLIDER_X, y, false);
         int32_t low = 0, high = 0;
         competition::attribute_range(RATING_ATTRIBUTES[i], &low, &high);
-        create_value_slider(e.panel, &e.values[i], low, high, EDITOR_SLIDER_X + 80, y + 20, nullptr);
+        e.sliders[i] =
+            create_value_slider(e.panel, &e.values[i], low, high, EDITOR_SLIDER_X + 80, y + 20, nullptr);
     }
     draw_control_list(e.panel);
 }
@@ -534,6 +573,7 @@ void squad_editor_leave(ScreenDef*) {
     SquadEditor& e = squad_editor;
     free_control_list(&e.panel);
     e.name_field = nullptr;
+    std::fill(std::begin(e.sliders), std::end(e.sliders), nullptr);
     for (Icon* icon : {&e.arrows[0], &e.arrows[1], &e.restore, &e.restore_all, &e.overall_text})
         if (find_icon_slot(icon) >= 0)
             remove_icon(icon);

@@ -118,8 +118,10 @@ void menu_frame(ScreenDef*) {
 }
 
 void menu_leave(ScreenDef*) {
-    if (parts.slider != nullptr)
-        competition::match_settings.difficulty = difficulty_from_slider(ingame_menu_state.slider);
+    // The slider is coarser than the level: one left where it was shown keeps the level as it was.
+    int32_t& difficulty = competition::match_settings.difficulty;
+    if (parts.slider != nullptr && ingame_menu_state.slider != slider_from_difficulty(difficulty))
+        difficulty = difficulty_from_slider(ingame_menu_state.slider);
     free_control_list(&parts.panel);
     parts.slider = nullptr;
     runner.escape_handler = nullptr;

@@ -5,15 +5,19 @@
 #include <cstring>
 
 #include "app/data_set.h"
+#include "app/startup.h"
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/language.h"
 #include "frontend/screens.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
+#include "host/window.h"
 #include "match/records.h"
 #include "platform/controllers.h"
+#include "platform/display.h"
 
 namespace orb::frontend {
 namespace {
@@ -207,7 +211,24 @@ void draw_line(const StatisticsLine& line, int32_t y, int32_t font) {
         gfx2d::print_string(cell.text.c_str(), cell.x, y, font, 0);
 }
 
+// Printed text is not restored frame by frame: a page turned must clear the last page's lines from
+// both display pages, or the new page is printed over them.
+constexpr host::Rect PAGE_AREA{0, 64, 640, 440};
+int32_t pages_to_clear = 0;
+
+void clear_page_area() {
+    host::Surface* clean = gfx2d::draw_lists.backgrounds.clean_surface;
+    if (pages_to_clear <= 0 || app::switches.hardware_mode != 0 || clean == nullptr) {
+        pages_to_clear = 0;
+        return;
+    }
+    host::Rect area = PAGE_AREA;
+    platform::blit(clean, platform::display_state.back_surface, &area, &area);
+    --pages_to_clear;
+}
+
 void statistics_frame(ScreenDef*) {
+    clear_page_area();
     const StatisticsScreenState& s = statistics_screen_state;
     const std::vector<std::string> header = statistics_header(s.mode);
     gfx2d::select_font(SMALL_FONT);
@@ -245,6 +266,7 @@ void escape_back(ScreenDef*) {
     runner.screen_result = RESULT_BACK;
 }
 void statistics_enter(ScreenDef*) {
+    pages_to_clear = 0;
     runner.escape_handler = escape_back;
 }
 void statistics_leave(ScreenDef*) {
@@ -254,10 +276,12 @@ void statistics_leave(ScreenDef*) {
 void previous_page(int32_t, Icon*, ScreenDef*) {
     StatisticsScreenState& s = statistics_screen_state;
     s.page = s.page == PAGE_TOTALS ? LAST_PAGE : s.page - 1;
+    pages_to_clear = 2;
 }
 void next_page(int32_t, Icon*, ScreenDef*) {
     StatisticsScreenState& s = statistics_screen_state;
     s.page = s.page == LAST_PAGE ? PAGE_TOTALS : s.page + 1;
+    pages_to_clear = 2;
 }
 
 Icon statistics_ok = ok_button();

@@ -106,7 +106,7 @@ void set_single_match_defaults() {
     competition::match_settings.bench_size = 4;
     competition::match_settings.home_team = SINGLE_MATCH_HOME;
     competition::match_settings.away_team = SINGLE_MATCH_AWAY;
-    competition::match_settings.quarter_length = 4;
+    competition::match_settings.quarter_length = configured_quarter_length();
     competition::apply_team_tactics(0);
     competition::apply_team_tactics(1);
 }

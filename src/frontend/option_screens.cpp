@@ -43,6 +43,7 @@ constexpr int32_t ROW_TEAM[DISPLAY_ROWS] = {-1, 0, 1, 0, 1, -1, -1, 0, 1, -1};
 constexpr const char* QUARTERS[] = {"4 Minutes",  "6 Minutes",  "8 Minutes", "10 Minutes",
                                     "15 Minutes", "20 Minutes", "2 Minutes", nullptr};
 constexpr const char* WEATHER[] = {"Dry", "Cloudy", "Wet", "Clear", "Random", nullptr};
+constexpr uint8_t RANDOM_WEATHER = 4;
 constexpr const char* SPEEDS[] = {"Normal", "Turbo", "Mega Turbo", nullptr};
 constexpr int32_t MATCH_ROWS = 4;
 
@@ -362,24 +363,37 @@ void store_display_options(int32_t, Icon*, ScreenDef*) {
         live.word(team_word(so::TEAM_AUTO_BOUNCE, team)) = teams[team].auto_bounce;
 }
 
+uint32_t configured_quarter_length() {
+    const auto kept = static_cast<int32_t>(app::live_settings.word(so::QUARTER_LENGTH));
+    return std::find(std::begin(QUARTER_LENGTHS), std::end(QUARTER_LENGTHS), kept) !=
+                   std::end(QUARTER_LENGTHS)
+               ? static_cast<uint32_t>(kept)
+               : static_cast<uint32_t>(QUARTER_LENGTHS[0]);
+}
+
+uint8_t configured_weather() {
+    const uint32_t kept = app::live_settings.word(so::WEATHER_SELECTION);
+    return static_cast<uint8_t>(kept < std::size(WEATHER) - 1 ? kept : RANDOM_WEATHER);
+}
+
 void store_match_options() {
-    // The quarter length stays at four minutes whatever the select shows.
-    constexpr uint32_t QUARTER_MINUTES = 4;
     int32_t index[MATCH_ROWS] = {};
     const char* const* items[MATCH_ROWS] = {QUARTERS, WEATHER, OFF_ON, SPEEDS};
     for (int32_t row = 0; row < MATCH_ROWS; ++row)
         if (st().selects[row] != nullptr)
             index[row] = option_index(items[row], selected_text(st().selects[row]));
-    competition::match_settings.quarter_length = QUARTER_MINUTES;
+    // The length chosen is the one kept: the select must not silently do nothing.
+    const auto quarter_minutes = static_cast<uint32_t>(QUARTER_LENGTHS[index[0]]);
+    competition::match_settings.quarter_length = quarter_minutes;
     match::MatchOptions& options = match::match_state.options;
-    options.quarter_length = QUARTER_MINUTES;
+    options.quarter_length = quarter_minutes;
     competition::match_settings.weather = static_cast<uint8_t>(index[1]);
     options.weather_selection = static_cast<uint8_t>(index[1]);
     options.push_in_back_infringements = static_cast<uint8_t>(index[2]);
     options.turbo_mode = static_cast<uint32_t>(index[3]);
     competition::match_settings.turbo_mode = static_cast<uint32_t>(index[3]);
     app::SettingsBlock& live = app::live_settings;
-    live.word(so::QUARTER_LENGTH) = QUARTER_MINUTES;
+    live.word(so::QUARTER_LENGTH) = quarter_minutes;
     live.word(so::WEATHER_SELECTION) = static_cast<uint32_t>(index[1]);
     live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(index[2]);
     live.word(so::TURBO_MODE) = static_cast<uint32_t>(index[3]);

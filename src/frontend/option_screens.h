@@ -34,6 +34,10 @@ int32_t option_index(const char* const* items, const char* text);
 void next_display_option(void* owner, Icon* icon, int32_t argument);
 void store_display_options(int32_t state, Icon* icon, ScreenDef* def);
 void store_match_options();
+// The quarter length and the weather the match options keep in the settings (4 minutes and random
+// when what is kept is none of the screen's choices).
+uint32_t configured_quarter_length();
+uint8_t configured_weather();
 void store_replay_memory(int32_t state, Icon* icon, ScreenDef* def);
 
 extern ScreenDef match_options_screen;

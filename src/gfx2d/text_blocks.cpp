@@ -132,6 +132,34 @@ TextBlock* find_block(const std::string& text, int32_t x, int32_t y, uint8_t slo
     return nullptr;
 }
 
+bool overlaps(const TextBlock& block, const host::Rect& rect) {
+    return block.x < rect.right && rect.left < block.x + block.width && block.y < rect.bottom &&
+           rect.top < block.y + block.height;
+}
+
+// An erased block takes back the picture over its whole rectangle, which wipes the parts of other
+// blocks still on show there (labels side by side, a dragged label passing over others). Those are
+// put back: into the clean background when `clean` is given, and on the page being drawn.
+void redraw_blocks_under(const TextBlock& erased, host::Surface* clean) {
+    const host::Rect rect{erased.x, erased.y, erased.x + erased.width, erased.y + erased.height};
+    for (TextBlock& block : text_block_state.blocks) {
+        if (&block == &erased || !block.live || block.stale != 0 || block.retiring != 0 ||
+            block.surface == nullptr || !overlaps(block, rect))
+            continue;
+        if (clean != nullptr) {
+            const host::Rect area = cut_to_clip(block.x, block.y, block.width, block.height, block.clip);
+            if (!empty(area)) {
+                const host::Rect source{area.left - block.x, area.top - block.y, area.right - block.x,
+                                        area.bottom - block.y};
+                platform::blit(block.surface, clean, &source, &area);
+            }
+        } else {
+            add_text_block(block.surface, block.x, block.y, static_cast<uint32_t>(block.width),
+                           static_cast<uint32_t>(block.height), 1, block.clip);
+        }
+    }
+}
+
 } // namespace
 
 void reset_text_block_state() {
@@ -235,8 +263,10 @@ void erase_stale_text_blocks() {
             const host::Rect rect = cut_to_clip(block.x, block.y, block.width, block.height, block.clip);
             const ScreenBackgrounds& backgrounds = draw_lists.backgrounds;
             if (!empty(rect) && backgrounds.picture_surface != nullptr &&
-                backgrounds.clean_surface != nullptr)
+                backgrounds.clean_surface != nullptr) {
                 platform::blit(backgrounds.picture_surface, backgrounds.clean_surface, &rect, &rect);
+                redraw_blocks_under(block, backgrounds.clean_surface);
+            }
         }
         if ((block.page_bits & page) != 0) {
             block.page_bits = static_cast<uint8_t>(block.page_bits & ~page);
@@ -247,6 +277,7 @@ void erase_stale_text_blocks() {
             add_text_block_restore(nullptr, block.x, block.y, static_cast<uint32_t>(block.width),
                                    static_cast<uint32_t>(block.height), block.erase_count, block.clip);
             ++block.erase_count;
+            redraw_blocks_under(block, nullptr);
         }
     }
 }

@@ -411,10 +411,16 @@ int should_leave_match() {
         }
         return 1;
     }
-    if (competition::game_type == 0)
+    if (competition::game_type == 0) {
         for (const platform::ControllerState& record : platform::controllers.records)
             if ((record.buttons & 0x0F) != 0 || (record.directions & 0x0F) != 0)
                 return 1;
+        // Nobody's controller is on a side in a demo, so the keyboard's record is never refreshed:
+        // any key held ends it.
+        for (const uint8_t key : platform::key_state_table)
+            if (key != 0)
+                return 1;
+    }
     return 0;
 }
 

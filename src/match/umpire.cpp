@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/data_set.h"
 #include "app/startup.h"
 #include "competition/competition.h"
 #include "competition/team_database.h"
@@ -224,6 +225,13 @@ void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
     presentation::request_stoppage_camera(0, 256, 0, 25, 7);
     match_state.globals.stoppage_countdown = countdown + presentation::commentary_time_left();
     set_match_phase(next);
+}
+
+// While the match waits at the toss for a human side, a caption keeps telling him what to press; it
+// comes round again whenever the banner is free.
+void prompt_waiting_human(const uint16_t* words) {
+    if (competition::match_settings.automatic_toss == 0 && !caption_showing())
+        show_word_caption(2, words);
 }
 
 void stop_match_run(bool final_siren) {
@@ -504,13 +512,30 @@ void handle_phase() {
         const bool captains_met =
             a != nullptr && b != nullptr && a->official_step > 3 && b->official_step > 3;
         if ((human && competition::match_settings.automatic_toss != 0) ||
-            (captains_met && (!human || team.toss_side_choice != 0)))
+            (captains_met && (!human || team.toss_side_choice != 0))) {
             set_match_phase(PHASE_TOSS_MEET);
+        } else if (human && captains_met) {
+            static constexpr uint16_t press[] = {data_set::WORD_TOSS, data_set::WORD_TOSS_MORE,
+                                                 frontend::WORD_LIST_END};
+            prompt_waiting_human(press);
+        }
         return;
     }
-    case PHASE_TOSS:
+    case PHASE_TOSS: {
+        const MatchTeam& team = match_state.teams[std::clamp(match_state.phases.tossing_team, 0, 1)];
+        // His call is in: the prompts for it have had their say, and the toss's outcome takes the banner.
+        if (team_is_human(team) && competition::match_settings.automatic_toss == 0 &&
+            (team.toss_side_choice == 1 || team.toss_side_choice == 2) &&
+            presentation::hud_state.caption.kind == 1)
+            presentation::clear_caption();
         the_toss();
+        if (match_state.phase == PHASE_TOSS && team_is_human(team) && team.toss_side_choice != 1 &&
+            team.toss_side_choice != 2) {
+            static constexpr uint16_t call[] = {data_set::WORD_TOSS_CALL_PROMPT, frontend::WORD_LIST_END};
+            prompt_waiting_human(call);
+        }
         return;
+    }
     case PHASE_AFTER_TOSS: {
         const MatchTeam& team = match_state.teams[std::clamp(match_state.phases.tossing_team, 0, 1)];
         const MatchPlayer* captain = player_at(team.captain);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/data_set.h"
 #include "app/heap.h"
@@ -19,13 +20,16 @@
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/tinted_boxes.h"
+#include "host/process.h"
 #include "hwdisplay/match_scene.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "players/human_control.h"
+#include "presentation/cameras.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 #include "presentation/replay.h"
 
 namespace orb::presentation {
@@ -100,7 +104,9 @@ void build_caption_text(const uint16_t* words, char* out) {
 
 void append_caption_word(char* text, const char* word) {
     size_t length = std::strlen(text);
-    if (length < CAPTION_TEXT_CHARS)
+    // Caption words carry their own blanks where they join: a second one here would show as a gap.
+    const bool joined = (length > 0 && text[length - 1] == ' ') || *word == ' ';
+    if (length < CAPTION_TEXT_CHARS && !joined)
         text[length++] = ' ';
     while (*word != '\0' && length < CAPTION_TEXT_CHARS)
         text[length++] = *word++;
@@ -123,6 +129,8 @@ void set_message_line(int32_t x, int32_t y, const char* text, int32_t n) {
 void show_message(const char* text) {
     if (hud_state.caption.kind == 0)
         return;
+    // The program's trace keeps what the captions told the player.
+    host::trace((std::string("caption ") + text).c_str());
     gfx2d::select_font(MATCH_FONT_FIRST_ID + 1);
     char first[MESSAGE_LINE_CHARS + 1];
     const auto fits = [&](size_t length) {
@@ -161,9 +169,10 @@ void show_message(const char* text) {
     set_message_line(centred(second), CAPTION_FIRST_LINE_Y + height, second, 1);
 }
 
-void update_caption_stages(int32_t match_phase) {
+void update_caption_stages(int32_t match_phase, int32_t ticks) {
     CaptionState& caption = hud_state.caption;
-    constexpr int32_t SLIDE = 2;
+    // The hold counts down by the tick, so the slides go by the tick too: a slow frame moves them further.
+    const int32_t SLIDE = 2 * std::max(1, ticks);
     constexpr int32_t OFF_SCREEN = 80;
     switch (caption.stage) {
     case 1:
@@ -195,6 +204,7 @@ namespace pieces = data_set::panel_pieces;
 
 constexpr int32_t CAPTION_FONT = 1;
 constexpr int32_t LABEL_FONT = 2;
+constexpr int32_t SCORE_PANEL_RIGHT = 288;
 constexpr int32_t PANEL_HIDDEN = -80;
 constexpr int32_t TICKS_SHOWN_AS_QUARTER = 74400; // 20 minutes of 3720 ticks
 constexpr int32_t TICKS_SHOWN_AS_MINUTE = 3720;
@@ -527,10 +537,38 @@ const char* quarter_label(uint32_t flags) {
 
 void update_hud_frame() {
     const int32_t t = match::match_state.clock.tick_length;
-    update_caption_stages(match::match_state.phase);
+    update_caption_stages(match::match_state.phase, t);
     update_score_panel(t);
     update_decision_sign(t);
     update_kick_power();
+}
+
+int32_t hud_panel_boxes(PageBox* boxes) {
+    int32_t count = 0;
+    if (!panel_hidden() && hud_state.score_panel.stage != 0) {
+        // The panel picture from x 0, and the quarter label and clock under it.
+        select_match_font(CAPTION_FONT);
+        int32_t height = 0, advance = 0;
+        gfx2d::get_font_metrics(-1, &height, &advance);
+        const int32_t y = hud_state.score_panel.offset;
+        boxes[count++] = {0, y + 4, SCORE_PANEL_RIGHT, y + 60 + height};
+        select_match_font(0);
+    }
+    if (is_alpha_radar_visible != 0) {
+        const RadarPlacement radar = radar_placement(640, camera_type == 8 ? orbit_direction * 4096 : 0);
+        boxes[count++] = {radar.centre_x - radar.half_width, radar.centre_y - radar.half_height,
+                          radar.centre_x + radar.half_width + 1, radar.centre_y + radar.half_height + 1};
+    }
+    if (hud_state.caption.kind == 1) {
+        select_match_font(CAPTION_FONT);
+        const int32_t height = gfx2d::get_string_height("Very silly indeed");
+        const int32_t top = CAPTION_FIRST_LINE_Y + hud_state.caption.offset;
+        boxes[count++] = {CAPTION_BOX_X, top, CAPTION_BOX_X + CAPTION_BOX_WIDTH, top + 2 * height};
+        select_match_font(0);
+    }
+    if (app::switches.hardware_mode == 0)
+        boxes[count++] = {160, 450, 480, 465}; // the kick-meter strip
+    return count;
 }
 
 void draw_score_panel() {

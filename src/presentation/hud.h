@@ -106,9 +106,9 @@ void set_message_line(int32_t x, int32_t y, const char* text, int32_t n);
 // While a caption is active: wraps the text at blanks into message lines 0 and 1, centred in the box.
 void show_message(const char* text);
 
-// One tick of the caption banner: it slides in, holds for its duration (longer while the match is in
-// phase 20), and slides out, ending the caption.
-void update_caption_stages(int32_t match_phase);
+// The caption banner over `ticks` ticks: it slides in 2 pixels a tick, holds for its duration (longer
+// while the match is in phase 20), and slides out, ending the caption.
+void update_caption_stages(int32_t match_phase, int32_t ticks = 1);
 
 // Starts the score panel sliding in from hidden.
 void show_score_panel();
@@ -145,6 +145,16 @@ const char* quarter_label(uint32_t flags);
 
 // Once a display frame: captions, score panel, decision sign and the gauge's second stage.
 void update_hud_frame();
+// A rectangle of the page, right and bottom excluded.
+struct PageBox {
+    int32_t left, top, right, bottom;
+    bool meets(const PageBox& o) const {
+        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+// The boxes the HUD's panels cover on this frame's page (the score panel with its clock line, the radar,
+// the caption lines and, on the software display, the kick-meter strip); returns how many, at most 4.
+int32_t hud_panel_boxes(PageBox* boxes);
 // The frame's HUD layer: captions or the score screen, the score panel, its labels, the sign.
 void draw_hud();
 void draw_score_panel();

@@ -75,6 +75,10 @@ void end_finished_transition() {
     if (match_loop.quit_pending != 0) {
         match_loop.leaving_match = 0;
         clock.flags |= match::MATCH_FLAG_END_LOOP;
+        // The leave's exit code waited for the view to close; the launcher reads it to take the match up
+        // again where it was.
+        match::MatchGlobals& globals = match::match_state.globals;
+        globals.match_exit_code = static_cast<uint8_t>(globals.hw_exit_code[0]);
     } else {
         clock.flags |= static_cast<uint32_t>(hw_transitions.word) | match::MATCH_FLAG_END_LOOP;
         if (static_cast<uint32_t>(hw_transitions.word) == CLOCK_HELD_FINAL)

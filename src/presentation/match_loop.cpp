@@ -5,7 +5,9 @@
 #include "players/team_ai_phases.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <string>
 
@@ -286,6 +288,16 @@ void start_phase_skip(int32_t target) {
     timer.speed = PHASE_SKIP_SPEED;
 }
 
+// The clock and the scores as the match loop starts and ends, so a headless run can tell a match that
+// goes on from one that started afresh.
+void trace_match_standing(const char* what) {
+    const match::MatchState& m = match::match_state;
+    char note[128];
+    std::snprintf(note, sizeof note, "%s, clock %d, scores %d %d", what, int{m.clock.clock},
+                  int{m.teams[0].score}, int{m.teams[1].score});
+    host::trace(note);
+}
+
 } // namespace
 
 MatchLoopState match_loop{};
@@ -337,6 +349,9 @@ void play_match(int start_kind) {
     app::switches.window_keys_enabled = 0;
     match_loop.radar_fade = 0;
     match_loop.quit_pending = 0;
+    // A leave on the 3D display holds every tick until the match is left; the match taken up again
+    // after the menus must run.
+    match::match_state.globals.leave_pending = 0;
     match_loop.leaving_match = 0;
     match_loop.ending_transition = 0;
     reset_hw_transitions();
@@ -348,6 +363,7 @@ void play_match(int start_kind) {
         allow_commentary();
     }
     match::start_match(start_kind);
+    trace_match_standing(("match on, start kind " + std::to_string(start_kind)).c_str());
     if (software())
         warm_up();
     platform::FrameTimer& timer = match::match_frame_timer();
@@ -374,6 +390,8 @@ void play_match(int start_kind) {
     }
     if ((match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0)
         match::match_state.globals.match_exit_code = 0;
+    trace_match_standing(
+        ("match off, exit code " + std::to_string(match::match_state.globals.match_exit_code)).c_str());
     update_crowd_noise(-1);
     silence_commentary();
     app::free_match_resources();
@@ -515,6 +533,19 @@ void draw_player_markers() {
         (state.teams[0].team_auto_byte == 0 || state.teams[1].team_auto_byte == 0))
         return;
     const int32_t per_team = state.globals.player_count_per_team;
+    // A name is kept off the HUD's panels; one that would land on other names goes below them.
+    PageBox panels[4];
+    const int32_t panel_count = hud_panel_boxes(panels);
+    PageBox written[2 * match::TEAM_SLOTS];
+    int32_t written_count = 0;
+    const auto meets_any = [](const PageBox& box, const PageBox* boxes, int32_t count) -> const PageBox* {
+        for (int32_t i = 0; i < count; ++i)
+            if (box.meets(boxes[i]))
+                return &boxes[i];
+        return nullptr;
+    };
+    int32_t name_height = 0, name_advance = 0;
+    gfx2d::get_font_metrics(-1, &name_height, &name_advance);
     for (int32_t t = 0; t < match::TEAM_COUNT; ++t) {
         const uint32_t mode = match::team_options[t].displayed_player_name_state;
         for (int32_t slot = 0; slot < per_team && slot < match::TEAM_SLOTS; ++slot) {
@@ -546,7 +577,20 @@ void draw_player_markers() {
                 continue;
             char name[competition::PLAYER_NAME_BYTES + 1] = {};
             std::memcpy(name, record->bytes, competition::PLAYER_NAME_BYTES);
-            gfx2d::print_string(name, x, y, MARKER_FONT, 0);
+            PageBox box{x, y, x + gfx2d::get_string_width(name), y + name_height};
+            // Each move takes it below a name already written, so it comes free within that many moves.
+            for (int32_t moves = 0; moves < written_count; ++moves) {
+                const PageBox* met = meets_any(box, written, written_count);
+                if (met == nullptr)
+                    break;
+                box.bottom += met->bottom - box.top;
+                box.top = met->bottom;
+            }
+            if (meets_any(box, panels, panel_count) != nullptr)
+                continue;
+            gfx2d::print_string(name, box.left, box.top, MARKER_FONT, 0);
+            if (written_count < static_cast<int32_t>(std::size(written)))
+                written[written_count++] = box;
         }
     }
 }

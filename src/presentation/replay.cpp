@@ -59,6 +59,14 @@ constexpr int32_t BLINK_SHOWN = 31;
 constexpr int32_t BLINK_PERIOD = 46;
 constexpr int32_t SCREENSHOT_NUMBERS = 998;
 
+// The official's byte is his position as the match numbers its officials (64 and up), so his index is
+// in the low bits; -1 for a byte that names none of the five.
+int official_in_frame(uint8_t byte) {
+    if (byte == REPLAY_NO_ROLE || (byte & 7) >= match::OFFICIAL_COUNT)
+        return -1;
+    return byte & 7;
+}
+
 // --- little-endian fields of a frame ---
 void put16(uint8_t* at, uint16_t v) {
     at[0] = static_cast<uint8_t>(v);
@@ -573,8 +581,8 @@ uint32_t apply_replay_frame(const uint8_t* frame) {
     state.roles.ball_official = match::NO_PLAYER;
     state.roles.ball_carrier = match::NO_PLAYER;
     state.roles.set_kicker = match::NO_PLAYER;
-    if (frame[FRAME_OFFICIAL] < match::OFFICIAL_COUNT)
-        state.roles.ball_official = match::official_ref(frame[FRAME_OFFICIAL]);
+    if (const int official = official_in_frame(frame[FRAME_OFFICIAL]); official >= 0)
+        state.roles.ball_official = match::official_ref(official);
     if (frame[FRAME_CARRIER] < match::TEAM_SLOTS && frame[FRAME_CARRIER_TEAM] < match::TEAM_COUNT)
         state.roles.ball_carrier = match::player_ref(frame[FRAME_CARRIER_TEAM], frame[FRAME_CARRIER]);
     if (frame[FRAME_KICKER] != REPLAY_NO_ROLE && (frame[FRAME_KICKER] & 0x3F) < match::TEAM_SLOTS)
@@ -1020,7 +1028,7 @@ bool frame_ok(const uint8_t* frame) {
     }
     const uint8_t official = frame[FRAME_OFFICIAL], carrier = frame[FRAME_CARRIER];
     const uint8_t team = frame[FRAME_CARRIER_TEAM], kicker = frame[FRAME_KICKER];
-    if (official != REPLAY_NO_ROLE && official >= match::OFFICIAL_COUNT)
+    if (official != REPLAY_NO_ROLE && official_in_frame(official) < 0)
         return false;
     if (carrier != REPLAY_NO_ROLE && (carrier >= match::TEAM_SLOTS || team >= match::TEAM_COUNT))
         return false;

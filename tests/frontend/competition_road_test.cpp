@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/png.h"
 #include "support/support.h"
 
 namespace {
@@ -33,6 +35,16 @@ public:
         time += wait;
     }
     void wait(int ms) { time += ms; }
+    void pointer(int x, int y) {
+        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
+        time += 500;
+    }
+    // The frame on show is written as a picture named by this time.
+    int shot() {
+        add(std::to_string(time) + " shot");
+        time += 500;
+        return time - 500;
+    }
     int now() const { return time; }
     void close() { add(std::to_string(time) + " close"); }
     const std::string& text() const { return lines; }
@@ -228,6 +240,105 @@ TEST(CompetitionRoad, LeavingAHumanMatchOfASeasonEndsTheCompetition) {
     EXPECT_TRUE(matching(run.trace, "round results").empty()) << "the abandoned round has no results";
 }
 
+// Leaving a competition between rounds: the round screen's Exit (or Escape) asks "Exit ...?" over the
+// round screen. Yes ends the competition and the title comes back; No (Escape on the question) keeps
+// the round screen. A season leaves after its first round, a cup from its first round's screen.
+TEST(CompetitionRoad, LeavingFromTheRoundScreenAsksOverItAndFollowsTheAnswer) {
+    struct Case {
+        const char* name;
+        int kind_y;       // on the difficulty screen
+        int rounds_first; // played before leaving
+        bool by_escape;   // Escape on the round screen, else a click on Exit
+        bool yes;         // Return on the question, else Escape
+        const char* round_screen;
+    };
+    const Case cases[] = {
+        {"season, Exit, yes", 228, 1, false, true, "competition round screen type 4 round 2 Round 2"},
+        {"season, Exit, no", 228, 1, false, false, "competition round screen type 4 round 2 Round 2"},
+        {"season, Escape, yes", 228, 1, true, true, "competition round screen type 4 round 2 Round 2"},
+        {"season, Escape, no", 228, 1, true, false, "competition round screen type 4 round 2 Round 2"},
+        {"cup, Exit, yes", 196, 0, false, true, "competition round screen type 5 round 1 First Round"},
+        {"cup, Escape, no", 196, 0, true, false, "competition round screen type 5 round 1 First Round"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s;
+        into_competition(s, c.kind_y);
+        play_rounds(s, c.rounds_first, 2); // results and ladder
+        if (c.by_escape)
+            s.key(ESCAPE, 3000);
+        else
+            s.click(380, 452, 3000); // Exit
+        s.key(c.yes ? RETURN : ESCAPE, 4000);
+        int after_no = 0;
+        if (c.yes) {
+            quit_from_title(s);
+        } else {
+            s.pointer(130, 460); // where it was when the round screen came up
+            after_no = s.shot();
+            s.close();
+        }
+        orbtest::TempDir scratch;
+        const ProgramRun run = run_script(s.text(), scratch, true);
+        EXPECT_EQ(run.exit_code, 0);
+        std::vector<std::string> screens;
+        if (c.rounds_first == 1)
+            screens.push_back("competition round screen type 4 round 1 Round 1");
+        screens.push_back(c.round_screen);
+        EXPECT_EQ(matching(run.trace, "competition round screen"), screens);
+        const auto ended = std::find(run.trace.begin(), run.trace.end(), "competition ends left");
+        if (c.yes) {
+            ASSERT_NE(ended, run.trace.end());
+            EXPECT_EQ(*(ended + 1), "flow initial_flow");
+        } else {
+            EXPECT_EQ(ended, run.trace.end());
+        }
+        // The question is drawn over the round screen, not over a blank page: the picture after the
+        // round screen's last is the question's.
+        const auto ends_with = [](const std::string& name, const std::string& end) {
+            return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+        };
+        const auto picture = [&](const std::string& name) {
+            return orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/" + name));
+        };
+        const auto last_round =
+            std::find_if(run.shots.rbegin(), run.shots.rend(),
+                         [&](const std::string& name) { return ends_with(name, "-round.png"); });
+        ASSERT_NE(last_round, run.shots.rend());
+        ASSERT_NE(last_round, run.shots.rbegin());
+        EXPECT_TRUE(ends_with(*std::prev(last_round), "-report_error.png")) << *std::prev(last_round);
+        const orbtest::Picture round = picture(*last_round);
+        const orbtest::Picture question = picture(*std::prev(last_round));
+        const auto shot_of = [&](const std::string& end) {
+            for (const std::string& name : run.shots)
+                if (ends_with(name, end))
+                    return picture(name);
+            return orbtest::Picture{};
+        };
+        ASSERT_EQ(round.width, 640u);
+        ASSERT_EQ(question.width, 640u);
+        if (!c.yes) {
+            // No: the round screen is on show again, whole, above its entries.
+            const orbtest::Picture again = shot_of("-frame_at_" + std::to_string(after_no) + ".png");
+            ASSERT_EQ(again.width, 640u);
+            int changed = 0;
+            for (uint32_t y = 0; y < 430; ++y)
+                for (uint32_t x = 0; x < 640; ++x)
+                    changed += again.at(x, y) != round.at(x, y) ? 1 : 0;
+            EXPECT_EQ(changed, 0);
+        }
+        int same = 0;
+        int lit = 0;
+        for (uint32_t y = 0; y < 60; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                same += question.at(x, y) == round.at(x, y) ? 1 : 0;
+                lit += question.at(x, y) != 0 ? 1 : 0;
+            }
+        EXPECT_EQ(same, 640 * 60) << "the round screen's title band shows around the question";
+        EXPECT_GT(lit, 640 * 60 / 2);
+    }
+}
+
 // The lines of a trace that tell where the program went, in order.
 std::vector<std::string> road_of(const std::vector<std::string>& trace,
                                  const std::vector<std::string>& prefixes) {
@@ -405,6 +516,33 @@ TEST(CompetitionRoad, AMinuteIdleOnTheTitleStartsTheAttractModeUntilAKey) {
             const auto next = std::find(first.trace.begin() + static_cast<long>(i) + 1, first.trace.end(),
                                         "flow initial_flow");
             EXPECT_NE(next, first.trace.end());
+        }
+}
+
+// Any key ends a demo, not only Escape: a space, Return, a letter, an arrow and a figure, each after a
+// minute's idleness has started another demo.
+TEST(CompetitionRoad, AnyKeyLeavesTheAttractMode) {
+    constexpr int SPACE = 57;
+    constexpr int LETTER_A = 30;
+    constexpr int LEFT = 203;
+    constexpr int FIGURE_1 = 2;
+    const int keys[] = {SPACE, RETURN, LETTER_A, LEFT, FIGURE_1};
+    Script s;
+    for (const int key : keys) {
+        s.wait(64000); // a minute on the title: a demo match
+        s.key(key, 8000);
+    }
+    quit_from_title(s);
+    s.close(); // a demo that never ends must not hold the test
+    const ProgramRun run = run_script(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(matching(run.trace, "flow attract_flow").size(), std::size(keys)) << "each key ended its demo";
+    EXPECT_EQ(matching(run.trace, "launch_match").size(), 0u) << "no key went on to start a match";
+    std::vector<std::string> flows = matching(run.trace, "flow ");
+    for (size_t i = 0; i < flows.size(); ++i)
+        if (flows[i] == "flow attract_flow") {
+            ASSERT_LT(i + 1, flows.size());
+            EXPECT_EQ(flows[i + 1], "flow initial_flow");
         }
 }
 

@@ -445,7 +445,7 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayTheControllerScreenGivesBackItsBadgePa
     }
 }
 
-TEST_F(ConfigScreens, MatchOptionsKeepAFourMinuteQuarter) {
+TEST_F(ConfigScreens, MatchOptionsKeepTheQuarterLengthChosen) {
     start();
     orb::competition::match_settings.quarter_length = 12;
     run(match_options_screen, {[] {
@@ -454,8 +454,13 @@ TEST_F(ConfigScreens, MatchOptionsKeepAFourMinuteQuarter) {
             select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[1]));
             runner.screen_result = RESULT_OK;
         }});
-    EXPECT_EQ(orb::competition::match_settings.quarter_length, 4u);
-    EXPECT_EQ(orb::app::live_settings.word(so::QUARTER_LENGTH), 4u);
+    EXPECT_EQ(orb::competition::match_settings.quarter_length, 6u);
+    EXPECT_EQ(orb::match::match_state.options.quarter_length, 6u);
+    EXPECT_EQ(orb::app::live_settings.word(so::QUARTER_LENGTH), 6u);
+    EXPECT_EQ(configured_quarter_length(), 6u);
+    // What is kept in the settings and is none of the screen's lengths gives four minutes.
+    orb::app::live_settings.word(so::QUARTER_LENGTH) = 12;
+    EXPECT_EQ(configured_quarter_length(), 4u);
     EXPECT_EQ(orb::app::live_settings.word(so::WEATHER_SELECTION), 1u);
     EXPECT_EQ(orb::match::match_state.options.weather_selection, 1);
 }

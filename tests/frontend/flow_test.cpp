@@ -199,6 +199,83 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
     EXPECT_GE(frames, 60u * 45) << "the program ran on after leaving the match, until the window closed";
 }
 
+// Escape once the clock runs, then Resume Game, on the software display and on the 3D one: the match
+// goes on where it was left, its clock and scores as they stood, and does not start afresh.
+TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
+    for (const char* switches : {"/nm", "/3d /nm"}) {
+        orbtest::TempDir scratch;
+        const std::string script = scratch.write("resume.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                               "70000 key 1 down\n70150 key 1 up\n"
+                                                               // Resume Game
+                                                               "73000 pointer 305 100\n73100 button 0 down\n"
+                                                               "73250 button 0 up\n"
+                                                               "80000 close\n");
+        const std::string trace = scratch.path() + "/trace";
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {switches},
+                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
+        EXPECT_EQ(result.exit_code, 0) << switches << result.err;
+        const std::vector<std::string> road =
+            road_of(trace, [](const std::string& line) {
+                return line.rfind("match o", 0) == 0 || line.rfind("screen In game", 0) == 0;
+            }).steps;
+        const auto what = [](const std::string& line) { return line.substr(0, line.find(", clock")); };
+        const auto standing = [](const std::string& line) { return line.substr(line.find(", clock")); };
+        // Left by the menu with its own exit code and taken up again by the same kind of start, until the
+        // closed window abandons it.
+        const std::vector<std::string> expected = {"match on, start kind 0", "match off, exit code 3",
+                                                   "screen In game menu", "match on, start kind 3",
+                                                   "match off, exit code 0"};
+        std::vector<std::string> kinds;
+        for (const std::string& line : road)
+            kinds.push_back(what(line));
+        ASSERT_EQ(kinds, expected) << switches;
+        EXPECT_EQ(standing(road[3]), standing(road[1])) << switches;
+        EXPECT_NE(standing(road[4]), standing(road[3])) << switches << ": the clock ran on after the resume";
+    }
+}
+
+// The keyboard on the home club: the match waits for it at the toss, before the toss until its button
+// and, the coin won, until it calls an end; each time a caption says what to press, until it does.
+TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("toss.txt", "1000 key 203 down\n1150 key 203 up\n"
+                                                         // OK
+                                                         "2000 pointer 135 461\n2100 button 0 down\n"
+                                                         "2250 button 0 up\n"
+                                                         // the button, then the call: left and a button
+                                                         "36000 key 44 down\n36150 key 44 up\n"
+                                                         "52000 key 203 down\n52150 key 203 up\n"
+                                                         "53000 key 44 down\n53150 key 44 up\n"
+                                                         "57000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_program_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) {
+            return line.rfind("caption ", 0) == 0 || line.rfind("match phase 2", 0) == 0;
+        }).steps;
+    const auto between = [&](const std::string& from, const std::string& to, const std::string& line) {
+        const auto start = std::find(road.begin(), road.end(), from);
+        const auto end = std::find(start, road.end(), to);
+        return std::count(start, end, line);
+    };
+    const std::string press = "caption Press a button to toss the coin.";
+    const std::string call = "caption Left or right chooses the end to kick to, then press a button.";
+    ASSERT_NE(std::find(road.begin(), road.end(), "match phase 24"), road.end()) << "the toss was taken";
+    EXPECT_GE(between("match phase 22", "match phase 20", press), 2) << "while waiting for the button";
+    EXPECT_GE(between("match phase 23", "match phase 24", call), 1) << "while waiting for the call";
+    EXPECT_EQ(std::count(road.begin(), road.end(), call), between("match phase 23", "match phase 24", call))
+        << "the call's prompt only while the call is waited for";
+    const auto after_call = std::find(road.begin(), road.end(), "match phase 23");
+    EXPECT_NE(std::find_if(
+                  after_call, road.end(),
+                  [](const std::string& line) { return line.find(" won the toss ") != std::string::npos; }),
+              road.end())
+        << "the toss's outcome follows the call";
+}
+
 // A minute into the match (the bench seated), the home Interchange of the paused match opens the formation
 // screen; a bench player dropped on a field player and OK, then Resume: the resumed match takes the change
 // as an interchange, the field player off.
@@ -237,7 +314,8 @@ TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
 }
 
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
-// the game-type screen loads it from the browser, plays it in the viewer and comes back to the menus.
+// the game-type screen loads it from the browser, plays it in the viewer until Escape and comes back to
+// the menus.
 TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("replay.txt", "1500 key 28 down\n1650 key 28 up\n"
@@ -262,6 +340,8 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
                                                            "37000 pointer 120 196\n37100 button 0 down\n"
                                                            "37250 button 0 up\n"
                                                            "39000 key 28 down\n39150 key 28 up\n"
+                                                           // Escape ends the view
+                                                           "45000 key 1 down\n45150 key 1 up\n"
                                                            "50000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
@@ -281,6 +361,73 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
     EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + static_cast<long>(expected.size())),
               expected);
     EXPECT_GT(orbtest::read_file(scratch.path() + "/orb99/orb99/data/Replay000.replay").size(), 1000u);
+}
+
+// The replay road on each display: a minute of the match, through the centre bounce where the umpire
+// holds the ball; Save Replay in the paused match, Exit Game; View Replay on the game-type screen loads
+// the saved file and plays it in the viewer until Escape, and the program ends well.
+TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
+    for (const char* switches : {"/nm", "/3d /nm"}) {
+        orbtest::TempDir scratch;
+        const std::string script =
+            scratch.write("replay.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                        "62000 key 1 down\n62150 key 1 up\n"
+                                        // Save Replay, the browser's OK, the message
+                                        "65000 pointer 305 181\n65100 button 0 down\n65250 button 0 up\n"
+                                        "68000 pointer 130 460\n68100 button 0 down\n68250 button 0 up\n"
+                                        "70000 key 28 down\n70150 key 28 up\n"
+                                        // Exit Game, yes
+                                        "73000 pointer 305 343\n73100 button 0 down\n73250 button 0 up\n"
+                                        "75000 key 28 down\n75150 key 28 up\n"
+                                        // Menus, Play, View Replay, the file
+                                        "78000 pointer 180 458\n78100 button 0 down\n78250 button 0 up\n"
+                                        "81000 pointer 320 178\n81100 button 0 down\n81250 button 0 up\n"
+                                        "84000 pointer 320 378\n84100 button 0 down\n84250 button 0 up\n"
+                                        "87000 pointer 120 196\n87100 button 0 down\n87250 button 0 up\n"
+                                        "89000 key 28 down\n89150 key 28 up\n"
+                                        // play, then Escape ends the view
+                                        "92000 pointer 153 58\n92100 button 0 down\n92250 button 0 up\n"
+                                        "97000 key 1 down\n97150 key 1 up\n"
+                                        "100000 close\n");
+        const std::string trace = scratch.path() + "/trace";
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {switches},
+                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
+        EXPECT_EQ(result.exit_code, 0) << switches << result.err;
+        const std::vector<std::string> road =
+            road_of(trace, [](const std::string& line) {
+                return line.rfind("screen ", 0) == 0 || line.rfind("flow view", 0) == 0 ||
+                       line.find("replay_view") != std::string::npos || line.rfind("replay_button", 0) == 0 ||
+                       line.rfind("browser message", 0) == 0 || line == "match phase 12";
+            }).steps;
+        const std::vector<std::string> expected = {"screen controller_setup",
+                                                   "match phase 12",
+                                                   "screen In game menu",
+                                                   "screen file_browser",
+                                                   "browser message 26 Replay000.replay", // saved
+                                                   "screen report_error",
+                                                   "screen In game menu",
+                                                   "screen report_error",
+                                                   "screen controller_setup",
+                                                   "screen welcome",
+                                                   "screen game_type",
+                                                   "flow view_replay_flow",
+                                                   "screen file_browser",
+                                                   "browser message 24 Replay000.replay", // loaded
+                                                   "screen report_error",
+                                                   "begin_replay_view",
+                                                   "replay_button 2", // play
+                                                   "end_replay_view",
+                                                   "screen game_type"};
+        EXPECT_EQ(road, expected) << switches;
+        // The umpire holding the ball at the bounce is in the file, as the match numbers him.
+        const std::string file = orbtest::read_file(scratch.path() + "/orb99/orb99/data/Replay000.replay");
+        ASSERT_EQ(file.size(), 12u + 594 * 1740) << switches;
+        int held = 0;
+        for (size_t frame = 12; frame < file.size(); frame += 1740)
+            held += static_cast<uint8_t>(file[frame + 1736]) >= 64 && static_cast<uint8_t>(file[frame + 1736]) < 69;
+        EXPECT_GT(held, 0) << switches;
+    }
 }
 
 // A pop-up's picture is taken once its text and buttons are drawn: inside the box it darkens, bright

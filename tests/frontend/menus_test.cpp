@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "competition/lineup.h"
+#include "support/png.h"
 #include "support/support.h"
 
 namespace {
@@ -50,6 +53,28 @@ public:
         add(std::to_string(time + 700) + " button 0 up");
         time += wait;
     }
+    // The frame on show is written as a picture; returns the time it is taken at, which names it.
+    int shot(int wait = 500) {
+        rest(620, 470, 500); // the pointer off every entry
+        const int at = time;
+        add(std::to_string(at) + " shot");
+        time += wait;
+        return at;
+    }
+    // Pressed, moved through the points while held, released at the last.
+    void drag_through(const std::vector<std::pair<int, int>>& points, int wait = 1500) {
+        add(std::to_string(time) + " pointer " + std::to_string(points[0].first) + " " +
+            std::to_string(points[0].second));
+        add(std::to_string(time + 200) + " button 0 down");
+        int at = time + 200;
+        for (const auto& [x, y] : points) {
+            at += 60;
+            add(std::to_string(at) + " pointer " + std::to_string(x) + " " + std::to_string(y));
+        }
+        add(std::to_string(at + 200) + " button 0 up");
+        time = at + 200 + wait;
+    }
+    void close() { add(std::to_string(time) + " close"); }
     const std::string& text() const { return lines; }
 
 private:
@@ -137,6 +162,217 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
           "\"is_alpha_radar_visible\"=dword:00000000", "\"quarter_length\"=dword:00000004"})
         EXPECT_NE(settings.find(value), std::string::npos) << value;
     EXPECT_EQ(settings.find("\"replay_buffer_size\"=dword:00100000"), std::string::npos) << "the memory grew";
+}
+
+// One run of a script in its own scratch directory, with the pictures its `shot` lines take.
+struct ShotRun {
+    int exit_code = -1;
+    std::vector<std::string> trace;
+    std::map<int, orbtest::Picture> frames; // by the time of the shot
+};
+
+ShotRun run_with_shots(const std::string& script_text) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("road.txt", script_text);
+    const std::string trace = scratch.path() + "/trace";
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    std::filesystem::create_directories(scratch.path() + "/shots");
+    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    ShotRun run;
+    run.exit_code = result.exit_code;
+    run.trace = lines_of(orbtest::read_file(trace));
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots")) {
+        const std::string name = entry.path().filename().string();
+        int at = 0;
+        if (std::sscanf(name.c_str(), "%*d-frame_at_%d.png", &at) == 1)
+            run.frames[at] = orbtest::read_stored_png(orbtest::read_file(entry.path().string()));
+    }
+    return run;
+}
+
+// The pixels of a rectangle that differ between two frames (every pixel when a frame is missing).
+int differing(const std::map<int, orbtest::Picture>& frames, int a, int b, uint32_t left, uint32_t top,
+              uint32_t right, uint32_t bottom) {
+    const auto first = frames.find(a);
+    const auto second = frames.find(b);
+    if (first == frames.end() || second == frames.end() || first->second.width != 640 ||
+        second->second.width != 640)
+        return static_cast<int>((right - left) * (bottom - top));
+    int count = 0;
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            count += first->second.at(x, y) != second->second.at(x, y) ? 1 : 0;
+    return count;
+}
+
+// The title's match is paused; its Match Statistics are turned forward through every page to the totals
+// again, and back the same way. Each page looks the same whenever it is turned to, and as the totals
+// did when the screen was entered: no page is printed over the last.
+TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
+    Script s;
+    s.key(28, 20000);        // Return on the title: the match
+    s.key(1, 5000);          // Escape: the in-game menu
+    s.click(305, 234, 3000); // Match Statistics
+    std::vector<int> forward = {s.shot()};
+    for (int page = 0; page < 5; ++page) {
+        s.click(525, 457, 1500); // Next Page
+        forward.push_back(s.shot());
+    }
+    std::vector<int> back;
+    for (int page = 0; page < 5; ++page) {
+        s.click(362, 457, 1500); // Previous Page
+        back.push_back(s.shot());
+    }
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.frames.size(), forward.size() + back.size());
+    // Above the page buttons, whose focus differs by the way the page was reached.
+    const auto page_differs = [&](int a, int b) { return differing(run.frames, a, b, 0, 0, 640, 440); };
+    for (size_t page = 1; page < 5; ++page)
+        EXPECT_GT(page_differs(forward[page], forward[page - 1]), 0) << "page " << page << " was turned to";
+    EXPECT_EQ(page_differs(forward[5], forward[0]), 0) << "the totals after the last page as on entry";
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(page_differs(back[i], forward[4 - i]), 0) << "page " << 4 - i << " turned back to";
+}
+
+// On the home formation the first man of the bench is dragged left along the row of numbers under the
+// field's last line (45's and 35's) and back to his place: the screen is as it was before, every number
+// whole.
+TEST(MenusRoad, DraggingAManOverOthersLeavesTheirNumbers) {
+    Script s;
+    s.click(180, 458); // the title's Menus
+    s.click(320, 178); // Play
+    s.click(320, 198); // Exhibition
+    s.click(130, 460); // the match settings' OK
+    s.click(130, 460); // the clubs' OK
+    s.click(70, 460);  // the controller screen's back: the main menu
+    s.click(320, 198); // Home Formation
+    const int before = s.shot();
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= 10; ++i)
+        path.emplace_back(525 - 305 * i / 10, 412);
+    for (int i = 9; i >= 0; --i)
+        path.emplace_back(525 - 305 * i / 10, 412);
+    s.drag_through(path);
+    const int after = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(differing(run.frames, before, after, 0, 0, 640, 480), 0)
+        << "the numbers along the way are whole again";
+}
+
+// Edit Squad: the arrow steps from "Full Team" to a player and the six thumbs move to his values, the
+// same places a slider's own arrows give them (a step up and back down); a name typed over his and
+// Restore Names bring his name back at once.
+TEST(MenusRoad, TheSquadEditorShowsThePlayerOnShowAndRestoresATypedName) {
+    Script s;
+    s.click(180, 458);      // the title's Menus
+    s.click(320, 178);      // Play
+    s.click(320, 258);      // Training
+    s.click(130, 460);      // the match settings' OK
+    s.click(60, 440, 3000); // Edit Squad for the home club
+    const int full_team = s.shot();
+    s.click(258, 152, 1000); // the first player
+    const int player = s.shot();
+    s.click(600, 124, 800); // his speed a step up
+    s.click(378, 124, 800); // and down again
+    const int stepped = s.shot();
+    s.click(150, 156); // his name: the last three letters typed over
+    for (int i = 0; i < 3; ++i)
+        s.key(14, 400);
+    for (const int code : {44, 18, 32})
+        s.key(code, 400);
+    const int typed = s.shot();
+    s.click(100, 337, 2000); // Restore Names
+    const int restored = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    // The six sliders, without their arrows.
+    const auto sliders_differ = [&](int a, int b) { return differing(run.frames, a, b, 390, 100, 592, 380); };
+    EXPECT_GT(sliders_differ(full_team, player), 0) << "the thumbs left the team's values";
+    EXPECT_EQ(sliders_differ(player, stepped), 0) << "the thumbs stood at the player's own values";
+    const auto name_differs = [&](int a, int b) { return differing(run.frames, a, b, 60, 140, 250, 175); };
+    EXPECT_GT(name_differs(player, typed), 0);
+    EXPECT_EQ(name_differs(player, restored), 0) << "the typed name gave way to his own";
+    EXPECT_EQ(std::find(run.trace.begin(), run.trace.end(), "screen report_error"), run.trace.end())
+        << "no notice that nothing was altered";
+}
+
+// A new program: on the title Left moves the keyboard to the home club and Return starts the match (the
+// focus stays on the tick); the match runs at the difficulty a new program starts with, and leaving the
+// in-game menu without touching its slider keeps it. Then Match Options: 6 minutes, Dry, OK; the next
+// match from the title has them. Started again, the program keeps them, and the screen's OK writes back
+// what it shows.
+TEST(MenusRoad, MatchOptionsAndTheStartingSettingsReachTheMatch) {
+    constexpr int LEFT = 203;
+    constexpr int RETURN = 28;
+    constexpr int ESCAPE = 1;
+    Script first;
+    first.key(LEFT, 1500);       // the keyboard to the home club
+    first.key(RETURN, 20000);    // the match
+    first.key(ESCAPE, 5000);     // the in-game menu
+    first.click(305, 343);       // Exit Game
+    first.key(RETURN, 5000);     // yes: the title
+    first.click(180, 458);       // Menus
+    first.click(320, 278);       // Configuration
+    first.click(320, 232);       // Match Options
+    first.click(440, 146, 1000); // quarter length: 4 minutes to 6
+    first.click(440, 222, 1000); // weather: Random round to Dry
+    first.click(130, 460);       // OK
+    first.click(70, 460);        // back to the welcome screen
+    first.key(ESCAPE, 3000);     // the title
+    first.key(RETURN, 20000);    // the match
+    first.key(ESCAPE, 5000);
+    first.click(305, 343);
+    first.key(RETURN, 5000);
+    first.key(ESCAPE, 3000); // quit?
+    first.key(RETURN, 5000); // yes
+    first.key(RETURN, 5000); // Quit on the demo splash
+
+    Script again;
+    again.click(180, 458); // Menus
+    again.click(320, 278); // Configuration
+    again.click(320, 232); // Match Options
+    again.click(130, 460); // OK as it stands
+    again.click(70, 460);
+    again.key(ESCAPE, 3000);
+    again.key(RETURN, 20000); // the match
+    again.key(ESCAPE, 5000);
+    again.click(305, 343);
+    again.key(RETURN, 5000);
+    again.key(ESCAPE, 3000);
+    again.key(RETURN, 5000);
+    again.key(RETURN, 5000);
+
+    orbtest::TempDir scratch;
+    std::vector<std::vector<std::string>> traces;
+    for (const Script* script : {&first, &again}) {
+        const std::string file = scratch.write("options.txt", script->text());
+        const std::string trace = scratch.path() + "/trace";
+        std::filesystem::remove(trace);
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                                 orbtest::headless_program_environment(scratch, file, trace));
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        std::vector<std::string> launches;
+        for (const std::string& line : lines_of(orbtest::read_file(trace)))
+            if (line.rfind("launch settings ", 0) == 0 || line == "flow welcome_flow")
+                launches.push_back(line);
+        traces.push_back(launches);
+    }
+    EXPECT_EQ(traces[0], (std::vector<std::string>{"launch settings quarter 4 weather 4 difficulty 50",
+                                                   "flow welcome_flow", "flow welcome_flow",
+                                                   "launch settings quarter 6 weather 0 difficulty 50"}))
+        << "Return after Left starts the match; the options chosen reach the next one";
+    EXPECT_EQ(traces[1], (std::vector<std::string>{"flow welcome_flow", "flow welcome_flow",
+                                                   "launch settings quarter 6 weather 0 difficulty 50"}))
+        << "kept across a restart";
+    const std::string settings = orbtest::read_file(scratch.path() + "/orb99/registry.txt");
+    for (const char* value : {"\"weather_selection\"=dword:00000000", "\"quarter_length\"=dword:00000006"})
+        EXPECT_NE(settings.find(value), std::string::npos) << value;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +13,15 @@
 #include "app/heap.h"
 #include "app/startup.h"
 #include "competition/team_database.h"
+#include "frontend/language.h"
+#include "frontend/string_ids.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "host/paths.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/model_instance.h"
+#include "match/captions.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/setup.h"
@@ -153,13 +157,26 @@ TEST_F(Hud, ThePeriodWordSlidesThePanelOutAndTimeOnBringsItBack) {
     EXPECT_EQ(hud_state.score_panel.stage, 0);
 }
 
-TEST_F(Hud, TheHudUpdateRunsTheCaptionStagesOnce) {
+TEST_F(Hud, TheHudUpdateSlidesTheCaptionByTheFramesTicks) {
     match::match_state.clock.tick_length = 5;
     ASSERT_EQ(presentation::start_caption(1), 1);
     presentation::update_hud_frame();
-    EXPECT_EQ(hud_state.caption.offset, 78) << "one caption step a frame";
+    EXPECT_EQ(hud_state.caption.offset, 70) << "2 pixels for each of the frame's 5 ticks";
     EXPECT_EQ(presentation::start_caption(3), 0) << "a second caption is refused";
     EXPECT_EQ(hud_state.caption.duration, 1);
+    // In and out take the same time at any frame rate: 40 ticks each way.
+    for (const uint16_t ticks : {1, 3, 15}) {
+        presentation::reset_hud_state();
+        match::match_state.clock.tick_length = ticks;
+        ASSERT_EQ(presentation::start_caption(1), 1);
+        int32_t ticks_run = 0;
+        while (hud_state.caption.stage == 1 && ticks_run < 1000) {
+            presentation::update_hud_frame();
+            ticks_run += ticks;
+        }
+        EXPECT_EQ(hud_state.caption.offset, 0) << ticks;
+        EXPECT_EQ(ticks_run, (40 + ticks - 1) / ticks * ticks) << ticks;
+    }
 }
 
 TEST_F(Hud, TheDecisionSignBlinksItsRepeats) {
@@ -313,6 +330,40 @@ TEST_F(HudOnDisplay, MessageLinesAreCentredInTheBox) {
     presentation::show_message_lines("Free kick", 69);
     EXPECT_EQ(hud_state.message_lines[0].y, 413 + h / 2) << "line 69 is one line centred";
     EXPECT_EQ(hud_state.message_lines[0].x, (463 - w) / 2 + 100);
+}
+
+// A caption that names a player joins his name to the words with one blank, whichever side of them it
+// stands and though the words carry their own blank there.
+TEST_F(HudOnDisplay, ANamedCaptionJoinsTheNameWithOneBlank) {
+    // The built data set's words.
+    const std::filesystem::path language = std::filesystem::path(host::install_dir()) / "front_en/lang";
+    std::filesystem::create_directories(language);
+    std::filesystem::copy_file(std::filesystem::path(ORB99_TEST_BIN_DIR) / "front_en/lang/english.dat",
+                               language / "english.dat", std::filesystem::copy_options::overwrite_existing);
+    frontend::load_language_file();
+    frontend::set_language(0);
+    match::MatchPlayer& player = match::team_player(0, 3);
+    competition::PlayerRecord* record = competition::player_record(player.record);
+    ASSERT_NE(record, nullptr);
+    std::memset(record->bytes, 0, competition::PLAYER_NAME_BYTES);
+    std::memcpy(record->bytes, "Farrel Cindermoor", 17);
+    const struct {
+        std::vector<uint16_t> words;
+        bool name_first;
+        const char* text;
+    } cases[] = {
+        {{332, 169, 176, 169, 199, 169}, false, "Behind. Scored by Farrel Cindermoor"},
+        {{182, 169, 176, 169, 199, 169}, false, "GOAL! Scored by Farrel Cindermoor"},
+        {{169, 355}, true, "Farrel Cindermoor comes off for a rest."},
+    };
+    for (const auto& c : cases) {
+        presentation::reset_hud_state();
+        std::vector<uint16_t> words = c.words;
+        words.push_back(frontend::WORD_LIST_END);
+        ASSERT_EQ(match::show_named_caption(2, words.data(), &player, c.name_first), 1);
+        EXPECT_STREQ(hud_state.message_lines[0].text, c.text);
+    }
+    frontend::reset_language_state();
 }
 
 TEST_F(HudOnDisplay, ThePanelAndLabelsAreHiddenInSetShotsAndReplays) {

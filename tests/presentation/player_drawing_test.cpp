@@ -2,13 +2,17 @@
 // point, the name markers, levels of detail, and the ball drawn once however it is held.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "competition/team_database.h"
 #include "gfx2d/draw_lists.h"
+#include "gfx2d/fonts.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "match/squad_fixture.h"
@@ -20,6 +24,7 @@
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
+#include "presentation/radar.h"
 #include "presentation/replay.h"
 
 using namespace orb;
@@ -173,6 +178,82 @@ TEST_F(PlayerDrawing, NameMarkersFollowEachTeamsModeAndThePhase) {
     }
     for (int t = 0; t < 2; ++t)
         match::team_options[t].displayed_player_name_state = 0;
+}
+
+// Puts the player where his name's page point comes nearest (x, y), searching along the field's width and
+// his height at one distance from the eye.
+void place_for_point(match::MatchPlayer& p, int32_t x, int32_t y) {
+    int32_t best = INT32_MAX;
+    int16_t best_x = 0, best_z = 0;
+    p.y = 3000;
+    for (int16_t fx = -8000; fx <= 8000; fx += 40)
+        for (int16_t fz = 0; fz <= 6000; fz += 20) {
+            p.x = fx;
+            p.z = fz;
+            int32_t px = 0, py = 0;
+            if (!presentation::project_actor_point(p, &px, &py))
+                continue;
+            const int32_t d = std::abs(px - x) + std::abs(py - y);
+            if (d < best)
+                best = d, best_x = fx, best_z = fz;
+        }
+    p.x = best_x;
+    p.z = best_z;
+}
+
+// A man under the score panel or the radar gets no name written over them, and two men in one place get
+// their names one below the other.
+TEST_F(PlayerDrawing, NamesKeepOffTheHudPanelsAndEachOther) {
+    look_from_middle();
+    const int32_t per_team = match::match_state.globals.player_count_per_team;
+    for (int t = 0; t < 2; ++t)
+        for (int s = 0; s < per_team; ++s) {
+            competition::PlayerRecord* record = competition::player_record(player(t, s).record);
+            ASSERT_NE(record, nullptr);
+            std::memcpy(record->bytes, "AB", 3);
+            player(t, s).y = -10000; // behind the eye: no name
+        }
+    match::team_options[0].displayed_player_name_state = 1;
+    match::match_state.phase = 1;
+    presentation::hud_state.score_panel = {2, 0, 0, 1};
+    presentation::is_alpha_radar_visible = 1;
+    presentation::camera_type = 1;
+    const presentation::RadarPlacement radar = presentation::radar_placement(640, 0);
+    place_for_point(player(0, 0), 120, 30);                             // on the score panel
+    place_for_point(player(0, 1), radar.centre_x - 10, radar.centre_y); // on the radar
+    place_for_point(player(0, 2), 300, 300);                            // two men together
+    player(0, 3) = player(0, 2);
+    player(0, 3).position = 3;
+    const int32_t width = gfx2d::get_string_width("AB");
+    int32_t height = 0, advance = 0;
+    gfx2d::get_font_metrics(-1, &height, &advance);
+    ASSERT_GT(width, 0);
+
+    const int32_t before = gfx2d::draw_lists.main_layer.current.count;
+    presentation::draw_player_markers();
+    const gfx2d::DrawListEntry* first =
+        gfx2d::draw_lists.main_layer.begin(gfx2d::draw_lists.main_layer.current);
+    struct Box {
+        int32_t left, top, right, bottom;
+        bool meets(const Box& o) const {
+            return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+        }
+    };
+    std::vector<Box> names;
+    for (int32_t i = before; i + 1 < gfx2d::draw_lists.main_layer.current.count; i += 2)
+        names.push_back({first[i].x, first[i].y, first[i].x + width, first[i].y + height});
+    EXPECT_EQ(names.size(), 2u) << "the two men together keep their names";
+    const Box panel{0, 0, 288, 70};
+    const Box radar_box{radar.centre_x - radar.half_width, radar.centre_y - radar.half_height,
+                        radar.centre_x + radar.half_width, radar.centre_y + radar.half_height};
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_FALSE(names[i].meets(panel)) << i << " at " << names[i].left << "," << names[i].top;
+        EXPECT_FALSE(names[i].meets(radar_box)) << i << " at " << names[i].left << "," << names[i].top;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(names[i].meets(names[j])) << i << " and " << j;
+    }
+    match::team_options[0].displayed_player_name_state = 0;
+    presentation::is_alpha_radar_visible = 0;
 }
 
 TEST_F(PlayerDrawing, LevelsOfDetailFollowTheScaleAndAnOffPageManKeepsNoDrawnFlag) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "gfx2d/palette.h"
 #include "host/display.h"
 #include "match/records.h"
+#include "match/scripted_run.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/match_keys.h"
@@ -51,8 +53,9 @@ protected:
                 p.position = static_cast<uint8_t>(s);
                 p.team_index = static_cast<int8_t>(t);
             }
+        // Numbered as the match numbers its officials.
         for (int i = 0; i < match::OFFICIAL_COUNT; ++i)
-            match::official(i).position = static_cast<uint8_t>(i);
+            match::official(i).position = static_cast<uint8_t>(match::OFFICIAL_POSITION_BASE + i);
         competition::match_settings.home_team = 3;
         competition::match_settings.away_team = 7;
         // Any club of the full table is a squad here, whatever database an earlier test left in use.
@@ -489,6 +492,71 @@ TEST_F(Replay, FilesRoundTrip) {
     EXPECT_FALSE(std::filesystem::exists(path("empty.rpl")));
 }
 
+// The match tick records its own frame before it moves the match; after each tick a frame of the test's
+// own is recorded too, under a tick number of its own, beside who holds the ball then (the official's
+// index, 255 for nobody).
+constexpr uint32_t NOTED_TICKS = 1000000;
+std::vector<uint8_t> live_holders;
+
+void note_holder(orbtest::ScriptedMatch&) {
+    uint8_t holder = REPLAY_NO_ROLE;
+    for (int i = 0; i < match::OFFICIAL_COUNT; ++i)
+        if (match::match_state.roles.ball_official == match::official_ref(i))
+            holder = static_cast<uint8_t>(i);
+    record_replay_frame(static_cast<int32_t>(NOTED_TICKS + live_holders.size()));
+    live_holders.push_back(holder);
+}
+
+// A match recorded from its start through the centre bounce, where the field umpire holds the ball, a goal
+// and the next bounce: the file saved from it loads, plays back with the same umpire holding the ball in
+// the same frames, and saves again to the same bytes.
+TEST_F(Replay, AMatchRecordedThroughABounceAndAGoalLoadsAndPlaysBack) {
+    using match::match_state;
+    orbtest::ScriptedWorld world;
+    orbtest::start_scripted_match(0x2468ace);
+    resize_replay_buffer(16000 * REPLAY_FRAME_COST); // the whole road, from the first tick
+    orbtest::ScriptedMatch match;
+    orbtest::ScriptedMatch::freeze_players(true);
+    live_holders.clear();
+    match.after_tick = note_holder;
+    ASSERT_TRUE(match.run_until(match::PHASE_OPEN_PLAY, 3000)) << match.changes();
+    match::MatchPlayer& kicker = match::team_player(match_state.teams[0].team_side == 2 ? 0 : 1, 5);
+    kicker.x = 20000;
+    kicker.y = 0;
+    orbtest::ScriptedMatch::kick(kicker, 27000, 0, 24, match::BALL_AIMED_KICK);
+    ASSERT_TRUE(match.run_until(match::PHASE_GOAL, 2000)) << match.changes();
+    ASSERT_TRUE(match.run_until(match::PHASE_CENTRE_RETURN, 2000)) << match.changes();
+    ASSERT_TRUE(match.run_until(match::PHASE_OPEN_PLAY, 5000)) << match.changes();
+    orbtest::ScriptedMatch::freeze_players(false);
+    ASSERT_EQ(replay_frame_count(), 2 * live_holders.size());
+    ASSERT_NE(std::count(live_holders.begin(), live_holders.end(), 0), 0) << "the umpire never held the ball";
+
+    ASSERT_EQ(save_replay(path("match.rpl").c_str(), 0), 1);
+    std::vector<uint8_t> saved;
+    ASSERT_EQ(platform::read_whole_file(path("match.rpl").c_str(), saved), 0);
+    clear_replay_buffer();
+    ASSERT_EQ(load_replay(path("match.rpl").c_str()), 1);
+    EXPECT_EQ(replay_file_bytes(true), saved);
+
+    size_t noted = 0, goal_frames = 0;
+    for (auto* at = replay_buffer.list->head; at != nullptr; at = at->next) {
+        const uint32_t tick = replay_frame_tick(replay_frame_of(at));
+        goal_frames += u32_at(replay_frame_of(at) + FRAME_PHASE) == match::PHASE_GOAL ? 1 : 0;
+        match::match_state.roles.ball_official = match::official_ref(3);
+        apply_replay_frame(replay_frame_of(at));
+        if (tick < NOTED_TICKS)
+            continue;
+        ASSERT_LT(tick - NOTED_TICKS, live_holders.size());
+        const uint8_t holder = live_holders[tick - NOTED_TICKS];
+        EXPECT_EQ(match::match_state.roles.ball_official,
+                  holder == REPLAY_NO_ROLE ? match::NO_PLAYER : match::official_ref(holder))
+            << "frame of tick " << tick - NOTED_TICKS;
+        ++noted;
+    }
+    EXPECT_EQ(noted, live_holders.size());
+    EXPECT_GT(goal_frames, 0u);
+}
+
 TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
     resize_replay_buffer(8 * REPLAY_FRAME_COST);
     record({1, 2});
@@ -511,6 +579,7 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
         {"carrier slot", frame2 + FRAME_CARRIER, {24, 0}},
         {"carrier team", frame2 + FRAME_CARRIER, {3, 2}},
         {"official", frame2 + FRAME_OFFICIAL, {5}},
+        {"official past the last", frame2 + FRAME_OFFICIAL, {match::OFFICIAL_POSITION_BASE + 5}},
         {"kicker", frame2 + FRAME_KICKER, {0x40 | 30}},
         {"phase", frame2 + FRAME_PHASE, {74}},
         {"short header", 0, {}},

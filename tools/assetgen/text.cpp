@@ -56,6 +56,7 @@ const std::pair<ds::StringId, const char*> caption_words[] = {
     {ds::WORD_TOSS_MORE, " to toss the coin."},
     {ds::WORD_COMING_OFF, "comes off for a rest."},
     {ds::WORD_INTERCHANGE, "Interchange"},
+    {ds::WORD_TOSS_CALL_PROMPT, "Left or right chooses the end to kick to, then press a button."},
     {ds::WORD_OFF, "Off"},
     {ds::WORD_ON, "On"},
     {ds::WORD_TEAM_ONE_INTERCHANGE, "<team 1 team name> Interchange"},
