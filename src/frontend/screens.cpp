@@ -10,6 +10,7 @@
 #include "app/fatal.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/ilbm.h"
@@ -42,8 +43,17 @@ constexpr int32_t SECOND_PALETTE_FIRST = 224;
 constexpr int32_t SECOND_PALETTE_ENTRIES = 32;
 constexpr int32_t CLOSE_FRAMES = 5;
 constexpr int32_t HALF_PALETTE = 128;
-// The hardware pop-up's tint over the screen beneath: dark navy, a little more than half covering.
-constexpr uint32_t POPUP_TINT_COLOUR = 0xA0060A14u;
+// The hardware pop-up's tint over the screen beneath: the blend the software display's tint table makes
+// (its target in 6-bit palette channels, its alpha in 256ths), as one translucent colour. It becomes a
+// texture of four bits a channel, so each channel is taken to the nearest of those levels.
+constexpr uint32_t hw_popup_tint_colour() {
+    const uint32_t word = POPUP_TINT_COLOUR;
+    const auto level = [](uint32_t eight_bit) { return (eight_bit + 8) / 17 * 17; };
+    uint32_t colour = level((word & 0xFF) * 255 / 256) << 24;
+    for (const int shift : {24, 16, 8})
+        colour |= level((word >> shift & 0x3F) * 255 / 63) << (shift - 8);
+    return colour;
+}
 
 // What a pop-up keeps of the screen beneath it, with its own tint request: a pop-up opened from it
 // makes its own.
@@ -389,7 +399,7 @@ void open_screen(ScreenDef* def) {
             kept.tint = runner.tint;
             runner.tint.requested = false;
             if (kept.tint.requested)
-                kept.tint_texture = hwdisplay::make_colour_texture(POPUP_TINT_COLOUR);
+                kept.tint_texture = hwdisplay::make_colour_texture(hw_popup_tint_colour());
             kept.texts = frame_texts;
             hw_beneath_stack.push_back(kept);
             // Drawn apart from the pop-up's own icons, under its tint.

@@ -383,6 +383,9 @@ void draw_pitch_markings(uint8_t* screen) {
         {OVAL_HALF_LENGTH - BOUNDARY_WIDTH, OVAL_HALF_WIDTH - BOUNDARY_WIDTH, 0, 0, 0, 0, CONIC_INNER},
         &outer, &inner);
     const bool boundary_on = outer.on;
+    // With the boundary off the page the page lies wholly inside the oval, where the arcs need no
+    // clipping, or wholly outside it, where no part of an arc belongs.
+    const bool inside_oval = conic_covers_page();
     if (boundary_on) {
         // Rows the oval does not cover clip the arcs away; below a last row across the page it goes on.
         boundary_spans = outer_spans;
@@ -397,9 +400,10 @@ void draw_pitch_markings(uint8_t* screen) {
         draw_ring_edges(screen, outer, inner);
     }
     for (const int32_t goal : {CONIC_PLUS_GOAL, CONIC_MINUS_GOAL})
-        draw_ring(screen, {ARC_RADIUS, ARC_RADIUS, 0, 0, 0, 0, CONIC_OUTER | goal},
-                  {ARC_RADIUS - ARC_WIDTH, ARC_RADIUS - ARC_WIDTH, 0, 0, 0, 0, CONIC_INNER | goal}, colour,
-                  true, RingKind::Arc, boundary_on);
+        if (boundary_on || inside_oval)
+            draw_ring(screen, {ARC_RADIUS, ARC_RADIUS, 0, 0, 0, 0, CONIC_OUTER | goal},
+                      {ARC_RADIUS - ARC_WIDTH, ARC_RADIUS - ARC_WIDTH, 0, 0, 0, 0, CONIC_INNER | goal},
+                      colour, true, RingKind::Arc, boundary_on);
     draw_centre_circle(screen);
     for (const auto& line : PITCH_LINES)
         draw_ground_quad(screen, line, 1);

@@ -45,6 +45,7 @@ struct ConicCall {
     int32_t runs[2];
     int32_t flags;
     bool arc;
+    double arc_end_x; // world x where the arc meets the oval; the arc lies on the ground's side of it
     bool covers_page;
     Conic conic;
 };
@@ -85,14 +86,22 @@ bool ground_under(double x, double y, double* wx, double* wz) {
     return true;
 }
 
-bool inside_oval(double x, double y) {
+// Whether a page point of a goal-end circle lies on its arc: between the two points where the circle
+// meets the oval, on the ground's side.
+bool on_goal_arc(double x, double y) {
     double wx = 0;
     double wz = 0;
     if (!ground_under(x, y, &wx, &wz))
         return false;
-    const double s = wx / OVAL_HALF_LENGTH;
-    const double t = wz / OVAL_HALF_WIDTH;
-    return s * s + t * t <= 1.0;
+    return (call.flags & CONIC_PLUS_GOAL) != 0 ? wx <= call.arc_end_x : wx >= call.arc_end_x;
+}
+
+// The world x where a circle of radius r about the -x goal meets the oval (the +x goal's is its negation);
+// false when they do not meet.
+bool goal_arc_end(double r, double* x) {
+    *x = (2 * std::sqrt(1677721600000000.0 + 51200000.0 * r * r) - 184320000.0) * 9600.0 / 102400000.0;
+    const double z_squared = 1 - *x * *x / 92160000.0;
+    return std::isfinite(*x) && z_squared >= 0;
 }
 
 void gradient(const Conic& c, double x, double y, double* gx, double* gy) {
@@ -160,7 +169,7 @@ bool in_window(int32_t x, int32_t y) {
 // them to the oval's) but its stairs only inside the oval: false when the pixel's stair is left out.
 bool put_pixel(int32_t x, int32_t y, int32_t octant, double value) {
     write_end(x, y, octant <= 4 ? 1 : 0, value <= 0);
-    return !call.arc || inside_oval(x, y);
+    return !call.arc || on_goal_arc(x, y);
 }
 
 // The stair from (run_x, run_y) to (x, y) inclusive, recorded where it ends without a diagonal step:
@@ -566,6 +575,12 @@ int32_t project_ground_conic(int32_t /*selector*/, double a, double b, double ti
     if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(tilt) ||
         !std::isfinite(turn))
         return 0;
+    if (call.arc) {
+        if (!goal_arc_end(a, &call.arc_end_x))
+            return 0;
+        if ((flags & CONIC_PLUS_GOAL) != 0)
+            call.arc_end_x = -call.arc_end_x;
+    }
 
     double k[3];
     to_camera(centre_x, 0, centre_z, k);

@@ -8,6 +8,7 @@
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/render_layer.h"
+#include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/view_transitions.h"
 #include "platform/controllers.h"
@@ -308,13 +309,25 @@ void hw_marker_pass() {
 }
 
 void hw_overlay_pass(int32_t pass) {
+    // At a floodlit night on detail 2 or more each man is drawn in the light sampled where he stands, as
+    // the ball is.
+    const bool lit = hwdisplay::scene.conditions.detail >= 2 && hwdisplay::floodlight_flag != 0;
+    uint32_t colour = 0;
+    const uint32_t mode = hwdisplay::get_hw_colour_mode(&colour);
     for (int32_t r = 0; r < hwdisplay::SCENE_RECORDS; ++r) {
         const hwdisplay::ModelInstance& instance = hwdisplay::record_model(r, hwdisplay::scene.levels[r]);
         if (instance.active == 0)
             continue;
+        if (lit) {
+            const uint8_t* light = instance.light_colour;
+            hwdisplay::set_hw_colour_mode(1, uint32_t{light[3]} << 24 | uint32_t{light[0]} << 16 |
+                                                 uint32_t{light[1]} << 8 | light[2]);
+        }
         hwdisplay::draw_object_pass(instance, pass);
         hwdisplay::draw_player_object_pass(instance, pass);
     }
+    if (lit)
+        hwdisplay::set_hw_colour_mode(mode, colour);
 }
 
 void ball_render_setup() {

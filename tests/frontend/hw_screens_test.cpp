@@ -14,6 +14,7 @@
 #include "app/data_set.h"
 #include "app/heap.h"
 #include "app/startup.h"
+#include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/icons.h"
 #include "frontend/screens.h"
@@ -32,9 +33,9 @@
 #include "hwdisplay/texture_table.h"
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"
-#include "screen_fixture.h"
 #include "platform/input.h"
 #include "platform/random.h"
+#include "screen_fixture.h"
 #include "support/png.h"
 #include "support/support.h"
 
@@ -432,9 +433,12 @@ TEST_F(HwScreens, APopupLeavesTheScreenBeneathAsItWas) {
     std::filesystem::create_directories(shots);
     EXPECT_TRUE(orbtest::write_png(shots + "/hw_popup.png", WIDTH, HEIGHT, open));
 
-    // The tint: a dark navy quad, 0xA0 of 0xFF opaque, over the picture.
-    const double cover = 0xA0 / 255.0;
-    const uint32_t navy = 0x060A14;
+    // The tint darkens as the software display's tint table does: towards its dark navy target (in 6-bit
+    // palette channels) by its alpha in 256ths, so that the text beneath hardly shows.
+    const double cover = (POPUP_TINT_COLOUR & 0xFF) / 256.0;
+    uint32_t navy = 0;
+    for (const int shift : {24, 16, 8})
+        navy |= uint32_t(std::lround((POPUP_TINT_COLOUR >> shift & 0x3F) * 255.0 / 63.0)) << (shift - 8);
     int32_t changed_outside = 0, off_tint = 0, answer_changed = 0;
     for (int32_t y = 0; y < HEIGHT; ++y)
         for (int32_t x = 0; x < WIDTH; ++x) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "hwdisplay/d3d_frame.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/render_window.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -192,6 +195,83 @@ TEST_F(DriverDialogTest, ADriverChangeTakesThatDriversDeviceAndMode) {
 
     reset_device_choice();
     EXPECT_EQ(run_driver_dialog(0, false), -1) << "no current driver";
+}
+
+// The dialog's box on the X screen: its place and size as the server has it, or none.
+struct XBox {
+    bool shown = false;
+    std::string id;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const XBox&) const = default;
+};
+XBox dialog_box(const std::string& xwininfo, const std::map<std::string, std::string>& x) {
+    XBox box;
+    const auto tree = orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000);
+    for (const std::string& line : orbtest::lines_of(tree.out)) {
+        const size_t at = line.find(std::string("\"") + DRIVER_DIALOG_TITLE + "\":");
+        if (at == std::string::npos)
+            continue;
+        // "...: ()  WIDTHxHEIGHT+X+Y  +ABSX+ABSY"
+        size_t size = line.find(")", at);
+        // A place left of or above the screen reads "+-18".
+        std::string place = size != std::string::npos ? line.substr(size + 1) : std::string();
+        for (size_t sign = place.find("+-"); sign != std::string::npos; sign = place.find("+-"))
+            place.erase(sign, 1);
+        int32_t x_rel = 0, y_rel = 0;
+        if (size != std::string::npos && std::sscanf(place.c_str(), " %dx%d%d%d %d%d", &box.width,
+                                                     &box.height, &x_rel, &y_rel, &box.left, &box.top) == 6)
+            box.shown = true;
+        const size_t id = line.find_first_not_of(' ');
+        box.id = line.substr(id, line.find(' ', id) - id);
+    }
+    return box;
+}
+
+// On a 1024 x 768 screen, the dialog's boxes as a player meets them (Return on each one's choice): every
+// box lies whole on the screen, its last entry and Cancel within reach of the mouse.
+TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
+    const std::string xvfb = orbtest::find_program("Xvfb"), xdotool = orbtest::find_program("xdotool"),
+                      xwininfo = orbtest::find_program("xwininfo");
+    if (xvfb.empty() || xdotool.empty() || xwininfo.empty())
+        GTEST_SKIP() << "Xvfb, xdotool or xwininfo is not installed";
+    orbtest::Child server(xvfb, {"-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                          3);
+    const std::string display = server.started() ? server.read_line(10000) : std::string();
+    if (display.empty())
+        GTEST_SKIP() << "Xvfb could not start";
+    orbtest::TempDir scratch;
+    orbtest::Child probe(orbtest::built_program("driver_dialog_probe"), {},
+                         {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
+                          "XDG_CONFIG_HOME=" + scratch.path()},
+                         1);
+    const std::map<std::string, std::string> x = {{"DISPLAY", ":" + display}};
+    // Each box replaces the one answered before it, in the same window when the server hands its id on:
+    // a box is new once the answered one has gone or changed. The bound only keeps a hung probe from
+    // holding the test.
+    XBox answered;
+    int32_t boxes = 0;
+    for (int32_t looks = 0; looks < 4000 && boxes < 3; ++looks) {
+        const XBox box = dialog_box(xwininfo, x);
+        if (!box.shown) {
+            answered = XBox{};
+            continue;
+        }
+        if (box == answered)
+            continue;
+        // A box listed before it is mapped cannot take the key yet.
+        const auto viewable = orbtest::run_process(xwininfo, {"-id", box.id}, x, 20000);
+        if (viewable.out.find("IsViewable") == std::string::npos)
+            continue;
+        ++boxes;
+        EXPECT_GE(box.left, 0) << "box " << boxes << " is " << box.width << " wide at " << box.left;
+        EXPECT_LE(box.left + box.width, 1024)
+            << "box " << boxes << " is " << box.width << " wide at " << box.left;
+        answered = box;
+        orbtest::run_process(xdotool, {"windowfocus", "--sync", box.id, "key", "Return"}, x, 20000);
+    }
+    EXPECT_EQ(boxes, 3) << "the driver, the device and the mode";
+    const std::string said = probe.read_line(30000);
+    EXPECT_EQ(said.rfind("result ", 0), 0u) << said;
 }
 
 } // namespace

@@ -269,6 +269,11 @@ TEST_F(ConicTest, GoalEndArcsMeetTheOval) {
             }
         EXPECT_NEAR(top, 240 - 4320 * scale, 2.0);
         EXPECT_NEAR(bottom, 240 + 4320 * scale, 2.0);
+        // A circle about the goal that holds the whole oval meets it nowhere: there is no arc to draw.
+        set_view(0, 30000, 0, 0, 4096);
+        EXPECT_EQ(project_ground_conic(0, 20000, 20000, 0, 0, &first, &last, &runs[0], &runs[1],
+                                       CONIC_OUTER | (goal > 0 ? CONIC_PLUS_GOAL : CONIC_MINUS_GOAL)),
+                  0);
     }
 }
 

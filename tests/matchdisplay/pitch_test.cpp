@@ -236,6 +236,18 @@ TEST_F(PitchTest, ArcsAreClippedToTheBoundaryOnlyWhenItIsOnThePage) {
             beyond_stale += at(x, row) == pal::PITCH_CURVED_LINES ? 1 : 0;
     EXPECT_GT(beyond_stale, 100u);
 
+    // Beyond the +x goal looking away from the ground, the boundary behind: the circle round the goal runs
+    // on out here, but the arc is the part of it inside the oval, so nothing curved is painted.
+    set_view(11000, 400, 0, 4096, 600);
+    ASSERT_EQ(project_ground_conic(0, 9600, 6400, 0, 0, &first, &last, &runs[0], &runs[1], CONIC_OUTER), 0);
+    ASSERT_NE(project_ground_conic(0, 5000, 5000, 0, 0, &first, &last, &runs[0], &runs[1],
+                                   CONIC_OUTER | CONIC_PLUS_GOAL),
+              0)
+        << "the circle lies on the page";
+    clear(SKY);
+    draw_pitch_markings(screen());
+    EXPECT_EQ(count(pal::PITCH_CURVED_LINES), 0u);
+
     // From behind the goal the boundary is on the page: no curved paint lies outside its outer spans.
     set_view(-11000, 900, 0, 4096, 500);
     clear(SKY);

@@ -92,31 +92,52 @@ public:
             const std::vector<std::string> items = session.items(list);
             if (items.empty())
                 continue;
-            std::vector<SDL_MessageBoxButtonData> buttons;
-            for (size_t i = 0; i < items.size(); ++i)
-                buttons.push_back({int(i) == session.selection(list)
-                                       ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT)
-                                       : Uint32(0),
-                                   int(i), items[i].c_str()});
-            buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, -1, "Cancel"});
-            std::string label = session.label(list);
-            while (!label.empty() && label.back() == ':')
-                label.pop_back();
-            const std::string text = "Choose the " + (label.empty() ? std::string("entry") : label) + ".";
-            SDL_MessageBoxData data = {};
-            data.flags = SDL_MESSAGEBOX_INFORMATION;
-            data.window = window;
-            data.title = session.layout().title.c_str();
-            data.message = text.c_str();
-            data.numbuttons = int(buttons.size());
-            data.buttons = buttons.data();
+            // A box lays its buttons in one row: a long list (the modes) goes a few entries a box, with
+            // "More" for the next few, so that no button is pushed off a small screen.
+            constexpr size_t PAGE = 4;
+            constexpr int MORE = -2;
+            const int selected = session.selection(list);
+            size_t first =
+                selected >= 0 && size_t(selected) < items.size() ? size_t(selected) / PAGE * PAGE : 0;
             int answer = -1;
-            if (SDL_ShowMessageBox(&data, &answer) != 0) {
-                // Say why, or a dialog that never showed looks like one the player cancelled.
-                std::fprintf(stderr, "orb99: cannot show the dialog \"%s\": %s\n", data.title,
-                             SDL_GetError());
-                session.press(IDCANCEL);
-                return;
+            for (;;) {
+                const size_t end = std::min(first + PAGE, items.size());
+                const bool paged = items.size() > PAGE;
+                std::vector<SDL_MessageBoxButtonData> buttons;
+                for (size_t i = first; i < end; ++i)
+                    buttons.push_back(
+                        {int(i) == selected ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : Uint32(0),
+                         int(i), items[i].c_str()});
+                // Return goes on to the page of the current choice.
+                const bool choice_later = selected >= 0 && size_t(selected) < items.size() &&
+                                          (size_t(selected) < first || size_t(selected) >= end);
+                if (paged)
+                    buttons.push_back(
+                        {choice_later ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : Uint32(0), MORE,
+                         "More"});
+                buttons.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, -1, "Cancel"});
+                std::string label = session.label(list);
+                while (!label.empty() && label.back() == ':')
+                    label.pop_back();
+                const std::string text = "Choose the " + (label.empty() ? std::string("entry") : label) + ".";
+                SDL_MessageBoxData data = {};
+                data.flags = SDL_MESSAGEBOX_INFORMATION;
+                data.window = window;
+                data.title = session.layout().title.c_str();
+                data.message = text.c_str();
+                data.numbuttons = int(buttons.size());
+                data.buttons = buttons.data();
+                answer = -1;
+                if (SDL_ShowMessageBox(&data, &answer) != 0) {
+                    // Say why, or a dialog that never showed looks like one the player cancelled.
+                    std::fprintf(stderr, "orb99: cannot show the dialog \"%s\": %s\n", data.title,
+                                 SDL_GetError());
+                    session.press(IDCANCEL);
+                    return;
+                }
+                if (answer != MORE)
+                    break;
+                first = end < items.size() ? end : 0;
             }
             if (answer < 0) {
                 session.press(IDCANCEL);
