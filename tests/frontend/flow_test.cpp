@@ -431,7 +431,7 @@ TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
 }
 
 // A pop-up's picture is taken once its text and buttons are drawn: inside the box it darkens, bright
-// letters stand that the screen beneath did not have there.
+// letters stand that the screen beneath did not have there. The pictures' folder need not be there first.
 TEST(TitleRoad, APopupsPictureShowsItsText) {
     orbtest::TempDir scratch;
     const std::string script = scratch.write("popup.txt", "1500 key 1 down\n1650 key 1 up\n"
@@ -439,14 +439,13 @@ TEST(TitleRoad, APopupsPictureShowsItsText) {
                                                           "4500 key 28 down\n4650 key 28 up\n"
                                                           "8000 close\n");
     auto environment = orbtest::headless_program_environment(scratch, script, "");
-    std::filesystem::create_directories(scratch.path() + "/shots");
-    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+    environment["ORB99_SHOTS"] = scratch.path() + "/new/shots";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const orbtest::Picture beneath =
-        orbtest::read_png(orbtest::read_file(scratch.path() + "/shots/001-controller_setup.png"));
+        orbtest::read_png(orbtest::read_file(scratch.path() + "/new/shots/001-controller_setup.png"));
     const orbtest::Picture popup =
-        orbtest::read_png(orbtest::read_file(scratch.path() + "/shots/002-report_error.png"));
+        orbtest::read_png(orbtest::read_file(scratch.path() + "/new/shots/002-report_error.png"));
     ASSERT_EQ(beneath.width, 640u);
     ASSERT_EQ(popup.width, 640u);
     ASSERT_EQ(popup.height, beneath.height);

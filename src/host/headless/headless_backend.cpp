@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "host/clock.h"
@@ -225,7 +226,13 @@ void write_screen_shot(const char* name) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%03u-", ++number);
     file = prefix + file + ".png";
-    write_png(std::string(folder) + "/" + file, frame.width, frame.height, frame.rgb);
+    // The folder is made when first needed; a picture that cannot be written is said so, not traced.
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    if (!write_png(std::string(folder) + "/" + file, frame.width, frame.height, frame.rgb)) {
+        std::fprintf(stderr, "orb99: cannot write the picture %s/%s\n", folder, file.c_str());
+        return;
+    }
     trace(("shot " + file).c_str());
 }
 
