@@ -1,5 +1,6 @@
 // The hints text built from any file: every character of the file comes through in order (line breaks
-// become breaks or blanks, a carriage return before a break goes), and no zero byte ends it early. Each
+// become breaks or blanks, a carriage return before a break goes, a text code cut off by the end of the
+// file becomes blanks), and no zero byte ends it early. Each
 // of its lines then becomes an item of a list, as the hints screen shows them, whatever text codes the
 // line holds.
 #include <algorithm>
@@ -31,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = orb::frontend::build_hints_text(data, size);
     if (text.size() > size || text.find('\0') != std::string::npos)
         std::abort();
-    if (letters(text.data(), text.size()) != letters(reinterpret_cast<const char*>(data), size))
+    // Every letter comes through, but for a text code at the very end, which has no room for its
+    // operands and is shown blank: at most it and two operand bytes go.
+    const std::string got = letters(text.data(), text.size());
+    const std::string expected = letters(reinterpret_cast<const char*>(data), size);
+    if (got.size() > expected.size() || expected.size() - got.size() > 2 ||
+        expected.compare(0, got.size(), got) != 0)
         std::abort();
     orbfuzz::set_up();
     using namespace orb::frontend;

@@ -10,6 +10,7 @@
 #include "frontend/flow.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
+#include "gfx2d/fonts.h"
 #include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -113,6 +114,19 @@ std::string build_hints_text(const uint8_t* data, size_t size) {
     }
     // A text character of 0 would end the text early.
     std::replace(text.begin(), text.end(), '\0', ' ');
+    // A text code in the last bytes of the file has no room for its operands: every copy and piece of this
+    // text would be walked past its end for them. Such a code is shown as blanks.
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t code = static_cast<uint8_t>(text[i]);
+        const size_t operands = code == gfx2d::TEXT_FONT ? 1
+                                : code == gfx2d::TEXT_PEN_X || code == gfx2d::TEXT_LINE_Y ? 2
+                                                                                           : 0;
+        if (i + operands >= text.size()) {
+            text.replace(i, text.size() - i, text.size() - i, ' ');
+            break;
+        }
+        i += 1 + operands;
+    }
     return text;
 }
 
