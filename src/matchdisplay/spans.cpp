@@ -282,14 +282,6 @@ void fill_sprite_rows(const SpriteMapping& mapping, uint8_t* screen, RowRange ro
 
 } // namespace
 
-int32_t screen_height() {
-    return static_cast<int32_t>(gfx2d::screen_info.height);
-}
-
-int32_t horizon_row() {
-    return static_cast<int32_t>(gfx2d::screen_info.centre_row);
-}
-
 uint8_t* page_row(uint8_t* screen, int32_t row) {
     return screen + gfx2d::screen_info.pitch_row_table[row];
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
 
 namespace orb::matchdisplay {
@@ -50,8 +51,13 @@ struct ScreenVertex {
 };
 
 // The page the fillers write: rows through gfx2d::screen_info.pitch_row_table, height from screen_info.
-int32_t screen_height();
-int32_t horizon_row();
+// Inline: the mesh clipper and the conic tracer ask for them once a vertex or a pixel.
+inline int32_t screen_height() {
+    return static_cast<int32_t>(gfx2d::screen_info.height);
+}
+inline int32_t horizon_row() {
+    return static_cast<int32_t>(gfx2d::screen_info.centre_row);
+}
 uint8_t* page_row(uint8_t* screen, int32_t row);
 
 // Stores x as one end of the row; the first end written since the walker cleared the row takes both
