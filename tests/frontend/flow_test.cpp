@@ -202,7 +202,14 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
 // Escape once the clock runs, then Resume Game, on the software display and on the 3D one: the match
 // goes on where it was left, its clock and scores as they stood, and does not start afresh.
 TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
-    for (const char* switches : {"/nm", "/3d /nm"}) {
+#ifdef ORB99_SANITIZED
+    // The 3D display's rasteriser runs several times slower under the sanitizers, past the suite's time
+    // limit for one test: there its run of this road is left to the plain build.
+    const std::vector<const char*> displays = {"/nm"};
+#else
+    const std::vector<const char*> displays = {"/nm", "/3d /nm"};
+#endif
+    for (const char* switches : displays) {
         orbtest::TempDir scratch;
         const std::string script = scratch.write("resume.txt", "1500 key 28 down\n1650 key 28 up\n"
                                                                "70000 key 1 down\n70150 key 1 up\n"
@@ -367,7 +374,14 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
 // holds the ball; Save Replay in the paused match, Exit Game; View Replay on the game-type screen loads
 // the saved file and plays it in the viewer until Escape, and the program ends well.
 TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
-    for (const char* switches : {"/nm", "/3d /nm"}) {
+#ifdef ORB99_SANITIZED
+    // The 3D display's rasteriser runs several times slower under the sanitizers, past the suite's time
+    // limit for one test: there its run of this road is left to the plain build.
+    const std::vector<const char*> displays = {"/nm"};
+#else
+    const std::vector<const char*> displays = {"/nm", "/3d /nm"};
+#endif
+    for (const char* switches : displays) {
         orbtest::TempDir scratch;
         const std::string script =
             scratch.write("replay.txt", "1500 key 28 down\n1650 key 28 up\n"
