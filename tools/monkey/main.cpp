@@ -409,11 +409,12 @@ const RoadStep COMPETITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
 const RoadStep CPU_ROUNDS_ROAD[] = {
     ROAD_INTO_GAME_TYPE,    {"game_type", "Competition"}, {"difficulty", "Pre-Season;Final 8"},
     {"team list", "Human"}, {"team list", "@110,450"},    {"round", "Play Round", 6}};
-// A friendly ends in the main menu of its clubs.
+// Backing out of the controllers before a friendly leads to the friendly's own main menu.
 const RoadStep EXHIBITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                     {"game_type", "Exhibition"},
                                     {"match settings", "@110,450"},
                                     {"friendly team selection", "@110,450"},
+                                    {"controller_setup", "@50,450"},
                                     {"main menu", ""}};
 const RoadStep TRAINING_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                   {"game_type", "Training"},
