@@ -385,7 +385,8 @@ const Target* pick_target(const std::vector<Target>& all) {
 struct RoadStep {
     const char* screen;
     const char* entry;
-    uint32_t times = 0; // clicks before the road goes on (0: until a later step's screen shows)
+    uint32_t times = 0;          // clicks before the road goes on (0: until a later step's screen shows)
+    const char* until = nullptr; // or until this entry is on show
 };
 enum Road : int {
     ROAD_NONE = 0,
@@ -393,7 +394,8 @@ enum Road : int {
     ROAD_CPU_ROUNDS,
     ROAD_EXHIBITION,
     ROAD_TRAINING,
-    ROAD_KINDS
+    ROAD_KINDS,
+    ROAD_WHOLE_MATCH = ROAD_KINDS // tried by hand only
 };
 
 #define ROAD_INTO_GAME_TYPE                                                                                  \
@@ -421,6 +423,20 @@ const RoadStep TRAINING_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                   {"match settings", "@110,450"},
                                   {"friendly team selection", "Edit Squad"},
                                   {"squad editor", ""}};
+// The shortest quarters, then a competition's round played by club 0 to the siren.
+const RoadStep WHOLE_MATCH_ROAD[] = {{"controller_setup", "Menus"},
+                                     {"welcome", "Configuration"},
+                                     {"configuration", "Match Options"},
+                                     {"match options", "@440,146", 0, "2 Minutes"},
+                                     {"match options", "@120,460"},
+                                     {"configuration", "@120,460"},
+                                     {"welcome", "Play"},
+                                     {"game_type", "Competition"},
+                                     {"difficulty", "Pre-Season;Premiership"},
+                                     {"team list", "@120,460"},
+                                     {"round", "Play Round", 1},
+                                     {"controller_setup", "@120,460"},
+                                     {"medical report", ""}};
 #undef ROAD_INTO_GAME_TYPE
 
 struct RoadSteps {
@@ -437,6 +453,8 @@ RoadSteps road_steps(int road) {
         return {EXHIBITION_ROAD, std::size(EXHIBITION_ROAD)};
     case ROAD_TRAINING:
         return {TRAINING_ROAD, std::size(TRAINING_ROAD)};
+    case ROAD_WHOLE_MATCH:
+        return {WHOLE_MATCH_ROAD, std::size(WHOLE_MATCH_ROAD)};
     default:
         return {nullptr, 0};
     }
@@ -473,11 +491,16 @@ const Target* road_target(const std::string& screen, const std::vector<Target>& 
             life.road_step = road.count;
             return nullptr;
         }
-    if (life.random.chance(150))
+    // A player strays now and then; less so on the long road to a match's end.
+    if (life.random.chance(life.road == ROAD_WHOLE_MATCH ? 40 : 150))
         return nullptr;
     for (size_t i = life.road_step; i < road.count; ++i) {
         const RoadStep& step = road.steps[i];
         if (screen != step.screen || (step.times != 0 && life.road_clicks[i] >= step.times))
+            continue;
+        if (step.until != nullptr && std::any_of(all.begin(), all.end(), [&](const Target& t) {
+                return t.key == screen + "|" + step.until;
+            }))
             continue;
         std::vector<const Target*> choices;
         for (const Target& t : all)
@@ -566,13 +589,19 @@ std::vector<Planned> menu_action(uint32_t t, const std::string& screen, const st
     return plan;
 }
 
+// On the road to a match's end the player plays on: no Escape, no closing the window.
+bool playing_to_the_siren() {
+    return life.road == ROAD_WHOLE_MATCH && life.road_step < road_steps(life.road).count;
+}
+
 std::vector<Planned> play_action(uint32_t t) {
     Random& r = life.random;
     std::vector<Planned> plan;
+    const int32_t escape = playing_to_the_siren() ? K_RETURN : K_ESC;
     // A picture that stands still (the match held, a caption waiting) makes a person try the keys
     // that might move it on.
     if (t - life.frame_changed_ms > 2000 && r.chance(500)) {
-        static constexpr int32_t unstick[] = {K_P, K_P, K_ESC, K_RETURN, K_Z, K_SPACE};
+        const int32_t unstick[] = {K_P, K_P, escape, K_RETURN, K_Z, K_SPACE};
         press_key(plan, t, unstick[r.below(6)]);
         return plan;
     }
@@ -590,7 +619,7 @@ std::vector<Planned> play_action(uint32_t t) {
     } else if (k < 820) {
         press_key(plan, t, BUTTONS[r.below(4)]);
     } else if (k < 870) {
-        press_key(plan, t, K_ESC);
+        press_key(plan, t, escape);
     } else if (k < 900) {
         press_key(plan, t, K_RETURN);
     } else if (k < 915) {
@@ -643,7 +672,7 @@ void decide() {
     const std::string screen = current_screen();
     const std::vector<Target> all = targets(screen);
     std::vector<Planned> plan;
-    if (life.random.below(4000) == 0) {
+    if (life.random.below(4000) == 0 && !playing_to_the_siren()) {
         ScriptedInput e;
         e.kind = ScriptedInput::Kind::close;
         plan.push_back({now, e});
