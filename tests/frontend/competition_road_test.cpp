@@ -329,7 +329,7 @@ TEST(CompetitionRoad, LeavingFromTheRoundScreenAsksOverItAndFollowsTheAnswer) {
             return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
         };
         const auto picture = [&](const std::string& name) {
-            return orbtest::read_stored_png(orbtest::read_file(scratch.path() + "/shots/" + name));
+            return orbtest::read_png(orbtest::read_file(scratch.path() + "/shots/" + name));
         };
         const auto last_round =
             std::find_if(run.shots.rbegin(), run.shots.rend(),

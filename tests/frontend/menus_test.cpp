@@ -186,7 +186,7 @@ ShotRun run_with_shots(const std::string& script_text) {
         const std::string name = entry.path().filename().string();
         int at = 0;
         if (std::sscanf(name.c_str(), "%*d-frame_at_%d.png", &at) == 1)
-            run.frames[at] = orbtest::read_stored_png(orbtest::read_file(entry.path().string()));
+            run.frames[at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
     }
     return run;
 }
