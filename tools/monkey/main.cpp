@@ -395,7 +395,8 @@ enum Road : int {
     ROAD_EXHIBITION,
     ROAD_TRAINING,
     ROAD_KINDS,
-    ROAD_WHOLE_MATCH = ROAD_KINDS // tried by hand only
+    // Not drawn at random yet: the menu at half time holds the random player up for minutes.
+    ROAD_WHOLE_MATCH = ROAD_KINDS
 };
 
 #define ROAD_INTO_GAME_TYPE                                                                                  \
