@@ -2,6 +2,7 @@
 // program exactly as the run that wrote it did, so a finding's script reproduces it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,12 @@ TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
     EXPECT_EQ(script, read_file(b + "/life-0/input.txt"));
     size_t actions = 0;
     for (const std::string& line : lines_of(script))
-        actions += line.rfind("# ", 0) == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2]));
+        actions +=
+            line.rfind("# ", 0) == 0 && line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2]));
     EXPECT_GT(actions, 15u);
 
-    const auto replay = run_monkey({"--replay", a + "/life-0/input.txt", "--until", "20400", "--out",
-                                    scratch.path() + "/r"});
+    const auto replay =
+        run_monkey({"--replay", a + "/life-0/input.txt", "--until", "20400", "--out", scratch.path() + "/r"});
     EXPECT_EQ(replay.exit_code, 0) << replay.out << replay.err;
     const std::vector<std::string> played = trace_without_summary(a + "/life-0/trace.txt");
     const std::vector<std::string> replayed = trace_without_summary(scratch.path() + "/r/replay/trace.txt");
@@ -51,6 +53,32 @@ TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
     EXPECT_EQ(std::vector<std::string>(played.begin(), played.begin() + common),
               std::vector<std::string>(replayed.begin(), replayed.begin() + common));
     EXPECT_LE(std::max(played.size(), replayed.size()) - common, 2u);
+}
+
+// The screens several exact choices deep: each road reaches its screen, and walks it the same way twice.
+TEST(Monkey, RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime) {
+    struct Case {
+        const char* kind;
+        const char* seed;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {"2", "7", "screen winner"}, // club 0 handed to the computer, rounds played to the cup's end
+        {"3", "5", "screen main menu"},
+        {"4", "5", "screen squad editor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("road ") + c.kind);
+        orbtest::TempDir scratch;
+        const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
+        const auto first = run_monkey({c.seed, "1", "--road", "--road-kind", c.kind, "--out", a});
+        const auto second = run_monkey({c.seed, "1", "--road", "--road-kind", c.kind, "--out", b});
+        ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+        EXPECT_EQ(first.out, second.out);
+        EXPECT_EQ(read_file(a + "/life-0/input.txt"), read_file(b + "/life-0/input.txt"));
+        const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
+        EXPECT_NE(std::find(trace.begin(), trace.end(), c.screen), trace.end());
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// orb99_monkey SEED MINUTES [--3d] [--road] [--intro] [--shrink-seconds S] [--out DIR]
+// orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..4]] [--intro] [--shrink-seconds S] [--out DIR]
 // orb99_monkey --replay FILE [--3d] [--intro] [--until MS] [--out DIR]
 // orb99_monkey --screens      (the names of every screen, for summing up several runs)
 //
@@ -113,8 +113,10 @@ struct Life {
     uint32_t last_change_ms = 0;
     std::map<std::string, uint32_t> taken; // screen + entry: times chosen
     std::set<const void*> startup_blocks;  // live when the front end started
-    bool road = false;                     // heading for a competition's round screen first
-    uint64_t frame_sample = 0;             // a sample of the picture on show, and when it last changed
+    int road = 0;                          // the road walked first (Road), and how far along it
+    size_t road_step = 0;
+    uint32_t road_clicks[16] = {};
+    uint64_t frame_sample = 0; // a sample of the picture on show, and when it last changed
     uint32_t frame_changed_ms = 0;
     uint32_t mono_since = 0;
     uint32_t mono_colour = 0;
@@ -333,6 +335,7 @@ struct Target {
     int32_t x, y;
     std::string key;
     bool moving;
+    int32_t x1, y1, x2, y2;
 };
 
 std::vector<Target> targets(const std::string& screen) {
@@ -350,7 +353,8 @@ std::vector<Target> targets(const std::string& screen) {
         const std::string name = icon->text != nullptr
                                      ? std::string(icon->text)
                                      : std::to_string(icon->x1) + "," + std::to_string(icon->y1);
-        found.push_back({x, y, screen + "|" + name, icon->moving != MOVE_NONE});
+        found.push_back(
+            {x, y, screen + "|" + name, icon->moving != MOVE_NONE, icon->x1, icon->y1, icon->x2, icon->y2});
     }
     return found;
 }
@@ -375,23 +379,142 @@ const Target* pick_target(const std::vector<Target>& all) {
     return &all.back();
 }
 
-// The road into a competition, as a player who knows the menus walks it: the entry to take on each
-// screen on the way (a kind of competition, at random, on the difficulty screen).
+// Roads a player who knows the menus walks, to the screens several exact choices deep: each is the
+// entries to take in order ("@x,y" names the button under that point, for the picture buttons without
+// words). A step may be passed over when a later one is on show, as a player skips what is not asked.
+struct RoadStep {
+    const char* screen;
+    const char* entry;
+    uint32_t times = 0;          // clicks before the road goes on (0: until a later step's screen shows)
+    const char* until = nullptr; // or until this entry is on show
+};
+enum Road : int {
+    ROAD_NONE = 0,
+    ROAD_COMPETITION,
+    ROAD_CPU_ROUNDS,
+    ROAD_EXHIBITION,
+    ROAD_TRAINING,
+    ROAD_KINDS,
+    // Not drawn at random yet: the menu at half time holds the random player up for minutes.
+    ROAD_WHOLE_MATCH = ROAD_KINDS
+};
+
+#define ROAD_INTO_GAME_TYPE                                                                                  \
+    {"controller_setup", "Menus"}, {                                                                         \
+        "welcome", "Play"                                                                                    \
+    }
+const RoadStep COMPETITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
+                                     {"game_type", "Competition"},
+                                     {"difficulty", "Pre-Season;Premiership;Final 8"},
+                                     {"round", ""}};
+// Club 0 handed to the computer: Play Round then plays the whole round through its results, up to the
+// cup's end and its winner.
+const RoadStep CPU_ROUNDS_ROAD[] = {
+    ROAD_INTO_GAME_TYPE,    {"game_type", "Competition"}, {"difficulty", "Pre-Season;Final 8"},
+    {"team list", "Human"}, {"team list", "@110,450"},    {"round", "Play Round", 6}};
+// Backing out of the controllers before a friendly leads to the friendly's own main menu.
+const RoadStep EXHIBITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
+                                    {"game_type", "Exhibition"},
+                                    {"match settings", "@110,450"},
+                                    {"friendly team selection", "@110,450"},
+                                    {"controller_setup", "@50,450"},
+                                    {"main menu", ""}};
+const RoadStep TRAINING_ROAD[] = {ROAD_INTO_GAME_TYPE,
+                                  {"game_type", "Training"},
+                                  {"match settings", "@110,450"},
+                                  {"friendly team selection", "Edit Squad"},
+                                  {"squad editor", ""}};
+// The shortest quarters, then a competition's round played by club 0 to the siren.
+const RoadStep WHOLE_MATCH_ROAD[] = {{"controller_setup", "Menus"},
+                                     {"welcome", "Configuration"},
+                                     {"configuration", "Match Options"},
+                                     {"match options", "@440,146", 0, "2 Minutes"},
+                                     {"match options", "@120,460"},
+                                     {"configuration", "@120,460"},
+                                     {"welcome", "Play"},
+                                     {"game_type", "Competition"},
+                                     {"difficulty", "Pre-Season;Premiership"},
+                                     {"team list", "@120,460"},
+                                     {"round", "Play Round", 1},
+                                     {"controller_setup", "@120,460"},
+                                     {"medical report", ""}};
+#undef ROAD_INTO_GAME_TYPE
+
+struct RoadSteps {
+    const RoadStep* steps;
+    size_t count;
+};
+RoadSteps road_steps(int road) {
+    switch (road) {
+    case ROAD_COMPETITION:
+        return {COMPETITION_ROAD, std::size(COMPETITION_ROAD)};
+    case ROAD_CPU_ROUNDS:
+        return {CPU_ROUNDS_ROAD, std::size(CPU_ROUNDS_ROAD)};
+    case ROAD_EXHIBITION:
+        return {EXHIBITION_ROAD, std::size(EXHIBITION_ROAD)};
+    case ROAD_TRAINING:
+        return {TRAINING_ROAD, std::size(TRAINING_ROAD)};
+    case ROAD_WHOLE_MATCH:
+        return {WHOLE_MATCH_ROAD, std::size(WHOLE_MATCH_ROAD)};
+    default:
+        return {nullptr, 0};
+    }
+}
+
+bool on_entry(const Target& t, const std::string& screen, const std::string& entry) {
+    if (entry.empty())
+        return false;
+    if (entry[0] == '@') {
+        const int32_t x = std::atoi(entry.c_str() + 1);
+        const int32_t y = std::atoi(entry.c_str() + entry.find(',') + 1);
+        return x >= t.x1 && x < t.x2 && y >= t.y1 && y < t.y2;
+    }
+    // Alternatives stand apart by ';'.
+    size_t from = 0;
+    for (;;) {
+        const size_t end = entry.find(';', from);
+        if (t.key == screen + "|" + entry.substr(from, end - from))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        from = end + 1;
+    }
+}
+
+// The entry the road takes on this screen (one of the step's alternatives), or null.
 const Target* road_target(const std::string& screen, const std::vector<Target>& all) {
-    if (screen == "round")
-        life.road = false;
-    if (!life.road || life.random.chance(150))
+    const RoadSteps road = road_steps(life.road);
+    if (road.count == 0 || life.road_step >= road.count)
         return nullptr;
-    static const std::pair<const char*, const char*> road[] = {
-        {"controller_setup", "Menus"}, {"welcome", "Play"},           {"game_type", "Competition"},
-        {"difficulty", "Pre-Season"},  {"difficulty", "Premiership"}, {"difficulty", "Final 8"}};
-    std::vector<const Target*> choices;
-    for (const auto& [on, entry] : road)
-        if (screen == on)
-            for (const Target& t : all)
-                if (t.key == screen + "|" + entry)
-                    choices.push_back(&t);
-    return choices.empty() ? nullptr : choices[life.random.below(uint32_t(choices.size()))];
+    // Where the road ends the random player takes over.
+    for (size_t i = life.road_step; i < road.count; ++i)
+        if (screen == road.steps[i].screen && road.steps[i].entry[0] == '\0') {
+            life.road_step = road.count;
+            return nullptr;
+        }
+    // A player strays now and then; less so on the long road to a match's end.
+    if (life.random.chance(life.road == ROAD_WHOLE_MATCH ? 40 : 150))
+        return nullptr;
+    for (size_t i = life.road_step; i < road.count; ++i) {
+        const RoadStep& step = road.steps[i];
+        if (screen != step.screen || (step.times != 0 && life.road_clicks[i] >= step.times))
+            continue;
+        if (step.until != nullptr && std::any_of(all.begin(), all.end(), [&](const Target& t) {
+                return t.key == screen + "|" + step.until;
+            }))
+            continue;
+        std::vector<const Target*> choices;
+        for (const Target& t : all)
+            if (on_entry(t, screen, step.entry))
+                choices.push_back(&t);
+        if (choices.empty())
+            continue;
+        // A click may come before the screen takes clicks: the step stays until the next one shows.
+        life.road_step = i;
+        life.road_clicks[i] += 1;
+        return choices[life.random.below(uint32_t(choices.size()))];
+    }
+    return nullptr;
 }
 
 std::vector<Planned> menu_action(uint32_t t, const std::string& screen, const std::vector<Target>& all) {
@@ -467,13 +590,19 @@ std::vector<Planned> menu_action(uint32_t t, const std::string& screen, const st
     return plan;
 }
 
+// On the road to a match's end the player plays on: no Escape, no closing the window.
+bool playing_to_the_siren() {
+    return life.road == ROAD_WHOLE_MATCH && life.road_step < road_steps(life.road).count;
+}
+
 std::vector<Planned> play_action(uint32_t t) {
     Random& r = life.random;
     std::vector<Planned> plan;
+    const int32_t escape = playing_to_the_siren() ? K_RETURN : K_ESC;
     // A picture that stands still (the match held, a caption waiting) makes a person try the keys
     // that might move it on.
     if (t - life.frame_changed_ms > 2000 && r.chance(500)) {
-        static constexpr int32_t unstick[] = {K_P, K_P, K_ESC, K_RETURN, K_Z, K_SPACE};
+        const int32_t unstick[] = {K_P, K_P, escape, K_RETURN, K_Z, K_SPACE};
         press_key(plan, t, unstick[r.below(6)]);
         return plan;
     }
@@ -491,7 +620,7 @@ std::vector<Planned> play_action(uint32_t t) {
     } else if (k < 820) {
         press_key(plan, t, BUTTONS[r.below(4)]);
     } else if (k < 870) {
-        press_key(plan, t, K_ESC);
+        press_key(plan, t, escape);
     } else if (k < 900) {
         press_key(plan, t, K_RETURN);
     } else if (k < 915) {
@@ -544,7 +673,7 @@ void decide() {
     const std::string screen = current_screen();
     const std::vector<Target> all = targets(screen);
     std::vector<Planned> plan;
-    if (life.random.below(4000) == 0) {
+    if (life.random.below(4000) == 0 && !playing_to_the_siren()) {
         ScriptedInput e;
         e.kind = ScriptedInput::Kind::close;
         plan.push_back({now, e});
@@ -583,7 +712,7 @@ struct LifeSetup {
     uint64_t seed = 0;
     bool hw = false;
     bool joystick = false;
-    bool road = false;  // start by walking into a competition
+    int road = 0;       // the road walked first (Road)
     bool intro = false; // play the intro movie first
     uint32_t budget_ms = 0;
     std::string dir;         // the life's own folder: homes, trace, script, stderr
@@ -614,6 +743,8 @@ struct LifeSetup {
 
     life.random.state = setup.seed;
     life.road = setup.road;
+    life.road_step = 0;
+    std::fill(std::begin(life.road_clicks), std::end(life.road_clicks), 0u);
     life.generate = setup.replay_file.empty();
     life.budget_ms = setup.budget_ms;
     life.until_ms = setup.until_ms;
@@ -928,7 +1059,7 @@ void read_trace(const std::string& path, Totals& totals) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road] [--out DIR]\n"
+    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..4]] [--out DIR]\n"
                          "       orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]\n");
     return 2;
 }
@@ -948,10 +1079,13 @@ int main(int argc, char** argv) {
     std::string replay;
     uint32_t until = 0;
     bool road_always = false;
+    int road_kind = ROAD_COMPETITION; // the road of --road
     std::vector<std::string> positional;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--road")
             road_always = true;
+        else if (args[i] == "--road-kind" && i + 1 < args.size())
+            road_kind = std::atoi(args[++i].c_str());
         else if (args[i] == "--intro")
             runner.intro = true;
         else if (args[i] == "--3d")
@@ -1011,8 +1145,9 @@ int main(int argc, char** argv) {
         setup.seed = seeds.next();
         setup.hw = runner.hw;
         setup.joystick = (setup.seed & 1) != 0;
-        // Every third life (every one with --road) walks into a competition before it plays at random.
-        setup.road = road_always || (setup.seed >> 8) % 3 == 0;
+        // Half the lives (every one with --road) walk one of the roads before they play at random.
+        if (road_always || (setup.seed >> 8) % 2 == 0)
+            setup.road = road_always ? road_kind : 1 + int((setup.seed >> 16) % (ROAD_KINDS - 1));
         setup.intro = runner.intro;
         setup.budget_ms = static_cast<uint32_t>(std::min<uint64_t>(total_ms - spent_ms, UINT32_MAX));
         setup.dir = runner.out + "/life-" + std::to_string(totals.lives);
