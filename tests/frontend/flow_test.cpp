@@ -199,17 +199,20 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
     EXPECT_GE(frames, 60u * 45) << "the program ran on after leaving the match, until the window closed";
 }
 
+// The displays a long road is walked on: both, but under the sanitizers the 3D display's rasteriser runs
+// several times slower, past the suite's time limit for one test, and its run is left to the plain build.
+std::vector<const char*> road_displays() {
+#ifdef ORB99_SANITIZED
+    return {"/nm"};
+#else
+    return {"/nm", "/3d /nm"};
+#endif
+}
+
 // Escape once the clock runs, then Resume Game, on the software display and on the 3D one: the match
 // goes on where it was left, its clock and scores as they stood, and does not start afresh.
 TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
-#ifdef ORB99_SANITIZED
-    // The 3D display's rasteriser runs several times slower under the sanitizers, past the suite's time
-    // limit for one test: there its run of this road is left to the plain build.
-    const std::vector<const char*> displays = {"/nm"};
-#else
-    const std::vector<const char*> displays = {"/nm", "/3d /nm"};
-#endif
-    for (const char* switches : displays) {
+    for (const char* switches : road_displays()) {
         orbtest::TempDir scratch;
         const std::string script = scratch.write("resume.txt", "1500 key 28 down\n1650 key 28 up\n"
                                                                "70000 key 1 down\n70150 key 1 up\n"
@@ -374,14 +377,7 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
 // holds the ball; Save Replay in the paused match, Exit Game; View Replay on the game-type screen loads
 // the saved file and plays it in the viewer until Escape, and the program ends well.
 TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
-#ifdef ORB99_SANITIZED
-    // The 3D display's rasteriser runs several times slower under the sanitizers, past the suite's time
-    // limit for one test: there its run of this road is left to the plain build.
-    const std::vector<const char*> displays = {"/nm"};
-#else
-    const std::vector<const char*> displays = {"/nm", "/3d /nm"};
-#endif
-    for (const char* switches : displays) {
+    for (const char* switches : road_displays()) {
         orbtest::TempDir scratch;
         const std::string script =
             scratch.write("replay.txt", "1500 key 28 down\n1650 key 28 up\n"
