@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/program.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -31,6 +30,7 @@
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
+#include "teams/match_settings.h"
 
 namespace orb::players {
 
@@ -83,7 +83,7 @@ int8_t angle_gap(uint8_t a, uint8_t b) {
 }
 
 int32_t difficulty() {
-    return std::clamp<int32_t>(competition::match_settings.difficulty, 0, 100);
+    return std::clamp<int32_t>(teams::match_settings.difficulty, 0, 100);
 }
 
 // The assisted flag also picks the option scorer: with it a kick or handball with no receiver goes into
@@ -293,11 +293,13 @@ void set_shot_type(MatchPlayer& p, uint8_t kind) {
         // press sends the leads off, as the deadline does for a computer side. Nothing else launches a
         // human side's play, which would otherwise wait for good. He kicks from inside the field: while
         // he still walks in from behind the goal with the ball, the press waits.
-        if (!is_ball_carrier(*kicker) || match::inside_field(static_cast<int16_t>(kicker->x),
-                                                             static_cast<int16_t>(kicker->y)) == 0)
+        if (!is_ball_carrier(*kicker) ||
+            match::inside_field(static_cast<int16_t>(kicker->x), static_cast<int16_t>(kicker->y)) == 0)
             return;
         bring_kickin_ball_to_hands(*kicker);
-        const int index = phase == 69 ? 0 : phase == 67 ? (team.set_shot_kick_type & 1) : team.set_shot_kick_type & 3;
+        const int index = phase == 69   ? 0
+                          : phase == 67 ? (team.set_shot_kick_type & 1)
+                                        : team.set_shot_kick_type & 3;
         team.plan.pattern = static_cast<int8_t>(index);
         team.plan.launched = 1;
         int32_t x = 0;
@@ -347,7 +349,7 @@ void ctl_move_player(MatchPlayer& p) {
     ControllerState* c = controller_of(p);
     if (c == nullptr)
         return;
-    if (app::switches.hardware_mode != 0 && presentation::camera_type == PLAYER_CAMERA) {
+    if (base::switches.hardware_mode != 0 && presentation::camera_type == PLAYER_CAMERA) {
         steer_human_player(p);
         return;
     }
@@ -1076,7 +1078,7 @@ void ctl_choose_toss_call(MatchPlayer& p) {
     const ControllerState* c = controller_of(p);
     if (c == nullptr)
         return;
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         // The 3D arrow swings between the two ends and must finish its swing before it turns again. The
         // call comes into the toss unmade (or as the heads-or-tails call of before it), so an arrow first
         // makes it: with only the swing from one end to the other, the toss could never be called.
