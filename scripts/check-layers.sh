@@ -43,6 +43,7 @@ awk -v table="$table" '
         }
     }
     END {
+        fflush()
         if (bad) {
             printf "check-layers: %d include(s) against the layers\n", bad > "/dev/stderr"
             exit 1
