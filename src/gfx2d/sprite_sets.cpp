@@ -22,7 +22,6 @@ namespace orb::gfx2d {
 namespace {
 
 using platform::TextureHandle;
-using platform::VECTOR_3D;
 
 struct SpriteRenderSettings {
     int alpha_blend = 1;

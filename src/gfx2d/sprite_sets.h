@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx2d/vector_3d.h"
 #include "platform/hardware_display.h"
 
 namespace orb::gfx2d {
@@ -52,7 +53,7 @@ struct SPRITE_ENTRY {
     int32_t count = 0;
     int32_t pages = 0;
     std::vector<int32_t> vertex_counts;
-    std::vector<platform::VECTOR_3D*> vertices; // tracked ("VECTOR_3D new[]"), HW_BATCH_VERTICES each
+    std::vector<VECTOR_3D*> vertices; // tracked ("VECTOR_3D new[]"), HW_BATCH_VERTICES each
     std::vector<int32_t> texcoord_counts;
     std::vector<std::vector<float>> texcoords; // pairs
     std::vector<int32_t> index_counts;
@@ -108,9 +109,8 @@ void draw_hw_sprite(const uint8_t* frame, int32_t x, int32_t y, uint32_t scale, 
 // Builds and draws one textured quad: `position` is the anchor relative to the screen centre, `factor`
 // the size factor, flip bit 0 upside down and bit 1 mirrored, `matrix` (or null) a rotation about
 // `centre` (a rotated quad is not clipped).
-void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, platform::VECTOR_3D position, float factor,
-                      int32_t flip, uint32_t clip, platform::VECTOR_3D centre, const QuadMatrix* matrix,
-                      uint8_t alpha);
+void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, VECTOR_3D position, float factor,
+                      int32_t flip, uint32_t clip, VECTOR_3D centre, const QuadMatrix* matrix, uint8_t alpha);
 
 // Render settings of the quad drawer.
 void set_sprite_colour(uint32_t colour);

@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/hardware_display.h"
+#include "gfx2d/vector_3d.h"
 
 namespace orb::hwdisplay {
 
-// The foundation's 2D drawing hands its sprites' corners over in this form too.
-using platform::VECTOR_3D;
+using gfx2d::VECTOR_3D;
 
 void set_hw_vertex_array(int32_t count, int32_t ignored, const VECTOR_3D* vertices);
 void set_hw_texcoord_array(int32_t count, int32_t ignored, const float* pairs);

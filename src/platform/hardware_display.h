@@ -6,13 +6,10 @@
 
 #include <cstdint>
 
+#include "gfx2d/vector_3d.h"
+
 namespace orb::platform {
 
-struct VECTOR_3D {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
 using TextureHandle = int32_t;
 
 struct HardwareDisplay {
@@ -53,7 +50,7 @@ struct HardwareDisplay {
     void (*set_alpha_blend)(int on) = nullptr;
     int (*get_hw_spare_toggle)() = nullptr;
     void (*set_hw_spare_toggle)(int on) = nullptr;
-    void (*set_hw_vertex_array)(int32_t count, int32_t ignored, const VECTOR_3D* vertices) = nullptr;
+    void (*set_hw_vertex_array)(int32_t count, int32_t ignored, const gfx2d::VECTOR_3D* vertices) = nullptr;
     void (*set_hw_texcoord_array)(int32_t count, int32_t ignored, const float* pairs) = nullptr;
     void (*set_hw_colour_array)(int32_t count, int32_t ignored, const uint32_t* colours) = nullptr;
     int (*draw_hw_triangles)(int32_t count, const uint32_t* indices) = nullptr;

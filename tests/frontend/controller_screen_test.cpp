@@ -12,7 +12,6 @@
 
 using namespace orb;
 using namespace orb::frontend;
-using namespace orb::base;
 
 namespace {
 

@@ -13,7 +13,6 @@
 namespace {
 
 using namespace orb::frontend;
-using namespace orb::base;
 namespace competition = orb::competition;
 namespace teams = orb::teams;
 namespace match = orb::match;

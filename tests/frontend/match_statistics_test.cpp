@@ -13,7 +13,6 @@
 
 using namespace orb;
 using namespace orb::frontend;
-using namespace orb::base;
 
 namespace {
 

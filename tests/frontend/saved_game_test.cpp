@@ -22,7 +22,6 @@
 
 using namespace orb;
 using namespace orb::frontend;
-using namespace orb::base;
 
 namespace {
 
