@@ -15,6 +15,7 @@
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/skeleton.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void pose_frame(benchmark::State& state) {
         return;
     }
     static constexpr int32_t anims[] = {1, 2, 3, 4, 6, 7, 8, 9, 0, 194, 21, 40, 193, 155, 239, 46};
-    orb::hwdisplay::ModelInstance& figure = default_skeleton();
+    orb::players::ModelInstance& figure = default_skeleton();
     orb::match::AnimSlot slots[41] = {};
     for (int i = 0; i < 41; ++i) {
         slots[i].anim = anims[i % 16];
@@ -55,5 +56,8 @@ void pose_frame(benchmark::State& state) {
 BENCHMARK(pose_frame);
 
 } // namespace
+
+// The rules run with the presentation answering them, as in the program.
+[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

@@ -29,6 +29,7 @@
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "presentation/hw_scene.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -155,5 +156,8 @@ void posed_match_frame(benchmark::State& state) {
 BENCHMARK(posed_match_frame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The rules run with the presentation answering them, as in the program.
+[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,7 @@
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ void time_replay_frame(benchmark::State& state, orbtest::ScriptedMatch* match) {
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
+    orb::presentation::install_match_events();
     orbtest::FrameWorld world;
     orbtest::ScriptedMatch match;
     const char* wanted = std::getenv("ORB99_FRAME_SCENE");

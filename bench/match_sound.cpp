@@ -17,6 +17,7 @@
 #include "platform/sound.h"
 #include "presentation/commentary.h"
 #include "presentation/crowd.h"
+#include "presentation/match_events.h"
 #include "presentation/sfx.h"
 
 using namespace orb;
@@ -93,4 +94,7 @@ void spliced_phrase_start(benchmark::State& state) {
 
 BENCHMARK(tick_sound_work);
 BENCHMARK(spliced_phrase_start)->Unit(benchmark::kMicrosecond);
+// The rules run with the presentation answering them, as in the program.
+[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
+
 BENCHMARK_MAIN();

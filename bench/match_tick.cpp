@@ -9,6 +9,7 @@
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -89,4 +90,7 @@ BENCHMARK(computer_match)
     ->ArgNames({"seed", "minutes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(open_play)->Unit(benchmark::kMillisecond);
+// The rules run with the presentation answering them, as in the program.
+[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
+
 BENCHMARK_MAIN();

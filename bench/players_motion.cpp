@@ -23,6 +23,7 @@
 #include "players/locomotion.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -141,5 +142,8 @@ void players_motion(benchmark::State& state) {
 BENCHMARK(players_motion)->MinTime(2.0);
 
 } // namespace
+
+// The rules run with the presentation answering them, as in the program.
+[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

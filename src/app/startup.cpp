@@ -49,6 +49,7 @@
 #include "presentation/commentary.h"
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
+#include "presentation/match_events.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "presentation/player_drawing.h"
@@ -112,6 +113,8 @@ void reset_startup_state() {
 
 void WinMain(platform::InstanceHandle instance, const char* module_path, const char* command_line,
              int show_command) {
+    // The match's rules tell the presentation what to show and sound through these.
+    presentation::install_match_events();
     host::trace("single_instance_check");
     if (host::instance_running(APP_CLASS_NAME, APP_TITLE)) {
         host::message_box(APP_TITLE, ALREADY_RUNNING_TEXT, host::MB_ICONHAND);

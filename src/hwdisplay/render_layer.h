@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "gfx2d/vector_3d.h"
+
 namespace orb::hwdisplay {
 
-struct VECTOR_3D {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
+using gfx2d::VECTOR_3D;
 
 void set_hw_vertex_array(int32_t count, int32_t ignored, const VECTOR_3D* vertices);
 void set_hw_texcoord_array(int32_t count, int32_t ignored, const float* pairs);

@@ -7,7 +7,6 @@
 #include "matchdisplay/mesh_device.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 namespace {

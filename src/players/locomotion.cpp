@@ -8,12 +8,14 @@
 
 #include "competition/competition.h"
 #include "competition/team_database.h"
-#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/orders.h"
+#include "match/phase_fade.h"
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "match/restart_roles.h"
@@ -23,10 +25,6 @@
 #include "players/frame_events.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
-#include "presentation/commentary.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/phase_fade.h"
 
 namespace orb::players {
 
@@ -577,7 +575,7 @@ namespace {
         return;
     const bool carrier = is_ball_carrier(p);
     if (carrier)
-        presentation::carry_distance_total += p.vel_x;
+        match::carry_distance_total += p.vel_x;
     const bool with_ball = carrier || is_holding_official(p);
     const int cls = gait_class(p);
     if (cls == 0) {
@@ -833,7 +831,7 @@ uint16_t wanted_speed(MatchPlayer& p, uint16_t current) {
 } // namespace
 
 void set_wanted_speeds() {
-    const bool fast = presentation::fade_pending() && hwdisplay::view_transition_active() == 0;
+    const bool fast = match::fade_pending() && match::loop_events.view_transition_active() == 0;
     for_each_listed([&](MatchPlayer& p, int) {
         if (fast) {
             p.speed_percent = 400;
@@ -1213,7 +1211,7 @@ namespace {
     if (p.turn_word == 0 && p.ai_state != 9) {
         if ((p.flags & match::PLAYER_FLAG_LANDED_STANDING) == 0)
             accelerate(p, distance, record);
-        if (presentation::fade_pending()) {
+        if (match::fade_pending()) {
             const int32_t dx = p.x - p.target_x;
             const int32_t dy = p.y - p.target_y;
             if (match::hypot_int(dx, dy) > 512) {
@@ -1393,8 +1391,9 @@ UmpireHand umpire_hand;
 
 HandPoint hand_point_of(const UmpirePose& pose) {
     int32_t point[3] = {};
-    get_anim_point_position(nullptr, point, nullptr, pose.anim, static_cast<uint32_t>(key_time(pose.whole_frame)),
-                            BONE_WEAPON, static_cast<int32_t>(pose.facing & 255) * 64);
+    get_anim_point_position(nullptr, point, nullptr, pose.anim,
+                            static_cast<uint32_t>(key_time(pose.whole_frame)), BONE_WEAPON,
+                            static_cast<int32_t>(pose.facing & 255) * 64);
     auto cm = [](int32_t whole, int32_t point_24_8) {
         const double units = whole + point_24_8 / 256.0;
         return static_cast<int32_t>(std::lround(units / 2.56));
@@ -1406,8 +1405,8 @@ HandPoint hand_point_of(const UmpirePose& pose) {
 
 void refresh_umpire_hand_point() {
     const MatchPlayer& umpire = match::official(0);
-    umpire_hand.pose = UmpirePose{umpire.anim_index, umpire.anim_frame & ~0xFFFF, umpire.facing,
-                                  umpire.x,          umpire.y,                    umpire.z};
+    umpire_hand.pose = UmpirePose{
+        umpire.anim_index, umpire.anim_frame & ~0xFFFF, umpire.facing, umpire.x, umpire.y, umpire.z};
     umpire_hand.pose_pending = true;
 }
 

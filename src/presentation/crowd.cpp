@@ -7,11 +7,11 @@
 #include "competition/competition.h"
 #include "competition/team_database.h"
 #include "match/maths.h"
+#include "match/phase_fade.h"
 #include "match/records.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "presentation/commentary.h"
-#include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
 
 namespace orb::presentation {
@@ -44,7 +44,7 @@ void play_effect(int32_t effect) {
 }
 
 bool random_effects_allowed() {
-    return competition::game_type != TRAINING && !fade_pending();
+    return competition::game_type != TRAINING && !match::fade_pending();
 }
 
 uint32_t region_of(int team) {

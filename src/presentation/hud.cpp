@@ -34,7 +34,6 @@
 
 namespace orb::presentation {
 
-ChoiceDisplay choice_display = {};
 namespace {
 
 void empty_line(MessageLine& line) {
@@ -55,9 +54,6 @@ int start_caption_of_kind(int32_t kind, int32_t ticks) {
 }
 
 } // namespace
-
-HudState hud_state{};
-uint32_t is_alpha_radar_visible = 1;
 
 void reset_hud_state() {
     hud_state = HudState{};
@@ -402,9 +398,6 @@ void blit_bar(uint8_t* screen, int32_t pitch, int32_t page_width, int32_t page_h
 
 } // namespace
 
-int32_t& period_word = hud_state.score_panel.stage;
-uint32_t& hud_latch_word = hud_state.latch_word;
-
 void start_kick_power(const match::MatchPlayer& kicker) {
     KickMeter& gauge = hud_state.kick_meter;
     if (gauge.on != 0)
@@ -687,8 +680,8 @@ int32_t hw_kick_power_bars(HwGaugeBar out[3]) {
     const double power = gauge.mode == -2 ? gauge.stored_power : gauge.value;
     const double chosen = std::clamp(power / (gauge.maximum + 0.00001), 0.0, 1.0) * 100.0;
     if (chosen * GAUGE_BAR_LENGTH / 100.0 >= 1.0)
-        out[count++] = {HW_BAR_MULTI, ax + 23, ay + 9, GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT,
-                        static_cast<float>(chosen)};
+        out[count++] = {HW_BAR_MULTI,     ax + 23,          ay + 9,
+                        GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT, static_cast<float>(chosen)};
     if (gauge.second_stage != 0 && gauge.fill >= 1)
         out[count++] = {HW_BAR_RED, ax + 493 - gauge.fill, ay + 19, gauge.fill, GAUGE_BAR_HEIGHT, 100.0f};
     return count;

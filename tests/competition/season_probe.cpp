@@ -16,6 +16,7 @@
 #include "host/headless/headless_backend.h"
 #include "match/maths.h"
 #include "match/records.h"
+#include "presentation/match_events.h"
 
 using namespace orb::competition;
 
@@ -106,6 +107,7 @@ void play_cup(uint8_t seed) {
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
+    orb::presentation::install_match_events();
     if (argc < 2)
         return 2;
     const auto seed = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 0));

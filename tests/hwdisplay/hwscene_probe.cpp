@@ -27,6 +27,7 @@
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/texture_table.h"
 #include "presentation/hw_scene.h"
+#include "presentation/match_events.h"
 
 using namespace orb::hwdisplay;
 
@@ -56,6 +57,7 @@ struct Case {
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
+    orb::presentation::install_match_events();
     setenv("XDG_CONFIG_HOME", argv[2], 1);
     host::device_list_host() = host::default_device_list(true);
     setup_hw_display(0, 0, 0, 1);

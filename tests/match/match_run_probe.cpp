@@ -57,6 +57,7 @@
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
+#include "presentation/match_events.h"
 #include "scripted_run.h"
 #include "support/png.h"
 
@@ -712,6 +713,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
+    orb::presentation::install_match_events();
     if (argc < 2)
         return 2;
     if (std::strcmp(argv[1], "scripted") == 0) {

@@ -18,6 +18,7 @@
 #include "host/process.h"
 #include "host/window.h"
 #include "match_frame_scenes.h"
+#include "presentation/match_events.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::presentation::install_match_events();
     std::string problem;
     if (!host::start_headless_session(&problem)) {
         std::fprintf(stderr, "hw_match_frame_probe: %s\n", problem.c_str());

@@ -5,6 +5,7 @@
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
+#include "presentation/match_events.h"
 
 namespace {
 
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
     host::use_virtual_clock(0);
     orb::app::set_fatal_hook(throw_fatal);
+    // The rules run with the presentation answering them, as in the program.
+    orb::presentation::install_match_events();
     return RUN_ALL_TESTS();
 }
