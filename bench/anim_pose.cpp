@@ -15,7 +15,6 @@
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/skeleton.h"
-#include "presentation/match_events.h"
 
 namespace {
 
@@ -56,8 +55,5 @@ void pose_frame(benchmark::State& state) {
 BENCHMARK(pose_frame);
 
 } // namespace
-
-// The rules run with the presentation answering them, as in the program.
-[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

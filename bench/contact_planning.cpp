@@ -25,7 +25,6 @@
 #include "players/ball_options.h"
 #include "players/contact_planning.h"
 #include "players/skeleton.h"
-#include "presentation/match_events.h"
 
 namespace {
 
@@ -114,8 +113,5 @@ void contact_planning(benchmark::State& state) {
 BENCHMARK(contact_planning)->MinTime(2.0);
 
 } // namespace
-
-// The rules run with the presentation answering them, as in the program.
-[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

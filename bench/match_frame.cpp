@@ -8,10 +8,10 @@
 #include <string>
 
 #include "../tests/presentation/match_frame_scenes.h"
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
-#include "presentation/match_events.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ void time_replay_frame(benchmark::State& state, orbtest::ScriptedMatch* match) {
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
-    orb::presentation::install_match_events();
     orbtest::FrameWorld world;
     orbtest::ScriptedMatch match;
     const char* wanted = std::getenv("ORB99_FRAME_SCENE");

@@ -6,15 +6,16 @@
 #include <memory>
 
 #include "../tests/match/scripted_run.h"
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
-#include "presentation/match_events.h"
 
 namespace {
 
 void scripted_match(benchmark::State& state) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::ScriptedWorld world;
     int64_t ticks = 0;
@@ -34,6 +35,7 @@ void scripted_match(benchmark::State& state) {
 void open_play(benchmark::State& state) {
     using namespace orb::match;
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
@@ -66,6 +68,7 @@ void computer_match(benchmark::State& state) {
     const auto seed = static_cast<uint32_t>(state.range(0));
     const auto minutes = static_cast<int>(state.range(1));
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
@@ -90,7 +93,4 @@ BENCHMARK(computer_match)
     ->ArgNames({"seed", "minutes"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(open_play)->Unit(benchmark::kMillisecond);
-// The rules run with the presentation answering them, as in the program.
-[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
-
 BENCHMARK_MAIN();

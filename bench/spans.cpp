@@ -13,7 +13,6 @@
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "presentation/cameras.h"
-#include "presentation/match_events.h"
 
 using namespace orb;
 using namespace orb::matchdisplay;
@@ -170,8 +169,5 @@ void mesh_fan(benchmark::State& state) {
 BENCHMARK(mesh_fan);
 
 } // namespace
-
-// The rules run with the presentation answering them, as in the program.
-[[maybe_unused]] const bool match_events_installed = (orb::presentation::install_match_events(), true);
 
 BENCHMARK_MAIN();

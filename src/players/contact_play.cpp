@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/commentary_queue.h"
@@ -22,6 +21,7 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
+#include "teams/match_settings.h"
 
 namespace orb::players {
 
@@ -47,7 +47,7 @@ constexpr int32_t TACKLE_REACH = 385;
 constexpr int32_t BUMP_TICKS = 27;
 
 int32_t difficulty() {
-    return competition::match_settings.difficulty;
+    return teams::match_settings.difficulty;
 }
 
 bool is_human(const MatchPlayer& p) {

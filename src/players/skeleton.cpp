@@ -11,9 +11,9 @@
 #include <new>
 #include <numbers>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "match/records.h"
 #include "platform/files.h"
 #include "players/figure_events.h"
@@ -547,7 +547,7 @@ void get_anim_point_position(const ModelInstance* skeleton, int32_t out[3], int3
     // No point for a bone the skeleton lacks, rather than the root's travel taken from nothing.
     if (paf == nullptr || bone < 0 || bone >= BONE_COUNT)
         return;
-    ModelInstance& chosen = skeleton == nullptr || app::switches.hardware_mode == 0
+    ModelInstance& chosen = skeleton == nullptr || base::switches.hardware_mode == 0
                                 ? skeleton_state.skeleton
                                 : const_cast<ModelInstance&>(*skeleton);
     double angles[3];
@@ -633,7 +633,7 @@ void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const flo
         }
     }
     const Mat3 turn = quat_to_matrix(euler_to_quat(0.0, heading, 0.0));
-    const bool software = app::switches.hardware_mode == 0;
+    const bool software = base::switches.hardware_mode == 0;
     const ModelData* model = instance.model;
     for (int b = 0; b < BONE_COUNT; ++b) {
         double world[3];
@@ -797,14 +797,14 @@ const double* hand_point_offset(int bone) {
 
 void load_player_model() {
     free_player_model();
-    const char* path = app::switches.hardware_mode != 0 ? HW_PLAYER_MODEL : SW_PLAYER_MODEL;
+    const char* path = base::switches.hardware_mode != 0 ? HW_PLAYER_MODEL : SW_PLAYER_MODEL;
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_model_file: %s", path);
-    auto* model = new (app::allocate_memory(sizeof(ModelData), "player model")) ModelData{};
-    auto fail = [&](app::FatalCode code, int error) {
+    auto* model = new (base::allocate_memory(sizeof(ModelData), "player model")) ModelData{};
+    auto fail = [&](base::FatalCode code, int error) {
         model->~ModelData();
-        app::free_memory(model);
-        app::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
+        base::free_memory(model);
+        base::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
     };
     if (load_model_file(*model, path) == 0) {
         const bool exists = platform::file_exists(path) != 0;
@@ -835,7 +835,7 @@ void load_player_model() {
 void free_player_model() {
     if (skeleton_state.model != nullptr) {
         skeleton_state.model->~ModelData();
-        app::free_memory(skeleton_state.model);
+        base::free_memory(skeleton_state.model);
     }
     skeleton_state = SkeletonState{};
     forget_sampled_points();

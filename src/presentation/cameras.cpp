@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/heap.h"
-#include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/trig.h"
 #include "hwdisplay/services.h"
 #include "match/records.h"
@@ -25,6 +23,8 @@
 #include "players/skeleton.h"
 #include "presentation/hud.h"
 #include "presentation/replay.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -66,7 +66,7 @@ constexpr Defaults DEFAULTS[CAMERA_TYPES] = {
 };
 
 bool hardware_mode() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 bool live() {
@@ -133,7 +133,7 @@ void apply_source(const CameraSource& source, double out[3]) {
 
 void drop_queued_request() {
     if (queued_camera_request != nullptr) {
-        app::free_memory(queued_camera_request);
+        base::free_memory(queued_camera_request);
         queued_camera_request = nullptr;
     }
 }
@@ -550,7 +550,7 @@ void select_camera_from_keys() {
 }
 
 void update_demo_camera() {
-    if (competition::game_type != 0)
+    if (teams::game_type != 0)
         return;
     // One tick at a time, however many ticks the frame runs.
     if (--demo_camera_countdown > 0)
@@ -877,7 +877,7 @@ int32_t issue_camera_request(const CameraRequest& request) {
     if (camera_request_pending != 0 && camera_request.hold != 0) {
         if (queued_camera_request == nullptr)
             queued_camera_request = static_cast<CameraRequest*>(
-                app::allocate_memory(sizeof(CameraRequest), "pending_automatic_camera"));
+                base::allocate_memory(sizeof(CameraRequest), "pending_automatic_camera"));
         *queued_camera_request = request;
         return 0;
     }

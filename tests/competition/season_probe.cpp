@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "competition/competition.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "match/maths.h"
 #include "match/records.h"
-#include "presentation/match_events.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 namespace {
 
@@ -106,8 +107,8 @@ void play_cup(uint8_t seed) {
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
-    orb::presentation::install_match_events();
     if (argc < 2)
         return 2;
     const auto seed = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 0));

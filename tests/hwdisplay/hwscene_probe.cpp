@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "host/device3d.h"
 #include "host/device_list.h"
 #include "host/paths.h"
@@ -27,7 +28,6 @@
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/texture_table.h"
 #include "presentation/hw_scene.h"
-#include "presentation/match_events.h"
 
 using namespace orb::hwdisplay;
 
@@ -55,9 +55,9 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
+    orb::app::connect_layers();
     if (argc < 3)
         return 2;
-    orb::presentation::install_match_events();
     setenv("XDG_CONFIG_HOME", argv[2], 1);
     host::device_list_host() = host::default_device_list(true);
     setup_hw_display(0, 0, 0, 1);

@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/layers.h"
 #include "gfx2d/palette_map.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "match_frame_scenes.h"
-#include "presentation/match_events.h"
 #include "presentation/player_drawing.h"
 #include "support/png.h"
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
-    orb::presentation::install_match_events();
     if (argc < 2) {
         std::fprintf(stderr, "usage: match_frame_probe SCENE\n");
         return 2;
