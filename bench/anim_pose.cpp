@@ -27,7 +27,7 @@ void pose_frame(benchmark::State& state) {
         return;
     }
     static constexpr int32_t anims[] = {1, 2, 3, 4, 6, 7, 8, 9, 0, 194, 21, 40, 193, 155, 239, 46};
-    orb::hwdisplay::ModelInstance& figure = default_skeleton();
+    orb::players::ModelInstance& figure = default_skeleton();
     orb::match::AnimSlot slots[41] = {};
     for (int i = 0; i < 41; ++i) {
         slots[i].anim = anims[i % 16];

@@ -16,6 +16,7 @@
 #include "presentation/commentary.h"
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
+#include "presentation/match_events.h"
 #include "presentation/match_loop.h"
 #include "presentation/sfx.h"
 
@@ -105,6 +106,8 @@ platform::HardwareDisplay hardware_display_routines() {
 } // namespace
 
 void connect_layers() {
+    // The rules and the players: captions, sounds, commentary, cameras, the loop and the displays.
+    presentation::install_match_events();
     // The settings store: the sound's and the match's own copies of the values.
     base::settings_appliers = {apply_sound_settings, apply_match_settings};
     // The controllers turn the keyboard's directions with the match camera.

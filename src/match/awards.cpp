@@ -7,9 +7,12 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/captions.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/hud_state.h"
 #include "match/interchange.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
@@ -22,12 +25,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -71,7 +68,7 @@ void release_ball() {
     MatchBall& ball = match_state.ball;
     if (is_kickin_kick_phase(match_state.phase) || match_state.phase == PHASE_KICKIN_NO_PLAN) {
         match_state.globals.stoppage_countdown = 0;
-        presentation::reset_camera_type(7);
+        camera_events.reset_camera_type(7);
     }
     players::flag_players_by_ball_speed();
     if (MatchPlayer* previous = player_at(roles.previous_carrier);
@@ -92,58 +89,58 @@ void comment_on_take(MatchPlayer& taker, int32_t distance) {
     const MatchPlayer* previous = player_at(roles.previous_carrier);
     const bool kicked = phase_flags.ball_kicked != 0;
     const bool open_play = match_state.phase == PHASE_OPEN_PLAY;
-    presentation::play_sfx(0, 0, 101);
+    sound_events.play_sfx(0, 0, 101);
     if (!kicked) {
         const bool long_kick = (ball.state & BALL_LONG_KICK) != 0;
-        presentation::play_commentary(long_kick && lfsr_random() % 5 == 0 ? 22 : -1, -1, -1, -1, -1, 2);
+        commentary_events.play_commentary(long_kick && lfsr_random() % 5 == 0 ? 22 : -1, -1, -1, -1, -1, 2);
         return;
     }
     const int32_t team = taker.team_index;
     if (previous != nullptr && previous->team == taker.team) {
         if (distance <= MARK_DISTANCE || !open_play) {
             if ((lfsr_random() & 1) != 0)
-                presentation::play_commentary(-1, -1, -1, -1, -1, 2);
+                commentary_events.play_commentary(-1, -1, -1, -1, -1, 2);
             return;
         }
-        presentation::schedule_sfx(12, 0, 101, 31);
+        sound_events.schedule_sfx(12, 0, 101, 31);
         if (get_first_opponent_entry(taker) <= 1024)
             ++taker.contested_possessions;
         else
             ++taker.uncontested_possessions;
         if (taker.anim_index == ANIM_RUNNING_CATCH) {
-            presentation::play_sfx(1 + static_cast<int32_t>(lfsr_random() & 7), 0, 105);
-            presentation::play_commentary(75, team, taker.guernsey, -1, -1, 1);
-            presentation::crowd_react(0, team);
+            sound_events.play_sfx(1 + static_cast<int32_t>(lfsr_random() & 7), 0, 105);
+            commentary_events.play_commentary(75, team, taker.guernsey, -1, -1, 1);
+            sound_events.crowd_react(0, team);
             return;
         }
         const int32_t deep = taker.side == 2 ? taker.x - 10240 : -10240 - taker.x;
         if (deep > 0)
-            presentation::crowd_react(0, team);
+            sound_events.crowd_react(0, team);
         const uint32_t r = lfsr_random() % 10;
         if (r == 2)
-            presentation::play_commentary(69, team, taker.guernsey, -1, -1, 1);
+            commentary_events.play_commentary(69, team, taker.guernsey, -1, -1, 1);
         else if (r == 1)
-            presentation::play_commentary(68, team, taker.guernsey, -1, -1, 1);
+            commentary_events.play_commentary(68, team, taker.guernsey, -1, -1, 1);
         else
-            presentation::play_commentary(73, team, taker.guernsey, -1, -1, 50);
+            commentary_events.play_commentary(73, team, taker.guernsey, -1, -1, 50);
         return;
     }
     // An intercept.
     if (distance > MARK_DISTANCE && open_play)
-        presentation::schedule_sfx(12, 0, 101, 31);
+        sound_events.schedule_sfx(12, 0, 101, 31);
     if (get_first_opponent_entry(taker) <= 768) {
-        presentation::play_commentary(77, team, taker.guernsey, -1, -1, 5);
-        presentation::crowd_react(0, team);
+        commentary_events.play_commentary(77, team, taker.guernsey, -1, -1, 5);
+        sound_events.crowd_react(0, team);
         return;
     }
-    presentation::update_crowd_noise(2);
+    sound_events.update_crowd_noise(2);
     const uint32_t r = lfsr_random() % 3;
     const int32_t previous_team = previous != nullptr ? previous->team_index : -1;
     const int32_t previous_number = previous != nullptr ? previous->guernsey : -1;
     if (r == 0)
-        presentation::play_commentary(12, previous_team, previous_number, team, taker.guernsey, 4);
+        commentary_events.play_commentary(12, previous_team, previous_number, team, taker.guernsey, 4);
     else if (r == 1)
-        presentation::play_commentary(71, previous_team, previous_number, -1, -1, 4);
+        commentary_events.play_commentary(71, previous_team, previous_number, -1, -1, 4);
 }
 
 void take_ball(MatchPlayer& taker) {
@@ -158,8 +155,8 @@ void take_ball(MatchPlayer& taker) {
         state().kickin_set_play = 0;
     taker.possession_ticks = 0;
     players::control_follows_take(taker);
-    presentation::clear_pending_commentary();
-    presentation::play_commentary(-3, -1, -1, -1, -1, 0);
+    clear_pending_commentary();
+    commentary_events.play_commentary(-3, -1, -1, -1, -1, 0);
     advance_restart_rotation();
     roles.take_x = taker.x;
     roles.take_y = taker.y;
@@ -358,7 +355,7 @@ void set_ball_carrier(MatchPlayer* player) {
 
 void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
     if (time_up_stops_award()) {
-        presentation::stop_kick_power();
+        hud_events.stop_kick_power();
         return;
     }
     MarkPoint& mark = match_state.mark;
@@ -375,7 +372,7 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
     if ((phase == PHASE_MARK || phase == PHASE_KICKER_READY || phase == 56) && marker != nullptr &&
         marker->anim_index != ANIM_IDLE)
         release_man_on_mark(*marker);
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
 
     PhaseState& phases = state();
     phases.play_on = 0;
@@ -392,13 +389,13 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
         players::reassign_controller_from_player(*new_marker);
     players::reassign_controller_from_player(*kicker);
 
-    presentation::clear_pending_commentary();
+    clear_pending_commentary();
     const MatchConditions& conditions = match_state.conditions;
     const bool far = std::abs(mark.x - conditions.boundary_point_x) > 1792 ||
                      std::abs(mark.y - conditions.boundary_point_y) > 1792;
-    presentation::play_commentary(presentation::last_spoken_event == 40 || far ? 47 : 48, kicker->team_index,
-                                  kicker->guernsey, -1, -1, 7);
-    presentation::play_sfx(25, 0, 101);
+    commentary_events.play_commentary(last_spoken_event == 40 || far ? 47 : 48, kicker->team_index,
+                                      kicker->guernsey, -1, -1, 7);
+    sound_events.play_sfx(25, 0, 101);
     phases.stoppage_word = 1;
     free_kick_caption_and_signal(kind);
 
@@ -415,7 +412,7 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
 
 void award_mark() {
     clear_award_words();
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
     PhaseState& phases = state();
     phases.mark_paid = 1;
     if (time_up_stops_award())
@@ -483,11 +480,11 @@ void gather_ruck_lists(bool designated_first) {
 }
 
 void start_ball_up(MatchPlayer* offender, uint16_t mode) {
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
     if (time_up_stops_award())
         return;
     if (mode != 1 && mode != 2 && offender != nullptr) {
-        presentation::play_commentary(33, offender->team_index, offender->guernsey, -1, -1, 1);
+        commentary_events.play_commentary(33, offender->team_index, offender->guernsey, -1, -1, 1);
         if (offender->team_index >= 0)
             ++match_state.teams[offender->team_index].ball_up_count;
     }
@@ -498,8 +495,7 @@ void start_ball_up(MatchPlayer* offender, uint16_t mode) {
     gather_ruck_lists();
     set_match_phase(PHASE_BALL_UP_CALLED);
     state().stoppage_word = 1;
-    if (mode == 0 && offender != nullptr && offender->team_index >= 0 &&
-        presentation::hud_state.caption.kind == 0) {
+    if (mode == 0 && offender != nullptr && offender->team_index >= 0 && hud_state.caption.kind == 0) {
         const uint16_t words[] = {team_name_word(offender->team_index), base::WORD_JOIN, 334, 335,
                                   base::WORD_LIST_END};
         show_word_caption(2, words);
@@ -579,7 +575,7 @@ void place_set_shot_mark() {
         mark.y = clamp16(y);
     }
     const int32_t flag = match_state.teams[0].team_side != mark.side_awarded ? 1 : 0;
-    presentation::play_commentary(46, flag, -1, -1, -1, 10);
+    commentary_events.play_commentary(46, flag, -1, -1, -1, 10);
 }
 
 int16_t get_first_opponent_entry(const MatchPlayer& player) {

@@ -1,4 +1,6 @@
 #include "match/ball.h"
+#include "match/commentary_queue.h"
+#include "match/match_events.h"
 #include "match/player_flags.h"
 
 #include <algorithm>
@@ -20,11 +22,6 @@
 #include "players/set_shots.h"
 #include "players/skeleton.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 
 namespace orb::match {
 namespace {
@@ -101,7 +98,7 @@ bool open_play() {
 }
 
 int32_t pending_commentary() {
-    return presentation::commentary_queue.pending.event;
+    return commentary_queue.pending.event;
 }
 
 template <typename Visit> void for_each_player(Visit visit) {
@@ -142,13 +139,13 @@ Named named(const MatchPlayer* player) {
 void queue_about(int32_t event, const MatchPlayer* first, const MatchPlayer* second, int32_t urgency) {
     const Named a = named(first);
     const Named b = named(second);
-    presentation::queue_commentary(event, a.team, a.number, b.team, b.number, urgency);
+    queue_commentary(event, a.team, a.number, b.team, b.number, urgency);
 }
 
 void say_about(int32_t event, const MatchPlayer* first, const MatchPlayer* second, int32_t urgency) {
     const Named a = named(first);
     const Named b = named(second);
-    presentation::play_commentary(event, a.team, a.number, b.team, b.number, urgency);
+    commentary_events.play_commentary(event, a.team, a.number, b.team, b.number, urgency);
 }
 
 // At the top of an aimed kick's flight: quiet when it is heading for goal, else a word on who will get it.
@@ -163,7 +160,7 @@ void comment_on_kick_top(const MatchBall& ball, const MatchPlayer& kicker) {
     if (angle_difference(to_goal, static_cast<uint8_t>(ball.heading)) < KICK_TOP_ANGLE_SLACK &&
         to_goal_distance - to_landing_distance <= KICK_TOP_RANGE_SLACK)
         return;
-    presentation::kick_off_target = 1;
+    kick_off_target = 1;
 
     const PlayerLists& lists = match_state.lists;
     const int count = std::clamp<int>(lists.player_array_count, 0, MAX_ACTIVE_PLAYERS);
@@ -190,7 +187,7 @@ void comment_on_kick_top(const MatchBall& ball, const MatchPlayer& kicker) {
     }
     if (first_is_mate || mate_distance <= 2560) {
         if (mate_distance < 1024 && opponent_distance > 1536) {
-            presentation::clear_pending_commentary();
+            clear_pending_commentary();
             static constexpr int32_t events[3] = {69, 68, 11};
             const uint32_t pick = lfsr_random() % 10;
             if (pick < 3)
@@ -215,7 +212,7 @@ void step_in_air(MatchBall& ball, int predicting) {
         (ball.state & BALL_AIMED_KICK) != 0)
         comment_on_kick_top(ball, *kicker);
     if (open_play() && pending_commentary() != 12)
-        presentation::flush_pending_commentary();
+        flush_pending_commentary();
     if ((ball.state & BALL_AIMED_KICK) != 0)
         for_each_player([](MatchPlayer& player) { player.cannot_take_ball = 0; });
 }
@@ -231,18 +228,18 @@ void comment_on_first_landing(const MatchBall& ball) {
             say_about(78, nearest, nullptr, 1);
         } else if (pending_commentary() == 12 && (lfsr_random() & 3) == 0) {
             if (!scored)
-                presentation::flush_pending_commentary();
+                flush_pending_commentary();
             else
-                presentation::clear_pending_commentary();
+                clear_pending_commentary();
         } else if (aimed && (lfsr_random() & 3) == 0) {
             if (!scored)
                 say_about(12, nullptr, nullptr, 4);
         } else {
-            presentation::clear_pending_commentary();
+            clear_pending_commentary();
         }
     }
     if (match_state.phase == PHASE_BALL_UP_AFTER_BOUNCE)
-        presentation::update_crowd_noise(0);
+        sound_events.update_crowd_noise(0);
 }
 
 void come_to_rest(MatchBall& ball, int predicting) {
@@ -259,7 +256,7 @@ void meet_ground(MatchBall& ball, int predicting) {
         const uint32_t r = lfsr_random();
         // A hard landing is as loud as an effect gets.
         const int32_t volume = std::clamp<int32_t>(55 - whole(ball.vz), 0, 127);
-        presentation::play_sfx(SFX_BOUNCE, 21922 + static_cast<int32_t>(r & 255), volume);
+        sound_events.play_sfx(SFX_BOUNCE, 21922 + static_cast<int32_t>(r & 255), volume);
     }
     ball.vx = after_friction(ball.vx);
     ball.vy = after_friction(ball.vy);
@@ -571,7 +568,7 @@ void update_ball_events() {
             hit = BALL_HIT_GOAL_POST;
         if (hit != 0) {
             ball.state = static_cast<uint16_t>((ball.state | hit) & BALL_REBOUND_KEEP);
-            presentation::play_sfx(SFX_POST, 0, 105);
+            sound_events.play_sfx(SFX_POST, 0, 105);
             ball.vx = negate_wrap(ball.vx);
             ball.vy = negate_wrap(ball.vy);
             face_velocity(ball);

@@ -4,6 +4,8 @@
 
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/commentary_queue.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
@@ -19,10 +21,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -194,9 +192,9 @@ void hand_contact_rebound(MatchPlayer& player) {
     ball.heading = angle_to(whole(ball.vx), whole(ball.vy));
     ball.state &= BALL_REBOUND_KEEP;
     players::flag_players_by_ball_speed();
-    presentation::play_sfx(SFX_HAND_CONTACT, 0, 105);
+    sound_events.play_sfx(SFX_HAND_CONTACT, 0, 105);
     player.flags2 &= static_cast<uint16_t>(~FLAGS2_KICKED_WAITING);
-    presentation::play_commentary(32, player.team_index, player.position, -1, -1, 6);
+    commentary_events.play_commentary(32, player.team_index, player.position, -1, -1, 6);
 }
 
 void attempt_pickup(MatchPlayer& player) {
@@ -229,7 +227,7 @@ void attempt_pickup(MatchPlayer& player) {
         return;
     }
     ++match_state.pickups.clean[side];
-    presentation::flush_pending_commentary();
+    flush_pending_commentary();
     set_ball_carrier(&player);
     players::set_player_anim(player, player.alt_next_anim, 0, 1.0);
 }

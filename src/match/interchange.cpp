@@ -1,4 +1,6 @@
 #include "match/interchange.h"
+#include "match/loop_state.h"
+#include "match/match_events.h"
 #include "match/player_flags.h"
 
 #include <cstdlib>
@@ -15,9 +17,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary.h"
-#include "presentation/hud.h"
-#include "presentation/replay.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -77,7 +76,7 @@ void complete_swap(MatchTeam& team, MatchPlayer& leaving, MatchPlayer& coming) {
     OrderState& orders = match_state.orders;
     orders.interchange_candidate = NO_PLAYER;
     orders.interchange_candidate_position = 255;
-    presentation::swap_name_sample_slots(team.index, leaving.position, coming.position);
+    commentary_events.swap_name_sample_slots(team.index, leaving.position, coming.position);
 
     // Handles name slots: whatever names the field slot now names the incoming player.
     const PlayerRef field_ref = ref_of(leaving);
@@ -289,7 +288,7 @@ void update_interchange() {
             if (leaving == nullptr || coming == nullptr)
                 continue;
             leaving->leaving = 1;
-            if (presentation::replay_playing == 0)
+            if (replay_playing == 0)
                 show_interchange_caption();
             if (walk_to_gate(team, *leaving, *coming)) {
                 free_pair(team, k);

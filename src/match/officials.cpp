@@ -7,16 +7,14 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
+#include "match/loop_state.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "players/anim_control.h"
 #include "players/steering.h"
-#include "presentation/cameras.h"
-#include "presentation/hud.h"
-#include "presentation/match_loop.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 
 namespace orb::match {
@@ -129,7 +127,7 @@ bool signal(MatchPlayer& o, uint32_t anim, int32_t camera = 0) {
     players::start_player_anim(o, anim, 0, 1.0);
     o.flags |= PLAYER_FLAG_ONE_SHOT;
     if (camera != 0)
-        presentation::request_player_camera(ref_of(o), camera);
+        camera_events.request_player_camera(ref_of(o), camera);
     return true;
 }
 
@@ -230,7 +228,7 @@ void goal_umpire_state(MatchPlayer& o) {
     case 2:
     case 3:
     case 9: {
-        presentation::request_player_camera(ref_of(o), GOAL_CAMERA);
+        camera_events.request_player_camera(ref_of(o), GOAL_CAMERA);
         const uint8_t holder = state == 2 ? 27 : state == 3 ? 28 : 29;
         if (o.official_step == 0) {
             int32_t x = 0;
@@ -283,7 +281,7 @@ void goal_umpire_state(MatchPlayer& o) {
         walk_signal_return(o, 0, 160, false);
         return;
     case 5: {
-        presentation::request_player_camera(ref_of(o), GOAL_CAMERA);
+        camera_events.request_player_camera(ref_of(o), GOAL_CAMERA);
         const bool end_1 = match_state.phases.scoring_end == 1;
         switch (o.official_step) {
         case 0:
@@ -457,7 +455,7 @@ void field_umpire_state_step(MatchPlayer& o) {
                 return;
             const bool first_quarter = (match_state.clock.flags & CLOCK_PERIOD_BITS) == 1;
             if (!(match_state.conditions.period_start != 0 && first_quarter))
-                presentation::start_signal_cue = 10.0;
+                start_signal_cue = 10.0;
             players::start_player_anim(o, 176, 0, 1.0);
             o.flags |= PLAYER_FLAG_ONE_SHOT;
             return;
@@ -522,7 +520,7 @@ void field_umpire_state_step(MatchPlayer& o) {
         official_face_mark(o);
         if (signal(o, 184) && o.official_step == 0 && move_of(o).signal_busy == 0) {
             move_of(o).signal_busy = 1;
-            presentation::start_signal_cue = 10.0;
+            start_signal_cue = 10.0;
         }
         return;
     case 25:
@@ -810,7 +808,7 @@ void position_by_phase() {
     case 14:
     case 15:
         if (match_state.officials_state.whistle_phase != phase)
-            presentation::play_sfx(SFX_WHISTLE, 0, 101);
+            sound_events.play_sfx(SFX_WHISTLE, 0, 101);
         break;
     case 19:
     case 22:
@@ -936,7 +934,7 @@ void release_official_camera() {
         return;
     countdown = 0;
     // His request ends now, so a view asked for next starts at once instead of queueing behind it.
-    presentation::update_camera_request();
+    camera_events.update_camera_request();
 }
 
 void reset_officials() {

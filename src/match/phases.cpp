@@ -5,11 +5,12 @@
 
 #include "base/program.h"
 #include "base/string_ids.h"
-#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/captions.h"
+#include "match/commentary_queue.h"
 #include "match/interchange.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/orders.h"
 #include "match/records.h"
@@ -24,12 +25,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/competition_state.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
@@ -106,7 +101,7 @@ void frame_interchange_candidate() {
     if (candidate == nullptr || candidate->announced_mark != 0)
         return;
     match_state.globals.stoppage_countdown = 0;
-    presentation::request_player_camera(ref_of(*candidate), CANDIDATE_CAMERA_TICKS);
+    camera_events.request_player_camera(ref_of(*candidate), CANDIDATE_CAMERA_TICKS);
 }
 
 void rebuild_role_lists() {
@@ -147,7 +142,7 @@ void enter_open_play() {
     phases.kicker_fetches = 0;
     reset_kickout_tables();
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PAUSED) | CLOCK_LIVE;
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
     reset_officials();
     release_official_camera();
     const uint8_t previous = match_state.previous_phase;
@@ -155,7 +150,7 @@ void enter_open_play() {
         set_official_state(FIELD_UMPIRE, 20);
     match_state.globals.time_on = 0;
     phases.stoppage_word = 0;
-    presentation::release_rules_camera();
+    camera_events.release_rules_camera();
     BallRoles& roles = match_state.roles;
     roles.set_kicker = NO_PLAYER;
     if (MatchPlayer* marker = player_at(roles.man_on_mark)) {
@@ -166,7 +161,7 @@ void enter_open_play() {
     if (previous == PHASE_CENTRE_BALL_UP && (lfsr_random() & 1) != 0) {
         const uint8_t position = match_state.teams[0].role_numbers[1];
         const int32_t number = position < FIELD_POSITIONS ? team_player(0, position).guernsey : -1;
-        presentation::play_commentary(31, 0, number, -1, -1, 1);
+        commentary_events.play_commentary(31, 0, number, -1, -1, 1);
     }
 }
 
@@ -218,7 +213,7 @@ void lead_commentary(const MatchPlayer& scorer) {
         remembered = close;
     }
     if (event >= 0)
-        presentation::play_commentary(event, scorer.team_index, scorer.guernsey, -1, -1, 1);
+        commentary_events.play_commentary(event, scorer.team_index, scorer.guernsey, -1, -1, 1);
     players::adjust_morale(2, rating_state);
 }
 
@@ -230,11 +225,11 @@ void enter_goal() {
     set_official_state(FIELD_UMPIRE, 27);
     set_official_state(phases.scoring_end == 1 ? GOAL_UMPIRE_END_1 : GOAL_UMPIRE_END_2, 2);
     if (MatchPlayer* scorer = player_at(roles.goal_scorer)) {
-        presentation::request_player_camera(roles.goal_scorer, CANDIDATE_CAMERA_TICKS);
+        camera_events.request_player_camera(roles.goal_scorer, CANDIDATE_CAMERA_TICKS);
         players::set_player_anim(*scorer, ANIM_GOAL_CELEBRATION, 0, 1.0);
         scorer->flags |= PLAYER_FLAG_CELEBRATING;
-        presentation::update_crowd_noise(0);
-        presentation::crowd_react(0, scorer->team_index);
+        sound_events.update_crowd_noise(0);
+        sound_events.crowd_react(0, scorer->team_index);
         lead_commentary(*scorer);
     }
     phases.saved_phase_word &= ~0xFFu;
@@ -308,7 +303,7 @@ void enter_throw_in_called() {
     state().restart = 1;
     state().set_piece = 1;
     frame_interchange_candidate();
-    presentation::clear_pending_commentary();
+    clear_pending_commentary();
     const int umpire = match_state.mark.y < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1;
     if (match_state.roles.ball_official != official_ref(umpire))
         set_ball_carrier(nullptr);
@@ -317,7 +312,7 @@ void enter_throw_in_called() {
 void enter_kicker_ready() {
     match_state.globals.stoppage_countdown = 0;
     match_state.globals.time_on = 0;
-    presentation::clear_pending_commentary();
+    clear_pending_commentary();
     set_kick_deadline(930);
 }
 
@@ -325,7 +320,7 @@ void enter_award_paid(uint8_t phase) {
     PhaseState& phases = state();
     if (phase == PHASE_FREE_KICK) {
         frame_interchange_candidate();
-        presentation::clear_pending_commentary();
+        clear_pending_commentary();
     }
     match_state.globals.time_on = 0;
     phases.set_piece = 0;
@@ -377,7 +372,7 @@ void enter_ball_up_positions() {
     match_state.globals.stoppage_countdown = 0;
     phases.set_piece = 1;
     phases.restart = 1;
-    presentation::clear_pending_commentary();
+    clear_pending_commentary();
     set_play_reset(0, 4, 0);
     set_play_reset(1, 4, 0);
 }
@@ -444,14 +439,14 @@ int32_t closing_event() {
 }
 
 void opening_commentary() {
-    presentation::play_commentary(-3, -1, -1, -1, -1, 0);
+    commentary_events.play_commentary(-3, -1, -1, -1, -1, 0);
     static constexpr int32_t EVENTS[7][3] = {{245, 240, 245}, {246, 241, 246}, {243, 239, 243},
                                              {244, 238, 244}, {242, 237, 242}, {258, 257, 258},
                                              {258, 257, 258}};
     const uint8_t ground = std::min<uint8_t>(match_state.conditions.ground_choice, 6);
     const uint8_t time = std::min<uint8_t>(match_state.conditions.time_of_day_choice, 2);
-    presentation::play_commentary(EVENTS[ground][time], -1, -1, -1, -1, 1);
-    presentation::comment_on_match_state();
+    commentary_events.play_commentary(EVENTS[ground][time], -1, -1, -1, -1, 1);
+    commentary_events.comment_on_match_state();
 }
 
 void toss_caption() {
@@ -484,7 +479,7 @@ void enter_phase(uint8_t phase) {
         enter_goal();
         break;
     case PHASE_KICKIN_WALK_BACK:
-        presentation::play_sfx(12, 0, 101);
+        sound_events.play_sfx(12, 0, 101);
         break;
     case PHASE_KICKIN_READY:
         phases.set_piece = 1;
@@ -506,7 +501,7 @@ void enter_phase(uint8_t phase) {
         break;
     case PHASE_BOUNCE:
         phases.set_piece = 0;
-        presentation::stamp_commentary_time();
+        commentary_events.stamp_commentary_time();
         break;
     case PHASE_CENTRE_BALL_UP:
     case PHASE_BALL_UP_AFTER_THROW:
@@ -516,15 +511,15 @@ void enter_phase(uint8_t phase) {
         designated_players_step();
         break;
     case PHASE_END_CODE_2:
-        presentation::clear_pending_commentary();
+        clear_pending_commentary();
         break;
     case PHASE_END_CODE_0:
-        presentation::clear_pending_commentary();
-        presentation::queue_commentary(closing_event(), -1, -1, -1, -1, 500);
+        clear_pending_commentary();
+        queue_commentary(closing_event(), -1, -1, -1, -1, 500);
         break;
     case PHASE_STOPPING_CODE_0:
-        presentation::clear_pending_commentary();
-        presentation::silence_commentary();
+        clear_pending_commentary();
+        commentary_events.silence_commentary();
         break;
     case PHASE_TOSS_MEET:
         phases.set_piece = 1;
@@ -532,11 +527,11 @@ void enter_phase(uint8_t phase) {
         break;
     case PHASE_PERIOD_BREAK:
         set_official_state(FIELD_UMPIRE, 15);
-        presentation::stop_kick_power();
+        hud_events.stop_kick_power();
         break;
     case PHASE_BEFORE_TOSS: {
         if (base::switches.hardware_mode != 0)
-            hwdisplay::reset_phase_object();
+            display_events.reset_phase_object();
         phases.set_piece = 1;
         for (int t = 0; t < TEAM_COUNT; ++t) {
             if (MatchPlayer* captain = player_at(match_state.teams[t].captain)) {
@@ -551,7 +546,7 @@ void enter_phase(uint8_t phase) {
     }
     case PHASE_TOSS: {
         if (base::switches.hardware_mode != 0)
-            hwdisplay::drop_last_texture_pass();
+            display_events.drop_last_texture_pass();
         phases.set_piece = 1;
         static constexpr uint16_t words[] = {353, 354, base::WORD_LIST_END};
         const int tossing = std::clamp(phases.tossing_team, 0, TEAM_COUNT - 1);
@@ -588,13 +583,13 @@ void enter_phase(uint8_t phase) {
     case PHASE_CENTRE_UMPIRE_READY:
         phases.restart = 1;
         phases.set_piece = 1;
-        presentation::clear_pending_commentary();
+        clear_pending_commentary();
         break;
     case PHASE_THROWN_IN:
         phases.restart = 1;
         phases.set_piece = 0;
         if ((lfsr_random() & 1) != 0)
-            presentation::play_commentary(43, -1, -1, -1, -1, 1);
+            commentary_events.play_commentary(43, -1, -1, -1, -1, 1);
         phases.bounces_before_open_play = 0;
         players::give_controllers_designated_players();
         designated_players_step();
@@ -627,8 +622,8 @@ void set_match_phase(uint8_t phase) {
     match_state.phase = phase;
     phases.free_kick_wait = 0;
     phases.restart_wait = 0;
-    presentation::say_if_quiet(0);
-    presentation::say_listed_filler();
+    commentary_events.say_if_quiet(0);
+    commentary_events.say_listed_filler();
     phases.end_request = 0;
     if (teams::match_settings.replay != 0) {
         match_state.globals.time_on = 0;

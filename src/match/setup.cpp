@@ -1,4 +1,6 @@
 #include "match/setup.h"
+#include "match/camera_view.h"
+#include "match/match_events.h"
 #include "match/set_plays.h"
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include "gfx2d/palette.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/process.h"
-#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
@@ -25,10 +26,7 @@
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/records.h"
-#include "matchdisplay/depth_list.h"
-#include "matchdisplay/display_meshes.h"
-#include "matchdisplay/kit_sprites.h"
-#include "matchdisplay/pitch_textures.h"
+#include "match/sound_switches.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -40,14 +38,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/panels.h"
-#include "presentation/player_drawing.h"
-#include "presentation/replay.h"
-#include "presentation/sfx.h"
 #include "teams/competition_state.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
@@ -211,7 +201,7 @@ void bind_fresh_squads() {
 void start_new_match(bool clear_replay) {
     clear_match_state();
     trace_step("reset_commentary_state");
-    presentation::reset_commentary_state();
+    commentary_events.reset_commentary_state();
     choose_time_and_ground();
     apply_match_settings();
     init_match_teams();
@@ -237,7 +227,7 @@ void start_new_match(bool clear_replay) {
     clear_captions();
     reset_player_states();
     trace_step("init_cameras");
-    presentation::init_cameras();
+    camera_events.init_cameras();
     stop_kick_meter();
     place_players_at_start(0);
     place_players_at_start(1);
@@ -245,7 +235,7 @@ void start_new_match(bool clear_replay) {
     init_morale();
     if (clear_replay) {
         trace_step("clear_replay_buffer");
-        presentation::clear_replay_buffer();
+        loop_events.clear_replay_buffer();
     }
     uint32_t& flags = match_state.clock.flags;
     flags = (flags & 0xFFFF0000u) | (flags & CLOCK_KEEP_BITS) | CLOCK_FIRST_QUARTER;
@@ -254,7 +244,7 @@ void start_new_match(bool clear_replay) {
     set_match_phase(PHASE_MATCH_START);
     match_state.conditions.period_start = 1;
     trace_step("choose_stadium_textures");
-    hwdisplay::choose_stadium_textures();
+    display_events.choose_stadium_textures();
 }
 
 // The quarter change, with or without the controllers assigned afresh.
@@ -291,16 +281,16 @@ void change_ends_for(bool reassign_controllers) {
         reset_player_states();
     }
     trace_step("init_cameras");
-    presentation::init_cameras();
+    camera_events.init_cameras();
     stop_kick_meter();
     clear_player_links();
     set_finals_flag();
     match_state.conditions.period_start = 1;
     match_state.globals.stoppage_countdown = 0;
-    presentation::camera_type = 7;
+    camera_type = 7;
     if (!reassign_controllers) {
         trace_step("allow_commentary");
-        presentation::allow_commentary();
+        commentary_events.allow_commentary();
     }
     build_player_lists();
     set_match_phase(PHASE_CENTRE_RETURN);
@@ -361,41 +351,40 @@ void load_software_display() {
     trace_step("allocate Sprite scaling buffer");
     fresh_block(sprite_scaling_buffer, SPRITE_SCALING_BYTES, "Sprite scaling buffer");
     trace_step("load_grass_textures");
-    matchdisplay::load_grass_textures();
+    display_events.load_grass_textures();
     trace_step("load_pitch_logos");
-    matchdisplay::load_pitch_logos();
+    display_events.load_pitch_logos();
     pump();
     trace_step("select_sky_texture");
-    matchdisplay::select_sky_texture();
+    display_events.select_sky_texture();
     trace_step(std::string("init_sw_display ") + SPRITE_SET_FILE);
-    matchdisplay::init_sw_display(SPRITE_SET_FILE, 0, data_set::shared_part_sets::BALL);
+    display_events.init_sw_display(SPRITE_SET_FILE, 0, data_set::shared_part_sets::BALL);
     pump();
     trace_step("init_draw_lists");
     gfx2d::init_draw_lists();
     pump();
     trace_step("load_panels");
-    presentation::load_panels();
+    display_events.load_panels();
     pump();
     trace_step("load_team_sprites");
-    matchdisplay::load_team_sprites();
+    display_events.load_team_sprites();
     pump();
     trace_step("load_power_bars");
-    presentation::load_power_bars();
+    display_events.load_power_bars();
     const char* palette = PALETTE_FILES[match_state.conditions.weather_choice & 3];
     trace_step(std::string("setup_match_display ") + palette);
-    presentation::setup_match_display(palette);
+    display_events.setup_match_display(palette);
     trace_step(std::string("load_shadow_texture ") + SHADOW_FILE);
-    matchdisplay::load_shadow_texture(SHADOW_FILE, &matchdisplay::shadow_texture,
-                                      &matchdisplay::shadow_alpha_table);
+    display_events.load_shadow_texture(SHADOW_FILE);
     trace_step("allocate arrow_alpha_table");
     auto* tints =
         static_cast<uint8_t*>(fresh_block(arrow_alpha_table, ARROW_ALPHA_BYTES, "arrow_alpha_table"));
     for (int row = 0; row < 4; ++row)
-        gfx2d::make_tint_table(presentation::match_palette, tints + row * 256, ARROW_TINTS[row]);
+        gfx2d::make_tint_table(display_events.match_palette(), tints + row * 256, ARROW_TINTS[row]);
     trace_step("allocate radar");
     auto* radar_tints = static_cast<uint8_t*>(fresh_block(radar_blend_table, 3 * 256, "radar blend table"));
     for (int row = 0; row < 3; ++row)
-        gfx2d::make_tint_table(presentation::match_palette, radar_tints + row * 256, RADAR_TINTS[row]);
+        gfx2d::make_tint_table(display_events.match_palette(), radar_tints + row * 256, RADAR_TINTS[row]);
     auto* radar = static_cast<uint8_t*>(fresh_block(radar_texture, MARKER_BYTES, "radar texture"));
     for (int y = 0; y < MARKER_SIZE; ++y)
         for (int x = 0; x < MARKER_SIZE; ++x) {
@@ -424,12 +413,11 @@ void load_software_display() {
     trace_step("setup_d3d_view");
     platform::setup_d3d_view(0);
     trace_step("begin_mesh_render_states");
-    platform::begin_mesh_render_states();
+    display_events.begin_mesh_render_states();
     pump();
     trace_step("load_display_meshes");
     // The sky picture keeps the match palette: its colour map is not applied.
-    if (matchdisplay::load_display_meshes(nullptr, matchdisplay::display_meshes.sky_name,
-                                          &matchdisplay::display_meshes.sky_picture) != 0)
+    if (display_events.load_sky_meshes() != 0)
         pump();
 }
 
@@ -437,39 +425,26 @@ void load_hw_team_models();
 
 void load_hardware_display() {
     trace_step("load_panels");
-    presentation::load_panels();
+    display_events.load_panels();
     trace_step("set_default_render_states");
-    hwdisplay::set_default_render_states();
+    display_events.set_default_render_states();
     trace_step("set_sprite_option");
     gfx2d::set_sprite_option(1);
     trace_step("load_sky_and_pitch");
-    hwdisplay::load_sky_and_pitch();
+    display_events.load_sky_and_pitch();
     trace_step("release_sprite_set_textures");
     gfx2d::release_sprite_set_textures(0);
     trace_step("release_texture");
     // One reference goes; the slot stays for the next load of the same ground.
-    hwdisplay::release_texture(hwdisplay::current_ground_texture, 0);
+    display_events.release_ground_texture();
     trace_step("load_stadium");
-    hwdisplay::load_stadium();
+    display_events.load_stadium();
     load_hw_team_models();
 }
 
 void run_hw_intro() {
     trace_step("restart_texture_anim");
-    hwdisplay::restart_texture_anim(-1, 0, 1, 12);
-    // The opening frames show the ground alone.
-    hwdisplay::scene.markers_flag = 0;
-    do {
-        hwdisplay::hw_begin_scene();
-        hwdisplay::prime_match_frame();
-        hwdisplay::draw_texture_anims();
-        hwdisplay::hw_end_scene();
-        platform::flip_screen();
-    } while (hwdisplay::get_texture_anim_flag() == 0);
-    hwdisplay::destroy_texture_anim(-1, 0);
-    hwdisplay::scene.markers_flag = 1;
-    // The front end makes the tile textures again when it comes back.
-    hwdisplay::free_texture_anim_textures();
+    display_events.run_hw_intro();
 }
 
 void load_hw_team_models() {
@@ -478,7 +453,7 @@ void load_hw_team_models() {
     static const char* const official_names[] = {"STUBBLE", "CREWCUT", "YELLOW"};
     for (int i = 0; i < OFFICIAL_COUNT; ++i)
         for (int level = 0; level < 3; ++level)
-            hwdisplay::create_record_model(i, level, 0, 0, "", official_names, time_of_day == 0 ? 3 : 2);
+            display_events.create_record_model(i, level, 0, 0, "", official_names, time_of_day == 0 ? 3 : 2);
     for (int t = 0; t < TEAM_COUNT; ++t) {
         const teams::TeamRecord* club = club_of(match_state.teams[t]);
         char folder[160];
@@ -499,9 +474,9 @@ void load_hw_team_models() {
             const int variant = height < 170 ? 0 : height < 190 ? 1 : 2;
             // The head style is the data set's choice: the record has no such field.
             const int32_t head = static_cast<int32_t>(player.record) & 3;
-            const int32_t record_index = hwdisplay::SCENE_OFFICIALS + t * TEAM_SLOTS + slot;
+            const int32_t record_index = OFFICIAL_COUNT + t * TEAM_SLOTS + slot;
             for (int level = 0; level < 3; ++level)
-                hwdisplay::create_record_model(record_index, level, variant, head, folder, list, count);
+                display_events.create_record_model(record_index, level, variant, head, folder, list, count);
         }
     }
 }
@@ -777,16 +752,16 @@ void reset_ball_at(int32_t x, int32_t y, int32_t z) {
 
 void reset_hud_flags() {
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_LIVE) | MATCH_FLAG_CLOCK_STOPPED;
-    presentation::show_score_panel();
+    hud_events.show_score_panel();
     match_state.globals.time_on = 0;
 }
 
 void clear_captions() {
-    presentation::clear_caption();
+    hud_events.clear_caption();
 }
 
 void stop_kick_meter() {
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
 }
 
 void reset_quarter_clock() {
@@ -915,43 +890,39 @@ void load_match_resources(int kind) {
     else
         load_hardware_display();
     trace_step("load_match_fonts");
-    presentation::load_match_fonts();
+    display_events.load_match_fonts();
     const bool paused = match_paused != 0;
     if (!paused) {
-        if (presentation::crowd_enabled != 0) {
+        if (crowd_enabled != 0) {
             trace_step("load_crowd_sounds");
-            presentation::load_crowd_sounds();
+            sound_events.load_crowd_sounds();
         }
-        if (teams::game_type != GAME_TYPE_TRAINING && presentation::commentary_enabled != 0) {
+        if (teams::game_type != GAME_TYPE_TRAINING && commentary_enabled != 0) {
             trace_step("load_commentary");
-            presentation::load_commentary();
+            commentary_events.load_commentary();
         }
-        if (presentation::sfx_enabled != 0) {
+        if (sfx_enabled != 0) {
             trace_step("load_sfx");
-            presentation::load_sfx();
+            sound_events.load_sfx();
         }
         trace_step("update_crowd_noise 3");
-        presentation::update_crowd_noise(3);
+        sound_events.update_crowd_noise(3);
     }
     if (kind == START_NEW_MATCH) {
         trace_step("reset_player_poses");
         players::reset_player_poses();
         if (!paused) {
             trace_step("update_crowd_noise 0");
-            presentation::update_crowd_noise(0);
+            sound_events.update_crowd_noise(0);
         }
     }
     if (base::switches.hardware_mode != 0) {
         if (!paused)
             run_hw_intro();
-        int32_t count = 0;
-        const hwdisplay::TextureHandle* textures = nullptr;
-        gfx2d::get_sprite_set_frames(0, &count, &textures);
-        for (int i = 0; i < count && textures != nullptr; ++i)
-            hwdisplay::add_texture_reference(textures[i]);
+        display_events.reference_sprite_textures();
         if (match_state.phase == 20 || match_state.phase == 22) {
             trace_step("reset_phase_object");
-            hwdisplay::reset_phase_object();
+            display_events.reset_phase_object();
         }
     }
 }

@@ -8,11 +8,12 @@
 #include "base/string_ids.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
-#include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/captions.h"
 #include "match/field.h"
+#include "match/hud_state.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
@@ -28,9 +29,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -129,17 +127,17 @@ void check_out_of_bounds() {
     MatchPlayer* carrier = player_at(roles.ball_carrier);
     if (ball.bounce_count == 0 && (aimed || (ball.state & 0x01) != 0)) {
         MatchPlayer* kicker = player_at(roles.last_kicker);
-        presentation::play_commentary(near_point ? 40 : 39, -1, -1, -1, -1, 7);
+        commentary_events.play_commentary(near_point ? 40 : 39, -1, -1, -1, -1, 7);
         if (kicker != nullptr)
             award_against(*kicker, AWARD_OUT_ON_THE_FULL);
         return;
     }
     if (!aimed && carrier != nullptr && nearest_opponent_distance(*carrier) > 2048) {
-        presentation::play_commentary(34, -1, -1, -1, -1, 7);
+        commentary_events.play_commentary(34, -1, -1, -1, -1, 7);
         award_against(*carrier, AWARD_OUT_FROM_KICKIN);
         return;
     }
-    presentation::play_commentary(near_point ? 42 : 41, -1, -1, -1, -1, 7);
+    commentary_events.play_commentary(near_point ? 42 : 41, -1, -1, -1, -1, 7);
     call_throw_in();
 }
 
@@ -198,7 +196,7 @@ void check_kick_deadline() {
     MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
     // A gauge on the move (the meter rising or falling, the second stage filling) finishes by itself; one
     // opened and left alone must not hold the deadline off, or a human kicker could keep the ball for good.
-    const presentation::KickMeter& gauge = presentation::hud_state.kick_meter;
+    const KickMeter& gauge = hud_state.kick_meter;
     const bool gauge_moving =
         gauge.on != 0 && (gauge.mode != 0 || (gauge.second_stage != 0 && gauge.full == 0));
     if (kicker == nullptr || kicker->team_index < 0 || (kicker->flags & PLAYER_FLAG_KICKING) != 0 ||
@@ -218,7 +216,7 @@ void check_kick_deadline() {
             counting_up ? team.kick_deadline - clock.clock : clock.clock - team.kick_deadline;
         if (left <= 310 && match_state.umpire.deadline_warned == 0) {
             match_state.umpire.deadline_warned = 1;
-            presentation::schedule_sfx(12, 0, 101, 0);
+            sound_events.schedule_sfx(12, 0, 101, 0);
         }
         return;
     }
@@ -315,7 +313,7 @@ int check_play_on() {
     if (by_choice || phases.play_on != 0) {
         kicker->flags = static_cast<uint16_t>(kicker->flags & ~0x1000);
         if ((match_state.ball.state & BALL_MOVING) == 0 && (lfsr_random() & 3) == 0)
-            presentation::play_commentary(76, kicker->team_index, kicker->guernsey, -1, -1, 1);
+            commentary_events.play_commentary(76, kicker->team_index, kicker->guernsey, -1, -1, 1);
         if ((kicker->flags & PLAYER_FLAG_KICKING) == 0)
             set_match_phase(PHASE_OPEN_PLAY);
     }
@@ -331,9 +329,9 @@ void show_score_caption() {
     if (caption_showing())
         return;
     match_state.globals.score_caption_requested = 0;
-    if (presentation::start_caption_held(3) == 0)
+    if (hud_events.start_caption_held(3) == 0)
         return;
-    char lines[2][presentation::CAPTION_TEXT_CHARS + 1];
+    char lines[2][CAPTION_TEXT_CHARS + 1];
     int32_t prefix[2];
     int32_t width[2];
     for (int t = 0; t < TEAM_COUNT; ++t) {
@@ -342,7 +340,7 @@ void show_score_caption() {
         std::snprintf(lines[t], sizeof lines[t], "%s ", name);
         prefix[t] = gfx2d::get_string_width(lines[t]);
         char score[12];
-        presentation::number_to_text(match_state.teams[t].score, score);
+        hud_events.number_to_text(match_state.teams[t].score, score);
         std::strncat(lines[t], score, sizeof lines[t] - std::strlen(lines[t]) - 1);
         width[t] = gfx2d::get_string_width(lines[t]);
     }
@@ -354,14 +352,14 @@ void show_score_caption() {
     const int first = width[0] > width[1] ? 0 : 1;
     const int second = 1 - first;
     const int32_t x1 = (box_width - width[first]) / 2 + box_x;
-    presentation::set_message_line(x1, y, lines[first], 0);
-    presentation::set_message_line(x1 + prefix[first] - prefix[second], y + height, lines[second], 1);
+    hud_events.set_message_line(x1, y, lines[first], 0);
+    hud_events.set_message_line(x1 + prefix[first] - prefix[second], y + height, lines[second], 1);
 }
 
 void update_score_caption(int32_t force) {
     if (force == 0 && match_state.globals.score_caption_requested != 1)
         return;
-    if (presentation::hud_state.kick_meter.on != 0)
+    if (hud_state.kick_meter.on != 0)
         return;
     show_score_caption();
 }
@@ -396,7 +394,7 @@ void team_ai_walk_off() {
 int should_leave_match() {
     constexpr uint32_t leaving = MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON;
     if ((match_state.clock.flags & leaving) != 0 || match_state.globals.leave_pending != 0 ||
-        hwdisplay::view_transition_active() != 0 || match_state.conditions.replay_control != -1)
+        loop_events.view_transition_active() != 0 || match_state.conditions.replay_control != -1)
         return 0;
     if (platform::key_state_table[1] != 0) {
         const uint8_t phase = match_state.phase;

@@ -5,11 +5,13 @@
 #include "base/program.h"
 #include "gfx2d/palette.h"
 #include "host/process.h"
-#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/grids.h"
+#include "match/hud_state.h"
 #include "match/interchange.h"
+#include "match/loop_state.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/orders.h"
 #include "match/records.h"
@@ -24,14 +26,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/hw_scene.h"
-#include "presentation/match_loop.h"
-#include "presentation/replay.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 
 namespace orb::match {
@@ -113,7 +107,7 @@ void adjust_view_aspect() {
         acted = true;
     }
     if (acted)
-        hwdisplay::set_hw_forced_aspect(aspect);
+        loop_events.set_hw_forced_aspect(aspect);
 }
 
 void leave_match() {
@@ -124,13 +118,13 @@ void leave_match() {
         globals.match_exit_code = MATCH_EXIT_LEFT;
     } else if (globals.leave_pending == 0) {
         globals.leave_pending = 1;
-        presentation::start_quit_transition(0, 1000, 0);
+        loop_events.start_quit_transition(0, 1000, 0);
         globals.hw_exit_code[0] = MATCH_EXIT_LEFT;
         globals.hw_exit_code[1] = 0;
     }
-    if (presentation::hud_state.kick_meter.on != 0)
-        presentation::hud_state.kick_meter_shown = 1;
-    presentation::silence_commentary();
+    if (hud_state.kick_meter.on != 0)
+        hud_state.kick_meter_shown = 1;
+    commentary_events.silence_commentary();
 }
 
 } // namespace
@@ -151,23 +145,23 @@ void set_tick_rate(uint32_t turbo_mode) {
 }
 
 void match_update(int32_t tick_number) {
-    presentation::hud_state.overlay_sprite_count = 0;
+    hud_state.overlay_sprite_count = 0;
     if (match_state.globals.leave_pending != 0)
         return;
-    presentation::fade_for_phase_change();
-    presentation::fade_in_after_phase_change();
-    if (presentation::replay_playing != 0) {
-        presentation::step_replay();
+    loop_events.fade_for_phase_change();
+    loop_events.fade_in_after_phase_change();
+    if (replay_playing != 0) {
+        loop_events.step_replay();
         return;
     }
-    presentation::record_replay_frame(tick_number);
-    presentation::enter_replay();
+    loop_events.record_replay_frame(tick_number);
+    loop_events.enter_replay();
 
     const uint8_t phase_before = match_state.phase;
     step_quarter_clock();
     add_wrapping(match_state.globals.crowd_ticks, 1);
     add_wrapping(match_state.globals.commentary_ticks, 1);
-    presentation::empty_hud_hook();
+    hud_events.empty_hud_hook();
     update_score_caption(0);
 
     ball_update(match_state.ball, 1);
@@ -187,16 +181,16 @@ void match_update(int32_t tick_number) {
     players::update_player_decisions();
     players::update_heading_to_targets();
     update_officials();
-    presentation::update_camera();
-    presentation::update_demo_camera();
+    camera_events.update_camera();
+    camera_events.update_demo_camera();
     if (base::switches.hardware_mode == 0)
-        presentation::select_camera_from_keys();
+        camera_events.select_camera_from_keys();
     update_match_timers();
-    presentation::update_commentary();
-    presentation::update_delayed_sfx();
+    commentary_events.update_commentary();
+    sound_events.update_delayed_sfx();
     run_umpire_rules();
-    presentation::update_crowd_noise(-3);
-    presentation::update_phase_crowd_hooks();
+    sound_events.update_crowd_noise(-3);
+    loop_events.update_phase_crowd_hooks();
     poll_match_keys();
     platform::update_controller_hold_counts();
     // The program's trace follows the match through the phases its ticks reach (a human side's stoppages
@@ -211,7 +205,7 @@ void match_update(int32_t tick_number) {
 // Every timer and counter here moves by one a tick: a frame that ran several ticks has already called
 // the tick that many times.
 void update_match_timers() {
-    int32_t& caption = presentation::hud_state.caption.hold_timer;
+    int32_t& caption = hud_state.caption.hold_timer;
     // A timer with no 256 left to give goes to 0 without passing below it.
     if (caption != 0)
         caption = caption > 256 ? caption - 256 : 0;
@@ -244,7 +238,7 @@ void update_match_timers() {
 
 void poll_match_keys() {
     adjust_view_aspect();
-    presentation::hold_frame_loop();
+    loop_events.hold_frame_loop();
 
     // Toggled when Ctrl+T goes down, not while it is held.
     const uint32_t speed_keys = ctrl_held() && key_held(KEY_T) ? 1 : 0;
@@ -257,7 +251,7 @@ void poll_match_keys() {
 
     if (key_held(KEY_R) && ctrl_held()) {
         release_ctrl_and(KEY_R);
-        presentation::is_alpha_radar_visible = presentation::is_alpha_radar_visible == 0 ? 1 : 0;
+        is_alpha_radar_visible = is_alpha_radar_visible == 0 ? 1 : 0;
     }
     if (key_held(KEY_S) && ctrl_held()) {
         release_ctrl_and(KEY_S);

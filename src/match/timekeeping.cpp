@@ -9,8 +9,11 @@
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/captions.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
+#include "match/hud_state.h"
 #include "match/interchange.h"
+#include "match/match_events.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
@@ -22,11 +25,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -58,7 +56,7 @@ void start_time_on() {
     MatchClock& clock = match_state.clock;
     for (MatchTeam& team : match_state.teams)
         team.kick_deadline = -team.kick_deadline;
-    presentation::period_word = 3;
+    period_word = 3;
     clock.clock = 0;
     clock.flags = (clock.flags | CLOCK_TIME_ON_PERIOD) & ~CLOCK_STOPPED;
 }
@@ -72,17 +70,17 @@ void sound_siren(uint8_t phase, int32_t period_commentary) {
     }
     MatchClock& clock = match_state.clock;
     clock.flags = (clock.flags & ~CLOCK_TIME_ON_PERIOD) | CLOCK_STOPPED;
-    presentation::period_word = 3;
-    presentation::play_sfx(SIREN, 0, 127);
+    period_word = 3;
+    sound_events.play_sfx(SIREN, 0, 127);
     if (period_commentary >= 0)
-        presentation::play_commentary(period_commentary, -1, -1, -1, -1, 500);
+        commentary_events.play_commentary(period_commentary, -1, -1, -1, -1, 500);
     set_match_phase(phase);
 }
 
 // The match is over: full time.
 void full_time(int32_t period_commentary) {
     period_caption({202, base::WORD_JOIN, 203});
-    presentation::play_commentary(65, -1, -1, -1, -1, 500);
+    commentary_events.play_commentary(65, -1, -1, -1, -1, 500);
     sound_siren(PHASE_END_CODE_0, period_commentary);
 }
 
@@ -94,8 +92,8 @@ bool ball_settled() {
 
 void name_commentary(int32_t event, PlayerRef who) {
     const MatchPlayer* player = player_at(who);
-    presentation::play_commentary(event, player != nullptr ? player->team_index : -1,
-                                  player != nullptr ? player->guernsey : -1, -1, -1, 1);
+    commentary_events.play_commentary(event, player != nullptr ? player->team_index : -1,
+                                      player != nullptr ? player->guernsey : -1, -1, -1, 1);
 }
 
 void goal_commentary(const MatchPlayer& kicker) {
@@ -104,22 +102,22 @@ void goal_commentary(const MatchPlayer& kicker) {
     const MatchTeam& team = match_state.teams[kicker.team_index];
     const teams::TeamRecord* club = teams::team_record(team.db_team);
     const int32_t sample =
-        presentation::find_name_sample_slot(club != nullptr ? club->index : -1, kicker.guernsey);
+        commentary_events.find_name_sample_slot(club != nullptr ? club->index : -1, kicker.guernsey);
     if (sample >= 0) {
         if ((lfsr_random() & 1) != 0) {
             name_commentary(49, ref_of(kicker));
-            presentation::play_commentary(team_name_word(kicker.team_index) + 298, -1, -1, -1, -1, 1);
+            commentary_events.play_commentary(team_name_word(kicker.team_index) + 298, -1, -1, -1, -1, 1);
         } else if (team.captain == ref_of(kicker)) {
             name_commentary(57, ref_of(kicker));
         } else {
             name_commentary(56, ref_of(kicker));
-            presentation::play_commentary(217, -1, -1, -1, -1, 1);
+            commentary_events.play_commentary(217, -1, -1, -1, -1, 1);
         }
         return;
     }
     name_commentary(49, ref_of(kicker));
     if (close_game_margin(1) == match_state.phases.close_game_state)
-        presentation::play_commentary((lfsr_random() & 1) != 0 ? 214 : 218, -1, -1, -1, -1, 1);
+        commentary_events.play_commentary((lfsr_random() & 1) != 0 ? 214 : 218, -1, -1, -1, -1, 1);
 }
 
 void scoring_caption(uint16_t first, const MatchPlayer* scorer) {
@@ -180,7 +178,7 @@ void keep_match_time() {
             clock.flags = (clock.flags & ~CLOCK_LIVE) | CLOCK_PAUSED;
         return;
     default:
-        if (presentation::hud_latch_word == 0 && (clock.flags & CLOCK_PAUSED) != 0)
+        if (hud_latch_word == 0 && (clock.flags & CLOCK_PAUSED) != 0)
             clock.flags = (clock.flags & ~CLOCK_PAUSED) | CLOCK_LIVE;
         return;
     }
@@ -223,7 +221,7 @@ void end_period() {
             start_time_on();
         } else {
             period_caption({202, J, 339});
-            presentation::play_commentary(63, -1, -1, -1, -1, 500);
+            commentary_events.play_commentary(63, -1, -1, -1, -1, 500);
             sound_siren(PHASE_PERIOD_BREAK, -1);
         }
     } else {
@@ -244,19 +242,19 @@ void check_score() {
     const BallRoles& roles = match_state.roles;
     if ((ball.state & BALL_HIT_GOAL_POST) != 0) {
         if (roles.last_kicker != NO_PLAYER) {
-            presentation::play_commentary(-3, -1, -1, -1, -1, 0);
-            presentation::clear_pending_commentary();
+            commentary_events.play_commentary(-3, -1, -1, -1, -1, 0);
+            clear_pending_commentary();
             name_commentary(55, roles.last_kicker);
         }
         set_match_phase(PHASE_BEHIND);
         return;
     }
     if ((ball.state & BALL_GOAL) != 0) {
-        presentation::clear_pending_commentary();
+        clear_pending_commentary();
         MatchPlayer* kicker = player_at(roles.last_kicker);
         const bool kicked = (ball.state & (BALL_AIMED_KICK | 0x01)) != 0;
         if (!kicked || kicker == nullptr || kicker->team_index < 0 || (ball.flags & BALL_FLAG_ACTIVE) == 0) {
-            presentation::play_commentary(-3, -1, -1, -1, -1, 0);
+            commentary_events.play_commentary(-3, -1, -1, -1, -1, 0);
             const PlayerRef named =
                 roles.ball_carrier != NO_PLAYER ? roles.ball_carrier : roles.previous_carrier;
             if (named != NO_PLAYER)
@@ -279,7 +277,7 @@ void check_score() {
         return;
     }
     if ((ball.state & BALL_BEHIND) != 0) {
-        presentation::play_commentary(-3, -1, -1, -1, -1, 0);
+        commentary_events.play_commentary(-3, -1, -1, -1, -1, 0);
         if (roles.last_kicker != NO_PLAYER)
             name_commentary(53, roles.last_kicker);
         set_match_phase(PHASE_BEHIND);
@@ -288,10 +286,10 @@ void check_score() {
 
 void handle_goal() {
     match_state.globals.time_on = 1;
-    const int32_t queued = presentation::commentary_queue.pending.event;
+    const int32_t queued = commentary_queue.pending.event;
     if (queued != 1 && queued != 2 && queued != 4 && queued != 7 && queued != 9 && queued != 10 &&
         queued != 11 && queued != 12)
-        presentation::flush_pending_commentary();
+        flush_pending_commentary();
     MatchBall& ball = match_state.ball;
     match_state.phases.scoring_end = whole(ball.x) < 1 ? 1 : 2;
     if (!ball_settled())
@@ -341,7 +339,7 @@ bool handle_behind() {
 void prepare_kickin() {
     MatchBall& ball = match_state.ball;
     ball.state &= static_cast<uint16_t>(~BALL_SCORING_BITS);
-    presentation::stop_kick_power();
+    hud_events.stop_kick_power();
     if (period_time_up())
         match_state.globals.time_up = 1;
     match_state.phases.stoppage_word = 1;
@@ -408,7 +406,7 @@ namespace {
 void aim_kickin(MatchPlayer& kicker, int plan) {
     UmpireState& umpire = match_state.umpire;
     const bool human = umpire.human_kicker != 0;
-    presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+    KickMeter& meter = hud_state.kick_meter;
     switch (plan) {
     case 0:
     case 3:
@@ -480,7 +478,7 @@ void kickin_set_up() {
         match_state.roles.ball_carrier != match_state.roles.set_kicker)
         set_ball_carrier(nullptr);
     if (match_state.globals.stoppage_countdown == 0)
-        presentation::request_stoppage_camera(mark.side_awarded == 1 ? 22002 : -22002, 256, 0, 80, 7);
+        camera_events.request_stoppage_camera(mark.side_awarded == 1 ? 22002 : -22002, 256, 0, 80, 7);
     // The plan table waits for the team AI to have chosen a plan.
     if (team.plan.ready == 0)
         return;
@@ -491,7 +489,7 @@ void kickin_set_up() {
         (kicker == nullptr || match_state.roles.ball_carrier != match_state.roles.set_kicker ||
          kicker->arrived == 0 || !players::in_kickin_square(*kicker) || player_speed(*kicker) != 0))
         return;
-    presentation::set_camera_look_point(mark.side_awarded == 1 ? 27122 : -27122, 4352, 0, 5000, 5000, 5000);
+    camera_events.set_camera_look_point(mark.side_awarded == 1 ? 27122 : -27122, 4352, 0, 5000, 5000, 5000);
     for (MatchTeam& each : match_state.teams)
         each.plan.launched = 0;
     if (!team_is_human(team)) {
@@ -545,7 +543,7 @@ void kickin_lead_timing() {
         umpire.kick_time = match_state.clock.clock;
         umpire.kick_delay = kickin_lead_delay(lead, x, y);
     } else {
-        presentation::start_kick_power_stage2(kickin_lead_delay(lead, x, y));
+        hud_events.start_kick_power_stage2(kickin_lead_delay(lead, x, y));
     }
 }
 

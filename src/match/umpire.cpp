@@ -10,11 +10,16 @@
 #include "gfx2d/palette.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/camera_view.h"
 #include "match/captions.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
+#include "match/hud_state.h"
 #include "match/interchange.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/orders.h"
+#include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/records.h"
@@ -29,13 +34,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/hud.h"
-#include "presentation/hw_scene.h"
-#include "presentation/phase_fade.h"
-#include "presentation/sfx.h"
 #include "teams/competition_state.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
@@ -160,13 +158,13 @@ void melee_camera() {
     const int32_t y = (a->y + b->y) / 2;
     const int32_t height = base::switches.hardware_mode != 0 ? 384 : 640;
     const double distance = apart <= 1280 ? 20 : 30;
-    if (presentation::camera_request_pending == 0) {
-        presentation::request_stoppage_camera(x, height, y, distance, 7);
+    if (camera_request_pending == 0) {
+        camera_events.request_stoppage_camera(x, height, y, distance, 7);
         return;
     }
     // A camera request already owns the view: it follows the melee instead.
-    presentation::set_camera_target_point(x, height, y, distance);
-    presentation::set_camera_look_point(x, height, y - 5120, 5000, 5000, 5000);
+    camera_events.set_camera_target_point(x, height, y, distance);
+    camera_events.set_camera_look_point(x, height, y - 5120, 5000, 5000, 5000);
 }
 
 bool melee_apart() {
@@ -184,7 +182,7 @@ void back_to_saved_phase() {
     match_state.roles.melee_pair[0] = match_state.roles.melee_pair[1] = NO_PLAYER;
     // The melee's camera held the stoppage for as long as the rules wanted: they no longer do.
     match_state.globals.stoppage_countdown = 0;
-    presentation::release_rules_camera();
+    camera_events.release_rules_camera();
     set_match_phase(static_cast<uint8_t>(match_state.phases.saved_phase_word & 0xFF));
 }
 
@@ -219,12 +217,12 @@ void hand_over_designation(const MatchPlayer& leaving) {
 void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
     // The siren waits for a view that runs out, not for one held for an official's signals.
     release_official_camera();
-    if ((caption_test && caption_showing()) || presentation::commentary_is_speaking() != 0 ||
+    if ((caption_test && caption_showing()) || commentary_events.commentary_is_speaking() != 0 ||
         match_state.globals.stoppage_countdown != 0)
         return;
-    presentation::flush_pending_commentary();
-    presentation::request_stoppage_camera(0, 256, 0, 25, 7);
-    match_state.globals.stoppage_countdown = countdown + presentation::commentary_time_left();
+    flush_pending_commentary();
+    camera_events.request_stoppage_camera(0, 256, 0, 25, 7);
+    match_state.globals.stoppage_countdown = countdown + commentary_events.commentary_time_left();
     set_match_phase(next);
 }
 
@@ -244,7 +242,7 @@ void stop_match_run(bool final_siren) {
         gfx2d::fade_palette(0, 255, nullptr, 12);
         clock.flags |= CLOCK_END_FADE | CLOCK_STOPPED | (final_siren ? MATCH_FLAG_LEAVE_ABANDON : 0);
     } else {
-        presentation::start_quit_transition(4, 1000, final_siren ? 32784 : 32768);
+        loop_events.start_quit_transition(4, 1000, final_siren ? 32784 : 32768);
     }
     match_state.umpire.match_stopped = 1;
     const uint8_t code = final_siren ? 0 : 2;
@@ -361,9 +359,9 @@ void handle_phase() {
             return;
         start_set_kick_choice(kicker);
         auto camera_units = [](int32_t v) {
-            return static_cast<int32_t>(std::lround(v * presentation::CAMERA_UNITS_PER_WORLD_UNIT));
+            return static_cast<int32_t>(std::lround(v * CAMERA_UNITS_PER_WORLD_UNIT));
         };
-        presentation::set_all_camera_targets(camera_units(kicker->x), camera_units(kicker->z),
+        camera_events.set_all_camera_targets(camera_units(kicker->x), camera_units(kicker->z),
                                              camera_units(kicker->y));
         MatchTeam& team = match_state.teams[team_of_side(match_state.mark.side_awarded)];
         if (team.plan.number == 1) {
@@ -387,7 +385,7 @@ void handle_phase() {
             (whole(ball.z) > OPEN_PLAY_HEIGHT || ball.bounce_count != 0 ||
              (carrier != nullptr && match_state.roles.ball_carrier != match_state.roles.last_kicker))) {
             // Play is live again: the overhead view takes it up from the kicker's.
-            presentation::camera_type = 3;
+            camera_type = 3;
             match_state.globals.stoppage_countdown = 0;
             set_match_phase(PHASE_OPEN_PLAY);
         } else if (!inside && ball.bounce_count != 0) {
@@ -426,11 +424,11 @@ void handle_phase() {
         return;
     case PHASE_CENTRE_UMPIRE_READY:
         if (both_plans_launched() && match_state.conditions.period_start != 0) {
-            presentation::play_sfx(13, 0, 127);
+            sound_events.play_sfx(13, 0, 127);
             match_state.conditions.period_start = 0;
             // The match's first bounce: the commentary opens and the umpire signals the start.
             if ((match_state.clock.flags & 1) != 0 && match_state.globals.ball_up_released == 0) {
-                presentation::play_commentary((lfsr_random() & 1) != 0 ? 66 : 58, -1, -1, -1, -1, 1);
+                commentary_events.play_commentary((lfsr_random() & 1) != 0 ? 66 : 58, -1, -1, -1, -1, 1);
                 if (official(FIELD_UMPIRE).official_state == 0)
                     set_official_state(FIELD_UMPIRE, 11);
             }
@@ -481,7 +479,7 @@ void handle_phase() {
             match_state.umpire.prematch_said = 1;
             const int32_t round = teams::competition_state.round;
             const bool finals = teams::game_type == 5 && round >= 2 && round <= 5;
-            presentation::play_commentary(finals ? 231 + round : 232, -1, -1, -1, -1, 1);
+            commentary_events.play_commentary(finals ? 231 + round : 232, -1, -1, -1, -1, 1);
         }
         if (phase_players_ready(PHASE_MATCH_START) != 0) {
             match_state.clock.flags &= ~CLOCK_TOSS_PENDING;
@@ -525,9 +523,8 @@ void handle_phase() {
         const MatchTeam& team = match_state.teams[std::clamp(match_state.phases.tossing_team, 0, 1)];
         // His call is in: the prompts for it have had their say, and the toss's outcome takes the banner.
         if (team_is_human(team) && teams::match_settings.automatic_toss == 0 &&
-            (team.toss_side_choice == 1 || team.toss_side_choice == 2) &&
-            presentation::hud_state.caption.kind == 1)
-            presentation::clear_caption();
+            (team.toss_side_choice == 1 || team.toss_side_choice == 2) && hud_state.caption.kind == 1)
+            hud_events.clear_caption();
         the_toss();
         if (match_state.phase == PHASE_TOSS && team_is_human(team) && team.toss_side_choice != 1 &&
             team.toss_side_choice != 2) {
@@ -616,7 +613,7 @@ void handle_phase() {
         return;
     case PHASE_BALL_UP_THROW:
         if (phase_players_ready(PHASE_BALL_UP_THROW) != 0) {
-            presentation::play_sfx(25, 0, 101);
+            sound_events.play_sfx(25, 0, 101);
             launch_centre_bounce(match_state.mark.x, match_state.mark.y);
             set_match_phase(PHASE_BALL_UP_AFTER_THROW);
         }
@@ -701,8 +698,7 @@ void handle_phase() {
         kick_phase(true);
         // The kicked ball: the camera waits where it comes down.
         if ((ball.state & BALL_AIMED_KICK) != 0)
-            presentation::set_camera_target_point(ball.landing_x, 512, ball.landing_y,
-                                                  presentation::field_of_view);
+            camera_events.set_camera_target_point(ball.landing_x, 512, ball.landing_y, field_of_view);
         if (match_state.phase == phase && ball.bounce_count != 0 && nobody_holds_ball())
             set_match_phase(PHASE_OPEN_PLAY);
         return;
@@ -852,7 +848,7 @@ int phase_players_ready(uint8_t phase) {
 void check_melee() {
     const uint8_t phase = match_state.phase;
     constexpr uint32_t leaving = MATCH_FLAG_END_LOOP | MATCH_FLAG_LEAVE_MENU | MATCH_FLAG_LEAVE_ABANDON;
-    if (presentation::fade_pending() || (match_state.clock.flags & leaving) != 0 ||
+    if (fade_pending() || (match_state.clock.flags & leaving) != 0 ||
         match_state.globals.leave_pending != 0 || match_state.umpire.match_stopped != 0 || phase < 3 ||
         phase > 49)
         return;
@@ -941,8 +937,8 @@ void update_designated_roles() {
     const MatchTeam& team = match_state.teams[candidate->team_index];
     const bool counting = match_state.globals.stoppage_countdown != 0;
     if (team_is_human(team) && !counting)
-        presentation::play_commentary((lfsr_random() & 1) != 0 ? 85 : 289, candidate->team_index,
-                                      candidate->guernsey, -1, -1, 1);
+        commentary_events.play_commentary((lfsr_random() & 1) != 0 ? 85 : 289, candidate->team_index,
+                                          candidate->guernsey, -1, -1, 1);
     else if (team_can_interchange(team) != 0)
         queue_requested_swap();
     if (counting)

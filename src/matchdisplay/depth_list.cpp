@@ -13,13 +13,13 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/trig.h"
 #include "host/display.h"
+#include "match/camera_view.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/mesh_device.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 
@@ -87,7 +87,7 @@ struct CameraView {
 };
 
 CameraView current_view() {
-    using namespace presentation;
+    using namespace match;
     return {
         {static_cast<double>(camera_x), static_cast<double>(camera_height), static_cast<double>(camera_z)},
         view_turn(camera_yaw, camera_pitch)};

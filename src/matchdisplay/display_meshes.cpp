@@ -9,6 +9,7 @@
 #include "gfx2d/ilbm.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
+#include "match/camera_view.h"
 #include "match/records.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/mesh_draw.h"
@@ -17,7 +18,6 @@
 #include "matchdisplay/sprite_list.h"
 #include "platform/files.h"
 #include "platform/mesh_device.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 
@@ -130,8 +130,8 @@ int draw_sky(uint8_t* screen, const uint8_t* sky_picture) {
         return 0;
     transform_x_model_vertices(&sky);
     clip_x_model(&sky, 1);
-    const int32_t pitch = presentation::camera_pitch;
-    const int32_t yaw = presentation::camera_yaw;
+    const int32_t pitch = match::camera_pitch;
+    const int32_t yaw = match::camera_yaw;
     const int32_t last = sky_last_row(sky.bottom_row, pitch);
     if (last < 0)
         return 1;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "gfx2d/trig.h"
+#include "match/camera_view.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 namespace {
@@ -102,7 +102,7 @@ void draw_world_shape(int32_t x, int32_t y, int32_t z, int32_t radius, uint8_t* 
     const double across =
         std::sqrt(static_cast<double>(point[0]) * point[0] + static_cast<double>(point[2]) * point[2]);
     const double elevation = std::atan2(static_cast<double>(point[1]), across);
-    const double pitch = presentation::camera_pitch * gfx2d::RADIANS_PER_STEP;
+    const double pitch = match::camera_pitch * gfx2d::RADIANS_PER_STEP;
     int32_t ry = gfx2d::round_to_int(static_cast<double>(rx) * std::sin(pitch - elevation));
     if (ry <= 1)
         ry += 1;

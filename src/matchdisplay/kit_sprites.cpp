@@ -14,11 +14,11 @@
 #include "match/records.h"
 #include "matchdisplay/ground_shapes.h"
 #include "platform/files.h"
-#include "presentation/player_drawing.h"
 #include "teams/team_database.h"
 
 namespace orb::matchdisplay {
 
+uint8_t match_palette[768] = {};
 void* shadow_texture = nullptr;
 void* shadow_alpha_table = nullptr;
 namespace {
@@ -172,7 +172,7 @@ void load_shadow_texture(const char* name, void** texture, void** alpha_table) {
         base::free_memory(*alpha_table);
     auto* tints = static_cast<uint8_t*>(base::allocate_memory(SHADOW_TINTS * 256, "Shadow alpha table"));
     for (int32_t i = 0; i < SHADOW_TINTS; ++i)
-        gfx2d::make_tint_table(presentation::match_palette, tints + i * 256, SHADOW_TINT_WORDS[i]);
+        gfx2d::make_tint_table(match_palette, tints + i * 256, SHADOW_TINT_WORDS[i]);
     *alpha_table = tints;
 }
 

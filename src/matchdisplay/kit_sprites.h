@@ -8,6 +8,9 @@
 
 namespace orb::matchdisplay {
 
+// The match palette: 256 entries of 6-bit red, green and blue, which the match display sets up.
+extern uint8_t match_palette[768];
+
 // Tables 0 and 1: the home and away teams; 2: field and boundary umpires; 3: goal umpires.
 inline constexpr int32_t SPRITE_SET_TABLES = 4;
 extern PartSprites sprite_set_tables[SPRITE_SET_TABLES][TABLE_SETS];

@@ -7,7 +7,6 @@
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "platform/mesh_device.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 

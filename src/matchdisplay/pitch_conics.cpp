@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gfx2d/trig.h"
-#include "presentation/cameras.h"
+#include "match/camera_view.h"
 
 namespace orb::matchdisplay {
 
@@ -527,7 +527,7 @@ int32_t ground_point_in_front(double /*x*/, double y) {
 
 int32_t project_ground_conic(int32_t /*selector*/, double a, double b, double tilt, double turn,
                              int32_t* first, int32_t* last, int32_t* runs0, int32_t* runs1, int32_t flags) {
-    using namespace presentation;
+    using namespace match;
     call.height = std::min(screen_height(), SPAN_TABLE_ROWS);
     std::fill_n(span_row_state, SPAN_TABLE_ROWS, 0);
     std::fill_n(inside_bits, SPAN_TABLE_ROWS, 0);

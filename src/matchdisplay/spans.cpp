@@ -9,7 +9,7 @@
 
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
-#include "presentation/cameras.h"
+#include "match/camera_view.h"
 
 namespace orb::matchdisplay {
 
@@ -61,8 +61,8 @@ void fill_bytes(uint8_t* screen, int32_t row, int32_t left, int32_t right, uint8
 class GroundRays {
 public:
     explicit GroundRays(const int32_t reference[3]) {
-        const double yaw = presentation::camera_yaw * gfx2d::RADIANS_PER_STEP;
-        const double pitch = presentation::camera_pitch * gfx2d::RADIANS_PER_STEP;
+        const double yaw = match::camera_yaw * gfx2d::RADIANS_PER_STEP;
+        const double pitch = match::camera_pitch * gfx2d::RADIANS_PER_STEP;
         double cy = 0;
         double cp = 0;
         const double sy = gfx2d::sin_cos(yaw, &cy);

@@ -1,8 +1,8 @@
 #include "matchdisplay/sprite_list.h"
 
 #include "gfx2d/trig.h"
+#include "match/camera_view.h"
 #include "matchdisplay/spans.h"
-#include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
 namespace {
@@ -33,7 +33,7 @@ int32_t tangent(int32_t angle) {
 } // namespace
 
 void to_camera_space(int32_t x, int32_t y, int32_t z, int32_t out[3]) {
-    using namespace presentation;
+    using namespace match;
     int32_t rx = 0;
     int32_t ry = 0;
     int32_t rz = 0;

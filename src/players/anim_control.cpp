@@ -5,12 +5,12 @@
 #include <span>
 
 #include "base/program.h"
-#include "hwdisplay/match_scene.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "players/anim_clock.h"
 #include "players/anim_table.h"
+#include "players/figure_events.h"
 #include "players/frame_events.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
@@ -494,23 +494,24 @@ void fill_tables(int size) {
 } // namespace
 
 void build_action_anim_tables() {
-    hwdisplay::ModelInstance& skeleton = default_skeleton();
-    hwdisplay::ModelData* own = skeleton.model;
+    ModelInstance& skeleton = default_skeleton();
+    ModelData* own = skeleton.model;
     for (int size = 0; size < PLAYER_SIZES; ++size) {
         // The 3D men come in three sizes, each its own model: the skeleton wears each in turn (the first
         // head style's mid detail). The software figure has one size for all.
         const int32_t row = size * 3 + 1;
-        hwdisplay::ModelData* sized =
-            base::switches.hardware_mode != 0 ? hwdisplay::scene.table_models[row] : nullptr;
+        float scale = 1.0f;
+        ModelData* sized =
+            base::switches.hardware_mode != 0 ? figure_events.sized_player_model(row, &scale) : nullptr;
         if (sized != nullptr) {
             skeleton.model = sized;
-            hwdisplay::bind_model_bones(skeleton);
-            skeleton.model_scale = hwdisplay::model_table[row].scale;
+            bind_model_bones(skeleton);
+            skeleton.model_scale = scale;
         }
         fill_tables(size);
         if (sized != nullptr) {
             skeleton.model = own;
-            hwdisplay::bind_model_bones(skeleton);
+            bind_model_bones(skeleton);
             skeleton.model_scale = 1.0f;
         }
     }

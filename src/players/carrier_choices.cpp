@@ -6,6 +6,7 @@
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/hud_state.h"
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/player_flags.h"
@@ -17,7 +18,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/hud.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -605,7 +605,7 @@ void ai_choose_shot_or_pass() {
 }
 
 void choose_kick_aim(MatchPlayer& player, int mode) {
-    const int32_t meter = presentation::hud_state.kick_meter.mode;
+    const int32_t meter = match::hud_state.kick_meter.mode;
     if (meter == 1 || meter == -2)
         return;
     match::AiGlobals& ai = match_state.ai;

@@ -318,7 +318,7 @@ double measure_own_speed(uint32_t anim, int bone, int32_t contact_frame) {
 // wears do; a few dozen animations are asked for over and over.
 struct OwnSpeed {
     uint32_t version = 0; // bone points' version; never 0 for a kept speed
-    const hwdisplay::ModelData* model = nullptr;
+    const ModelData* model = nullptr;
     float scale = 0.0f;
     uint32_t anim = 0;
     int bone = 0;
@@ -329,7 +329,7 @@ OwnSpeed own_speeds[256];
 
 double own_speed(uint32_t anim, int bone, int32_t contact_frame) {
     const uint32_t version = sampled_points_version();
-    const hwdisplay::ModelInstance& skeleton = default_skeleton();
+    const ModelInstance& skeleton = default_skeleton();
     const uint32_t key = anim * 2654435761u ^ static_cast<uint32_t>(bone) * 40503u ^
                          static_cast<uint32_t>(contact_frame) * 97u;
     OwnSpeed& known = own_speeds[(key ^ key >> 16) % std::size(own_speeds)];

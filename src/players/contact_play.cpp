@@ -5,6 +5,8 @@
 
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/commentary_queue.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/phases.h"
@@ -19,9 +21,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 
 namespace orb::players {
@@ -75,7 +74,7 @@ void leave_turn(MatchPlayer& p) {
 }
 
 void speak(int32_t event, const MatchPlayer& a, const MatchPlayer& b) {
-    presentation::queue_commentary(event, a.team_index, a.position, b.team_index, b.position, 0);
+    match::queue_commentary(event, a.team_index, a.position, b.team_index, b.position, 0);
 }
 
 bool hold_each_other(const MatchPlayer& a, const MatchPlayer& b) {
@@ -291,7 +290,7 @@ void resolve_tackle(MatchPlayer& tackler, MatchPlayer& target, int knock, int ou
     tackler.flags |= match::PLAYER_FLAG_ONE_SHOT;
     target.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_COASTING);
     if ((match::lfsr_random() & 8) != 0)
-        presentation::play_sfx(static_cast<int32_t>(1 + (match::lfsr_random() & 7)), 0, 127);
+        match::sound_events.play_sfx(static_cast<int32_t>(1 + (match::lfsr_random() & 7)), 0, 127);
 }
 
 void choose_bump(MatchPlayer& player) {

@@ -8,8 +8,12 @@
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/camera_view.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/hud_state.h"
+#include "match/match_events.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
@@ -27,9 +31,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/hud.h"
 #include "teams/match_settings.h"
 
 namespace orb::players {
@@ -317,7 +318,7 @@ void set_shot_type(MatchPlayer& p, uint8_t kind) {
     }
     if (leads || phase == 60 || phase == 66 || phase == 68 || phase == 70) {
         // Once the leads run, his presses work the kick meter as at the other set plays.
-        const presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+        const match::KickMeter& meter = match::hud_state.kick_meter;
         if (ref_of(p) == ref_of(*kicker) && meter.value < meter.maximum - 1)
             take_kick_meter(*kicker, 36);
         return;
@@ -349,7 +350,7 @@ void ctl_move_player(MatchPlayer& p) {
     ControllerState* c = controller_of(p);
     if (c == nullptr)
         return;
-    if (base::switches.hardware_mode != 0 && presentation::camera_type == PLAYER_CAMERA) {
+    if (base::switches.hardware_mode != 0 && match::camera_type == PLAYER_CAMERA) {
         steer_human_player(p);
         return;
     }
@@ -446,7 +447,7 @@ void ctl_kick(MatchPlayer& p) {
         tx = p.x + match::sin_mul(direction, range);
         ty = p.y + match::cos_mul(direction, range);
         if (match_state.previous_phase != 9 && (match::lfsr_random() & 1) != 0)
-            presentation::queue_commentary(10, p.team_index, p.guernsey, -1, -1, 20);
+            match::queue_commentary(10, p.team_index, p.guernsey, -1, -1, 20);
     } else {
         MatchPlayer* mate = best_receiver(p, shot_lists.kick, true, kind);
         if (mate != nullptr) {
@@ -559,14 +560,14 @@ void ctl_switch_player(MatchPlayer& p) {
 
 void ctl_cycle_camera(MatchPlayer&) {
     int32_t& stored = control_actions.stored_camera;
-    if (presentation::camera_type == 1) {
-        presentation::camera_type = stored;
+    if (match::camera_type == 1) {
+        match::camera_type = stored;
     } else {
-        stored = presentation::camera_type;
-        presentation::camera_type = 1;
+        stored = match::camera_type;
+        match::camera_type = 1;
     }
-    presentation::camera_changed = 1;
-    presentation::select_camera_from_keys();
+    match::camera_changed = 1;
+    match::camera_events.select_camera_from_keys();
 }
 
 void ctl_tackle(MatchPlayer& p) {
@@ -742,14 +743,14 @@ void start_fight_action(MatchPlayer& p, uint32_t punch) {
     }
     match_state.globals.fighters[0] = ref_of(p);
     match_state.globals.fighters[1] = ref_of(*opponent);
-    presentation::fight_camera_distance = 1800;
-    presentation::fight_camera_height = 700;
+    match::fight_camera_distance = 1800;
+    match::fight_camera_height = 700;
     if (phase != match::PHASE_MELEE)
         match::set_match_phase(match::PHASE_MELEE);
 }
 
 void ctl_aim_kick(MatchPlayer& p) {
-    presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+    match::KickMeter& meter = match::hud_state.kick_meter;
     const int32_t step = meter.mode * std::max<int32_t>(50, difficulty());
     meter.value += step;
     if (meter.mode == 1 && meter.value >= meter.maximum) {
@@ -813,7 +814,7 @@ void ctl_aim_kick(MatchPlayer& p) {
 }
 
 void take_kick_meter(MatchPlayer& p, int kind) {
-    presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+    match::KickMeter& meter = match::hud_state.kick_meter;
     if (meter.mode == 0) {
         // A kicker who fetched the ball from over the line kicks from the field of play: his press waits
         // until he has walked back in.
@@ -996,9 +997,9 @@ void ctl_step_set_play_variant(MatchPlayer& p) {
         team.formation_points = match::DEFENDING_LAYOUT_TABLE_REF + static_cast<match::DataRef>(variant);
         match::place_restart_roles(team_of(p), variant);
     }
-    presentation::choice_display.mode = 8;
-    presentation::choice_display.phase = 0;
-    presentation::choice_display.time = 2 * match_state.clock.tick_length;
+    match::choice_display.mode = 8;
+    match::choice_display.phase = 0;
+    match::choice_display.time = 2 * match_state.clock.tick_length;
 }
 
 void ctl_confirm_set_play_variant(MatchPlayer& p) {
@@ -1039,7 +1040,7 @@ void ctl_set_shot_power(MatchPlayer& p) {
         team.set_shot_aim_open = 1;
         team.set_shot_kick_type = 0;
     }
-    const presentation::KickMeter& meter = presentation::hud_state.kick_meter;
+    const match::KickMeter& meter = match::hud_state.kick_meter;
     if (meter.value < meter.maximum - 1)
         take_kick_meter(p, 36);
 }
@@ -1048,7 +1049,7 @@ void ctl_kick_to_self(MatchPlayer& p) {
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
     set_player_anim(p, ANIM_KICK_TO_SELF, 0, 1.0);
     match::set_match_phase(match::PHASE_OPEN_PLAY);
-    presentation::reset_camera_type(7);
+    match::camera_events.reset_camera_type(7);
 }
 
 void ctl_choose_toss(MatchPlayer& p) {

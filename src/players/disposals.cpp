@@ -6,6 +6,7 @@
 
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/setup.h"
@@ -19,7 +20,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary_queue.h"
 #include "teams/match_settings.h"
 
 namespace orb::players {
@@ -57,8 +57,8 @@ void save_order(MatchPlayer& p) {
 }
 
 void speak(int32_t event, const MatchPlayer& a, const MatchPlayer* b) {
-    presentation::queue_commentary(event, a.team_index, a.position, b != nullptr ? b->team_index : -1,
-                                   b != nullptr ? b->position : -1, 0);
+    match::queue_commentary(event, a.team_index, a.position, b != nullptr ? b->team_index : -1,
+                            b != nullptr ? b->position : -1, 0);
 }
 
 int32_t kick_call(const MatchPlayer& p, int32_t tx, int32_t ty, int32_t d) {

@@ -6,8 +6,10 @@
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
@@ -25,11 +27,6 @@
 #include "players/skeleton.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 #include "teams/team_database.h"
 
 namespace orb::players {
@@ -268,7 +265,7 @@ void launch_from(MatchPlayer& p, uint16_t kind, int32_t dx, int32_t dy, int32_t 
 void release_handball(MatchPlayer& p) {
     match::EventState& ev = ms().events;
     p.flags2 &= static_cast<uint16_t>(~match::FLAGS2_HELD);
-    presentation::clear_pending_commentary();
+    match::clear_pending_commentary();
     uint16_t kind = ev.handball_kind;
     int32_t dx = ev.handball_dx;
     int32_t dy = ev.handball_dy;
@@ -277,7 +274,7 @@ void release_handball(MatchPlayer& p) {
         p.reaction_words[0] = 0;
         p.reaction_words[1] = 50;
         if (in_open_play())
-            speak_about(presentation::queue_commentary, 22, p, nullptr, 0);
+            speak_about(match::queue_commentary, 22, p, nullptr, 0);
     } else {
         handball_lead_point(p, *receiver, kind, dx, dy);
         int16_t x = match::clamp16(p.x + dx);
@@ -288,11 +285,11 @@ void release_handball(MatchPlayer& p) {
             dx = (x - p.x) * 256 / 320;
             dy = (y - p.y) * 256 / 320;
             receiver->ai_state = 0;
-            speak_about(presentation::queue_commentary, 22, p, receiver, 0);
+            speak_about(match::queue_commentary, 22, p, receiver, 0);
         } else if (match::octagonal_distance(dx, dy) > 2560) {
-            speak_about(presentation::queue_commentary, 21, p, receiver, 0);
+            speak_about(match::queue_commentary, 21, p, receiver, 0);
         } else if (match::lfsr_random() % 3 != 0) {
-            speak_about(presentation::queue_commentary, 23, p, receiver, 0);
+            speak_about(match::queue_commentary, 23, p, receiver, 0);
         }
         if ((p.flags & match::PLAYER_FLAG_HUMAN) != 0) {
             assign_controller_to_player(p, *receiver, 1, 0);
@@ -358,7 +355,7 @@ void release_kick(MatchPlayer& p) {
     match::launch_kick(p, static_cast<int16_t>(ev.kick_kind), dx, dy, direction, match::clamp16(d),
                        match::clamp16(match::whole(ball.z)), 64);
     match::phase_flags.ball_kicked = 1;
-    presentation::play_sfx(SFX_KICK, 0, 0);
+    match::sound_events.play_sfx(SFX_KICK, 0, 0);
 }
 
 } // namespace
@@ -368,10 +365,10 @@ void event_release_ball(MatchPlayer& p) {
     if (!is_carrier(p) && !official_holds)
         return;
     if (in_open_play()) {
-        const int32_t pending = presentation::commentary_queue.pending.event;
+        const int32_t pending = match::commentary_queue.pending.event;
         if (pending != 1 && pending != 2 && pending != 4 && pending != 7 && pending != 9 && pending != 10 &&
             pending != 11 && pending != 12)
-            presentation::flush_pending_commentary();
+            match::flush_pending_commentary();
     }
     match::MatchBall& ball = ms().ball;
     uint32_t anim = 0;
@@ -439,7 +436,7 @@ void event_take_catch(MatchPlayer& p) {
     }
     if (p.cannot_take_ball != 0)
         return;
-    presentation::flush_pending_commentary();
+    match::flush_pending_commentary();
     if (ms().roles.ball_carrier != match::NO_PLAYER || ms().roles.ball_official != match::NO_PLAYER)
         return;
     int32_t at[3];
@@ -515,7 +512,7 @@ void event_take_pickup(MatchPlayer& p) {
         const double dy = (static_cast<double>(ball.y) - match::from_whole(at[1])) / 65536.0;
         if (std::hypot(dx, dy) < PICKUP_REACH) {
             if (in_open_play() && !official && (match::lfsr_random() & 1) != 0)
-                speak_about(presentation::play_commentary, 72, p, nullptr, 2);
+                speak_about(match::commentary_events.play_commentary, 72, p, nullptr, 2);
             p.flags |= match::PLAYER_FLAG_LANDED_STANDING;
             match::set_ball_carrier(&p);
         }
@@ -548,7 +545,7 @@ void event_injure_player(MatchPlayer& p) {
         ++own->injured_count;
     ms().mark.x = p.x;
     ms().mark.y = p.y;
-    presentation::play_sfx(SFX_GRUNT, 0, 127);
+    match::sound_events.play_sfx(SFX_GRUNT, 0, 127);
     p.next_anim = kind == 0 || kind == 7 ? 287 : kind == 2 || kind == 5 ? 286 : 285;
     if ((p.flags & match::PLAYER_FLAG_HUMAN) != 0)
         pick_controlled_player(p);
@@ -565,7 +562,7 @@ void event_injured_leaves(MatchPlayer& p) {
     if (match::MatchTeam* team = match::team_at(p.team); team != nullptr)
         ++team->injury_replacements;
     p.next_anim = ANIM_GET_UP;
-    speak_about(presentation::play_commentary, 90, p, nullptr, 250);
+    speak_about(match::commentary_events.play_commentary, 90, p, nullptr, 250);
 }
 
 void event_ball_to_hands(MatchPlayer& p) {
@@ -626,11 +623,12 @@ void event_ball_up_released(MatchPlayer&) {
 
 void event_bounce_sound(MatchPlayer&) {
     const int32_t volume = std::clamp(55 - ms().ball.vz / 65536, 0, 127);
-    presentation::play_sfx(SFX_BOUNCE, 21922 + static_cast<int32_t>(match::lfsr_random() & 255), volume);
+    match::sound_events.play_sfx(SFX_BOUNCE, 21922 + static_cast<int32_t>(match::lfsr_random() & 255),
+                                 volume);
 }
 
 void event_goal_crowd(MatchPlayer&) {
-    presentation::update_crowd_noise(0);
+    match::sound_events.update_crowd_noise(0);
 }
 
 void event_punched(MatchPlayer& p) {
@@ -654,7 +652,7 @@ void event_centre_bounce_signal(MatchPlayer& p) {
     p.hold_state = 0;
     const int t = std::clamp(ms().phases.tossing_team, 0, match::TEAM_COUNT - 1);
     const MatchPlayer* ruckman = match::player_at(ms().phases.role_lists[t][0]);
-    presentation::queue_commentary(94, -1, -1, t, ruckman != nullptr ? number_of(*ruckman) : -1, 100);
+    match::queue_commentary(94, -1, -1, t, ruckman != nullptr ? number_of(*ruckman) : -1, 100);
 }
 
 void event_ruck_contest_start(MatchPlayer&) {
@@ -666,7 +664,7 @@ void event_ruck_contest_start(MatchPlayer&) {
 }
 
 void event_goal_umpire_signal(MatchPlayer& p) {
-    presentation::play_sfx(SFX_ALL_CLEAR, 0, 74);
+    match::sound_events.play_sfx(SFX_ALL_CLEAR, 0, 74);
     const int umpire = ms().phases.scoring_end == 2 ? match::GOAL_UMPIRE_END_2 : match::GOAL_UMPIRE_END_1;
     ++match::official(umpire).official_step;
     ++p.official_step;
@@ -686,11 +684,11 @@ void event_boundary_umpire_signal(MatchPlayer& p) {
 }
 
 void event_whistle(MatchPlayer&) {
-    presentation::play_sfx(SFX_WHISTLE, 0, 101);
+    match::sound_events.play_sfx(SFX_WHISTLE, 0, 101);
 }
 
 void event_play_on_call(MatchPlayer&) {
-    presentation::play_sfx(SFX_PLAY_ON, 0, 74);
+    match::sound_events.play_sfx(SFX_PLAY_ON, 0, 74);
 }
 
 void event_kick_to_self_play_on(MatchPlayer&) {
@@ -701,7 +699,7 @@ void event_kick_to_self_play_on(MatchPlayer&) {
 }
 
 void event_tackle_thud(MatchPlayer&) {
-    presentation::play_sfx(SFX_FIGHT_THUD, 0, 105);
+    match::sound_events.play_sfx(SFX_FIGHT_THUD, 0, 105);
 }
 
 void event_landing_rate(MatchPlayer& p) {
@@ -888,11 +886,11 @@ void event_ground_kick(MatchPlayer& p) {
             const int64_t v = int64_t{lift} * (1 << 24) / 62;
             ms().events.last_ground_kicker = match::ref_of(p);
             ms().roles.last_kicker = match::ref_of(p);
-            speak_about(presentation::play_commentary, 3, p, nullptr, 1);
+            speak_about(match::commentary_events.play_commentary, 3, p, nullptr, 1);
             // 4. The ball goes.
             ball.state = static_cast<uint16_t>((ball.state | match::BALL_MOVING) & ~match::BALL_AT_REST);
             p.flags &= static_cast<uint16_t>(~(match::PLAYER_FLAG_KICKING | match::PLAYER_FLAG_HANDBALLING));
-            presentation::play_sfx(SFX_KICK, 0, 0);
+            match::sound_events.play_sfx(SFX_KICK, 0, 0);
             ball.vx = match::sin_mul(direction, static_cast<int32_t>(h));
             ball.vy = match::cos_mul(direction, static_cast<int32_t>(h));
             ball.vz = static_cast<int32_t>(v);
@@ -969,7 +967,7 @@ void event_spoil_contact(MatchPlayer& p) {
     point_next(p, bone, static_cast<uint8_t>(p.facing), hand);
     if (!hand_meets_ball(hand, 41, 31))
         return;
-    speak_about(presentation::play_commentary, 25, p, nullptr, 100);
+    speak_about(match::commentary_events.play_commentary, 25, p, nullptr, 100);
     deflect_spoiled_ball(p);
 }
 
@@ -1192,7 +1190,7 @@ void event_tackle_contact(MatchPlayer& p) {
     } else {
         cls = 3;
         victim->flags2 |= match::FLAGS2_LEFT_OUT;
-        speak_about(presentation::play_commentary, 81, p, victim, 3);
+        speak_about(match::commentary_events.play_commentary, 81, p, victim, 3);
     }
     if (match::player_speed(*victim) != 0)
         cls += 4;
@@ -1217,8 +1215,8 @@ void event_tackle_contact(MatchPlayer& p) {
         match::set_ball_carrier(nullptr);
     }
     // 7. The sound of it.
-    presentation::play_sfx(27, 0, 105);
-    presentation::play_sfx(1 + static_cast<int32_t>(match::lfsr_random() & 7), 0, 105);
+    match::sound_events.play_sfx(27, 0, 105);
+    match::sound_events.play_sfx(1 + static_cast<int32_t>(match::lfsr_random() & 7), 0, 105);
     // 8. Infringements.
     if (!side_tackle && in_open_play() && opponent) {
         const match::MatchBall& ball = ms().ball;
@@ -1234,10 +1232,10 @@ void event_tackle_contact(MatchPlayer& p) {
         } else if (in_the_back) {
             if (ms().options.push_in_back_infringements != 0) {
                 record_infringement(10, p, *victim);
-                speak_about(presentation::play_commentary, 37, p, victim, 10);
+                speak_about(match::commentary_events.play_commentary, 37, p, victim, 10);
             }
         } else if (carrier && (match::lfsr_random() & 1) != 0) {
-            speak_about(presentation::play_commentary, 26, p, nullptr, 50);
+            speak_about(match::commentary_events.play_commentary, 26, p, nullptr, 50);
         }
     }
     // 9.
@@ -1317,16 +1315,17 @@ void event_punch(MatchPlayer& p) {
     const match::PlayerRef me = match::ref_of(p);
     const bool the_fight = me == ms().globals.fighters[0] || me == ms().globals.fighters[1];
     const int32_t volume = the_fight ? 127 : 84;
-    presentation::play_sfx(punch->a, 0, volume);
-    presentation::play_sfx(b, 0, volume);
+    match::sound_events.play_sfx(punch->a, 0, volume);
+    match::sound_events.play_sfx(b, 0, volume);
     if (the_fight && (match::lfsr_random() & 1) != 0 &&
-        presentation::commentary_queue.pending.event == presentation::NO_COMMENTARY &&
-        presentation::commentary_is_speaking() == 0) {
+        match::commentary_queue.pending.event == match::NO_COMMENTARY &&
+        match::commentary_events.commentary_is_speaking() == 0) {
         if (reaction >= 288 && reaction <= 291) {
             const bool common = (match::lfsr_random() & 3) != 0;
-            speak_about(presentation::play_commentary, common ? 87 : 292, p, f, common ? 150 : 100);
+            speak_about(match::commentary_events.play_commentary, common ? 87 : 292, p, f,
+                        common ? 150 : 100);
         } else if (reaction == 292 || reaction == 293) {
-            speak_about(presentation::play_commentary, 88, p, f, 150);
+            speak_about(match::commentary_events.play_commentary, 88, p, f, 150);
         }
     }
 }

@@ -6,7 +6,10 @@
 
 #include "host/process.h"
 #include "match/ball.h"
+#include "match/camera_view.h"
 #include "match/field.h"
+#include "match/loop_state.h"
+#include "match/match_events.h"
 #include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
@@ -23,9 +26,6 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
-#include "presentation/cameras.h"
-#include "presentation/hud.h"
-#include "presentation/match_loop.h"
 
 namespace orb::players {
 
@@ -217,7 +217,7 @@ bool is_choice_mode(int mode) {
 }
 
 bool paused() {
-    return presentation::match_loop.hold_frame != 0;
+    return match::match_loop.hold_frame != 0;
 }
 
 // The stick as the stoppage menus and the rotate steering read it, untouched by the camera: up and down
@@ -860,15 +860,15 @@ void steer_human_player(MatchPlayer& q) {
     q.to_target_x = match::clamp16(int32_t{q.target_x} - q.x);
     q.to_target_y = match::clamp16(int32_t{q.target_y} - q.y);
     if (carrier == &q) {
-        presentation::CameraState& camera = presentation::cameras[FOLLOW_CAMERA];
+        match::CameraState& camera = match::cameras[FOLLOW_CAMERA];
         const double height = camera.eye[1];
         const double eye_x = (q.x - match::sin_mul(facing, FOLLOW_CAMERA_DISTANCE)) * CAMERA_UNITS;
         const double eye_z = (q.y - match::cos_mul(facing, FOLLOW_CAMERA_DISTANCE)) * CAMERA_UNITS;
         const double look_x = (q.x + match::sin_mul(facing, FOLLOW_CAMERA_DISTANCE)) * CAMERA_UNITS;
         const double look_z = (q.y + match::cos_mul(facing, FOLLOW_CAMERA_DISTANCE)) * CAMERA_UNITS;
-        presentation::set_camera_eye(camera, eye_x, height, eye_z);
-        presentation::set_camera_look_at(camera, look_x, match::whole(match_state.ball.z) * CAMERA_UNITS,
-                                         look_z);
+        match::camera_events.set_camera_eye(camera, eye_x, height, eye_z);
+        match::camera_events.set_camera_look_at(camera, look_x,
+                                                match::whole(match_state.ball.z) * CAMERA_UNITS, look_z);
     }
 }
 
@@ -893,13 +893,13 @@ void start_kick_aim(MatchPlayer& kicker, int32_t kind, int32_t second_stage) {
     kicker.kick_action = kick_state_of(kind);
     match_state.ai.kick_pending = ref_of(kicker);
     if (second_stage == 0)
-        presentation::start_kick_power(kicker);
+        match::hud_events.start_kick_power(kicker);
     else
-        presentation::start_kick_power_stage2(match_state.umpire.kick_delay);
+        match::hud_events.start_kick_power_stage2(match_state.umpire.kick_delay);
 }
 
 void step_kick_power_meter() {
-    presentation::MatchLoopState& loop = presentation::match_loop;
+    match::MatchLoopState& loop = match::match_loop;
     if (loop.kick_meter_active == 0)
         return;
     if (loop.kick_meter_value == 100.0f) {

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
+#include "match/match_events.h"
 #include "match/maths.h"
 #include "match/orders.h"
+#include "match/phase_fade.h"
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "match/restart_roles.h"
@@ -21,10 +23,6 @@
 #include "players/frame_events.h"
 #include "players/order_codes.h"
 #include "players/skeleton.h"
-#include "presentation/commentary.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/phase_fade.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -577,7 +575,7 @@ namespace {
         return;
     const bool carrier = is_ball_carrier(p);
     if (carrier)
-        presentation::carry_distance_total += p.vel_x;
+        match::carry_distance_total += p.vel_x;
     const bool with_ball = carrier || is_holding_official(p);
     const int cls = gait_class(p);
     if (cls == 0) {
@@ -832,7 +830,7 @@ uint16_t wanted_speed(MatchPlayer& p, uint16_t current) {
 } // namespace
 
 void set_wanted_speeds() {
-    const bool fast = presentation::fade_pending() && hwdisplay::view_transition_active() == 0;
+    const bool fast = match::fade_pending() && match::loop_events.view_transition_active() == 0;
     for_each_listed([&](MatchPlayer& p, int) {
         if (fast) {
             p.speed_percent = 400;
@@ -1212,7 +1210,7 @@ namespace {
     if (p.turn_word == 0 && p.ai_state != 9) {
         if ((p.flags & match::PLAYER_FLAG_LANDED_STANDING) == 0)
             accelerate(p, distance, record);
-        if (presentation::fade_pending()) {
+        if (match::fade_pending()) {
             const int32_t dx = p.x - p.target_x;
             const int32_t dy = p.y - p.target_y;
             if (match::hypot_int(dx, dy) > 512) {

@@ -6,6 +6,7 @@
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
 #include "match/maths.h"
 #include "match/phases.h"
@@ -23,7 +24,6 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
-#include "presentation/commentary_queue.h"
 
 namespace orb::players {
 
@@ -601,7 +601,7 @@ void player_ai_step(MatchPlayer& p) {
         if (!is_ball_carrier(p))
             break;
         if (match_state.previous_phase != 9 && (match::lfsr_random() & 1) != 0)
-            presentation::queue_commentary(10, p.team_index, p.position, -1, -1, 0);
+            match::queue_commentary(10, p.team_index, p.position, -1, -1, 0);
         match_state.ai.last_action = 17;
         start_kick(p);
         break;

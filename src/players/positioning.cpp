@@ -6,6 +6,7 @@
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/interchange.h"
+#include "match/loop_state.h"
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/player_flags.h"
@@ -18,7 +19,6 @@
 #include "players/order_codes.h"
 #include "players/skeleton.h"
 #include "players/team_ai_data.h"
-#include "presentation/match_loop.h"
 
 namespace orb::players {
 
@@ -571,7 +571,7 @@ void marking_offset(int, int number, int32_t& x, int32_t& y) {
 void repick_controlled_players() {
     // Only once the ball is above a man's reach.
     constexpr int32_t BALL_HIGH = 609;
-    presentation::MatchLoopState& loop = presentation::match_loop;
+    match::MatchLoopState& loop = match::match_loop;
     if (loop.repick_requested == 0 || match::whole(match_state.ball.z) < BALL_HIGH)
         return;
     const PlayerRef previous = match_state.roles.previous_carrier;

@@ -14,11 +14,9 @@
 #include "base/fatal.h"
 #include "base/heap.h"
 #include "base/program.h"
-#include "hwdisplay/model_instance.h"
-#include "hwdisplay/services.h"
-#include "hwdisplay/shadows.h"
 #include "match/records.h"
 #include "platform/files.h"
+#include "players/figure_events.h"
 
 namespace orb::players {
 
@@ -68,8 +66,8 @@ constexpr double FIELD_SCALE = 655.36;
 constexpr double ANGLE_UNITS = 0.5 * 65536.0 / (4.0 * std::numbers::pi);
 
 struct SkeletonState {
-    hwdisplay::ModelInstance skeleton;
-    hwdisplay::ModelData* model = nullptr;
+    ModelInstance skeleton;
+    ModelData* model = nullptr;
     double hand_offsets[2][3] = {}; // LHAND, RHAND
 };
 SkeletonState skeleton_state;
@@ -91,7 +89,7 @@ bool find_chain(int from, int bone, uint32_t variant, int* chain, int& length) {
     return false;
 }
 
-const float* rest_offset(const hwdisplay::ModelInstance& skeleton, int bone) {
+const float* rest_offset(const ModelInstance& skeleton, int bone) {
     static const float zero[3] = {0, 0, 0};
     if (skeleton.model == nullptr || bone < 0 || bone >= BONE_COUNT)
         return zero;
@@ -149,7 +147,7 @@ struct LocalPose {
     Mat3 matrix[BONE_COUNT];
 };
 
-void pose_channel(const hwdisplay::ModelInstance& skeleton, const PafAnimation& anim, int mirrored,
+void pose_channel(const ModelInstance& skeleton, const PafAnimation& anim, int mirrored,
                   match::AnimSlot& slot, uint32_t time, LocalPose& pose) {
     const double scale = skeleton.model_scale;
     LocalPose plain;
@@ -423,8 +421,8 @@ void get_anim_root_motion(match::AnimSlots& state, uint32_t t0, uint32_t t1) {
     state.root_y = moved(state.root_y, dz);
 }
 
-void evaluate_bone(const hwdisplay::ModelInstance& skeleton, uint32_t anim_number, int32_t overlay,
-                   uint32_t time, uint32_t overlay_time, int bone, double angles[3], double position[3]) {
+void evaluate_bone(const ModelInstance& skeleton, uint32_t anim_number, int32_t overlay, uint32_t time,
+                   uint32_t overlay_time, int bone, double angles[3], double position[3]) {
     angles[0] = angles[1] = angles[2] = 0.0;
     position[0] = position[1] = position[2] = 0.0;
     const PafAnimation* main = slot_anim(anim_number);
@@ -498,17 +496,16 @@ struct SampledPoint {
     uint32_t time = 0;
     int32_t bone = -1;
     const PafAnimation* paf = nullptr;
-    const hwdisplay::ModelData* model = nullptr;
+    const ModelData* model = nullptr;
     float scale = 0.0f;
     double angles[3] = {};
     double position[3] = {};
 
-    bool matches(uint32_t a, uint32_t t, int b, const PafAnimation* p,
-                 const hwdisplay::ModelInstance& skeleton) const {
+    bool matches(uint32_t a, uint32_t t, int b, const PafAnimation* p, const ModelInstance& skeleton) const {
         return generation == sampled_points_generation && anim == a && time == t && bone == b && paf == p &&
                model == skeleton.model && scale == skeleton.model_scale;
     }
-    void keep(uint32_t a, uint32_t t, int b, const PafAnimation* p, const hwdisplay::ModelInstance& skeleton,
+    void keep(uint32_t a, uint32_t t, int b, const PafAnimation* p, const ModelInstance& skeleton,
               const double a3[3], const double p3[3]) {
         generation = sampled_points_generation;
         anim = a;
@@ -541,7 +538,7 @@ void forget_sampled_points() {
         ++sampled_points_generation;
 }
 
-void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t out[3], int32_t angles_out[3],
+void get_anim_point_position(const ModelInstance* skeleton, int32_t out[3], int32_t angles_out[3],
                              uint32_t anim, uint32_t time, int bone, int32_t heading, bool mirror) {
     out[0] = out[1] = out[2] = 0;
     if (angles_out != nullptr)
@@ -550,9 +547,9 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
     // No point for a bone the skeleton lacks, rather than the root's travel taken from nothing.
     if (paf == nullptr || bone < 0 || bone >= BONE_COUNT)
         return;
-    hwdisplay::ModelInstance& chosen = skeleton == nullptr || base::switches.hardware_mode == 0
-                                           ? skeleton_state.skeleton
-                                           : const_cast<hwdisplay::ModelInstance&>(*skeleton);
+    ModelInstance& chosen = skeleton == nullptr || base::switches.hardware_mode == 0
+                                ? skeleton_state.skeleton
+                                : const_cast<ModelInstance&>(*skeleton);
     double angles[3];
     double position[3];
     SampledPoint* memo =
@@ -604,9 +601,8 @@ int anim_has_contact_data(uint32_t anim) {
     return paf != nullptr && paf->track_count > BONE_WEAPON ? 1 : 0;
 }
 
-void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main, const float position[3],
-                       float heading, match::AnimSlot* overlay, int pass, bool main_mirrored,
-                       bool overlay_mirrored) {
+void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const float position[3], float heading,
+                       match::AnimSlot* overlay, int pass, bool main_mirrored, bool overlay_mirrored) {
     if (main.anim < 0)
         return;
     const PafAnimation* body = slot_anim(static_cast<uint32_t>(main.anim));
@@ -638,7 +634,7 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
     }
     const Mat3 turn = quat_to_matrix(euler_to_quat(0.0, heading, 0.0));
     const bool software = base::switches.hardware_mode == 0;
-    const hwdisplay::ModelData* model = instance.model;
+    const ModelData* model = instance.model;
     for (int b = 0; b < BONE_COUNT; ++b) {
         double world[3];
         turn_point(pose.position[b], turn, world);
@@ -646,7 +642,7 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
             instance.positions[b][i] = static_cast<float>(world[i] + position[i]);
         const Mat3 matrix = matrix_multiply(pose.matrix[b], turn);
         if (software) {
-            hwdisplay::PlayerRenderRecord& record = instance.render_records[b];
+            PlayerRenderRecord& record = instance.render_records[b];
             for (int i = 0; i < 3; ++i) {
                 record.position[i] = instance.positions[b][i];
                 for (int j = 0; j < 3; ++j)
@@ -658,7 +654,7 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
         if (model == nullptr || mesh < 0 || static_cast<size_t>(mesh) >= model->meshes.size())
             continue;
         const std::vector<float>& points = model->meshes[static_cast<size_t>(mesh)].vertices;
-        hwdisplay::BoneBatch& batch = instance.bone_batches[b];
+        BoneBatch& batch = instance.bone_batches[b];
         batch.points.resize(points.size());
         for (size_t v = 0; v + 2 < points.size(); v += 3) {
             const double p[3] = {points[v], points[v + 1], points[v + 2]};
@@ -671,13 +667,13 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
     }
     if (software)
         return;
-    hwdisplay::copy_pose_to_batches(instance);
+    figure_events.copy_pose_to_batches(instance);
     // The last argument is the ball flag: a ball in hand casts its own round shadow.
     if (instance.shadow_code >= 0)
-        hwdisplay::cast_object_shadow(instance, instance.shadow_code, pass);
+        figure_events.cast_object_shadow(instance, instance.shadow_code, pass);
 }
 
-int find_bone_index(const hwdisplay::ModelData& model, int bone) {
+int find_bone_index(const ModelData& model, int bone) {
     if (bone < 0 || bone >= BONE_COUNT)
         return -1;
     for (size_t m = 0; m < model.meshes.size(); ++m) {
@@ -693,8 +689,8 @@ int find_bone_index(const hwdisplay::ModelData& model, int bone) {
     return -1;
 }
 
-void transform_model_vertices(hwdisplay::ModelInstance& instance, const float position[3],
-                              const float rotation[3], const float scale[3]) {
+void transform_model_vertices(ModelInstance& instance, const float position[3], const float rotation[3],
+                              const float scale[3]) {
     Mat3 matrix;
     for (int axis = 0; axis < 3; ++axis) {
         // Turning about an axis mixes the other two columns.
@@ -713,14 +709,14 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
     if (instance.model == nullptr)
         return;
     // Every mesh moves into the static batch of its pass, in mesh order, as the batches were built.
-    for (hwdisplay::RenderBatch& batch : instance.batches)
+    for (RenderBatch& batch : instance.batches)
         batch.vertex_count = 0;
     const auto& meshes = instance.model->meshes;
-    for (size_t m = 0; m < meshes.size() && m < static_cast<size_t>(hwdisplay::MAX_MODEL_MESHES); ++m) {
+    for (size_t m = 0; m < meshes.size() && m < static_cast<size_t>(MAX_MODEL_MESHES); ++m) {
         const uint32_t pass = instance.passes[m];
-        if (pass >= static_cast<uint32_t>(hwdisplay::TEXTURE_PASSES))
+        if (pass >= static_cast<uint32_t>(TEXTURE_PASSES))
             continue;
-        hwdisplay::RenderBatch& batch = instance.batches[pass];
+        RenderBatch& batch = instance.batches[pass];
         const std::vector<float>& points = meshes[m].vertices;
         const size_t count = std::min<size_t>(
             static_cast<size_t>(std::max<int16_t>(meshes[m].vertex_count, 0)), points.size() / 3);
@@ -740,7 +736,7 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
         if (mesh < 0 || static_cast<size_t>(mesh) >= instance.model->meshes.size())
             continue;
         const std::vector<float>& points = instance.model->meshes[static_cast<size_t>(mesh)].vertices;
-        hwdisplay::BoneBatch& batch = instance.bone_batches[b];
+        BoneBatch& batch = instance.bone_batches[b];
         batch.points.resize(points.size());
         for (size_t v = 0; v + 2 < points.size(); v += 3) {
             const double p[3] = {points[v] * scale[0], points[v + 1] * scale[1], points[v + 2] * scale[2]};
@@ -754,7 +750,7 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
     }
 }
 
-void scale_model_bones(hwdisplay::ModelInstance& instance, float factor) {
+void scale_model_bones(ModelInstance& instance, float factor) {
     if (instance.model == nullptr)
         return;
     // The bones' rest offsets change in place.
@@ -772,26 +768,26 @@ void scale_model_bones(hwdisplay::ModelInstance& instance, float factor) {
     }
 }
 
-void set_model_variant(hwdisplay::ModelInstance& instance, uint32_t variant) {
+void set_model_variant(ModelInstance& instance, uint32_t variant) {
     instance.variant = variant & 1;
-    hwdisplay::apply_variant_counts(instance);
+    figure_events.apply_variant_counts(instance);
 }
 
-void reset_model_bone_batches(hwdisplay::ModelInstance& instance) {
-    for (hwdisplay::BoneBatch& batch : instance.bone_batches) {
+void reset_model_bone_batches(ModelInstance& instance) {
+    for (BoneBatch& batch : instance.bone_batches) {
         batch.points.clear();
         batch.count = 0;
     }
 }
 
-void clear_bone_channels(hwdisplay::ModelInstance& instance, int first, int end, uint32_t mask) {
+void clear_bone_channels(ModelInstance& instance, int first, int end, uint32_t mask) {
     for (int b = std::max(first, 0); b < end && b < BONE_COUNT; ++b)
         for (int k = 0; k < 4; ++k)
             if ((mask & (1u << k)) != 0)
                 instance.bone_batches[b].channels[k] = 0;
 }
 
-hwdisplay::ModelInstance& default_skeleton() {
+ModelInstance& default_skeleton() {
     return skeleton_state.skeleton;
 }
 
@@ -804,25 +800,24 @@ void load_player_model() {
     const char* path = base::switches.hardware_mode != 0 ? HW_PLAYER_MODEL : SW_PLAYER_MODEL;
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_model_file: %s", path);
-    auto* model =
-        new (base::allocate_memory(sizeof(hwdisplay::ModelData), "player model")) hwdisplay::ModelData{};
+    auto* model = new (base::allocate_memory(sizeof(ModelData), "player model")) ModelData{};
     auto fail = [&](base::FatalCode code, int error) {
         model->~ModelData();
         base::free_memory(model);
         base::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
     };
-    if (hwdisplay::load_model_file(*model, path) == 0) {
+    if (load_model_file(*model, path) == 0) {
         const bool exists = platform::file_exists(path) != 0;
         fail(exists ? 202 : 196, exists ? EINVAL : ENOENT);
     }
-    hwdisplay::ModelInstance& skeleton = skeleton_state.skeleton;
-    skeleton = hwdisplay::ModelInstance{};
+    ModelInstance& skeleton = skeleton_state.skeleton;
+    skeleton = ModelInstance{};
     skeleton.model = model;
-    hwdisplay::bind_model_bones(skeleton);
+    bind_model_bones(skeleton);
     skeleton.model_scale = 1.0f;
     // The ball point is part of every player figure.
     if (find_bone_index(*model, BONE_WEAPON) < 0) {
-        skeleton = hwdisplay::ModelInstance{};
+        skeleton = ModelInstance{};
         fail(202, EINVAL);
     }
     skeleton_state.model = model;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "hwdisplay/model_file.h"
 #include "players/anim_table.h"
+#include "players/model_file.h"
 
 namespace orb::match {
 struct AnimSlot;
@@ -77,14 +77,14 @@ void get_anim_root_motion(match::AnimSlots& state, uint32_t t0, uint32_t t1);
 
 // The orientation (radians) and model-space position of a bone; the overlay (-1 for none) drives the
 // chains through THORAX. A bone outside the skeleton's tree gives zeros.
-void evaluate_bone(const hwdisplay::ModelInstance& skeleton, uint32_t anim, int32_t overlay, uint32_t time,
+void evaluate_bone(const ModelInstance& skeleton, uint32_t anim, int32_t overlay, uint32_t time,
                    uint32_t overlay_time, int bone, double angles[3], double position[3]);
 // A bone's point relative to where the player stands, turned by the heading (16384ths of a turn), in
 // 24.8 field units (x, height, y); `angles` in 16384ths (may be null). Null skeleton: the default one.
 // `mirror` mirrors the point also where the animation's record does not (a slot played mirrored by its
 // flag).
-void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t out[3], int32_t angles[3],
-                             uint32_t anim, uint32_t time, int bone, int32_t heading, bool mirror = false);
+void get_anim_point_position(const ModelInstance* skeleton, int32_t out[3], int32_t angles[3], uint32_t anim,
+                             uint32_t time, int bone, int32_t heading, bool mirror = false);
 // Bone points are remembered as sampled; whoever changes an animation or the model in place forgets them
 // (loading or freeing the animations or the model does).
 void forget_sampled_points();
@@ -98,21 +98,21 @@ int anim_has_contact_data(uint32_t anim);
 // Poses a whole figure for drawing: the main slot drives the body, the overlay slot (its anim -1 for
 // none, or null) the upper body. Heading in radians. A channel plays mirrored when its animation's record
 // is, or when the man's own flag asks for it (a slot that sets the flag on an unmirrored file).
-void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main, const float position[3],
-                       float heading, match::AnimSlot* overlay, int pass, bool main_mirrored = false,
+void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const float position[3], float heading,
+                       match::AnimSlot* overlay, int pass, bool main_mirrored = false,
                        bool overlay_mirrored = false);
 
 // The first mesh whose bone name, upper-cased, starts with the skeleton bone's 4-letter name; -1 for none.
-int find_bone_index(const hwdisplay::ModelData& model, int bone);
-void transform_model_vertices(hwdisplay::ModelInstance& instance, const float position[3],
-                              const float rotation[3], const float scale[3]);
-void scale_model_bones(hwdisplay::ModelInstance& instance, float factor);
-void set_model_variant(hwdisplay::ModelInstance& instance, uint32_t variant);
-void reset_model_bone_batches(hwdisplay::ModelInstance& instance);
-void clear_bone_channels(hwdisplay::ModelInstance& instance, int first, int end, uint32_t mask);
+int find_bone_index(const ModelData& model, int bone);
+void transform_model_vertices(ModelInstance& instance, const float position[3], const float rotation[3],
+                              const float scale[3]);
+void scale_model_bones(ModelInstance& instance, float factor);
+void set_model_variant(ModelInstance& instance, uint32_t variant);
+void reset_model_bone_batches(ModelInstance& instance);
+void clear_bone_channels(ModelInstance& instance, int first, int end, uint32_t mask);
 
 // The default skeleton, built on the shared player model.
-hwdisplay::ModelInstance& default_skeleton();
+ModelInstance& default_skeleton();
 // The palm offsets of RHAND and LHAND derived at model load.
 const double* hand_point_offset(int bone);
 inline constexpr const char* HW_PLAYER_MODEL = "3d display\\pgfs\\midplayer_shorthair.pgf";

@@ -1,4 +1,5 @@
 #include "players/team_ai_phases.h"
+#include "match/camera_view.h"
 #include "match/records.h"
 #include "match/set_plays.h"
 #include "players/set_shots.h"
@@ -27,8 +28,6 @@
 #include "players/order_codes.h"
 #include "players/positioning.h"
 #include "players/team_ai_data.h"
-#include "presentation/cameras.h"
-#include "presentation/hud.h"
 
 namespace orb::players {
 
@@ -987,8 +986,7 @@ void team_ai_phase_41() {
 void team_ai_phases_42_45() {
     forward_group(true);
     const MatchPlayer* carrier = match::player_at(match_state.roles.ball_carrier);
-    presentation::set_piece_camera_hint =
-        carrier != nullptr && is_kicking_anim(carrier->anim_index) != 0 ? 2 : 0;
+    match::set_piece_camera_hint = carrier != nullptr && is_kicking_anim(carrier->anim_index) != 0 ? 2 : 0;
     each_reversed([](MatchPlayer& p) {
         if (is_kicker(p)) {
             if (!human_driven(p)) {

@@ -9,12 +9,13 @@
 
 #include <cstdint>
 
+#include "match/camera_view.h"
 #include "match/maths.h"
 
 namespace orb::presentation {
 
-inline constexpr int CAMERA_TYPES = 10;
-inline constexpr double CAMERA_UNITS_PER_WORLD_UNIT = 0.390625;
+using match::CAMERA_TYPES;
+using match::CAMERA_UNITS_PER_WORLD_UNIT;
 
 // Flag bits of a camera record.
 inline constexpr uint32_t CAM_EYE_X = 0x2;
@@ -34,37 +35,7 @@ inline constexpr uint32_t CAM_KEEP_X = 0x4000;
 inline constexpr uint32_t CAM_KEEP_HEIGHT = 0x8000;
 inline constexpr uint32_t CAM_KEEP_Z = 0x10000;
 
-struct CameraState {
-    uint32_t flags;
-    int32_t distance;
-    double alt_reference[3];
-    double look_reference[3];
-    double eye_goal[3];
-    double eye_speed[3];
-    double eye_max_speed[3];
-    double eye_acceleration[3];
-    double eye[3];
-    double look_at[3];
-    double pitch;
-    double yaw;
-    double pitch_goal;
-    double yaw_goal;
-    double pitch_speed;
-    double yaw_speed;
-    double pitch_acceleration;
-    double yaw_acceleration;
-    int32_t response;
-    double zoom_out_rate;
-    double zoom_in_rate;
-    double fov_goal;
-    double fov;
-    double fov_rest;
-    // What the frame shows when this record is the output.
-    double out_fov;
-    int32_t out_eye[3];
-    int32_t out_pitch;
-    int32_t out_yaw;
-};
+using match::CameraState;
 
 // Where a request's camera reads a point each tick: three values (16-bit when the kind is 2), each
 // times its scale; a null pointer leaves that co-ordinate alone.
@@ -85,24 +56,23 @@ struct CameraRequest {
 };
 
 // The view globals.
-extern int32_t camera_x;
-extern int32_t camera_height;
-extern int32_t camera_z;
-extern int32_t camera_pitch;
-extern int32_t camera_yaw;
-extern double field_of_view;
-extern double focal_length;
-extern int32_t camera_type;
-extern uint32_t camera_changed;
-extern int32_t orbit_direction;
-extern int32_t orbit_height_step;
-extern uint8_t last_camera_phase;
-extern CameraState cameras[CAMERA_TYPES];
-// The record whose output the frame uses.
-extern CameraState* camera_output;
+using match::camera_changed;
+using match::camera_height;
+using match::camera_output;
+using match::camera_pitch;
+using match::camera_type;
+using match::camera_x;
+using match::camera_yaw;
+using match::camera_z;
+using match::cameras;
+using match::field_of_view;
+using match::focal_length;
+using match::last_camera_phase;
+using match::orbit_direction;
+using match::orbit_height_step;
 
 extern CameraRequest camera_request;
-extern uint32_t camera_request_pending;
+using match::camera_request_pending;
 // One further request, waiting for the running one's countdown (a tracked-heap block, or null).
 extern CameraRequest* queued_camera_request;
 // The values the request sources point at.
@@ -147,10 +117,9 @@ void set_camera_look_point(int32_t x, int32_t height, int32_t z, double speed_x,
 void set_camera_target_point(int32_t x, int32_t height, int32_t z, double fov);
 void update_camera_request();
 
-// The camera hint of the set kick (2 while the kicker is in his kicking animation), and the fight camera's
-// distance and height behind the fighters.
-extern int32_t set_piece_camera_hint;
-extern int32_t fight_camera_distance;
-extern int32_t fight_camera_height;
+// The camera hint of the set kick, and the fight camera's distance and height behind the fighters.
+using match::fight_camera_distance;
+using match::fight_camera_height;
+using match::set_piece_camera_hint;
 
 } // namespace orb::presentation

@@ -8,24 +8,20 @@
 #include "base/data_set.h"
 #include "base/fatal.h"
 #include "base/heap.h"
+#include "match/commentary_queue.h"
 #include "match/maths.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/restart_roles.h"
 #include "platform/files.h"
 #include "platform/sound.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/match_loop.h"
 #include "presentation/sfx.h"
 #include "teams/team_database.h"
 
 namespace orb::presentation {
 
-int32_t carry_distance_total = 0;
-
 CommentaryState commentary{};
-int32_t last_spoken_event = -1;
-uint32_t kick_off_target = 0;
 
 namespace {
 
@@ -253,7 +249,7 @@ void reset_commentary_state() {
     commentary.last_time = 0;
     commentary.carrier_measure = 0;
     last_spoken_event = -1;
-    clear_pending_commentary();
+    match::clear_pending_commentary();
 }
 
 int load_commentary() {
@@ -391,7 +387,8 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
     if (event != EVENT_ALWAYS && !on) {
         return;
     }
-    if (no_repeat_event(event) && event == last_spoken_event && commentary_queue.pending.event == event)
+    if (no_repeat_event(event) && event == last_spoken_event &&
+        match::commentary_queue.pending.event == event)
         return;
     if (event >= 0)
         last_spoken_event = event;
@@ -402,7 +399,7 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
         return;
     case -2:
         if (!commentary_is_speaking())
-            flush_pending_commentary();
+            match::flush_pending_commentary();
         return;
     case -3:
         stop_commentary();
@@ -417,9 +414,9 @@ void play_commentary(int32_t event, int32_t team_a, int32_t player_a, int32_t te
     if (event < 0 || event >= ds::PHRASE_GROUP_COUNT)
         return;
     if (commentary_is_speaking()) {
-        const CommentaryEvent& waiting = commentary_queue.pending;
-        if (waiting.event == NO_COMMENTARY || urgency >= waiting.urgency)
-            queue_commentary(event, team_a, player_a, team_b, player_b, urgency);
+        const match::CommentaryEvent& waiting = match::commentary_queue.pending;
+        if (waiting.event == match::NO_COMMENTARY || urgency >= waiting.urgency)
+            match::queue_commentary(event, team_a, player_a, team_b, player_b, urgency);
         return;
     }
     say_event(event, team_a, player_a);
@@ -459,7 +456,7 @@ void stop_commentary() {
 
 void silence_commentary() {
     commentary.blocked = 1;
-    clear_pending_commentary();
+    match::clear_pending_commentary();
     stop_commentary();
 }
 
@@ -516,13 +513,13 @@ void update_commentary() {
             kick_off_target = 0;
         }
     }
-    if (commentary_queue.pending.event != NO_COMMENTARY) {
+    if (match::commentary_queue.pending.event != match::NO_COMMENTARY) {
         play_commentary(-2, -1, -1, -1, -1, 0);
         return;
     }
     if (worth_a_remark() && commentary.silence >= QUIET_TICKS &&
         m.globals.commentary_ticks - commentary.last_time > IDLE_TICKS) {
-        clear_pending_commentary();
+        match::clear_pending_commentary();
         play_commentary(-3, -1, -1, -1, -1, 0);
         comment_on_match_state();
         return;

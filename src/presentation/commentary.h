@@ -10,6 +10,7 @@
 #include "base/data_set.h"
 #include "base/phrase_groups.h"
 #include "host/sound_device.h"
+#include "match/commentary_queue.h"
 
 namespace orb::presentation {
 
@@ -56,9 +57,8 @@ struct CommentaryState {
     uint8_t filler_flags[data_set::FILLER_COUNT];
 };
 extern CommentaryState commentary;
-extern int32_t last_spoken_event;
-// Raised when an aimed kick goes astray at the top of its flight; the scheduler's long-kick flag.
-extern uint32_t kick_off_target;
+using match::kick_off_target;
+using match::last_spoken_event;
 
 void reset_commentary_state();
 int load_commentary();
@@ -89,7 +89,6 @@ void stamp_commentary_time();
 void update_commentary();
 void comment_on_match_state();
 
-// How far the carrier has run with the ball along x since he took it.
-extern int32_t carry_distance_total;
+using match::carry_distance_total;
 
 } // namespace orb::presentation

@@ -5,11 +5,11 @@
 
 #include "base/phrase_groups.h"
 #include "match/maths.h"
+#include "match/phase_fade.h"
 #include "match/records.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "presentation/commentary.h"
-#include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
@@ -44,7 +44,7 @@ void play_effect(int32_t effect) {
 }
 
 bool random_effects_allowed() {
-    return teams::game_type != TRAINING && !fade_pending();
+    return teams::game_type != TRAINING && !match::fade_pending();
 }
 
 uint32_t region_of(int team) {

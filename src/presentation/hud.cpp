@@ -34,7 +34,6 @@
 
 namespace orb::presentation {
 
-ChoiceDisplay choice_display = {};
 namespace {
 
 void empty_line(MessageLine& line) {
@@ -55,9 +54,6 @@ int start_caption_of_kind(int32_t kind, int32_t ticks) {
 }
 
 } // namespace
-
-HudState hud_state{};
-uint32_t is_alpha_radar_visible = 1;
 
 void reset_hud_state() {
     hud_state = HudState{};
@@ -401,9 +397,6 @@ void blit_bar(uint8_t* screen, int32_t pitch, int32_t page_width, int32_t page_h
 }
 
 } // namespace
-
-int32_t& period_word = hud_state.score_panel.stage;
-uint32_t& hud_latch_word = hud_state.latch_word;
 
 void start_kick_power(const match::MatchPlayer& kicker) {
     KickMeter& gauge = hud_state.kick_meter;

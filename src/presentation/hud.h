@@ -6,82 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orb::match {
-struct MatchPlayer;
-}
+#include "match/hud_state.h"
+#include "match/records.h"
 
 namespace orb::presentation {
 
-inline constexpr int MESSAGE_LINE_COUNT = 8;
-inline constexpr int MESSAGE_LINE_CHARS = 64;
-
-struct MessageLine {
-    char text[MESSAGE_LINE_CHARS + 1];
-    int32_t x;
-    int32_t y;
-};
-
-// kind: 0 none, 1 timed caption, 2 held caption. stage: 0 off, 1 sliding in, 2 holding, 3 sliding out.
-struct CaptionState {
-    int32_t kind;
-    int32_t stage;
-    int32_t offset; // pixels; 80 is fully off screen
-    int32_t duration;
-    int32_t hold_timer; // the match counts it down by 256 a tick
-};
-
-// mode: 0 idle, 1 rising, -2 falling.
-struct KickMeter {
-    uint32_t on;
-    int32_t mode;
-    int32_t value;
-    int32_t maximum;
-    int32_t stored_power;
-    int32_t aim_distance;
-    int32_t aim_direction;
-    int32_t direction_error;
-    // The gauge: its second stage fills with the ticks since it started, over `argument` ticks.
-    uint32_t second_stage;
-    int32_t frame_width;
-    int32_t frame_height;
-    int32_t anchor_x;
-    int32_t anchor_y;
-    int32_t stage_two_clock;
-    int32_t stage_two_argument;
-    int32_t fill;  // pixels of the orange bar, 0..470
-    uint32_t full; // the fill reached its end and the kicker's aim step ran
-};
-
-// The sliding score panel. stage: 0 hidden, 1 sliding in, 2 shown, 3 sliding out; offset -80 is hidden.
-struct ScorePanel {
-    int32_t stage;
-    int16_t offset;
-    uint16_t pad_06;
-    uint32_t show;
-};
-
-// The umpire's decision sign: shown while `timer` runs, blinking off for `gap` ticks between repeats.
-struct DecisionSign {
-    int32_t timer;
-    int32_t gap;
-    int32_t repeats;
-};
-
-struct HudState {
-    uint32_t overlay_sprite_count;
-    CaptionState caption;
-    MessageLine message_lines[MESSAGE_LINE_COUNT];
-    KickMeter kick_meter;
-    // Set when a match is left with the meter up, so the teardown puts it away.
-    uint32_t kick_meter_shown;
-    ScorePanel score_panel;
-    DecisionSign decision_sign;
-    // latch_hud_flag swapped the flags word's 0x20 for 0x10; release_hud_flag swaps it back.
-    uint32_t latch_word;
-};
-extern HudState hud_state;
-// The radar setting: non-zero shows the radar. A setting, so resetting the HUD keeps it.
-extern uint32_t is_alpha_radar_visible;
+using match::CaptionState;
+using match::DecisionSign;
+using match::hud_state;
+using match::HudState;
+using match::is_alpha_radar_visible;
+using match::KickMeter;
+using match::MESSAGE_LINE_CHARS;
+using match::MESSAGE_LINE_COUNT;
+using match::MessageLine;
+using match::ScorePanel;
 
 void reset_hud_state();
 
@@ -90,8 +29,7 @@ int start_caption(int32_t ticks);
 int start_caption_held(int32_t ticks);
 void clear_caption();
 
-// Caption texts: at most 128 characters and their end.
-inline constexpr int CAPTION_TEXT_CHARS = 128;
+using match::CAPTION_TEXT_CHARS;
 inline constexpr int CAPTION_BOX_X = 100;
 inline constexpr int CAPTION_BOX_WIDTH = 463;
 inline constexpr int CAPTION_FIRST_LINE_Y = 413;
@@ -133,10 +71,9 @@ int32_t format_caption_text(const char* text, int32_t width, char (*lines)[MESSA
 // Hides the clock's live bit while the HUD holds the frame, and gives it back.
 void latch_hud_flag();
 void release_hud_flag();
-// The score panel's stage under the name the time-keeping sets to 3 at each period change.
-extern int32_t& period_word;
-// Whether latch_hud_flag holds the flags word.
-extern uint32_t& hud_latch_word;
+
+using match::hud_latch_word;
+using match::period_word;
 
 // The clock as the panel shows it: a quarter always reads as 20 minutes; time on counts up from 0:00.
 void format_quarter_clock(int32_t clock, int32_t quarter_ticks, char* out, size_t size);
@@ -186,11 +123,7 @@ void draw_hw_kick_power_bar(uint32_t argument, uint32_t x, uint32_t y, uint32_t 
 void empty_hud_hook();
 
 // The choice display, which a human's set-play choice starts.
-struct ChoiceDisplay {
-    int32_t mode;
-    int32_t phase;
-    int32_t time;
-};
-extern ChoiceDisplay choice_display;
+using match::choice_display;
+using match::ChoiceDisplay;
 
 } // namespace orb::presentation

@@ -11,6 +11,7 @@
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "hwdisplay/view_transitions.h"
+#include "match/phase_fade.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "players/human_control.h"
@@ -18,7 +19,6 @@
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
-#include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
@@ -124,7 +124,7 @@ void render_match_frame_hw() {
     hwdisplay::step_view_transition();
     end_finished_transition();
     // The panels and the HUD stay away from a skip's start until the view is whole again.
-    if (!fade_pending() && hw_transitions.ending == 0) {
+    if (!match::fade_pending() && hw_transitions.ending == 0) {
         note_frame_step("draw_kick_aim_panel");
         draw_kick_aim_panel();
         if (replay_viewing == 0) {
@@ -142,7 +142,7 @@ void render_match_frame_hw() {
     }
     // The scene shows while a skip's view closes; behind the closed view nothing is drawn, and the flip
     // shows the cleared page (and takes the window's messages) while the match runs on fast.
-    if (!fade_pending() || match_loop.leaving_match != 0) {
+    if (!match::fade_pending() || match_loop.leaving_match != 0) {
         note_frame_step("draw_hw_scene");
         hwdisplay::hw_begin_scene();
         hwdisplay::draw_hw_scene();

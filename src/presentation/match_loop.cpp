@@ -21,6 +21,7 @@
 #include "host/display.h"
 #include "host/process.h"
 #include "hwdisplay/view_transitions.h"
+#include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/setup.h"
@@ -43,7 +44,6 @@
 #include "presentation/hud.h"
 #include "presentation/hw_scene.h"
 #include "presentation/panels.h"
-#include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
@@ -54,7 +54,6 @@
 namespace orb::presentation {
 
 int32_t replay_marked_mode = 0;
-double start_signal_cue = 0.0;
 
 void stop_cd_music() {
     platform::clear_cd_playing();
@@ -280,7 +279,7 @@ void start_phase_skip(int32_t target) {
         gfx2d::fade_palette(0, 255, nullptr, FADE_STEP);
     else
         close_view_for_phase_skip();
-    phase_fade.fade_target = target;
+    match::phase_fade.fade_target = target;
     host::trace(
         ("phase skip from " + std::to_string(match::match_state.phase) + " to " + std::to_string(target))
             .c_str());
@@ -301,7 +300,6 @@ void trace_match_standing(const char* what) {
 
 } // namespace
 
-MatchLoopState match_loop{};
 FrameStepLog frame_steps{};
 
 void note_frame_step(const char* name) {
@@ -396,8 +394,8 @@ void play_match(int start_kind) {
     reset_hw_transitions();
     // A skip left unfinished when the match was left goes on only when the same stretch is resumed; a new
     // match or period would otherwise start in the dark at the skip's speed until that phase came round.
-    if (fade_pending() && start_kind != match::START_SHEETS_RELOADED) {
-        phase_fade.fade_target = NO_FADE;
+    if (match::fade_pending() && start_kind != match::START_SHEETS_RELOADED) {
+        match::phase_fade.fade_target = match::NO_FADE;
         match::match_frame_timer().speed = match_loop.saved_timer_speed;
         allow_commentary();
     }
@@ -406,7 +404,7 @@ void play_match(int start_kind) {
     if (software())
         warm_up();
     platform::FrameTimer& timer = match::match_frame_timer();
-    if (fade_pending()) {
+    if (match::fade_pending()) {
         update_crowd_noise(3);
         // Back from the menu in the middle of a skip: the settings have given the match its speed again,
         // which is the one to come back to.
@@ -442,7 +440,7 @@ void render_match_frame() {
     match::match_state.clock.tick_length = static_cast<uint16_t>(match::match_frame_timer().ticks);
     note_frame_step("update_hud_frame");
     update_hud_frame();
-    if (!fade_pending() || match_loop.leaving_match != 0) {
+    if (!match::fade_pending() || match_loop.leaving_match != 0) {
         note_frame_step("refresh_actor_render_state");
         refresh_actor_render_state();
     }
@@ -450,7 +448,7 @@ void render_match_frame() {
         render_match_frame_hw();
         return;
     }
-    if (fade_pending() && match_loop.leaving_match == 0)
+    if (match::fade_pending() && match_loop.leaving_match == 0)
         return;
 
     host::Surface* page = platform::display_state.back_surface;
@@ -566,7 +564,7 @@ void draw_kick_aim_panel() {
 void draw_player_markers() {
     const match::MatchState& state = match::match_state;
     // No names over a view that a phase skip closes.
-    if (state.phase == PHASE_START_OF_PLAY || fade_pending())
+    if (state.phase == PHASE_START_OF_PLAY || match::fade_pending())
         return;
     if (state.phase == PHASE_TEAMS_OUT &&
         (state.teams[0].team_auto_byte == 0 || state.teams[1].team_auto_byte == 0))
@@ -635,7 +633,7 @@ void draw_player_markers() {
 }
 
 void hold_frame_loop() {
-    if (match_loop.leaving_match != 0 || match_loop.quit_pending != 0 || fade_pending())
+    if (match_loop.leaving_match != 0 || match_loop.quit_pending != 0 || match::fade_pending())
         return;
     if (!key_down(KEY_HOLD) || modifier_down())
         return;
@@ -665,7 +663,7 @@ void fade_in_after_phase_change() {
     // On the hardware display a leave or a period end closes the view through a transition of ours: a skip
     // started then would take the view over and lose where that transition leads. (The tick calls this
     // only while no leave is pending.)
-    if (fade_pending() || (!software() && hw_transitions.running != 0))
+    if (match::fade_pending() || (!software() && hw_transitions.running != 0))
         return;
     const match::MatchState& state = match::match_state;
     bool human = false;
@@ -694,9 +692,10 @@ void fade_in_after_phase_change() {
 }
 
 void fade_for_phase_change() {
-    if (!fade_pending() || (match::match_state.phase != phase_fade.fade_target && !toss_waits_for_human()))
+    if (!match::fade_pending() ||
+        (match::match_state.phase != match::phase_fade.fade_target && !toss_waits_for_human()))
         return;
-    phase_fade.fade_target = NO_FADE;
+    match::phase_fade.fade_target = match::NO_FADE;
     host::trace(("phase skip ends at " + std::to_string(match::match_state.phase)).c_str());
     match::match_frame_timer().speed = match_loop.saved_timer_speed;
     match_loop.ending_transition = 0;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "match/loop_state.h"
+
 namespace host {
 class Surface;
 }
@@ -21,24 +23,8 @@ inline constexpr int32_t WARM_UP_ROUNDS = 4;
 inline constexpr int32_t WARM_UP_YAWS = 8;
 inline constexpr int32_t PHASE_SKIP_SPEED = 10000;
 
-struct MatchLoopState {
-    uint32_t leaving_match;
-    uint32_t ending_transition;
-    uint32_t quit_pending;
-    uint32_t hold_frame;
-    uint32_t radar_fade;
-    int32_t saved_timer_speed;
-    uint32_t kick_meter_active;
-    float kick_meter_value;
-    // Set by the players' control when the controlled players are to be picked again.
-    uint32_t repick_requested;
-    // A radar or logo key held with a modifier; the switch turns when a later frame sees it let go.
-    uint32_t radar_key_armed;
-    uint32_t logo_key_armed;
-    // Frames whose back surface could not be locked, and so drew nothing of the software scene.
-    uint32_t lock_failures;
-};
-extern MatchLoopState match_loop;
+using match::match_loop;
+using match::MatchLoopState;
 // Tests: the loop's state back to the start.
 void reset_match_loop();
 
@@ -84,6 +70,6 @@ void empty_match_hook();
 // The viewer's marked-player mode: 1 shows the marked player's name too.
 extern int32_t replay_marked_mode;
 // The current entry of the cue table the start signal writes (10.0).
-extern double start_signal_cue;
+using match::start_signal_cue;
 
 } // namespace orb::presentation

@@ -172,7 +172,6 @@ bool pose_actor(match::MatchPlayer& actor, int32_t render_set, bool ball_in_figu
 
 } // namespace
 
-uint8_t match_palette[768] = {};
 PlayerDrawing player_drawing{};
 
 void reset_player_drawing() {

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "match/records.h"
+#include "matchdisplay/kit_sprites.h"
 
 namespace orb::presentation {
 
 // The match palette: 256 entries of 6-bit red, green and blue.
-extern uint8_t match_palette[768];
+using matchdisplay::match_palette;
 
 inline constexpr int32_t ACTOR_COUNT = match::TEAM_COUNT * match::TEAM_SLOTS + match::OFFICIAL_COUNT;
 inline constexpr int32_t LEVELS_OF_DETAIL = 3;

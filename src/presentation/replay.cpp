@@ -38,7 +38,6 @@ namespace orb::presentation {
 
 ReplayBuffer replay_buffer{};
 ReplayViewer replay_viewer{};
-uint32_t replay_playing = 0;
 uint32_t replay_viewing = 0;
 int32_t vcr_mode = 0;
 int32_t replay_target_kind = 0;

@@ -14,6 +14,7 @@
 
 #include "base/lists.h"
 #include "gfx2d/icon_records.h"
+#include "match/loop_state.h"
 #include "match/records.h"
 
 namespace host {
@@ -145,7 +146,7 @@ struct ReplayViewer {
 extern ReplayViewer replay_viewer;
 
 // The match tick's calls.
-extern uint32_t replay_playing; // replay playback replaces the tick while set
+using match::replay_playing; // replay playback replaces the tick while set
 // The viewer's state that the cameras, the frame and the players read: viewing, the playback mode, the
 // kind of its target (1 a player or official, 2 the ball) with the player, whether the mouse is on its
 // panel, and the panel shown over a paused match.

@@ -10,13 +10,6 @@
 
 namespace orb::presentation {
 
-uint32_t commentary_enabled = 1;
-uint32_t sfx_enabled = 1;
-uint32_t crowd_enabled = 1;
-uint8_t commentary_volume = 127;
-uint8_t sfx_volume = 127;
-uint8_t crowd_volume = 127;
-
 SfxState sfx{0, {}, -1, 0, 0, 0};
 CallLog call_log{};
 

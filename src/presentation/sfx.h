@@ -5,18 +5,20 @@
 
 #include <cstdint>
 
+#include "match/sound_switches.h"
+
 namespace orb::presentation {
 
 inline constexpr int32_t SFX_COUNT = 47;
 inline constexpr int32_t SFX_SIREN = 13;
 
 // The sound switches and volumes of the settings.
-extern uint32_t commentary_enabled;
-extern uint32_t sfx_enabled;
-extern uint32_t crowd_enabled;
-extern uint8_t commentary_volume;
-extern uint8_t sfx_volume;
-extern uint8_t crowd_volume;
+using match::commentary_enabled;
+using match::commentary_volume;
+using match::crowd_enabled;
+using match::crowd_volume;
+using match::sfx_enabled;
+using match::sfx_volume;
 
 struct SfxState {
     uint32_t loaded;

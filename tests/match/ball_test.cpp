@@ -270,7 +270,7 @@ TEST_F(Ball, PredictingStepHasNoSideEffects) {
         }
     match_state.roles.ball_designated_player = player_ref(0, 3);
     match_state.roles.last_kicker = player_ref(0, 2);
-    presentation::queue_commentary(12, 0, 2, -1, -1, 4);
+    orb::match::queue_commentary(12, 0, 2, -1, -1, 4);
     MatchBall& live = fly(0, 0, 0, 10, 0, -5);
     live.state |= BALL_AIMED_KICK;
 
@@ -285,7 +285,7 @@ TEST_F(Ball, PredictingStepHasNoSideEffects) {
     EXPECT_EQ(orbtest::match_checksum(), before);
     EXPECT_EQ(match_state.random.main, main_stream);
     EXPECT_EQ(presentation::call_log.sfx_calls + presentation::call_log.commentary_calls, 0u);
-    EXPECT_EQ(presentation::commentary_queue.pending.event, 12);
+    EXPECT_EQ(orb::match::commentary_queue.pending.event, 12);
 
     // The live step does what the copy left out, and lands the same way.
     step_ball(live, 0);

@@ -16,7 +16,9 @@
 #include "hwdisplay/view_transitions.h"
 #include "match/awards.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/maths.h"
+#include "match/phase_fade.h"
 #include "match/phases.h"
 #include "match/records.h"
 #include "match/setup.h"
@@ -33,10 +35,8 @@
 #include "players/team_ai_phases.h"
 #include "presentation/cameras.h"
 #include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/hw_scene.h"
-#include "presentation/phase_fade.h"
 #include "presentation/replay.h"
 #include "presentation/sfx.h"
 
@@ -49,8 +49,8 @@ inline void reset_match_world() {
     match::seed_random();
     match::reset_tick_state();
     presentation::reset_hud_state();
-    presentation::reset_commentary_queue();
-    presentation::reset_phase_fade();
+    match::reset_commentary_queue();
+    match::reset_phase_fade();
     presentation::replay_playing = 0;
     presentation::clear_replay_buffer(); // frames of an earlier test would be played back
     presentation::is_alpha_radar_visible = 1;

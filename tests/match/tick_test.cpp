@@ -309,7 +309,7 @@ TEST_F(MatchTick, EscapeLeavesTheMatch) {
         orb::base::switches.hardware_mode = c.hardware;
         match_state.phase = c.phase;
         presentation::hud_state.kick_meter.on = c.kick_meter_on;
-        presentation::queue_commentary(12, 0, 3, -1, -1, 5);
+        orb::match::queue_commentary(12, 0, 3, -1, -1, 5);
         press({KEY_ESCAPE});
         run(1);
         const bool left = c.out_end_loop != 0 || c.out_leave_pending != 0;
@@ -321,7 +321,7 @@ TEST_F(MatchTick, EscapeLeavesTheMatch) {
         // Leaving silences the commentary, dropping what was queued; so do the breaks themselves and the
         // walk-off's skip to the next period, which starts once its countdown is low.
         const bool silenced = left || c.phase == 16 || c.phase == 17 || c.phase == 21;
-        EXPECT_EQ(presentation::commentary_queue.pending.event, silenced ? presentation::NO_COMMENTARY : 12)
+        EXPECT_EQ(orb::match::commentary_queue.pending.event, silenced ? orb::match::NO_COMMENTARY : 12)
             << c.name;
     }
     // On the hardware path the tick stands idle from then on.

@@ -43,7 +43,7 @@ struct BoneTurn {
 };
 
 // Forward kinematics over the figure's rest offsets: each bone's own turn, then its parent's.
-void pose_man(const std::vector<BoneTurn>& turns, double heading, orb::hwdisplay::PlayerRenderRecord* bones) {
+void pose_man(const std::vector<BoneTurn>& turns, double heading, orb::players::PlayerRenderRecord* bones) {
     Matrix3 world[16];
     double position[16][3];
     for (int b = 0; b < 16; ++b) {
@@ -115,7 +115,7 @@ protected:
     }
 
     // The direct render: every part at its own orientation, its joint projected, scaled by its depth.
-    std::vector<uint8_t> direct(const orb::hwdisplay::PlayerRenderRecord* bones) {
+    std::vector<uint8_t> direct(const orb::players::PlayerRenderRecord* bones) {
         std::vector<uint8_t> out(640 * 480, 0);
         using namespace orb::presentation;
         const Matrix3 view = view_turn(camera_yaw, camera_pitch);
@@ -175,7 +175,7 @@ TEST_F(MenSilhouette, TheListsManCoversTheSamePixelsAsHisPartsDrawnDirectly) {
     for (size_t p = 0; p < poses.size(); ++p)
         for (const Camera& cam : cameras) {
             set_view(cam.x, cam.height, cam.z, cam.yaw, cam.pitch);
-            orb::hwdisplay::PlayerRenderRecord bones[16];
+            orb::players::PlayerRenderRecord bones[16];
             pose_man(poses[p], 20.0 * static_cast<double>(p), bones);
             clear(0);
             store_player_render_record(bones, sprite_set_tables[0], 0x10000, 0);

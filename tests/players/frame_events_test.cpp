@@ -8,6 +8,7 @@
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
+#include "match/commentary_queue.h"
 #include "match/field.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
@@ -16,7 +17,6 @@
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/frame_events.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
 #include "teams/team_database.h"
@@ -31,7 +31,7 @@ class FrameEvents : public MotionTest {
 protected:
     void SetUp() override {
         MotionTest::SetUp();
-        orb::presentation::reset_commentary_queue();
+        orb::match::reset_commentary_queue();
         orb::presentation::reset_call_log();
         reset_ball_flight();
         reset_phase_flags();
@@ -188,8 +188,8 @@ TEST_F(FrameEvents, HandballGoesToAStandingReceiversHands) {
     const int32_t dy = r.y + spot[2] - whole(match_state.ball.y);
     expect_kick(20, dx, dy, std::max(512, static_cast<int32_t>(std::lround(std::hypot(dx, dy)))));
     EXPECT_EQ(match_state.motion.disposal_pending, 0u);
-    EXPECT_EQ(orb::presentation::commentary_queue.pending.event == 23 ||
-                  orb::presentation::commentary_queue.pending.event == -1,
+    EXPECT_EQ(orb::match::commentary_queue.pending.event == 23 ||
+                  orb::match::commentary_queue.pending.event == -1,
               true);
 }
 
@@ -221,7 +221,7 @@ TEST_F(FrameEvents, HandballLeadsARunningReceiverAndCutsShortAtTheBoundary) {
         const int32_t ly = match_state.ball.landing_y;
         if (c.clamped) {
             EXPECT_EQ(r.ai_state, 0);
-            EXPECT_EQ(orb::presentation::commentary_queue.pending.event, 22);
+            EXPECT_EQ(orb::match::commentary_queue.pending.event, 22);
             EXPECT_NE(inside_field(clamp16(lx), clamp16(ly)), 0);
         } else {
             // Led ahead of where he stands now, along his run.
@@ -515,9 +515,9 @@ TEST_F(FrameEvents, CentreBounceCeremony) {
     fire_anim_event(u, 42);
     EXPECT_NE(match_state.clock.flags & 0x200u, 0u);
     EXPECT_EQ(u.hold_state, 0);
-    EXPECT_EQ(orb::presentation::commentary_queue.pending.event, 94);
-    EXPECT_EQ(orb::presentation::commentary_queue.pending.team_b, 1);
-    EXPECT_EQ(orb::presentation::commentary_queue.pending.player_b, 17);
+    EXPECT_EQ(orb::match::commentary_queue.pending.event, 94);
+    EXPECT_EQ(orb::match::commentary_queue.pending.team_b, 1);
+    EXPECT_EQ(orb::match::commentary_queue.pending.player_b, 17);
 
     fire_anim_event(u, 43);
     for (int t = 0; t < 2; ++t) {

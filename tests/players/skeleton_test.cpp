@@ -22,7 +22,7 @@ namespace {
 
 using namespace orb::players;
 using orb::base::FatalError;
-using orb::hwdisplay::ModelInstance;
+using orb::players::ModelInstance;
 
 constexpr uint32_t F = KEY_TIME_PER_FRAME;
 const double s45 = std::sqrt(0.5);
@@ -284,7 +284,7 @@ TEST_F(Skeleton, PoseMatchesTheSamplerOverlayAndMirror) {
         top.anim = overlay;
         top.time = time;
         build_player_pose(skeleton, main, origin, 0.0f, &top, 0, flag);
-        std::array<orb::hwdisplay::PlayerRenderRecord, 16> records{};
+        std::array<orb::players::PlayerRenderRecord, 16> records{};
         std::copy(std::begin(skeleton.render_records), std::end(skeleton.render_records), records.begin());
         return records;
     };
@@ -326,10 +326,10 @@ TEST_F(Skeleton, PlayerModelBindsItsBonesOrIsFatal) {
     free_player_model();
 
     const size_t before = orb::base::tracked_total_size();
-    orb::hwdisplay::ModelData model = assetgen::player_model();
+    orb::players::ModelData model = assetgen::player_model();
     model.meshes.pop_back();
     install.write("sw display/tarntest.pgf", [&] {
-        const auto bytes = orb::hwdisplay::write_model_file(model);
+        const auto bytes = orb::players::write_model_file(model);
         return std::string(bytes.begin(), bytes.end());
     }());
     try {
@@ -352,7 +352,7 @@ TEST_F(Skeleton, PlayerModelBindsItsBonesOrIsFatal) {
     model = assetgen::player_model();
     for (int i = 0; i < 3; ++i)
         model.meshes[BONE_RHAND].pivot()[i] = 0;
-    const auto bytes = orb::hwdisplay::write_model_file(model);
+    const auto bytes = orb::players::write_model_file(model);
     install.write("sw display/tarntest.pgf", std::string(bytes.begin(), bytes.end()));
     load_player_model();
     EXPECT_EQ(hand_point_offset(BONE_RHAND)[0], 2.0);

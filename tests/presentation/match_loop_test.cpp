@@ -23,6 +23,8 @@
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/hw_display.h"
 #include "hwdisplay/view_transitions.h"
+#include "match/commentary_queue.h"
+#include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/squad_fixture.h"
@@ -31,12 +33,10 @@
 #include "platform/controllers.h"
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/hw_scene.h"
 #include "presentation/match_loop.h"
 #include "presentation/panels.h"
-#include "presentation/phase_fade.h"
 #include "presentation/player_drawing.h"
 
 using namespace orb;
@@ -87,7 +87,7 @@ protected:
         ASSERT_EQ(bring_up("/nm"), 1);
         world = std::make_unique<orbtest::SetupWorld>();
         presentation::reset_match_loop();
-        presentation::reset_phase_fade();
+        match::reset_phase_fade();
         presentation::reset_panels();
         presentation::reset_frame_steps();
         base::reset_quit_request();
@@ -255,7 +255,7 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     match::match_state.globals.stoppage_countdown = 59;
     match::match_frame_timer().speed = 100;
     presentation::fade_in_after_phase_change();
-    EXPECT_EQ(presentation::phase_fade.fade_target, 11);
+    EXPECT_EQ(match::phase_fade.fade_target, 11);
     EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED);
 
     presentation::reset_frame_steps();
@@ -264,10 +264,10 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
 
     match::match_state.phase = 12;
     presentation::fade_for_phase_change();
-    EXPECT_EQ(presentation::phase_fade.fade_target, 11) << "not there yet";
+    EXPECT_EQ(match::phase_fade.fade_target, 11) << "not there yet";
     match::match_state.phase = 11;
     presentation::fade_for_phase_change();
-    EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE);
+    EXPECT_EQ(match::phase_fade.fade_target, match::NO_FADE);
     EXPECT_EQ(match::match_frame_timer().speed, 100);
 }
 
@@ -342,7 +342,7 @@ TEST_F(HardwarePhaseSkip, APressOrThePeriodBreakCountdownClosesTheViewAndRunsFas
         {"period break, countdown 60", 21, 60, true, 1, -1},
     };
     for (const Case& c : cases) {
-        presentation::reset_phase_fade();
+        match::reset_phase_fade();
         presentation::reset_hw_transitions();
         hwdisplay::reset_view_transitions();
         hwdisplay::set_hw_viewport(0, 0, 640, 480);
@@ -352,7 +352,7 @@ TEST_F(HardwarePhaseSkip, APressOrThePeriodBreakCountdownClosesTheViewAndRunsFas
         match::match_state.teams[0].controller_count = c.human ? 1 : 0;
         platform::controllers.records[0].pressed = c.pressed;
         presentation::fade_in_after_phase_change();
-        EXPECT_EQ(presentation::phase_fade.fade_target, c.target) << c.name;
+        EXPECT_EQ(match::phase_fade.fade_target, c.target) << c.name;
         if (c.target < 0) {
             EXPECT_EQ(match::match_frame_timer().speed, 100) << c.name;
             EXPECT_EQ(hwdisplay::view_transition_active(), 0) << c.name;
@@ -373,7 +373,7 @@ TEST_F(HardwarePhaseSkip, TheViewClosesOverTheMatchStaysDarkAndOpensAtTheTarget)
     platform::controllers.records[0].pressed = 1;
     presentation::is_alpha_radar_visible = 1;
     presentation::fade_in_after_phase_change();
-    ASSERT_EQ(presentation::phase_fade.fade_target, 11);
+    ASSERT_EQ(match::phase_fade.fade_target, 11);
 
     // Closing: the men and the scene go on in the shrinking view, nothing of the HUD over them.
     std::vector<std::string> calls = frame();
@@ -395,7 +395,7 @@ TEST_F(HardwarePhaseSkip, TheViewClosesOverTheMatchStaysDarkAndOpensAtTheTarget)
     // The target: the speed comes back and the view opens, the HUD once it is whole.
     match::match_state.phase = 11;
     presentation::fade_for_phase_change();
-    EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE);
+    EXPECT_EQ(match::phase_fade.fade_target, match::NO_FADE);
     EXPECT_EQ(match::match_frame_timer().speed, 100);
     calls = frame();
     EXPECT_EQ(view(), (std::vector<int32_t>{318, 238, 4, 4})) << "it opens from the dot";
@@ -456,7 +456,7 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
     };
     const uint32_t automatic = teams::match_settings.automatic_toss;
     for (const Case& c : cases) {
-        presentation::phase_fade.fade_target = 11;
+        match::phase_fade.fade_target = 11;
         match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
         match_loop.saved_timer_speed = 100;
         teams::match_settings.automatic_toss = c.automatic;
@@ -470,7 +470,7 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
             team.players[1].player.official_step = c.captains_met || t == 1 ? 4 : 2;
         }
         presentation::fade_for_phase_change();
-        EXPECT_EQ(presentation::phase_fade.fade_target == presentation::NO_FADE, c.ends) << c.name;
+        EXPECT_EQ(match::phase_fade.fade_target == match::NO_FADE, c.ends) << c.name;
         EXPECT_EQ(match::match_frame_timer().speed == 100, c.ends) << c.name;
         EXPECT_EQ(match_loop.ending_transition, c.ends ? 1u : 0u) << c.name << ": the view opens";
         hwdisplay::reset_view_transitions();
@@ -487,7 +487,7 @@ TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
     presentation::fade_in_after_phase_change();
     match::match_state.phase = 37;
     presentation::fade_in_after_phase_change();
-    EXPECT_EQ(presentation::phase_fade.fade_target, 11);
+    EXPECT_EQ(match::phase_fade.fade_target, 11);
     EXPECT_EQ(match_loop.saved_timer_speed, 100);
 
     // A leave or a period end closing the view: a skip would take the view over and lose where it leads.
@@ -500,7 +500,7 @@ TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
         {"quarter end", 32768, 32768 | match::MATCH_FLAG_END_LOOP},
     };
     for (const Case& c : cases) {
-        presentation::reset_phase_fade();
+        match::reset_phase_fade();
         presentation::reset_hw_transitions();
         match_loop.quit_pending = 0;
         match::match_frame_timer().speed = 100;
@@ -509,7 +509,7 @@ TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
         match::match_state.phase = 21;
         match::match_state.globals.stoppage_countdown = 0;
         presentation::fade_in_after_phase_change();
-        EXPECT_EQ(presentation::phase_fade.fade_target, presentation::NO_FADE) << c.name;
+        EXPECT_EQ(match::phase_fade.fade_target, match::NO_FADE) << c.name;
         EXPECT_EQ(match::match_frame_timer().speed, 100) << c.name;
         host::advance_clock(1000);
         frame();
@@ -535,19 +535,19 @@ TEST_F(MatchLoop, OnlyAResumedStretchGoesOnWithASkipItWasLeftIn) {
         int start_kind;
         int32_t target_after;
     } cases[] = {{match::START_SHEETS_RELOADED, 11},
-                 {match::START_NEW_MATCH, presentation::NO_FADE},
-                 {match::START_NEXT_QUARTER, presentation::NO_FADE}};
+                 {match::START_NEW_MATCH, match::NO_FADE},
+                 {match::START_NEXT_QUARTER, match::NO_FADE}};
     for (const Case& c : cases) {
-        presentation::phase_fade.fade_target = 11;
+        match::phase_fade.fade_target = 11;
         match_loop.saved_timer_speed = 100;
         match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
         base::request_quit();
         presentation::play_match(c.start_kind);
         base::reset_quit_request();
-        EXPECT_EQ(presentation::phase_fade.fade_target, c.target_after) << c.start_kind;
+        EXPECT_EQ(match::phase_fade.fade_target, c.target_after) << c.start_kind;
         // A resumed skip runs fast again, and comes back to the speed the settings give.
         EXPECT_EQ(match::match_frame_timer().speed == presentation::PHASE_SKIP_SPEED,
-                  c.target_after != presentation::NO_FADE)
+                  c.target_after != match::NO_FADE)
             << c.start_kind;
         EXPECT_NE(match_loop.saved_timer_speed, presentation::PHASE_SKIP_SPEED) << c.start_kind;
     }
@@ -565,12 +565,11 @@ TEST_F(MatchLoop, TheQuarterBreaksQuietenTheCaptionTheMeterAndTheCommentary) {
         presentation::clear_caption();
         ASSERT_EQ(presentation::start_caption(50), 1);
         presentation::hud_state.kick_meter.on = 1;
-        presentation::queue_commentary(12, 0, 3, -1, -1, 5);
+        match::queue_commentary(12, 0, 3, -1, -1, 5);
         presentation::update_phase_crowd_hooks();
         EXPECT_EQ(presentation::hud_state.caption.kind == 0, c.quiet) << int{c.phase} << " " << c.countdown;
         EXPECT_EQ(presentation::hud_state.kick_meter.on == 0, c.quiet) << int{c.phase};
-        EXPECT_EQ(presentation::commentary_queue.pending.event == presentation::NO_COMMENTARY, c.quiet)
-            << int{c.phase};
+        EXPECT_EQ(match::commentary_queue.pending.event == match::NO_COMMENTARY, c.quiet) << int{c.phase};
     }
 }
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "competition/competition.h"
+#include "match/commentary_queue.h"
+#include "match/phase_fade.h"
 #include "match/records.h"
 #include "platform/sound_fixture.h"
 #include "presentation/commentary.h"
-#include "presentation/commentary_queue.h"
 #include "presentation/crowd.h"
 #include "presentation/match_loop.h"
-#include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
 #include "teams/team_database.h"
 
@@ -44,7 +44,7 @@ protected:
         presentation::reset_crowd_state();
         presentation::reset_call_log();
         presentation::reset_match_loop();
-        presentation::reset_phase_fade();
+        match::reset_phase_fade();
         presentation::commentary = presentation::CommentaryState{};
         presentation::commentary_enabled = presentation::sfx_enabled = presentation::crowd_enabled = 1;
         presentation::commentary_volume = presentation::sfx_volume = presentation::crowd_volume = 127;

@@ -70,7 +70,7 @@ long field_units(int32_t value) {
 
 // Scales the default skeleton to a player size and back.
 void set_size(double size) {
-    orb::hwdisplay::ModelInstance& skeleton = default_skeleton();
+    orb::players::ModelInstance& skeleton = default_skeleton();
     const double factor = size / skeleton.model_scale;
     scale_model_bones(skeleton, static_cast<float>(factor));
     skeleton.model_scale = static_cast<float>(size);
@@ -641,7 +641,7 @@ ContactSheet draw_contact_sheet(const std::string& root, const std::vector<uint3
         }
     };
     static constexpr int parent[16] = {-1, 0, 1, 2, 0, 4, 5, 0, 7, 7, 9, 10, 7, 12, 13, 0};
-    orb::hwdisplay::ModelInstance& figure = default_skeleton();
+    orb::players::ModelInstance& figure = default_skeleton();
     for (size_t row = 0; row < slots.size(); ++row) {
         const uint32_t slot = slots[row];
         const PafAnimation* anim = anim_table[slot].paf;

@@ -1,4 +1,4 @@
-#include "hwdisplay/model_file.h"
+#include "players/model_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "players/skeleton.h"
 
-namespace orb::hwdisplay {
+namespace orb::players {
 namespace {
 
 using platform::ByteReader;
@@ -492,4 +492,4 @@ void bind_model_bones(ModelInstance& instance) {
     instance.root_bone = instance.bone_index[0];
 }
 
-} // namespace orb::hwdisplay
+} // namespace orb::players

@@ -1,6 +1,6 @@
-#include "presentation/phase_fade.h"
+#include "match/phase_fade.h"
 
-namespace orb::presentation {
+namespace orb::match {
 
 PhaseFadeState phase_fade{NO_FADE};
 
@@ -8,4 +8,4 @@ void reset_phase_fade() {
     phase_fade = PhaseFadeState{NO_FADE};
 }
 
-} // namespace orb::presentation
+} // namespace orb::match

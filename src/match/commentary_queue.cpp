@@ -1,9 +1,13 @@
-#include "presentation/commentary_queue.h"
-#include "presentation/commentary.h"
+#include "match/commentary_queue.h"
 
-namespace orb::presentation {
+#include "match/match_events.h"
+
+namespace orb::match {
 
 CommentaryQueueState commentary_queue{{NO_COMMENTARY, -1, -1, -1, -1, 0}};
+int32_t carry_distance_total = 0;
+int32_t last_spoken_event = -1;
+uint32_t kick_off_target = 0;
 
 void reset_commentary_queue() {
     clear_pending_commentary();
@@ -18,12 +22,12 @@ void flush_pending_commentary() {
     const CommentaryEvent event = commentary_queue.pending;
     clear_pending_commentary();
     if (event.event != NO_COMMENTARY)
-        play_commentary(event.event, event.team_a, event.player_a, event.team_b, event.player_b,
-                        event.urgency);
+        commentary_events.play_commentary(event.event, event.team_a, event.player_a, event.team_b,
+                                          event.player_b, event.urgency);
 }
 
 void clear_pending_commentary() {
     commentary_queue.pending = CommentaryEvent{NO_COMMENTARY, -1, -1, -1, -1, 0};
 }
 
-} // namespace orb::presentation
+} // namespace orb::match

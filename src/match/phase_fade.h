@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace orb::presentation {
+namespace orb::match {
 
 inline constexpr int32_t NO_FADE = -1;
 
@@ -18,4 +18,4 @@ inline bool fade_pending() {
     return phase_fade.fade_target != NO_FADE;
 }
 
-} // namespace orb::presentation
+} // namespace orb::match
