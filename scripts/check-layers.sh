@@ -17,6 +17,7 @@ awk -v table="$table" '
         }
     }
     FNR == 1 {
+        files++
         # The folder a file stands in: src/FOLDER/...; a file right under src/ is its own entry.
         path = FILENAME
         sub(/^\.\//, "", path)
@@ -48,5 +49,7 @@ awk -v table="$table" '
             printf "check-layers: %d include(s) against the layers\n", bad > "/dev/stderr"
             exit 1
         }
+        printf "check-layers: %d files, no include goes up a layer\n", files
+
     }
 ' $(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
