@@ -382,16 +382,16 @@ TEST_F(Commentary, SilencedAllowedAndQuietDuringTransitions) {
     // While a phrase speaks, the waiting event gives way only to one at least as urgent.
     play_commentary(75, 0, 9, -1, -1, 5);
     play_commentary(77, 0, 9, -1, -1, 4);
-    EXPECT_EQ(commentary_queue.pending.event, 75);
+    EXPECT_EQ(match::commentary_queue.pending.event, 75);
     play_commentary(11, 0, 9, -1, -1, 5);
-    EXPECT_EQ(commentary_queue.pending.event, 11);
+    EXPECT_EQ(match::commentary_queue.pending.event, 11);
     match_loop.ending_transition = 1;
     finish_phrase();
     update_commentary();
-    EXPECT_EQ(commentary_queue.pending.event, 11);
+    EXPECT_EQ(match::commentary_queue.pending.event, 11);
     match_loop.ending_transition = 0;
     update_commentary();
-    EXPECT_EQ(commentary_queue.pending.event, NO_COMMENTARY);
+    EXPECT_EQ(match::commentary_queue.pending.event, match::NO_COMMENTARY);
     EXPECT_EQ(last_spoken_event, 11);
     EXPECT_EQ(commentary_is_speaking(), 1);
 }
