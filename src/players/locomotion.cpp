@@ -1102,6 +1102,13 @@ uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
 
 namespace {
 
+// The facing a turn animation leaves: the start facing advanced by the animation's root rotation at the
+// frame reached.
+uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
+    const int32_t yaw = get_anim_heading_at(anim, match::whole(frame));
+    return static_cast<uint16_t>((facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+}
+
 // `distance` is his distance to target, as the caller found it.
 [[gnu::always_inline]] inline void turn(MatchPlayer& p, int32_t distance) {
     if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
@@ -1151,8 +1158,7 @@ namespace {
         const bool wide = a == 123 || a == 128;
         const bool quarter = a == 121 || a == 122 || a == 126 || a == 127;
         if ((wide && at < 96) || (quarter && at < 56)) {
-            const int32_t yaw = get_anim_heading_at(a, match::whole(p.anim_frame));
-            p.facing = static_cast<uint16_t>((facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+            p.facing = turn_end_facing(a, p.anim_frame, facing);
             p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
             p.turn_word = 0;
             return;
@@ -1393,8 +1399,9 @@ UmpireHand umpire_hand;
 
 HandPoint hand_point_of(const UmpirePose& pose) {
     int32_t point[3] = {};
-    get_anim_point_position(nullptr, point, nullptr, pose.anim, static_cast<uint32_t>(key_time(pose.whole_frame)),
-                            BONE_WEAPON, static_cast<int32_t>(pose.facing & 255) * 64);
+    get_anim_point_position(nullptr, point, nullptr, pose.anim,
+                            static_cast<uint32_t>(key_time(pose.whole_frame)), BONE_WEAPON,
+                            static_cast<int32_t>(pose.facing & 255) * 64);
     auto cm = [](int32_t whole, int32_t point_24_8) {
         const double units = whole + point_24_8 / 256.0;
         return static_cast<int32_t>(std::lround(units / 2.56));
@@ -1406,8 +1413,8 @@ HandPoint hand_point_of(const UmpirePose& pose) {
 
 void refresh_umpire_hand_point() {
     const MatchPlayer& umpire = match::official(0);
-    umpire_hand.pose = UmpirePose{umpire.anim_index, umpire.anim_frame & ~0xFFFF, umpire.facing,
-                                  umpire.x,          umpire.y,                    umpire.z};
+    umpire_hand.pose = UmpirePose{
+        umpire.anim_index, umpire.anim_frame & ~0xFFFF, umpire.facing, umpire.x, umpire.y, umpire.z};
     umpire_hand.pose_pending = true;
 }
 
