@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "app/layers.h"
 #include "app/startup.h"
 #include "assetgen/figure.h"
 #include "host/backend.h"
@@ -22,6 +23,7 @@ namespace orbbench {
 // The folder it wrote, for the caller to remove; empty when the data could not be written.
 inline std::string load_generated_figure(const std::string& folder_name) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     // The process number keeps two runs of one benchmark at once out of each other's folder.
     const std::string root =
@@ -30,7 +32,7 @@ inline std::string load_generated_figure(const std::string& folder_name) {
     if (!assetgen::write_models(root) || !assetgen::write_anims(root))
         return {};
     host::set_install_dir(root);
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     orb::players::load_player_model();
     orb::players::load_player_anims();
     return root;

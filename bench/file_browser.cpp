@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "frontend/file_browser.h"
 #include "host/paths.h"
 
@@ -25,7 +25,7 @@ const std::string& full_data_directory() {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         host::set_drive_root('C', root);
-        std::strcpy(orb::app::live_settings.data_directory, "C:\\orb99\\data");
+        std::strcpy(orb::base::live_settings.data_directory, "C:\\orb99\\data");
         const std::string game_path = data_directory();
         const std::string linux_path = host::resolve_path(game_path);
         for (int32_t n = 0; n < NUMBERED_FILES; ++n)

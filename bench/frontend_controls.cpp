@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "app/startup.h"
+#include "base/language.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
 #include "frontend/icons.h"
-#include "frontend/language.h"
 #include "frontend/option_screens.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/screen.h"
@@ -23,6 +24,7 @@
 #include "platform/window.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 
@@ -32,15 +34,16 @@ bool bring_up() {
     if (up)
         return true;
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
-    orb::app::describe_application(&orb::app::app_description);
+    orb::app::describe_application(&orb::base::app_description);
     orb::gfx2d::set_screen_format(0, 0);
     orb::app::parse_command_line("/nm");
-    if (orb::platform::create_main_window(&orb::app::app_description.window, 1) == 0 ||
-        orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) ==
+    if (orb::platform::create_main_window(&orb::base::app_description.window, 1) == 0 ||
+        orb::platform::initialise_windows(orb::base::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) ==
             0)
         return false;
-    orb::platform::initialise_input(1, orb::app::app_description.window);
+    orb::platform::initialise_input(1, orb::base::app_description.window);
     load_language_file();
     init_front_end_graphics();
     for (uint32_t n = 0; n < 4; ++n)

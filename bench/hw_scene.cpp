@@ -16,6 +16,7 @@
 #include <string>
 
 #include "../tests/hwdisplay/posed_match.h"
+#include "app/layers.h"
 #include "host/device3d.h"
 #include "host/device_list.h"
 #include "host/mesh.h"
@@ -84,6 +85,7 @@ bool set_up() {
     setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
     if (on_gl())
         host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     host::device_list_host() = host::default_device_list(true);
     setup_hw_display(0, 0, 0, 1);
     host::set_install_dir(data);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../tests/presentation/match_frame_scenes.h"
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -56,6 +57,7 @@ void time_replay_frame(benchmark::State& state, orbtest::ScriptedMatch* match) {
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::FrameWorld world;
     orbtest::ScriptedMatch match;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "app/layers.h"
 #include "app/startup.h"
-#include "competition/team_database.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -18,6 +18,7 @@
 #include "presentation/commentary.h"
 #include "presentation/crowd.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 
 using namespace orb;
 
@@ -26,24 +27,25 @@ namespace {
 // Sound on the headless device, two built-in clubs, a match in open play with everything loaded.
 void set_up() {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     host::register_class({0, host::def_window_proc, 1, 0, 0, "bench"});
-    app::app_description.window =
+    base::app_description.window =
         host::create_window(0, "bench", "bench", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
     platform::initialise_directsound();
     match::clear_match_state_block();
-    competition::reset_database_store();
+    teams::reset_database_store();
     match::match_state.globals.player_count_per_team = match::TEAM_SLOTS;
     match::match_state.clock.tick_length = 1;
     match::match_state.random.main = 0x1234567;
     for (int t = 0; t < 2; ++t) {
-        match::match_state.teams[t].db_team = static_cast<competition::RecordRef>(t + 1);
+        match::match_state.teams[t].db_team = static_cast<teams::RecordRef>(t + 1);
         for (int p = 0; p < match::TEAM_SLOTS; ++p) {
             match::MatchPlayer& player = match::team_player(t, p);
             player.position = static_cast<uint8_t>(p);
             player.team_index = static_cast<int8_t>(t);
             player.guernsey = static_cast<uint8_t>(p);
-            player.record = competition::database_store.teams[t].squad[p];
+            player.record = teams::database_store.teams[t].squad[p];
         }
     }
     presentation::reset_sfx_state();

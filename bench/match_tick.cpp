@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../tests/match/scripted_run.h"
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -14,6 +15,7 @@ namespace {
 
 void scripted_match(benchmark::State& state) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::ScriptedWorld world;
     int64_t ticks = 0;
@@ -33,6 +35,7 @@ void scripted_match(benchmark::State& state) {
 void open_play(benchmark::State& state) {
     using namespace orb::match;
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;
@@ -65,6 +68,7 @@ void computer_match(benchmark::State& state) {
     const auto seed = static_cast<uint32_t>(state.range(0));
     const auto minutes = static_cast<int>(state.range(1));
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     orbtest::PlayerFigures figures;
     orbtest::ScriptedWorld world;

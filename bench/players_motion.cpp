@@ -10,7 +10,6 @@
 
 #include "app/startup.h"
 #include "assetgen/figure.h"
-#include "competition/team_database.h"
 #include "figure_data.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -23,6 +22,7 @@
 #include "players/locomotion.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
+#include "teams/team_database.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void send(MatchPlayer& p, int16_t x, int16_t y) {
 
 // False when the database lacks a squad player.
 bool set_up_match(Lane lanes[41]) {
-    orb::competition::reset_database_store();
+    orb::teams::reset_database_store();
     clear_match_state_block();
     match_state.globals.player_count_per_team = FIELD_POSITIONS;
     match_state.phase = 1;
@@ -55,8 +55,8 @@ bool set_up_match(Lane lanes[41]) {
         team.index = static_cast<uint8_t>(t);
         team.team_side = static_cast<uint8_t>(t == 0 ? 2 : 1);
         team.opponent = team_ref(1 - t);
-        team.db_team = static_cast<orb::competition::RecordRef>(t + 1);
-        const orb::competition::TeamRecord& club = orb::competition::database_store.teams[t];
+        team.db_team = static_cast<orb::teams::RecordRef>(t + 1);
+        const orb::teams::TeamRecord& club = orb::teams::database_store.teams[t];
         for (int s = 0; s < FIELD_POSITIONS; ++s) {
             MatchPlayer& p = team.players[s].player;
             p.position = static_cast<uint8_t>(s);
@@ -65,12 +65,11 @@ bool set_up_match(Lane lanes[41]) {
             p.side = team.team_side;
             p.guernsey = static_cast<uint8_t>(s);
             p.record = club.squad[s];
-            const orb::competition::PlayerRecord* record = orb::competition::player_record(p.record);
+            const orb::teams::PlayerRecord* record = orb::teams::player_record(p.record);
             if (record == nullptr)
                 return false;
-            p.top_speed =
-                static_cast<uint16_t>(orb::competition::rating_word(*record, orb::competition::RATING_SPEED));
-            p.rating_byte = record->bytes[orb::competition::RECORD_RATING_BYTE];
+            p.top_speed = static_cast<uint16_t>(orb::teams::rating_word(*record, orb::teams::RATING_SPEED));
+            p.rating_byte = record->bytes[orb::teams::RECORD_RATING_BYTE];
             p.speed_percent = 100;
             lanes[n] = {static_cast<int16_t>(-15000 + (s % 3) * 2000),
                         static_cast<int16_t>(15000 - (s % 4) * 1500),

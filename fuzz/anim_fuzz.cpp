@@ -51,7 +51,7 @@ void sample(uint32_t slot, uint32_t other) {
 
     const float position[3] = {10.0f, 0.0f, -20.0f};
     for (const int hardware : {0, 1}) {
-        orb::app::switches.hardware_mode = hardware;
+        orb::base::switches.hardware_mode = hardware;
         for (const uint32_t time : times) {
             orb::match::AnimSlot main = channel(slot, time);
             orb::match::AnimSlot overlay = channel(other, length - time / 2);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string& dir = orbfuzz::set_up();
     if (!assetgen::write_anims(dir) || !assetgen::write_models(dir))
         std::abort();
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     load_player_model();
     return 0;
 }
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string extension = hardware != 0 ? ".paf" : ".saf";
     orbfuzz::write_file(folder + FUZZED_STEM + extension, file);
 
-    orb::app::switches.hardware_mode = hardware;
+    orb::base::switches.hardware_mode = hardware;
     orbfuzz::refused_or_done([&] {
         if ((data[0] & 2) != 0) {
             load_player_anims();
@@ -104,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sample(MIRRORED_SLOT, PLAIN_SLOT);
     });
     reset_player_anims();
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     return 0;
 }

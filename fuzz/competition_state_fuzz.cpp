@@ -10,6 +10,7 @@
 #include "match/records.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "fuzz_support.h"
+#include "app/layers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@
 namespace orbfuzz {
 namespace {
 
-[[noreturn]] void throw_fatal(const orb::app::FatalError& error) {
+[[noreturn]] void throw_fatal(const orb::base::FatalError& error) {
     throw error;
 }
 
@@ -38,9 +39,10 @@ const std::string& set_up() {
         setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
         setenv("XDG_DATA_HOME", dir.c_str(), 1);
         host::install_backend(std::make_unique<host::HeadlessBackend>());
+        orb::app::connect_layers();
         host::use_virtual_clock(0);
         host::set_install_dir(dir);
-        orb::app::set_fatal_hook(throw_fatal);
+        orb::base::set_fatal_hook(throw_fatal);
         // Kept apart from the string, which is destroyed before the exit handlers run.
         static char removed_at_exit[sizeof pattern];
         std::memcpy(removed_at_exit, pattern, sizeof pattern);
@@ -75,7 +77,7 @@ void start_sound() {
     host::reset_timers();
     host::reset_windows();
     host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
-    orb::app::app_description.window =
+    orb::base::app_description.window =
         host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
     orb::platform::initialise_directsound();
 }
@@ -84,7 +86,7 @@ void stop_sound() {
     orb::platform::reset_sound_state();
     host::reset_sound_device();
     host::reset_windows();
-    orb::app::app_description.window = 0;
+    orb::base::app_description.window = 0;
     host::reset_timers();
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 
 namespace orbfuzz {
 
@@ -31,7 +31,7 @@ void stop_sound();
 template <typename Body> void refused_or_done(Body body) {
     try {
         body();
-    } catch (const orb::app::FatalError&) {
+    } catch (const orb::base::FatalError&) {
     }
 }
 

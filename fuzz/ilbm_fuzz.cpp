@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "fuzz_support.h"
 #include "gfx2d/ilbm.h"
 
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t palette[orb::gfx2d::LBM_PALETTE_BYTES];
         orb::gfx2d::LbmSize picture;
         uint8_t* pixels = orb::gfx2d::decode_lbm(data, size, palette, "fuzz.lbm", &picture);
-        orb::app::free_memory(pixels);
+        orb::base::free_memory(pixels);
     });
     return 0;
 }

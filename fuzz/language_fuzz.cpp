@@ -6,7 +6,7 @@
 #include <string>
 
 #include "assetgen/font_designs.h"
-#include "frontend/language.h"
+#include "base/language.h"
 #include "frontend/text_format.h"
 #include "fuzz_support.h"
 #include "gfx2d/draw_lists.h"
@@ -14,6 +14,7 @@
 #include "gfx2d/screen.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

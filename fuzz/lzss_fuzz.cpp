@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
-#include "frontend/lzss.h"
+#include "base/heap.h"
+#include "base/lzss.h"
 #include "fuzz_support.h"
 
-using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint64_t i = 0; i < uint64_t{width} * height * 4; ++i)
                 sum += pixels[i];
             (void)sum;
-            orb::app::free_memory(pixels);
+            orb::base::free_memory(pixels);
         }
         expand_caz_file("image.caz", "expanded.txt");
 

@@ -64,7 +64,7 @@ void pose(ModelInstance& instance) {
     main.anim = static_cast<int32_t>(slot);
     const float position[3] = {1.0f, 0.0f, 2.0f};
     for (const int hardware : {0, 1}) {
-        orb::app::switches.hardware_mode = hardware;
+        orb::base::switches.hardware_mode = hardware;
         orb::players::build_player_pose(instance, main, position, 1.0f, &main, 0);
     }
     orb::players::free_paf(orb::players::anim_table[slot].paf);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int hardware = data[0] & 1;
     orbfuzz::write_file(hardware != 0 ? "3d display/pgfs/midplayer_shorthair.pgf" : "sw display/tarntest.pgf",
                         std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    orb::app::switches.hardware_mode = hardware;
+    orb::base::switches.hardware_mode = hardware;
     orbfuzz::refused_or_done([] {
         orb::players::load_player_model();
         const ModelData& model = *orb::players::default_skeleton().model;
@@ -106,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     orb::players::free_player_model();
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     return 0;
 }

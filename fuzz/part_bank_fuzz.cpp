@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "fuzz_support.h"
 #include "gfx2d/screen.h"
 #include "matchdisplay/depth_list.h"

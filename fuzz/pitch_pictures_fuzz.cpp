@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "fuzz_support.h"
 #include "matchdisplay/pitch_textures.h"
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     md::free_pitch_logos();
     for (void*& buffer : md::grass_texture_buffers)
         if (buffer != nullptr) {
-            orb::app::free_memory(buffer);
+            orb::base::free_memory(buffer);
             buffer = nullptr;
         }
     return 0;

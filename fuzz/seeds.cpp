@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/settings.h"
 #include "assetgen/anim_design.h"
 #include "assetgen/chunk_writer.h"
 #include "assetgen/figure_body.h"
@@ -29,12 +27,14 @@
 #include "assetgen/sounds.h"
 #include "assetgen/text.h"
 #include "assetgen/viv_writer.h"
+#include "base/data_set.h"
+#include "base/language.h"
+#include "base/lzss.h"
+#include "base/settings.h"
 #include "cmn/mem.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "competition/squad_sliders.h"
-#include "frontend/language.h"
-#include "frontend/lzss.h"
 #include "frontend/saved_game.h"
 #include "fuzz_support.h"
 #include "gfx2d/bmp.h"
@@ -247,10 +247,10 @@ void texts() {
 }
 
 void settings() {
-    orb::app::SettingsBlock block;
-    orb::app::default_settings(block);
-    orb::app::save_settings(block);
-    const orb::app::SettingsBytes bytes = orb::app::settings_to_bytes(block);
+    orb::base::SettingsBlock block;
+    orb::base::default_settings(block);
+    orb::base::save_settings(block);
+    const orb::base::SettingsBytes bytes = orb::base::settings_to_bytes(block);
     seed("settings_fuzz", "store_and_file",
          joined(read_all(host::registry_file_path()), Bytes(bytes.begin(), bytes.end())));
     seed("settings_fuzz", "file_only", joined({}, Bytes(bytes.begin(), bytes.end())));
@@ -318,6 +318,7 @@ void controllers() {
 
 void competitions() {
     using namespace orb::competition;
+    using namespace orb::teams;
     game_type = GAME_PREMIERSHIP;
     competition_state = CompetitionState{};
     reset_competition();
@@ -340,6 +341,7 @@ void competitions() {
 // The built-in line-up and one saved under a typed name with a player moved.
 void formation() {
     using namespace orb::competition;
+    using namespace orb::teams;
     seed("formation_fuzz", "template", write_formation(lineup_template()));
     TeamLineup moved = lineup_template();
     std::strncpy(moved.name, "attack", sizeof moved.name - 1);
@@ -356,7 +358,7 @@ void saved_games() {
     game.weather_selection = 2;
     game.turbo_mode = 1;
     game.name_state[0] = 3;
-    game.game_type = orb::competition::GAME_FINAL_EIGHT;
+    game.game_type = orb::teams::GAME_FINAL_EIGHT;
     for (int8_t n = 0; n < 8; ++n) {
         game.finalists[n] = static_cast<int8_t>(15 - n);
         game.final_eight_bytes[n] = static_cast<uint8_t>(n * 7);
@@ -376,6 +378,7 @@ void saved_games() {
 // Both slider records, one filled, and a mask of edited names.
 void squad_files() {
     using namespace orb::competition;
+    using namespace orb::teams;
     SliderRecord records[2];
     for (int i = 0; i < SLIDER_TEAM_VALUES; ++i)
         records[0].team[i] = 40 + i;
@@ -523,11 +526,11 @@ void coded_texts() {
         "two\nlines\n\rand a break",
         "ends in a pen code\x02",
         "ends in a font code\x01"};
-    seed("language_fuzz", "strings", orb::frontend::encode_language_file(strings));
+    seed("language_fuzz", "strings", orb::base::encode_language_file(strings));
     seed("language_fuzz", "font_id_zero",
-         orb::frontend::encode_language_file({"a\x01\x00"
-                                              "b"s,
-                                              "c\x03"}));
+         orb::base::encode_language_file({"a\x01\x00"
+                                          "b"s,
+                                          "c\x03"}));
 
     for (size_t i = 0; i < strings.size(); ++i) {
         const Bytes text(strings[i].begin(), strings[i].end());
@@ -541,14 +544,14 @@ void coded_texts() {
     const std::string prose = "the ball the ball the ball goes long, long, long\r\n";
     const Bytes plain(prose.begin(), prose.end());
     Bytes stream = {64, 0}; // room for the text, and a first byte that takes the round trip
-    const Bytes packed = orb::frontend::lzss_encode(plain);
+    const Bytes packed = orb::base::lzss_encode(plain);
     stream.insert(stream.end(), packed.begin(), packed.end());
     seed("lzss_fuzz", "text", stream);
     const Bytes pixels = picture(6, 5, 4);
     Bytes rgba;
     for (const uint8_t p : pixels)
         rgba.insert(rgba.end(), {p, static_cast<uint8_t>(p * 3), 0, 255});
-    seed("lzss_fuzz", "image", orb::frontend::encode_caz_image(6, 5, rgba));
+    seed("lzss_fuzz", "image", orb::base::encode_caz_image(6, 5, rgba));
 }
 
 void library() {

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "fuzz_support.h"
 #include "host/registry.h"
 
-using namespace orb::app;
+using namespace orb::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orbfuzz::set_up();

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const bool hardware = (data[0] & 1) != 0;
     const auto [contents, table_file] = orbfuzz::split(data + 1, size - 1);
-    orb::app::switches.hardware_sprite_mode = hardware ? 1 : 0;
+    orb::base::switches.hardware_sprite_mode = hardware ? 1 : 0;
     const char* name = hardware ? "fz\\set.sph" : "fz\\set.spr";
     orbfuzz::write_file(hardware ? "fz/set.sph" : "fz/set.spr", contents);
     orbfuzz::write_file(hardware ? "fz/set.dwh" : "fz/set.DWD", table_file);
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         free_sprite_set(slot);
     });
     reset_sprite_set_state();
-    orb::app::switches.hardware_sprite_mode = 0;
+    orb::base::switches.hardware_sprite_mode = 0;
     return 0;
 }

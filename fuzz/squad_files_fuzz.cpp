@@ -11,6 +11,7 @@
 #include "fuzz_support.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orbfuzz::set_up();

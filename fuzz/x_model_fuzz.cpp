@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "fuzz_support.h"
 #include "gfx2d/trig.h"
 #include "matchdisplay/mesh_device.h"
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static x_model_data model;
     const double scale[3] = {1, 1, 1};
     const int32_t view[5] = {0, 0, 480, 640, 0};
-    const uint32_t before = orb::app::tracked_block_count();
+    const uint32_t before = orb::base::tracked_block_count();
     orbfuzz::refused_or_done([&] {
         if (load_x_model(&model, "fz\\m.x", view, scale, 1) != 0) {
             orb::presentation::camera_z = -3000;
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     free_x_model(&model);
-    if (orb::app::tracked_block_count() != before)
+    if (orb::base::tracked_block_count() != before)
         std::abort();
     return 0;
 }

@@ -6,12 +6,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "app/layers.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/language.h"
 #include "cmn/initlib.h"
-#include "competition/competition.h"
 #include "frontend/flow.h"
-#include "frontend/language.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
@@ -54,12 +54,23 @@
 #include "presentation/player_drawing.h"
 #include "presentation/replay.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 #include "win/movie_play.h"
 
 namespace orb::app {
 
-Switches switches;
-AppDescription app_description;
+using base::ALREADY_RUNNING_TEXT;
+using base::APP_CLASS_NAME;
+using base::app_description;
+using base::APP_TITLE;
+using base::AppDescription;
+using base::DEVICE_CONFIG_FILE;
+using base::fatal_error_detail;
+using base::free_memory;
+using base::pump_messages_per_block;
+using base::release_tracked_table;
+using base::Switches;
+using base::switches;
 
 namespace {
 
@@ -112,6 +123,7 @@ void reset_startup_state() {
 
 void WinMain(platform::InstanceHandle instance, const char* module_path, const char* command_line,
              int show_command) {
+    connect_layers();
     host::trace("single_instance_check");
     if (host::instance_running(APP_CLASS_NAME, APP_TITLE)) {
         host::message_box(APP_TITLE, ALREADY_RUNNING_TEXT, host::MB_ICONHAND);
@@ -362,10 +374,10 @@ void reset_match_defaults() {
     for (auto& team : match::team_option_bytes)
         for (uint8_t& option : team)
             option = 1;
-    competition::use_builtin_teams();
+    teams::use_builtin_teams();
     match::reset_interchange();
-    frontend::load_language_file();
-    frontend::set_language(0);
+    base::load_language_file();
+    base::set_language(0);
     frontend::select_front_end_fonts();
     gfx2d::free_all_fonts();
     for (int record = 0; record < platform::CONTROLLER_COUNT; ++record)

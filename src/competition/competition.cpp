@@ -19,6 +19,35 @@
 #include "presentation/replay.h"
 
 namespace orb::competition {
+
+using teams::bind_match_clubs;
+using teams::COMPETITION_CLUBS;
+using teams::competition_state;
+using teams::CompetitionState;
+using teams::FixturePair;
+using teams::GAME_FINAL_EIGHT;
+using teams::GAME_PRE_SEASON;
+using teams::GAME_PREMIERSHIP;
+using teams::GAME_SINGLE;
+using teams::GAME_TRAINING;
+using teams::game_type;
+using teams::LADDER_SLOTS;
+using teams::match_settings;
+using teams::MATCH_SLOTS;
+using teams::player_attribute;
+using teams::player_record;
+using teams::PlayerRecord;
+using teams::ScorePair;
+using teams::squad_count;
+using teams::TEAM_COMPUTER;
+using teams::TEAM_HUMAN;
+using teams::team_mean;
+using teams::TEAM_OUT;
+using teams::team_record;
+using teams::TeamRecord;
+using teams::weighted_team_rating;
+using teams::WinnerFlags;
+
 namespace {
 
 constexpr uint32_t MATCH_FLAGS_KEEP = 0x6300;
@@ -162,20 +191,6 @@ RoundHooks default_round_hooks() {
 
 } // namespace
 
-// The two match teams take the database records of the match settings' clubs.
-void bind_match_clubs() {
-    const int8_t picks[2] = {match_settings.home_team, match_settings.away_team};
-    for (int t = 0; t < 2; ++t) {
-        match::MatchTeam& team = match::match_state.teams[t];
-        team.index = static_cast<uint8_t>(t);
-        const bool known = team_database != nullptr && picks[t] >= 0 && picks[t] < CLUB_LIMIT;
-        team.db_team = team.db_team_captains = known ? team_database->teams[picks[t]] : 0;
-    }
-}
-
-uint8_t game_type = 0;
-MatchSettings match_settings;
-CompetitionState competition_state;
 uint8_t human_in_competition = 0;
 int16_t round_match_count = SEASON_ROUND_MATCHES;
 match::MatchTeam match_team_backups[2];
@@ -214,17 +229,6 @@ const uint8_t fixture_table[SEASON_ROUNDS][SEASON_ROUND_MATCHES][2] = {
     {{14, 1}, {8, 5}, {2, 11}, {7, 15}, {13, 6}, {10, 12}, {3, 9}, {4, 0}},
 };
 
-void reset_match_settings() {
-    std::memset(&match_settings, 0, sizeof match_settings);
-    match_settings.home_team = 0;
-    match_settings.away_team = 1;
-    match_settings.bench_size = 4;
-    match_settings.quarter_length = 4;
-    match_settings.ground = 2;
-    match_settings.weather = 3;
-    match_settings.difficulty = 50;
-}
-
 void default_game() {
     game_type = GAME_SINGLE;
     match_settings.home_team = 0;
@@ -239,89 +243,6 @@ void default_game() {
     match_settings.drawn_matches_go_on = 0;
     match_settings.automatic_toss = 0;
     reset_team_lineups();
-}
-
-void write_competition_state(const CompetitionState& state, std::vector<uint8_t>& out) {
-    platform::ByteWriter writer;
-    for (const FixturePair& pair : state.fixtures) {
-        writer.i8(pair.home);
-        writer.i8(pair.away);
-    }
-    for (const ScorePair& score : state.scores) {
-        writer.i16(score.home);
-        writer.i16(score.away);
-    }
-    for (const WinnerFlags& flags : state.winners) {
-        writer.u16(flags.home);
-        writer.u16(flags.away);
-    }
-    writer.u8(state.reserved_160);
-    writer.i8(state.round);
-    writer.bytes(state.reserved_162, sizeof state.reserved_162);
-    auto bytes_and_reserve = [&writer](const int8_t* values, const uint8_t* reserved, size_t reserved_size) {
-        for (int i = 0; i < LADDER_SLOTS; ++i)
-            writer.i8(values[i]);
-        writer.bytes(reserved, reserved_size);
-    };
-    bytes_and_reserve(state.slot_team, state.reserved_180, sizeof state.reserved_180);
-    bytes_and_reserve(state.wins, state.reserved_200, sizeof state.reserved_200);
-    bytes_and_reserve(state.draws, state.reserved_220, sizeof state.reserved_220);
-    bytes_and_reserve(state.losses, state.reserved_240, sizeof state.reserved_240);
-    for (int16_t value : state.points_for)
-        writer.i16(value);
-    writer.bytes(state.reserved_276, sizeof state.reserved_276);
-    for (int16_t value : state.points_against)
-        writer.i16(value);
-    writer.bytes(state.reserved_316, sizeof state.reserved_316);
-    for (uint32_t value : state.team_control)
-        writer.u32(value);
-    writer.u32(state.chosen_count);
-    const std::vector<uint8_t>& data = writer.data();
-    out.insert(out.end(), data.begin(), data.end());
-}
-
-bool read_competition_state(std::span<const uint8_t> bytes, CompetitionState* state) {
-    if (bytes.size() < COMPETITION_STATE_BYTES)
-        return false;
-    platform::ByteReader reader(bytes.first(COMPETITION_STATE_BYTES));
-    CompetitionState read{};
-    for (FixturePair& pair : read.fixtures) {
-        pair.home = reader.i8();
-        pair.away = reader.i8();
-    }
-    for (ScorePair& score : read.scores) {
-        score.home = reader.i16();
-        score.away = reader.i16();
-    }
-    for (WinnerFlags& flags : read.winners) {
-        flags.home = reader.u16();
-        flags.away = reader.u16();
-    }
-    read.reserved_160 = reader.u8();
-    read.round = reader.i8();
-    reader.bytes(read.reserved_162, sizeof read.reserved_162);
-    auto bytes_and_reserve = [&reader](int8_t* values, uint8_t* reserved, size_t reserved_size) {
-        for (int i = 0; i < LADDER_SLOTS; ++i)
-            values[i] = reader.i8();
-        reader.bytes(reserved, reserved_size);
-    };
-    bytes_and_reserve(read.slot_team, read.reserved_180, sizeof read.reserved_180);
-    bytes_and_reserve(read.wins, read.reserved_200, sizeof read.reserved_200);
-    bytes_and_reserve(read.draws, read.reserved_220, sizeof read.reserved_220);
-    bytes_and_reserve(read.losses, read.reserved_240, sizeof read.reserved_240);
-    for (int16_t& value : read.points_for)
-        value = reader.i16();
-    reader.bytes(read.reserved_276, sizeof read.reserved_276);
-    for (int16_t& value : read.points_against)
-        value = reader.i16();
-    reader.bytes(read.reserved_316, sizeof read.reserved_316);
-    for (uint32_t& value : read.team_control)
-        value = reader.u32();
-    read.chosen_count = reader.u32();
-    if (!reader.ok())
-        return false;
-    *state = read;
-    return true;
 }
 
 int competition_team_count() {

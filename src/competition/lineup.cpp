@@ -8,6 +8,11 @@
 #include "platform/files.h"
 
 namespace orb::competition {
+
+using teams::match_settings;
+using teams::SHEET_BENCH_ENTRIES;
+using teams::TeamSheet;
+
 namespace {
 
 constexpr int BENCH_FIRST = LINEUP_FIELD_SLOTS;

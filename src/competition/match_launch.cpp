@@ -5,16 +5,15 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/data_set.h"
-#include "app/startup.h"
+#include "base/data_set.h"
+#include "base/language.h"
+#include "base/program.h"
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/ingame_menu.h"
-#include "frontend/language.h"
 #include "frontend/loading_screen.h"
 #include "frontend/screens.h"
 #include "gfx2d/palette.h"
@@ -25,8 +24,20 @@
 #include "platform/cdaudio.h"
 #include "platform/controllers.h"
 #include "presentation/match_loop.h"
+#include "teams/team_database.h"
 
 namespace orb::competition {
+
+using teams::bind_match_clubs;
+using teams::competition_state;
+using teams::GAME_FINAL_EIGHT;
+using teams::GAME_PRE_SEASON;
+using teams::GAME_SINGLE;
+using teams::GAME_TRAINING;
+using teams::game_type;
+using teams::match_settings;
+using teams::use_builtin_teams;
+
 namespace {
 
 constexpr int8_t FINAL_ROUND = 5;
@@ -78,17 +89,17 @@ void centre_results(frontend::ScreenDef* def) {
 
 void play_one_run() {
     frontend::release_front_end_graphics();
-    if (app::switches.hardware_mode == 0) {
+    if (base::switches.hardware_mode == 0) {
         frontend::show_sw_loading_screen(data_set::LOADING_SCREEN);
     } else {
         const int8_t home = match_settings.home_team, away = match_settings.away_team;
         frontend::show_hw_loading_screen(
-            home >= 0 ? frontend::get_language_string(static_cast<uint32_t>(home)) : "",
-            away >= 0 ? frontend::get_language_string(static_cast<uint32_t>(away)) : "");
+            home >= 0 ? base::get_language_string(static_cast<uint32_t>(home)) : "",
+            away >= 0 ? base::get_language_string(static_cast<uint32_t>(away)) : "");
     }
     frontend::clear_message_callback();
     platform::clear_cd_playing();
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         platform::clear_input();
     const int kind = static_cast<int8_t>(match::match_state.globals.match_exit_code);
     if (launch_record.runs < static_cast<int32_t>(std::size(launch_record.start_kinds)))
@@ -127,8 +138,7 @@ void prepare_results_screen() {
     for (int side = 0; side < 2; ++side) {
         const match::MatchTeam& team = match::match_state.teams[side];
         std::snprintf(p.names[side], sizeof p.names[side], "%s",
-                      clubs[side] >= 0 ? frontend::get_language_string(static_cast<uint32_t>(clubs[side]))
-                                       : "");
+                      clubs[side] >= 0 ? base::get_language_string(static_cast<uint32_t>(clubs[side])) : "");
         std::snprintf(p.scores[side], sizeof p.scores[side], "%d.%d (%d)", team.goals, team.behinds,
                       team.score);
         const int32_t frame = data_set::common_frames::BADGE_FIRST +
@@ -171,8 +181,8 @@ bool launch_match(int) {
     std::memcpy(match::club_standing, match::CLUB_RANKS, sizeof match::CLUB_RANKS);
     use_builtin_teams();
     match::reset_interchange();
-    frontend::load_language_file();
-    frontend::set_language(0);
+    base::load_language_file();
+    base::set_language(0);
     use_builtin_teams();
     // No set-up word is written here: the match set-up keeps no such word, and nothing would read it.
 

@@ -5,11 +5,24 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
 namespace orb::competition {
+
+using teams::attribute_range;
+using teams::builtin_player_names;
+using teams::COMPETITION_CLUBS;
+using teams::database_club;
+using teams::MATCH_SQUAD;
+using teams::player_attribute;
+using teams::PLAYER_NAME_BYTES;
+using teams::player_record;
+using teams::PlayerRecord;
+using teams::set_player_attribute;
+using teams::SQUAD_SIZE;
+using teams::TeamRecord;
 
 SquadSliderState squad_sliders;
 
@@ -46,7 +59,7 @@ PlayerRecord* squad_player(int club, int slot) {
 }
 
 std::string data_file(const char* name) {
-    std::string path = app::live_settings.data_directory;
+    std::string path = base::live_settings.data_directory;
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
         path += '\\';
     return path + name;

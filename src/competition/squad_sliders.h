@@ -7,13 +7,13 @@
 #include <span>
 #include <vector>
 
-#include "competition/team_database.h"
+#include "teams/team_database.h"
 
 namespace orb::competition {
 
 inline constexpr int SLIDER_TEAM_VALUES = 13;
 inline constexpr int SLIDER_PLAYER_VALUES = 13;
-inline constexpr int SLIDER_GROUPS = MATCH_SQUAD;
+inline constexpr int SLIDER_GROUPS = teams::MATCH_SQUAD;
 inline constexpr int SLIDER_CAPTURED = 6;
 inline constexpr size_t SLIDER_FILE_BYTES = 2 * 1300;
 inline constexpr size_t NAME_CHANGE_FILE_BYTES = 32;
@@ -27,7 +27,7 @@ struct SliderRecord {
 
 struct SquadSliderState {
     SliderRecord records[2];
-    uint16_t name_change_masks[COMPETITION_CLUBS] = {};
+    uint16_t name_change_masks[teams::COMPETITION_CLUBS] = {};
     bool names_edited = false;
 };
 extern SquadSliderState squad_sliders;
@@ -38,14 +38,14 @@ void reset_squad_sliders();
 void capture_squad_sliders(int side, int club);
 void apply_squad_sliders(int side, int club);
 // The squad editor's six values (slider order) written into one player.
-void write_player_values(PlayerRecord& record, const int32_t values[SLIDER_CAPTURED]);
+void write_player_values(teams::PlayerRecord& record, const int32_t values[SLIDER_CAPTURED]);
 
 // Both records as the file holds them, and back: false, and nothing changed, unless exactly 2,600 bytes.
 std::vector<uint8_t> write_slider_records(const SliderRecord records[2]);
 bool read_slider_records(std::span<const uint8_t> bytes, SliderRecord records[2]);
 // The masks as 32 bytes, and back (exactly 32 bytes).
-std::vector<uint8_t> write_name_change_masks(const uint16_t masks[COMPETITION_CLUBS]);
-bool read_name_change_masks(std::span<const uint8_t> bytes, uint16_t masks[COMPETITION_CLUBS]);
+std::vector<uint8_t> write_name_change_masks(const uint16_t masks[teams::COMPETITION_CLUBS]);
+bool read_name_change_masks(std::span<const uint8_t> bytes, uint16_t masks[teams::COMPETITION_CLUBS]);
 
 // The files in the data directory: 1 on success, 0 on failure. A missing "DELTADB.DAT" is created as 32
 // zero bytes and every mask reads 0.

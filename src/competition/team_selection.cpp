@@ -7,6 +7,18 @@
 
 namespace orb::competition {
 
+using teams::COMPETITION_CLUBS;
+using teams::competition_state;
+using teams::CompetitionState;
+using teams::GAME_FINAL_EIGHT;
+using teams::GAME_PRE_SEASON;
+using teams::GAME_PREMIERSHIP;
+using teams::game_type;
+using teams::LADDER_SLOTS;
+using teams::TEAM_COMPUTER;
+using teams::TEAM_HUMAN;
+using teams::TEAM_OUT;
+
 TeamListState team_list;
 
 namespace {

@@ -13,8 +13,8 @@ namespace orb::competition {
 inline constexpr int32_t NO_MORE_TEAMS = 44;
 
 struct TeamListState {
-    bool human[COMPETITION_CLUBS] = {};
-    uint32_t saved_control[COMPETITION_CLUBS] = {};
+    bool human[teams::COMPETITION_CLUBS] = {};
+    uint32_t saved_control[teams::COMPETITION_CLUBS] = {};
 };
 extern TeamListState team_list;
 

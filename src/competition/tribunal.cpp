@@ -8,6 +8,12 @@
 #include "platform/random.h"
 
 namespace orb::competition {
+
+using teams::builtin_squad_sizes;
+using teams::COMPETITION_CLUBS;
+using teams::match_settings;
+using teams::SQUAD_SIZE;
+
 namespace {
 
 constexpr uint8_t INJURY_BASE[INJURY_KINDS] = {2, 2, 1, 1, 1, 1, 3, 1};

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "competition/team_database.h"
+#include "teams/team_database.h"
 
 namespace orb::competition {
 
@@ -12,13 +12,13 @@ inline constexpr int INJURY_KINDS = 8;
 
 // A club's absences, by squad position (the whole squad: positions run to 41).
 struct AbsenceRecord {
-    uint32_t injured[SQUAD_SIZE];
-    uint8_t injury_kind[SQUAD_SIZE];
-    uint8_t injury_weeks[SQUAD_SIZE];
-    uint32_t suspended[SQUAD_SIZE];
-    uint8_t suspension_weeks[SQUAD_SIZE];
+    uint32_t injured[teams::SQUAD_SIZE];
+    uint8_t injury_kind[teams::SQUAD_SIZE];
+    uint8_t injury_weeks[teams::SQUAD_SIZE];
+    uint32_t suspended[teams::SQUAD_SIZE];
+    uint8_t suspension_weeks[teams::SQUAD_SIZE];
 };
-extern AbsenceRecord absence_records[COMPETITION_CLUBS];
+extern AbsenceRecord absence_records[teams::COMPETITION_CLUBS];
 
 // The last match's findings for each match team (home first), by match player slot.
 struct MatchFindings {

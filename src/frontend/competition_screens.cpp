@@ -6,10 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "app/data_set.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/language.h"
 #include "competition/match_launch.h"
-#include "competition/team_database.h"
 #include "competition/team_selection.h"
 #include "competition/tribunal.h"
 #include "frontend/control_styles.h"
@@ -18,7 +17,6 @@
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "frontend/ingame_menu.h"
-#include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
@@ -34,8 +32,13 @@
 #include "platform/input.h"
 #include "platform/random.h"
 #include "presentation/match_loop.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::get_language_string;
 
 DifficultyScreenState difficulty_screen_state;
 FinalEightPicker final_eight_picker;
@@ -62,8 +65,8 @@ uint32_t& match_flags() {
 }
 
 const char* club_word(int club) {
-    return club >= 0 && club < comp::COMPETITION_CLUBS ? get_language_string(static_cast<uint32_t>(club))
-                                                       : "";
+    return club >= 0 && club < teams::COMPETITION_CLUBS ? get_language_string(static_cast<uint32_t>(club))
+                                                        : "";
 }
 
 // Text is drawn in the font selected last: every print selects its own.
@@ -106,11 +109,11 @@ struct Kind {
     int32_t game_type;
 };
 constexpr Kind KINDS[] = {
-    {KIND_TRAINING, 0, "Very Easy", comp::GAME_TRAINING},
-    {KIND_EXHIBITION, 30, "Medium", comp::GAME_SINGLE},
-    {KIND_PRE_SEASON, 50, "Medium", comp::GAME_PRE_SEASON},
-    {KIND_PREMIERSHIP, 60, "Tricky", comp::GAME_PREMIERSHIP},
-    {KIND_FINAL_EIGHT, 70, "Hard", comp::GAME_FINAL_EIGHT},
+    {KIND_TRAINING, 0, "Very Easy", teams::GAME_TRAINING},
+    {KIND_EXHIBITION, 30, "Medium", teams::GAME_SINGLE},
+    {KIND_PRE_SEASON, 50, "Medium", teams::GAME_PRE_SEASON},
+    {KIND_PREMIERSHIP, 60, "Tricky", teams::GAME_PREMIERSHIP},
+    {KIND_FINAL_EIGHT, 70, "Hard", teams::GAME_FINAL_EIGHT},
 };
 
 const Kind* kind_of(uint8_t result) {
@@ -204,11 +207,11 @@ void difficulty_frame(ScreenDef*) {
 void difficulty_leave(ScreenDef*) {
     DifficultyScreenState& s = difficulty_screen_state;
     s.left_with = runner.screen_result;
-    comp::match_settings.difficulty = difficulty_level(runner.screen_result, s.slider);
+    teams::match_settings.difficulty = difficulty_level(runner.screen_result, s.slider);
     free_control_list(&difficulty_parts.panel);
     remove_if_placed(&difficulty_parts.label);
     char line[64];
-    std::snprintf(line, sizeof line, "difficulty %d kind %d", comp::match_settings.difficulty,
+    std::snprintf(line, sizeof line, "difficulty %d kind %d", teams::match_settings.difficulty,
                   runner.screen_result);
     trace(line);
 }
@@ -258,8 +261,8 @@ template <int Step> void step_pick(int32_t, Icon* icon, ScreenDef*) {
     const Icon* row = Step < 0 ? p.previous : p.next;
     const auto place = static_cast<int>(icon - row);
     int club = final_eight_picker.places[place];
-    for (int tries = 0; tries < comp::COMPETITION_CLUBS; ++tries) {
-        club = (club + Step + comp::COMPETITION_CLUBS) % comp::COMPETITION_CLUBS;
+    for (int tries = 0; tries < teams::COMPETITION_CLUBS; ++tries) {
+        club = (club + Step + teams::COMPETITION_CLUBS) % teams::COMPETITION_CLUBS;
         if (!placed_elsewhere(club, place))
             break;
     }
@@ -348,11 +351,11 @@ struct CompetitionRun {
 CompetitionRun run_state;
 
 bool in_season() {
-    return comp::game_type == comp::GAME_PREMIERSHIP;
+    return teams::game_type == teams::GAME_PREMIERSHIP;
 }
 
 int final_slot() {
-    return comp::game_type == comp::GAME_PRE_SEASON ? 14 : 8;
+    return teams::game_type == teams::GAME_PRE_SEASON ? 14 : 8;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -383,7 +386,7 @@ void place_round_badges() {
     rows.first = first;
     rows.count = std::min(end - first, comp::SEASON_ROUND_MATCHES);
     for (int i = 0; i < rows.count; ++i) {
-        const comp::FixturePair& pair = comp::competition_state.fixtures[first + i];
+        const teams::FixturePair& pair = teams::competition_state.fixtures[first + i];
         const int32_t y = ROW_TOP + ROW_GAP * i - 6;
         for (int side = 0; side < 2; ++side) {
             Icon& badge = rows.badges[side][i];
@@ -412,7 +415,7 @@ void print_round_heading() {
 void round_frame(ScreenDef*) {
     print_round_heading();
     for (int i = 0; i < rows.count; ++i) {
-        const comp::FixturePair& pair = comp::competition_state.fixtures[rows.first + i];
+        const teams::FixturePair& pair = teams::competition_state.fixtures[rows.first + i];
         const int32_t y = ROW_TOP + ROW_GAP * i;
         print_left(club_word(pair.home), 110, y, TEXT_FONT);
         print_centred("v", 320, y, SMALL_FONT);
@@ -497,7 +500,7 @@ void results_frame(ScreenDef*) {
     print_round_heading();
     for (int i = 0; i < rows.count; ++i) {
         const int slot = rows.first + i;
-        const comp::FixturePair& pair = comp::competition_state.fixtures[slot];
+        const teams::FixturePair& pair = teams::competition_state.fixtures[slot];
         const int32_t y = ROW_TOP + ROW_GAP * i;
         char home[24];
         char away[24];
@@ -513,7 +516,7 @@ void results_frame(ScreenDef*) {
 void results_enter(ScreenDef* def) {
     round_enter(def);
     for (int i = 0; i < rows.count; ++i) {
-        const comp::ScorePair& score = comp::competition_state.scores[rows.first + i];
+        const teams::ScorePair& score = teams::competition_state.scores[rows.first + i];
         const int32_t y = ROW_TOP + ROW_GAP * i + SCORE_DROP - 2;
         for (int side = 0; side < 2; ++side) {
             const int16_t mine = side == 0 ? score.home : score.away;
@@ -565,21 +568,21 @@ struct FindingsParts {
 FindingsParts findings;
 
 std::string player_name(int club, int player) {
-    const comp::TeamRecord* record = comp::database_club(club);
-    const comp::PlayerRecord* p = record != nullptr ? comp::player_record(record->squad[player]) : nullptr;
+    const teams::TeamRecord* record = teams::database_club(club);
+    const teams::PlayerRecord* p = record != nullptr ? teams::player_record(record->squad[player]) : nullptr;
     if (p == nullptr)
         return "";
     return std::string(reinterpret_cast<const char*>(p->bytes),
-                       strnlen(reinterpret_cast<const char*>(p->bytes), comp::PLAYER_NAME_BYTES));
+                       strnlen(reinterpret_cast<const char*>(p->bytes), teams::PLAYER_NAME_BYTES));
 }
 
 void collect_findings(bool medical) {
     FindingsParts& f = findings;
     f.medical = medical;
     f.count = 0;
-    for (int club = 0; club < comp::COMPETITION_CLUBS; ++club) {
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club) {
         const comp::AbsenceRecord& record = comp::absence_records[club];
-        for (int p = 0; p < comp::SQUAD_SIZE && f.count < static_cast<int>(std::size(f.rows)); ++p) {
+        for (int p = 0; p < teams::SQUAD_SIZE && f.count < static_cast<int>(std::size(f.rows)); ++p) {
             if (medical && record.injured[p] != 0)
                 f.rows[f.count++] = {club, p, record.injury_kind[p], record.injury_weeks[p]};
             else if (!medical && record.suspended[p] != 0)
@@ -637,8 +640,8 @@ constexpr int32_t LADDER_COLUMNS[] = {0, 330, 368, 406, 468, 528, 576, 614};
 constexpr const char* LADDER_HEADINGS[] = {"W", "D", "L", "For", "Agst", "%", "Pts"};
 
 void ladder_frame(ScreenDef*) {
-    const comp::CompetitionState& s = comp::competition_state;
-    int16_t order[comp::LADDER_SLOTS];
+    const teams::CompetitionState& s = teams::competition_state;
+    int16_t order[teams::LADDER_SLOTS];
     comp::sort_ladder(order);
     const int n = comp::competition_team_count();
     print_left("Club", 76, 78, LIT_FONT);
@@ -700,7 +703,7 @@ void winner_enter(ScreenDef* def) {
     place_icon(&p.portrait, 380, 120, 0);
     calc_icon_extent(&p.portrait);
     const int slot = final_slot();
-    const comp::FixturePair& pair = comp::competition_state.fixtures[slot];
+    const teams::FixturePair& pair = teams::competition_state.fixtures[slot];
     char home[24];
     char away[24];
     comp::format_slot_score(slot, 0, home, sizeof home);
@@ -710,7 +713,7 @@ void winner_enter(ScreenDef* def) {
 }
 
 void winner_frame(ScreenDef*) {
-    print_centred(comp::game_type == comp::GAME_PRE_SEASON ? "Cup Winners" : "Premiers", 320, 90, LIT_FONT);
+    print_centred(teams::game_type == teams::GAME_PRE_SEASON ? "Cup Winners" : "Premiers", 320, 90, LIT_FONT);
     print_centred(club_word(run_state.winner), 320, 300, LIT_FONT);
     print_centred(winner_parts.score, 320, 340, SMALL_FONT);
 }
@@ -738,7 +741,7 @@ ScreenDef winner_screen = make_winner_screen();
 // A new match of the demo type, whose first quarter is short so that a quarter break soon shows.
 constexpr int32_t DEMO_QUARTER_CLOCK = 620;
 void start_demo_match() {
-    comp::game_type = comp::GAME_DEMO;
+    teams::game_type = teams::GAME_DEMO;
     match::set_opening_quarter_clock(DEMO_QUARTER_CLOCK);
 }
 
@@ -749,16 +752,16 @@ void end_competition(const char* why) {
 
 void trace_round(const char* what) {
     char line[96];
-    std::snprintf(line, sizeof line, "competition %s type %d round %d %s", what, comp::game_type,
-                  comp::competition_state.round, competition_round_name());
+    std::snprintf(line, sizeof line, "competition %s type %d round %d %s", what, teams::game_type,
+                  teams::competition_state.round, competition_round_name());
     trace(line);
 }
 
 void trace_results(int first, int end) {
     std::string line = "round results";
     for (int m = first; m < end; ++m) {
-        const comp::FixturePair& pair = comp::competition_state.fixtures[m];
-        const comp::ScorePair& score = comp::competition_state.scores[m];
+        const teams::FixturePair& pair = teams::competition_state.fixtures[m];
+        const teams::ScorePair& score = teams::competition_state.scores[m];
         line += " " + std::to_string(pair.home) + "-" + std::to_string(pair.away) + ":" +
                 std::to_string(score.home) + "-" + std::to_string(score.away);
     }
@@ -816,31 +819,31 @@ void default_final_eight_places(int8_t places[8]) {
     const int8_t* ranks = match::CLUB_RANKS;
     for (int place = 0; place < FINALISTS; ++place) {
         places[place] = static_cast<int8_t>(place);
-        for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
+        for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
             if (ranks[club] == place + 1)
                 places[place] = static_cast<int8_t>(club);
     }
 }
 
 int32_t confirm_final_eight(const int8_t places[8]) {
-    bool placed[comp::COMPETITION_CLUBS] = {};
+    bool placed[teams::COMPETITION_CLUBS] = {};
     for (int place = 0; place < FINALISTS; ++place) {
         const int club = places[place];
-        if (club < 0 || club >= comp::COMPETITION_CLUBS || placed[club])
+        if (club < 0 || club >= teams::COMPETITION_CLUBS || placed[club])
             return comp::NO_MORE_TEAMS;
         placed[club] = true;
     }
-    for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
-        if (!placed[club] && comp::competition_state.team_control[club] == comp::TEAM_HUMAN)
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
+        if (!placed[club] && teams::competition_state.team_control[club] == teams::TEAM_HUMAN)
             return comp::NO_MORE_TEAMS;
-    comp::CompetitionState& state = comp::competition_state;
-    for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
+    teams::CompetitionState& state = teams::competition_state;
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
         if (!placed[club])
-            state.team_control[club] = comp::TEAM_OUT;
+            state.team_control[club] = teams::TEAM_OUT;
     for (int place = 0; place < FINALISTS; ++place) {
         const int club = places[place];
-        if (state.team_control[club] != comp::TEAM_HUMAN)
-            state.team_control[club] = comp::TEAM_COMPUTER;
+        if (state.team_control[club] != teams::TEAM_HUMAN)
+            state.team_control[club] = teams::TEAM_COMPUTER;
         state.slot_team[place] = static_cast<int8_t>(club);
         comp::final_eight_finalists[place] = static_cast<int8_t>(club);
         comp::final_eight_table_bytes[place] = static_cast<uint8_t>(state.team_control[club]);
@@ -850,21 +853,21 @@ int32_t confirm_final_eight(const int8_t places[8]) {
 }
 
 bool set_up_competition(uint8_t game_type) {
-    comp::game_type = game_type;
+    teams::game_type = game_type;
     comp::reset_competition();
     comp::reset_absences();
     // Left before it began: nothing of a competition stays behind for a later load to take up.
     if (run_team_list() != RESULT_OK || quit_flag != 0 ||
-        (game_type == comp::GAME_FINAL_EIGHT && !run_final_eight_picker())) {
-        comp::game_type = comp::GAME_SINGLE;
+        (game_type == teams::GAME_FINAL_EIGHT && !run_final_eight_picker())) {
+        teams::game_type = teams::GAME_SINGLE;
         return false;
     }
-    if (game_type == comp::GAME_PRE_SEASON)
-        comp::shuffle_competition_slots(comp::LADDER_SLOTS,
+    if (game_type == teams::GAME_PRE_SEASON)
+        comp::shuffle_competition_slots(teams::LADDER_SLOTS,
                                         static_cast<uint8_t>(match::lfsr_random() & 0xFF));
-    comp::competition_state.round = static_cast<int8_t>(game_type == comp::GAME_FINAL_EIGHT ? 2 : 1);
+    teams::competition_state.round = static_cast<int8_t>(game_type == teams::GAME_FINAL_EIGHT ? 2 : 1);
     comp::human_in_competition = 0;
-    for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
         if (comp::is_human_team(club))
             comp::human_in_competition = 1;
     run_state = CompetitionRun{};
@@ -877,20 +880,20 @@ bool set_up_competition(uint8_t game_type) {
 }
 
 void prepare_competition_round() {
-    const int round = comp::competition_state.round;
-    if (comp::game_type == comp::GAME_PREMIERSHIP) {
+    const int round = teams::competition_state.round;
+    if (teams::game_type == teams::GAME_PREMIERSHIP) {
         comp::copy_fixture_round(round);
         comp::round_match_count = comp::SEASON_ROUND_MATCHES;
-    } else if (comp::game_type == comp::GAME_PRE_SEASON) {
+    } else if (teams::game_type == teams::GAME_PRE_SEASON) {
         comp::pair_cup_round(round);
-    } else if (comp::game_type == comp::GAME_FINAL_EIGHT) {
+    } else if (teams::game_type == teams::GAME_FINAL_EIGHT) {
         comp::pair_final_eight_round(round);
     }
 }
 
 bool resume_loaded_competition() {
-    const uint8_t type = comp::game_type;
-    if (type != comp::GAME_PREMIERSHIP && type != comp::GAME_PRE_SEASON && type != comp::GAME_FINAL_EIGHT)
+    const uint8_t type = teams::game_type;
+    if (type != teams::GAME_PREMIERSHIP && type != teams::GAME_PRE_SEASON && type != teams::GAME_FINAL_EIGHT)
         return false;
     // Line-ups, absences and the goals and behinds of past results are not kept in a saved game.
     comp::reset_absences();
@@ -898,7 +901,7 @@ bool resume_loaded_competition() {
     comp::last_human_match = comp::LastHumanMatch{};
     run_state = CompetitionRun{};
     comp::human_in_competition = 0;
-    for (int club = 0; club < comp::COMPETITION_CLUBS; ++club)
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
         if (comp::is_human_team(club))
             comp::human_in_competition = 1;
     prepare_competition_round();
@@ -907,14 +910,14 @@ bool resume_loaded_competition() {
 }
 
 const char* competition_round_name() {
-    const int round = comp::competition_state.round;
+    const int round = teams::competition_state.round;
     const char* name = nullptr;
-    if (comp::game_type == comp::GAME_FINAL_EIGHT) {
+    if (teams::game_type == teams::GAME_FINAL_EIGHT) {
         constexpr const char* NAMES[] = {"Qualifying Finals", "Semi Finals", "Preliminary Finals",
                                          "Grand Final"};
         if (round >= 2 && round <= 5)
             name = NAMES[round - 2];
-    } else if (comp::game_type == comp::GAME_PRE_SEASON) {
+    } else if (teams::game_type == teams::GAME_PRE_SEASON) {
         constexpr const char* NAMES[] = {"First Round", "Quarter Finals", "Semi Finals", "", "Final"};
         if (round >= 1 && round <= 5)
             name = NAMES[round - 1];
@@ -927,12 +930,12 @@ const char* competition_round_name() {
 }
 
 void competition_round_range(int* first, int* end) {
-    if (comp::game_type == comp::GAME_PREMIERSHIP) {
+    if (teams::game_type == teams::GAME_PREMIERSHIP) {
         *first = 0;
         *end = comp::SEASON_ROUND_MATCHES;
         return;
     }
-    comp::finals_range(comp::game_type, comp::competition_state.round, first, end);
+    comp::finals_range(teams::game_type, teams::competition_state.round, first, end);
 }
 
 int competition_winner() {
@@ -978,19 +981,19 @@ void run_winner_screen() {
 
 bool advance_competition_round() {
     comp::count_down_absences();
-    comp::CompetitionState& state = comp::competition_state;
-    switch (comp::game_type) {
-    case comp::GAME_PREMIERSHIP:
+    teams::CompetitionState& state = teams::competition_state;
+    switch (teams::game_type) {
+    case teams::GAME_PREMIERSHIP:
         if (state.round < comp::SEASON_ROUNDS) {
             ++state.round;
         } else {
             // The top eight go on to the finals.
             comp::take_top_eight();
-            comp::game_type = comp::GAME_FINAL_EIGHT;
+            teams::game_type = teams::GAME_FINAL_EIGHT;
             state.round = 2;
         }
         break;
-    case comp::GAME_PRE_SEASON:
+    case teams::GAME_PRE_SEASON:
         if (state.round >= 5)
             return false;
         ++state.round;
@@ -1001,7 +1004,7 @@ bool advance_competition_round() {
             ++state.round;
         }
         break;
-    case comp::GAME_FINAL_EIGHT:
+    case teams::GAME_FINAL_EIGHT:
         if (state.round >= 5)
             return false;
         ++state.round;
@@ -1042,7 +1045,7 @@ bool play_competition_round() {
         competition_screen_hooks.ladder();
     if (quit_flag != 0)
         return false;
-    const bool last_final = !in_season() && comp::competition_state.round == 5;
+    const bool last_final = !in_season() && teams::competition_state.round == 5;
     if (last_final) {
         run_state.winner = static_cast<int8_t>(comp::slot_winner(final_slot()));
         char line[64];
@@ -1083,19 +1086,19 @@ void competition_flow() {
 
 void attract_flow() {
     trace("flow attract_flow");
-    comp::MatchSettings& m = comp::match_settings;
+    teams::MatchSettings& m = teams::match_settings;
     const uint32_t quarter = m.quarter_length;
     const uint8_t weather = m.weather;
     const uint8_t conditions[2] = {m.conditions[0], m.conditions[1]};
     const match::MatchOptions options = match::match_state.options;
-    const uint8_t entry_type = comp::game_type;
+    const uint8_t entry_type = teams::game_type;
     release_front_end_graphics();
     reset_controller_slots();
     platform::clear_cd_playing();
     match_flags() = 1;
     int matches = 0;
     do {
-        comp::game_type = comp::GAME_DEMO;
+        teams::game_type = teams::GAME_DEMO;
         m.conditions[0] = m.conditions[1] = 0;
         const auto home = static_cast<int8_t>(platform::random_number() & 15);
         auto away = static_cast<int8_t>(platform::random_number() & 15);
@@ -1103,7 +1106,7 @@ void attract_flow() {
             away = static_cast<int8_t>(platform::random_number() & 15);
         m.home_team = home;
         m.away_team = away;
-        comp::bind_match_clubs();
+        teams::bind_match_clubs();
         m.quarter_length = 20;
         m.weather = 4;
         match_flags() = 1;
@@ -1125,7 +1128,7 @@ void attract_flow() {
     m.conditions[0] = conditions[0];
     m.conditions[1] = conditions[1];
     match::match_state.options = options;
-    comp::game_type = entry_type;
+    teams::game_type = entry_type;
     next_flow = initial_flow;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "frontend/flow.h"
 
 namespace orb::frontend {

@@ -5,9 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/data_set.h"
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/program.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
@@ -18,6 +17,9 @@
 #include "hwdisplay/texture_table.h"
 #include "platform/controllers.h"
 #include "platform/input.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
 namespace {
@@ -53,7 +55,7 @@ ControllerScreenState& st() {
 }
 
 bool in_competition() {
-    return competition::game_type >= 4 && competition::game_type <= 6;
+    return teams::game_type >= 4 && teams::game_type <= 6;
 }
 
 int32_t joystick_count() {
@@ -178,9 +180,9 @@ void build_pictures() {
         }
         place_icon(&entry.icon, entry.x, entry.y, 0);
 
-        const char* name = competition::match_settings.controller_names[i];
+        const char* name = teams::match_settings.controller_names[i];
         std::snprintf(entry.name_text, sizeof entry.name_text, "%.*s",
-                      static_cast<int>(sizeof competition::match_settings.controller_names[i]),
+                      static_cast<int>(sizeof teams::match_settings.controller_names[i]),
                       name[0] != '\0' ? name : " ");
         entry.name = Icon{};
         entry.name.text = entry.name_text;
@@ -212,7 +214,7 @@ void build_arrows() {
 }
 
 int32_t badge_frame(int32_t team) {
-    const int8_t teams[2] = {competition::match_settings.home_team, competition::match_settings.away_team};
+    const int8_t teams[2] = {teams::match_settings.home_team, teams::match_settings.away_team};
     return cf::BADGE_FIRST + std::clamp<int32_t>(teams[team], 0, data_set::CLUB_COUNT - 1);
 }
 
@@ -275,11 +277,11 @@ void team_move(ControllerEntry& entry, int32_t e, int32_t side, uint32_t motion)
     const int32_t record = controller_record_of(e);
     int8_t team = -1;
     if (side < 0)
-        team = competition::match_settings.home_team;
+        team = teams::match_settings.home_team;
     else if (side > 0)
-        team = competition::match_settings.away_team;
+        team = teams::match_settings.away_team;
     if (e >= 0 && e < CONTROLLER_ENTRIES)
-        competition::match_settings.controller_teams[e] = team;
+        teams::match_settings.controller_teams[e] = team;
     entry.motion = motion;
     platform::set_controller_side(record, side);
 }
@@ -300,8 +302,8 @@ bool may_join(int8_t team, bool human_clubs_only) {
         st().message = 5;
         return false;
     }
-    if (human_clubs_only && (team < 0 || team >= competition::COMPETITION_CLUBS ||
-                             competition::competition_state.team_control[team] != competition::TEAM_HUMAN)) {
+    if (human_clubs_only && (team < 0 || team >= teams::COMPETITION_CLUBS ||
+                             teams::competition_state.team_control[team] != teams::TEAM_HUMAN)) {
         st().message = 4;
         return false;
     }
@@ -403,7 +405,7 @@ void apply_move_rule(int32_t e, uint32_t directions, bool human_clubs_only) {
     const uint8_t position = entry.position;
     if ((directions & platform::DIR_LEFT) != 0) {
         if (position == COLUMN_MIDDLE) {
-            if (may_join(competition::match_settings.home_team, human_clubs_only))
+            if (may_join(teams::match_settings.home_team, human_clubs_only))
                 team_move(entry, e, -1, MOTION_TO_HOME);
         } else if (position == COLUMN_AWAY) {
             team_move(entry, e, 0, MOTION_TO_MIDDLE);
@@ -413,7 +415,7 @@ void apply_move_rule(int32_t e, uint32_t directions, bool human_clubs_only) {
         if (position == COLUMN_HOME) {
             team_move(entry, e, 0, MOTION_TO_MIDDLE);
         } else if (position == COLUMN_MIDDLE) {
-            if (may_join(competition::match_settings.away_team, human_clubs_only))
+            if (may_join(teams::match_settings.away_team, human_clubs_only))
                 team_move(entry, e, 1, MOTION_TO_AWAY);
         }
     }
@@ -434,7 +436,7 @@ void move_controller_in_competition(int32_t e, uint32_t directions) {
 
 void controller_screen_enter(ScreenDef* def) {
     ControllerScreenState& s = st();
-    if (app::switches.hardware_mode != 0)
+    if (base::switches.hardware_mode != 0)
         reference_badge_textures();
     s.scrolling = 0;
     s.back = Icon{};
@@ -504,10 +506,10 @@ void controller_screen_frame(ScreenDef*) {
             const int side = platform::controller_side(controller_record_of(i));
             ControllerEntry& entry = s.entries[i];
             if (side == -1) {
-                competition::match_settings.controller_teams[i] = competition::match_settings.home_team;
+                teams::match_settings.controller_teams[i] = teams::match_settings.home_team;
                 entry.motion = MOTION_TO_HOME;
             } else if (side == 1) {
-                competition::match_settings.controller_teams[i] = competition::match_settings.away_team;
+                teams::match_settings.controller_teams[i] = teams::match_settings.away_team;
                 entry.motion = MOTION_TO_AWAY;
             } else {
                 entry.motion = MOTION_REST;

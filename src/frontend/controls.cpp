@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "frontend/screens.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/packed_sprite.h"
@@ -26,16 +26,16 @@ constexpr uint8_t KEY_INSERT = 210;
 constexpr uint8_t KEY_DELETE = 211;
 
 template <typename T> T* allocate(const char* tag) {
-    return new (app::allocate_memory(sizeof(T), tag)) T();
+    return new (base::allocate_memory(sizeof(T), tag)) T();
 }
 template <typename T> T* allocate_copy(const T& source, const char* tag) {
-    return new (app::allocate_memory(sizeof(T), tag)) T(source);
+    return new (base::allocate_memory(sizeof(T), tag)) T(source);
 }
 
 // A copy ends at the text's first zero byte, so a code in its last byte has lost its operands: the
 // zero bytes after it keep the text walker inside the block.
 char* copy_text(const char* text, size_t bytes, const char* tag) {
-    auto* block = static_cast<char*>(app::allocate_memory(bytes + gfx2d::TEXT_CODE_OVERRUN, tag));
+    auto* block = static_cast<char*>(base::allocate_memory(bytes + gfx2d::TEXT_CODE_OVERRUN, tag));
     std::memset(block, 0, bytes + gfx2d::TEXT_CODE_OVERRUN);
     if (text != nullptr)
         std::memcpy(block, text, std::min(std::strlen(text), bytes - 1));
@@ -786,9 +786,9 @@ void destroy_control(A_CONTROL* control) {
     case CONTROL_STRING: {
         auto* data = static_cast<A_STRING_CONTROL*>(control->data);
         if (data->fields.text != nullptr)
-            app::free_memory(data->fields.text);
+            base::free_memory(data->fields.text);
         if (data->icons.label.text != nullptr)
-            app::free_memory(const_cast<char*>(data->icons.label.text));
+            base::free_memory(const_cast<char*>(data->icons.label.text));
         break;
     }
     case CONTROL_SELECT: {
@@ -796,7 +796,7 @@ void destroy_control(A_CONTROL* control) {
         destroy_items(data->fields.items);
         drop_bar(data->fields.h_bar);
         if (data->fields.label != nullptr)
-            app::free_memory(data->fields.label);
+            base::free_memory(data->fields.label);
         break;
     }
     default:
@@ -841,8 +841,8 @@ void free_control(A_CONTROL** control) {
     if (control == nullptr || *control == nullptr)
         return;
     if ((*control)->data != nullptr)
-        app::free_memory((*control)->data);
-    app::free_memory(*control);
+        base::free_memory((*control)->data);
+    base::free_memory(*control);
     *control = nullptr;
 }
 
@@ -971,7 +971,7 @@ void free_control_list(A_LLIST** panel) {
 int32_t set_control_user_data(A_CONTROL* control, const void* bytes, uint32_t length) {
     if (control->user_data_held != 0 || length == 0)
         return 0;
-    control->user_data = app::allocate_memory(length, "control_data->user_data.data");
+    control->user_data = base::allocate_memory(length, "control_data->user_data.data");
     std::memcpy(control->user_data, bytes, length);
     control->user_data_length = length;
     control->user_data_held = 1;
@@ -980,7 +980,7 @@ int32_t set_control_user_data(A_CONTROL* control, const void* bytes, uint32_t le
 
 void free_control_user_data(A_CONTROL* control) {
     if (control->user_data_held != 0 && control->user_data != nullptr)
-        app::free_memory(control->user_data);
+        base::free_memory(control->user_data);
     control->user_data = nullptr;
     control->user_data_length = 0;
     control->user_data_held = 0;

@@ -6,8 +6,7 @@
 #include <new>
 #include <string>
 
-#include "app/heap.h"
-#include "competition/competition.h"
+#include "base/heap.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "gfx2d/fonts.h"
@@ -15,6 +14,7 @@
 #include "gfx2d/screen.h"
 #include "host/clock.h"
 #include "host/process.h"
+#include "teams/match_settings.h"
 
 namespace orb::frontend {
 namespace {
@@ -121,7 +121,7 @@ int32_t message_font_slot() {
 }
 
 Icon* new_button(const char* text, uint8_t result, IconCallback action) {
-    Icon* icon = new (app::allocate_memory(sizeof(Icon), "Pop-up button")) Icon();
+    Icon* icon = new (base::allocate_memory(sizeof(Icon), "Pop-up button")) Icon();
     icon->text = text;
     icon->result = result;
     icon->flags = ICON_FOCUSABLE;
@@ -164,7 +164,7 @@ void remove_buttons(ScreenDef*) {
         if (icon == nullptr)
             continue;
         remove_icon(icon);
-        app::free_memory(icon);
+        base::free_memory(icon);
         icon = nullptr;
     }
 }
@@ -197,7 +197,7 @@ ButtonMode write_error_message(char* buffer, size_t capacity, ErrorCode code, co
 }
 
 ErrorCode get_exit_query_code() {
-    switch (competition::game_type) {
+    switch (teams::game_type) {
     case 0:
         return 10;
     case 1:
@@ -228,7 +228,7 @@ void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallba
     run.no = no;
 
     auto* message =
-        static_cast<char*>(app::allocate_memory(MESSAGE_BUFFER_SIZE, "icon_report_extra_info.text_ptr"));
+        static_cast<char*>(base::allocate_memory(MESSAGE_BUFFER_SIZE, "icon_report_extra_info.text_ptr"));
     run.buttons = write_error_message(message, MESSAGE_BUFFER_SIZE, code, extra);
     if (code == 1)
         popup.quit_to_windows = true;
@@ -258,11 +258,11 @@ void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallba
         }
     }
     free_formatted_lines();
-    app::free_memory(message);
+    base::free_memory(message);
     const int32_t text_width = gfx2d::get_string_width(shown.c_str());
     run.box = popup_box(text_width, text_height, line_count);
 
-    auto* tint = static_cast<uint8_t*>(app::allocate_memory(POPUP_TINT_TABLE_SIZE, "Tint lookup table"));
+    auto* tint = static_cast<uint8_t*>(base::allocate_memory(POPUP_TINT_TABLE_SIZE, "Tint lookup table"));
     gfx2d::build_colour_tables(gfx2d::palette_state.palette.data(), tint, POPUP_TINT_COLOUR);
     set_popup_tint(gfx2d::scale_x_to_screen(run.box.left), gfx2d::scale_y_to_screen(run.box.top),
                    gfx2d::scale_x_to_screen(run.box.left + run.box.width),
@@ -300,7 +300,7 @@ void report_error(ErrorCode code, const char* extra, IconCallback ok, IconCallba
     for (uint32_t elapsed = host::clock_ms() - start; elapsed < POPUP_MINIMUM_MS;
          elapsed = host::clock_ms() - start)
         host::sleep_ms(POPUP_MINIMUM_MS - elapsed);
-    app::free_memory(tint);
+    base::free_memory(tint);
     install_message_callback();
 }
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "app/data_set.h"
-#include "app/settings.h"
 #include "app/startup.h"
+#include "base/data_set.h"
+#include "base/settings.h"
 #include "competition/competition.h"
 #include "frontend/competition_screens.h"
 #include "frontend/control_styles.h"
@@ -239,7 +239,7 @@ std::string join_game_path(const std::string& directory, const std::string& name
 }
 
 std::string data_directory() {
-    const std::string folder = app::live_settings.data_directory;
+    const std::string folder = base::live_settings.data_directory;
     if (!folder.empty())
         platform::create_directory_path(folder, 0);
     return folder;
@@ -351,11 +351,12 @@ void confirm_file_choice(const std::string& chosen) {
         return;
     }
     case MODE_DATA_DIRECTORY:
-        store_folder(app::live_settings.data_directory, sizeof app::live_settings.data_directory, name,
+        store_folder(base::live_settings.data_directory, sizeof base::live_settings.data_directory, name,
                      false);
         return;
     case MODE_INSTALL_DIRECTORY:
-        store_folder(app::live_settings.user_directory, sizeof app::live_settings.user_directory, name, true);
+        store_folder(base::live_settings.user_directory, sizeof base::live_settings.user_directory, name,
+                     true);
         return;
     case MODE_LOAD_FORMATION:
         if (formation_screen_state.match_running) {
@@ -706,7 +707,7 @@ int32_t run_file_browser(int32_t mode) {
     browser_background[0] = file_mode_texts(s.mode).background;
     browser_background[1] = file_mode_texts(s.mode).background;
     if (s.mode == MODE_INSTALL_DIRECTORY)
-        s.directory = app::live_settings.user_directory;
+        s.directory = base::live_settings.user_directory;
     else
         s.directory = data_directory();
     do {
@@ -739,8 +740,8 @@ void view_replay_flow() {
     host::trace("flow view_replay_flow");
     if (run_file_browser(MODE_LOAD_REPLAY) != RESULT_OK || file_browser.replay_loaded == 0)
         return;
-    const uint8_t entry_type = competition::game_type;
-    competition::game_type = competition::GAME_REPLAY;
+    const uint8_t entry_type = teams::game_type;
+    teams::game_type = teams::GAME_REPLAY;
     show_sw_loading_screen(data_set::LOADING_SCREEN);
     clear_message_callback();
     platform::clear_cd_playing();
@@ -755,7 +756,7 @@ void view_replay_flow() {
     install_message_callback();
     init_front_end_graphics();
     gfx2d::fade_palette(0, 0, nullptr, 12);
-    competition::game_type = entry_type;
+    teams::game_type = entry_type;
 }
 
 } // namespace orb::frontend

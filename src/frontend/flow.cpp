@@ -2,15 +2,14 @@
 
 #include <string>
 
-#include "app/data_set.h"
-#include "app/settings.h"
-#include "app/startup.h"
+#include "base/data_set.h"
+#include "base/language.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
-#include "competition/team_database.h"
 #include "frontend/competition_screens.h"
 #include "frontend/controller_screen.h"
-#include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/option_screens.h"
 #include "frontend/screens.h"
@@ -32,8 +31,14 @@
 #include "platform/window.h"
 #include "presentation/match_loop.h"
 #include "presentation/replay.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::free_language_table;
+using base::load_language_file;
+using base::set_language;
+
 namespace {
 
 constexpr int32_t FADE_OUT_STEP = 24;
@@ -214,13 +219,13 @@ void reset_flow_state() {
 void start_front_end() {
     load_language_file();
     set_language(0);
-    competition::use_builtin_teams();
+    teams::use_builtin_teams();
     // Menu quads carry their own colours on the hardware display.
-    if (app::switches.hardware_mode != 0)
+    if (base::switches.hardware_mode != 0)
         hwdisplay::set_hw_colour_mode(2, 0);
-    app::load_settings(app::live_settings);
-    app::edit_settings = app::live_settings;
-    uint32_t& replay_size = app::live_settings.word(app::settings_offset::REPLAY_BUFFER_SIZE);
+    base::load_settings(base::live_settings);
+    base::edit_settings = base::live_settings;
+    uint32_t& replay_size = base::live_settings.word(base::settings_offset::REPLAY_BUFFER_SIZE);
     if (replay_size < 0x100000)
         replay_size = 0x100000;
     presentation::resize_replay_buffer(replay_size);
@@ -245,7 +250,7 @@ void init_front_end_graphics() {
     platform::process_messages();
     select_front_end_fonts();
     platform::process_messages();
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         hwdisplay::load_texture_anim_textures();
         hwdisplay::set_hw_text_queue_mode(1);
     }
@@ -295,9 +300,9 @@ void reset_controller_slots() {
 void run_front_end() {
     // A quit that came before the front end (the window closed during start-up) still counts.
     start_front_end();
-    competition::reset_match_settings();
+    teams::reset_match_settings();
     competition::default_game();
-    competition::match_settings.weather = configured_weather();
+    teams::match_settings.weather = configured_weather();
     init_front_end_graphics();
     next_flow = initial_flow;
     presentation::empty_match_hook();
@@ -308,7 +313,7 @@ void run_front_end() {
         presentation::clear_back_surface(platform::display_state.back_surface);
         platform::flip_screen();
     }
-    app::save_settings(app::live_settings);
+    base::save_settings(base::live_settings);
     release_front_end_graphics();
     presentation::empty_match_hook();
     free_language_table();
@@ -337,8 +342,8 @@ void initial_flow() {
     flow_state.pending_actions[1] = 0;
     reset_controller_slots();
     flow_state.first_screen = 1;
-    competition::match_settings.home_team = TITLE_HOME_TEAM;
-    competition::match_settings.away_team = TITLE_AWAY_TEAM;
+    teams::match_settings.home_team = TITLE_HOME_TEAM;
+    teams::match_settings.away_team = TITLE_AWAY_TEAM;
     title_flow();
 }
 
@@ -399,7 +404,7 @@ void run_controller_setup(int first_time) {
     }
     controller_screen.item_count = CONTROLLER_ITEMS;
     free_slot(graphics.controllers_slot);
-    if (app::switches.hardware_mode != 0)
+    if (base::switches.hardware_mode != 0)
         free_slot(graphics.caric_slot);
 }
 

@@ -7,9 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/error_popup.h"
 #include "frontend/file_browser.h"
@@ -26,6 +25,7 @@
 #include "platform/controllers.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
 
@@ -161,25 +161,24 @@ bool push_clear(int32_t k, int32_t* x, int32_t* y, int32_t clear) {
     return false;
 }
 
-const competition::PlayerRecord* squad_record(int32_t player) {
-    const competition::TeamRecord* club = competition::database_club(formation_screen_state.team);
-    if (club == nullptr || player < 0 || player >= competition::SQUAD_SIZE)
+const teams::PlayerRecord* squad_record(int32_t player) {
+    const teams::TeamRecord* club = teams::database_club(formation_screen_state.team);
+    if (club == nullptr || player < 0 || player >= teams::SQUAD_SIZE)
         return nullptr;
-    return competition::player_record(club->squad[player]);
+    return teams::player_record(club->squad[player]);
 }
 
 void player_label(int32_t player, char* out, size_t size) {
-    const competition::PlayerRecord* record = squad_record(player);
-    std::snprintf(out, size, "%d",
-                  record != nullptr ? record->bytes[competition::GUERNSEY_BYTE] : player + 1);
+    const teams::PlayerRecord* record = squad_record(player);
+    std::snprintf(out, size, "%d", record != nullptr ? record->bytes[teams::GUERNSEY_BYTE] : player + 1);
 }
 
 std::string player_name(int32_t player) {
-    const competition::PlayerRecord* record = squad_record(player);
+    const teams::PlayerRecord* record = squad_record(player);
     if (record == nullptr)
         return "";
     return std::string(reinterpret_cast<const char*>(record->bytes),
-                       strnlen(reinterpret_cast<const char*>(record->bytes), competition::PLAYER_NAME_BYTES));
+                       strnlen(reinterpret_cast<const char*>(record->bytes), teams::PLAYER_NAME_BYTES));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -888,12 +887,12 @@ ScreenDef formation_screen = make_formation_screen();
 ScreenDef roles_screen = make_roles_screen();
 
 int32_t reserve_icon_count() {
-    const int32_t fixed = competition::game_type == competition::GAME_PRE_SEASON ? 24 : 22;
+    const int32_t fixed = teams::game_type == teams::GAME_PRE_SEASON ? 24 : 22;
     return std::clamp(formation_screen_state.squad_size - fixed, 0, RESERVE_LIMIT);
 }
 
 int32_t bench_icon_count() {
-    return std::clamp<int32_t>(competition::match_settings.bench_size, 0, BENCH_LIMIT);
+    return std::clamp<int32_t>(teams::match_settings.bench_size, 0, BENCH_LIMIT);
 }
 
 void begin_formation(int32_t side) {
@@ -901,7 +900,7 @@ void begin_formation(int32_t side) {
     competition::LineupStore& store = competition::lineup_store;
     s.side = side == 1 ? 1 : 0;
     s.team = std::clamp<int32_t>(friendly_state.clubs[s.side], 0, competition::LINEUP_TEAMS - 1);
-    s.squad_size = competition::builtin_squad_sizes[s.team];
+    s.squad_size = teams::builtin_squad_sizes[s.team];
     s.first_entry = true;
     s.status = STATUS_NONE;
     competition::load_role_slots(s.team);
@@ -910,7 +909,7 @@ void begin_formation(int32_t side) {
     // During a match every preset takes the players now in it, keeping its own spots, codes and lines.
     if (s.match_running)
         for (TeamLineup& slot : store.formation_slots)
-            for (int32_t k = 0; k < competition::SQUAD_SIZE; ++k)
+            for (int32_t k = 0; k < teams::SQUAD_SIZE; ++k)
                 slot.slots[k].player = store.formation_slots[0].slots[k].player;
     s.first_entry = false;
     show_formation_slot(0);
@@ -920,7 +919,7 @@ void show_formation_slot(int32_t slot) {
     FormationScreenState& s = formation_screen_state;
     s.shown_slot = std::clamp(slot, 0, competition::FORMATION_SLOTS - 1);
     s.shown = competition::lineup_store.formation_slots[s.shown_slot];
-    if (s.squad_size != competition::SQUAD_SIZE)
+    if (s.squad_size != teams::SQUAD_SIZE)
         hide_missing_player(s.shown);
     layout_formation_icons();
 }
@@ -1186,11 +1185,11 @@ void leave_roles() {
 void run_formation_for_side(int32_t side) {
     trace_flow("formation_flow");
     // The screen knows training only as a single match.
-    const uint8_t game_type = competition::game_type;
-    if (game_type == competition::GAME_TRAINING)
-        competition::game_type = competition::GAME_SINGLE;
+    const uint8_t game_type = teams::game_type;
+    if (game_type == teams::GAME_TRAINING)
+        teams::game_type = teams::GAME_SINGLE;
     char line[64];
-    std::snprintf(line, sizeof line, "formation side %d game type %d", side, competition::game_type);
+    std::snprintf(line, sizeof line, "formation side %d game type %d", side, teams::game_type);
     host::trace(line);
     load_caricature_anim();
     load_formation_set();
@@ -1221,7 +1220,7 @@ void run_formation_for_side(int32_t side) {
     }
     free_formation_set();
     free_front_end_anims();
-    competition::game_type = game_type;
+    teams::game_type = game_type;
 }
 
 void load_or_save_formation(bool load) {

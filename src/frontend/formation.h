@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "competition/lineup.h"
-#include "competition/team_database.h"
 #include "frontend/icons.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
 
@@ -42,7 +42,7 @@ struct FormationScreenState {
     bool first_entry = false;
     // Opened from a paused match: swaps follow the interchange rules and reserves stay put.
     bool match_running = false;
-    int32_t squad_size = competition::SQUAD_SIZE;
+    int32_t squad_size = teams::SQUAD_SIZE;
     // What the icons show: spots and zone lines relative to the diagram's centre, as the records hold them.
     competition::TeamLineup shown;
     uint8_t status = STATUS_NONE;

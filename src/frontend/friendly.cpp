@@ -7,12 +7,12 @@
 #include <new>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/settings.h"
+#include "base/data_set.h"
+#include "base/language.h"
+#include "base/settings.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "competition/squad_sliders.h"
-#include "competition/team_database.h"
 #include "competition/team_selection.h"
 #include "frontend/competition_screens.h"
 #include "frontend/control_styles.h"
@@ -21,7 +21,6 @@
 #include "frontend/file_browser.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
-#include "frontend/language.h"
 #include "frontend/menus.h"
 #include "frontend/power_bars.h"
 #include "frontend/screens.h"
@@ -31,15 +30,18 @@
 #include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/window.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::get_language_string;
 
 MatchSettingChoices match_setting_choices;
 FriendlyState friendly_state;
 
 namespace {
 
-namespace so = app::settings_offset;
+namespace so = base::settings_offset;
 namespace cf = data_set::common_frames;
 
 constexpr int8_t CLUBS = 16;
@@ -104,7 +106,7 @@ struct SettingsScreenState {
 SettingsScreenState settings_screen;
 
 bool moon_pitch() {
-    return app::live_settings.word(so::MOON_PITCH_AVAILABLE) != 0;
+    return base::live_settings.word(so::MOON_PITCH_AVAILABLE) != 0;
 }
 
 uint32_t team_word(uint32_t offset, int32_t team) {
@@ -297,7 +299,7 @@ void friendly_enter(ScreenDef* def) {
     FriendlyScreen& s = friendly_screen_state;
     platform::clear_input();
     // In training the two entries under a panel stand at its two ends, so that they read as two.
-    if (competition::game_type == competition::GAME_TRAINING)
+    if (teams::game_type == teams::GAME_TRAINING)
         for (int32_t side = 0; side < 2; ++side) {
             s.edit_squad[side] =
                 menu_text("Edit Squad", side == 0 ? RESULT_EDIT_HOME_SQUAD : RESULT_EDIT_AWAY_SQUAD);
@@ -392,7 +394,7 @@ struct SquadEditor {
     A_CONTROL* name_field = nullptr;
     A_CONTROL* sliders[6] = {};
     // Names typed for the 24 players, written into the squad on OK.
-    char names[competition::MATCH_SQUAD][competition::PLAYER_NAME_BYTES] = {};
+    char names[teams::MATCH_SQUAD][teams::PLAYER_NAME_BYTES] = {};
     Icon restore;
     Icon restore_all;
     Icon labels[6];
@@ -419,13 +421,12 @@ A_STRING_CONTROL* editor_name_field() {
 
 void load_editor_names() {
     SquadEditor& e = squad_editor;
-    const competition::TeamRecord* club = competition::database_club(editor_club());
-    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i) {
-        const competition::PlayerRecord* player =
-            club != nullptr ? competition::player_record(club->squad[i]) : nullptr;
+    const teams::TeamRecord* club = teams::database_club(editor_club());
+    for (int32_t i = 0; i < teams::MATCH_SQUAD; ++i) {
+        const teams::PlayerRecord* player = club != nullptr ? teams::player_record(club->squad[i]) : nullptr;
         std::memset(e.names[i], 0, sizeof e.names[i]);
         if (player != nullptr)
-            std::memcpy(e.names[i], player->bytes, competition::PLAYER_NAME_BYTES - 1);
+            std::memcpy(e.names[i], player->bytes, teams::PLAYER_NAME_BYTES - 1);
     }
 }
 
@@ -457,24 +458,23 @@ void show_editor_item() {
 void editor_scope(bool all, int32_t* first, int32_t* end) {
     const int32_t item = squad_editor.item;
     *first = all || item == 0 ? 0 : item - 1;
-    *end = all || item == 0 ? competition::MATCH_SQUAD : item;
+    *end = all || item == 0 ? teams::MATCH_SQUAD : item;
 }
 
 // Names typed on the open screen but not yet kept in the squad go back to the squad's; true when any did.
 bool revert_typed_names(bool all) {
     SquadEditor& e = squad_editor;
-    const competition::TeamRecord* club = competition::database_club(editor_club());
+    const teams::TeamRecord* club = teams::database_club(editor_club());
     int32_t first = 0;
     int32_t end = 0;
     editor_scope(all, &first, &end);
     bool any = false;
     for (int32_t i = first; i < end; ++i) {
-        const competition::PlayerRecord* player =
-            club != nullptr ? competition::player_record(club->squad[i]) : nullptr;
+        const teams::PlayerRecord* player = club != nullptr ? teams::player_record(club->squad[i]) : nullptr;
         if (player == nullptr)
             continue;
-        char kept[competition::PLAYER_NAME_BYTES] = {};
-        std::memcpy(kept, player->bytes, competition::PLAYER_NAME_BYTES - 1);
+        char kept[teams::PLAYER_NAME_BYTES] = {};
+        std::memcpy(kept, player->bytes, teams::PLAYER_NAME_BYTES - 1);
         if (std::strncmp(kept, e.names[i], sizeof kept) != 0) {
             std::memcpy(e.names[i], kept, sizeof kept);
             any = true;
@@ -535,7 +535,7 @@ void squad_editor_enter(ScreenDef*) {
         A_CONTROL* tmpl = string_template("");
         auto* field = control_data<A_STRING_CONTROL>(tmpl);
         field->fields.character_set = CHARACTERS_TEXT;
-        field->fields.maximum = competition::PLAYER_NAME_BYTES - 1;
+        field->fields.maximum = teams::PLAYER_NAME_BYTES - 1;
         field->fields.x = 70;
         field->fields.y = 150;
         add_control(e.panel, 0, CONTROL_STRING, tmpl, &e.name_field);
@@ -556,7 +556,7 @@ void squad_editor_enter(ScreenDef*) {
         const int32_t y = 96 + 48 * i;
         place_text(&e.labels[i], BAR_LABELS[i], SMALL_FONT, EDITOR_SLIDER_X, y, false);
         int32_t low = 0, high = 0;
-        competition::attribute_range(RATING_ATTRIBUTES[i], &low, &high);
+        teams::attribute_range(RATING_ATTRIBUTES[i], &low, &high);
         e.sliders[i] =
             create_value_slider(e.panel, &e.values[i], low, high, EDITOR_SLIDER_X + 80, y + 20, nullptr);
     }
@@ -571,7 +571,7 @@ void squad_editor_frame(ScreenDef*) {
         std::copy(e.values, e.values + 6, competition::squad_sliders.records[e.side].players[e.item - 1]);
         if (const A_STRING_CONTROL* field = editor_name_field();
             field != nullptr && field->fields.text != nullptr)
-            std::snprintf(e.names[e.item - 1], competition::PLAYER_NAME_BYTES, "%s", field->fields.text);
+            std::snprintf(e.names[e.item - 1], teams::PLAYER_NAME_BYTES, "%s", field->fields.text);
     }
     if (overall_value(e.values) != e.overall)
         show_editor_overall();
@@ -619,8 +619,8 @@ constexpr int32_t LIST_WORD_X = 540;
 
 struct TeamListScreen {
     A_LLIST* panel = nullptr;
-    Icon names[competition::COMPETITION_CLUBS];
-    Icon words[competition::COMPETITION_CLUBS];
+    Icon names[teams::COMPETITION_CLUBS];
+    Icon words[teams::COMPETITION_CLUBS];
     Icon headings[2];
     Icon labels[RATING_BARS];
     Icon club;
@@ -659,7 +659,7 @@ void team_list_enter(ScreenDef*) {
     create_list(&s.panel);
     place_text(&s.headings[0], "Club", TEXT_FONT, LIST_NAME_X, 86, false);
     place_text(&s.headings[1], "Player", TEXT_FONT, LIST_WORD_X, 86, false);
-    for (int32_t k = 0; k < competition::COMPETITION_CLUBS; ++k) {
+    for (int32_t k = 0; k < teams::COMPETITION_CLUBS; ++k) {
         place_text(&s.names[k], club_name(static_cast<int8_t>(k)), SMALL_FONT, LIST_NAME_X,
                    LIST_TOP + LIST_ROW * k, false);
         show_team_word(k);
@@ -674,8 +674,7 @@ void team_list_frame(ScreenDef*) {
     const auto y = static_cast<int32_t>(platform::window_state.mouse_y);
     const auto x = static_cast<int32_t>(platform::window_state.mouse_x);
     const int32_t row = (y - LIST_TOP + 3) / LIST_ROW;
-    if (x >= LIST_NAME_X && y >= LIST_TOP - 3 && row < competition::COMPETITION_CLUBS &&
-        row != s.club_on_show)
+    if (x >= LIST_NAME_X && y >= LIST_TOP - 3 && row < teams::COMPETITION_CLUBS && row != s.club_on_show)
         show_list_club(row);
     for (int32_t step = 0; step < std::max(runner.steps, 1); ++step)
         for (int32_t bar = 0; bar < RATING_BARS; ++bar)
@@ -686,7 +685,7 @@ void team_list_frame(ScreenDef*) {
 void team_list_leave(ScreenDef*) {
     TeamListScreen& s = team_list_screen_state;
     free_control_list(&s.panel);
-    for (int32_t k = 0; k < competition::COMPETITION_CLUBS; ++k)
+    for (int32_t k = 0; k < teams::COMPETITION_CLUBS; ++k)
         for (Icon* icon : {&s.names[k], &s.words[k]})
             if (find_icon_slot(icon) >= 0)
                 remove_icon(icon);
@@ -722,7 +721,7 @@ void edit_team_squad(int32_t side) {
         competition::capture_squad_sliders(side, friendly_state.clubs[side]);
         return;
     }
-    for (int32_t i = 0; i < competition::MATCH_SQUAD; ++i)
+    for (int32_t i = 0; i < teams::MATCH_SQUAD; ++i)
         competition::rename_player(friendly_state.clubs[side], i, squad_editor.names[i]);
     // The players whose values were changed, as they now stand.
     const competition::SliderRecord& after = competition::squad_sliders.records[side];
@@ -733,12 +732,12 @@ void edit_team_squad(int32_t side) {
         std::string line = "squad editor side " + std::to_string(side) + " player " + std::to_string(i);
         for (int32_t v = 0; v < competition::SLIDER_CAPTURED; ++v)
             line += " " + std::to_string(after.players[i][v]);
-        const competition::TeamRecord* club = competition::database_club(friendly_state.clubs[side]);
-        if (const competition::PlayerRecord* player =
-                club != nullptr ? competition::player_record(club->squad[i]) : nullptr)
+        const teams::TeamRecord* club = teams::database_club(friendly_state.clubs[side]);
+        if (const teams::PlayerRecord* player =
+                club != nullptr ? teams::player_record(club->squad[i]) : nullptr)
             line += " " + std::string(reinterpret_cast<const char*>(player->bytes),
                                       strnlen(reinterpret_cast<const char*>(player->bytes),
-                                              competition::PLAYER_NAME_BYTES));
+                                              teams::PLAYER_NAME_BYTES));
         host::trace(line.c_str());
     }
 }
@@ -765,9 +764,9 @@ const char* const MAIN_MENU_BACKGROUND[] = {data_set::BACKGROUND_MAIN_MENU,
 
 // The chosen clubs become the match's teams.
 void confirm_friendly_clubs() {
-    competition::match_settings.home_team = friendly_state.clubs[0];
-    competition::match_settings.away_team = friendly_state.clubs[1];
-    competition::bind_match_clubs();
+    teams::match_settings.home_team = friendly_state.clubs[0];
+    teams::match_settings.away_team = friendly_state.clubs[1];
+    teams::bind_match_clubs();
     char line[96];
     std::snprintf(line, sizeof line, "friendly clubs %d v %d", friendly_state.clubs[0],
                   friendly_state.clubs[1]);
@@ -775,9 +774,9 @@ void confirm_friendly_clubs() {
 }
 
 void trace_team_sheet(int side) {
-    const competition::TeamSheet& sheet = competition::match_settings.sheets[side];
+    const teams::TeamSheet& sheet = teams::match_settings.sheets[side];
     std::string line = "team sheet " + std::to_string(side) + " field";
-    for (const competition::SheetEntry& entry : sheet.lineup)
+    for (const teams::SheetEntry& entry : sheet.lineup)
         line += " " + std::to_string(entry.squad_number);
     line += " bench";
     for (int32_t player : sheet.bench)
@@ -788,7 +787,7 @@ void trace_team_sheet(int side) {
         line += " " + std::to_string(slot);
     host::trace(line.c_str());
     line = "team sheet " + std::to_string(side) + " codes";
-    for (const competition::SheetEntry& entry : sheet.lineup)
+    for (const teams::SheetEntry& entry : sheet.lineup)
         line += " " + std::to_string(entry.lineup_byte) + "." + std::to_string(entry.position_role);
     host::trace(line.c_str());
 }
@@ -799,16 +798,15 @@ void controllers_then_match() {
     if (quit_flag != 0 || runner.screen_result != RESULT_OK)
         return;
     next_flow = restart_flow;
-    const competition::MatchSettings& m = competition::match_settings;
+    const teams::MatchSettings& m = teams::match_settings;
     for (int side = 0; side < 2; ++side) {
         competition::apply_team_tactics(side);
         trace_team_sheet(side);
     }
     char line[128];
-    std::snprintf(line, sizeof line,
-                  "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
-                  competition::game_type, m.home_team, m.away_team, m.ground, m.weather, m.time_of_day,
-                  m.quarter_length);
+    std::snprintf(
+        line, sizeof line, "friendly match type %d clubs %d v %d ground %d weather %d time %d quarter %u",
+        teams::game_type, m.home_team, m.away_team, m.ground, m.weather, m.time_of_day, m.quarter_length);
     host::trace(line);
 }
 
@@ -827,8 +825,8 @@ ScreenDef team_list_screen = make_team_list_screen();
 
 void setup_match_settings() {
     platform::clear_input();
-    competition::MatchSettings& m = competition::match_settings;
-    app::SettingsBlock& live = app::live_settings;
+    teams::MatchSettings& m = teams::match_settings;
+    base::SettingsBlock& live = base::live_settings;
     MatchSettingChoices& c = match_setting_choices;
     m.quarter_length = 4;
     m.weather = 3;
@@ -853,7 +851,7 @@ void setup_match_settings() {
     }
     if (moon_pitch())
         c.match_time = 0;
-    app::edit_settings = live;
+    base::edit_settings = live;
 }
 
 void store_match_settings() {
@@ -874,9 +872,9 @@ void store_match_settings() {
         c.players_to_peel[team] = selected_index(ROW_PEEL + team) + 1;
     }
 
-    competition::MatchSettings& m = competition::match_settings;
+    teams::MatchSettings& m = teams::match_settings;
     match::MatchOptions& options = match::match_state.options;
-    app::SettingsBlock& live = app::live_settings;
+    base::SettingsBlock& live = base::live_settings;
     m.quarter_length = static_cast<uint32_t>(QUARTER_MINUTES[c.quarter]);
     options.quarter_length = m.quarter_length;
     m.weather = static_cast<uint8_t>(c.weather);
@@ -898,7 +896,7 @@ void store_match_settings() {
         live.word(team_word(so::TEAM_OPTION_1496, team)) = static_cast<uint32_t>(c.men_controlled[team]);
         live.word(team_word(so::TEAM_OPTION_1500, team)) = static_cast<uint32_t>(c.players_to_peel[team]);
     }
-    app::edit_settings = live;
+    base::edit_settings = live;
 }
 
 int32_t step_towards(int32_t* value, int32_t target, int32_t step) {
@@ -921,14 +919,14 @@ int32_t overall_value(const int32_t s[6]) {
 }
 
 void club_rating_targets(int club, int32_t targets[RATING_BARS]) {
-    const competition::TeamRecord* record = competition::database_club(club);
+    const teams::TeamRecord* record = teams::database_club(club);
     if (record == nullptr) {
         std::fill(targets, targets + RATING_BARS, 0);
         return;
     }
-    const int squad = competition::squad_count(*record);
+    const int squad = teams::squad_count(*record);
     for (int i = 0; i < 6; ++i)
-        targets[i] = competition::team_mean(*record, RATING_ATTRIBUTES[i], 0, squad);
+        targets[i] = teams::team_mean(*record, RATING_ATTRIBUTES[i], 0, squad);
     targets[6] = overall_value(targets);
 }
 
@@ -986,10 +984,10 @@ uint16_t listed_player_ids[LISTED_PLAYER_IDS] = {};
 
 void list_club_players(int club) {
     std::fill(std::begin(listed_player_ids), std::end(listed_player_ids), uint16_t{0});
-    const competition::TeamRecord* record = competition::database_club(club);
+    const teams::TeamRecord* record = teams::database_club(club);
     if (record == nullptr)
         return;
-    for (int p = 0; p < competition::squad_count(*record) && p < LISTED_PLAYER_IDS; ++p)
+    for (int p = 0; p < teams::squad_count(*record) && p < LISTED_PLAYER_IDS; ++p)
         listed_player_ids[p] = static_cast<uint16_t>(record->squad[p]);
 }
 
@@ -1045,12 +1043,11 @@ void game_type_flow() {
         }
         if (result != RESULT_TRAINING && result != RESULT_EXHIBITION)
             continue;
-        competition::game_type =
-            result == RESULT_TRAINING ? competition::GAME_TRAINING : competition::GAME_SINGLE;
-        competition::match_settings.weather = 4;
-        competition::match_settings.bench_size = 4;
-        friendly_state.clubs[0] = competition::match_settings.home_team;
-        friendly_state.clubs[1] = competition::match_settings.away_team;
+        teams::game_type = result == RESULT_TRAINING ? teams::GAME_TRAINING : teams::GAME_SINGLE;
+        teams::match_settings.weather = 4;
+        teams::match_settings.bench_size = 4;
+        friendly_state.clubs[0] = teams::match_settings.home_team;
+        friendly_state.clubs[1] = teams::match_settings.away_team;
         friendly_selection_flow();
     }
 }
@@ -1073,7 +1070,7 @@ void friendly_selection_flow() {
         }
         if (result == RESULT_OK) {
             // Training plays with the squads as edited.
-            if (competition::game_type == competition::GAME_TRAINING)
+            if (teams::game_type == teams::GAME_TRAINING)
                 for (int32_t side = 0; side < 2; ++side)
                     competition::apply_squad_sliders(side, friendly_state.clubs[side]);
             confirm_friendly_clubs();

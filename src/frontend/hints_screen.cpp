@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/data_set.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
@@ -43,7 +43,7 @@ void build_list() {
         uint32_t size = 0;
         void* file = platform::load_file(data_set::HINTS_FILE, &size);
         std::string joined = build_hints_text(static_cast<const uint8_t*>(file), size);
-        app::free_memory(file);
+        base::free_memory(file);
         return joined;
     }();
     s.count = 0;
@@ -118,9 +118,9 @@ std::string build_hints_text(const uint8_t* data, size_t size) {
     // text would be walked past its end for them. Such a code is shown as blanks.
     for (size_t i = 0; i < text.size();) {
         const uint8_t code = static_cast<uint8_t>(text[i]);
-        const size_t operands = code == gfx2d::TEXT_FONT ? 1
+        const size_t operands = code == gfx2d::TEXT_FONT                                  ? 1
                                 : code == gfx2d::TEXT_PEN_X || code == gfx2d::TEXT_LINE_Y ? 2
-                                                                                           : 0;
+                                                                                          : 0;
         if (i + operands >= text.size()) {
             text.replace(i, text.size() - i, text.size() - i, ' ');
             break;

@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "frontend/screens.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -386,7 +386,7 @@ void free_child_chain(Icon* icon) {
     if (child == nullptr)
         return;
     remove_icon(child);
-    app::free_memory(child);
+    base::free_memory(child);
 }
 
 } // namespace
@@ -422,7 +422,7 @@ void clear_icon_table() {
 void reset_icon_table() {
     for (SuspendedScreen& screen : suspended)
         if (screen.sub_menu_table != nullptr)
-            app::free_memory(screen.sub_menu_table);
+            base::free_memory(screen.sub_menu_table);
     suspended.clear();
     exit_is_popup = false;
     icon_table = IconTable{};
@@ -461,13 +461,13 @@ void place_icon(Icon* icon, int32_t x, int32_t y, uint8_t key) {
         }
     }
     if (free_slot == nullptr)
-        app::fatal_error(TOO_MANY_ICONS);
+        base::fatal_error(TOO_MANY_ICONS);
     free_slot->icon = icon;
     free_slot->key = key;
     free_slot->serial = icon_table.next_serial++;
     ++icon_table.count;
     if ((icon->flags & ICON_HAS_CHILD) != 0 && icon->child_template != nullptr) {
-        void* block = app::allocate_memory(sizeof(Icon), "Child Icon");
+        void* block = base::allocate_memory(sizeof(Icon), "Child Icon");
         Icon* child = new (block) Icon(*icon->child_template);
         child->parent = icon;
         child->child = nullptr;
@@ -497,7 +497,7 @@ void remove_icon(Icon* icon) {
 void set_focus_icon(Icon* icon) {
     const int32_t slot = find_icon_slot(icon);
     if (slot < 0)
-        app::fatal_error(ICON_NOT_FOUND);
+        base::fatal_error(ICON_NOT_FOUND);
     if (icon_table.focus != icon)
         move_pointer_to(icon);
     icon_table.focus = icon;
@@ -711,7 +711,7 @@ void suspend_screen_icons() {
     SuspendedScreen screen;
     screen.focus = icon_table.focus;
     screen.focus_group = icon_table.focus_group;
-    screen.sub_menu_table = static_cast<uint8_t*>(app::allocate_memory(ICON_SLOTS, "Sub menu table"));
+    screen.sub_menu_table = static_cast<uint8_t*>(base::allocate_memory(ICON_SLOTS, "Sub menu table"));
     std::memset(screen.sub_menu_table, 0, ICON_SLOTS);
     for (int32_t i = 0; i < ICON_SLOTS; ++i) {
         Icon* icon = icon_table.slots[i].icon;
@@ -772,7 +772,7 @@ void restore_screen_icons() {
         disabled.attribute_b = kept.attribute_b;
         icon->flags &= static_cast<uint16_t>(~(ICON_FROZEN | ICON_INACTIVE));
     }
-    app::free_memory(screen.sub_menu_table);
+    base::free_memory(screen.sub_menu_table);
     if (screen.focus == nullptr || find_icon_slot(screen.focus) >= 0) {
         icon_table.focus = screen.focus;
         icon_table.focus_group = screen.focus_group;

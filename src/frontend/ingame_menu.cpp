@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
+#include "base/language.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
@@ -12,7 +13,6 @@
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/friendly.h"
-#include "frontend/language.h"
 #include "frontend/match_statistics.h"
 #include "frontend/menus.h"
 #include "frontend/screens.h"
@@ -22,6 +22,9 @@
 #include "match/records.h"
 
 namespace orb::frontend {
+
+using base::get_language_string;
+
 namespace {
 
 constexpr int32_t MAX_ITEMS = 10;
@@ -69,7 +72,7 @@ std::string menu_word(data_set::StringId id, const std::string& team = {}) {
 }
 
 int32_t difficulty_base() {
-    return competition::game_type == competition::GAME_TRAINING ? 0 : SINGLE_MATCH_BASE;
+    return teams::game_type == teams::GAME_TRAINING ? 0 : SINGLE_MATCH_BASE;
 }
 
 // Exit asks the game type's question; the two lists that end the match go on without asking.
@@ -132,7 +135,7 @@ void menu_frame(ScreenDef*) {
 
 void leave_ingame_menu(ScreenDef*) {
     // The slider is coarser than the level: one left where it was shown keeps the level as it was.
-    int32_t& difficulty = competition::match_settings.difficulty;
+    int32_t& difficulty = teams::match_settings.difficulty;
     if (parts.slider != nullptr && ingame_menu_state.slider != slider_from_difficulty(difficulty))
         difficulty = difficulty_from_slider(ingame_menu_state.slider);
     free_control_list(&parts.panel);
@@ -170,8 +173,7 @@ void build_menu(int32_t mode) {
 }
 
 void interchange(int32_t side) {
-    const int8_t club =
-        side == 0 ? competition::match_settings.home_team : competition::match_settings.away_team;
+    const int8_t club = side == 0 ? teams::match_settings.home_team : teams::match_settings.away_team;
     friendly_state.clubs[side] = club;
     run_formation_for_side(side);
     // The resumed match turns the changed line-up into interchanges.
@@ -239,8 +241,8 @@ std::vector<MenuItem> ingame_menu_items(int32_t mode) {
                 word(ds::WORD_CONFIGURATION, MENU_CONFIGURATION),
                 word(ds::WORD_EXIT_GAME, MENU_EXIT)};
     case MENU_AFTER_MATCH: {
-        const bool friendly = competition::game_type == competition::GAME_SINGLE ||
-                              competition::game_type == competition::GAME_TRAINING;
+        const bool friendly =
+            teams::game_type == teams::GAME_SINGLE || teams::game_type == teams::GAME_TRAINING;
         return {{friendly ? padded("    %s     ", menu_word(ds::WORD_CONTINUE).c_str())
                           : padded("    %s    ", menu_word(ds::WORD_NEXT_GAME).c_str()),
                  MENU_RESUME},
@@ -261,8 +263,8 @@ std::vector<MenuItem> ingame_menu_items(int32_t mode) {
 }
 
 bool menu_shows_difficulty(int32_t mode) {
-    return mode == MENU_PAUSED && (competition::game_type == competition::GAME_SINGLE ||
-                                   competition::game_type == competition::GAME_TRAINING);
+    return mode == MENU_PAUSED &&
+           (teams::game_type == teams::GAME_SINGLE || teams::game_type == teams::GAME_TRAINING);
 }
 
 int32_t difficulty_from_slider(int32_t slider) {
@@ -293,7 +295,7 @@ int32_t run_in_game_menu(int32_t mode) {
                                            : "in-game menu rounds");
     IngameMenuState& s = ingame_menu_state;
     s.mode = mode;
-    s.slider = slider_from_difficulty(competition::match_settings.difficulty);
+    s.slider = slider_from_difficulty(teams::match_settings.difficulty);
     while (quit_flag == 0) {
         build_menu(mode);
         run_screen(&ingame_menu_screen);

@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "app/heap.h"
+#include "base/heap.h"
 
 namespace orb::frontend {
 namespace {
 
 A_LLIST* allocate_header() {
-    void* block = app::allocate_memory(sizeof(A_LLIST), "new_list");
+    void* block = base::allocate_memory(sizeof(A_LLIST), "new_list");
     return new (block) A_LLIST{};
 }
 
@@ -28,8 +28,8 @@ void create_pooled_list(A_LLIST** list, int32_t nodes) {
     header->continuous = 1;
     header->capacity = nodes;
     if (nodes > 0) {
-        void* block = app::allocate_memory(sizeof(A_LLIST_NODE) * static_cast<size_t>(nodes),
-                                           "(*new_list)->continuous_node_data_ptr");
+        void* block = base::allocate_memory(sizeof(A_LLIST_NODE) * static_cast<size_t>(nodes),
+                                            "(*new_list)->continuous_node_data_ptr");
         header->pool = new (block) A_LLIST_NODE[static_cast<size_t>(nodes)];
         clear_pool(header->pool, nodes);
     }
@@ -47,7 +47,7 @@ void reset_pooled_list(A_LLIST* list, int32_t nodes) {
 }
 
 void new_list_node(A_LLIST_NODE** node) {
-    void* block = app::allocate_memory(sizeof(A_LLIST_NODE), "new_list_node");
+    void* block = base::allocate_memory(sizeof(A_LLIST_NODE), "new_list_node");
     *node = new (block) A_LLIST_NODE{};
 }
 
@@ -71,7 +71,7 @@ void release_pool_node(A_LLIST_NODE** node) {
 }
 
 void free_list_node(A_LLIST_NODE** node) {
-    app::free_memory(*node);
+    base::free_memory(*node);
     *node = nullptr;
 }
 
@@ -123,16 +123,16 @@ void free_list(A_LLIST** list) {
         return;
     if (header->continuous != 0) {
         if (header->pool != nullptr)
-            app::free_memory(header->pool);
+            base::free_memory(header->pool);
     } else {
         A_LLIST_NODE* at = header->head;
         while (at != nullptr) {
             A_LLIST_NODE* next = at->next;
-            app::free_memory(at);
+            base::free_memory(at);
             at = next;
         }
     }
-    app::free_memory(header);
+    base::free_memory(header);
     *list = nullptr;
 }
 

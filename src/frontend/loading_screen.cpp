@@ -4,7 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
@@ -12,7 +13,6 @@
 #include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/texture_anims.h"
 #include "hwdisplay/texture_table.h"
-#include "app/data_set.h"
 #include "platform/display.h"
 #include "platform/files.h"
 
@@ -29,7 +29,7 @@ void show_sw_loading_screen(const char* name) {
     uint8_t palette[768] = {};
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, palette, name, &picture);
-    app::free_memory(file);
+    base::free_memory(file);
     const int32_t rows = std::min(picture.height, PAGE_HEIGHT);
     const auto columns = static_cast<size_t>(std::min(picture.width, PAGE_WIDTH));
     const auto row_width = static_cast<size_t>(gfx2d::lbm_row_width(picture.width));
@@ -48,12 +48,13 @@ void show_sw_loading_screen(const char* name) {
             gfx2d::set_palette_range_6bit(palette, 0, gfx2d::PALETTE_SIZE);
         platform::flip_screen();
     }
-    app::free_memory(pixels);
+    base::free_memory(pixels);
 }
 
 void show_hw_loading_screen(const char* home, const char* away) {
     host::trace("show_hw_loading_screen");
-    // An effect still on its way out ends first (a few seconds at most, so a lost one cannot hold the launch).
+    // An effect still on its way out ends first (a few seconds at most, so a lost one cannot hold the
+    // launch).
     constexpr int32_t MOST_FRAMES = 300;
     for (int32_t frame = 0; frame < MOST_FRAMES && hwdisplay::texture_anims_shown() != 0 &&
                             hwdisplay::get_texture_anim_flag() == 0;

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/data_set.h"
-#include "app/startup.h"
+#include "base/data_set.h"
+#include "base/language.h"
+#include "base/program.h"
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
-#include "frontend/language.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "gfx2d/draw_lists.h"
@@ -19,8 +18,12 @@
 #include "match/records.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
+#include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::get_language_string;
+
 namespace {
 
 constexpr int32_t HEADER_X = 523;
@@ -80,7 +83,7 @@ StatisticsLine figures_line(const std::string& number, const std::string& name, 
 }
 
 int8_t side_club(int32_t side) {
-    return side == 0 ? competition::match_settings.home_team : competition::match_settings.away_team;
+    return side == 0 ? teams::match_settings.home_team : teams::match_settings.away_team;
 }
 
 // Between rounds the figures are those of the last human match, and so are the clubs.
@@ -130,7 +133,7 @@ bool statistics_available(int32_t mode) {
 std::vector<std::string> statistics_header(int32_t mode) {
     const int32_t elapsed = mode == STATISTICS_BETWEEN_ROUNDS ? competition::last_human_match.elapsed_ticks
                                                               : match::match_state.globals.total_time_ticks;
-    return {elapsed_time_text(elapsed), quarter_length_text(competition::match_settings.quarter_length),
+    return {elapsed_time_text(elapsed), quarter_length_text(teams::match_settings.quarter_length),
             std::string("Home Team: ") + statistics_team_name(mode, 0),
             std::string("Away Team: ") + statistics_team_name(mode, 1)};
 }
@@ -165,7 +168,7 @@ std::vector<StatisticsLine> statistics_team_page(int32_t mode, int32_t side) {
     lines.push_back(heading);
     Figures total;
     for (const match::PlayerSlot& slot : team.players) {
-        const competition::PlayerRecord* record = competition::player_record(slot.player.record);
+        const teams::PlayerRecord* record = teams::player_record(slot.player.record);
         if (record == nullptr)
             continue;
         const Figures f = player_figures(slot.player);
@@ -173,7 +176,7 @@ std::vector<StatisticsLine> statistics_team_page(int32_t mode, int32_t side) {
             total.values[i] += f.values[i];
         const std::string name(
             reinterpret_cast<const char*>(record->bytes),
-            ::strnlen(reinterpret_cast<const char*>(record->bytes), competition::PLAYER_NAME_BYTES));
+            ::strnlen(reinterpret_cast<const char*>(record->bytes), teams::PLAYER_NAME_BYTES));
         lines.push_back(figures_line(format("%d", slot.player.guernsey + 1), name, f));
     }
     lines.push_back(figures_line("", "Team Total", total));
@@ -221,7 +224,7 @@ int32_t pages_to_clear = 0;
 
 void clear_page_area() {
     host::Surface* clean = gfx2d::draw_lists.backgrounds.clean_surface;
-    if (pages_to_clear <= 0 || app::switches.hardware_mode != 0 || clean == nullptr) {
+    if (pages_to_clear <= 0 || base::switches.hardware_mode != 0 || clean == nullptr) {
         pages_to_clear = 0;
         return;
     }

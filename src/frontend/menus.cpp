@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
@@ -101,12 +101,12 @@ ScreenDef configuration_screen =
                 static_cast<int16_t>(std::size(configuration_items)), "CONFIGURATION");
 
 void set_single_match_defaults() {
-    competition::competition_state.round = 1;
-    competition::game_type = 3;
-    competition::match_settings.bench_size = 4;
-    competition::match_settings.home_team = SINGLE_MATCH_HOME;
-    competition::match_settings.away_team = SINGLE_MATCH_AWAY;
-    competition::match_settings.quarter_length = configured_quarter_length();
+    teams::competition_state.round = 1;
+    teams::game_type = 3;
+    teams::match_settings.bench_size = 4;
+    teams::match_settings.home_team = SINGLE_MATCH_HOME;
+    teams::match_settings.away_team = SINGLE_MATCH_AWAY;
+    teams::match_settings.quarter_length = configured_quarter_length();
     competition::apply_team_tactics(0);
     competition::apply_team_tactics(1);
 }

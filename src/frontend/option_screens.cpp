@@ -5,14 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/language.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
-#include "frontend/language.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "gfx2d/fonts.h"
@@ -23,11 +22,15 @@
 #include "platform/controllers.h"
 #include "presentation/hud.h"
 #include "presentation/replay.h"
+#include "teams/match_settings.h"
 
 namespace orb::frontend {
+
+using base::get_language_string;
+
 namespace {
 
-namespace so = app::settings_offset;
+namespace so = base::settings_offset;
 
 constexpr const char* LOW_HIGH[] = {"Low", "High", nullptr};
 constexpr const char* OFF_ON[] = {"Off", "On", nullptr};
@@ -53,7 +56,7 @@ constexpr int32_t REPLAY_MAXIMUM_KB = 8192;
 constexpr int32_t REPLAY_MINIMUM_KB = 1024;
 
 bool hardware() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 OptionScreenState& st() {
@@ -85,7 +88,7 @@ int32_t row_of(void* owner) {
 void display_options_enter(ScreenDef*) {
     reset_state();
     platform::clear_input();
-    const int8_t teams[2] = {competition::match_settings.home_team, competition::match_settings.away_team};
+    const int8_t teams[2] = {teams::match_settings.home_team, teams::match_settings.away_team};
     // A team's title keeps its option's words whole; a club name too long for the column is shortened.
     constexpr int32_t TITLE_WIDTH = 255;
     for (int32_t row = 0; row < DISPLAY_ROWS; ++row) {
@@ -138,12 +141,12 @@ void match_options_enter(ScreenDef*) {
     const match::MatchOptions& options = match::match_state.options;
     const int32_t quarter =
         static_cast<int32_t>(std::find(std::begin(QUARTER_LENGTHS), std::end(QUARTER_LENGTHS),
-                                       static_cast<int32_t>(competition::match_settings.quarter_length)) -
+                                       static_cast<int32_t>(teams::match_settings.quarter_length)) -
                              std::begin(QUARTER_LENGTHS));
-    const int32_t selected[MATCH_ROWS] = {
-        quarter < static_cast<int32_t>(std::size(QUARTER_LENGTHS)) ? quarter : 0,
-        competition::match_settings.weather, options.push_in_back_infringements,
-        static_cast<int32_t>(options.turbo_mode)};
+    const int32_t selected[MATCH_ROWS] = {quarter < static_cast<int32_t>(std::size(QUARTER_LENGTHS)) ? quarter
+                                                                                                     : 0,
+                                          teams::match_settings.weather, options.push_in_back_infringements,
+                                          static_cast<int32_t>(options.turbo_mode)};
     const char* labels[MATCH_ROWS] = {"Quarter Length", "Weather", "Push in the Back", "Game Speed"};
     const char* const* items[MATCH_ROWS] = {QUARTERS, WEATHER, OFF_ON, SPEEDS};
     for (int32_t row = 0; row < MATCH_ROWS; ++row)
@@ -163,17 +166,17 @@ void match_options_leave(ScreenDef* def) {
 
 void replay_memory_enter(ScreenDef*) {
     reset_state();
-    app::edit_settings = app::live_settings;
+    base::edit_settings = base::live_settings;
     create_list(&st().panel);
-    const size_t free_bytes = app::largest_free_block(ONE_MEGABYTE, 1024);
+    const size_t free_bytes = base::largest_free_block(ONE_MEGABYTE, 1024);
     OptionScreenState& s = st();
     s.replay_maximum = static_cast<int32_t>(std::min<size_t>(free_bytes / 1024, REPLAY_MAXIMUM_KB));
     s.replay_minimum = s.replay_maximum < REPLAY_MINIMUM_KB ? 0 : REPLAY_MINIMUM_KB;
-    uint32_t& stored = app::edit_settings.word(so::REPLAY_BUFFER_SIZE);
+    uint32_t& stored = base::edit_settings.word(so::REPLAY_BUFFER_SIZE);
     s.replay_kb = std::clamp(static_cast<int32_t>(stored / 1024), s.replay_minimum, s.replay_maximum);
     if (static_cast<uint32_t>(s.replay_kb) * 1024 != stored) {
         stored = static_cast<uint32_t>(s.replay_kb) * 1024;
-        app::live_settings.word(so::REPLAY_BUFFER_SIZE) = stored;
+        base::live_settings.word(so::REPLAY_BUFFER_SIZE) = stored;
     }
     create_value_slider(s.panel, &s.replay_kb, s.replay_minimum, s.replay_maximum, 220, 284, nullptr);
     draw_control_list(s.panel);
@@ -290,7 +293,7 @@ int32_t get_display_option(int32_t row) {
         return static_cast<int32_t>(teams[row - 3].displayed_player_name_state) - 1;
     case 5:
         // On the hardware display: the detail level its match scene reads (shadows, floodlit lighting).
-        return hardware() ? static_cast<int32_t>(app::live_settings.word(so::MATCH_OPTION_1440))
+        return hardware() ? static_cast<int32_t>(base::live_settings.word(so::MATCH_OPTION_1440))
                           : matchdisplay::do_pitch_logos;
     case 6:
         return static_cast<int32_t>(presentation::is_alpha_radar_visible);
@@ -325,7 +328,7 @@ void next_display_option(void* owner, Icon*, int32_t) {
 }
 
 void store_display_options(int32_t, Icon*, ScreenDef*) {
-    app::SettingsBlock& live = app::live_settings;
+    base::SettingsBlock& live = base::live_settings;
     match::TeamOptions* teams = match::team_options;
     for (int32_t row = 0; row <= 8; ++row) {
         A_CONTROL* select = st().selects[row];
@@ -371,7 +374,7 @@ void store_display_options(int32_t, Icon*, ScreenDef*) {
 }
 
 uint32_t configured_quarter_length() {
-    const auto kept = static_cast<int32_t>(app::live_settings.word(so::QUARTER_LENGTH));
+    const auto kept = static_cast<int32_t>(base::live_settings.word(so::QUARTER_LENGTH));
     return std::find(std::begin(QUARTER_LENGTHS), std::end(QUARTER_LENGTHS), kept) !=
                    std::end(QUARTER_LENGTHS)
                ? static_cast<uint32_t>(kept)
@@ -379,7 +382,7 @@ uint32_t configured_quarter_length() {
 }
 
 uint8_t configured_weather() {
-    const uint32_t kept = app::live_settings.word(so::WEATHER_SELECTION);
+    const uint32_t kept = base::live_settings.word(so::WEATHER_SELECTION);
     return static_cast<uint8_t>(kept < std::size(WEATHER) - 1 ? kept : RANDOM_WEATHER);
 }
 
@@ -391,15 +394,15 @@ void store_match_options() {
             index[row] = option_index(items[row], selected_text(st().selects[row]));
     // The length chosen is the one kept: the select must not silently do nothing.
     const auto quarter_minutes = static_cast<uint32_t>(QUARTER_LENGTHS[index[0]]);
-    competition::match_settings.quarter_length = quarter_minutes;
+    teams::match_settings.quarter_length = quarter_minutes;
     match::MatchOptions& options = match::match_state.options;
     options.quarter_length = quarter_minutes;
-    competition::match_settings.weather = static_cast<uint8_t>(index[1]);
+    teams::match_settings.weather = static_cast<uint8_t>(index[1]);
     options.weather_selection = static_cast<uint8_t>(index[1]);
     options.push_in_back_infringements = static_cast<uint8_t>(index[2]);
     options.turbo_mode = static_cast<uint32_t>(index[3]);
-    competition::match_settings.turbo_mode = static_cast<uint32_t>(index[3]);
-    app::SettingsBlock& live = app::live_settings;
+    teams::match_settings.turbo_mode = static_cast<uint32_t>(index[3]);
+    base::SettingsBlock& live = base::live_settings;
     live.word(so::QUARTER_LENGTH) = quarter_minutes;
     live.word(so::WEATHER_SELECTION) = static_cast<uint32_t>(index[1]);
     live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(index[2]);
@@ -407,9 +410,9 @@ void store_match_options() {
 }
 
 void store_replay_memory(int32_t, Icon*, ScreenDef*) {
-    app::edit_settings.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(st().replay_kb) * 1024;
-    app::live_settings = app::edit_settings;
-    uint32_t& size = app::live_settings.word(so::REPLAY_BUFFER_SIZE);
+    base::edit_settings.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(st().replay_kb) * 1024;
+    base::live_settings = base::edit_settings;
+    uint32_t& size = base::live_settings.word(so::REPLAY_BUFFER_SIZE);
     if (size < ONE_MEGABYTE)
         size = ONE_MEGABYTE;
     presentation::resize_replay_buffer(size);

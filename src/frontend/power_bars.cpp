@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
@@ -31,7 +31,7 @@ constexpr const char* BAR_FILES[BAR_STYLES][2] = {
 BarPicture pictures[BAR_STYLES][2];
 
 bool hardware() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 // The hardware display's bar objects: the four of the scene, the install screen's two, and the green bar
@@ -122,14 +122,14 @@ bool load_picture(const char* file, BarPicture& picture) {
     if (gfx2d::load_bmp_sprite(file, &pixels, &width, &height) == 0 || pixels == nullptr || width <= 0 ||
         height <= 0) {
         if (pixels != nullptr)
-            app::free_memory(pixels);
+            base::free_memory(pixels);
         return false;
     }
     platform::create_surface_kind(&picture.surface, static_cast<uint32_t>(width),
                                   static_cast<uint32_t>(height), 0);
     platform::copy_to_surface(pixels, picture.surface, static_cast<uint32_t>(width),
                               static_cast<uint32_t>(height));
-    app::free_memory(pixels);
+    base::free_memory(pixels);
     picture.pixels = platform::get_surface_pointer(picture.surface);
     picture.width = width;
     picture.height = height;

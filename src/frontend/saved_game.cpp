@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "competition/competition.h"
 #include "frontend/flow.h"
 #include "frontend/friendly.h"
 #include "match/records.h"
@@ -25,7 +26,7 @@ constexpr uint8_t LAST_QUALITY = 2;
 constexpr uint8_t LAST_WEATHER = 4;
 // 0 is what a fresh settings block holds, before the display options were ever stored.
 constexpr uint8_t LAST_NAME_STATE = 4;
-constexpr int8_t LAST_CLUB = competition::COMPETITION_CLUBS - 1;
+constexpr int8_t LAST_CLUB = teams::COMPETITION_CLUBS - 1;
 
 bool is_switch(uint32_t value) {
     return value <= 1;
@@ -50,17 +51,17 @@ bool options_valid(const SavedGame& g) {
 }
 
 bool competition_valid(const SavedGame& g) {
-    const competition::CompetitionState& c = g.competition;
-    for (const competition::FixturePair& pair : c.fixtures)
+    const teams::CompetitionState& c = g.competition;
+    for (const teams::FixturePair& pair : c.fixtures)
         if (!is_club_or_none(pair.home) || !is_club_or_none(pair.away))
             return false;
     for (const int8_t team : c.slot_team)
         if (!is_club_or_none(team))
             return false;
-    if (c.round < 0 || c.round > competition::SEASON_ROUNDS || c.chosen_count > competition::LADDER_SLOTS)
+    if (c.round < 0 || c.round > competition::SEASON_ROUNDS || c.chosen_count > teams::LADDER_SLOTS)
         return false;
     for (const uint32_t control : c.team_control)
-        if (control > competition::TEAM_COMPUTER)
+        if (control > teams::TEAM_COMPUTER)
             return false;
     for (const int32_t side : g.controller_sides)
         if (side < -1 || side > 1)
@@ -100,7 +101,7 @@ std::vector<uint8_t> write_saved_game(const SavedGame& g) {
     for (const int32_t side : g.controller_sides)
         w.i32(side);
     std::vector<uint8_t> block;
-    competition::write_competition_state(g.competition, block);
+    teams::write_competition_state(g.competition, block);
     w.bytes(block);
     return w.take();
 }
@@ -136,7 +137,7 @@ bool read_saved_game(std::span<const uint8_t> bytes, SavedGame* out) {
     r.seek(CONTROLLERS_AT);
     for (int32_t& side : g.controller_sides)
         side = r.i32();
-    if (!r.ok() || !competition::read_competition_state(bytes.subspan(COMPETITION_AT), &g.competition))
+    if (!r.ok() || !teams::read_competition_state(bytes.subspan(COMPETITION_AT), &g.competition))
         return false;
     if (!options_valid(g) || !competition_valid(g))
         return false;
@@ -147,7 +148,7 @@ bool read_saved_game(std::span<const uint8_t> bytes, SavedGame* out) {
 SavedGame capture_saved_game() {
     SavedGame g;
     const match::MatchOptions& options = match::match_state.options;
-    g.quarter_length = static_cast<uint8_t>(competition::match_settings.quarter_length);
+    g.quarter_length = static_cast<uint8_t>(teams::match_settings.quarter_length);
     g.weather_selection = options.weather_selection;
     g.push_in_back_infringements = options.push_in_back_infringements;
     g.turbo_mode = options.turbo_mode;
@@ -161,26 +162,26 @@ SavedGame capture_saved_game() {
     }
     g.pitch_logos = matchdisplay::do_pitch_logos;
     g.alpha_radar = presentation::is_alpha_radar_visible;
-    g.game_type = competition::game_type;
+    g.game_type = teams::game_type;
     std::memcpy(g.finalists, competition::final_eight_finalists, sizeof g.finalists);
     std::memcpy(g.final_eight_bytes, competition::final_eight_table_bytes, sizeof g.final_eight_bytes);
     for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
         g.controller_sides[n] = platform::controllers.records[n].side;
-    g.competition = competition::competition_state;
+    g.competition = teams::competition_state;
     return g;
 }
 
 void apply_saved_game(const SavedGame& g) {
-    competition::match_settings.loaded_game_bytes[0] = 1;
-    competition::match_settings.loaded_game_bytes[1] = 1;
+    teams::match_settings.loaded_game_bytes[0] = 1;
+    teams::match_settings.loaded_game_bytes[1] = 1;
     match::MatchOptions& options = match::match_state.options;
-    competition::match_settings.quarter_length = g.quarter_length;
+    teams::match_settings.quarter_length = g.quarter_length;
     options.quarter_length = g.quarter_length;
     options.weather_selection = g.weather_selection;
-    competition::match_settings.weather = g.weather_selection;
+    teams::match_settings.weather = g.weather_selection;
     options.push_in_back_infringements = g.push_in_back_infringements;
     options.turbo_mode = g.turbo_mode;
-    competition::match_settings.turbo_mode = g.turbo_mode;
+    teams::match_settings.turbo_mode = g.turbo_mode;
     matchdisplay::pitch_render_quality = g.pitch_render_quality;
     for (int side = 0; side < 2; ++side) {
         match::TeamOptions& team = match::team_options[side];
@@ -192,14 +193,14 @@ void apply_saved_game(const SavedGame& g) {
     matchdisplay::do_pitch_logos = g.pitch_logos;
     presentation::is_alpha_radar_visible = g.alpha_radar;
     // Only a competition needs its type back to go on; anything else loads as the file's options.
-    if (g.game_type == competition::GAME_PREMIERSHIP || g.game_type == competition::GAME_PRE_SEASON ||
-        g.game_type == competition::GAME_FINAL_EIGHT)
-        competition::game_type = g.game_type;
+    if (g.game_type == teams::GAME_PREMIERSHIP || g.game_type == teams::GAME_PRE_SEASON ||
+        g.game_type == teams::GAME_FINAL_EIGHT)
+        teams::game_type = g.game_type;
     std::memcpy(competition::final_eight_finalists, g.finalists, sizeof g.finalists);
     std::memcpy(competition::final_eight_table_bytes, g.final_eight_bytes, sizeof g.final_eight_bytes);
     for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
         platform::controllers.records[n].side = g.controller_sides[n];
-    competition::competition_state = g.competition;
+    teams::competition_state = g.competition;
 }
 
 int save_game(const char* name) {

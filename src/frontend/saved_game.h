@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "competition/competition.h"
 #include "platform/controllers.h"
+#include "teams/competition_state.h"
 
 namespace orb::frontend {
 
@@ -34,7 +34,7 @@ struct SavedGame {
     int8_t finalists[8] = {};
     uint8_t final_eight_bytes[8] = {};
     int32_t controller_sides[platform::CONTROLLER_COUNT] = {};
-    competition::CompetitionState competition{};
+    teams::CompetitionState competition{};
 };
 
 std::vector<uint8_t> write_saved_game(const SavedGame& game);

@@ -6,10 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
@@ -68,7 +68,7 @@ struct Beneath {
 std::vector<Beneath> beneath_stack;
 
 bool software() {
-    return app::switches.hardware_mode == 0;
+    return base::switches.hardware_mode == 0;
 }
 
 uint32_t screen_width() {
@@ -115,12 +115,12 @@ uint8_t* load_screen_picture(const char* name, uint8_t* palette) {
     void* file = platform::load_file(name, &size);
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, palette, name, &picture);
-    app::free_memory(file);
+    base::free_memory(file);
     if (picture.width != static_cast<int32_t>(screen_width()) ||
         picture.height != static_cast<int32_t>(screen_height()) ||
         gfx2d::lbm_row_width(picture.width) != picture.width) {
-        app::free_memory(pixels);
-        app::fatal_error_detail(231, 0, name, 0);
+        base::free_memory(pixels);
+        base::fatal_error_detail(231, 0, name, 0);
     }
     return pixels;
 }
@@ -138,7 +138,7 @@ void apply_palette_file(const char* name, int32_t first, int32_t limit) {
     const int32_t entries = std::min<int32_t>(static_cast<int32_t>(size / 3), limit);
     if (entries > 0)
         gfx2d::set_palette_entries(data, first, entries);
-    app::free_memory(data);
+    base::free_memory(data);
 }
 
 // Rows top..bottom-1, columns left..right-1 of one screen page onto another, cut to the screen.
@@ -210,7 +210,7 @@ void load_screen_backgrounds(ScreenDef* def) {
     uint8_t* pixels = load_screen_picture(name, gfx2d::palette_state.palette.data());
     platform::copy_to_surface(pixels, runner.picture_surface, screen_width(), screen_height());
     platform::copy_to_surface(pixels, runner.clean_surface, screen_width(), screen_height());
-    app::free_memory(pixels);
+    base::free_memory(pixels);
 }
 
 // The background as a full-screen effect that fades in; no picture, no effect (the page stays clear).
@@ -327,7 +327,7 @@ void run_hw_effect(ScreenDef* def, bool exiting) {
 
 void build_alpha_table() {
     runner.alpha_table = static_cast<uint8_t*>(
-        app::allocate_memory(ALPHA_ROWS * gfx2d::TINT_TABLE_SIZE, "Alpha lookup table"));
+        base::allocate_memory(ALPHA_ROWS * gfx2d::TINT_TABLE_SIZE, "Alpha lookup table"));
     for (int32_t i = 0; i < ALPHA_ROWS; ++i)
         gfx2d::make_tint_table(gfx2d::palette_state.palette.data(),
                                runner.alpha_table + i * gfx2d::TINT_TABLE_SIZE,
@@ -355,7 +355,7 @@ void play_transition(ScreenDef* def) {
         runner.next_picture[i] = static_cast<uint8_t>(runner.next_picture[i] + HALF_PALETTE);
 
     // The effect starts from the page on show.
-    auto* current = static_cast<uint8_t*>(app::allocate_memory(pixels, "current screen"));
+    auto* current = static_cast<uint8_t*>(base::allocate_memory(pixels, "current screen"));
     int32_t pitch = 0;
     host::Surface* front = platform::display_state.front_surface;
     const uint8_t* shown = platform::lock_any_surface(front, &pitch, nullptr);
@@ -364,7 +364,7 @@ void play_transition(ScreenDef* def) {
                     shown + static_cast<size_t>(row) * pitch, screen_width());
     platform::unlock_any_surface(front, const_cast<uint8_t*>(shown));
     hwdisplay::run_screen_effect(def->transition, current, runner.next_picture);
-    app::free_memory(current);
+    base::free_memory(current);
 
     for (size_t i = 0; i < pixels; ++i)
         runner.next_picture[i] = static_cast<uint8_t>(runner.next_picture[i] - HALF_PALETTE);
@@ -415,7 +415,7 @@ void open_screen(ScreenDef* def) {
 
     for (int32_t i = 0; i < def->item_count; ++i) {
         ScreenItem& item = def->items[i];
-        void* block = app::allocate_memory(sizeof(Icon), "Transient icon copy");
+        void* block = base::allocate_memory(sizeof(Icon), "Transient icon copy");
         Icon* icon = new (block) Icon(*item.icon_template);
         item.live = icon;
         int32_t x = item.x;
@@ -441,7 +441,7 @@ void open_screen(ScreenDef* def) {
     if (software() && def->transition != 0 && def->next_picture_names != nullptr) {
         clear_next_picture();
         runner.next_palette =
-            static_cast<uint8_t*>(app::allocate_memory(gfx2d::PALETTE_BYTES, "Next screen palette"));
+            static_cast<uint8_t*>(base::allocate_memory(gfx2d::PALETTE_BYTES, "Next screen palette"));
         runner.next_picture =
             load_screen_picture(name_for_display(def->next_picture_names), runner.next_palette);
     }
@@ -468,7 +468,7 @@ void close_screen(ScreenDef* def) {
         if (item.live == nullptr)
             continue;
         remove_icon(item.live);
-        app::free_memory(item.live);
+        base::free_memory(item.live);
         item.live = nullptr;
     }
     if (def->on_leave != nullptr)
@@ -491,7 +491,7 @@ void close_screen(ScreenDef* def) {
             release_surface(runner.picture_surface);
             release_surface(runner.clean_surface);
             if (runner.alpha_table != nullptr)
-                app::free_memory(runner.alpha_table);
+                base::free_memory(runner.alpha_table);
             runner.alpha_table = nullptr;
         }
         gfx2d::forget_text_sprites();
@@ -646,9 +646,9 @@ void set_popup_tint(int32_t left, int32_t top, int32_t right, int32_t bottom, in
 
 void clear_next_picture() {
     if (runner.next_picture != nullptr)
-        app::free_memory(runner.next_picture);
+        base::free_memory(runner.next_picture);
     if (runner.next_palette != nullptr)
-        app::free_memory(runner.next_palette);
+        base::free_memory(runner.next_palette);
     runner.next_picture = nullptr;
     runner.next_palette = nullptr;
 }

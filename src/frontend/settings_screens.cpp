@@ -6,10 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/data_set.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "frontend/control_styles.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
@@ -26,11 +25,12 @@
 #include "presentation/crowd.h"
 #include "presentation/match_loop.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
 
 namespace orb::frontend {
 namespace {
 
-namespace so = app::settings_offset;
+namespace so = base::settings_offset;
 
 constexpr const char* KEY_PROMPTS[KEY_ROWS] = {"Up",       "Down",     "Left",     "Right",
                                                "Button 1", "Button 2", "Button 3", "Button 4"};
@@ -103,7 +103,7 @@ void centre_on(Icon& icon, int32_t x) {
 }
 
 uint32_t& edit_word(uint32_t offset) {
-    return app::edit_settings.word(offset);
+    return base::edit_settings.word(offset);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -151,7 +151,7 @@ void key_configuration_enter(ScreenDef*) {
     KeyConfigState& s = key_config;
     s.~KeyConfigState();
     new (&s) KeyConfigState();
-    app::edit_settings = app::live_settings;
+    base::edit_settings = base::live_settings;
     platform::clear_input();
     std::fill(std::begin(platform::key_state_table), std::end(platform::key_state_table), uint8_t{0});
     show_key_row(0, false);
@@ -203,8 +203,8 @@ void key_configuration_frame(ScreenDef* def) {
 void key_configuration_leave(ScreenDef*) {
     KeyConfigState& s = key_config;
     if (runner.screen_result == RESULT_OK) {
-        app::live_settings = app::edit_settings;
-        app::apply_key_mapping(app::live_settings);
+        base::live_settings = base::edit_settings;
+        base::apply_key_mapping(base::live_settings);
     }
     for (int32_t row = 0; row < KEY_ROWS; ++row) {
         take_away(s.left[row]);
@@ -299,7 +299,7 @@ void show_joystick() {
     JoystickConfigState& s = joystick_config;
     s.functions =
         static_cast<int32_t>(std::min<uint32_t>(platform::get_joystick_button_count(s.joystick), 4));
-    const char* name = competition::match_settings.controller_names[s.joystick];
+    const char* name = teams::match_settings.controller_names[s.joystick];
     if (name[0] != '\0')
         std::snprintf(s.name_text, sizeof s.name_text, "%.31s", name);
     else
@@ -350,7 +350,7 @@ void joystick_configuration_enter(ScreenDef*) {
     new (&s) JoystickConfigState();
     platform::clear_input();
     runner.escape_handler = nullptr;
-    app::edit_settings = app::live_settings;
+    base::edit_settings = base::live_settings;
     for (int32_t j = 0; j < CONFIGURED_JOYSTICKS; ++j)
         for (int32_t f = 0; f < JOYSTICK_FUNCTIONS; ++f)
             s.masks[j][f] = edit_word(FUNCTION_OFFSETS[f] + 4 * static_cast<uint32_t>(j));
@@ -411,7 +411,7 @@ void joystick_configuration_leave(ScreenDef*) {
         for (int32_t j = 0; j < CONFIGURED_JOYSTICKS; ++j)
             for (int32_t f = 0; f < JOYSTICK_FUNCTIONS; ++f)
                 edit_word(FUNCTION_OFFSETS[f] + 4 * static_cast<uint32_t>(j)) = s.masks[j][f];
-        app::live_settings = app::edit_settings;
+        base::live_settings = base::edit_settings;
         for (int32_t j = 0; j < CONFIGURED_JOYSTICKS; ++j)
             platform::set_joystick_buttons(
                 j, static_cast<uint8_t>(s.masks[j][0]), static_cast<uint8_t>(s.masks[j][1]),
@@ -520,9 +520,9 @@ void sound_configuration_enter(ScreenDef*) {
     s.~SoundConfigState();
     new (&s) SoundConfigState();
     presentation::stop_cd_music();
-    app::edit_settings = app::live_settings;
+    base::edit_settings = base::live_settings;
     for (int32_t i = 0; i < 3; ++i) {
-        app::live_settings.word(so::SOUND_SCREEN_VALUES + 4 * static_cast<uint32_t>(i)) =
+        base::live_settings.word(so::SOUND_SCREEN_VALUES + 4 * static_cast<uint32_t>(i)) =
             SOUND_SCREEN_DEFAULTS[i];
         edit_word(so::SOUND_SCREEN_VALUES + 4 * static_cast<uint32_t>(i)) = SOUND_SCREEN_DEFAULTS[i];
         // A test sound the data does not hold is left silent.
@@ -559,7 +559,7 @@ void sound_configuration_leave(ScreenDef*) {
         presentation::crowd_volume = static_cast<uint8_t>(edit_word(so::CROWD_VOLUME));
         presentation::commentary_enabled = edit_word(so::COMMENTARY);
         presentation::crowd_enabled = edit_word(so::CROWD);
-        app::live_settings = app::edit_settings;
+        base::live_settings = base::edit_settings;
         runner.screen_result = RESULT_BACK;
     }
     for (int32_t i = 0; i < 3; ++i) {

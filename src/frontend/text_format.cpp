@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "frontend/icons.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
@@ -28,7 +28,7 @@ FormatState state;
 void free_lines(const FormattedArray& array) {
     for (int32_t index = 0; index < array.count; ++index) {
         if (array.lines[index] != nullptr)
-            app::free_memory(array.lines[index]);
+            base::free_memory(array.lines[index]);
         array.lines[index] = nullptr;
     }
 }
@@ -112,7 +112,7 @@ int32_t store_lines(char** lines, int32_t* count, const std::vector<std::string>
     *count = 0;
     for (size_t index = 0; index < formatted.size(); ++index) {
         const std::string& text = formatted[index];
-        char* line = static_cast<char*>(app::allocate_memory(
+        char* line = static_cast<char*>(base::allocate_memory(
             text.size() + 1, index == 0 ? "format_array[0]" : "format_array[*lines_formatted]"));
         std::memcpy(line, text.c_str(), text.size() + 1);
         lines[index] = line;

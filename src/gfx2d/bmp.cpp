@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "platform/files.h"
 
 namespace orb::gfx2d {
@@ -92,9 +92,9 @@ uint8_t* decode_bmp(const void* file, size_t size, int32_t* width, int32_t* heig
     BmpHeader header;
     const BmpFault fault = read_bmp_header(file, size, &header);
     if (fault != BMP_OK)
-        app::fatal_error_detail(fatal_code, fault, bmp_fault_tag(fault), 0);
+        base::fatal_error_detail(fatal_code, fault, bmp_fault_tag(fault), 0);
     const auto w = static_cast<size_t>(header.width);
-    auto* pixels = static_cast<uint8_t*>(app::allocate_memory(w * header.height, "bmp_pixels"));
+    auto* pixels = static_cast<uint8_t*>(base::allocate_memory(w * header.height, "bmp_pixels"));
     const uint8_t* rows = static_cast<const uint8_t*>(file) + header.data_offset;
     for (int32_t row = 0; row < header.height; ++row)
         std::memcpy(pixels + row * w, rows + static_cast<size_t>(header.height - 1 - row) * header.row_bytes,
@@ -109,11 +109,11 @@ uint8_t* decode_loaded_bmp(void* file, uint32_t size, int32_t* width, int32_t* h
     BmpHeader header;
     const BmpFault fault = read_bmp_header(file, size, &header);
     if (fault != BMP_OK) {
-        app::free_memory(file);
-        app::fatal_error_detail(fatal_code, fault, bmp_fault_tag(fault), 0);
+        base::free_memory(file);
+        base::fatal_error_detail(fatal_code, fault, bmp_fault_tag(fault), 0);
     }
     uint8_t* pixels = decode_bmp(file, size, width, height, fatal_code);
-    app::free_memory(file);
+    base::free_memory(file);
     return pixels;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "app/fatal.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/program.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/scaler.h"
 #include "gfx2d/screen.h"
@@ -19,13 +19,13 @@ DrawListState draw_lists;
 
 namespace {
 
-constexpr app::FatalCode TOO_MANY_SPRITES = 209;
-constexpr app::FatalCode TOO_MANY_TEXT_SPRITES = 210;
-constexpr app::FatalCode TOO_MANY_TEXT_BLOCKS = 211;
+constexpr base::FatalCode TOO_MANY_SPRITES = 209;
+constexpr base::FatalCode TOO_MANY_TEXT_SPRITES = 210;
+constexpr base::FatalCode TOO_MANY_TEXT_BLOCKS = 211;
 constexpr int32_t NATURAL_SCALE_VALUE = 256;
 
 bool hardware_sprites() {
-    return app::switches.hardware_sprite_mode != 0;
+    return base::switches.hardware_sprite_mode != 0;
 }
 
 template <typename List> void empty_all_sets(List& list) {
@@ -43,9 +43,9 @@ template <typename List> void rotate(List& list) {
 
 // The slot at the cursor. A buffer's last slot stands for its end marker: the add that would fill it is
 // fatal, and is caught before anything is written.
-template <typename List> auto& append(List& list, int32_t slots, app::FatalCode overflow) {
+template <typename List> auto& append(List& list, int32_t slots, base::FatalCode overflow) {
     if (list.current.count + 1 >= slots)
-        app::fatal_error(overflow);
+        base::fatal_error(overflow);
     return list.buffers[list.current.buffer][list.current.count++];
 }
 
@@ -340,7 +340,7 @@ namespace {
 void append_text_block(FixedList<TextBlockEntry, TEXT_BLOCK_SLOTS>& list, host::Surface* surface, int32_t x,
                        int32_t y, uint32_t width, uint32_t height, uint32_t kind, uint32_t clip) {
     if (list.count + 1 >= TEXT_BLOCK_SLOTS)
-        app::fatal_error(TOO_MANY_TEXT_BLOCKS);
+        base::fatal_error(TOO_MANY_TEXT_BLOCKS);
     list.entries[list.count++] = TextBlockEntry{surface,
                                                 static_cast<int16_t>(x),
                                                 static_cast<int16_t>(y),
@@ -385,7 +385,7 @@ void render_draw_lists() {
     }
     // The hardware display has no software page to draw into: until its sprite sets are in use the
     // lists are passed over there rather than locking a page that is not there.
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         render_software();
     rotate_draw_lists();
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
@@ -78,7 +78,7 @@ constexpr std::array<HardwareFontRow, FONT_TABLE_ROWS> hardware_fonts = {{
 }};
 
 bool hardware_display() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 bool valid_slot(int32_t slot) {
@@ -102,10 +102,10 @@ struct LoadedFile {
 [[noreturn]] void refuse(std::array<LoadedFile, 3>& files, const char* name, FontFault fault) {
     for (LoadedFile& file : files)
         if (file.data != nullptr)
-            app::free_memory(file.data);
+            base::free_memory(file.data);
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_font: %s", name);
-    app::fatal_error_detail(FONT_BAD_FILE, fault, tag, 0);
+    base::fatal_error_detail(FONT_BAD_FILE, fault, tag, 0);
 }
 
 // Every glyph the offsets name must be a whole short-header sprite inside the bank: the glyph routines
@@ -136,7 +136,7 @@ void load_software_font(int32_t slot, const SoftwareFontRow& row) {
         // A missing second or third file is fatal: under test it throws, and the first must not outlive it.
         for (LoadedFile& file : files)
             if (file.data != nullptr)
-                app::free_memory(file.data);
+                base::free_memory(file.data);
         throw;
     }
     check_font(files, row);
@@ -162,7 +162,7 @@ void reset_font_state() {
                             static_cast<void*>(font_state.offset_tables[slot]),
                             static_cast<void*>(font_state.metrics_tables[slot])})
             if (block != nullptr)
-                app::free_memory(block);
+                base::free_memory(block);
     }
     font_state = FontState{};
 }
@@ -217,9 +217,9 @@ void free_font(int32_t slot) {
     // Text sprites queued in earlier frames still point at these glyphs for their restore, and so do
     // the printed strings in the main layer; text of other fonts keeps its restore.
     forget_sprites_in(font_state.glyph_banks[slot], font_state.glyph_bank_sizes[slot]);
-    app::free_memory(font_state.glyph_banks[slot]);
-    app::free_memory(font_state.metrics_tables[slot]);
-    app::free_memory(font_state.offset_tables[slot]);
+    base::free_memory(font_state.glyph_banks[slot]);
+    base::free_memory(font_state.metrics_tables[slot]);
+    base::free_memory(font_state.offset_tables[slot]);
     font_state.glyph_banks[slot] = nullptr;
     font_state.glyph_bank_sizes[slot] = 0;
     font_state.metrics_tables[slot] = nullptr;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "platform/files.h"
 
 namespace orb::gfx2d {
@@ -33,7 +33,7 @@ constexpr uint32_t MODE_HALF_BRIGHT = 0x80;
 [[noreturn]] void refuse(LbmFault fault, const char* name) {
     char tag[512];
     std::snprintf(tag, sizeof tag, "decode_lbm: %s", name != nullptr ? name : "");
-    app::fatal_error_detail(LBM_BAD_FILE, fault, tag, 0);
+    base::fatal_error_detail(LBM_BAD_FILE, fault, tag, 0);
 }
 
 bool tag_at(const uint8_t* data, size_t size, size_t at, const char* tag, size_t length) {
@@ -198,15 +198,15 @@ uint8_t* decode_lbm(const void* file, size_t size, uint8_t* palette, const char*
         refuse(LBM_BODY_SHORT, name);
 
     const size_t bytes = static_cast<size_t>(row_width) * static_cast<size_t>(header.height);
-    auto* pixels = static_cast<uint8_t*>(app::allocate_memory(bytes, "iff_buffer"));
+    auto* pixels = static_cast<uint8_t*>(base::allocate_memory(bytes, "iff_buffer"));
     if (pixels == nullptr)
-        app::fatal_error(195);
+        base::fatal_error(195);
     std::memset(pixels, 0, bytes);
     try {
         unpack_ilbm_body(data, size, header, row_width, pixels, name);
     } catch (...) {
         // Under test the refusal throws: the buffer must not outlive it.
-        app::free_memory(pixels);
+        base::free_memory(pixels);
         throw;
     }
     if (size_out != nullptr)

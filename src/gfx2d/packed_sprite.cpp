@@ -1,6 +1,6 @@
 #include "gfx2d/packed_sprite.h"
 
-#include "app/startup.h"
+#include "base/program.h"
 
 namespace orb::gfx2d {
 namespace {
@@ -24,7 +24,7 @@ constexpr int HW_FRAME_X_OFFSET = 21;
 constexpr int HW_FRAME_Y_OFFSET = 23;
 
 bool hardware_sprites() {
-    return app::switches.hardware_sprite_mode != 0;
+    return base::switches.hardware_sprite_mode != 0;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "platform/display.h"
 
 namespace orb::gfx2d {
@@ -119,7 +119,7 @@ void get_palette_range_6bit(int32_t first, int32_t count, uint8_t* out) {
 }
 
 void fade_palette(int32_t, int32_t, const uint8_t* palette, int32_t step) {
-    if (app::switches.hardware_mode != 0)
+    if (base::switches.hardware_mode != 0)
         return;
     palette_state.fade_step = step;
     if (palette != nullptr) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/packed_sprite.h"
 
@@ -118,13 +118,13 @@ size_t shrink_packed_sprite(const uint8_t* source, uint8_t* destination, size_t 
 
 void allocate_sprite_scaling_buffer(size_t size) {
     free_sprite_scaling_buffer();
-    scaler.buffer = static_cast<uint8_t*>(app::allocate_memory(size, "Sprite scaling buffer"));
+    scaler.buffer = static_cast<uint8_t*>(base::allocate_memory(size, "Sprite scaling buffer"));
     scaler.size = size;
 }
 
 void free_sprite_scaling_buffer() {
     if (scaler.buffer != nullptr)
-        app::free_memory(scaler.buffer);
+        base::free_memory(scaler.buffer);
     scaler = ScalerState{};
 }
 

@@ -1,6 +1,6 @@
 #include "gfx2d/screen.h"
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "gfx2d/draw_lists.h"
 
 namespace orb::gfx2d {
@@ -44,7 +44,7 @@ int set_screen_format(uint32_t code, uint32_t /*unused*/) {
     screen.display_mode_index = 0;
     screen.pixel_format.size = 32;
     if (code > 5)
-        app::fatal_error_detail(237, code, "Unknown screen format", 0);
+        base::fatal_error_detail(237, code, "Unknown screen format", 0);
     const FormatLayout& layout = layouts[code];
     screen.pixel_format.flags = layout.flags;
     screen.pixel_format.bit_count = layout.bit_count;

@@ -8,9 +8,9 @@
 #include <memory>
 #include <new>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/gradients.h"
 #include "gfx2d/packed_sprite.h"
@@ -44,13 +44,13 @@ SpriteSetState sprite_set_state;
 constexpr float ONE_255TH = 0.003921569f;
 
 bool hardware_sprites() {
-    return app::switches.hardware_sprite_mode != 0;
+    return base::switches.hardware_sprite_mode != 0;
 }
 
 [[noreturn]] void refuse(const std::string& name, uint32_t detail) {
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_sprite_set: %s", name.c_str());
-    app::fatal_error_detail(SPRITE_SET_BAD_FILE, detail, tag, 0);
+    base::fatal_error_detail(SPRITE_SET_BAD_FILE, detail, tag, 0);
 }
 
 std::string replace_tail(const std::string& name, size_t count, const char* tail) {
@@ -91,9 +91,9 @@ void unbase_table(SpriteHandle* table, int32_t rebased, const uint8_t* base) {
 
 void destroy_hardware_set(SPRITE_ENTRY* set) {
     for (VECTOR_3D* vertices : set->vertices)
-        app::free_memory(vertices);
+        base::free_memory(vertices);
     set->~SPRITE_ENTRY();
-    app::free_memory(set);
+    base::free_memory(set);
 }
 
 int32_t load_hardware_set(const std::string& name, SpriteHandle* table, size_t capacity) {
@@ -117,19 +117,19 @@ int32_t load_hardware_set(const std::string& name, SpriteHandle* table, size_t c
         platform::ByteReader reader(file, size);
         const uint32_t n = reader.u32();
         if (n > reader.remaining() / HW_FRAME_SIZE) {
-            app::free_memory(file);
+            base::free_memory(file);
             refuse(name, n);
         }
         count = static_cast<int32_t>(n);
         records.resize(n * HW_FRAME_SIZE);
         reader.bytes(records.data(), records.size());
-        app::free_memory(file);
+        base::free_memory(file);
     }
     int32_t pages = 1;
     for (int32_t i = 0; i < count; ++i)
         pages = std::max(pages, read_hw_frame(&records[static_cast<size_t>(i) * HW_FRAME_SIZE]).page + 1);
 
-    void* memory = app::allocate_memory(sizeof(SPRITE_ENTRY), "SPRITE_ENTRY new");
+    void* memory = base::allocate_memory(sizeof(SPRITE_ENTRY), "SPRITE_ENTRY new");
     auto* set = new (memory) SPRITE_ENTRY;
     set->records = std::move(records);
     set->table = table;
@@ -144,7 +144,7 @@ int32_t load_hardware_set(const std::string& name, SpriteHandle* table, size_t c
     set->colours.assign(page_count, std::vector<uint32_t>(HW_BATCH_VERTICES));
     for (size_t page = 0; page < page_count; ++page) {
         auto* vertices = static_cast<VECTOR_3D*>(
-            app::allocate_memory(HW_BATCH_VERTICES * sizeof(VECTOR_3D), "VECTOR_3D new[]"));
+            base::allocate_memory(HW_BATCH_VERTICES * sizeof(VECTOR_3D), "VECTOR_3D new[]"));
         std::uninitialized_default_construct_n(vertices, HW_BATCH_VERTICES);
         set->vertices.push_back(vertices);
         std::fill_n(set->colours[page].begin(), 4, 0xFFFFFFFFu);
@@ -193,7 +193,7 @@ int32_t load_software_set(const std::string& name, SpriteHandle* table, size_t c
     while (at < set->length) {
         const size_t size = packed_sprite_size(set->data + at, set->length - at);
         if (size == 0) {
-            app::free_memory(set->data);
+            base::free_memory(set->data);
             refuse(bank, static_cast<uint32_t>(at));
         }
         starts.push_back(at);
@@ -206,7 +206,7 @@ int32_t load_software_set(const std::string& name, SpriteHandle* table, size_t c
                 return std::binary_search(starts.begin(), starts.end(), static_cast<size_t>(offset));
             });
     } catch (...) {
-        app::free_memory(set->data);
+        base::free_memory(set->data);
         throw;
     }
     // Software handles are drawn as addresses: offsets listed beyond the bank's sprites name none.
@@ -322,7 +322,7 @@ void free_sprite_set(int32_t slot) {
     unbase_table(set->table, set->rebased, set->data);
     // Sprites queued in the last frames would be restored from the freed bank.
     forget_sprites_in(set->data, set->length);
-    app::free_memory(set->data);
+    base::free_memory(set->data);
     set.reset();
 }
 
@@ -581,7 +581,7 @@ void reset_sprite_set_state() {
     }
     for (auto& set : sprite_set_state.software) {
         if (set != nullptr) {
-            app::free_memory(set->data);
+            base::free_memory(set->data);
             set.reset();
         }
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/program.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -20,7 +20,7 @@ TextBlockState text_block_state;
 namespace {
 
 bool hardware_display() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 void release_surface(TextBlock& block) {
@@ -225,7 +225,7 @@ void draw_text_block(const char* text, int32_t x, int32_t y, uint32_t clip) {
     auto free_record = std::find_if(text_block_state.blocks.begin(), text_block_state.blocks.end(),
                                     [](const TextBlock& block) { return !block.live; });
     if (free_record == text_block_state.blocks.end())
-        app::fatal_error(TOO_MANY_TEXT_BLOCKS);
+        base::fatal_error(TOO_MANY_TEXT_BLOCKS);
     TextBlock& block = *free_record;
     release_surface(block);
     block = TextBlock{};

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <list>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "host/device3d.h"
 #include "host/paths.h"
 #include "host/process.h"
@@ -484,8 +484,8 @@ uint32_t gl_destroy_texture(const char* name) {
 void card_picture_exit(int code, const char* line) {
     std::fputs(line, stdout);
     std::fflush(stdout);
-    if (app::FatalHook hook = app::fatal_hook())
-        hook(app::FatalError(code, 0, "card picture", line));
+    if (base::FatalHook hook = base::fatal_hook())
+        hook(base::FatalError(code, 0, "card picture", line));
     host::exit_process(code);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "host/paths.h"
 #include "hwdisplay/framework_errors.h"
 
@@ -233,7 +233,7 @@ const ModeRecord* current_mode() {
 namespace orb::hwdisplay {
 
 std::string device_config_path() {
-    return host::user_file_path(app::DEVICE_CONFIG_FILE);
+    return host::user_file_path(base::DEVICE_CONFIG_FILE);
 }
 
 uint32_t choose_start_device(bool& windowed) {

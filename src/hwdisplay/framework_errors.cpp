@@ -1,6 +1,6 @@
 #include "hwdisplay/framework_errors.h"
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "host/backend.h"
 #include "host/process.h"
 
@@ -69,7 +69,7 @@ std::string framework_error_message(uint32_t code, int kind) {
 
 void show_framework_error(uint32_t code, int kind) {
     const unsigned icon = kind == ERROR_KIND_EXIT ? host::MB_ICONHAND : MB_ICONEXCLAMATION;
-    host::message_box(app::APP_TITLE, framework_error_message(code, kind), host::MB_OK | icon);
+    host::message_box(base::APP_TITLE, framework_error_message(code, kind), host::MB_OK | icon);
 }
 
 } // namespace orb::hwdisplay

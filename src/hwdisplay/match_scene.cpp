@@ -6,9 +6,8 @@
 #include <numbers>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/settings.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/settings.h"
 #include "host/clock.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/render_layer.h"
@@ -17,6 +16,8 @@
 #include "match/maths.h"
 #include "match/records.h"
 #include "players/skeleton.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
 
 namespace orb::hwdisplay {
 
@@ -178,10 +179,10 @@ SceneConditions current_scene_conditions() {
     const match::MatchConditions& m = match::match_state.conditions;
     c.ground = m.ground_choice % data_set::GROUND_COUNT;
     c.time_of_day = m.time_of_day_choice;
-    c.game_type = competition::game_type;
-    c.round = competition::competition_state.round;
-    c.moon = app::live_settings.word(app::settings_offset::MOON_PITCH_AVAILABLE) != 0;
-    c.detail = app::live_settings.word(app::settings_offset::MATCH_OPTION_1440);
+    c.game_type = teams::game_type;
+    c.round = teams::competition_state.round;
+    c.moon = base::live_settings.word(base::settings_offset::MOON_PITCH_AVAILABLE) != 0;
+    c.detail = base::live_settings.word(base::settings_offset::MATCH_OPTION_1440);
     return c;
 }
 
@@ -305,7 +306,7 @@ void choose_stadium_folders(const SceneConditions& c, uint8_t& weather, uint32_t
 
 void choose_stadium_textures() {
     scene.conditions = current_scene_conditions();
-    uint32_t& word = app::live_settings.word(app::settings_offset::WEATHER_SELECTION);
+    uint32_t& word = base::live_settings.word(base::settings_offset::WEATHER_SELECTION);
     uint8_t weather = static_cast<uint8_t>(word);
     choose_stadium_folders(scene.conditions, weather, match::lfsr_random);
     word = weather;

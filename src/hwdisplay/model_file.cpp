@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 #include "players/skeleton.h"
@@ -441,7 +441,7 @@ void free_model_file(ModelData& model) {
 
 ModelData* copy_model_with_variants(const ModelData& model, const char* const* option_names,
                                     int option_count) {
-    auto* copy = new (app::allocate_memory(sizeof(ModelData), "model copy")) ModelData{};
+    auto* copy = new (base::allocate_memory(sizeof(ModelData), "model copy")) ModelData{};
     copy->version = 0;
     copy->flag_a = 1;
     copy->flag_b = 0;
@@ -481,7 +481,7 @@ void free_model_copy(ModelData*& copy) {
     if (copy == nullptr)
         return;
     copy->~ModelData();
-    app::free_memory(copy);
+    base::free_memory(copy);
     copy = nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "gfx2d/screen.h"
 #include "platform/display.h"
 #include "platform/timer.h"
@@ -437,7 +437,7 @@ void run_screen_effect(int32_t effect, const uint8_t* current, const uint8_t* ne
     if (effect < 1 || effect > SCREEN_EFFECT_COUNT || effect == 4)
         return;
     const Screen s = screen();
-    auto* work = static_cast<uint8_t*>(app::allocate_memory(s.size, "screen effect work buffer"));
+    auto* work = static_cast<uint8_t*>(base::allocate_memory(s.size, "screen effect work buffer"));
     frame_index = 0;
     platform::reset_frame_steps();
     switch (effect) {
@@ -459,7 +459,7 @@ void run_screen_effect(int32_t effect, const uint8_t* current, const uint8_t* ne
     default:
         break;
     }
-    app::free_memory(work);
+    base::free_memory(work);
 }
 
 void set_effect_frame_hook(EffectFrameHook hook) {

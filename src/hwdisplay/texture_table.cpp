@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/heap.h"
-#include "frontend/lzss.h"
+#include "base/heap.h"
+#include "base/lzss.h"
 #include "host/paths.h"
 #include "hwdisplay/card_textures.h"
 #include "hwdisplay/tga_image.h"
@@ -202,7 +202,7 @@ std::vector<uint32_t> read_texture_image(const char* name, int32_t* width, int32
             return out;
         uint32_t w = 0, h = 0;
         // The reader closes the file on every path.
-        uint8_t* pixels = frontend::read_caz_image(file, &w, &h);
+        uint8_t* pixels = base::read_caz_image(file, &w, &h);
         if (pixels == nullptr)
             return out;
         if (w > 0 && h > 0 && w <= TGA_MAX_SIDE && h <= TGA_MAX_SIDE) {
@@ -211,7 +211,7 @@ std::vector<uint32_t> read_texture_image(const char* name, int32_t* width, int32
             *width = int32_t(w);
             *height = int32_t(h);
         }
-        app::free_memory(pixels);
+        base::free_memory(pixels);
         return out;
     }
     std::FILE* file = std::fopen(host::resolve_path(name).c_str(), "rb");

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/string_ids.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/captions.h"
@@ -30,6 +28,8 @@
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -44,8 +44,8 @@ PhaseState& state() {
 }
 
 int32_t player_rating(const MatchPlayer& player, int word) {
-    const competition::PlayerRecord* record = competition::player_record(player.record);
-    return record != nullptr ? competition::rating_word(*record, word) : 0;
+    const teams::PlayerRecord* record = teams::player_record(player.record);
+    return record != nullptr ? teams::rating_word(*record, word) : 0;
 }
 
 bool mark_rule_phase(uint8_t phase) {
@@ -171,8 +171,8 @@ void take_ball(MatchPlayer& taker) {
         award_mark();
     // The kick is over once somebody holds the ball: a handball from him is no kick to mark.
     phase_flags.ball_kicked = 0;
-    if (taker.controller == 0 && competition::match_settings.carrier_pace == 0 && taker.record != 0) {
-        const int32_t pace = player_rating(taker, competition::RATING_SPEED);
+    if (taker.controller == 0 && teams::match_settings.carrier_pace == 0 && taker.record != 0) {
+        const int32_t pace = player_rating(taker, teams::RATING_SPEED);
         taker.top_speed = static_cast<uint16_t>(pace - (pace >> 2));
     }
     ball.bounce_count = 0;
@@ -236,8 +236,8 @@ void free_kick_caption_and_signal(uint16_t kind) {
     const uint16_t offender_team = offender != nullptr ? team_name_word(offender->team_index) : awarded;
     const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
     const uint16_t marker_team = marker != nullptr ? team_name_word(marker->team_index) : awarded;
-    constexpr uint16_t END = frontend::WORD_LIST_END;
-    constexpr uint16_t J = frontend::WORD_JOIN;
+    constexpr uint16_t END = base::WORD_LIST_END;
+    constexpr uint16_t J = base::WORD_JOIN;
     switch (kind) {
     case AWARD_DECISION_4:
     case AWARD_OUT_ON_THE_FULL:
@@ -503,8 +503,8 @@ void start_ball_up(MatchPlayer* offender, uint16_t mode) {
     state().stoppage_word = 1;
     if (mode == 0 && offender != nullptr && offender->team_index >= 0 &&
         presentation::hud_state.caption.kind == 0) {
-        const uint16_t words[] = {team_name_word(offender->team_index), frontend::WORD_JOIN, 334, 335,
-                                  frontend::WORD_LIST_END};
+        const uint16_t words[] = {team_name_word(offender->team_index), base::WORD_JOIN, 334, 335,
+                                  base::WORD_LIST_END};
         show_word_caption(2, words);
     }
     set_official_state(FIELD_UMPIRE, 21);
@@ -517,8 +517,8 @@ void apply_pending_decision() {
     if (code == DECISION_NONE || match_state.phase != PHASE_OPEN_PLAY)
         return;
     mark.pending_decision = DECISION_NONE;
-    constexpr uint16_t END = frontend::WORD_LIST_END;
-    constexpr uint16_t J = frontend::WORD_JOIN;
+    constexpr uint16_t END = base::WORD_LIST_END;
+    constexpr uint16_t J = base::WORD_JOIN;
     switch (code) {
     case DECISION_FOR_SUBJECT:
     case DECISION_AGAINST_SUBJECT: {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "gfx2d/trig.h"
 #include "match/awards.h"
 #include "match/ball_flight.h"
@@ -85,7 +85,7 @@ static_assert(NORMAL_POSTS.goal_across == 819 && NORMAL_POSTS.behind_across == 2
 static_assert(NORMAL_POSTS.out_strip == 2493 && HARDWARE_POSTS.out_strip == 2491);
 
 const PostGeometry& posts() {
-    return app::switches.hardware_mode != 0 ? HARDWARE_POSTS : NORMAL_POSTS;
+    return base::switches.hardware_mode != 0 ? HARDWARE_POSTS : NORMAL_POSTS;
 }
 
 // Positions and velocities wrap rather than overflow.
@@ -317,7 +317,7 @@ void meet_ground(MatchBall& ball, int predicting) {
 }
 
 void turn_at_walls(MatchBall& ball) {
-    if (app::switches.hardware_mode == 0) {
+    if (base::switches.hardware_mode == 0) {
         const int32_t y = whole(ball.y);
         if (y < WALL_Y_LOW || y > WALL_Y_HIGH) {
             ball.vy = after_friction(negate_wrap(ball.vy));

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "match/ball.h"
 #include "match/maths.h"
 
@@ -45,7 +45,7 @@ bool same_surroundings() {
     const MatchConditions& c = match_state.conditions;
     return predicted.ground_friction == c.ground_friction &&
            predicted.rest_threshold == c.ball_rest_threshold && predicted.restitution == c.ball_restitution &&
-           predicted.hardware_mode == static_cast<int32_t>(app::switches.hardware_mode);
+           predicted.hardware_mode == static_cast<int32_t>(base::switches.hardware_mode);
 }
 
 void keep_surroundings() {
@@ -53,7 +53,7 @@ void keep_surroundings() {
     predicted.ground_friction = c.ground_friction;
     predicted.rest_threshold = c.ball_rest_threshold;
     predicted.restitution = c.ball_restitution;
-    predicted.hardware_mode = static_cast<int32_t>(app::switches.hardware_mode);
+    predicted.hardware_mode = static_cast<int32_t>(base::switches.hardware_mode);
 }
 
 void store_step(int ring_index, const MatchBall& ball, uint32_t stream) {

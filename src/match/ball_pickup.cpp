@@ -2,7 +2,6 @@
 // the nearest may gather it outright, and an official sent to fetch it takes it from everybody.
 #include <algorithm>
 
-#include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/maths.h"
@@ -24,6 +23,8 @@
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -70,7 +71,7 @@ bool can_gather(const MatchPlayer& player) {
         return false;
     if (ref_of(player) == players::last_pickup_player())
         return false;
-    if (whole(ball.z) >= competition::player_reach(player.record) * 5 / 6)
+    if (whole(ball.z) >= teams::player_reach(player.record) * 5 / 6)
         return false;
     if (hypot_int(whole(ball.x) - player.x, whole(ball.y) - player.y) >= GATHER_RANGE)
         return false;
@@ -80,7 +81,7 @@ bool can_gather(const MatchPlayer& player) {
 void gather_loose_ball() {
     const MatchTeam* teams = match_state.teams;
     const bool pass_over_humans = (human_team(teams[0]) && human_team(teams[1])) ||
-                                  competition::match_settings.difficulty > HUMAN_PASS_OVER_DIFFICULTY;
+                                  teams::match_settings.difficulty > HUMAN_PASS_OVER_DIFFICULTY;
     const MatchPlayer* designated = player_at(match_state.roles.ball_designated_player);
     const bool before_bounce = kept_for_designated() && match_state.ball.bounce_count == 0;
     const int count = std::min(list_count(), GATHERERS);
@@ -216,11 +217,10 @@ void attempt_pickup(MatchPlayer& player) {
     const bool computer_against_human =
         team != nullptr && other != nullptr && !human_team(*team) && human_team(*other);
     const int32_t chance = computer_against_human
-                               ? static_cast<int32_t>(r & 255) + 50 - competition::match_settings.difficulty
+                               ? static_cast<int32_t>(r & 255) + 50 - teams::match_settings.difficulty
                                : static_cast<int32_t>(r & 255) - 80;
-    const competition::RecordRef club = team != nullptr ? team->db_team : 0;
-    const int32_t skill =
-        competition::player_handling(player.record) * competition::team_handling_factor(club) / 100;
+    const teams::RecordRef club = team != nullptr ? team->db_team : 0;
+    const int32_t skill = teams::player_handling(player.record) * teams::team_handling_factor(club) / 100;
     const int side = std::clamp<int>(player.side, 1, 2) - 1;
     // Nobody fumbles for a human.
     if (skill <= chance && player.controller == 0) {

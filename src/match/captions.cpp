@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/string_ids.h"
 #include "presentation/hud.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 
@@ -20,10 +20,10 @@ int show_word_caption(int32_t duration, const uint16_t* words) {
 int show_named_caption(int32_t duration, const uint16_t* words, const MatchPlayer* player, bool name_first) {
     if (presentation::start_caption(duration) == 0)
         return 0;
-    char name[competition::PLAYER_NAME_BYTES + 1] = {};
+    char name[teams::PLAYER_NAME_BYTES + 1] = {};
     if (player != nullptr)
-        if (const competition::PlayerRecord* record = competition::player_record(player->record))
-            std::memcpy(name, record->bytes, competition::PLAYER_NAME_BYTES);
+        if (const teams::PlayerRecord* record = teams::player_record(player->record))
+            std::memcpy(name, record->bytes, teams::PLAYER_NAME_BYTES);
     char text[presentation::CAPTION_TEXT_CHARS + 1] = {};
     if (name_first) {
         char rest[presentation::CAPTION_TEXT_CHARS + 1];
@@ -41,7 +41,7 @@ int show_named_caption(int32_t duration, const uint16_t* words, const MatchPlaye
 }
 
 void show_interchange_caption() {
-    static constexpr uint16_t words[] = {frontend::WORD_INTERCHANGE, frontend::WORD_LIST_END};
+    static constexpr uint16_t words[] = {base::WORD_INTERCHANGE, base::WORD_LIST_END};
     show_word_caption(6, words);
 }
 
@@ -50,7 +50,7 @@ bool caption_showing() {
 }
 
 uint16_t team_name_word(int team) {
-    const competition::TeamRecord* club = competition::team_record(match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match_state.teams[team].db_team);
     return club != nullptr ? club->index : 0;
 }
 

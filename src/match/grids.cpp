@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "competition/competition.h"
 #include "match/ball.h"
 #include "match/player_flags.h"
 #include "match/records.h"
+#include "teams/match_settings.h"
 
 namespace orb::match {
 namespace {
@@ -343,7 +343,7 @@ void update_player_distances() {
         }
     }
 
-    const bool all_teams = competition::match_settings.difficulty >= 30;
+    const bool all_teams = teams::match_settings.difficulty >= 30;
     for (int team = 0; team < TEAM_COUNT; ++team)
         if (all_teams || match_state.teams[team].controller_count != 0)
             book.set_shot_choice[team][0] = book.set_shot_choice[team][1] = 0;
@@ -431,7 +431,7 @@ PlayerRef player_ahead(const MatchPlayer& player) {
 }
 
 void find_space_ahead(const MatchPlayer& player, int32_t& x, int32_t& y) {
-    const int32_t reach = competition::match_settings.difficulty * 1280 / 100;
+    const int32_t reach = teams::match_settings.difficulty * 1280 / 100;
     const int probes = 2 * reach / 64;
     if (probes <= 0)
         return;

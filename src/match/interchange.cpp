@@ -5,9 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/string_ids.h"
 #include "match/captions.h"
 #include "match/field.h"
 #include "match/orders.h"
@@ -20,6 +18,8 @@
 #include "presentation/commentary.h"
 #include "presentation/hud.h"
 #include "presentation/replay.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t ARRIVAL_RANGE = 42;
 
 int bench_size() {
-    return competition::match_settings.bench_size;
+    return teams::match_settings.bench_size;
 }
 
 MatchPlayer* player_in_position(int team, uint8_t position) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -18,6 +17,7 @@
 #include "presentation/hud.h"
 #include "presentation/match_loop.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
 
 namespace orb::match {
 
@@ -321,9 +321,8 @@ void goal_umpire_state(MatchPlayer& o) {
 }
 
 int home_team() {
-    return match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
-               ? 0
-               : 1;
+    return match_state.teams[0].db_team == static_cast<DbRecordRef>(teams::match_settings.home_team + 1) ? 0
+                                                                                                         : 1;
 }
 
 int32_t coin() {

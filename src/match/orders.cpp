@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/grids.h"
@@ -17,6 +15,8 @@
 #include "players/positioning.h"
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -39,13 +39,13 @@ constexpr int32_t CLOSE_RANGE = 385;
 constexpr int32_t KICK_SPOT_RANGE = 3840;
 
 int32_t difficulty() {
-    return competition::match_settings.difficulty;
+    return teams::match_settings.difficulty;
 }
 
 // Rating n of the player's record (0 the speed rating), 0 without a record.
 int32_t rating(const MatchPlayer& player, int n) {
-    const competition::PlayerRecord* record = competition::player_record(player.record);
-    return record != nullptr ? competition::rating_word(*record, competition::RATING_SPEED + n) : 0;
+    const teams::PlayerRecord* record = teams::player_record(player.record);
+    return record != nullptr ? teams::rating_word(*record, teams::RATING_SPEED + n) : 0;
 }
 
 constexpr int quota_by_rule(uint16_t code) {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/program.h"
+#include "base/string_ids.h"
 #include "hwdisplay/services.h"
 #include "match/awards.h"
 #include "match/ball.h"
@@ -32,6 +30,9 @@
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 
@@ -257,8 +258,8 @@ void choose_kickin_taker(int team) {
         const MatchPlayer& player = team_player(team, slot);
         if (player.off_field != 0 || player.busy != 0)
             continue;
-        const competition::PlayerRecord* record = competition::player_record(player.record);
-        const int32_t kicking = record != nullptr ? competition::rating_word(*record, 20) : 0;
+        const teams::PlayerRecord* record = teams::player_record(player.record);
+        const int32_t kicking = record != nullptr ? teams::rating_word(*record, 20) : 0;
         if (kicking > best_rating) {
             best_rating = kicking;
             match_state.roles.set_kicker = ref_of(player);
@@ -418,9 +419,9 @@ void enter_kickin() {
 
 int32_t closing_event() {
     const int close = close_game_margin(0);
-    if (competition::game_type != 5)
+    if (teams::game_type != 5)
         return close == -1 ? 281 : close == 0 ? 279 : 280;
-    const int32_t round = competition::competition_state.round;
+    const int32_t round = teams::competition_state.round;
     const bool early = round >= 2 && round <= 4;
     switch (close) {
     case -1:
@@ -456,13 +457,13 @@ void opening_commentary() {
 void toss_caption() {
     const int tossing = std::clamp(state().tossing_team, 0, TEAM_COUNT - 1);
     const uint16_t words[] = {static_cast<uint16_t>(team_name_word(tossing) + 20),
-                              frontend::WORD_JOIN,
+                              base::WORD_JOIN,
                               164,
-                              frontend::WORD_JOIN,
+                              base::WORD_JOIN,
                               166,
                               static_cast<uint16_t>(match_state.teams[tossing].team_side == 1 ? 348 : 350),
                               static_cast<uint16_t>(match_state.teams[tossing].team_side == 1 ? 349 : 0xFFFF),
-                              frontend::WORD_LIST_END};
+                              base::WORD_LIST_END};
     show_word_caption(10, words);
 }
 
@@ -534,7 +535,7 @@ void enter_phase(uint8_t phase) {
         presentation::stop_kick_power();
         break;
     case PHASE_BEFORE_TOSS: {
-        if (app::switches.hardware_mode != 0)
+        if (base::switches.hardware_mode != 0)
             hwdisplay::reset_phase_object();
         phases.set_piece = 1;
         for (int t = 0; t < TEAM_COUNT; ++t) {
@@ -543,16 +544,16 @@ void enter_phase(uint8_t phase) {
                 captain->arrived = 0;
             }
         }
-        static constexpr uint16_t words[] = {351, 352, frontend::WORD_LIST_END};
+        static constexpr uint16_t words[] = {351, 352, base::WORD_LIST_END};
         if (team_is_human(match_state.teams[0]))
             show_word_caption(2, words);
         break;
     }
     case PHASE_TOSS: {
-        if (app::switches.hardware_mode != 0)
+        if (base::switches.hardware_mode != 0)
             hwdisplay::drop_last_texture_pass();
         phases.set_piece = 1;
-        static constexpr uint16_t words[] = {353, 354, frontend::WORD_LIST_END};
+        static constexpr uint16_t words[] = {353, 354, base::WORD_LIST_END};
         const int tossing = std::clamp(phases.tossing_team, 0, TEAM_COUNT - 1);
         if (team_is_human(match_state.teams[0]) && team_is_human(match_state.teams[tossing]))
             show_word_caption(2, words);
@@ -629,7 +630,7 @@ void set_match_phase(uint8_t phase) {
     presentation::say_if_quiet(0);
     presentation::say_listed_filler();
     phases.end_request = 0;
-    if (competition::match_settings.replay != 0) {
+    if (teams::match_settings.replay != 0) {
         match_state.globals.time_on = 0;
         return;
     }

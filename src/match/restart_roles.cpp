@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/interchange.h"
 #include "players/team_ai_data.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -532,7 +532,7 @@ int close_game_margin(int32_t with_kick) {
     }
     const int32_t size = std::abs(margin);
     int32_t threshold = with_kick;
-    switch (competition::match_settings.quarter_length) {
+    switch (teams::match_settings.quarter_length) {
     case 2:
     case 4:
         threshold = 8;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "match/maths.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
@@ -253,7 +253,7 @@ void set_play_reset(int team_index, int kind, int count) {
         break;
     case 13:
         place_wheel(team, 440);
-        if (app::switches.hardware_mode == 0)
+        if (base::switches.hardware_mode == 0)
             plan.wheel_target = 5;
         plan.wheel_index = 0;
         plan.wheel_mode = 0;

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
@@ -49,6 +48,9 @@
 #include "presentation/player_drawing.h"
 #include "presentation/replay.h"
 #include "presentation/sfx.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 
@@ -113,8 +115,8 @@ int used_slots() {
     return std::clamp(match_state.globals.player_count_per_team, 0, TEAM_SLOTS);
 }
 
-competition::TeamSheet& sheet_of(int team) {
-    return competition::match_settings.sheets[team];
+teams::TeamSheet& sheet_of(int team) {
+    return teams::match_settings.sheets[team];
 }
 
 // A sheet value scaled to field units; whatever a saved file holds, the result stays a field position.
@@ -125,8 +127,8 @@ int32_t percent_of(float percent, int32_t extent) {
     return static_cast<int32_t>(std::lround(std::clamp(value, -32767.0, 32767.0)));
 }
 
-competition::TeamRecord* club_of(const MatchTeam& team) {
-    return competition::team_record(team.db_team);
+teams::TeamRecord* club_of(const MatchTeam& team) {
+    return teams::team_record(team.db_team);
 }
 
 // The slot on the field whose position is a designated role, or null when the role names none.
@@ -136,32 +138,31 @@ MatchPlayer* role_player(int team, int role) {
 }
 
 void bind_record(MatchPlayer& player, const MatchTeam& team, int32_t squad_number) {
-    const competition::TeamRecord* club = club_of(team);
+    const teams::TeamRecord* club = club_of(team);
     // Sheets come from files the user saved: a number that names no squad member binds nobody.
-    if (club == nullptr || squad_number < 0 || squad_number >= competition::SQUAD_SIZE)
+    if (club == nullptr || squad_number < 0 || squad_number >= teams::SQUAD_SIZE)
         return;
     player.guernsey = static_cast<uint8_t>(squad_number);
     player.record = club->squad[squad_number];
-    if (const competition::PlayerRecord* record = competition::player_record(player.record)) {
-        player.top_speed =
-            static_cast<uint16_t>(competition::rating_word(*record, competition::RATING_SPEED));
-        player.rating_byte = record->bytes[competition::RECORD_RATING_BYTE];
+    if (const teams::PlayerRecord* record = teams::player_record(player.record)) {
+        player.top_speed = static_cast<uint16_t>(teams::rating_word(*record, teams::RATING_SPEED));
+        player.rating_byte = record->bytes[teams::RECORD_RATING_BYTE];
     }
 }
 
-void copy_lineup_bytes(MatchPlayer& player, const competition::SheetEntry& entry) {
+void copy_lineup_bytes(MatchPlayer& player, const teams::SheetEntry& entry) {
     player.lineup_byte = static_cast<uint8_t>(entry.lineup_byte);
     player.position_role = static_cast<uint8_t>(entry.position_role);
 }
 
-bool is_bench_number(const competition::TeamSheet& sheet, int32_t number) {
+bool is_bench_number(const teams::TeamSheet& sheet, int32_t number) {
     return std::find(std::begin(sheet.bench), std::end(sheet.bench), number) != std::end(sheet.bench);
 }
 
 // Changes made on the line-up screen while the match was left become interchanges.
 void queue_bench_swaps(int t) {
     MatchTeam& team = match_state.teams[t];
-    const competition::TeamSheet& sheet = sheet_of(t);
+    const teams::TeamSheet& sheet = sheet_of(t);
     MatchPlayer* leaving[FIELD_POSITIONS];
     MatchPlayer* coming[BENCH_LIMIT];
     int leaving_count = 0;
@@ -184,7 +185,7 @@ void queue_bench_swaps(int t) {
     }
     for (int slot = 0; slot < used_slots(); ++slot) {
         MatchPlayer& player = team.players[slot].player;
-        for (const competition::SheetEntry& entry : sheet.lineup) {
+        for (const teams::SheetEntry& entry : sheet.lineup) {
             if (entry.squad_number == player.guernsey) {
                 copy_lineup_bytes(player, entry);
                 break;
@@ -196,7 +197,7 @@ void queue_bench_swaps(int t) {
 void bind_fresh_squads() {
     for (int t = 0; t < TEAM_COUNT; ++t) {
         MatchTeam& team = match_state.teams[t];
-        const competition::TeamSheet& sheet = sheet_of(t);
+        const teams::TeamSheet& sheet = sheet_of(t);
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             MatchPlayer& player = team.players[slot].player;
             bind_record(player, team, sheet.lineup[slot].squad_number);
@@ -326,15 +327,15 @@ void pump() {
 // never torn down.
 void* fresh_block(void*& reference, size_t size, const char* tag) {
     if (reference != nullptr)
-        app::free_memory(reference);
-    reference = app::allocate_memory(size, tag);
+        base::free_memory(reference);
+    reference = base::allocate_memory(size, tag);
     std::memset(reference, 0, size);
     return reference;
 }
 
 void release_block(void*& reference) {
     if (reference != nullptr)
-        app::free_memory(reference);
+        base::free_memory(reference);
     reference = nullptr;
 }
 
@@ -346,14 +347,14 @@ void load_marker_texture(const char* name, void*& block, const char* tag) {
     void* file = platform::load_file(name, &size);
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, nullptr, name, &picture);
-    app::free_memory(file);
+    base::free_memory(file);
     auto* out = static_cast<uint8_t*>(fresh_block(block, MARKER_BYTES, tag));
     const int rows = std::min(picture.height, MARKER_SIZE);
     const int columns = std::min(picture.width, MARKER_SIZE);
     const auto row_width = static_cast<size_t>(gfx2d::lbm_row_width(picture.width));
     for (int row = 0; row < rows; ++row)
         std::memcpy(out + row * MARKER_SIZE, pixels + static_cast<size_t>(row) * row_width, columns);
-    app::free_memory(pixels);
+    base::free_memory(pixels);
 }
 
 void load_software_display() {
@@ -479,22 +480,22 @@ void load_hw_team_models() {
         for (int level = 0; level < 3; ++level)
             hwdisplay::create_record_model(i, level, 0, 0, "", official_names, time_of_day == 0 ? 3 : 2);
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        const competition::TeamRecord* club = club_of(match_state.teams[t]);
+        const teams::TeamRecord* club = club_of(match_state.teams[t]);
         char folder[160];
-        hw_team_texture_folder(t, competition::club_folder(club != nullptr ? club->index : 0),
-                               competition::game_type, folder, sizeof folder);
+        hw_team_texture_folder(t, teams::club_folder(club != nullptr ? club->index : 0), teams::game_type,
+                               folder, sizeof folder);
         for (int slot = 0; slot < used_slots(); ++slot) {
             const MatchPlayer& player = team_player(t, slot);
-            static const competition::PlayerRecord no_record{};
-            const competition::PlayerRecord* found = competition::player_record(player.record);
-            const competition::PlayerRecord& record = found != nullptr ? *found : no_record;
+            static const teams::PlayerRecord no_record{};
+            const teams::PlayerRecord* found = teams::player_record(player.record);
+            const teams::PlayerRecord& record = found != nullptr ? *found : no_record;
             char names[6][HW_NAME_LENGTH];
             const int count = hw_player_texture_names(record.bytes, player.guernsey, time_of_day, names);
             const char* list[6];
             for (int i = 0; i < count; ++i)
                 list[i] = names[i];
             // The body by the height rating.
-            const int32_t height = competition::rating_word(record, competition::RATING_HEIGHT) * 100 / 256;
+            const int32_t height = teams::rating_word(record, teams::RATING_HEIGHT) * 100 / 256;
             const int variant = height < 170 ? 0 : height < 190 ? 1 : 2;
             // The head style is the data set's choice: the record has no such field.
             const int32_t head = static_cast<int32_t>(player.record) & 3;
@@ -555,10 +556,10 @@ void clear_match_state() {
     // The prediction of the ball draws the same numbers as the ball from here on.
     match_state.random.ball = match_state.random.main;
 
-    const int bench = std::clamp<int>(competition::match_settings.bench_size, 0, BENCH_LIMIT);
+    const int bench = std::clamp<int>(teams::match_settings.bench_size, 0, BENCH_LIMIT);
     match_state.globals.player_count_per_team = FIELD_POSITIONS + bench;
     match_state.globals.player_count_total = 2 * (FIELD_POSITIONS + bench);
-    competition::team_database = &competition::builtin_team_database;
+    teams::team_database = &teams::builtin_team_database;
     for (uint32_t& entry : conditions.random_table)
         entry = (lfsr_random() & 15) * 64;
     std::memcpy(club_standing, CLUB_RANKS, sizeof CLUB_RANKS);
@@ -577,7 +578,7 @@ void clear_match_state() {
 
 void choose_time_and_ground() {
     MatchConditions& conditions = match_state.conditions;
-    const competition::MatchSettings& settings = competition::match_settings;
+    const teams::MatchSettings& settings = teams::match_settings;
     conditions.time_of_day_choice =
         static_cast<uint8_t>(settings.time_of_day < 3 ? settings.time_of_day : uniform_choice(3));
     conditions.ground_choice =
@@ -590,12 +591,12 @@ void choose_time_and_ground() {
 
 void apply_match_settings() {
     MatchConditions& conditions = match_state.conditions;
-    const competition::MatchSettings& settings = competition::match_settings;
+    const teams::MatchSettings& settings = teams::match_settings;
     conditions.human_control = settings.human_control;
     conditions.quarter_display_ticks = static_cast<int32_t>(settings.quarter_length) * TICKS_PER_MINUTE;
     conditions.match_mode = settings.match_mode == 0 ? 1 : settings.match_mode;
     if (settings.match_mode == 1)
-        competition::game_type = GAME_TYPE_TRAINING;
+        teams::game_type = GAME_TYPE_TRAINING;
     conditions.condition_bytes[0] = settings.conditions[0];
     conditions.condition_bytes[1] = settings.conditions[1];
     conditions.control_value = (settings.control_setting + 2) * 50;
@@ -632,9 +633,8 @@ void apply_match_settings() {
 }
 
 void init_match_teams() {
-    const competition::TeamDatabase* database = competition::team_database;
-    const int8_t picks[TEAM_COUNT] = {competition::match_settings.home_team,
-                                      competition::match_settings.away_team};
+    const teams::TeamDatabase* database = teams::team_database;
+    const int8_t picks[TEAM_COUNT] = {teams::match_settings.home_team, teams::match_settings.away_team};
     for (int t = 0; t < TEAM_COUNT; ++t) {
         MatchTeam& team = match_state.teams[t];
         std::memset(static_cast<void*>(&team), 0, sizeof team);
@@ -642,7 +642,7 @@ void init_match_teams() {
         team.team_side = t == 0 ? 2 : 1;
         team.opponent = team_ref(1 - t);
         const int pick = picks[t];
-        if (database != nullptr && pick >= 0 && pick < database->count && pick < competition::CLUB_LIMIT)
+        if (database != nullptr && pick >= 0 && pick < database->count && pick < teams::CLUB_LIMIT)
             team.db_team = team.db_team_captains = database->teams[pick];
         team.formation_points = static_cast<DataRef>(t + 1);
     }
@@ -650,8 +650,8 @@ void init_match_teams() {
 
 void load_team_sheet(int t) {
     MatchTeam& team = match_state.teams[t];
-    const competition::TeamSheet& sheet = sheet_of(t);
-    competition::TeamRecord* club = club_of(team);
+    const teams::TeamSheet& sheet = sheet_of(t);
+    teams::TeamRecord* club = club_of(team);
     // Captain numbers index the slots: a number out of range from a saved sheet names nobody.
     if (sheet.captain >= 0 && sheet.captain < used_slots()) {
         team.captain = player_ref(t, sheet.captain);
@@ -718,7 +718,7 @@ void bind_squad_players() {
 void load_formation_positions() {
     for (int t = 0; t < TEAM_COUNT; ++t) {
         const MatchTeam& team = match_state.teams[t];
-        const competition::TeamSheet& sheet = sheet_of(t);
+        const teams::TeamSheet& sheet = sheet_of(t);
         FormationTable& table = match_state.conditions.formations[t];
         for (int position = 0; position < FIELD_POSITIONS; ++position) {
             int32_t x = percent_of(sheet.lineup[position].formation_x, FIELD_HALF_LENGTH);
@@ -743,9 +743,9 @@ void assign_controllers_to_teams() {
     for (int controller = 0; controller < platform::CONTROLLER_COUNT; ++controller) {
         const int side = platform::controller_side(controller);
         if (side == -1)
-            competition::assign_player_to_team(match_state.teams[0], controller);
+            teams::assign_player_to_team(match_state.teams[0], controller);
         else if (side == 1)
-            competition::assign_player_to_team(match_state.teams[1], controller);
+            teams::assign_player_to_team(match_state.teams[1], controller);
     }
 }
 
@@ -790,8 +790,7 @@ void stop_kick_meter() {
 }
 
 void reset_quarter_clock() {
-    const int32_t quarter =
-        static_cast<int32_t>(competition::match_settings.quarter_length) * TICKS_PER_MINUTE;
+    const int32_t quarter = static_cast<int32_t>(teams::match_settings.quarter_length) * TICKS_PER_MINUTE;
     match_state.globals.quarter_ticks = 0;
     match_state.clock.clock = quarter;
     // Time on owed: none yet.
@@ -905,13 +904,13 @@ void init_morale() {
 }
 
 void set_finals_flag() {
-    const uint8_t type = competition::game_type;
+    const uint8_t type = teams::game_type;
     match_state.conditions.finals_flag =
-        (type == 5 || type == 6) && competition::competition_state.round != 5 ? 1 : 0;
+        (type == 5 || type == 6) && teams::competition_state.round != 5 ? 1 : 0;
 }
 
 void load_match_resources(int kind) {
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         load_software_display();
     else
         load_hardware_display();
@@ -923,7 +922,7 @@ void load_match_resources(int kind) {
             trace_step("load_crowd_sounds");
             presentation::load_crowd_sounds();
         }
-        if (competition::game_type != GAME_TYPE_TRAINING && presentation::commentary_enabled != 0) {
+        if (teams::game_type != GAME_TYPE_TRAINING && presentation::commentary_enabled != 0) {
             trace_step("load_commentary");
             presentation::load_commentary();
         }
@@ -942,7 +941,7 @@ void load_match_resources(int kind) {
             presentation::update_crowd_noise(0);
         }
     }
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         if (!paused)
             run_hw_intro();
         int32_t count = 0;

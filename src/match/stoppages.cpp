@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/language.h"
-#include "frontend/string_ids.h"
+#include "base/language.h"
+#include "base/string_ids.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
 #include "hwdisplay/services.h"
@@ -33,6 +31,8 @@
 #include "presentation/commentary.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -297,8 +297,8 @@ int check_play_on() {
             players::set_player_anim(*marker, ANIM_MARK_SPOIL_FINISH, 0, 6.0);
     } else if (kicker->team_index >= 0 && !team_is_human(match_state.teams[kicker->team_index]) &&
                kicker->controller == 0) {
-        const competition::PlayerRecord* record = competition::player_record(kicker->record);
-        const int32_t kicking = record != nullptr ? competition::rating_word(*record, 20) : 0;
+        const teams::PlayerRecord* record = teams::player_record(kicker->record);
+        const int32_t kicking = record != nullptr ? teams::rating_word(*record, 20) : 0;
         const int32_t range = 7680 + kicking * 5120 / 255;
         bool opponent_near = false;
         for (int slot = 0; slot < used_team_slots(); ++slot) {
@@ -337,8 +337,8 @@ void show_score_caption() {
     int32_t prefix[2];
     int32_t width[2];
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        const competition::TeamRecord* club = competition::team_record(match_state.teams[t].db_team);
-        const char* name = frontend::get_language_string(club != nullptr ? club->index : 0);
+        const teams::TeamRecord* club = teams::team_record(match_state.teams[t].db_team);
+        const char* name = base::get_language_string(club != nullptr ? club->index : 0);
         std::snprintf(lines[t], sizeof lines[t], "%s ", name);
         prefix[t] = gfx2d::get_string_width(lines[t]);
         char score[12];
@@ -411,7 +411,7 @@ int should_leave_match() {
         }
         return 1;
     }
-    if (competition::game_type == 0) {
+    if (teams::game_type == 0) {
         for (const platform::ControllerState& record : platform::controllers.records)
             if ((record.buttons & 0x0F) != 0 || (record.directions & 0x0F) != 0)
                 return 1;

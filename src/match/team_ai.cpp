@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "competition/competition.h"
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/grids.h"
@@ -27,6 +26,7 @@
 #include "players/set_shots.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
+#include "teams/match_settings.h"
 
 namespace orb::match {
 
@@ -76,7 +76,7 @@ const PlayerOrder* last_order(const MatchPlayer& p) {
 
 bool training_stand(const MatchPlayer& p) {
     const MatchTeam* team = team_at(p.team);
-    return competition::game_type == 7 && team != nullptr && !team_is_human(*team) && facing_human_team(p);
+    return teams::game_type == 7 && team != nullptr && !team_is_human(*team) && facing_human_team(p);
 }
 
 void mirror(const MatchPlayer& p, int32_t& x, int32_t& y) {
@@ -125,9 +125,7 @@ void team_ai_phase_19() {
         post_order(p, 6, 0, 0, clamp16(x), clamp16(y), 1);
     });
     const int home =
-        match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
-            ? 0
-            : 1;
+        match_state.teams[0].db_team == static_cast<DbRecordRef>(teams::match_settings.home_team + 1) ? 0 : 1;
     if (team_is_human(match_state.teams[home]) && match_state.set_play.menu_up == 0)
         set_play_reset(home, 13, 2);
 }
@@ -730,9 +728,7 @@ void team_ai_toss() {
         break;
     }
     const int home =
-        match_state.teams[0].db_team == static_cast<DbRecordRef>(competition::match_settings.home_team + 1)
-            ? 0
-            : 1;
+        match_state.teams[0].db_team == static_cast<DbRecordRef>(teams::match_settings.home_team + 1) ? 0 : 1;
     const MatchTeam& team = match_state.teams[home];
     if (team_is_human(team) && team.toss_side_choice == 0 && match_state.set_play.menu_up == 0)
         set_play_positions(home, 13, 2);

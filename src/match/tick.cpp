@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/program.h"
 #include "gfx2d/palette.h"
 #include "host/process.h"
 #include "hwdisplay/services.h"
@@ -33,6 +32,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/replay.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
 
 namespace orb::match {
 namespace {
@@ -118,7 +118,7 @@ void adjust_view_aspect() {
 
 void leave_match() {
     MatchGlobals& globals = match_state.globals;
-    if (app::switches.hardware_mode == 0) {
+    if (base::switches.hardware_mode == 0) {
         gfx2d::fade_palette(0, 255, nullptr, 12);
         match_state.clock.flags |= MATCH_FLAG_END_LOOP;
         globals.match_exit_code = MATCH_EXIT_LEFT;
@@ -189,7 +189,7 @@ void match_update(int32_t tick_number) {
     update_officials();
     presentation::update_camera();
     presentation::update_demo_camera();
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         presentation::select_camera_from_keys();
     update_match_timers();
     presentation::update_commentary();
@@ -248,7 +248,7 @@ void poll_match_keys() {
 
     // Toggled when Ctrl+T goes down, not while it is held.
     const uint32_t speed_keys = ctrl_held() && key_held(KEY_T) ? 1 : 0;
-    if (speed_keys != 0 && tick_state.speed_keys_held == 0 && competition::game_type != 0) {
+    if (speed_keys != 0 && tick_state.speed_keys_held == 0 && teams::game_type != 0) {
         uint32_t& turbo = match_state.options.turbo_mode;
         turbo = turbo == 0 ? 1 : 0;
     }

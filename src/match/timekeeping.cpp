@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/string_ids.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -29,6 +27,8 @@
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -50,7 +50,7 @@ void period_caption(std::initializer_list<uint16_t> words) {
     int n = 0;
     for (const uint16_t word : words)
         list[n++] = word;
-    list[n] = frontend::WORD_LIST_END;
+    list[n] = base::WORD_LIST_END;
     show_word_caption(2, list);
 }
 
@@ -81,7 +81,7 @@ void sound_siren(uint8_t phase, int32_t period_commentary) {
 
 // The match is over: full time.
 void full_time(int32_t period_commentary) {
-    period_caption({202, frontend::WORD_JOIN, 203});
+    period_caption({202, base::WORD_JOIN, 203});
     presentation::play_commentary(65, -1, -1, -1, -1, 500);
     sound_siren(PHASE_END_CODE_0, period_commentary);
 }
@@ -102,7 +102,7 @@ void goal_commentary(const MatchPlayer& kicker) {
     if ((match_state.phases.saved_phase_word & 0xFF) == PHASE_FREE_KICK)
         return;
     const MatchTeam& team = match_state.teams[kicker.team_index];
-    const competition::TeamRecord* club = competition::team_record(team.db_team);
+    const teams::TeamRecord* club = teams::team_record(team.db_team);
     const int32_t sample =
         presentation::find_name_sample_slot(club != nullptr ? club->index : -1, kicker.guernsey);
     if (sample >= 0) {
@@ -123,13 +123,8 @@ void goal_commentary(const MatchPlayer& kicker) {
 }
 
 void scoring_caption(uint16_t first, const MatchPlayer* scorer) {
-    const uint16_t words[] = {first,
-                              frontend::WORD_JOIN,
-                              176,
-                              frontend::WORD_JOIN,
-                              199,
-                              frontend::WORD_JOIN,
-                              frontend::WORD_LIST_END};
+    const uint16_t words[] = {first,           base::WORD_JOIN,    176, base::WORD_JOIN, 199,
+                              base::WORD_JOIN, base::WORD_LIST_END};
     show_named_caption(2, words, scorer, false);
 }
 
@@ -152,7 +147,7 @@ void keep_match_time() {
     const bool expired = counting_up ? clock.clock >= clock.clock_limit : clock.clock < 1;
     const bool next_score = (clock.flags & CLOCK_NEXT_SCORE_ENDS) != 0;
     if (expired || (next_score && scores_differ())) {
-        if (competition::game_type == 0) {
+        if (teams::game_type == 0) {
             clock.flags = (clock.flags & ~0xFFFFu) | MATCH_FLAG_LEAVE_MENU;
         } else if (next_score) {
             end_period();
@@ -197,7 +192,7 @@ void end_period() {
     // A time-on period that runs out ends as its own period does, with no more time on.
     const bool owed = (flags & CLOCK_TIME_ON_PERIOD) == 0 && time_on_owed();
     const bool extra = (flags & CLOCK_EXTRA_PERIOD) != 0;
-    constexpr uint16_t J = frontend::WORD_JOIN;
+    constexpr uint16_t J = base::WORD_JOIN;
     if ((flags & 1) != 0) {
         if ((flags & CLOCK_NEXT_SCORE_ENDS) != 0) {
             full_time(59);
@@ -207,7 +202,7 @@ void end_period() {
             period_caption({345});
             sound_siren(PHASE_PERIOD_BREAK, 59);
         } else {
-            period_caption({202, J, frontend::WORD_QUARTER_TIME});
+            period_caption({202, J, base::WORD_QUARTER_TIME});
             sound_siren(PHASE_PERIOD_BREAK, 59);
         }
     } else if ((flags & 2) != 0) {
@@ -234,7 +229,7 @@ void end_period() {
     } else {
         if (owed) {
             start_time_on();
-        } else if (competition::match_settings.drawn_matches_go_on != 0 && !scores_differ()) {
+        } else if (teams::match_settings.drawn_matches_go_on != 0 && !scores_differ()) {
             period_caption({347});
             clock.flags |= CLOCK_EXTRA_PERIOD;
             sound_siren(PHASE_END_CODE_2, -1);
@@ -352,7 +347,7 @@ void prepare_kickin() {
     match_state.phases.stoppage_word = 1;
     MarkPoint& mark = match_state.mark;
     const int awarded = team_of_side(mark.side_awarded);
-    const uint16_t words[] = {316, frontend::WORD_JOIN, team_name_word(awarded), frontend::WORD_LIST_END};
+    const uint16_t words[] = {316, base::WORD_JOIN, team_name_word(awarded), base::WORD_LIST_END};
     show_word_caption(2, words);
     mark.y = 0;
     mark.x = static_cast<int16_t>(mark.side_awarded == 1 ? 20978 : -20978);
@@ -442,8 +437,8 @@ void aim_kickin(MatchPlayer& kicker, int plan) {
         const int32_t distance = hypot_int(x - kicker.x, y - kicker.y);
         if (human) {
             players::start_kick_aim(kicker, 43, 0);
-            const competition::PlayerRecord* record = competition::player_record(kicker.record);
-            const int32_t kicking = record != nullptr ? competition::rating_word(*record, 20) : 0;
+            const teams::PlayerRecord* record = teams::player_record(kicker.record);
+            const int32_t kicking = record != nullptr ? teams::rating_word(*record, 20) : 0;
             meter.aim_distance = std::min(distance, 7680 + kicking * 5120 / 255 + 1280);
             meter.aim_direction = angle_to(x - kicker.x, y - kicker.y);
         } else {
@@ -565,9 +560,8 @@ int32_t kickin_lead_delay(const MatchPlayer& lead, int32_t x, int32_t y) {
     UmpireState& umpire = match_state.umpire;
     umpire.kickin_target_x = x;
     umpire.kickin_target_y = y;
-    const competition::PlayerRecord* record = competition::player_record(lead.record);
-    const int64_t speed =
-        record != nullptr ? competition::rating_word(*record, competition::RATING_SPEED) : 0;
+    const teams::PlayerRecord* record = teams::player_record(lead.record);
+    const int64_t speed = record != nullptr ? teams::rating_word(*record, teams::RATING_SPEED) : 0;
     // A rating of 0 would leave nothing to divide by: he runs at the slowest pace instead.
     const int64_t per_tick = std::max<int64_t>(1, speed * (phase == 65 ? 80 : 55) * 65536 / 100);
     const int64_t distance = int64_t{octagonal_distance(x - lead.x, y - lead.y)} << 16;

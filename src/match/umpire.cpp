@@ -4,11 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/data_set.h"
-#include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
-#include "frontend/string_ids.h"
+#include "base/data_set.h"
+#include "base/program.h"
+#include "base/string_ids.h"
 #include "gfx2d/palette.h"
 #include "match/awards.h"
 #include "match/ball.h"
@@ -38,6 +36,9 @@
 #include "presentation/hw_scene.h"
 #include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
+#include "teams/competition_state.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::match {
 namespace {
@@ -157,7 +158,7 @@ void melee_camera() {
     const int32_t apart = octagonal_distance(a->x - b->x, a->y - b->y);
     const int32_t x = (a->x + b->x) / 2;
     const int32_t y = (a->y + b->y) / 2;
-    const int32_t height = app::switches.hardware_mode != 0 ? 384 : 640;
+    const int32_t height = base::switches.hardware_mode != 0 ? 384 : 640;
     const double distance = apart <= 1280 ? 20 : 30;
     if (presentation::camera_request_pending == 0) {
         presentation::request_stoppage_camera(x, height, y, distance, 7);
@@ -196,15 +197,15 @@ void hand_over_designation(const MatchPlayer& leaving) {
     for (int role = 0; role < ROLE_NUMBER_COUNT; ++role) {
         if (team.role_numbers[role] != leaving.position)
             continue;
-        const int word = role == 0 ? RATING_KICKING : competition::RATING_HEIGHT;
+        const int word = role == 0 ? RATING_KICKING : teams::RATING_HEIGHT;
         int32_t best_rating = INT32_MIN;
         int best_slot = -1;
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             const MatchPlayer& player = team_player(leaving.team_index, slot);
             if (player.off_field != 0 || player.busy != 0)
                 continue;
-            const competition::PlayerRecord* record = competition::player_record(player.record);
-            const int32_t rating = record != nullptr ? competition::rating_word(*record, word) : 0;
+            const teams::PlayerRecord* record = teams::player_record(player.record);
+            const int32_t rating = record != nullptr ? teams::rating_word(*record, word) : 0;
             if (rating > best_rating) {
                 best_rating = rating;
                 best_slot = slot;
@@ -230,7 +231,7 @@ void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
 // While the match waits at the toss for a human side, a caption keeps telling him what to press; it
 // comes round again whenever the banner is free.
 void prompt_waiting_human(const uint16_t* words) {
-    if (competition::match_settings.automatic_toss == 0 && !caption_showing())
+    if (teams::match_settings.automatic_toss == 0 && !caption_showing())
         show_word_caption(2, words);
 }
 
@@ -239,7 +240,7 @@ void stop_match_run(bool final_siren) {
     MatchClock& clock = match_state.clock;
     if (globals.stoppage_countdown >= 93 || (clock.flags & CLOCK_END_FADE) != 0)
         return;
-    if (app::switches.hardware_mode == 0) {
+    if (base::switches.hardware_mode == 0) {
         gfx2d::fade_palette(0, 255, nullptr, 12);
         clock.flags |= CLOCK_END_FADE | CLOCK_STOPPED | (final_siren ? MATCH_FLAG_LEAVE_ABANDON : 0);
     } else {
@@ -255,7 +256,7 @@ void the_toss() {
     const int t = std::clamp(match_state.phases.tossing_team, 0, TEAM_COUNT - 1);
     MatchTeam& team = match_state.teams[t];
     MatchTeam& other = match_state.teams[1 - t];
-    const bool automatic = competition::match_settings.automatic_toss != 0;
+    const bool automatic = teams::match_settings.automatic_toss != 0;
     if (!team_is_human(team) || automatic) {
         team.team_side = static_cast<uint8_t>((lfsr_random() & 1) != 0 ? 2 : 1);
     } else if (team.toss_side_choice == 1 || team.toss_side_choice == 2) {
@@ -478,8 +479,8 @@ void handle_phase() {
     case PHASE_MATCH_START:
         if (match_state.umpire.prematch_said == 0) {
             match_state.umpire.prematch_said = 1;
-            const int32_t round = competition::competition_state.round;
-            const bool finals = competition::game_type == 5 && round >= 2 && round <= 5;
+            const int32_t round = teams::competition_state.round;
+            const bool finals = teams::game_type == 5 && round >= 2 && round <= 5;
             presentation::play_commentary(finals ? 231 + round : 232, -1, -1, -1, -1, 1);
         }
         if (phase_players_ready(PHASE_MATCH_START) != 0) {
@@ -499,9 +500,8 @@ void handle_phase() {
     case PHASE_BEFORE_TOSS: {
         const int home =
             match_state.teams[0].db_team ==
-                    (competition::team_database != nullptr && competition::match_settings.home_team >= 0
-                         ? competition::team_database
-                               ->teams[competition::match_settings.home_team % competition::CLUB_LIMIT]
+                    (teams::team_database != nullptr && teams::match_settings.home_team >= 0
+                         ? teams::team_database->teams[teams::match_settings.home_team % teams::CLUB_LIMIT]
                          : 0)
                 ? 0
                 : 1;
@@ -511,12 +511,12 @@ void handle_phase() {
         const MatchPlayer* b = player_at(match_state.teams[1].captain);
         const bool captains_met =
             a != nullptr && b != nullptr && a->official_step > 3 && b->official_step > 3;
-        if ((human && competition::match_settings.automatic_toss != 0) ||
+        if ((human && teams::match_settings.automatic_toss != 0) ||
             (captains_met && (!human || team.toss_side_choice != 0))) {
             set_match_phase(PHASE_TOSS_MEET);
         } else if (human && captains_met) {
             static constexpr uint16_t press[] = {data_set::WORD_TOSS, data_set::WORD_TOSS_MORE,
-                                                 frontend::WORD_LIST_END};
+                                                 base::WORD_LIST_END};
             prompt_waiting_human(press);
         }
         return;
@@ -524,14 +524,14 @@ void handle_phase() {
     case PHASE_TOSS: {
         const MatchTeam& team = match_state.teams[std::clamp(match_state.phases.tossing_team, 0, 1)];
         // His call is in: the prompts for it have had their say, and the toss's outcome takes the banner.
-        if (team_is_human(team) && competition::match_settings.automatic_toss == 0 &&
+        if (team_is_human(team) && teams::match_settings.automatic_toss == 0 &&
             (team.toss_side_choice == 1 || team.toss_side_choice == 2) &&
             presentation::hud_state.caption.kind == 1)
             presentation::clear_caption();
         the_toss();
         if (match_state.phase == PHASE_TOSS && team_is_human(team) && team.toss_side_choice != 1 &&
             team.toss_side_choice != 2) {
-            static constexpr uint16_t call[] = {data_set::WORD_TOSS_CALL_PROMPT, frontend::WORD_LIST_END};
+            static constexpr uint16_t call[] = {data_set::WORD_TOSS_CALL_PROMPT, base::WORD_LIST_END};
             prompt_waiting_human(call);
         }
         return;
@@ -872,7 +872,7 @@ void check_melee() {
 }
 
 int pair_melee_players() {
-    uint32_t level = competition::match_settings.fight_level;
+    uint32_t level = teams::match_settings.fight_level;
     if (level > 100)
         level = 0;
     const BallRoles& roles = match_state.roles;
@@ -935,7 +935,7 @@ void update_designated_roles() {
     if (candidate == nullptr || candidate->announced_mark != 0 || candidate->team_index < 0)
         return;
     if (!caption_showing()) {
-        static constexpr uint16_t words[] = {frontend::WORD_JOIN, 355, frontend::WORD_LIST_END};
+        static constexpr uint16_t words[] = {base::WORD_JOIN, 355, base::WORD_LIST_END};
         show_named_caption(4, words, candidate, true);
     }
     const MatchTeam& team = match_state.teams[candidate->team_index];

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/trig.h"
 #include "host/display.h"
@@ -270,7 +270,7 @@ bool part_bank_is_sound(const uint8_t* bank, uint32_t size, const uint32_t* offs
 void check_part_bank(const uint8_t* bank, uint32_t size, const uint32_t* offsets, int32_t tables,
                      uint32_t first_sprite, const char* file) {
     if (!part_bank_is_sound(bank, size, offsets, tables, first_sprite))
-        app::fatal_error_detail(FILE_ERROR, EINVAL, file, 0);
+        base::fatal_error_detail(FILE_ERROR, EINVAL, file, 0);
 }
 
 const uint32_t* shared_set_offsets(int32_t set) {
@@ -292,8 +292,8 @@ void init_sw_display(const char* file_name, uint32_t, int32_t ball_set) {
         sound = part_bank_is_sound(bank, size, shared_offsets, SHARED_SETS, table_bytes);
     }
     if (!sound) {
-        app::free_memory(bank);
-        app::fatal_error_detail(FILE_ERROR, EINVAL, file_name, 0);
+        base::free_memory(bank);
+        base::fatal_error_detail(FILE_ERROR, EINVAL, file_name, 0);
     }
     sw_display.bank = bank;
     sw_display.bank_size = size;
@@ -305,7 +305,7 @@ void init_sw_display(const char* file_name, uint32_t, int32_t ball_set) {
 
 void free_sw_display() {
     if (sw_display.bank != nullptr)
-        app::free_memory(sw_display.bank);
+        base::free_memory(sw_display.bank);
     sw_display = SoftwareDisplay{};
 }
 
@@ -434,7 +434,7 @@ void draw_depth_list(uint8_t* screen) {
             mesh->position[2] = entry.scale_y;
             if (draw_x_model(mesh, mesh_display.device) == 0) {
                 depth_list.count = 0;
-                app::fatal_error_detail(RENDER_ERROR, 0, "Error rendering posts in display_3D_man.\n", 0);
+                base::fatal_error_detail(RENDER_ERROR, 0, "Error rendering posts in display_3D_man.\n", 0);
             }
             continue;
         }

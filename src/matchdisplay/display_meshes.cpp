@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/trig.h"
@@ -32,7 +32,7 @@ void load_drawn_mesh(x_model_data* model, const char* path, const int32_t view_r
     if (load_x_model(model, path, view_rect, UNIT_SCALE, 1) == 0) {
         // Drawing a mesh without clip buffers would write through null pointers.
         free_x_model(model);
-        app::fatal_error_detail(0, X_MESH_REFUSED, "", 0);
+        base::fatal_error_detail(0, X_MESH_REFUSED, "", 0);
     }
 }
 
@@ -42,13 +42,13 @@ uint8_t* decode_sky_picture(const char* name) {
     void* file = platform::load_file(name, &size);
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, nullptr, name, &picture);
-    app::free_memory(file);
-    auto* sky = static_cast<uint8_t*>(app::allocate_memory(SKY_WIDTH * SKY_HEIGHT, "sky picture"));
+    base::free_memory(file);
+    auto* sky = static_cast<uint8_t*>(base::allocate_memory(SKY_WIDTH * SKY_HEIGHT, "sky picture"));
     const int32_t row_width = gfx2d::lbm_row_width(picture.width);
     for (int32_t y = 0; y < SKY_HEIGHT; ++y)
         for (int32_t x = 0; x < SKY_WIDTH; ++x)
             sky[y * SKY_WIDTH + x] = pixels[(y % picture.height) * row_width + x % picture.width];
-    app::free_memory(pixels);
+    base::free_memory(pixels);
     return sky;
 }
 
@@ -74,7 +74,7 @@ int load_display_meshes(void* /*unused*/, const char* picture_name, uint8_t** ou
     x_model_data& pitch = display_meshes.pitch;
     read_x_model(&pitch, PITCH_MESH, UNIT_SCALE, 0);
     if (pitch.max_x <= 0 || pitch.max_z <= 0)
-        app::fatal_error_detail(0, X_VALUE_OUT_OF_RANGE, "", 0);
+        base::fatal_error_detail(0, X_VALUE_OUT_OF_RANGE, "", 0);
     ground_scale.x_factor = GROUND_LENGTH / pitch.max_x;
     ground_scale.z_factor = GROUND_WIDTH / pitch.max_z;
     ground_scale.x_two_thirds = ground_scale.x_factor * 2.0 / 3.0;
@@ -101,7 +101,7 @@ int load_display_meshes(void* /*unused*/, const char* picture_name, uint8_t** ou
 
 void free_display_meshes() {
     if (display_meshes.sky_picture != nullptr)
-        app::free_memory(display_meshes.sky_picture);
+        base::free_memory(display_meshes.sky_picture);
     display_meshes.sky_picture = nullptr;
     for (x_model_data* model : {&display_meshes.pitch, &display_meshes.stadium, &display_meshes.behind_post,
                                 &display_meshes.goal_post, &display_meshes.sky})
@@ -161,7 +161,7 @@ int draw_meshes_hw() {
     if (draw_x_model(&display_meshes.stadium, mesh_display.device) == 0)
         return 0;
     set_texture_blend_modulate();
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         queue_goal_posts();
     return 0;
 }

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "competition/team_database.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette.h"
@@ -16,6 +15,7 @@
 #include "matchdisplay/ground_shapes.h"
 #include "platform/files.h"
 #include "presentation/player_drawing.h"
+#include "teams/team_database.h"
 
 namespace orb::matchdisplay {
 
@@ -41,7 +41,7 @@ void* load_named(const char* folder, const char* file, uint32_t* size, char* nam
 }
 
 int32_t club_of_team(int32_t team) {
-    const competition::TeamRecord* club = competition::team_record(match::match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match::match_state.teams[team].db_team);
     if (club == nullptr || club->index >= data_set::CLUB_COUNT)
         return 0;
     return club->index;
@@ -101,7 +101,7 @@ bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, ui
 void free_team_sprites() {
     for (TeamKit& kit : team_kits) {
         if (kit.sprites != nullptr)
-            app::free_memory(kit.sprites);
+            base::free_memory(kit.sprites);
         kit = TeamKit{};
     }
     std::memset(sprite_set_tables, 0, sizeof sprite_set_tables);
@@ -121,21 +121,21 @@ void load_team_sprites() {
         void* dwd = load_named(folder, kf::OFFSETS, &dwd_size, name, sizeof name);
         const bool sound =
             read_team_kit(kit.sprites, spr_size, static_cast<const uint8_t*>(dwd), dwd_size, kit);
-        app::free_memory(dwd);
+        base::free_memory(dwd);
         if (!sound) {
             free_team_sprites();
-            app::fatal_error_detail(FILE_ERROR, EINVAL, name, 0);
+            base::fatal_error_detail(FILE_ERROR, EINVAL, name, 0);
         }
         uint32_t pal_size = 0;
         void* pal = load_named(folder, kf::PALETTE, &pal_size, name, sizeof name);
         if (pal_size < kf::KIT_PALETTE_BYTES) {
-            app::free_memory(pal);
+            base::free_memory(pal);
             free_team_sprites();
-            app::fatal_error_detail(FILE_ERROR, EINVAL, name, 0);
+            base::fatal_error_detail(FILE_ERROR, EINVAL, name, 0);
         }
         for (int32_t i = 0; i < kf::KIT_PALETTE_BYTES; ++i)
             kit.palette[i] = static_cast<uint8_t>(static_cast<const uint8_t*>(pal)[i] & 63);
-        app::free_memory(pal);
+        base::free_memory(pal);
         auto body = [&](int32_t table) {
             return PartSprites{kit.offsets + static_cast<size_t>(table) * kf::PART_FRAMES, kit.sprites};
         };
@@ -154,10 +154,10 @@ void load_shadow_texture(const char* name, void** texture, void** alpha_table) {
     void* file = platform::load_file(name, &size);
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, nullptr, name, &picture);
-    app::free_memory(file);
+    base::free_memory(file);
     if (*texture != nullptr)
-        app::free_memory(*texture);
-    auto* out = static_cast<uint8_t*>(app::allocate_memory(SHADOW_BYTES, "Shadow texture"));
+        base::free_memory(*texture);
+    auto* out = static_cast<uint8_t*>(base::allocate_memory(SHADOW_BYTES, "Shadow texture"));
     std::memset(out, 0, SHADOW_BYTES);
     const int32_t rows = std::min(picture.height, kf::SHADOW_SIZE);
     const int32_t columns = std::min(picture.width, kf::SHADOW_SIZE);
@@ -166,11 +166,11 @@ void load_shadow_texture(const char* name, void** texture, void** alpha_table) {
         for (int32_t x = 0; x < columns; ++x)
             out[y * kf::SHADOW_SIZE + x] =
                 std::min<uint8_t>(pixels[static_cast<size_t>(y) * row_width + x], 3);
-    app::free_memory(pixels);
+    base::free_memory(pixels);
     *texture = out;
     if (*alpha_table != nullptr)
-        app::free_memory(*alpha_table);
-    auto* tints = static_cast<uint8_t*>(app::allocate_memory(SHADOW_TINTS * 256, "Shadow alpha table"));
+        base::free_memory(*alpha_table);
+    auto* tints = static_cast<uint8_t*>(base::allocate_memory(SHADOW_TINTS * 256, "Shadow alpha table"));
     for (int32_t i = 0; i < SHADOW_TINTS; ++i)
         gfx2d::make_tint_table(presentation::match_palette, tints + i * 256, SHADOW_TINT_WORDS[i]);
     *alpha_table = tints;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "gfx2d/screen.h"
 #include "platform/display.h"
 
@@ -244,7 +244,7 @@ int init_direct3d(host::MeshSystem** out, int32_t* driver_index, int32_t* mode_i
     state.driver_index = *driver_index;
     state.origin_x = 0;
     state.origin_y = 0;
-    if (app::switches.exclusive_mode != 0) {
+    if (base::switches.exclusive_mode != 0) {
         state.display_width = static_cast<uint32_t>(state.mode.width);
         state.display_height = static_cast<uint32_t>(state.mode.height);
     } else {
@@ -271,7 +271,7 @@ int make_display_palette(host::Surface* surface, host::Palette** out) {
     if (state.palettised == 0)
         return 1;
     host::PaletteEntry* entries = platform::display_state.palette_entries;
-    const uint8_t free_flags = app::switches.exclusive_mode != 0 ? 0x41 : 0x80;
+    const uint8_t free_flags = base::switches.exclusive_mode != 0 ? 0x41 : 0x80;
     for (int index = 0; index < 256; ++index)
         entries[index].flags = (index < 10 || index >= 246) ? 0x40 : free_flags;
     if (platform::display_state.direct_draw->create_palette(host::DDPCAPS_8BIT | host::DDPCAPS_ALLOW256,

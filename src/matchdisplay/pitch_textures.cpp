@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "platform/files.h"
 
@@ -78,7 +78,7 @@ uint8_t* decode_picture(const char* name, gfx2d::LbmSize* size) {
     uint32_t bytes = 0;
     void* file = platform::load_file(name, &bytes);
     uint8_t* pixels = gfx2d::decode_lbm(file, bytes, scratch_palette, name, size);
-    app::free_memory(file);
+    base::free_memory(file);
     return pixels;
 }
 
@@ -86,17 +86,17 @@ void* load_grass(const char* name) {
     gfx2d::LbmSize size;
     uint8_t* pixels = decode_picture(name, &size);
     if (size.width < GRASS_SIDE || size.height < GRASS_SIDE) {
-        app::free_memory(pixels);
-        app::fatal_error_detail(gfx2d::LBM_BAD_FILE, GRASS_TOO_SMALL, name, 0);
+        base::free_memory(pixels);
+        base::fatal_error_detail(gfx2d::LBM_BAD_FILE, GRASS_TOO_SMALL, name, 0);
     }
-    auto* buffer = static_cast<uint8_t*>(app::allocate_memory(GRASS_BUFFER_SIZE, "grass_texture"));
+    auto* buffer = static_cast<uint8_t*>(base::allocate_memory(GRASS_BUFFER_SIZE, "grass_texture"));
     uint8_t* texels = buffer + 4;
     const int32_t stride = gfx2d::lbm_row_width(size.width);
     for (int32_t row = 0; row < GRASS_SIDE; ++row)
         std::memcpy(texels + row * GRASS_SIDE, pixels + static_cast<size_t>(row) * stride, GRASS_SIDE);
     std::memcpy(buffer, texels + GRASS_TEXELS - 4, 4);
     std::memcpy(texels + GRASS_TEXELS, texels, 4);
-    app::free_memory(pixels);
+    base::free_memory(pixels);
     return buffer;
 }
 
@@ -118,7 +118,7 @@ void load_grass_textures() {
     // A match set up again over one not torn down keeps one pair of buffers.
     for (void*& buffer : grass_texture_buffers)
         if (buffer != nullptr) {
-            app::free_memory(buffer);
+            base::free_memory(buffer);
             buffer = nullptr;
         }
     grass_texture_names[0] = PITCH_TEXTURE_FILE;
@@ -134,7 +134,7 @@ void load_pitch_logos() {
         gfx2d::LbmSize size;
         uint8_t* pixels = decode_picture(logo.path, &size);
         if (logo.pixels == nullptr)
-            logo.pixels = static_cast<uint8_t*>(app::allocate_memory(PITCH_LOGO_BUFFER_SIZE, "pitch_logo"));
+            logo.pixels = static_cast<uint8_t*>(base::allocate_memory(PITCH_LOGO_BUFFER_SIZE, "pitch_logo"));
         // Row by row within both the picture and the logo; what the picture lacks stays transparent.
         std::memset(logo.pixels, 0, PITCH_LOGO_BUFFER_SIZE);
         const int32_t stride = gfx2d::lbm_row_width(size.width);
@@ -143,7 +143,7 @@ void load_pitch_logos() {
         for (int32_t row = 0; row < rows; ++row)
             std::memcpy(logo.pixels + row * logo.width, pixels + static_cast<size_t>(row) * stride,
                         static_cast<size_t>(columns));
-        app::free_memory(pixels);
+        base::free_memory(pixels);
     }
 }
 
@@ -159,7 +159,7 @@ void draw_pitch_logos(uint8_t* screen) {
 void free_pitch_logos() {
     for (PitchLogo& logo : pitch_logos)
         if (logo.pixels != nullptr) {
-            app::free_memory(logo.pixels);
+            base::free_memory(logo.pixels);
             logo.pixels = nullptr;
         }
 }

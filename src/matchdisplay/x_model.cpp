@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/bmp.h"
 #include "matchdisplay/mesh_device.h"
 #include "platform/display.h"
@@ -27,7 +27,7 @@ constexpr const char* TERMINATORS = "";
 constexpr int32_t MAX_VERTEX_COMPONENT = 1 << 23;
 
 [[noreturn]] void refuse(XModelFault fault) {
-    app::fatal_error_detail(0, fault, "", 0);
+    base::fatal_error_detail(0, fault, "", 0);
 }
 
 struct Reader {
@@ -76,14 +76,14 @@ int32_t to_int(double value) {
 }
 
 void* zeroed(size_t size, const char* tag) {
-    void* block = app::allocate_memory(std::max<size_t>(size, 1), tag);
+    void* block = base::allocate_memory(std::max<size_t>(size, 1), tag);
     std::memset(block, 0, std::max<size_t>(size, 1));
     return block;
 }
 
 void free_block(void*& block) {
     if (block != nullptr)
-        app::free_memory(block);
+        base::free_memory(block);
     block = nullptr;
 }
 template <typename T> void free_typed(T*& block) {
@@ -158,7 +158,7 @@ double fixed_to_double(int32_t value) {
 
 void get_texture_coord(const x_model_data* model, int32_t index, int32_t out[2]) {
     if (index < 0 || index >= model->texture_coord_count)
-        app::fatal_error_detail(0, X_TOO_FEW_TEXTURE_COORDS, "", 0);
+        base::fatal_error_detail(0, X_TOO_FEW_TEXTURE_COORDS, "", 0);
     out[0] = model->texture_coord_data[index].u;
     out[1] = model->texture_coord_data[index].v;
 }
@@ -319,7 +319,7 @@ int load_bmp_texture(x_model_data* model, MeshMaterial* material) {
             staging->release();
         }
     }
-    app::free_memory(picture);
+    base::free_memory(picture);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/cdaudio.h"
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "host/mci.h"
 #include "platform/files.h"
 
@@ -84,7 +84,7 @@ void play_cd_track(uint8_t track) {
         return;
     }
     host::MciParams play;
-    play.callback = app::app_description.window;
+    play.callback = base::app_description.window;
     play.from = track;
     uint32_t flags = host::MCI_NOTIFY | host::MCI_FROM;
     // The last track plays to the end of the disc; any other stops where the next begins.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/screen.h"
 #include "host/backend.h"
 #include "host/process.h"
@@ -33,14 +33,14 @@ uint32_t to_sub_code(host::HResult result) {
 uint8_t* make_surface(host::Surface** out, const host::SurfaceDesc& desc) {
     const host::HResult created = display_state.direct_draw->create_surface(&desc, out);
     if (created != host::DD_OK)
-        app::fatal_error_detail(220, to_sub_code(created), "create_surface", 0);
+        base::fatal_error_detail(220, to_sub_code(created), "create_surface", 0);
     host::SurfaceDesc locked = blank_desc();
     const host::HResult lock = (*out)->lock(nullptr, &locked, 0);
     if (lock != host::DD_OK)
-        app::fatal_error_detail(222, to_sub_code(lock), "create_surface", 0);
+        base::fatal_error_detail(222, to_sub_code(lock), "create_surface", 0);
     const host::HResult unlock = (*out)->unlock(locked.surface);
     if (unlock != host::DD_OK)
-        app::fatal_error_detail(221, to_sub_code(unlock), "create_surface", 0);
+        base::fatal_error_detail(221, to_sub_code(unlock), "create_surface", 0);
     return static_cast<uint8_t*>(locked.surface);
 }
 
@@ -90,9 +90,9 @@ int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int sho
     set_main_window(window);
     host::show_window(window, show_command);
     host::update_window(window);
-    const bool exclusive = app::switches.exclusive_mode != 0;
+    const bool exclusive = base::switches.exclusive_mode != 0;
     if (!exclusive)
-        app::switches.flip_pages = 0;
+        base::switches.flip_pages = 0;
     if (host::create_display(&display.direct_draw) != host::DD_OK)
         return abandon_set_up();
     if (matchdisplay::enumerate_display_modes() == 0)
@@ -122,7 +122,7 @@ int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int sho
 
     uint32_t flip_caps = 0;
     host::SurfaceDesc desc = blank_desc();
-    if (app::switches.flip_pages != 0) {
+    if (base::switches.flip_pages != 0) {
         desc.flags = host::DDSD_CAPS | host::DDSD_BACKBUFFERCOUNT;
         desc.back_buffer_count = 1;
         const uint32_t memory =
@@ -224,7 +224,7 @@ uint8_t* lock_surface(int which) {
     const host::HResult result =
         surface != nullptr ? surface->lock(nullptr, &desc, host::DDLOCK_WAIT) : host::DDERR_INVALIDPARAMS;
     if (result != host::DD_OK)
-        app::fatal_error_detail(222, to_sub_code(result), "lock_surface", 0);
+        base::fatal_error_detail(222, to_sub_code(result), "lock_surface", 0);
     return static_cast<uint8_t*>(desc.surface);
 }
 
@@ -232,7 +232,7 @@ void unlock_surface(int which, void* address) {
     host::Surface* surface = surface_of(which);
     const host::HResult result = surface != nullptr ? surface->unlock(address) : host::DDERR_INVALIDPARAMS;
     if (result != host::DD_OK)
-        app::fatal_error_detail(221, to_sub_code(result), "unlock_surface", 0);
+        base::fatal_error_detail(221, to_sub_code(result), "unlock_surface", 0);
 }
 
 uint8_t* lock_any_surface(host::Surface* surface, int32_t* out_pitch, host::SurfaceDesc* desc) {
@@ -240,7 +240,7 @@ uint8_t* lock_any_surface(host::Surface* surface, int32_t* out_pitch, host::Surf
     host::SurfaceDesc* used = desc != nullptr ? desc : &local;
     const host::HResult result = surface->lock(nullptr, used, host::DDLOCK_WAIT);
     if (result != host::DD_OK)
-        app::fatal_error_detail(222, to_sub_code(result), "lock_surface", 0);
+        base::fatal_error_detail(222, to_sub_code(result), "lock_surface", 0);
     if (out_pitch != nullptr)
         *out_pitch = used->pitch;
     return static_cast<uint8_t*>(used->surface);
@@ -249,15 +249,15 @@ uint8_t* lock_any_surface(host::Surface* surface, int32_t* out_pitch, host::Surf
 void unlock_any_surface(host::Surface* surface, void* address) {
     const host::HResult result = surface->unlock(address);
     if (result != host::DD_OK)
-        app::fatal_error_detail(221, to_sub_code(result), "unlock_surface", 0);
+        base::fatal_error_detail(221, to_sub_code(result), "unlock_surface", 0);
 }
 
 uint8_t* get_surface_pointer(host::Surface* surface) {
     host::SurfaceDesc desc = blank_desc();
     if (surface->lock(nullptr, &desc, host::DDLOCK_WAIT) != host::DD_OK)
-        app::fatal_error(222);
+        base::fatal_error(222);
     if (surface->unlock(desc.surface) != host::DD_OK)
-        app::fatal_error(221);
+        base::fatal_error(221);
     return static_cast<uint8_t*>(desc.surface);
 }
 
@@ -265,10 +265,10 @@ int32_t get_surface_width(host::Surface* surface) {
     host::SurfaceDesc desc = blank_desc();
     const host::HResult lock = surface->lock(nullptr, &desc, 0);
     if (lock != host::DD_OK)
-        app::fatal_error_detail(222, to_sub_code(lock), "get_surface_width", 0);
+        base::fatal_error_detail(222, to_sub_code(lock), "get_surface_width", 0);
     const host::HResult unlock = surface->unlock(desc.surface);
     if (unlock != host::DD_OK)
-        app::fatal_error_detail(221, to_sub_code(unlock), "get_surface_width", 0);
+        base::fatal_error_detail(221, to_sub_code(unlock), "get_surface_width", 0);
     return desc.pitch;
 }
 
@@ -276,10 +276,10 @@ void copy_to_surface(const uint8_t* source, host::Surface* surface, uint32_t wid
     host::SurfaceDesc desc = blank_desc();
     const host::HResult lock = surface->lock(nullptr, &desc, host::DDLOCK_WAIT);
     if (lock != host::DD_OK)
-        app::fatal_error_detail(222, to_sub_code(lock), "copy_to_surface", 0);
+        base::fatal_error_detail(222, to_sub_code(lock), "copy_to_surface", 0);
     if (desc.height != height || desc.width != width) {
         surface->unlock(desc.surface);
-        app::fatal_error(231);
+        base::fatal_error(231);
     }
     auto* destination = static_cast<uint8_t*>(desc.surface);
     if (desc.pitch == static_cast<int32_t>(width)) {
@@ -293,7 +293,7 @@ void copy_to_surface(const uint8_t* source, host::Surface* surface, uint32_t wid
     }
     const host::HResult unlock = surface->unlock(desc.surface);
     if (unlock != host::DD_OK)
-        app::fatal_error_detail(221, to_sub_code(unlock), "copy_to_surface", 0);
+        base::fatal_error_detail(221, to_sub_code(unlock), "copy_to_surface", 0);
 }
 
 void copy_to_vram(host::Surface* source, host::Surface* destination) {
@@ -306,27 +306,27 @@ void copy_to_vram(host::Surface* source, host::Surface* destination) {
         result = destination->blt(&rect, source, nullptr, host::DDBLT_WAIT);
     }
     if (result != host::DD_OK)
-        app::fatal_error_detail(224, to_sub_code(result), "copy_to_vram", 0);
+        base::fatal_error_detail(224, to_sub_code(result), "copy_to_vram", 0);
 }
 
 void blit(host::Surface* source, host::Surface* destination, const host::Rect* source_rect,
           const host::Rect* destination_rect) {
     const host::HResult result = destination->blt(destination_rect, source, source_rect, host::DDBLT_WAIT);
     if (result != host::DD_OK)
-        app::fatal_error_detail(224, to_sub_code(result), "blit", 0);
+        base::fatal_error_detail(224, to_sub_code(result), "blit", 0);
 }
 
 void flip_screen() {
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         hwdisplay::flip_hw_screen();
         return;
     }
     DisplayState& display = display_state;
     const host::HResult result = display.front_surface->flip(nullptr, host::DDFLIP_WAIT);
     if (result != host::DD_OK)
-        app::fatal_error_detail(225, to_sub_code(result), "flip_screen", 0);
+        base::fatal_error_detail(225, to_sub_code(result), "flip_screen", 0);
     gfx2d::screen_info.page_number ^= 3;
-    if (app::switches.exclusive_mode == 0) {
+    if (base::switches.exclusive_mode == 0) {
         host::invalidate_rect(display.main_window, nullptr, false);
     } else if (display.primary_surface != nullptr) {
         // Without page flips the pair is off the screen: show its front page. A lost primary shows
@@ -341,7 +341,7 @@ void set_ddpal() {
     display.direct_draw->wait_for_vertical_blank(host::DDWAITVB_BLOCKBEGIN);
     const host::HResult result = display.palette_object->set_entries(0, 0, 256, display.palette_entries);
     if (result != host::DD_OK)
-        app::fatal_error_detail(227, to_sub_code(result), "set_ddpal", 0);
+        base::fatal_error_detail(227, to_sub_code(result), "set_ddpal", 0);
 }
 
 void release_dd_object(host::DisplayObject* object) {
@@ -400,9 +400,9 @@ void check_back_pitch() {
         return;
     host::SurfaceDesc desc = blank_desc();
     if (back->lock(nullptr, &desc, host::DDLOCK_WAIT) != host::DD_OK)
-        app::fatal_error(222);
+        base::fatal_error(222);
     if (back->unlock(desc.surface) != host::DD_OK)
-        app::fatal_error(221);
+        base::fatal_error(221);
     if (desc.pitch != static_cast<int32_t>(gfx2d::screen_info.width))
         gfx2d::set_row_pitch(static_cast<uint32_t>(desc.pitch));
 }
@@ -416,12 +416,12 @@ void clear_screen_buffer() {
     desc.caps = OFFSCREEN_SYSTEM;
     host::Surface* blank = nullptr;
     if (display_state.direct_draw->create_surface(&desc, &blank) != host::DD_OK)
-        app::fatal_error(220);
+        base::fatal_error(220);
     auto* zeros =
-        static_cast<uint8_t*>(app::allocate_memory(gfx2d::screen_info.pixel_count, "clear screen buffer"));
+        static_cast<uint8_t*>(base::allocate_memory(gfx2d::screen_info.pixel_count, "clear screen buffer"));
     std::memset(zeros, 0, gfx2d::screen_info.pixel_count);
     copy_to_surface(zeros, blank, 640, height);
-    app::free_memory(zeros);
+    base::free_memory(zeros);
     const host::Rect whole{0, 0, static_cast<int32_t>(gfx2d::screen_info.width),
                            static_cast<int32_t>(height)};
     blit(blank, display_state.back_surface, &whole, nullptr);
@@ -479,9 +479,9 @@ void copy_remapped_rect(host::Surface* source, host::Surface* destination) {
     host::SurfaceDesc from = blank_desc();
     host::SurfaceDesc to = blank_desc();
     if (source->lock(nullptr, &from, host::DDLOCK_WAIT) != host::DD_OK)
-        app::fatal_error(222);
+        base::fatal_error(222);
     if (destination->lock(nullptr, &to, host::DDLOCK_WAIT) != host::DD_OK)
-        app::fatal_error(222);
+        base::fatal_error(222);
     const host::Rect& source_rect = display_state.remap_source_rect;
     const host::Rect& dest_rect = display_state.remap_dest_rect;
     // The block is the destination rectangle's size, kept inside both surfaces.
@@ -502,11 +502,11 @@ void copy_remapped_rect(host::Surface* source, host::Surface* destination) {
         }
     }
     if (source->unlock(from.surface) != host::DD_OK || destination->unlock(to.surface) != host::DD_OK)
-        app::fatal_error(221);
+        base::fatal_error(221);
 }
 
 int report_ddraw_failure(WindowHandle window) {
-    host::message_box(app::app_description.title, "DirectDraw Init FAILED", host::MB_OK);
+    host::message_box(base::app_description.title, "DirectDraw Init FAILED", host::MB_OK);
     host::destroy_window(window);
     return 0;
 }

@@ -10,8 +10,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "host/process.h"
 
@@ -86,10 +86,10 @@ size_t write_fully(int fd, const void* data, size_t size) {
     return done;
 }
 
-[[noreturn]] void fail_with_name(app::FatalCode code, int error, const char* format, const char* name) {
+[[noreturn]] void fail_with_name(base::FatalCode code, int error, const char* format, const char* name) {
     char tag[1024];
     std::snprintf(tag, sizeof tag, format, name != nullptr ? name : "");
-    app::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
+    base::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
 }
 
 } // namespace
@@ -130,15 +130,15 @@ void* load_file(const char* name, uint32_t* size_out) {
     const uint64_t size = descriptor_size(file.fd);
     // The block holds the size and a zero byte, and sizes are 32-bit.
     if (size >= UINT32_MAX)
-        app::fatal_error_detail(202, EFBIG, name, 0);
+        base::fatal_error_detail(202, EFBIG, name, 0);
     if (size == 0)
-        app::allocate_memory(0, name); // an empty file is fatal in the heap
-    auto* block = static_cast<uint8_t*>(app::allocate_memory(size + 1, name));
+        base::allocate_memory(0, name); // an empty file is fatal in the heap
+    auto* block = static_cast<uint8_t*>(base::allocate_memory(size + 1, name));
     errno = 0;
     if (read_fully(file.fd, block, size) != size) {
         const int error = errno;
-        app::free_memory(block);
-        app::fatal_error_detail(202, static_cast<uint32_t>(error), name, 0);
+        base::free_memory(block);
+        base::fatal_error_detail(202, static_cast<uint32_t>(error), name, 0);
     }
     block[size] = 0;
     if (size_out != nullptr)
@@ -152,10 +152,10 @@ uint32_t load_file_to_buffer(const char* name, void* buffer, size_t capacity) {
         fail_with_name(196, errno, "%s", name);
     const uint64_t size = descriptor_size(file.fd);
     if (size > capacity || size > UINT32_MAX)
-        app::fatal_error_detail(202, EFBIG, name, 0);
+        base::fatal_error_detail(202, EFBIG, name, 0);
     errno = 0;
     if (read_fully(file.fd, buffer, size) != size)
-        app::fatal_error_detail(202, static_cast<uint32_t>(errno), name, 0);
+        base::fatal_error_detail(202, static_cast<uint32_t>(errno), name, 0);
     return static_cast<uint32_t>(size);
 }
 
@@ -247,18 +247,18 @@ FileHandle open_cd_file(const char* name) {
 int32_t cd_load(FileHandle handle, void* buffer, int32_t sectors) {
     const int fd = file_descriptor(handle);
     if (fd < 0)
-        app::fatal_error_detail(198, 0, "cd_load", 0);
+        base::fatal_error_detail(198, 0, "cd_load", 0);
     const size_t wanted = static_cast<size_t>(std::max(sectors, 0)) * CD_SECTOR_SIZE;
     errno = 0;
     const size_t got = read_fully(fd, buffer, wanted);
     if (got < wanted && errno != 0)
-        app::fatal_error_detail(198, 0, "cd_load", 0);
+        base::fatal_error_detail(198, 0, "cd_load", 0);
     return static_cast<int32_t>((got + CD_SECTOR_SIZE - 1) / CD_SECTOR_SIZE);
 }
 
 char find_cd_drive() {
     if (host::drive_root('?').empty())
-        app::fatal_error(194);
+        base::fatal_error(194);
     return '?';
 }
 
@@ -267,7 +267,7 @@ uint64_t cluster_rounded_size(uint64_t size, char letter) {
     struct statvfs info;
     errno = ENOENT; // an unmapped drive fails like a missing one
     if (root.empty() || statvfs(root.c_str(), &info) != 0 || info.f_bsize == 0)
-        app::fatal_error_detail(-1, static_cast<uint32_t>(errno), "Sector Filesize", 0);
+        base::fatal_error_detail(-1, static_cast<uint32_t>(errno), "Sector Filesize", 0);
     const uint64_t cluster = info.f_bsize;
     return (size + cluster - 1) / cluster * cluster;
 }

@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/drives.h"
 #include "host/paths.h"
 #include "platform/files.h"
@@ -283,7 +283,7 @@ int copy_file_chunk(const std::string& destination, const std::string& source, C
     FileDescriptor in(open(source_path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (in.get() < 0 || fstat(in.get(), &info) != 0)
-        app::fatal_error_detail(204, static_cast<uint32_t>(errno), source.c_str(), 0);
+        base::fatal_error_detail(204, static_cast<uint32_t>(errno), source.c_str(), 0);
     const int64_t size = info.st_size;
     if (record->bytes_copied < 0 || lseek(in.get(), record->bytes_copied, SEEK_SET) != record->bytes_copied)
         return 0;
@@ -293,7 +293,7 @@ int copy_file_chunk(const std::string& destination, const std::string& source, C
     FindData source_data;
     describe(source_path, "", source_data);
     const uint32_t attributes = (source_data.attributes | record->bits_to_set) & ~record->bits_to_clear;
-    auto* buffer = static_cast<uint8_t*>(app::allocate_memory(static_cast<size_t>(piece), "chunk_size"));
+    auto* buffer = static_cast<uint8_t*>(base::allocate_memory(static_cast<size_t>(piece), "chunk_size"));
 
     const std::string destination_path = linux_path(destination);
     const bool first = record->bytes_copied == 0;
@@ -303,12 +303,12 @@ int copy_file_chunk(const std::string& destination, const std::string& source, C
             ? -1
             : open(destination_path.c_str(), O_WRONLY | O_CLOEXEC | (first ? O_CREAT | O_TRUNC : 0), 0644));
     if (out.get() < 0) {
-        app::free_memory(buffer);
-        app::fatal_error_detail(203, static_cast<uint32_t>(errno), destination.c_str(), 0);
+        base::free_memory(buffer);
+        base::fatal_error_detail(203, static_cast<uint32_t>(errno), destination.c_str(), 0);
     }
     if (!first && lseek(out.get(), 0, SEEK_END) < 0) {
-        app::free_memory(buffer);
-        app::fatal_error_detail(204, static_cast<uint32_t>(errno), destination.c_str(), 0);
+        base::free_memory(buffer);
+        base::fatal_error_detail(204, static_cast<uint32_t>(errno), destination.c_str(), 0);
     }
     ssize_t got = 0;
     do
@@ -317,9 +317,9 @@ int copy_file_chunk(const std::string& destination, const std::string& source, C
     size_t written = 0;
     if (got > 0)
         write_all(out.get(), buffer, static_cast<size_t>(got), &written);
-    app::free_memory(buffer);
+    base::free_memory(buffer);
     if (written == 0)
-        app::fatal_error_detail(203, static_cast<uint32_t>(errno), destination.c_str(), 0);
+        base::fatal_error_detail(203, static_cast<uint32_t>(errno), destination.c_str(), 0);
     // Count what reached the destination: the next piece then goes on from there.
     record->bytes_copied += static_cast<int32_t>(written);
     *out_count = static_cast<int32_t>(written);
@@ -341,12 +341,12 @@ int copy_file(const std::string& destination, const std::string& source) {
                            ? -1
                            : open(destination_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) {
-        app::free_memory(buffer);
+        base::free_memory(buffer);
         return COPY_NOT_CREATED;
     }
     size_t written = 0;
     const bool all = write_all(out.get(), buffer, size, &written);
-    app::free_memory(buffer);
+    base::free_memory(buffer);
     return all ? 0 : COPY_SHORT_WRITE;
 }
 
@@ -499,7 +499,7 @@ int delete_directory_tree(const std::string& directory, uint8_t delete_files) {
         if ((search.data.attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || search.data.name[0] == '.')
             continue;
         const size_t length = std::strlen(search.data.name) + 1;
-        auto* name = static_cast<char*>(app::allocate_memory(length, "Directory_List[directory_count]"));
+        auto* name = static_cast<char*>(base::allocate_memory(length, "Directory_List[directory_count]"));
         std::memcpy(name, search.data.name, length);
         names.push_back(name);
     }
@@ -511,7 +511,7 @@ int delete_directory_tree(const std::string& directory, uint8_t delete_files) {
         if (delete_files != 0)
             delete_files_matching(path + "\\*.*");
         if (remove_directory_raw(path)) {
-            app::free_memory(names[index++]);
+            base::free_memory(names[index++]);
             continue;
         }
         // A first failure empties the subdirectory and tries the same entry again; a second one
@@ -521,7 +521,7 @@ int delete_directory_tree(const std::string& directory, uint8_t delete_files) {
             last_failed = path;
         delete_directory_tree(path, delete_files);
         if (!again)
-            app::free_memory(names[index++]);
+            base::free_memory(names[index++]);
     }
     if (delete_files != 0)
         delete_files_matching(pattern);

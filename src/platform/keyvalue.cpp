@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "platform/files.h"
 
@@ -106,7 +106,7 @@ void open_text_buffer(TextBuffer* buffer, const char* name) {
 
 void close_text_buffer(TextBuffer* buffer) {
     if (buffer->data != nullptr)
-        app::free_memory(buffer->data);
+        base::free_memory(buffer->data);
     // A second close or a read after the close must not touch the freed block.
     buffer->data = nullptr;
     buffer->size = 0;

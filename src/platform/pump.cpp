@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/fatal.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "host/display.h"
 #include "host/process.h"
@@ -87,7 +87,7 @@ void process_messages() {
     }
     if (pump_state.restore_pending != 0) {
         pump_state.restore_pending = 0;
-        if (app::switches.hardware_mode != 0) {
+        if (base::switches.hardware_mode != 0) {
             hwdisplay::restore_hw_surfaces();
             hwdisplay::restore_hw_textures();
         } else {
@@ -99,7 +99,7 @@ void process_messages() {
 }
 
 void quit_program() {
-    if (app::ExitHook hook = app::exit_hook())
+    if (base::ExitHook hook = base::exit_hook())
         hook();
     host::exit_process(1);
 }
@@ -122,7 +122,7 @@ void restore_screen_saver() {
 
 void client_to_screen_point(int32_t* x, int32_t* y) {
     const WindowHandle window = display_state.main_window;
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         *x = scaled(*x, hwdisplay::get_viewport_width(), hwdisplay::get_hw_screen_width());
         *y = scaled(*y, hwdisplay::get_viewport_height(), hwdisplay::get_hw_screen_height());
         host::Point point{*x, *y};
@@ -131,7 +131,7 @@ void client_to_screen_point(int32_t* x, int32_t* y) {
         *y = point.y;
         return;
     }
-    if (app::switches.exclusive_mode != 0)
+    if (base::switches.exclusive_mode != 0)
         return;
     const host::Point origin = windowed_client_origin(window);
     *x += origin.x;
@@ -140,14 +140,14 @@ void client_to_screen_point(int32_t* x, int32_t* y) {
 
 void screen_to_client_point(int32_t* x, int32_t* y) {
     const WindowHandle window = display_state.main_window;
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         host::Point point{*x, *y};
         host::screen_to_client(window, &point);
         *x = scaled(point.x, hwdisplay::get_hw_screen_width(), hwdisplay::get_viewport_width());
         *y = scaled(point.y, hwdisplay::get_hw_screen_height(), hwdisplay::get_viewport_height());
         return;
     }
-    if (app::switches.exclusive_mode != 0)
+    if (base::switches.exclusive_mode != 0)
         return;
     const host::Point origin = windowed_client_origin(window);
     *x -= origin.x;

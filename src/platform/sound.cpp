@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "host/clock.h"
 #include "platform/binary_io.h"
 #include "platform/wavfile.h"
@@ -74,7 +74,7 @@ bool status_or_fatal(host::SoundBuffer buffer, const char* tag) {
     uint32_t status = 0;
     const int32_t result = host::buffer_get_status(buffer, &status);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_WAV, static_cast<uint32_t>(result), tag, 0);
+        base::fatal_error_detail(FATAL_WAV, static_cast<uint32_t>(result), tag, 0);
     return (status & BUSY) != 0;
 }
 
@@ -85,16 +85,16 @@ host::SoundBuffer make_filled_buffer(uint32_t flags, const host::WaveFormat& for
     host::SoundBuffer buffer = 0;
     int32_t result = host::sound_create_buffer(sound.device, desc, &buffer);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), tag, 0);
+        base::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), tag, 0);
     void* part = nullptr;
     uint32_t part_bytes = 0;
     result = host::buffer_lock(buffer, 0, bytes, &part, &part_bytes, nullptr, nullptr, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_LOCK, static_cast<uint32_t>(result), tag, 0);
+        base::fatal_error_detail(FATAL_LOCK, static_cast<uint32_t>(result), tag, 0);
     std::memcpy(part, fill, part_bytes);
     result = host::buffer_unlock(buffer, part, part_bytes, nullptr, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_UNLOCK, static_cast<uint32_t>(result), tag, 0);
+        base::fatal_error_detail(FATAL_UNLOCK, static_cast<uint32_t>(result), tag, 0);
     return buffer;
 }
 
@@ -102,7 +102,7 @@ int choose_slot(int slot, uint32_t group) {
     if (slot < 0)
         slot = find_free_sample_slot();
     else if (slot >= SAMPLE_SLOT_COUNT)
-        app::fatal_error(FATAL_SLOTS_FULL);
+        base::fatal_error(FATAL_SLOTS_FULL);
     else
         free_sample(sound.slots[slot]);
     sound.slots[slot].group = group;
@@ -155,28 +155,28 @@ int decode_into_buffer(int slot_index) {
     SampleSlot& slot = sound.slots[slot_index];
     const RecordHeader header = read_header(slot.compressed);
     if (header.length == 0 || uint64_t{header.length} * 4 > host::BUFFER_BYTES_MAX)
-        app::fatal_error_detail(FATAL_BUFFER, 0, "play_sample", 0);
+        base::fatal_error_detail(FATAL_BUFFER, 0, "play_sample", 0);
     const int index = find_decompression_buffer();
     if (index < 0)
         return -1;
     DecompressionBuffer& record = sound.decompression[index];
     const uint32_t bytes = header.length * 4;
-    auto* decoded = static_cast<int16_t*>(app::allocate_memory(bytes, "adpcm decompression buffer"));
+    auto* decoded = static_cast<int16_t*>(base::allocate_memory(bytes, "adpcm decompression buffer"));
     decode_adpcm(slot.compressed + SAMPLE_RECORD_HEADER_BYTES, decoded,
                  static_cast<int32_t>(header.length * 2));
     const host::WaveFormat format = record_format(header, true);
     host::SoundBufferDesc desc{host::SOUND_BUFFER_DESC_SIZE, SAMPLE_BUFFER_FLAGS, bytes, &format};
     int32_t result = host::sound_create_buffer(sound.device, desc, &record.buffer);
     if (result != host::SOUND_OK) {
-        app::free_memory(decoded);
-        app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "play_sample", 0);
+        base::free_memory(decoded);
+        base::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "play_sample", 0);
     }
     void* part = nullptr;
     uint32_t part_bytes = 0;
     result = host::buffer_lock(record.buffer, 0, bytes, &part, &part_bytes, nullptr, nullptr, 0);
     if (result != host::SOUND_OK) {
-        app::free_memory(decoded);
-        app::fatal_error_detail(FATAL_LOCK, static_cast<uint32_t>(result), "play_sample", 0);
+        base::free_memory(decoded);
+        base::fatal_error_detail(FATAL_LOCK, static_cast<uint32_t>(result), "play_sample", 0);
     }
     auto* out = static_cast<uint8_t*>(part);
     for (uint32_t i = 0; i < part_bytes / 2; ++i) {
@@ -184,12 +184,12 @@ int decode_into_buffer(int slot_index) {
         out[2 * i] = static_cast<uint8_t>(value & 0xFF);
         out[2 * i + 1] = static_cast<uint8_t>(value >> 8);
     }
-    app::free_memory(decoded);
+    base::free_memory(decoded);
     record.owner = slot_index;
     slot.decompression_index = index;
     result = host::buffer_unlock(record.buffer, part, part_bytes, nullptr, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_UNLOCK, static_cast<uint32_t>(result), "play_sample", 0);
+        base::fatal_error_detail(FATAL_UNLOCK, static_cast<uint32_t>(result), "play_sample", 0);
     host::buffer_stop(record.buffer);
     return index;
 }
@@ -223,7 +223,7 @@ void free_slot(SampleSlot& slot) {
     }
     std::fill(std::begin(slot.start_times), std::end(slot.start_times), 0u);
     if (slot.compressed != nullptr) {
-        app::free_memory(slot.compressed);
+        base::free_memory(slot.compressed);
         slot.compressed = nullptr;
     }
     // Every decompression buffer this slot owns goes with it, so no record keeps a freed owner.
@@ -235,8 +235,8 @@ void free_slot(SampleSlot& slot) {
 }
 
 bool heap_holds(const void* block) {
-    for (uint32_t index = 0; index < app::tracked_block_count(); ++index)
-        if (app::tracked_block_at(index) == block)
+    for (uint32_t index = 0; index < base::tracked_block_count(); ++index)
+        if (base::tracked_block_at(index) == block)
             return true;
     return false;
 }
@@ -251,7 +251,7 @@ host::SoundBuffer setter_voice(int slot_index, int voice) {
     if (sound_available != 1 || slot == nullptr)
         return 0;
     if (slot->voices[0] == 0)
-        app::fatal_error(FATAL_NO_SAMPLE);
+        base::fatal_error(FATAL_NO_SAMPLE);
     if (voice < 0 || voice >= SAMPLE_VOICES)
         return 0;
     return slot->voices[voice];
@@ -280,7 +280,7 @@ int initialise_directsound() {
         return 1;
     }
     sound_available = 1;
-    if (host::sound_set_cooperative_level(sound.device, app::app_description.window,
+    if (host::sound_set_cooperative_level(sound.device, base::app_description.window,
                                           host::SOUND_LEVEL_EXCLUSIVE) != host::SOUND_OK) {
         // Nothing is set up, so sound is not available.
         host::sound_release(sound.device);
@@ -291,10 +291,10 @@ int initialise_directsound() {
     host::SoundBufferDesc desc{host::SOUND_BUFFER_DESC_SIZE, host::BUFFER_PRIMARY, 0, nullptr};
     int32_t result = host::sound_create_buffer(sound.device, desc, &sound.primary);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "Primary Buffer", 0);
+        base::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "Primary Buffer", 0);
     result = host::buffer_set_format(sound.primary, host::pcm_format(22050, 1, 16));
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "Primary Buffer setformat", 0);
+        base::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(result), "Primary Buffer setformat", 0);
     clear_tables();
     for (int level = 0; level < 128; ++level)
         volume_table[level] = (5000 * (level + 1)) / 128 - 5000;
@@ -331,7 +331,7 @@ int load_sample(const std::string& file_name, int slot, uint32_t group) {
     std::unique_ptr<WaveFormatBlock> format;
     std::vector<uint8_t> data;
     if (load_wav_file(file_name, size, format, data) != 0)
-        app::fatal_error_detail(FATAL_WAV, 0, file_name.c_str(), 0);
+        base::fatal_error_detail(FATAL_WAV, 0, file_name.c_str(), 0);
     SampleSlot& target = sound.slots[slot];
     target.voices[0] =
         make_filled_buffer(LOADED_SAMPLE_FLAGS, format->format, size, data.data(), "load_sample");
@@ -350,7 +350,7 @@ int install_sample(const uint8_t* record, size_t record_bytes, int slot, uint32_
         return slot;
     if (record == nullptr || record_bytes < SAMPLE_RECORD_HEADER_BYTES ||
         read_header(record).length > record_bytes - SAMPLE_RECORD_HEADER_BYTES)
-        app::fatal_error_detail(FATAL_BUFFER, 0, "install_sample", 0);
+        base::fatal_error_detail(FATAL_BUFFER, 0, "install_sample", 0);
     const RecordHeader header = read_header(record);
     slot = choose_slot(slot, group);
     SampleSlot& target = sound.slots[slot];
@@ -358,9 +358,9 @@ int install_sample(const uint8_t* record, size_t record_bytes, int slot, uint32_
         // Decoded only when first played: a format the device would refuse is caught here, as the
         // plain records' is.
         if (const int32_t bad = host::sound_check_format(record_format(header, true)); bad != host::SOUND_OK)
-            app::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(bad), "install_sample", 0);
+            base::fatal_error_detail(FATAL_BUFFER, static_cast<uint32_t>(bad), "install_sample", 0);
         const size_t bytes = size_t{header.length} + SAMPLE_RECORD_HEADER_BYTES;
-        target.compressed = static_cast<uint8_t*>(app::allocate_memory(bytes, "adpcm buffer"));
+        target.compressed = static_cast<uint8_t*>(base::allocate_memory(bytes, "adpcm buffer"));
         std::memcpy(target.compressed, record, bytes);
         return slot;
     }
@@ -377,7 +377,7 @@ int play_sample(int slot_index, int voice, uint32_t frequency, uint32_t level, u
         return -1;
     const bool compressed = slot->compressed != nullptr;
     if (!compressed && slot->voices[0] == 0)
-        app::fatal_error(FATAL_NO_SAMPLE);
+        base::fatal_error(FATAL_NO_SAMPLE);
     if (voice < -1 || voice >= SAMPLE_VOICES)
         return -1;
 
@@ -458,7 +458,7 @@ int find_free_sample_slot() {
         if (slot.voices[0] == 0 && slot.voices[1] == 0 && slot.voices[2] == 0 && slot.compressed == nullptr)
             return index;
     }
-    app::fatal_error(FATAL_SLOTS_FULL);
+    base::fatal_error(FATAL_SLOTS_FULL);
 }
 
 void set_sample_volume(int slot, int voice, uint32_t level) {
@@ -573,7 +573,7 @@ void reset_sound_state() {
     for (SampleSlot& slot : sound.slots) {
         // A test may have emptied the tracked heap since; free only what it still holds.
         if (slot.compressed != nullptr && heap_holds(slot.compressed))
-            app::free_memory(slot.compressed);
+            base::free_memory(slot.compressed);
         slot = SampleSlot{};
     }
     for (DecompressionBuffer& record : sound.decompression)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "host/clock.h"
 
 namespace orb::platform {
@@ -120,7 +120,7 @@ int32_t create_timer() {
     for (int32_t slot = 0; slot < TIMER_SLOTS; ++slot) {
         if (timer_state.stopwatches[slot] != nullptr)
             continue;
-        auto* stopwatch = static_cast<TIMER*>(app::allocate_memory(sizeof(TIMER), "TIMER new"));
+        auto* stopwatch = static_cast<TIMER*>(base::allocate_memory(sizeof(TIMER), "TIMER new"));
         stopwatch->lap = 0;
         stopwatch->start = host::clock_ms();
         timer_state.stopwatches[slot] = stopwatch;
@@ -133,7 +133,7 @@ void free_timer(int32_t slot) {
     TIMER* stopwatch = stopwatch_at(slot);
     if (stopwatch == nullptr)
         return;
-    app::free_memory(stopwatch);
+    base::free_memory(stopwatch);
     timer_state.stopwatches[slot] = nullptr;
 }
 

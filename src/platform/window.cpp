@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "gfx2d/screen.h"
 #include "host/display.h"
 #include "host/process.h"
@@ -116,7 +116,7 @@ void press_key(uint32_t code, KeySource source) {
 }
 
 int create_main_window(WindowHandle* out_window, InstanceHandle instance) {
-    const app::AppDescription& description = app::app_description;
+    const base::AppDescription& description = base::app_description;
     // Another copy's window is seen through the instance lock the first copy holds.
     if (host::find_window(description.class_name, description.title) != 0 ||
         host::instance_running(description.class_name, description.title))
@@ -130,7 +130,7 @@ int create_main_window(WindowHandle* out_window, InstanceHandle instance) {
     window_class.class_name = description.class_name;
     host::register_class(window_class);
 
-    const bool exclusive = app::switches.exclusive_mode != 0;
+    const bool exclusive = base::switches.exclusive_mode != 0;
     const uint32_t style = exclusive ? EXCLUSIVE_STYLE : WINDOWED_STYLE;
     host::Rect rect{0, 0, static_cast<int32_t>(gfx2d::screen_info.width),
                     static_cast<int32_t>(gfx2d::screen_info.height)};
@@ -164,7 +164,7 @@ intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t 
         host::post_quit_message(0);
         return 0;
     case host::WM_PAINT:
-        if (app::switches.exclusive_mode != 0 || display_state.front_surface == nullptr ||
+        if (base::switches.exclusive_mode != 0 || display_state.front_surface == nullptr ||
             display_state.primary_surface == nullptr)
             break;
         paint_window(window);
@@ -172,7 +172,7 @@ intptr_t main_window_procedure(WindowHandle window, uint32_t message, uintptr_t 
     case host::WM_ACTIVATE:
     case host::WM_ACTIVATEAPP:
         pump.app_active = (wparam != 0 && !host::is_iconic(window) &&
-                           (app::switches.exclusive_mode == 0 || host::get_foreground_window() == window))
+                           (base::switches.exclusive_mode == 0 || host::get_foreground_window() == window))
                               ? 1
                               : 0;
         if (wparam != 0)
@@ -244,7 +244,7 @@ int game_message_hook(WindowHandle window, uint32_t message, uintptr_t wparam, i
         }
         return 1;
     case host::WM_KEYDOWN: {
-        if (app::switches.window_keys_enabled == 0)
+        if (base::switches.window_keys_enabled == 0)
             return 0;
         const uint32_t scan_code = key_code(lparam);
         // A held key's repeats are not new presses.

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "app/startup.h"
-#include "competition/team_database.h"
+#include "base/program.h"
 #include "hwdisplay/match_scene.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
@@ -15,6 +14,7 @@
 #include "players/frame_events.h"
 #include "players/locomotion.h"
 #include "players/skeleton.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -95,8 +95,8 @@ bool keeps_overlay(uint32_t anim) {
 }
 
 int argue_anim(const MatchPlayer& p) {
-    const competition::PlayerRecord* record = competition::player_record(p.record);
-    const int32_t temper = record != nullptr ? competition::rating_word(*record, ARGUE_ATTRIBUTE_WORD) : 0;
+    const teams::PlayerRecord* record = teams::player_record(p.record);
+    const int32_t temper = record != nullptr ? teams::rating_word(*record, ARGUE_ATTRIBUTE_WORD) : 0;
     if (temper > 85)
         return 362;
     if (temper > 70)
@@ -501,7 +501,7 @@ void build_action_anim_tables() {
         // head style's mid detail). The software figure has one size for all.
         const int32_t row = size * 3 + 1;
         hwdisplay::ModelData* sized =
-            app::switches.hardware_mode != 0 ? hwdisplay::scene.table_models[row] : nullptr;
+            base::switches.hardware_mode != 0 ? hwdisplay::scene.table_models[row] : nullptr;
         if (sized != nullptr) {
             skeleton.model = sized;
             hwdisplay::bind_model_bones(skeleton);

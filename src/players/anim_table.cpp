@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "match/records.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
@@ -408,15 +408,15 @@ const std::vector<int8_t>& event_list_of(uint32_t slot) {
     return lists[slot];
 }
 
-[[noreturn]] void fail_file(app::FatalCode code, int error, const char* path) {
+[[noreturn]] void fail_file(base::FatalCode code, int error, const char* path) {
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_paf: %s", path);
-    app::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
+    base::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
 }
 
 PafAnimation* allocate_anim(uint32_t tracks, const char* tag) {
     const size_t size = sizeof(PafAnimation) + size_t{tracks} * sizeof(PafTrack);
-    auto* block = static_cast<uint8_t*>(app::allocate_memory(size, tag));
+    auto* block = static_cast<uint8_t*>(base::allocate_memory(size, tag));
     std::memset(block, 0, size);
     auto* anim = reinterpret_cast<PafAnimation*>(block);
     anim->track_count = static_cast<uint8_t>(tracks);
@@ -452,7 +452,7 @@ void set_frames(AnimRecord& record) {
 // The software display reads the same names from "safs" with the extension ".saf".
 std::string display_anim_path(const char* path) {
     std::string name = path;
-    if (app::switches.hardware_mode == 0) {
+    if (base::switches.hardware_mode == 0) {
         const size_t folder = name.find("pafs\\");
         if (folder != std::string::npos)
             name[folder] = 's';
@@ -566,7 +566,7 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
         return nullptr;
     const uint32_t track_count = anim->track_count;
     auto* keys =
-        key_bytes > 0 ? static_cast<uint8_t*>(app::allocate_memory(key_bytes, "anim keys")) : nullptr;
+        key_bytes > 0 ? static_cast<uint8_t*>(base::allocate_memory(key_bytes, "anim keys")) : nullptr;
     anim->keys = keys;
     auto* rot = reinterpret_cast<RotationKey*>(keys);
     // Key times rise within each track, and every value is a number.
@@ -621,7 +621,7 @@ PafAnimation* make_blend_anim() {
     PafAnimation* anim = allocate_anim(PLAYER_ANIM_TRACKS, "blend anim");
     const size_t per_track = 2 * sizeof(RotationKey) + 2 * sizeof(PositionKey);
     auto* keys =
-        static_cast<uint8_t*>(app::allocate_memory(PLAYER_ANIM_TRACKS * per_track, "blend anim keys"));
+        static_cast<uint8_t*>(base::allocate_memory(PLAYER_ANIM_TRACKS * per_track, "blend anim keys"));
     std::memset(keys, 0, PLAYER_ANIM_TRACKS * per_track);
     anim->keys = keys;
     for (int t = 0; t < PLAYER_ANIM_TRACKS; ++t) {
@@ -638,8 +638,8 @@ void free_paf(PafAnimation* anim) {
     if (anim == nullptr)
         return;
     if (anim->keys != nullptr)
-        app::free_memory(anim->keys);
-    app::free_memory(anim);
+        base::free_memory(anim->keys);
+    base::free_memory(anim);
 }
 
 void load_player_anims() {

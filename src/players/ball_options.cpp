@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/maths.h"
 #include "match/orders.h"
@@ -16,6 +15,7 @@
 #include "players/anim_table.h"
 #include "players/contact_planning.h"
 #include "players/locomotion.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -398,10 +398,10 @@ void start_leap(MatchPlayer& p) {
     p.vel_x = static_cast<int16_t>(match::sin_mul(facing, 8));
     p.vel_y = static_cast<int16_t>(match::cos_mul(facing, 8));
     p.vel_x_frac = p.vel_y_frac = 0;
-    const competition::PlayerRecord* record = competition::player_record(p.record);
+    const teams::PlayerRecord* record = teams::player_record(p.record);
     // A rating of 0 would put no time in the air; the least leap still leaves the ground.
     const int32_t rating = std::max<int32_t>(
-        1, record != nullptr ? competition::rating_word(*record, LEAP_RATING_WORD) : DEFAULT_LEAP_RATING);
+        1, record != nullptr ? teams::rating_word(*record, LEAP_RATING_WORD) : DEFAULT_LEAP_RATING);
     int32_t hands[3] = {};
     get_anim_point(hands[0], hands[1], hands[2], p, LEAP_ANIM, 5, facing, 11);
     p.leap_contact_dx = match::clamp16(hands[0]);

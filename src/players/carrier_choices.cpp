@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/field.h"
 #include "match/grids.h"
@@ -20,6 +18,8 @@
 #include "players/set_shots.h"
 #include "players/team_ai_phases.h"
 #include "presentation/hud.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -43,7 +43,7 @@ constexpr uint32_t ANIM_BOUNCE = 193;
 constexpr uint32_t ANIM_HANDBALL = 16;
 
 int32_t difficulty() {
-    return competition::match_settings.difficulty;
+    return teams::match_settings.difficulty;
 }
 
 bool human_driven(const MatchPlayer& p) {
@@ -102,8 +102,8 @@ bool is_opponent(const MatchPlayer& a, const MatchPlayer& b) {
 } // namespace
 
 int32_t player_rating_word(const MatchPlayer& player, int word) {
-    const competition::PlayerRecord* record = competition::player_record(player.record);
-    return record != nullptr ? competition::rating_word(*record, word) : 0;
+    const teams::PlayerRecord* record = teams::player_record(player.record);
+    return record != nullptr ? teams::rating_word(*record, word) : 0;
 }
 
 int32_t attacked_goal_x(const MatchPlayer& player) {

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <numbers>
 
-#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/field.h"
@@ -25,6 +24,7 @@
 #include "players/locomotion.h"
 #include "players/skeleton.h"
 #include "players/steering.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -289,10 +289,10 @@ constexpr int SIZE_COUNT = 3;
 
 // Short, middling or tall, as the models are chosen.
 int body_type_of(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = competition::player_record(p.record);
+    const teams::PlayerRecord* r = teams::player_record(p.record);
     if (r == nullptr)
         return 1;
-    const int32_t cm = competition::rating_word(*r, competition::RATING_HEIGHT) * 100 / 256;
+    const int32_t cm = teams::rating_word(*r, teams::RATING_HEIGHT) * 100 / 256;
     return cm < 170 ? 0 : cm < 190 ? 1 : 2;
 }
 
@@ -670,8 +670,8 @@ const LeapKind* leap_kind_of(int32_t kind) {
 }
 
 int32_t leap_rating(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = competition::player_record(p.record);
-    return r != nullptr ? competition::rating_word(*r, LEAP_LEAP_WORD) : DEFAULT_LEAP;
+    const teams::PlayerRecord* r = teams::player_record(p.record);
+    return r != nullptr ? teams::rating_word(*r, LEAP_LEAP_WORD) : DEFAULT_LEAP;
 }
 
 // An animation's contact (x, height, y) at a frame for a facing, in whole units from the man.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/maths.h"
@@ -23,6 +22,7 @@
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
 
 namespace orb::players {
 
@@ -48,7 +48,7 @@ constexpr int32_t TACKLE_REACH = 385;
 constexpr int32_t BUMP_TICKS = 27;
 
 int32_t difficulty() {
-    return competition::match_settings.difficulty;
+    return teams::match_settings.difficulty;
 }
 
 bool is_human(const MatchPlayer& p) {
@@ -245,9 +245,9 @@ void resolve_tackle(MatchPlayer& tackler, MatchPlayer& target, int knock, int ou
         // A kick or handball he began in this AI pass (the tackle judged him as the pass found him) is cut
         // off with its animation: left flagged, he would hold the ball as if still disposing of it, which
         // no later tackle or holding-the-ball check could touch.
-        target.flags = static_cast<uint16_t>((target.flags | match::PLAYER_FLAG_ONE_SHOT) &
-                                             ~(match::PLAYER_FLAG_COASTING | match::PLAYER_FLAG_KICKING |
-                                               match::PLAYER_FLAG_HANDBALLING));
+        target.flags = static_cast<uint16_t>(
+            (target.flags | match::PLAYER_FLAG_ONE_SHOT) &
+            ~(match::PLAYER_FLAG_COASTING | match::PLAYER_FLAG_KICKING | match::PLAYER_FLAG_HANDBALLING));
         target.desired_speed = 0;
         target.run_speed = 0;
         if (knock != 0)

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/startup.h"
-#include "competition/competition.h"
+#include "base/program.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -31,6 +30,7 @@
 #include "presentation/cameras.h"
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
+#include "teams/match_settings.h"
 
 namespace orb::players {
 
@@ -83,7 +83,7 @@ int8_t angle_gap(uint8_t a, uint8_t b) {
 }
 
 int32_t difficulty() {
-    return std::clamp<int32_t>(competition::match_settings.difficulty, 0, 100);
+    return std::clamp<int32_t>(teams::match_settings.difficulty, 0, 100);
 }
 
 // The assisted flag also picks the option scorer: with it a kick or handball with no receiver goes into
@@ -360,7 +360,7 @@ void ctl_move_player(MatchPlayer& p) {
     ControllerState* c = controller_of(p);
     if (c == nullptr)
         return;
-    if (app::switches.hardware_mode != 0 && presentation::camera_type == PLAYER_CAMERA) {
+    if (base::switches.hardware_mode != 0 && presentation::camera_type == PLAYER_CAMERA) {
         steer_human_player(p);
         return;
     }
@@ -1089,7 +1089,7 @@ void ctl_choose_toss_call(MatchPlayer& p) {
     const ControllerState* c = controller_of(p);
     if (c == nullptr)
         return;
-    if (app::switches.hardware_mode != 0) {
+    if (base::switches.hardware_mode != 0) {
         // The 3D arrow swings between the two ends and must finish its swing before it turns again. The
         // call comes into the toss unmade (or as the heads-or-tails call of before it), so an arrow first
         // makes it: with only the swing from one end to the other, the toss could never be called.

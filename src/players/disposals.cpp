@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "competition/competition.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
 #include "match/maths.h"
@@ -21,6 +20,7 @@
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
+#include "teams/match_settings.h"
 
 namespace orb::players {
 
@@ -158,7 +158,7 @@ void start_kick(MatchPlayer& player) {
     // A set shot is a kick like any other in the match's figures: left out, a side that kicked its goals
     // from marks showed fewer kicks than goals.
     match::MatchTeam* team = match::team_at(player.team);
-    if (team != nullptr && competition::game_type != 10)
+    if (team != nullptr && teams::game_type != 10)
         ++team->kicks;
     if (target != nullptr) {
         if (team != nullptr)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -31,6 +30,7 @@
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -242,13 +242,13 @@ void contact_at(const MatchPlayer& p, uint32_t anim, int32_t frame, uint8_t faci
     out[2] = p.z + point[1];
 }
 
-const competition::PlayerRecord* record_of(const MatchPlayer& p) {
-    return competition::player_record(p.record);
+const teams::PlayerRecord* record_of(const MatchPlayer& p) {
+    return teams::player_record(p.record);
 }
 
 int32_t rating_of(const MatchPlayer& p, int word, int32_t fallback) {
-    const competition::PlayerRecord* r = record_of(p);
-    return r != nullptr ? competition::rating_word(*r, word) : fallback;
+    const teams::PlayerRecord* r = record_of(p);
+    return r != nullptr ? teams::rating_word(*r, word) : fallback;
 }
 
 void record_infringement(uint8_t code, const MatchPlayer& offender, const MatchPlayer& at) {
@@ -1138,8 +1138,8 @@ void event_tackle_contact(MatchPlayer& p) {
         const int32_t ey = target->y + match::cos_mul(heading, n * match::player_speed(*target));
         const uint8_t to_target = match::angle_to(target->x - p.x, target->y - p.y);
         if (match::angle_difference(to_target, heading) <= 32 && !side_tackle) {
-            const competition::PlayerRecord* r = record_of(p);
-            const int32_t aggression = r != nullptr ? competition::rating_word(*r, 28) : 0;
+            const teams::PlayerRecord* r = record_of(p);
+            const int32_t aggression = r != nullptr ? teams::rating_word(*r, 28) : 0;
             if (p.controller == 0 && (p.flags & match::PLAYER_FLAG_HUMAN) == 0 && aggression < 70) {
                 p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_COASTING);
                 return;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "competition/team_database.h"
 #include "match/maths.h"
 #include "match/player_flags.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -18,8 +18,8 @@ constexpr int32_t NO_INTERCEPT = 2147483647;
 constexpr int32_t INTERCEPT_LIMIT = 256000;
 
 int32_t speed_rating(const MatchPlayer& player) {
-    const competition::PlayerRecord* record = competition::player_record(player.record);
-    return record != nullptr ? competition::rating_word(*record, competition::RATING_SPEED) : 0;
+    const teams::PlayerRecord* record = teams::player_record(player.record);
+    return record != nullptr ? teams::rating_word(*record, teams::RATING_SPEED) : 0;
 }
 
 } // namespace

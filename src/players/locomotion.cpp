@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
 #include "hwdisplay/services.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -27,6 +25,8 @@
 #include "presentation/crowd.h"
 #include "presentation/hud.h"
 #include "presentation/phase_fade.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -79,17 +79,17 @@ bool in_range(uint32_t v, uint32_t low, uint32_t high) {
     return v >= low && v <= high;
 }
 
-const competition::PlayerRecord* record_of(const MatchPlayer& p) {
-    return competition::player_record(p.record);
+const teams::PlayerRecord* record_of(const MatchPlayer& p) {
+    return teams::player_record(p.record);
 }
 
 // The database values of a man's record `r` (null: the defaults).
-int32_t stamina_word(const competition::PlayerRecord* r) {
-    return r != nullptr ? competition::rating_word(*r, STAMINA_WORD) : DEFAULT_STAMINA;
+int32_t stamina_word(const teams::PlayerRecord* r) {
+    return r != nullptr ? teams::rating_word(*r, STAMINA_WORD) : DEFAULT_STAMINA;
 }
 
-int32_t sprint_byte(const competition::PlayerRecord* r) {
-    return r != nullptr ? r->bytes[competition::RECORD_RATING_BYTE] : DEFAULT_SPRINT;
+int32_t sprint_byte(const teams::PlayerRecord* r) {
+    return r != nullptr ? r->bytes[teams::RECORD_RATING_BYTE] : DEFAULT_SPRINT;
 }
 
 int32_t top_speed_of(const MatchPlayer& p) {
@@ -618,7 +618,7 @@ int32_t attribute_scaled(const MatchPlayer& p, int32_t v, int kind) {
         (match_state.teams[0].controller_count | match_state.teams[1].controller_count) != 0;
     if (any_human && match::facing_human_team(p))
         v = static_cast<int32_t>(
-            std::lround(static_cast<double>(v) * (competition::match_settings.difficulty / 2 + 80) / 100.0));
+            std::lround(static_cast<double>(v) * (teams::match_settings.difficulty / 2 + 80) / 100.0));
     const uint8_t* b = p.condition;
     // Unworn (every byte 0) scales by 255 / 255: the value as it is.
     uint64_t worn = 0;
@@ -674,10 +674,9 @@ namespace {
     return attribute_scaled(p, v, kind);
 }
 
-[[gnu::always_inline]] inline int32_t acceleration_of(const MatchPlayer& p,
-                                                      const competition::PlayerRecord* r) {
+[[gnu::always_inline]] inline int32_t acceleration_of(const MatchPlayer& p, const teams::PlayerRecord* r) {
     const int32_t base =
-        r != nullptr ? competition::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
+        r != nullptr ? teams::player_attribute(*r, ACCELERATION_ATTRIBUTE) : DEFAULT_ACCELERATION;
     return scaled(p, base, 11);
 }
 
@@ -973,7 +972,7 @@ namespace {
 
 // `distance` is his distance to target and `r` his record, as the caller found them.
 [[gnu::always_inline]] inline void accelerate(MatchPlayer& p, int32_t distance,
-                                              const competition::PlayerRecord* r) {
+                                              const teams::PlayerRecord* r) {
     const uint32_t a = p.anim_index;
     if (a == 193)
         return;
@@ -1179,7 +1178,7 @@ uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
 
 [[gnu::always_inline]] inline void move_man(MatchPlayer& p) {
     // Nothing here moves him or his target before the speed step: one look at each serves the tick.
-    const competition::PlayerRecord* record = record_of(p);
+    const teams::PlayerRecord* record = record_of(p);
     const int32_t distance = distance_to_target(p);
     const int32_t own_sprint = sprint_byte(record);
     if (p.sprint_ticks > 0) {
@@ -1199,7 +1198,7 @@ uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
             const match::MatchTeam* other = team != nullptr ? match::team_at(team->opponent) : nullptr;
             const bool human_team = team != nullptr && match::team_is_human(*team);
             const bool human_other = other != nullptr && match::team_is_human(*other);
-            const int32_t difficulty = competition::match_settings.difficulty;
+            const int32_t difficulty = teams::match_settings.difficulty;
             if (p.sprint_ticks > 0) {
                 int32_t percent =
                     human_team ? (human_other ? 110 : 125 - difficulty / 5) : 100 + difficulty / 5;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/player_flags.h"
 #include "match/records.h"
 #include "players/anim_control.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::players {
 
@@ -23,8 +23,8 @@ constexpr int32_t FIGHT_THRESHOLD = 30;
 constexpr uint32_t CLOCK_CLEARS_GRUDGES = 4;
 
 int32_t aggression(const MatchPlayer& p) {
-    const competition::PlayerRecord* r = competition::player_record(p.record);
-    return r != nullptr ? competition::rating_word(*r, AGGRESSION_WORD) : 0;
+    const teams::PlayerRecord* r = teams::player_record(p.record);
+    return r != nullptr ? teams::rating_word(*r, AGGRESSION_WORD) : 0;
 }
 
 // aggression × factor / 100, truncated toward zero, as a 16-bit value.
@@ -61,7 +61,7 @@ template <typename F> void for_each_player(F&& f) {
 } // namespace
 
 int32_t fight_level() {
-    const uint32_t level = competition::match_settings.fight_level;
+    const uint32_t level = teams::match_settings.fight_level;
     return level > 100 ? 0 : static_cast<int32_t>(level);
 }
 

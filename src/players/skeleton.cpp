@@ -11,12 +11,12 @@
 #include <new>
 #include <numbers>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "hwdisplay/model_instance.h"
-#include "hwdisplay/shadows.h"
 #include "hwdisplay/services.h"
+#include "hwdisplay/shadows.h"
 #include "match/records.h"
 #include "platform/files.h"
 
@@ -550,7 +550,7 @@ void get_anim_point_position(const hwdisplay::ModelInstance* skeleton, int32_t o
     // No point for a bone the skeleton lacks, rather than the root's travel taken from nothing.
     if (paf == nullptr || bone < 0 || bone >= BONE_COUNT)
         return;
-    hwdisplay::ModelInstance& chosen = skeleton == nullptr || app::switches.hardware_mode == 0
+    hwdisplay::ModelInstance& chosen = skeleton == nullptr || base::switches.hardware_mode == 0
                                            ? skeleton_state.skeleton
                                            : const_cast<hwdisplay::ModelInstance&>(*skeleton);
     double angles[3];
@@ -637,7 +637,7 @@ void build_player_pose(hwdisplay::ModelInstance& instance, match::AnimSlot& main
         }
     }
     const Mat3 turn = quat_to_matrix(euler_to_quat(0.0, heading, 0.0));
-    const bool software = app::switches.hardware_mode == 0;
+    const bool software = base::switches.hardware_mode == 0;
     const hwdisplay::ModelData* model = instance.model;
     for (int b = 0; b < BONE_COUNT; ++b) {
         double world[3];
@@ -722,16 +722,17 @@ void transform_model_vertices(hwdisplay::ModelInstance& instance, const float po
             continue;
         hwdisplay::RenderBatch& batch = instance.batches[pass];
         const std::vector<float>& points = meshes[m].vertices;
-        const size_t count = std::min<size_t>(static_cast<size_t>(std::max<int16_t>(meshes[m].vertex_count, 0)),
-                                              points.size() / 3);
-        for (size_t v = 0; v < count && static_cast<size_t>(batch.vertex_count) < batch.vertices.size(); ++v) {
+        const size_t count = std::min<size_t>(
+            static_cast<size_t>(std::max<int16_t>(meshes[m].vertex_count, 0)), points.size() / 3);
+        for (size_t v = 0; v < count && static_cast<size_t>(batch.vertex_count) < batch.vertices.size();
+             ++v) {
             const double p[3] = {points[3 * v] * scale[0], points[3 * v + 1] * scale[1],
                                  points[3 * v + 2] * scale[2]};
             double turned[3];
             turn_point(p, matrix, turned);
             batch.vertices[static_cast<size_t>(batch.vertex_count++)] = {
-                static_cast<float>(-(turned[0] + position[0])), static_cast<float>(-(turned[1] + position[1])),
-                static_cast<float>(turned[2] + position[2])};
+                static_cast<float>(-(turned[0] + position[0])),
+                static_cast<float>(-(turned[1] + position[1])), static_cast<float>(turned[2] + position[2])};
         }
     }
     for (int b = 0; b < BONE_COUNT; ++b) {
@@ -800,15 +801,15 @@ const double* hand_point_offset(int bone) {
 
 void load_player_model() {
     free_player_model();
-    const char* path = app::switches.hardware_mode != 0 ? HW_PLAYER_MODEL : SW_PLAYER_MODEL;
+    const char* path = base::switches.hardware_mode != 0 ? HW_PLAYER_MODEL : SW_PLAYER_MODEL;
     char tag[512];
     std::snprintf(tag, sizeof tag, "load_model_file: %s", path);
     auto* model =
-        new (app::allocate_memory(sizeof(hwdisplay::ModelData), "player model")) hwdisplay::ModelData{};
-    auto fail = [&](app::FatalCode code, int error) {
+        new (base::allocate_memory(sizeof(hwdisplay::ModelData), "player model")) hwdisplay::ModelData{};
+    auto fail = [&](base::FatalCode code, int error) {
         model->~ModelData();
-        app::free_memory(model);
-        app::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
+        base::free_memory(model);
+        base::fatal_error_detail(code, static_cast<uint32_t>(error), tag, 0);
     };
     if (hwdisplay::load_model_file(*model, path) == 0) {
         const bool exists = platform::file_exists(path) != 0;
@@ -839,7 +840,7 @@ void load_player_model() {
 void free_player_model() {
     if (skeleton_state.model != nullptr) {
         skeleton_state.model->~ModelData();
-        app::free_memory(skeleton_state.model);
+        base::free_memory(skeleton_state.model);
     }
     skeleton_state = SkeletonState{};
     forget_sampled_points();

@@ -8,10 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/heap.h"
-#include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/trig.h"
 #include "hwdisplay/services.h"
 #include "match/records.h"
@@ -25,6 +23,8 @@
 #include "players/skeleton.h"
 #include "presentation/hud.h"
 #include "presentation/replay.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -85,7 +85,7 @@ constexpr Defaults DEFAULTS[CAMERA_TYPES] = {
 };
 
 bool hardware_mode() {
-    return app::switches.hardware_mode != 0;
+    return base::switches.hardware_mode != 0;
 }
 
 bool live() {
@@ -152,7 +152,7 @@ void apply_source(const CameraSource& source, double out[3]) {
 
 void drop_queued_request() {
     if (queued_camera_request != nullptr) {
-        app::free_memory(queued_camera_request);
+        base::free_memory(queued_camera_request);
         queued_camera_request = nullptr;
     }
 }
@@ -389,8 +389,8 @@ void aim_goals(CameraState& camera, bool pitch, bool yaw) {
     // Cameras outside the set (a replay's saved ones) work it out each time.
     const uintptr_t at = reinterpret_cast<uintptr_t>(&camera) - reinterpret_cast<uintptr_t>(cameras);
     AimMemo scratch;
-    AimMemo& memo = at < sizeof cameras && at % sizeof(CameraState) == 0 ? aim_memos[at / sizeof(CameraState)]
-                                                                          : scratch;
+    AimMemo& memo =
+        at < sizeof cameras && at % sizeof(CameraState) == 0 ? aim_memos[at / sizeof(CameraState)] : scratch;
     if (!std::equal(offset, offset + 3, memo.offset)) {
         std::copy(offset, offset + 3, memo.offset);
         memo.across = std::hypot(dx, dz);
@@ -569,7 +569,7 @@ void select_camera_from_keys() {
 }
 
 void update_demo_camera() {
-    if (competition::game_type != 0)
+    if (teams::game_type != 0)
         return;
     // One tick at a time, however many ticks the frame runs.
     if (--demo_camera_countdown > 0)
@@ -896,7 +896,7 @@ int32_t issue_camera_request(const CameraRequest& request) {
     if (camera_request_pending != 0 && camera_request.hold != 0) {
         if (queued_camera_request == nullptr)
             queued_camera_request = static_cast<CameraRequest*>(
-                app::allocate_memory(sizeof(CameraRequest), "pending_automatic_camera"));
+                base::allocate_memory(sizeof(CameraRequest), "pending_automatic_camera"));
         *queued_camera_request = request;
         return 0;
     }

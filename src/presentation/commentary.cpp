@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "competition/team_database.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "match/maths.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
@@ -18,6 +17,7 @@
 #include "presentation/commentary_queue.h"
 #include "presentation/match_loop.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -66,7 +66,7 @@ bool no_repeat_event(int32_t event) {
 int32_t club_of_team(int32_t team) {
     if (team < 0 || team >= match::TEAM_COUNT)
         return -1;
-    const competition::TeamRecord* club = competition::team_record(match::match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match::match_state.teams[team].db_team);
     return club != nullptr ? club->index : -1;
 }
 
@@ -134,7 +134,7 @@ bool say_variant(int32_t group, int32_t variant, int32_t team, int32_t player) {
         commentary.speaking_group = group;
         ++commentary.play_count[group];
     }
-    app::free_memory(file);
+    base::free_memory(file);
     return good;
 }
 
@@ -205,7 +205,7 @@ void load_bank(int32_t bank_index, int32_t club) {
             uint32_t size = 0;
             auto* file = static_cast<uint8_t*>(platform::load_file(path, &size));
             bank.bytes.assign(file, file + size);
-            app::free_memory(file);
+            base::free_memory(file);
             read_name_bank(bank.bytes.data(), bank.bytes.size(), bank.records);
         }
     }
@@ -285,7 +285,7 @@ int load_commentary() {
         void* file = platform::load_file(path, &size);
         commentary.resident_slots[r] =
             platform::install_sample(static_cast<const uint8_t*>(file), size, -1, PHRASE_GROUP);
-        app::free_memory(file);
+        base::free_memory(file);
     }
     const host::WaveFormat format = host::pcm_format(22050, 1, 16);
     const host::SoundBufferDesc desc{host::SOUND_BUFFER_DESC_SIZE, platform::SAMPLE_BUFFER_FLAGS,
@@ -293,7 +293,7 @@ int load_commentary() {
     const int32_t result =
         host::sound_create_buffer(platform::sound_object(), desc, &commentary.concat_buffer);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "load_commentary 1", 0);
+        base::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "load_commentary 1", 0);
     commentary.concat_used_bytes = CONCAT_BYTES;
     commentary.loaded = 1;
     return 1;
@@ -350,7 +350,7 @@ int32_t play_concatenated_sample(const uint8_t* first, size_t first_bytes, const
     uint32_t part_bytes = 0;
     int32_t result = host::buffer_lock(buffer, 0, touched, &part, &part_bytes, nullptr, nullptr, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "play_concatenated_sample 1", 0);
+        base::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "play_concatenated_sample 1", 0);
     auto* out = static_cast<uint8_t*>(part);
     for (uint32_t i = 0; i < bytes / 2 && 2 * i + 1 < part_bytes; ++i) {
         const auto value = static_cast<uint16_t>(concat_samples[i]);
@@ -361,13 +361,14 @@ int32_t play_concatenated_sample(const uint8_t* first, size_t first_bytes, const
         std::memset(out + bytes, 0, part_bytes - bytes);
     result = host::buffer_unlock(buffer, part, part_bytes, nullptr, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), " play_concatenated_sample 2", 0);
+        base::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), " play_concatenated_sample 2",
+                                 0);
     commentary.concat_used_bytes = bytes;
     host::buffer_set_volume(buffer, platform::volume_table[std::min<uint32_t>(commentary_volume, 127)]);
     host::buffer_set_current_position(buffer, 0);
     result = host::buffer_play(buffer, 0, 0, 0);
     if (result != host::SOUND_OK)
-        app::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "play_concatenated_sample 3", 0);
+        base::fatal_error_detail(FATAL_SOUND, static_cast<uint32_t>(result), "play_concatenated_sample 3", 0);
     return commentary.phrase_end;
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/phrase_groups.h"
+#include "base/data_set.h"
+#include "base/phrase_groups.h"
 #include "host/sound_device.h"
 
 namespace orb::presentation {

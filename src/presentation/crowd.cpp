@@ -3,9 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/phrase_groups.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
+#include "base/phrase_groups.h"
 #include "match/maths.h"
 #include "match/records.h"
 #include "platform/files.h"
@@ -13,6 +11,8 @@
 #include "presentation/commentary.h"
 #include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -44,11 +44,11 @@ void play_effect(int32_t effect) {
 }
 
 bool random_effects_allowed() {
-    return competition::game_type != TRAINING && !fade_pending();
+    return teams::game_type != TRAINING && !fade_pending();
 }
 
 uint32_t region_of(int team) {
-    const competition::TeamRecord* club = competition::team_record(match::match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match::match_state.teams[team].db_team);
     return club != nullptr && club->index < 16 ? REGION_MASKS[club->index] : 0;
 }
 

@@ -10,11 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/startup.h"
-#include "competition/team_database.h"
-#include "frontend/language.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/language.h"
+#include "base/program.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -31,6 +30,7 @@
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -95,7 +95,7 @@ void empty_hud_hook() {}
 void build_caption_text(const uint16_t* words, char* out) {
     size_t length = 0;
     for (; *words != 0xFFFF && length < CAPTION_TEXT_CHARS; ++words) {
-        const char* word = frontend::get_language_string(*words);
+        const char* word = base::get_language_string(*words);
         while (*word != '\0' && length < CAPTION_TEXT_CHARS)
             out[length++] = *word++;
     }
@@ -245,20 +245,20 @@ bool panel_hidden() {
 }
 
 const char* club_abbreviation(int team) {
-    const competition::TeamRecord* club = competition::team_record(match::match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match::match_state.teams[team].db_team);
     const int index = club != nullptr && club->index < data_set::CLUB_COUNT ? club->index : 0;
     return data_set::clubs[static_cast<size_t>(index)].abbreviation;
 }
 
 const char* club_name(int team) {
-    const competition::TeamRecord* club = competition::team_record(match::match_state.teams[team].db_team);
+    const teams::TeamRecord* club = teams::team_record(match::match_state.teams[team].db_team);
     const int index = club != nullptr && club->index < data_set::CLUB_COUNT ? club->index : 0;
     return data_set::clubs[static_cast<size_t>(index)].name;
 }
 
 void queue_panel_piece(int32_t piece, int32_t x, int32_t y, uint32_t depth) {
     // The hardware text is drawn between the two layers: a panel under text goes in the lower one.
-    const uint32_t flags = app::switches.hardware_sprite_mode != 0 ? gfx2d::FLAG_SECOND_LAYER : 0;
+    const uint32_t flags = base::switches.hardware_sprite_mode != 0 ? gfx2d::FLAG_SECOND_LAYER : 0;
     if (const gfx2d::SpriteHandle sprite = panel_sprite(piece); sprite != 0)
         gfx2d::add_sprite_ex_if_enabled(reinterpret_cast<const uint8_t*>(sprite), x, y, flags, depth, 256, 0,
                                         0);
@@ -409,9 +409,8 @@ void start_kick_power(const match::MatchPlayer& kicker) {
     KickMeter& gauge = hud_state.kick_meter;
     if (gauge.on != 0)
         return;
-    const competition::PlayerRecord* record = competition::player_record(kicker.record);
-    const int32_t kicking =
-        record != nullptr ? std::clamp(competition::player_attribute(*record, 4), 0, 255) : 0;
+    const teams::PlayerRecord* record = teams::player_record(kicker.record);
+    const int32_t kicking = record != nullptr ? std::clamp(teams::player_attribute(*record, 4), 0, 255) : 0;
     gauge.on = 1;
     gauge.frame_width = 640;
     gauge.frame_height = 480;
@@ -566,7 +565,7 @@ int32_t hud_panel_boxes(PageBox* boxes) {
         boxes[count++] = {CAPTION_BOX_X, top, CAPTION_BOX_X + CAPTION_BOX_WIDTH, top + 2 * height};
         select_match_font(0);
     }
-    if (app::switches.hardware_mode == 0)
+    if (base::switches.hardware_mode == 0)
         boxes[count++] = {160, 450, 480, 465}; // the kick-meter strip
     return count;
 }
@@ -630,7 +629,7 @@ void load_power_bars() {
 void free_power_bars() {
     for (Picture& picture : power_bars) {
         if (picture.pixels != nullptr)
-            app::free_memory(picture.pixels);
+            base::free_memory(picture.pixels);
         picture = Picture{};
     }
 }
@@ -687,8 +686,8 @@ int32_t hw_kick_power_bars(HwGaugeBar out[3]) {
     const double power = gauge.mode == -2 ? gauge.stored_power : gauge.value;
     const double chosen = std::clamp(power / (gauge.maximum + 0.00001), 0.0, 1.0) * 100.0;
     if (chosen * GAUGE_BAR_LENGTH / 100.0 >= 1.0)
-        out[count++] = {HW_BAR_MULTI, ax + 23, ay + 9, GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT,
-                        static_cast<float>(chosen)};
+        out[count++] = {HW_BAR_MULTI,     ax + 23,          ay + 9,
+                        GAUGE_BAR_LENGTH, GAUGE_BAR_HEIGHT, static_cast<float>(chosen)};
     if (gauge.second_stage != 0 && gauge.fill >= 1)
         out[count++] = {HW_BAR_RED, ax + 493 - gauge.fill, ay + 19, gauge.fill, GAUGE_BAR_HEIGHT, 100.0f};
     return count;

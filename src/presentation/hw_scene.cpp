@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/startup.h"
+#include "base/program.h"
 #include "gfx2d/draw_lists.h"
 #include "hwdisplay/hw_camera.h"
 #include "hwdisplay/match_scene.h"

@@ -11,10 +11,8 @@
 #include <numbers>
 #include <string>
 
-#include "app/data_set.h"
 #include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
+#include "base/data_set.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -49,6 +47,8 @@
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -86,7 +86,7 @@ uint32_t& match_flags() {
 }
 
 bool software() {
-    return app::switches.hardware_mode == 0;
+    return base::switches.hardware_mode == 0;
 }
 
 bool key_down(int code) {
@@ -249,7 +249,7 @@ bool human_button_pressed() {
 // A human side's toss, unless the toss is automatic: he confirms before it and calls it, neither of which
 // he can do in the dark, so a skip on its way through the toss ends there.
 bool toss_waits_for_human() {
-    if (competition::match_settings.automatic_toss != 0)
+    if (teams::match_settings.automatic_toss != 0)
         return false;
     const match::MatchState& state = match::match_state;
     if (state.phase == match::PHASE_BEFORE_TOSS) {
@@ -346,7 +346,7 @@ void draw_scene_pass() {
 
 void play_match(int start_kind) {
     // While a match runs only the keyboard device reports keys; the teardown gives them back to the window.
-    app::switches.window_keys_enabled = 0;
+    base::switches.window_keys_enabled = 0;
     match_loop.radar_fade = 0;
     match_loop.quit_pending = 0;
     // A leave on the 3D display holds every tick until the match is left; the match taken up again
@@ -505,7 +505,7 @@ void draw_kick_aim_panel() {
         queue_panel_sprite(pieces::GAUGE_ONE_RIGHT, 329, offset + 448, 288, PANEL_DEPTH, 256);
         const double power = meter.mode == -2 ? meter.stored_power : meter.value;
         double v = power / (meter.maximum + 0.00001) * 100;
-        const int32_t percentage = std::clamp(competition::match_settings.player_ai_percentage, 10, 100);
+        const int32_t percentage = std::clamp(teams::match_settings.player_ai_percentage, 10, 100);
         v = 100 - v * (percentage * 0.01);
         const int32_t n = static_cast<int32_t>(std::lround(v * 0.32));
         queue_panel_sprite(pieces::NEEDLE_LEFT, 197 - n, offset + 448, 32, PANEL_DEPTH, 256);
@@ -570,13 +570,13 @@ void draw_player_markers() {
                 shown = true;
             if (!shown)
                 continue;
-            const competition::PlayerRecord* record = competition::player_record(player.record);
+            const teams::PlayerRecord* record = teams::player_record(player.record);
             int32_t x = 0;
             int32_t y = 0;
             if (record == nullptr || !project_actor_point(player, &x, &y))
                 continue;
-            char name[competition::PLAYER_NAME_BYTES + 1] = {};
-            std::memcpy(name, record->bytes, competition::PLAYER_NAME_BYTES);
+            char name[teams::PLAYER_NAME_BYTES + 1] = {};
+            std::memcpy(name, record->bytes, teams::PLAYER_NAME_BYTES);
             PageBox box{x, y, x + gfx2d::get_string_width(name), y + name_height};
             // Each move takes it below a name already written, so it comes free within that many moves.
             for (int32_t moves = 0; moves < written_count; ++moves) {

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/fatal.h"
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/fonts.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
 namespace orb::presentation {
 namespace {
-constexpr app::FatalCode GEN_SPRITES_BAD_FILE = 202; // "Can't load file"
+constexpr base::FatalCode GEN_SPRITES_BAD_FILE = 202; // "Can't load file"
 }
 
 PanelState panels;
@@ -26,9 +26,9 @@ void reset_panels() {
 int32_t load_panels() {
     // A set-up run again without its teardown between would otherwise hold a second bank.
     free_panels();
-    const char* name = app::switches.hardware_mode != 0 ? PANELS_HW_SET : data_set::PANELS_SET;
+    const char* name = base::switches.hardware_mode != 0 ? PANELS_HW_SET : data_set::PANELS_SET;
     // A data tree without the hardware bank leaves the hardware display without panels.
-    if (app::switches.hardware_sprite_mode != 0 &&
+    if (base::switches.hardware_sprite_mode != 0 &&
         platform::file_exists(gfx2d::hw_sprite_table_name(name).c_str()) == 0)
         return panels.slot;
     panels.slot = gfx2d::load_sprite_set(name, panels.pieces, std::size(panels.pieces));
@@ -74,15 +74,15 @@ void load_gen_sprites() {
     auto* data = static_cast<uint8_t*>(platform::load_file(data_set::GEN_SPRITES_FILE, &size));
     const int64_t count = read_gen_sprite_count(data, size);
     if (count < 0) {
-        app::free_memory(data);
-        app::fatal_error_detail(GEN_SPRITES_BAD_FILE, 0, data_set::GEN_SPRITES_FILE, 0);
+        base::free_memory(data);
+        base::fatal_error_detail(GEN_SPRITES_BAD_FILE, 0, data_set::GEN_SPRITES_FILE, 0);
     }
     gen_sprites = GenSpriteBank{data, size, static_cast<uint32_t>(count)};
 }
 
 void free_gen_sprites() {
     if (gen_sprites.data != nullptr)
-        app::free_memory(gen_sprites.data);
+        base::free_memory(gen_sprites.data);
     gen_sprites = GenSpriteBank{};
 }
 

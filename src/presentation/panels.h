@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "gfx2d/sprite_sets.h"
 
 namespace orb::presentation {

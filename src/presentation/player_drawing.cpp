@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numbers>
 
-#include "app/heap.h"
-#include "app/startup.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/palette_map.h"
@@ -40,7 +40,7 @@ constexpr int32_t OTHER_HAND = 14;
 constexpr int32_t HAND_POINT_ANIM = 191;
 
 bool software() {
-    return app::switches.hardware_mode == 0;
+    return base::switches.hardware_mode == 0;
 }
 
 int32_t render_value(int16_t whole, uint16_t fraction) {
@@ -190,8 +190,8 @@ void setup_match_display(const char* palette_name) {
     void* file = platform::load_file(palette_name, &size);
     gfx2d::LbmSize picture;
     uint8_t* pixels = gfx2d::decode_lbm(file, size, match_palette, palette_name, &picture);
-    app::free_memory(pixels);
-    app::free_memory(file);
+    base::free_memory(pixels);
+    base::free_memory(file);
     match_palette[0] = match_palette[1] = match_palette[2] = 0;
     host::Surface* page = platform::display_state.back_surface;
     if (software() && page != nullptr) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette_map.h"

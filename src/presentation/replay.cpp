@@ -6,12 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/settings.h"
-#include "app/startup.h"
-#include "competition/competition.h"
-#include "competition/team_database.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/program.h"
+#include "base/settings.h"
 #include "frontend/flow.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
@@ -33,6 +31,8 @@
 #include "presentation/crowd.h"
 #include "presentation/match_loop.h"
 #include "presentation/player_drawing.h"
+#include "teams/match_settings.h"
+#include "teams/team_database.h"
 
 namespace orb::presentation {
 
@@ -183,7 +183,7 @@ void make_buffer(uint32_t nodes) {
         return; // nothing to record into
     frontend::create_pooled_list(&replay_buffer.list, static_cast<int32_t>(nodes));
     const size_t bytes = static_cast<size_t>(nodes) * REPLAY_FRAME_BYTES;
-    replay_buffer.storage = static_cast<uint8_t*>(app::allocate_memory(bytes, "replay_storage"));
+    replay_buffer.storage = static_cast<uint8_t*>(base::allocate_memory(bytes, "replay_storage"));
     std::memset(replay_buffer.storage, 0, bytes);
 }
 
@@ -191,7 +191,7 @@ void release_buffer(frontend::A_LLIST*& list, uint8_t*& storage) {
     if (list != nullptr)
         frontend::free_list(&list);
     if (storage != nullptr)
-        app::free_memory(storage);
+        base::free_memory(storage);
     list = nullptr;
     storage = nullptr;
 }
@@ -259,7 +259,7 @@ void show_current_frame() {
 }
 
 bool software() {
-    return app::switches.hardware_mode == 0;
+    return base::switches.hardware_mode == 0;
 }
 
 bool frontend_quit_requested() {
@@ -825,7 +825,7 @@ void run_replay_viewer() {
 void enter_replay() {
     if (platform::key_latch_table[platform::KEY_REPLAY] == 0)
         return;
-    if (competition::game_type == 0 || !match_accepts_replay())
+    if (teams::game_type == 0 || !match_accepts_replay())
         return;
     if (platform::key_latch_table[platform::KEY_PAUSE] != 0 ||
         platform::key_latch_table[platform::KEY_PAUSE_SECOND] != 0)
@@ -1006,9 +1006,8 @@ void draw_replay_panel() {
 namespace {
 
 bool team_known(uint32_t index) {
-    const int32_t count =
-        competition::team_database != nullptr ? competition::team_database->count : competition::CLUB_LIMIT;
-    return index < static_cast<uint32_t>(std::min(count, competition::CLUB_LIMIT));
+    const int32_t count = teams::team_database != nullptr ? teams::team_database->count : teams::CLUB_LIMIT;
+    return index < static_cast<uint32_t>(std::min(count, teams::CLUB_LIMIT));
 }
 
 bool anim_ok(uint16_t anim, bool none_allowed) {
@@ -1051,8 +1050,8 @@ int load_replay_bytes(std::span<const uint8_t> file) {
     for (size_t i = 0; i < taken; ++i)
         if (!frame_ok(first + i * REPLAY_FRAME_BYTES))
             return 0;
-    competition::match_settings.home_team = static_cast<int8_t>(home);
-    competition::match_settings.away_team = static_cast<int8_t>(away);
+    teams::match_settings.home_team = static_cast<int8_t>(home);
+    teams::match_settings.away_team = static_cast<int8_t>(away);
     clear_replay_buffer();
     for (size_t i = 0; i < taken; ++i) {
         uint8_t* frame = b.storage + i * REPLAY_FRAME_BYTES;
@@ -1083,10 +1082,8 @@ std::vector<uint8_t> replay_file_bytes(bool header) {
     if (header) {
         out.resize(REPLAY_HEADER_BYTES);
         put32(out.data(), REPLAY_VERSION);
-        put32(out.data() + 4,
-              static_cast<uint32_t>(static_cast<int32_t>(competition::match_settings.home_team)));
-        put32(out.data() + 8,
-              static_cast<uint32_t>(static_cast<int32_t>(competition::match_settings.away_team)));
+        put32(out.data() + 4, static_cast<uint32_t>(static_cast<int32_t>(teams::match_settings.home_team)));
+        put32(out.data() + 8, static_cast<uint32_t>(static_cast<int32_t>(teams::match_settings.away_team)));
     }
     if (b.list == nullptr)
         return out;
@@ -1136,7 +1133,7 @@ int save_screenshot(host::Surface* surface, const char* name) {
 }
 
 int save_numbered_screenshot(host::Surface* surface, const char* prefix) {
-    const std::string folder = app::live_settings.data_directory;
+    const std::string folder = base::live_settings.data_directory;
     // The folder is made on the first screenshot, as a save would make it.
     if (!folder.empty())
         platform::create_directory_path(folder, 0);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/heap.h"
-#include "app/phrase_groups.h"
+#include "base/heap.h"
+#include "base/phrase_groups.h"
 #include "match/records.h"
 #include "platform/files.h"
 #include "platform/sound.h"
@@ -50,7 +50,7 @@ int load_sfx() {
         uint32_t size = 0;
         void* file = platform::load_file(platform::resolve_data_path(name.c_str()), &size);
         sfx.slots[i] = platform::install_sample(static_cast<const uint8_t*>(file), size, -1, EFFECT_GROUP);
-        app::free_memory(file);
+        base::free_memory(file);
     }
     sfx.countdown = -1;
     sfx.loaded = 1;

@@ -9,10 +9,10 @@
 #include <map>
 #include <sstream>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "app/startup.h"
-#include "frontend/language.h"
+#include "base/fatal.h"
+#include "base/heap.h"
+#include "base/language.h"
 #include "gfx2d/screen.h"
 #include "host/clock.h"
 #include "host/display.h"
@@ -29,6 +29,7 @@
 #include "support/support.h"
 
 using namespace orb::app;
+using namespace orb::base;
 
 namespace {
 
@@ -127,8 +128,8 @@ TEST(Startup, MatchTeardownFreesTheMatchBuffers) {
 TEST(Startup, UncalledRoutines) {
     orb::platform::build_controller_records();
     reset_match_defaults();
-    EXPECT_STRNE(orb::frontend::get_language_string(0), ""); // the generated language file
-    orb::frontend::free_language_table();
+    EXPECT_STRNE(orb::base::get_language_string(0), ""); // the generated language file
+    orb::base::free_language_table();
     EXPECT_EQ(orb::presentation::replay_buffer.node_count, 2000u);
     for (int entry = 0; entry < 16; ++entry)
         EXPECT_EQ(orb::match::club_standing[entry], entry + 1);

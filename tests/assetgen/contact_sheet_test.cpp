@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
 #include "assetgen/palettes.h"
 #include "assetgen/pictures.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -285,7 +285,7 @@ protected:
         EXPECT_NE(file, nullptr) << name;
         Palette palette{};
         uint8_t* pixels = decode_lbm(file, size, palette.data(), name.c_str());
-        orb::app::free_memory(file);
+        orb::base::free_memory(file);
         set_palette_range_6bit(palette.data(), 0, PALETTE_SIZE);
         std::array<uint8_t, ALPHA_TABLE_SIZE> alpha{};
         for (uint32_t level = 0; level < 16; ++level)
@@ -308,7 +308,7 @@ protected:
         if (shown.width == WIDTH && shown.height == HEIGHT && shown.indices.size() == size_t{WIDTH} * HEIGHT)
             drawn = std::count_if(shown.indices.begin(), shown.indices.end(),
                                   [&, i = size_t{0}](uint8_t index) mutable { return index != pixels[i++]; });
-        orb::app::free_memory(pixels);
+        orb::base::free_memory(pixels);
         indices_hash = fnv1a(shown.indices, indices_hash);
         return {name, shown.rgb, drawn};
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
@@ -97,8 +97,8 @@ TEST_F(DataTree, EveryBackgroundDecodesAsAFullScreenPicture) {
         uint8_t* pixels = decode_lbm(file, size, palette.data(), name.c_str(), &picture);
         EXPECT_EQ(picture.width, 640);
         EXPECT_EQ(picture.height, 480);
-        orb::app::free_memory(pixels);
-        orb::app::free_memory(file);
+        orb::base::free_memory(pixels);
+        orb::base::free_memory(file);
     }
 }
 
@@ -144,10 +144,10 @@ TEST_F(DataTree, MatchPalettesCarryAWholeColourMap) {
         // A short map would leave the marker bytes of the tail in place.
         std::array<uint8_t, LBM_PALETTE_BYTES> palette;
         palette.fill(0xFF);
-        orb::app::free_memory(decode_lbm(file, size, palette.data(), name));
+        orb::base::free_memory(decode_lbm(file, size, palette.data(), name));
         for (uint8_t value : palette)
             ASSERT_LE(value, 63);
-        orb::app::free_memory(file);
+        orb::base::free_memory(file);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(DataTree, FontsTextAndTheGeneralSpriteFileLoad) {
         void* file = orb::platform::load_file(name, &size);
         ASSERT_NE(file, nullptr) << name;
         EXPECT_GT(size, 0u);
-        orb::app::free_memory(file);
+        orb::base::free_memory(file);
     }
     uint32_t size = 0;
     auto* general = static_cast<uint8_t*>(orb::platform::load_file(ds::GEN_SPRITES_FILE, &size));
@@ -211,5 +211,5 @@ TEST_F(DataTree, FontsTextAndTheGeneralSpriteFileLoad) {
     uint32_t count = 0;
     std::memcpy(&count, general, 4);
     EXPECT_EQ(count, 0u);
-    orb::app::free_memory(general);
+    orb::base::free_memory(general);
 }

@@ -25,12 +25,12 @@ class HwSpriteData : public GeneratedTree {
 protected:
     void SetUp() override {
         GeneratedTree::SetUp();
-        app::switches.hardware_sprite_mode = 1;
+        base::switches.hardware_sprite_mode = 1;
         hwdisplay::set_compressed_textures(1);
     }
     void TearDown() override {
         GeneratedTree::TearDown(); // frees the sets in the hardware form
-        app::switches.hardware_sprite_mode = 0;
+        base::switches.hardware_sprite_mode = 0;
         hwdisplay::set_compressed_textures(0);
         hwdisplay::reset_texture_table();
         hwdisplay::release_card_texture_list();

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
 #include "assetgen/kits.h"
 #include "assetgen/palettes.h"
+#include "base/data_set.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette_map.h"
 #include "matchdisplay/depth_list.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "frontend/language.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/language.h"
 #include "platform/files.h"
 #include "tree_fixture.h"
 
@@ -44,7 +44,7 @@ std::vector<uint8_t> load(const char* name) {
     uint32_t size = 0;
     auto* bytes = static_cast<uint8_t*>(orb::platform::load_file(name, &size));
     std::vector<uint8_t> out(bytes, bytes + size);
-    orb::app::free_memory(bytes);
+    orb::base::free_memory(bytes);
     return out;
 }
 
@@ -260,13 +260,13 @@ TEST_F(LanguageFile, TheHintsTeachTheKickMeterByItsPresses) {
 }
 
 TEST(LanguageWriter, WritesTheOffsetTableAndRefusesStringsPastItsReach) {
-    const std::vector<uint8_t> file = orb::frontend::encode_language_file({"On", "", "Off"});
+    const std::vector<uint8_t> file = orb::base::encode_language_file({"On", "", "Off"});
     EXPECT_EQ(file, (std::vector<uint8_t>{6, 0, 9, 0, 10, 0, 'O', 'n', 0, 0, 'O', 'f', 'f', 0}));
     EXPECT_EQ(parse(file), (std::vector<std::string>{"On", "", "Off"}));
 
     const std::string long_text(40000, 'x');
     // The second string starts at 40,005: it fits. The third would start at 80,006: it does not.
-    EXPECT_FALSE(orb::frontend::encode_language_file({long_text, long_text}).empty());
-    EXPECT_TRUE(orb::frontend::encode_language_file({long_text, long_text, "a"}).empty());
-    EXPECT_TRUE(orb::frontend::encode_language_file({}).empty());
+    EXPECT_FALSE(orb::base::encode_language_file({long_text, long_text}).empty());
+    EXPECT_TRUE(orb::base::encode_language_file({long_text, long_text, "a"}).empty());
+    EXPECT_TRUE(orb::base::encode_language_file({}).empty());
 }

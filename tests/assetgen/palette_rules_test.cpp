@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
 #include "assetgen/palettes.h"
 #include "assetgen/pictures.h"
 #include "assetgen/sprites.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "frontend/error_popup.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
@@ -59,8 +59,8 @@ Picture load_picture(const std::string& name) {
     LbmSize extent;
     uint8_t* pixels = decode_lbm(file, size, picture.palette.data(), name.c_str(), &extent);
     picture.pixels.assign(pixels, pixels + lbm_row_width(extent.width) * extent.height);
-    orb::app::free_memory(pixels);
-    orb::app::free_memory(file);
+    orb::base::free_memory(pixels);
+    orb::base::free_memory(file);
     return picture;
 }
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
+#include "base/data_set.h"
 #include "host/paths.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/model_file.h"

@@ -71,16 +71,16 @@ inline void reset_competition_world() {
     using namespace orb;
     match::clear_match_state_block();
     match::seed_random();
-    competition::reset_database_store();
-    competition::reset_match_settings();
-    competition::competition_state = competition::CompetitionState{};
+    teams::reset_database_store();
+    teams::reset_match_settings();
+    teams::competition_state = teams::CompetitionState{};
     competition::human_in_competition = 0;
     competition::last_human_match = competition::LastHumanMatch{};
     std::fill(std::begin(competition::slot_tallies), std::end(competition::slot_tallies),
               competition::SlotTally{});
     competition::round_match_count = competition::SEASON_ROUND_MATCHES;
-    competition::game_type = competition::GAME_PREMIERSHIP;
-    competition::current_human_player = 0;
+    teams::game_type = teams::GAME_PREMIERSHIP;
+    teams::current_human_player = 0;
     competition::reset_absences();
     install_fake_round();
     platform::seed_random(1);
@@ -90,6 +90,7 @@ inline void reset_competition_world() {
 // Every attribute of the club's whole squad set to `value`, and its grade.
 inline void set_club(int club, int32_t value, int16_t grade) {
     using namespace orb::competition;
+    using namespace orb::teams;
     TeamRecord& team = database_store.teams[club];
     team.grade = grade;
     for (int p = 0; p < SQUAD_SIZE; ++p)

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/language.h"
 #include "competition/team_selection.h"
 #include "competition_fixture.h"
 #include "frontend/competition_screens.h"
 #include "frontend/flow.h"
-#include "frontend/language.h"
 #include "frontend/match_statistics.h"
 #include "frontend/saved_game.h"
 #include "frontend/screens.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace orb;
-using competition::competition_state;
+using teams::competition_state;
 
 struct ScreensSeen {
     int findings = 0;
@@ -57,7 +57,7 @@ protected:
     }
 
     static void set_result(int slot, int16_t home, int16_t away) {
-        competition_state.scores[slot] = competition::ScorePair{home, away};
+        competition_state.scores[slot] = teams::ScorePair{home, away};
     }
     static std::pair<int, int> pair_of(int slot) {
         return {competition_state.fixtures[slot].home, competition_state.fixtures[slot].away};
@@ -71,11 +71,11 @@ TEST_F(CompetitionRounds, DifficultyOfEachKind) {
         const char* label;
         int game_type;
     };
-    const Case cases[] = {{frontend::KIND_TRAINING, 0, "Very Easy", competition::GAME_TRAINING},
-                          {frontend::KIND_EXHIBITION, 30, "Medium", competition::GAME_SINGLE},
-                          {frontend::KIND_PRE_SEASON, 50, "Medium", competition::GAME_PRE_SEASON},
-                          {frontend::KIND_PREMIERSHIP, 60, "Tricky", competition::GAME_PREMIERSHIP},
-                          {frontend::KIND_FINAL_EIGHT, 70, "Hard", competition::GAME_FINAL_EIGHT}};
+    const Case cases[] = {{frontend::KIND_TRAINING, 0, "Very Easy", teams::GAME_TRAINING},
+                          {frontend::KIND_EXHIBITION, 30, "Medium", teams::GAME_SINGLE},
+                          {frontend::KIND_PRE_SEASON, 50, "Medium", teams::GAME_PRE_SEASON},
+                          {frontend::KIND_PREMIERSHIP, 60, "Tricky", teams::GAME_PREMIERSHIP},
+                          {frontend::KIND_FINAL_EIGHT, 70, "Hard", teams::GAME_FINAL_EIGHT}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(frontend::difficulty_level(c.result, 0), c.base);
@@ -91,7 +91,7 @@ TEST_F(CompetitionRounds, DifficultyOfEachKind) {
 }
 
 TEST_F(CompetitionRounds, CupRoundsPairThePreviousWinners) {
-    competition::game_type = competition::GAME_PRE_SEASON;
+    teams::game_type = teams::GAME_PRE_SEASON;
     const int8_t slots[16] = {7, 3, 12, 0, 9, 15, 1, 4, 11, 6, 2, 13, 8, 5, 14, 10};
     std::copy(std::begin(slots), std::end(slots), competition_state.slot_team);
     competition::pair_cup_round(1);
@@ -114,7 +114,7 @@ TEST_F(CompetitionRounds, CupRoundsPairThePreviousWinners) {
     EXPECT_EQ(pair_of(13), std::make_pair(11, 10));
     set_result(12, 41, 40);
     set_result(13, 20, 21);
-    const competition::CompetitionState before = competition_state;
+    const teams::CompetitionState before = competition_state;
     competition::pair_cup_round(4);
     EXPECT_EQ(std::memcmp(before.fixtures, competition_state.fixtures, sizeof before.fixtures), 0);
     competition::pair_cup_round(5);
@@ -122,7 +122,7 @@ TEST_F(CompetitionRounds, CupRoundsPairThePreviousWinners) {
 }
 
 TEST_F(CompetitionRounds, FinalEightRoundsWithTheSparedLosers) {
-    competition::game_type = competition::GAME_FINAL_EIGHT;
+    teams::game_type = teams::GAME_FINAL_EIGHT;
     for (int place = 0; place < 8; ++place)
         competition_state.slot_team[place] = static_cast<int8_t>(place + 2); // 1st is club 2 ... 8th club 9
     competition::pair_final_eight_round(2);
@@ -151,16 +151,16 @@ TEST_F(CompetitionRounds, FinalEightRoundsWithTheSparedLosers) {
 
 TEST_F(CompetitionRounds, ASeasonsTopEightGoOnToTheFinals) {
     for (int club = 0; club < 16; ++club) {
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
         competition_state.slot_team[club] = static_cast<int8_t>(club);
         competition_state.wins[club] = static_cast<int8_t>(club); // club 15 tops the ladder
         competition_state.points_for[club] = static_cast<int16_t>(100 + club);
         competition_state.points_against[club] = 100;
     }
-    competition_state.team_control[3] = competition::TEAM_HUMAN;
+    competition_state.team_control[3] = teams::TEAM_HUMAN;
     competition_state.round = 22;
     ASSERT_TRUE(frontend::advance_competition_round());
-    EXPECT_EQ(competition::game_type, competition::GAME_FINAL_EIGHT);
+    EXPECT_EQ(teams::game_type, teams::GAME_FINAL_EIGHT);
     EXPECT_EQ(competition_state.round, 2);
     for (int place = 0; place < 8; ++place) {
         EXPECT_EQ(competition_state.slot_team[place], 15 - place);
@@ -168,17 +168,17 @@ TEST_F(CompetitionRounds, ASeasonsTopEightGoOnToTheFinals) {
         EXPECT_EQ(competition::final_eight_finalists[place], 15 - place);
     }
     for (int club = 0; club < 8; ++club)
-        EXPECT_EQ(competition_state.team_control[club], competition::TEAM_OUT) << club;
+        EXPECT_EQ(competition_state.team_control[club], teams::TEAM_OUT) << club;
     EXPECT_EQ(pair_of(0), std::make_pair(12, 11)); // 4th v 5th
     EXPECT_EQ(pair_of(3), std::make_pair(15, 8));  // 1st v 8th
 }
 
 TEST_F(CompetitionRounds, AHumanClubWinsTheCupThroughRoundsOneTwoThreeAndFive) {
-    competition::game_type = competition::GAME_PRE_SEASON;
+    teams::game_type = teams::GAME_PRE_SEASON;
     competition::reset_competition();
     for (int club = 0; club < 16; ++club)
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
-    competition_state.team_control[0] = competition::TEAM_HUMAN;
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
+    competition_state.team_control[0] = teams::TEAM_HUMAN;
     competition_state.round = 1;
     frontend::prepare_competition_round();
     play_out(); // the fake launch lets the home club win by a point; club 0 is at home in every round
@@ -192,16 +192,16 @@ TEST_F(CompetitionRounds, AHumanClubWinsTheCupThroughRoundsOneTwoThreeAndFive) {
 }
 
 TEST_F(CompetitionRounds, ABeatenHumanClubIsOutAndTheCupGoesOnSimulated) {
-    competition::game_type = competition::GAME_PRE_SEASON;
+    teams::game_type = teams::GAME_PRE_SEASON;
     competition::reset_competition();
     for (int club = 0; club < 16; ++club)
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
-    competition_state.team_control[0] = competition::TEAM_HUMAN;
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
+    competition_state.team_control[0] = teams::TEAM_HUMAN;
     competition_state.round = 1;
     frontend::prepare_competition_round();
     orbtest::fake_round.scores = {{20, 70}};
     ASSERT_TRUE(frontend::play_competition_round());
-    EXPECT_EQ(competition_state.team_control[0], competition::TEAM_COMPUTER);
+    EXPECT_EQ(competition_state.team_control[0], teams::TEAM_COMPUTER);
     EXPECT_EQ(competition::human_in_competition, 0);
     play_out();
     EXPECT_EQ(seen.rounds, (std::vector<int>{2, 3, 5}));
@@ -212,7 +212,7 @@ TEST_F(CompetitionRounds, ABeatenHumanClubIsOutAndTheCupGoesOnSimulated) {
 }
 
 TEST_F(CompetitionRounds, TheFinalEightTakesOnlyFinalistsAsHumans) {
-    competition::game_type = competition::GAME_FINAL_EIGHT;
+    teams::game_type = teams::GAME_FINAL_EIGHT;
     competition::enter_team_list(); // club 0 starts human
     for (int club = 1; club < 8; ++club)
         ASSERT_EQ(competition::toggle_team_list(club), 0);
@@ -224,7 +224,7 @@ TEST_F(CompetitionRounds, TheFinalEightTakesOnlyFinalistsAsHumans) {
     frontend::default_final_eight_places(places);
     EXPECT_EQ(std::vector<int8_t>(places, places + 8), (std::vector<int8_t>{9, 15, 13, 8, 0, 12, 14, 4}));
     // Human clubs 1 to 3 are left out of the default eight: refused, nothing changed.
-    const competition::CompetitionState before = competition_state;
+    const teams::CompetitionState before = competition_state;
     EXPECT_EQ(frontend::confirm_final_eight(places), competition::NO_MORE_TEAMS);
     EXPECT_EQ(std::memcmp(before.slot_team, competition_state.slot_team, sizeof before.slot_team), 0);
     const int8_t twice[8] = {0, 1, 2, 3, 4, 5, 6, 6};
@@ -236,10 +236,10 @@ TEST_F(CompetitionRounds, TheFinalEightTakesOnlyFinalistsAsHumans) {
     for (int place = 0; place < 8; ++place) {
         EXPECT_EQ(competition_state.slot_team[place], chosen[place]);
         EXPECT_EQ(competition::final_eight_finalists[place], chosen[place]);
-        EXPECT_EQ(competition::final_eight_table_bytes[place], competition::TEAM_HUMAN);
+        EXPECT_EQ(competition::final_eight_table_bytes[place], teams::TEAM_HUMAN);
     }
     for (int club = 8; club < 16; ++club)
-        EXPECT_EQ(competition_state.team_control[club], competition::TEAM_OUT);
+        EXPECT_EQ(competition_state.team_control[club], teams::TEAM_OUT);
 }
 
 void clear_match_players() {
@@ -270,9 +270,9 @@ void launch_with_findings(int) {
 
 TEST_F(CompetitionRounds, EveryHumanMatchOfARoundIsBookedOnceAndItsWeeksCountDown) {
     for (int club = 0; club < 16; ++club)
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
-    competition_state.team_control[9] = competition::TEAM_HUMAN;
-    competition_state.team_control[3] = competition::TEAM_HUMAN;
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
+    competition_state.team_control[9] = teams::TEAM_HUMAN;
+    competition_state.team_control[3] = teams::TEAM_HUMAN;
     competition_state.round = 1;
     frontend::prepare_competition_round();
     competition::round_hooks.launch_match = [](int more) {
@@ -307,7 +307,7 @@ TEST_F(CompetitionRounds, EveryHumanMatchOfARoundIsBookedOnceAndItsWeeksCountDow
     for (int round = 2; round <= 12; ++round)
         ASSERT_TRUE(frontend::play_competition_round());
     for (int club = 0; club < 16; ++club)
-        for (int p = 0; p < competition::SQUAD_SIZE; ++p) {
+        for (int p = 0; p < teams::SQUAD_SIZE; ++p) {
             EXPECT_EQ(records[club].injured[p], 0u);
             EXPECT_EQ(records[club].suspended[p], 0u);
         }
@@ -315,8 +315,8 @@ TEST_F(CompetitionRounds, EveryHumanMatchOfARoundIsBookedOnceAndItsWeeksCountDow
 
 TEST_F(CompetitionRounds, BetweenRoundsTheStatisticsAreTheLastHumanMatchs) {
     for (int club = 0; club < 16; ++club)
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
-    competition_state.team_control[12] = competition::TEAM_HUMAN; // round 1, match 3: 12 v 7
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
+    competition_state.team_control[12] = teams::TEAM_HUMAN; // round 1, match 3: 12 v 7
     competition_state.round = 1;
     frontend::prepare_competition_round();
     EXPECT_FALSE(frontend::statistics_available(frontend::STATISTICS_BETWEEN_ROUNDS));
@@ -335,14 +335,14 @@ TEST_F(CompetitionRounds, BetweenRoundsTheStatisticsAreTheLastHumanMatchs) {
     // The simulated matches after it and the next round's set-up have moved the live teams on.
     competition::set_match_teams(3, 4);
     host::set_install_dir(ORB99_TEST_BIN_DIR);
-    frontend::load_language_file();
+    base::load_language_file();
     host::reset_paths();
-    ASSERT_STRNE(frontend::get_language_string(12), frontend::get_language_string(3));
+    ASSERT_STRNE(base::get_language_string(12), base::get_language_string(3));
     ASSERT_TRUE(frontend::statistics_available(frontend::STATISTICS_BETWEEN_ROUNDS));
     EXPECT_STREQ(frontend::statistics_team_name(frontend::STATISTICS_BETWEEN_ROUNDS, 0),
-                 frontend::get_language_string(12));
+                 base::get_language_string(12));
     EXPECT_STREQ(frontend::statistics_team_name(frontend::STATISTICS_BETWEEN_ROUNDS, 1),
-                 frontend::get_language_string(7));
+                 base::get_language_string(7));
 
     const std::vector<frontend::StatisticsLine> totals =
         frontend::statistics_totals(frontend::STATISTICS_BETWEEN_ROUNDS);
@@ -361,7 +361,7 @@ TEST_F(CompetitionRounds, BetweenRoundsTheStatisticsAreTheLastHumanMatchs) {
     for (int slot = 0; slot < 8; ++slot)
         for (int side = 0; side < 2; ++side) {
             const competition::SlotTally& tally = competition::slot_tallies[slot];
-            const competition::ScorePair& score = competition_state.scores[slot];
+            const teams::ScorePair& score = competition_state.scores[slot];
             EXPECT_EQ(6 * tally.goals[side] + tally.behinds[side], side == 0 ? score.home : score.away)
                 << slot;
         }
@@ -376,7 +376,7 @@ std::vector<uint8_t> season_saved_after_round_three() {
     orbtest::reset_competition_world();
     competition::reset_competition();
     for (int club = 0; club < 16; ++club)
-        competition_state.team_control[club] = competition::TEAM_COMPUTER;
+        competition_state.team_control[club] = teams::TEAM_COMPUTER;
     competition_state.round = 1;
     frontend::prepare_competition_round();
     for (int round = 1; round <= 3; ++round)
@@ -388,20 +388,20 @@ TEST_F(CompetitionRounds, ASavedSeasonGoesOnAtItsNextRoundWithTheSameLadder) {
     const std::vector<uint8_t> saved = season_saved_after_round_three();
     EXPECT_EQ(saved, season_saved_after_round_three()) << "the same game saves the same bytes";
     std::vector<uint8_t> block;
-    competition::write_competition_state(competition_state, block);
+    teams::write_competition_state(competition_state, block);
 
     // Another program run: a fresh world, then the file loaded.
     orbtest::reset_competition_world();
-    competition::game_type = competition::GAME_SINGLE;
+    teams::game_type = teams::GAME_SINGLE;
     frontend::SavedGame game;
     ASSERT_TRUE(frontend::read_saved_game(saved, &game));
     frontend::apply_saved_game(game);
     ASSERT_TRUE(frontend::resume_loaded_competition());
-    EXPECT_EQ(competition::game_type, competition::GAME_PREMIERSHIP);
+    EXPECT_EQ(teams::game_type, teams::GAME_PREMIERSHIP);
     EXPECT_EQ(competition_state.round, 4);
     EXPECT_STREQ(frontend::competition_round_name(), "Round 4");
     std::vector<uint8_t> loaded;
-    competition::write_competition_state(competition_state, loaded);
+    teams::write_competition_state(competition_state, loaded);
     std::vector<uint8_t> expected = block;
     // The round on show has its fixtures in place, as before saving.
     EXPECT_EQ(loaded, expected);
@@ -409,8 +409,8 @@ TEST_F(CompetitionRounds, ASavedSeasonGoesOnAtItsNextRoundWithTheSameLadder) {
     EXPECT_EQ(competition_state.round, 5);
 
     // A single match's file goes on at the title.
-    competition::game_type = competition::GAME_SINGLE;
-    game.game_type = competition::GAME_SINGLE;
+    teams::game_type = teams::GAME_SINGLE;
+    game.game_type = teams::GAME_SINGLE;
     frontend::apply_saved_game(game);
     EXPECT_FALSE(frontend::resume_loaded_competition());
 }

@@ -10,6 +10,7 @@
 #include "frontend/flow.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 namespace match = orb::match;
 
 namespace {

@@ -9,13 +9,14 @@
 
 #include "competition/competition.h"
 #include "competition/lineup.h"
-#include "competition/team_database.h"
 #include "match/records.h"
 #include "support/support.h"
+#include "teams/team_database.h"
 
 namespace {
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 void put_word(std::vector<uint8_t>& bytes, size_t offset, int32_t value) {
     for (int i = 0; i < 4; ++i)

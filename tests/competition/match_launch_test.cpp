@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
+#include "base/language.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
@@ -15,7 +16,6 @@
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/ingame_menu.h"
-#include "frontend/language.h"
 #include "frontend/match_statistics.h"
 #include "frontend/screens.h"
 #include "gfx2d/screen.h"
@@ -31,6 +31,7 @@
 
 using namespace orb;
 using namespace orb::competition;
+using namespace orb::teams;
 
 namespace {
 
@@ -234,7 +235,7 @@ TEST_F(MatchLaunch, TheFindingsScreensListTheInjuredAndTheSuspended) {
     absence_records[12].suspended[4] = 1;
     absence_records[12].suspension_weeks[4] = 2;
     frontend::init_front_end_graphics();
-    frontend::load_language_file();
+    base::load_language_file();
     menu_frame = frontend::medical_screen.on_frame;
     results_frame = frontend::tribunal_screen.on_frame;
     frontend::medical_screen.on_frame = answered_menu;
@@ -299,7 +300,7 @@ void look_at_menu(frontend::ScreenDef* def) {
 
 TEST_F(MatchLaunch, TheMenuShowsOneFocusAndBetweenRoundsNoStaleControllers) {
     frontend::init_front_end_graphics();
-    frontend::load_language_file();
+    base::load_language_file();
     menu_frame = frontend::ingame_menu_screen.on_frame;
     frontend::ingame_menu_screen.on_frame = look_at_menu;
     struct Case {
@@ -317,7 +318,7 @@ TEST_F(MatchLaunch, TheMenuShowsOneFocusAndBetweenRoundsNoStaleControllers) {
         looks.push_back(menu_look);
     }
     frontend::ingame_menu_screen.on_frame = menu_frame;
-    frontend::free_language_table();
+    base::free_language_table();
     game_type = 0;
     for (const MenuLook& look : looks) {
         EXPECT_EQ(look.lit_items, 1);
@@ -353,7 +354,7 @@ TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
 
 TEST(InGameMenu, EachModeListsItsItemsInOrder) {
     host::set_install_dir(ORB99_TEST_BIN_DIR);
-    frontend::load_language_file();
+    base::load_language_file();
     const auto results = [](int32_t mode) {
         std::vector<int> out;
         for (const frontend::MenuItem& item : frontend::ingame_menu_items(mode))
@@ -371,7 +372,7 @@ TEST(InGameMenu, EachModeListsItsItemsInOrder) {
     game_type = GAME_PREMIERSHIP;
     EXPECT_EQ(frontend::ingame_menu_items(frontend::MENU_AFTER_MATCH)[0].text, "    Next Game    ");
     game_type = 0;
-    frontend::free_language_table();
+    base::free_language_table();
 }
 
 // The menu's words are the language file's: a file of other words gives a menu of those words, the
@@ -379,11 +380,11 @@ TEST(InGameMenu, EachModeListsItsItemsInOrder) {
 TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
     namespace ds = data_set;
     host::set_install_dir(ORB99_TEST_BIN_DIR);
-    frontend::load_language_file();
+    base::load_language_file();
     std::vector<std::string> strings;
     for (uint32_t id = 0; id <= ds::LAST_STRING_ID; ++id)
-        strings.emplace_back(frontend::get_language_string(id));
-    frontend::free_language_table();
+        strings.emplace_back(base::get_language_string(id));
+    base::free_language_table();
     const std::pair<ds::StringId, const char*> words[] = {
         {ds::WORD_TEAM_ONE_INTERCHANGE, "Swap <team one>"},
         {ds::WORD_TEAM_TWO_INTERCHANGE, "Swap <team two>"},
@@ -402,10 +403,10 @@ TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
     for (const auto& [id, text] : words)
         strings[id] = text;
     orbtest::TempDir data;
-    const std::vector<uint8_t> file = frontend::encode_language_file(strings);
+    const std::vector<uint8_t> file = base::encode_language_file(strings);
     data.write("front_en/lang/english.dat", std::string(file.begin(), file.end()));
     host::set_install_dir(data.path());
-    frontend::load_language_file();
+    base::load_language_file();
 
     const auto texts = [](int32_t mode) {
         std::vector<std::string> out;
@@ -432,7 +433,7 @@ TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
               (std::vector<std::string>{padded("Go On"), padded("Keep Game"), padded("Keep Replay")}));
     EXPECT_EQ(between.back(), padded("Set Up"));
     game_type = 0;
-    frontend::free_language_table();
+    base::free_language_table();
     host::set_install_dir(ORB99_TEST_BIN_DIR);
 }
 

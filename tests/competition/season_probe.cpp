@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "competition/competition.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -18,6 +19,7 @@
 #include "match/records.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 namespace {
 
@@ -105,6 +107,7 @@ void play_cup(uint8_t seed) {
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     if (argc < 2)
         return 2;

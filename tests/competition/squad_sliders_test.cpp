@@ -8,25 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "competition/squad_sliders.h"
 #include "support/support.h"
 
 namespace {
 
 using namespace orb::competition;
-namespace app = orb::app;
+using namespace orb::teams;
 
 class SquadSliders : public testing::Test {
 protected:
     SquadSliders() {
         reset_database_store();
         reset_squad_sliders();
-        std::snprintf(app::live_settings.data_directory, sizeof app::live_settings.data_directory, "%s",
-                      scratch.path().c_str());
+        std::snprintf(orb::base::live_settings.data_directory, sizeof orb::base::live_settings.data_directory,
+                      "%s", scratch.path().c_str());
     }
     ~SquadSliders() override {
-        app::live_settings.data_directory[0] = '\0';
+        orb::base::live_settings.data_directory[0] = '\0';
         reset_database_store();
         reset_squad_sliders();
     }

@@ -11,6 +11,7 @@
 namespace {
 
 using namespace orb::competition;
+using namespace orb::teams;
 
 class TeamList : public testing::Test {
 protected:

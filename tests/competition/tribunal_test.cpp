@@ -5,6 +5,7 @@
 #include "competition_fixture.h"
 
 using namespace orb::competition;
+using namespace orb::teams;
 namespace match = orb::match;
 namespace platform = orb::platform;
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
-#include "app/settings.h"
 #include "app/startup.h"
 #include "assetgen/pictures.h"
+#include "base/data_set.h"
+#include "base/heap.h"
+#include "base/language.h"
+#include "base/settings.h"
 #include "competition/competition.h"
 #include "competition/team_selection.h"
 #include "frontend/competition_screens.h"
@@ -24,7 +25,6 @@
 #include "frontend/friendly.h"
 #include "frontend/hints_screen.h"
 #include "frontend/icons.h"
-#include "frontend/language.h"
 #include "frontend/option_screens.h"
 #include "frontend/power_bars.h"
 #include "frontend/screens.h"
@@ -56,7 +56,8 @@
 namespace {
 
 using namespace orb::frontend;
-namespace so = orb::app::settings_offset;
+using namespace orb::base;
+namespace so = orb::base::settings_offset;
 
 struct Joystick {
     uint32_t buttons;
@@ -99,24 +100,24 @@ protected:
         reset_icon_table();
         reset_runner_state();
         reset_flow_state();
-        orb::app::default_settings(orb::app::live_settings);
-        orb::app::apply_settings(orb::app::live_settings);
-        orb::app::apply_key_mapping(orb::app::live_settings);
-        orb::app::edit_settings = orb::app::live_settings;
+        orb::base::default_settings(orb::base::live_settings);
+        orb::base::apply_settings(orb::base::live_settings);
+        orb::base::apply_key_mapping(orb::base::live_settings);
+        orb::base::edit_settings = orb::base::live_settings;
         load_language_file();
         init_front_end_graphics();
-        blocks_at_start = orb::app::tracked_block_count();
+        blocks_at_start = orb::base::tracked_block_count();
         started = true;
     }
 
     void TearDown() override {
         if (started) {
-            EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
+            EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start) << "blocks left behind";
             release_front_end_graphics();
-            if (orb::app::switches.hardware_sprite_mode != 0) {
+            if (orb::base::switches.hardware_sprite_mode != 0) {
                 // The graphics went back in the form they were loaded in; the next test starts in software.
-                orb::app::switches.hardware_mode = 0;
-                orb::app::switches.hardware_sprite_mode = 0;
+                orb::base::switches.hardware_mode = 0;
+                orb::base::switches.hardware_sprite_mode = 0;
                 orb::hwdisplay::set_compressed_textures(0);
                 orb::hwdisplay::reset_texture_table();
             }
@@ -193,7 +194,7 @@ TEST_F(ConfigScreens, KeysRefuseDuplicatesAndBindTheDirectionsStartUpReads) {
     char name[32];
     const char* defaults[4] = {"Up Arrow", "Down Arrow", "Left Arrow", "Right Arrow"};
     for (int32_t row = 0; row < 4; ++row)
-        EXPECT_STREQ(key_name(static_cast<uint8_t>(orb::app::live_settings.word(key_row_offset(row))), name,
+        EXPECT_STREQ(key_name(static_cast<uint8_t>(orb::base::live_settings.word(key_row_offset(row))), name,
                               sizeof name),
                      defaults[row]);
 
@@ -232,18 +233,18 @@ TEST_F(ConfigScreens, KeysRefuseDuplicatesAndBindTheDirectionsStartUpReads) {
     };
     expect_bound("after OK");
     // Written and read back, as the next start-up reads them.
-    const orb::app::SettingsBlock stored =
-        orb::app::settings_from_bytes(orb::app::settings_to_bytes(orb::app::live_settings));
-    orb::app::default_settings(orb::app::live_settings);
-    orb::app::apply_key_mapping(orb::app::live_settings);
-    orb::app::apply_key_mapping(stored);
+    const orb::base::SettingsBlock stored =
+        orb::base::settings_from_bytes(orb::base::settings_to_bytes(orb::base::live_settings));
+    orb::base::default_settings(orb::base::live_settings);
+    orb::base::apply_key_mapping(orb::base::live_settings);
+    orb::base::apply_key_mapping(stored);
     expect_bound("after a restart");
 
     // Escape part way keeps the settings as they were.
-    orb::app::live_settings = stored;
+    orb::base::live_settings = stored;
     run(key_configuration_screen, {[] { latch(44); }, [] { latch(1); }});
     EXPECT_EQ(runner.screen_result, RESULT_BACK);
-    EXPECT_EQ(orb::app::live_settings.word(key_row_offset(0)), 17u);
+    EXPECT_EQ(orb::base::live_settings.word(key_row_offset(0)), 17u);
 }
 
 TEST_F(ConfigScreens, JoystickButtonsAreCapturedOnceEachAndChecked) {
@@ -306,7 +307,7 @@ TEST_F(ConfigScreens, JoystickButtonsAreCapturedOnceEachAndChecked) {
     run(joystick_configuration_screen, actions, [] { run_joystick_configuration(); });
     EXPECT_EQ(orb::platform::controllers.records[0].joystick_masks[0], 2);
     EXPECT_EQ(orb::platform::controllers.records[0].joystick_masks[1], 1);
-    EXPECT_EQ(orb::app::live_settings.word(so::JOY_KICK_SELECT), 1u);
+    EXPECT_EQ(orb::base::live_settings.word(so::JOY_KICK_SELECT), 1u);
 }
 
 TEST_F(ConfigScreens, WithoutAJoystickTheNoJoystickScreenShows) {
@@ -328,7 +329,7 @@ TEST_F(ConfigScreens, SoundSlidersSetTheTestVolumesAndOkHandsThemOn) {
         data.write(std::string("orb99_sfx/") + name, std::string(wav.begin(), wav.end()));
     start();
     ASSERT_EQ(orb::platform::initialise_directsound(), 0);
-    orb::app::live_settings.word(so::SFX_VOLUME) = 100;
+    orb::base::live_settings.word(so::SFX_VOLUME) = 100;
     const auto volume_of = [](int32_t i) {
         int32_t volume = 0;
         host::buffer_get_volume(
@@ -349,7 +350,7 @@ TEST_F(ConfigScreens, SoundSlidersSetTheTestVolumesAndOkHandsThemOn) {
              const auto [shown, expected] = level_volume(1, 100);
              EXPECT_EQ(shown, expected);
              // The master level scales every test volume.
-             orb::app::edit_settings.word(so::SOUND_SCREEN_VALUES + 4) = 128;
+             orb::base::edit_settings.word(so::SOUND_SCREEN_VALUES + 4) = 128;
              sound_config.volumes[1] = 90;
          },
          [&] {
@@ -365,13 +366,13 @@ TEST_F(ConfigScreens, SoundSlidersSetTheTestVolumesAndOkHandsThemOn) {
         [] { run_sound_configuration(); });
     EXPECT_EQ(orb::presentation::sfx_volume, 90);
     EXPECT_EQ(orb::presentation::crowd_enabled, 0u);
-    EXPECT_EQ(orb::app::live_settings.word(so::SFX_VOLUME), 90u);
-    EXPECT_EQ(orb::app::live_settings.word(so::CROWD), 0u);
+    EXPECT_EQ(orb::base::live_settings.word(so::SFX_VOLUME), 90u);
+    EXPECT_EQ(orb::base::live_settings.word(so::CROWD), 0u);
 
     // Back keeps both.
     run(sound_configuration_screen, {[] { sound_config.volumes[0] = 3; }, [] { latch(1); }},
         [] { run_sound_configuration(); });
-    EXPECT_EQ(orb::app::live_settings.word(so::COMMENTARY_VOLUME), 127u);
+    EXPECT_EQ(orb::base::live_settings.word(so::COMMENTARY_VOLUME), 127u);
     orb::platform::release_directsound();
 }
 
@@ -391,9 +392,9 @@ TEST_F(ConfigScreens, DisplayRowsShowAndStoreTheLiveVariables) {
             runner.screen_result = RESULT_OK;
         }});
     EXPECT_EQ(orb::presentation::is_alpha_radar_visible, 1u);
-    EXPECT_EQ(orb::app::live_settings.word(so::ALPHA_RADAR_VISIBLE), 1u);
+    EXPECT_EQ(orb::base::live_settings.word(so::ALPHA_RADAR_VISIBLE), 1u);
     EXPECT_EQ(orb::match::team_options[1].displayed_player_name_state, 4u);
-    EXPECT_EQ(orb::app::live_settings.word(so::TEAM_NAME_STATE + so::TEAM_STRIDE), 4u);
+    EXPECT_EQ(orb::base::live_settings.word(so::TEAM_NAME_STATE + so::TEAM_STRIDE), 4u);
     const char* const items[] = {"Off", "On", nullptr};
     EXPECT_EQ(option_index(items, "Sideways"), 0);
 }
@@ -402,9 +403,9 @@ TEST_F(ConfigScreens, DisplayRowsShowAndStoreTheLiveVariables) {
 // reads when it is set up; the pitch logos are left alone.
 TEST_F(ConfigScreens, OnTheHardwareDisplayRowFiveIsTheDetailTheMatchSceneReads) {
     start();
-    orb::app::live_settings.word(so::MATCH_OPTION_1440) = 1;
-    orb::app::live_settings.word(so::PITCH_LOGOS) = 1;
-    orb::app::switches.hardware_mode = 1;
+    orb::base::live_settings.word(so::MATCH_OPTION_1440) = 1;
+    orb::base::live_settings.word(so::PITCH_LOGOS) = 1;
+    orb::base::switches.hardware_mode = 1;
     display_options_screen.on_enter(&display_options_screen);
     EXPECT_EQ(option_screens.selects[0], nullptr);
     EXPECT_STREQ(selected_text(option_screens.selects[5]), "Normal");
@@ -412,9 +413,9 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayRowFiveIsTheDetailTheMatchSceneReads) 
     EXPECT_STREQ(selected_text(option_screens.selects[5]), "High");
     store_display_options(0, nullptr, nullptr);
     display_options_screen.on_leave(&display_options_screen);
-    orb::app::switches.hardware_mode = 0;
-    EXPECT_EQ(orb::app::live_settings.word(so::MATCH_OPTION_1440), 2u);
-    EXPECT_EQ(orb::app::live_settings.word(so::PITCH_LOGOS), 1u);
+    orb::base::switches.hardware_mode = 0;
+    EXPECT_EQ(orb::base::live_settings.word(so::MATCH_OPTION_1440), 2u);
+    EXPECT_EQ(orb::base::live_settings.word(so::PITCH_LOGOS), 1u);
     EXPECT_EQ(orb::hwdisplay::current_scene_conditions().detail, 2u);
 }
 
@@ -423,12 +424,12 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayRowFiveIsTheDetailTheMatchSceneReads) 
 TEST_F(ConfigScreens, OnTheHardwareDisplayTheControllerScreenGivesBackItsBadgePages) {
     namespace hw = orb::hwdisplay;
     hw::reset_texture_table();
-    orb::app::switches.hardware_mode = 1;
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     hw::set_compressed_textures(1);
     start();
-    orb::competition::match_settings.home_team = 3;
-    orb::competition::match_settings.away_team = 12;
+    teams::match_settings.home_team = 3;
+    teams::match_settings.away_team = 12;
     const auto counts = [] {
         std::vector<uint32_t> all(hw::TEXTURE_ROWS);
         for (int32_t row = 0; row < hw::TEXTURE_ROWS; ++row)
@@ -453,21 +454,21 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayTheControllerScreenGivesBackItsBadgePa
 
 TEST_F(ConfigScreens, MatchOptionsKeepTheQuarterLengthChosen) {
     start();
-    orb::competition::match_settings.quarter_length = 12;
+    teams::match_settings.quarter_length = 12;
     run(match_options_screen, {[] {
             EXPECT_STREQ(selected_text(option_screens.selects[0]), "4 Minutes");
             select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[0]));
             select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[1]));
             runner.screen_result = RESULT_OK;
         }});
-    EXPECT_EQ(orb::competition::match_settings.quarter_length, 6u);
+    EXPECT_EQ(teams::match_settings.quarter_length, 6u);
     EXPECT_EQ(orb::match::match_state.options.quarter_length, 6u);
-    EXPECT_EQ(orb::app::live_settings.word(so::QUARTER_LENGTH), 6u);
+    EXPECT_EQ(orb::base::live_settings.word(so::QUARTER_LENGTH), 6u);
     EXPECT_EQ(configured_quarter_length(), 6u);
     // What is kept in the settings and is none of the screen's lengths gives four minutes.
-    orb::app::live_settings.word(so::QUARTER_LENGTH) = 12;
+    orb::base::live_settings.word(so::QUARTER_LENGTH) = 12;
     EXPECT_EQ(configured_quarter_length(), 4u);
-    EXPECT_EQ(orb::app::live_settings.word(so::WEATHER_SELECTION), 1u);
+    EXPECT_EQ(orb::base::live_settings.word(so::WEATHER_SELECTION), 1u);
     EXPECT_EQ(orb::match::match_state.options.weather_selection, 1);
 }
 
@@ -479,18 +480,18 @@ TEST_F(ConfigScreens, ReplayMemoryFollowsWhatTheHeapCanGive) {
         int32_t maximum;
     } cases[] = {{900 * 1024, 0, 899}, {size_t{64} << 20, 1024, 8192}};
     for (const auto& c : cases) {
-        orb::app::limit_system_allocations(c.limit);
+        orb::base::limit_system_allocations(c.limit);
         run(replay_memory_screen, {[&] {
                 EXPECT_EQ(option_screens.replay_minimum, c.minimum) << c.limit;
                 EXPECT_NEAR(option_screens.replay_maximum, c.maximum, 1) << c.limit;
                 option_screens.replay_kb = option_screens.replay_minimum;
                 // The store makes the buffer (at least 1 MB) for real: the heap is given back first.
-                orb::app::limit_system_allocations(0);
+                orb::base::limit_system_allocations(0);
                 store_replay_memory(0, nullptr, nullptr);
                 runner.screen_result = RESULT_OK;
             }});
-        orb::app::limit_system_allocations(0);
-        EXPECT_GE(orb::app::live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u) << "never below 1 MB";
+        orb::base::limit_system_allocations(0);
+        EXPECT_GE(orb::base::live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u) << "never below 1 MB";
         EXPECT_EQ(orb::presentation::replay_buffer.node_count, 594u) << c.limit;
     }
     orb::presentation::free_replay_buffer(); // the program's, freed at shutdown
@@ -668,7 +669,7 @@ void expect_inside_panels(const char* picture) {
 // The screens whose texts depend on the clubs' names and the grounds', shown with the widest names.
 TEST_F(ConfigScreens, TextsStayInsideTheirPanels) {
     start();
-    namespace comp = orb::competition;
+    namespace teams = orb::teams;
     // The two clubs whose names are widest.
     orb::gfx2d::select_font(TEXT_FONT);
     std::vector<int8_t> clubs;
@@ -678,28 +679,28 @@ TEST_F(ConfigScreens, TextsStayInsideTheirPanels) {
         return orb::gfx2d::get_string_width(get_language_string(static_cast<uint32_t>(a))) >
                orb::gfx2d::get_string_width(get_language_string(static_cast<uint32_t>(b)));
     });
-    comp::match_settings.home_team = clubs[0];
-    comp::match_settings.away_team = clubs[1];
-    const uint8_t game_type = comp::game_type;
+    teams::match_settings.home_team = clubs[0];
+    teams::match_settings.away_team = clubs[1];
+    const uint8_t game_type = teams::game_type;
     struct Case {
         ScreenDef* screen;
         uint8_t type;
         const char* picture;
     } cases[] = {
-        {&display_options_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_OPTIONS},
-        {&match_settings_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_MATCH_SETTINGS},
-        {&difficulty_screen, comp::GAME_SINGLE, orb::data_set::BACKGROUND_DIFFICULTY},
-        {&friendly_screen, comp::GAME_TRAINING, orb::data_set::BACKGROUND_TEAM_SELECTION},
+        {&display_options_screen, teams::GAME_SINGLE, orb::data_set::BACKGROUND_OPTIONS},
+        {&match_settings_screen, teams::GAME_SINGLE, orb::data_set::BACKGROUND_MATCH_SETTINGS},
+        {&difficulty_screen, teams::GAME_SINGLE, orb::data_set::BACKGROUND_DIFFICULTY},
+        {&friendly_screen, teams::GAME_TRAINING, orb::data_set::BACKGROUND_TEAM_SELECTION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen->name);
-        comp::game_type = c.type;
+        teams::game_type = c.type;
         friendly_state.clubs[0] = clubs[0];
         friendly_state.clubs[1] = clubs[1];
         const char* picture = c.picture;
         run(*c.screen, {{}, [picture] { expect_inside_panels(picture); }});
     }
-    comp::game_type = game_type;
+    teams::game_type = game_type;
     free_bar_styles(); // the team selection's bars keep their pictures
 }
 
@@ -756,14 +757,15 @@ void click_list_word(std::vector<std::function<void()>>& actions, int club) {
 
 TEST_F(ConfigScreens, TheTeamListFlipsClubsAndWritesThemOnlyOnOK) {
     namespace competition = orb::competition;
+    namespace teams = orb::teams;
     start();
-    competition::game_type = competition::GAME_FINAL_EIGHT;
-    auto& control = competition::competition_state.team_control;
+    teams::game_type = teams::GAME_FINAL_EIGHT;
+    auto& control = teams::competition_state.team_control;
     const auto reset_words = [&] {
-        std::fill(std::begin(control), std::end(control), competition::TEAM_OUT);
+        std::fill(std::begin(control), std::end(control), teams::TEAM_OUT);
         control[3] = 2;          // drawn earlier
         control[5] = 0x40000000; // left as a computer club
-        control[9] = competition::TEAM_HUMAN;
+        control[9] = teams::TEAM_HUMAN;
     };
     reset_words();
     // Back: club 2 flipped to human and club 9 to computer, then nothing of it kept.
@@ -784,10 +786,10 @@ TEST_F(ConfigScreens, TheTeamListFlipsClubsAndWritesThemOnlyOnOK) {
     uint8_t result = 0;
     run(team_list_screen, actions, [&result] { result = run_team_list(); });
     EXPECT_EQ(result, RESULT_BACK);
-    EXPECT_EQ(control[2], competition::TEAM_OUT);
+    EXPECT_EQ(control[2], teams::TEAM_OUT);
     EXPECT_EQ(control[3], 2u);
     EXPECT_EQ(control[5], 0x40000000u);
-    EXPECT_EQ(control[9], competition::TEAM_HUMAN);
+    EXPECT_EQ(control[9], teams::TEAM_HUMAN);
 
     // OK: eight humans fill the final eight, a ninth is refused, and the words are written.
     reset_words();
@@ -803,11 +805,11 @@ TEST_F(ConfigScreens, TheTeamListFlipsClubsAndWritesThemOnlyOnOK) {
     run(team_list_screen, actions, [&result] { result = run_team_list(); });
     EXPECT_EQ(result, RESULT_OK);
     int humans = 0;
-    for (int club = 0; club < competition::COMPETITION_CLUBS; ++club)
-        humans += control[club] == competition::TEAM_HUMAN ? 1 : 0;
+    for (int club = 0; club < teams::COMPETITION_CLUBS; ++club)
+        humans += control[club] == teams::TEAM_HUMAN ? 1 : 0;
     EXPECT_EQ(humans, 8);
-    EXPECT_EQ(control[3], competition::TEAM_OUT) << "the full list leaves nobody to draw";
-    EXPECT_EQ(competition::competition_state.chosen_count, 8u);
+    EXPECT_EQ(control[3], teams::TEAM_OUT) << "the full list leaves nobody to draw";
+    EXPECT_EQ(teams::competition_state.chosen_count, 8u);
     free_bar_styles();
 }
 

@@ -27,11 +27,11 @@ protected:
         platform::controllers.controller_joystick_count = 5;
         platform::controllers.keyboard_controller = 6; // after the joysticks and the one between
         reset_controller_screen();
-        competition::reset_match_settings();
-        competition::competition_state = competition::CompetitionState{};
-        competition::game_type = competition::GAME_SINGLE;
-        competition::match_settings.home_team = 3;
-        competition::match_settings.away_team = 12;
+        teams::reset_match_settings();
+        teams::competition_state = teams::CompetitionState{};
+        teams::game_type = teams::GAME_SINGLE;
+        teams::match_settings.home_team = 3;
+        teams::match_settings.away_team = 12;
         ControllerScreenState& s = controller_state;
         s.count = 6;
         for (int32_t i = 0; i < s.count; ++i) {
@@ -68,10 +68,10 @@ TEST_F(ControllerScreen, AFifthControllerIsRefusedEitherSideUntilOneGoesBack) {
     }
     move_controller(1, RIGHT); // from the home column back to the middle
     EXPECT_EQ(platform::controller_side(1), 0);
-    EXPECT_EQ(competition::match_settings.controller_teams[1], -1);
+    EXPECT_EQ(teams::match_settings.controller_teams[1], -1);
     move_controller(5, LEFT);
     EXPECT_EQ(platform::controller_side(6), -1) << "the keyboard's own record";
-    EXPECT_EQ(competition::match_settings.controller_teams[5], 3);
+    EXPECT_EQ(teams::match_settings.controller_teams[5], 3);
     EXPECT_EQ(controller_state.entries[5].motion, MOTION_TO_HOME);
 }
 
@@ -95,14 +95,14 @@ TEST_F(ControllerScreen, MovesFollowTheColumnAndIgnoreASlidingPicture) {
     };
     for (const Case& c : cases) {
         platform::set_controller_side(0, 7);
-        competition::match_settings.controller_teams[0] = 99;
+        teams::match_settings.controller_teams[0] = 99;
         ControllerEntry& entry = controller_state.entries[0];
         entry.position = c.position;
         entry.motion = c.motion;
         move_controller(0, c.directions);
         EXPECT_EQ(platform::controller_side(0), c.side_after) << c.name;
         EXPECT_EQ(entry.motion, c.motion_after) << c.name;
-        EXPECT_EQ(competition::match_settings.controller_teams[0], c.team_after) << c.name;
+        EXPECT_EQ(teams::match_settings.controller_teams[0], c.team_after) << c.name;
     }
     // An entry that is not listed moves nothing.
     move_controller(6, LEFT);
@@ -125,9 +125,9 @@ TEST_F(ControllerScreen, AnArrowMovesTheControllerShownInItsRowAndNothingBelowTh
 }
 
 TEST_F(ControllerScreen, InACompetitionOnlyAHumanTeamTakesAController) {
-    competition::game_type = competition::GAME_PREMIERSHIP;
-    competition::competition_state.team_control[3] = competition::TEAM_COMPUTER;
-    competition::competition_state.team_control[12] = competition::TEAM_HUMAN;
+    teams::game_type = teams::GAME_PREMIERSHIP;
+    teams::competition_state.team_control[3] = teams::TEAM_COMPUTER;
+    teams::competition_state.team_control[12] = teams::TEAM_HUMAN;
     move_controller(0, LEFT);
     EXPECT_EQ(controller_state.message, 4);
     EXPECT_EQ(platform::controller_side(0), 0);
@@ -177,7 +177,7 @@ TEST_F(ControllerScreen, SlidesEndOnTheColumnsAndTheFirstFrameFollowsTheSidesHel
     EXPECT_EQ(slide_to_rest(), HOME_X);
     EXPECT_EQ(s.entries[0].position, COLUMN_HOME);
     EXPECT_EQ(s.entries[0].arrived, 1);
-    EXPECT_EQ(competition::match_settings.controller_teams[0], 3);
+    EXPECT_EQ(teams::match_settings.controller_teams[0], 3);
     move_controller(0, RIGHT);
     EXPECT_EQ(slide_to_rest(), MIDDLE_X);
     EXPECT_EQ(s.entries[0].position, COLUMN_MIDDLE);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
-#include "app/settings.h"
 #include "app/startup.h"
+#include "base/heap.h"
+#include "base/settings.h"
 #include "frontend/hints_screen.h"
 #include "frontend/icons.h"
 #include "frontend/power_bars.h"
@@ -66,13 +66,13 @@ protected:
         reset_icon_table();
         reset_runner_state();
         calls = 0;
-        blocks = orb::app::tracked_block_count();
+        blocks = orb::base::tracked_block_count();
         create_list(&panel);
     }
     void TearDown() override {
         free_control_list(&panel);
         EXPECT_EQ(icon_table.count, 0);
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks) << "blocks left behind";
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks) << "blocks left behind";
     }
 
     A_CONTROL* slider(int32_t* value, int32_t minimum, int32_t maximum) {
@@ -330,7 +330,7 @@ TEST(KeyConfiguration, RowsShowTheKeysStartUpBindsAndRefuseTheControlKeys) {
     char name[32];
     EXPECT_STREQ(key_name(200, name, sizeof name), "Up Arrow");
     EXPECT_STREQ(key_name(30, name, sizeof name), "A");
-    EXPECT_EQ(key_row_offset(0), orb::app::settings_offset::KEY_MAPPING);
+    EXPECT_EQ(key_row_offset(0), orb::base::settings_offset::KEY_MAPPING);
     for (const uint8_t code : {1, 28, 156, 199, 59, 68, 87, 88})
         EXPECT_TRUE(key_refused(code)) << int(code);
     for (const uint8_t code : {30, 200, 57})
@@ -406,8 +406,8 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
         hw::create_screen_object(hw::scene.bars[b], BARS[b], 4);
         ASSERT_GE(hw::scene.bars[b].texture, 0) << BARS[b];
     }
-    orb::app::switches.hardware_mode = 1;
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     struct Case {
         int32_t style;
         int32_t percent;
@@ -464,8 +464,8 @@ TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
     EXPECT_EQ(hw::get_texture_reference_count(hw::scene.bars[0].texture), held + 1);
     free_bar_styles();
     EXPECT_EQ(hw::get_texture_reference_count(hw::scene.bars[0].texture), held);
-    orb::app::switches.hardware_mode = 0;
-    orb::app::switches.hardware_sprite_mode = 0;
+    orb::base::switches.hardware_mode = 0;
+    orb::base::switches.hardware_sprite_mode = 0;
     orb::gfx2d::reset_draw_list_state();
     for (hw::ScreenObject& object : hw::scene.bars)
         hw::free_screen_object(object);

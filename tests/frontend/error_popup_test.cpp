@@ -34,12 +34,12 @@ TEST(ErrorMessages, ExtraTextIsCutToTheBuffer) {
 TEST(ErrorMessages, ExitQuestionFollowsTheGameType) {
     const std::vector<std::pair<uint8_t, ErrorCode>> cases = {{0, 10}, {1, 11}, {2, 12}, {3, 3}, {4, 4},
                                                               {5, 5},  {6, 6},  {7, 34}, {8, 3}, {200, 3}};
-    const uint8_t saved = orb::competition::game_type;
+    const uint8_t saved = orb::teams::game_type;
     for (const auto& [type, code] : cases) {
-        orb::competition::game_type = type;
+        orb::teams::game_type = type;
         EXPECT_EQ(get_exit_query_code(), code) << "game type " << int{type};
     }
-    orb::competition::game_type = saved;
+    orb::teams::game_type = saved;
 }
 
 namespace {
@@ -72,7 +72,7 @@ protected:
             data.path(), orbtest::font_base(MESSAGE_FONT),
             assetgen::encode_font(orbtest::fixture_glyphs(font), orbtest::fixture_metrics(font))));
         orb::gfx2d::load_font(1, MESSAGE_FONT);
-        blocks_at_start = orb::app::tracked_block_count();
+        blocks_at_start = orb::base::tracked_block_count();
     }
     void TearDown() override {
         ScreenTest::TearDown();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/file_browser.h"
@@ -59,10 +59,10 @@ protected:
         browser_prompts = {answer, note};
         prompts.clear();
         answers.clear();
-        competition::competition_state = competition::CompetitionState{};
-        competition::reset_match_settings();
-        competition::match_settings.quarter_length = 4;
-        competition::game_type = competition::GAME_SINGLE;
+        teams::competition_state = teams::CompetitionState{};
+        teams::reset_match_settings();
+        teams::match_settings.quarter_length = 4;
+        teams::game_type = teams::GAME_SINGLE;
         platform::reset_controllers();
         runner.screen_result = 0;
         next_flow = nullptr;
@@ -71,14 +71,14 @@ protected:
         reset_browser_prompts();
         reset_file_browser();
         formation_screen_state.match_running = false;
-        competition::competition_state = competition::CompetitionState{};
+        teams::competition_state = teams::CompetitionState{};
         host::reset_paths();
-        app::reset_settings_state();
+        base::reset_settings_state();
         next_flow = nullptr;
     }
     void set_data_directory(const char* folder) {
-        std::memset(app::live_settings.data_directory, 0, sizeof app::live_settings.data_directory);
-        std::strcpy(app::live_settings.data_directory, folder);
+        std::memset(base::live_settings.data_directory, 0, sizeof base::live_settings.data_directory);
+        std::strcpy(base::live_settings.data_directory, folder);
     }
     // The browser opened on the data directory in a mode.
     void open(int32_t mode) {
@@ -111,7 +111,7 @@ TEST_F(FileBrowser, SavingAGameOffersTheNextNumberAndAsksBeforeReplacing) {
 
     // The same name again: the question first, and No writes nothing.
     const std::string before = read("C:\\orb99\\data\\Game000.game");
-    competition::competition_state.round = 9;
+    teams::competition_state.round = 9;
     open(MODE_SAVE_GAME);
     runner.screen_result = 0;
     answers = {RESULT_NO};
@@ -144,9 +144,9 @@ TEST_F(FileBrowser, WithEveryNumberTakenNoDefaultNameIsOffered) {
 
 TEST_F(FileBrowser, ALoadedGameIsReportedAndTheFrontEndStartsAgain) {
     open(MODE_SAVE_GAME);
-    competition::competition_state.round = 6;
+    teams::competition_state.round = 6;
     confirm_file_choice("Game000.game");
-    competition::competition_state.round = 1;
+    teams::competition_state.round = 1;
     open(MODE_LOAD_GAME);
     runner.screen_result = 0;
     confirm_file_choice("Game000.game");
@@ -156,7 +156,7 @@ TEST_F(FileBrowser, ALoadedGameIsReportedAndTheFrontEndStartsAgain) {
     EXPECT_EQ(file_browser.game_loaded, 1);
     EXPECT_EQ(runner.screen_result, RESULT_OK);
     EXPECT_EQ(next_flow, initial_flow);
-    EXPECT_EQ(competition::competition_state.round, 6);
+    EXPECT_EQ(teams::competition_state.round, 6);
 
     // Not a saved game: the format error, nothing loaded.
     std::ofstream(linux_path(data_directory()) + "/Short.game") << "\x01short";
@@ -196,7 +196,7 @@ TEST_F(FileBrowser, AFullDiskReportsASaveErrorAndKeepsTheEarlierSave) {
     open(MODE_SAVE_GAME);
     confirm_file_choice("Game000.game");
     const std::string before = read("C:\\orb99\\data\\Game000.game");
-    competition::competition_state.round = 12;
+    teams::competition_state.round = 12;
     open(MODE_SAVE_GAME);
     runner.screen_result = 0;
     answers = {RESULT_YES};
@@ -259,7 +259,7 @@ TEST_F(FileBrowser, ADriveChosenFromTheListOpensItsRoot) {
     enter_browser_folder("Games");
     EXPECT_EQ(file_browser.directory, "E:\\Games");
     confirm_file_choice(file_browser.directory);
-    EXPECT_STREQ(app::live_settings.data_directory, "E:\\Games");
+    EXPECT_STREQ(base::live_settings.data_directory, "E:\\Games");
     // Games are then listed from there.
     open(MODE_LOAD_GAME);
     file_browser.entries = list_browser_entries(file_browser.directory, MODE_LOAD_GAME);
@@ -312,22 +312,22 @@ TEST_F(FileBrowser, AFormationSavedFromOneSlotLoadsIntoAnother) {
 TEST_F(FileBrowser, FolderChoicesGoToTheSettingsOnlyWhenTheyFit) {
     open(MODE_DATA_DIRECTORY);
     confirm_file_choice("C:\\games\\orb");
-    EXPECT_STREQ(app::live_settings.data_directory, "C:\\games\\orb");
+    EXPECT_STREQ(base::live_settings.data_directory, "C:\\games\\orb");
     EXPECT_TRUE(prompts.empty());
     open(MODE_INSTALL_DIRECTORY);
     confirm_file_choice("C:\\programs\\orb\\");
-    EXPECT_STREQ(app::live_settings.user_directory, "C:\\programs\\orb");
+    EXPECT_STREQ(base::live_settings.user_directory, "C:\\programs\\orb");
 
     const std::string long_path = "C:\\" + std::string(600, 'd');
     open(MODE_DATA_DIRECTORY);
     confirm_file_choice(long_path);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].code, CODE_NOTICE);
-    EXPECT_STREQ(app::live_settings.data_directory, "C:\\games\\orb");
+    EXPECT_STREQ(base::live_settings.data_directory, "C:\\games\\orb");
     open(MODE_INSTALL_DIRECTORY);
     confirm_file_choice("C:\\" + std::string(300, 'i'));
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_STREQ(app::live_settings.user_directory, "C:\\programs\\orb");
+    EXPECT_STREQ(base::live_settings.user_directory, "C:\\programs\\orb");
 }
 
 } // namespace

@@ -14,6 +14,7 @@ namespace {
 
 using namespace orb::frontend;
 namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace match = orb::match;
 
 class Formation : public testing::Test {
@@ -22,9 +23,9 @@ protected:
         reset_formation_state();
         reset_friendly_state();
         competition::clear_lineup_store();
-        competition::reset_match_settings();
+        teams::reset_match_settings();
         competition::reset_team_lineups();
-        competition::game_type = competition::GAME_SINGLE;
+        teams::game_type = teams::GAME_SINGLE;
         friendly_state.clubs[0] = 1; // a squad of 42
         begin_formation(0);
     }
@@ -213,9 +214,9 @@ TEST_F(Formation, SlotsWrapAndKeepTheirEdits) {
 
 TEST_F(Formation, ReservesFollowTheSquadAndTheCup) {
     EXPECT_EQ(reserve_icon_count(), 20);
-    competition::game_type = competition::GAME_PRE_SEASON;
+    teams::game_type = teams::GAME_PRE_SEASON;
     EXPECT_EQ(reserve_icon_count(), 18);
-    competition::game_type = competition::GAME_SINGLE;
+    teams::game_type = teams::GAME_SINGLE;
     friendly_state.clubs[0] = 0; // a squad of 41
     begin_formation(0);
     EXPECT_EQ(reserve_icon_count(), 19);
@@ -223,7 +224,7 @@ TEST_F(Formation, ReservesFollowTheSquadAndTheCup) {
 
 TEST_F(Formation, ASquadOfFortyOneNeverShowsPlayerFortyOne) {
     friendly_state.clubs[0] = 0;
-    competition::match_settings.bench_size = 6;
+    teams::match_settings.bench_size = 6;
     // A preset names player 41 on the bench and in reserve 6.
     competition::TeamLineup& preset = competition::lineup_store.formation_slots[3];
     preset.slots[23].player = 41;

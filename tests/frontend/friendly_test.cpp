@@ -1,8 +1,8 @@
 // The friendly road's rules: clubs cycle, the rating panels step towards their targets, the overall value.
 #include <gtest/gtest.h>
 
-#include "competition/team_database.h"
 #include "frontend/friendly.h"
+#include "teams/team_database.h"
 
 namespace {
 
@@ -49,15 +49,15 @@ TEST(Friendly, PanelsMoveByTheirOwnStepsAndSettle) {
 }
 
 TEST(Friendly, AListedPlayerIsOneOfTheClubOnShow) {
-    orb::competition::reset_database_store();
+    orb::teams::reset_database_store();
     reset_friendly_state();
-    const orb::competition::TeamRecord* club = orb::competition::database_club(4);
+    const orb::teams::TeamRecord* club = orb::teams::database_club(4);
     ASSERT_NE(club, nullptr);
     EXPECT_FALSE(is_player_listed(static_cast<uint16_t>(club->squad[0])));
     list_club_players(4);
     EXPECT_TRUE(is_player_listed(static_cast<uint16_t>(club->squad[0])));
     EXPECT_TRUE(is_player_listed(static_cast<uint16_t>(club->squad[40])));
-    EXPECT_FALSE(is_player_listed(static_cast<uint16_t>(orb::competition::database_club(5)->squad[0])));
+    EXPECT_FALSE(is_player_listed(static_cast<uint16_t>(orb::teams::database_club(5)->squad[0])));
     EXPECT_FALSE(is_player_listed(0));
     reset_friendly_state();
 }
@@ -73,15 +73,15 @@ TEST(Friendly, OverallValueOfTheSixMeans) {
 }
 
 TEST(Friendly, AClubsTargetsAreItsSquadMeansAndTheirOverallValue) {
-    orb::competition::reset_database_store();
-    orb::competition::use_builtin_teams();
+    orb::teams::reset_database_store();
+    orb::teams::use_builtin_teams();
     int32_t targets[RATING_BARS] = {};
     club_rating_targets(4, targets);
-    const orb::competition::TeamRecord* club = orb::competition::database_club(4);
+    const orb::teams::TeamRecord* club = orb::teams::database_club(4);
     ASSERT_NE(club, nullptr);
-    const int squad = orb::competition::squad_count(*club);
-    EXPECT_EQ(targets[0], orb::competition::team_mean(*club, 0, 0, squad));
-    EXPECT_EQ(targets[1], orb::competition::team_mean(*club, 4, 0, squad));
+    const int squad = orb::teams::squad_count(*club);
+    EXPECT_EQ(targets[0], orb::teams::team_mean(*club, 0, 0, squad));
+    EXPECT_EQ(targets[1], orb::teams::team_mean(*club, 4, 0, squad));
     EXPECT_GE(targets[0], 25);
     EXPECT_LE(targets[0], 39);
     EXPECT_EQ(targets[6], overall_value(targets));

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "frontend/error_popup.h"
 #include "frontend/flow.h"
 #include "frontend/icons.h"
@@ -92,14 +92,14 @@ protected:
         ASSERT_EQ(h, HEIGHT);
         for (uint32_t& pixel : background)
             pixel &= 0xFFFFFF;
-        blocks_at_start = orb::app::tracked_block_count();
+        blocks_at_start = orb::base::tracked_block_count();
         started = true;
     }
 
     void TearDown() override {
         if (started) {
             EXPECT_EQ(hw::texture_anims_shown(), 0) << "the screen's effect outlived it";
-            EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
+            EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start) << "blocks left behind";
             hw::destroy_all_texture_anims();
             release_front_end_graphics();
             hw::free_texture_anim_textures();
@@ -112,8 +112,8 @@ protected:
         hw::reset_hw_display();
         hw::reset_device_choice();
         host::device_list_host() = saved_devices;
-        orb::app::switches.hardware_mode = 0;
-        orb::app::switches.hardware_sprite_mode = 0;
+        orb::base::switches.hardware_mode = 0;
+        orb::base::switches.hardware_sprite_mode = 0;
         unsetenv("XDG_CONFIG_HOME");
         DisplayTest::TearDown();
     }

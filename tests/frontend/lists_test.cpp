@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "frontend/lists.h"
 
 using namespace orb::frontend;
@@ -23,7 +23,7 @@ std::vector<int> walk(const A_LLIST* list) {
 int values[4] = {10, 20, 30, 40};
 
 TEST(Lists, OwnNodesAppendRemoveAndFree) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     A_LLIST* list = nullptr;
     create_list(&list);
     EXPECT_EQ(list->size, 36u);
@@ -69,11 +69,11 @@ TEST(Lists, OwnNodesAppendRemoveAndFree) {
     free_list(&list);
     free_list(&other);
     EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST(Lists, APoolGivesExactlyItsNodes) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     A_LLIST* list = nullptr;
     create_pooled_list(&list, 3);
     A_LLIST_NODE* nodes[3];
@@ -106,7 +106,7 @@ TEST(Lists, APoolGivesExactlyItsNodes) {
     EXPECT_EQ(more, nullptr);
     free_list(&plain);
     free_list(&list);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 } // namespace

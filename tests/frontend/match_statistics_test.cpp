@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "frontend/match_statistics.h"
 #include "match/records.h"
 #include "platform/controllers.h"
+#include "teams/team_database.h"
 
 using namespace orb;
 using namespace orb::frontend;
@@ -27,8 +27,8 @@ class MatchStatistics : public ::testing::Test {
 protected:
     void SetUp() override {
         match::clear_match_state_block();
-        competition::use_builtin_teams();
-        competition::match_settings.quarter_length = 4;
+        teams::use_builtin_teams();
+        teams::match_settings.quarter_length = 4;
         platform::reset_controllers();
         set_team(match::match_state.teams[0], 12, 8, 80, 5, 31, 90, 140, 60, 75);
         set_team(match::match_state.teams[1], 9, 14, 68, 7, 28, 85, 120, 55, 66);
@@ -84,7 +84,7 @@ TEST_F(MatchStatistics, TheHeaderAndTheSevenTotalsRows) {
 }
 
 TEST_F(MatchStatistics, ATeamPageListsItsPlayersTheTotalAndItsControllers) {
-    const competition::TeamRecord* club = competition::database_club(0);
+    const teams::TeamRecord* club = teams::database_club(0);
     ASSERT_NE(club, nullptr);
     match::MatchTeam& home = match::match_state.teams[0];
     for (int slot = 0; slot < 3; ++slot) {
@@ -105,7 +105,7 @@ TEST_F(MatchStatistics, ATeamPageListsItsPlayersTheTotalAndItsControllers) {
     ASSERT_EQ(page.size(), 7u);
     EXPECT_EQ(texts(page[0])[0].rfind("Team Name:  ", 0), 0u);
     const std::vector<std::string> second = texts(page[3]);
-    const std::string name(reinterpret_cast<const char*>(competition::player_record(club->squad[1])->bytes));
+    const std::string name(reinterpret_cast<const char*>(teams::player_record(club->squad[1])->bytes));
     EXPECT_EQ(second, (std::vector<std::string>{"2", name, "2", "0", "4", "3", "1", "2"}));
     EXPECT_EQ(texts(page[5]), (std::vector<std::string>{"", "Team Total", "6", "0", "12", "9", "3", "2"}));
     EXPECT_EQ(texts(page[6]), (std::vector<std::string>{"Controllers: Keyboard"}));

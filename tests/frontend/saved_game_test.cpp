@@ -40,14 +40,14 @@ SavedGame busy_game() {
     g.intercept_circle[1] = 1;
     g.pitch_logos = 1;
     g.alpha_radar = 1;
-    g.game_type = competition::GAME_PREMIERSHIP;
+    g.game_type = teams::GAME_PREMIERSHIP;
     for (int n = 0; n < 8; ++n) {
         g.finalists[n] = static_cast<int8_t>(n + 3);
         g.final_eight_bytes[n] = static_cast<uint8_t>(0xA0 + n);
     }
     for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
         g.controller_sides[n] = n % 3 - 1;
-    competition::CompetitionState& c = g.competition;
+    teams::CompetitionState& c = g.competition;
     c.round = 22;
     c.chosen_count = 16;
     for (int n = 0; n < 16; ++n) {
@@ -137,19 +137,19 @@ struct LiveState {
 
     static LiveState now() {
         LiveState s{};
-        s.quarter = competition::match_settings.quarter_length;
+        s.quarter = teams::match_settings.quarter_length;
         s.options = match::match_state.options;
         s.quality = matchdisplay::pitch_render_quality;
         s.teams[0] = match::team_options[0];
         s.teams[1] = match::team_options[1];
         s.logos = matchdisplay::do_pitch_logos;
         s.radar = presentation::is_alpha_radar_visible;
-        s.type = competition::game_type;
+        s.type = teams::game_type;
         std::memcpy(s.finalists, competition::final_eight_finalists, 8);
         for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
             s.sides[n] = platform::controllers.records[n].side;
-        competition::write_competition_state(competition::competition_state, s.competition);
-        std::memcpy(s.loaded_bytes, competition::match_settings.loaded_game_bytes, 2);
+        teams::write_competition_state(teams::competition_state, s.competition);
+        std::memcpy(s.loaded_bytes, teams::match_settings.loaded_game_bytes, 2);
         return s;
     }
     bool operator==(const LiveState& o) const {
@@ -165,16 +165,16 @@ class SavedGameFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::reset_controllers();
-        competition::competition_state = competition::CompetitionState{};
-        competition::reset_match_settings();
-        competition::game_type = competition::GAME_SINGLE;
+        teams::competition_state = teams::CompetitionState{};
+        teams::reset_match_settings();
+        teams::game_type = teams::GAME_SINGLE;
         match::match_state.options = match::MatchOptions{};
         match::team_options[0] = match::team_options[1] = match::TeamOptions{};
         frontend::next_flow = nullptr;
     }
     void TearDown() override {
-        competition::competition_state = competition::CompetitionState{};
-        competition::game_type = 0;
+        teams::competition_state = teams::CompetitionState{};
+        teams::game_type = 0;
         std::memset(competition::final_eight_finalists, 0, 8);
         std::memset(competition::final_eight_table_bytes, 0, 8);
         platform::reset_controllers();
@@ -192,26 +192,25 @@ TEST_F(SavedGameFiles, SaveLoadSaveGivesTheSameBytesAndTheLiveStateBack) {
 
     // A different live state, then the load puts the saved one back.
     SetUp();
-    competition::game_type = competition::GAME_SINGLE;
+    teams::game_type = teams::GAME_SINGLE;
     ASSERT_NE(LiveState::now(), saved);
     ASSERT_EQ(load_game(file("a.game").c_str()), 1);
     EXPECT_EQ(LiveState::now(), saved);
-    EXPECT_EQ(competition::game_type, competition::GAME_PREMIERSHIP);
+    EXPECT_EQ(teams::game_type, teams::GAME_PREMIERSHIP);
     EXPECT_EQ(frontend::next_flow, frontend::initial_flow);
     ASSERT_EQ(save_game(file("b.game").c_str()), 1);
     EXPECT_EQ(orbtest::read_file(file("b.game")), orbtest::read_file(file("a.game")));
 }
 
 TEST_F(SavedGameFiles, OnlyACompetitionTakesItsGameTypeBack) {
-    for (const uint8_t type : {competition::GAME_DEMO, competition::GAME_REPLAY, competition::GAME_TRAINING,
-                               competition::GAME_PRE_SEASON, competition::GAME_FINAL_EIGHT}) {
+    for (const uint8_t type : {teams::GAME_DEMO, teams::GAME_REPLAY, teams::GAME_TRAINING,
+                               teams::GAME_PRE_SEASON, teams::GAME_FINAL_EIGHT}) {
         SavedGame g = busy_game();
         g.game_type = type;
-        competition::game_type = competition::GAME_SINGLE;
+        teams::game_type = teams::GAME_SINGLE;
         apply_saved_game(g);
-        const bool competition =
-            type == competition::GAME_PRE_SEASON || type == competition::GAME_FINAL_EIGHT;
-        EXPECT_EQ(competition::game_type, competition ? type : competition::GAME_SINGLE) << int(type);
+        const bool competition = type == teams::GAME_PRE_SEASON || type == teams::GAME_FINAL_EIGHT;
+        EXPECT_EQ(teams::game_type, competition ? type : teams::GAME_SINGLE) << int(type);
     }
 }
 
@@ -246,9 +245,9 @@ TEST_F(SavedGameFiles, ABadFileIsRefusedAndChangesNothing) {
     };
     SavedGame live = busy_game();
     live.competition.round = 7;
-    live.game_type = competition::GAME_FINAL_EIGHT;
+    live.game_type = teams::GAME_FINAL_EIGHT;
     apply_saved_game(live);
-    competition::match_settings.loaded_game_bytes[0] = competition::match_settings.loaded_game_bytes[1] = 0;
+    teams::match_settings.loaded_game_bytes[0] = teams::match_settings.loaded_game_bytes[1] = 0;
     const LiveState before = LiveState::now();
     for (const Case& c : cases) {
         const std::string path = file("bad.game");

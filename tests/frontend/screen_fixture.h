@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "frontend/flow.h"
 #include "frontend/icons.h"
 #include "frontend/screens.h"
@@ -43,7 +43,7 @@ inline void start_screen_runtime() {
     host::reset_input();
     orb::platform::reset_input_devices();
     orb::platform::reset_controllers();
-    orb::platform::initialise_input(1, orb::app::app_description.window);
+    orb::platform::initialise_input(1, orb::base::app_description.window);
     host::headless_backend()->set_flip_pacing(true);
     orb::gfx2d::reset_palette_state();
     orb::gfx2d::reset_draw_list_state();
@@ -73,11 +73,11 @@ public:
         write_pictures();
         slot = orb::gfx2d::load_sprite_set(SPRITE_FILE, frames, 4);
         ASSERT_GE(slot, 0);
-        blocks_at_start = orb::app::tracked_block_count();
+        blocks_at_start = orb::base::tracked_block_count();
     }
 
     void TearDown() override {
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "blocks left behind";
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start) << "blocks left behind";
         orb::gfx2d::free_sprite_set(slot);
         stop_screen_runtime();
         DisplayTest::TearDown();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "frontend/screens.h"
 #include "host/display.h"
 #include "platform/input.h"
@@ -356,14 +356,14 @@ TEST_F(Screens, TheTableHolds170IconsAndFocusNeedsAPlacedIcon) {
     try {
         place_icon(&icons[170], 0, 0, 1);
         ADD_FAILURE() << "the 171st icon was placed";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 208);
     }
     remove_icon(&icons[0]);
     try {
         set_focus_icon(&icons[0]);
         ADD_FAILURE() << "an unplaced icon took the focus";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 219);
     }
     clear_icon_table();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "frontend/icons.h"
 #include "gfx2d/font_fixture.h"
 
@@ -156,9 +156,9 @@ TEST_F(TextFormat, MoreThanFiveHundredLinesStopAtTheLastLine) {
     for (int line = 499; line < 520; ++line)
         rest += "l" + std::to_string(line) + (line < 519 ? "\n" : "");
     EXPECT_EQ(std::string(lines[499]), rest + "\n");
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     free_formatted_lines();
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks - FORMAT_MAX_LINES);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks - FORMAT_MAX_LINES);
     EXPECT_EQ(lines[0], nullptr);
     EXPECT_EQ(lines[499], nullptr);
 }
@@ -230,7 +230,7 @@ TEST_F(TextFormat, AWordWiderThanTheLineStartsNoEmptyLine) {
 }
 
 TEST_F(TextFormat, EachFormattedArrayIsFreedInItsTurn) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     // A screen's lines, then a pop-up's over it: closing the pop-up frees only its own.
     format("Harbour Gulls by a point", 60);
     std::array<char*, FORMAT_MAX_LINES> popup{};
@@ -245,5 +245,5 @@ TEST_F(TextFormat, EachFormattedArrayIsFreedInItsTurn) {
     format("Saltmarsh", 300);
     free_formatted_lines();
     EXPECT_EQ(lines[0], nullptr);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }

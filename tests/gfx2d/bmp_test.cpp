@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/bmp.h"
 #include "host/paths.h"
 #include "support/support.h"
 
 using namespace orb::gfx2d;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(Bmp, WrittenPicturesReadBackUpright) {
         ASSERT_EQ(w, width);
         ASSERT_EQ(h, height);
         EXPECT_EQ(0, std::memcmp(read, pixels.data(), pixels.size())) << width << "x" << height;
-        orb::app::free_memory(read);
+        orb::base::free_memory(read);
     }
 }
 
@@ -70,7 +70,7 @@ TEST(Bmp, CoreHeaderIsRead) {
     EXPECT_EQ(w, 2);
     EXPECT_EQ(h, 2);
     EXPECT_EQ((Bytes{read, read + 4}), (Bytes{1, 2, 3, 4}));
-    orb::app::free_memory(read);
+    orb::base::free_memory(read);
 }
 
 TEST(Bmp, BadFilesAreRefusedWithTheirFault) {
@@ -130,7 +130,7 @@ TEST(Bmp, ARefusedSpriteFileLeavesNoBlock) {
     Bytes file = encode_bmp(pixels.data(), 8, 4, 8, nullptr);
     file[28] = 24; // 24 bits a pixel
     install.write("bad.bmp", std::string(file.begin(), file.end()));
-    const uint32_t before = orb::app::tracked_block_count();
+    const uint32_t before = orb::base::tracked_block_count();
     uint8_t* read = nullptr;
     int32_t w = 0;
     int32_t h = 0;
@@ -140,6 +140,6 @@ TEST(Bmp, ARefusedSpriteFileLeavesNoBlock) {
     } catch (const FatalError& error) {
         EXPECT_EQ(error.sub_code, BMP_BIT_DEPTH);
     }
-    EXPECT_EQ(orb::app::tracked_block_count(), before);
+    EXPECT_EQ(orb::base::tracked_block_count(), before);
     host::reset_paths();
 }

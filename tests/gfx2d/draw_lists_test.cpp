@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
 #include "app/startup.h"
+#include "base/fatal.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/scaler.h"
 #include "hwdisplay/services.h"
 
 using namespace orb::gfx2d;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -39,14 +39,14 @@ protected:
         callbacks_seen.clear();
     }
     void TearDown() override {
-        orb::app::switches.hardware_sprite_mode = 0;
+        orb::base::switches.hardware_sprite_mode = 0;
         reset_draw_list_state();
     }
 };
 
 // The hardware flush calls callback entries, so the order they run in is the drawing order.
 TEST_F(DrawListQueue, DepthOrderThenQueueOrderSecondLayerFirst) {
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     const struct {
         uint32_t tag, depth, flags;
     } queued[] = {{1, 5, 0},      {2, 5, 0},      {3, 3, 0},      {4, 0x7FFF, 0}, {5, 0x8000, 0},
@@ -73,7 +73,7 @@ TEST_F(DrawListQueue, DepthOrderThenQueueOrderSecondLayerFirst) {
 }
 
 TEST_F(DrawListQueue, SetsRotateThroughTheThreeBuffers) {
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     uint8_t glyph[5] = {1, 1, 0, 0, 8};
     add_sprite(glyph, 1, 2, 0x24, 10, 256, 3);
     add_sprite_rotated(glyph, 1, 2, 0x124, 10, 128, 3, 90.0f);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
 #include "assetgen/font_writer.h"
+#include "base/heap.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/packed_sprite.h"
@@ -77,13 +77,13 @@ protected:
         orb::gfx2d::reset_screen_info();
         orb::gfx2d::set_screen_format(0, 0);
         orb::gfx2d::reset_draw_list_state();
-        blocks_at_start = orb::app::tracked_block_count();
+        blocks_at_start = orb::base::tracked_block_count();
     }
     void stop_fonts() {
         orb::gfx2d::reset_font_state();
         orb::gfx2d::reset_draw_list_state();
         host::reset_paths();
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start) << "font blocks left behind";
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start) << "font blocks left behind";
     }
 
     void write_font(int32_t font_id, const FixtureFont& font = {}) {

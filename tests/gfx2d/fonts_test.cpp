@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
 #include "assetgen/font_designs.h"
+#include "base/fatal.h"
 #include "gfx2d/font_fixture.h"
 #include "gfx2d/palette_map.h"
 
@@ -25,7 +25,7 @@ std::string text(const char* bytes, size_t size) {
 TEST_F(FontTest, LoadsAFontIdIntoASlotAndFreesIt) {
     load(2, 1);
     EXPECT_EQ(font_state.font_slot_map[1], 2);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start + 3);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start + 3);
     select_font(1);
     EXPECT_EQ(get_current_font_slot(), 2);
     int32_t height = 0, line_advance = 0;
@@ -42,7 +42,7 @@ TEST_F(FontTest, LoadsAFontIdIntoASlotAndFreesIt) {
 
     free_font(2);
     EXPECT_EQ(is_font_loaded(2), 0);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start);
     // The id still names the slot.
     EXPECT_EQ(font_state.font_slot_map[1], 2);
 }
@@ -82,10 +82,10 @@ TEST_F(FontTest, FreeingAFontKeepsTheTextSpritesOfOtherFonts) {
 TEST_F(FontTest, LoadingOverASlotReleasesWhatItHeld) {
     load(0, 1);
     load(0, 7);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start + 3);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start + 3);
     load(1, 3);
     free_all_fonts();
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start);
 }
 
 TEST_F(FontTest, IdsWithoutFontsAndSlotsOutOfRangeAreIgnored) {
@@ -107,7 +107,7 @@ TEST_F(FontTest, AMissingFontFileIsFatal) {
     try {
         load_font(0, 3);
         FAIL() << "loaded a missing font";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 196); // "file not found"
     }
 }
@@ -144,13 +144,13 @@ TEST_F(FontTest, FontFilesThatDoNotHoldTogetherAreRefusedNamingTheFile) {
         try {
             load_font(0, 1);
             FAIL() << "took a bad font";
-        } catch (const orb::app::FatalError& error) {
+        } catch (const orb::base::FatalError& error) {
             EXPECT_EQ(error.code, FONT_BAD_FILE);
             EXPECT_EQ(error.sub_code, c.fault);
             EXPECT_EQ(error.tag, "load_font: " + orbtest::font_base(1) + c.extension);
         }
         EXPECT_EQ(is_font_loaded(0), 0);
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks_at_start);
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks_at_start);
     }
 }
 

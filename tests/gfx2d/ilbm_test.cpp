@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 
 using namespace orb::gfx2d;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -72,7 +72,7 @@ Decoded decode(const Bytes& file, uint8_t* palette = nullptr) {
     uint8_t* block = decode_lbm(file.data(), file.size(), palette, "test.lbm", &result.size);
     const size_t bytes = static_cast<size_t>(lbm_row_width(result.size.width)) * result.size.height;
     result.pixels.assign(block, block + bytes);
-    orb::app::free_memory(block);
+    orb::base::free_memory(block);
     return result;
 }
 
@@ -271,7 +271,7 @@ TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
         {"extra half-brite", hand_made(16, 1, 6, {}, Bytes(12, 0), {.compression = 0, .display_mode = 0x80}),
          LBM_HAM_OR_HALFBRITE},
     };
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     for (const auto& c : cases) {
         try {
             LbmSize size;
@@ -283,7 +283,7 @@ TEST(Ilbm, BadFilesAreRefusedByNameWithoutLeaking) {
             EXPECT_EQ(error.tag, "decode_lbm: pics\\broken.lbm") << c.what;
         }
     }
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST(Ilbm, CutAndCorruptedFilesAreDecodedOrRefusedWithinTheirBytes) {
@@ -301,12 +301,12 @@ TEST(Ilbm, CutAndCorruptedFilesAreDecodedOrRefusedWithinTheirBytes) {
         std::array<uint8_t, LBM_PALETTE_BYTES> out{};
         try {
             LbmSize size;
-            orb::app::free_memory(decode_lbm(copy.get(), file.size(), out.data(), "fuzz.lbm", &size));
+            orb::base::free_memory(decode_lbm(copy.get(), file.size(), out.data(), "fuzz.lbm", &size));
         } catch (const FatalError& error) {
             EXPECT_EQ(error.code, LBM_BAD_FILE);
         }
     };
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     for (size_t cut = 0; cut < good.size(); ++cut)
         try_decode(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)));
     for (int round = 0; round < 2000; ++round) {
@@ -316,5 +316,5 @@ TEST(Ilbm, CutAndCorruptedFilesAreDecodedOrRefusedWithinTheirBytes) {
                 static_cast<uint8_t>(next_random(seed));
         try_decode(file);
     }
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }

@@ -49,12 +49,12 @@ TEST(PackedSprite, HardwareModeReadsTheFrameRecord) {
     frame[19] = 7;
     frame[21] = 0xFD, frame[22] = 0xFF;
     frame[23] = 4;
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     EXPECT_EQ(get_sprite_width(frame), 0x1234);
     EXPECT_EQ(get_sprite_height(frame), 7);
     EXPECT_EQ(get_sprite_x_offset(frame), -3);
     EXPECT_EQ(get_sprite_y_offset(frame), 4);
-    orb::app::switches.hardware_sprite_mode = 0;
+    orb::base::switches.hardware_sprite_mode = 0;
 }
 
 TEST(PackedSprite, MeasureWalksMasksAndRejectsBadSprites) {

@@ -97,7 +97,7 @@ protected:
             set_entry(picture, i, static_cast<uint8_t>(i % 64), static_cast<uint8_t>(63 - i % 64), 40);
     }
     void TearDown() override {
-        orb::app::switches.hardware_mode = 0;
+        orb::base::switches.hardware_mode = 0;
         reset_palette_state();
         DisplayTest::TearDown();
     }
@@ -166,7 +166,7 @@ TEST_F(Fades, LevelsAndRangesShowTheRightEntries) {
 
 TEST_F(Fades, HardwareDisplayLeavesThePaletteAlone) {
     palette_state.fade_step = 7;
-    orb::app::switches.hardware_mode = 1;
+    orb::base::switches.hardware_mode = 1;
     EXPECT_EQ(uploads([&] { fade_palette(0, 255, picture.data(), 12); }), 0u);
     EXPECT_EQ(uploads([&] { fade_palette(0, 255, nullptr, 12); }), 0u);
     EXPECT_EQ(palette_state.fade_step, 7);

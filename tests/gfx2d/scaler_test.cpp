@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "gfx2d/blitter.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/scaler.h"
@@ -139,18 +139,18 @@ TEST(Scaler, ReadsLongSourcesAndRefusesWhatCannotBeDrawn) {
 }
 
 TEST(Scaler, ScalingBufferComesFromTheTrackedHeap) {
-    orb::app::reset_tracked_heap();
+    orb::base::reset_tracked_heap();
     reset_scaler();
     const auto sprite = sprite_from({"AB"});
     EXPECT_EQ(scale_into_scaling_buffer(sprite.data(), 128), nullptr);
     allocate_sprite_scaling_buffer(FRONT_END_SCALING_BUFFER_SIZE);
-    EXPECT_EQ(orb::app::tracked_total_size(), FRONT_END_SCALING_BUFFER_SIZE);
+    EXPECT_EQ(orb::base::tracked_total_size(), FRONT_END_SCALING_BUFFER_SIZE);
     const uint8_t* copy = scale_into_scaling_buffer(sprite.data(), 128);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(read_packed_header(copy).width, 4);
     EXPECT_EQ(scale_into_scaling_buffer(sprite.data(), 0), nullptr);
     free_sprite_scaling_buffer();
-    EXPECT_EQ(orb::app::tracked_block_count(), 0u);
+    EXPECT_EQ(orb::base::tracked_block_count(), 0u);
 }
 
 } // namespace

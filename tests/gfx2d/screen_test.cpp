@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "gfx2d/screen.h"
 
 using namespace orb::gfx2d;
@@ -74,7 +74,7 @@ TEST(ScreenFormat, UnknownCodeIsFatal) {
         try {
             set_screen_format(code, 0);
             ADD_FAILURE() << "no fatal error for " << code;
-        } catch (const orb::app::FatalError& error) {
+        } catch (const orb::base::FatalError& error) {
             EXPECT_EQ(error.code, 237);
             EXPECT_EQ(error.sub_code, code);
             EXPECT_EQ(error.tag, "Unknown screen format");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/gradients.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
@@ -21,7 +21,7 @@
 #include "support/support.h"
 
 using namespace orb::gfx2d;
-using orb::app::FatalError;
+using orb::base::FatalError;
 using orbtest::HwLayerDraw;
 
 namespace {
@@ -83,15 +83,15 @@ protected:
         host::set_install_dir(install.path());
         reset_layer();
         orb::hwdisplay::hw_display_size = {640, 480};
-        orb::app::switches.hardware_sprite_mode = 0;
-        blocks = orb::app::tracked_block_count();
+        orb::base::switches.hardware_sprite_mode = 0;
+        blocks = orb::base::tracked_block_count();
     }
     void TearDown() override {
         reset_sprite_set_state();
         reset_gradient_state();
         orb::platform::reset_timer_state();
         reset_layer();
-        orb::app::switches.hardware_sprite_mode = 0;
+        orb::base::switches.hardware_sprite_mode = 0;
         host::reset_paths();
     }
     static void reset_layer() {
@@ -113,7 +113,7 @@ protected:
         }
     }
     int32_t load_hardware(size_t capacity = 4) {
-        orb::app::switches.hardware_sprite_mode = 1;
+        orb::base::switches.hardware_sprite_mode = 1;
         table.fill(SENTINEL);
         return load_sprite_set("Gfx\\Panels.sph", table.data(), capacity);
     }
@@ -186,7 +186,7 @@ TEST_F(SpriteSets, HardwareSetHandlesAreRecordAddressesUntilFreed) {
     EXPECT_EQ(table[1], 25u);
     EXPECT_EQ(table[2], 50u);
     EXPECT_EQ(table[3], SENTINEL);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     free_sprite_set(slot); // an empty slot stays empty
     EXPECT_EQ(get_sprite_set_frames(slot, &pages, &textures), 0);
     EXPECT_EQ(release_sprite_set_textures(slot), 0);
@@ -217,7 +217,7 @@ TEST_F(SpriteSets, EleventhSetOfAFormGivesMinusOne) {
     install.write("gfx/icons.DWD", text(offsets({0})));
     std::array<std::array<SpriteHandle, 4>, 11> tables{};
     for (const uint32_t hardware : {1u, 0u}) {
-        orb::app::switches.hardware_sprite_mode = hardware;
+        orb::base::switches.hardware_sprite_mode = hardware;
         const char* name = hardware != 0 ? "Gfx\\Panels.sph" : "gfx\\icons.spr";
         for (int32_t i = 0; i < SPRITE_SET_SLOTS; ++i)
             EXPECT_EQ(load_sprite_set(name, tables[static_cast<size_t>(i)].data(), 4), i);
@@ -247,7 +247,7 @@ TEST_F(SpriteSets, TableCapacityBoundsWhatIsReadAndRebased) {
     EXPECT_EQ(error.code, 202);
     EXPECT_EQ(error.tag, "Gfx\\Panels.DWH");
     EXPECT_EQ(short_table[2], SENTINEL);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST_F(SpriteSets, FilesThatDoNotHoldTogetherAreRefusedByName) {
@@ -268,7 +268,7 @@ TEST_F(SpriteSets, FilesThatDoNotHoldTogetherAreRefusedByName) {
         EXPECT_EQ(error.code, SPRITE_SET_BAD_FILE) << c.what;
         EXPECT_EQ(error.tag, c.tag) << c.what;
         EXPECT_EQ(hardware_sprite_set(0), nullptr) << c.what;
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks) << c.what;
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks) << c.what;
     }
     std::remove((install.path() + "/gfx/panels.dwh").c_str());
     EXPECT_EQ(fatal_of([&] { load_hardware(); }).code, 196) << "missing table file";
@@ -299,7 +299,7 @@ TEST_F(SpriteSets, SoftwareSetHandlesAreBankAddressesUntilFreed) {
     EXPECT_EQ(table[0], 0u);
     EXPECT_EQ(table[1], 23u);
     EXPECT_EQ(table[2], 37u);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST_F(SpriteSets, TableEntriesBeyondTheBanksSpritesNameNoSprite) {
@@ -312,7 +312,7 @@ TEST_F(SpriteSets, TableEntriesBeyondTheBanksSpritesNameNoSprite) {
     const auto base = reinterpret_cast<SpriteHandle>(software_sprite_set(slot)->data);
     EXPECT_EQ(table, (std::array<SpriteHandle, 4>{base, base + 23, 0, 0}));
     free_sprite_set(slot);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST_F(SpriteSets, SoftwareBanksThatDoNotHoldTogetherAreRefusedByName) {
@@ -334,7 +334,7 @@ TEST_F(SpriteSets, SoftwareBanksThatDoNotHoldTogetherAreRefusedByName) {
         EXPECT_EQ(error.code, SPRITE_SET_BAD_FILE) << c.what;
         EXPECT_EQ(error.tag, c.tag) << c.what;
         EXPECT_EQ(software_sprite_set(0), nullptr);
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks) << c.what;
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks) << c.what;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/font_fixture.h"
 #include "gfx2d/text_blocks.h"
@@ -281,7 +281,7 @@ TEST_F(TextBlockTest, A121stLiveBlockIsRefused) {
     try {
         draw_text_block("x", 500, 10, 0);
         FAIL() << "a 121st block was taken";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, TOO_MANY_TEXT_BLOCKS);
     }
     // The same text asked for again is still found.

@@ -3,6 +3,7 @@
 // user has answered its boxes.
 #include <cstdio>
 
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/sdl/sdl_backend.h"
 #include "hwdisplay/device_choice.h"
@@ -10,6 +11,7 @@
 
 int main() {
     host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     namespace hw = orb::hwdisplay;
     if (hw::enumerate_drivers() != 0) {
         std::printf("no devices\n");

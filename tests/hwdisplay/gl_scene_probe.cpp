@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/device3d.h"
 #include "host/device_list.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
         return 2;
     setenv("XDG_CONFIG_HOME", argv[2], 1);
     host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     if (!host::backend().offers_hardware_3d()) {
         std::printf("no-gl\n");
         std::fflush(stdout);

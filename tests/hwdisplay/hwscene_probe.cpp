@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "host/device3d.h"
 #include "host/device_list.h"
 #include "host/paths.h"
@@ -54,6 +55,7 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
+    orb::app::connect_layers();
     if (argc < 3)
         return 2;
     setenv("XDG_CONFIG_HOME", argv[2], 1);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "hwdisplay/model_file.h"
 #include "platform/binary_io.h"
@@ -176,7 +176,7 @@ TEST(ModelFile, RefusesBadHeadersAndIndexesOutOfRange) {
         with([](ModelData& m) { m.variants[0].coord_indices[0] = 3; }),
         with([](ModelData& m) { m.meshes.resize(41, box_mesh("HEAD")); }),
     };
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     int index = 0;
     for (const auto& bytes : cases) {
         install.write("m.tfk", std::string(bytes.begin(), bytes.end()));
@@ -187,7 +187,7 @@ TEST(ModelFile, RefusesBadHeadersAndIndexesOutOfRange) {
     }
     ModelData model;
     EXPECT_EQ(load_model_file(model, "missing.tfk"), 0);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     const auto good = with([](ModelData&) {});
     install.write("m.tfk", std::string(good.begin(), good.end()));
     EXPECT_EQ(load_model_file(model, "m.tfk"), 1);
@@ -267,7 +267,7 @@ TEST(ModelFile, AFileCutShortAnywhereIsRefused) {
 
 TEST(ModelFile, VariantCopyChoosesCoordinateSets) {
     ModelData model = sample_model(2, true, true, true, true);
-    const size_t before = orb::app::tracked_total_size();
+    const size_t before = orb::base::tracked_total_size();
     struct Case {
         std::vector<const char*> options;
         float u; // the copy's texture coordinate 2 of mesh 1
@@ -303,7 +303,7 @@ TEST(ModelFile, VariantCopyChoosesCoordinateSets) {
     ModelData* copy = copy_model_with_variants(model, &long_hair, 1);
     EXPECT_EQ(copy->meshes[1].texcoords[4], 0.0f);
     free_model_copy(copy);
-    EXPECT_EQ(orb::app::tracked_total_size(), before);
+    EXPECT_EQ(orb::base::tracked_total_size(), before);
 }
 
 } // namespace

@@ -6,19 +6,19 @@
 #include <cstdio>
 
 #include "app/startup.h"
-#include "competition/team_database.h"
 #include "hwdisplay/match_scene.h"
 #include "match/records.h"
 #include "match/setup.h"
 #include "players/anim_table.h"
 #include "players/skeleton.h"
+#include "teams/team_database.h"
 
 namespace orb::hwdisplay {
 
 // After the install directory is set: the figure's skeleton and animations. The scene's model table
 // (load_hw_models) comes after them, as at start-up.
 inline void load_match_figures() {
-    app::switches.hardware_mode = 1;
+    base::switches.hardware_mode = 1;
     players::load_player_model();
     players::load_player_anims();
 }
@@ -39,8 +39,7 @@ inline void create_match_models(const SceneConditions& c, int32_t per_team) {
         } else {
             const int32_t team = (record - 5) / per_team, slot = (record - 5) % per_team;
             char folder[160];
-            match::hw_team_texture_folder(team, competition::club_folder(clubs[team]), 0, folder,
-                                          sizeof folder);
+            match::hw_team_texture_folder(team, teams::club_folder(clubs[team]), 0, folder, sizeof folder);
             char number[2][8];
             const int32_t guernsey = 1 + (slot * 7 + team * 3) % 44;
             const char* names[7] = {hair[(slot + team) % 4], skin[(slot * 5 + team) % 3],

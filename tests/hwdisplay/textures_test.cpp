@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "frontend/lzss.h"
+#include "base/fatal.h"
+#include "base/lzss.h"
 #include "host/paths.h"
 #include "host/registry.h"
 #include "hw_fixture.h"
@@ -120,7 +120,7 @@ TEST_F(Textures, OptionsChooseTheCreationFlagsAndCompressedTexturesReadOnlyTfz) 
     set_compressed_textures(1);
     EXPECT_EQ(load_texture("pitch\\grass.tga"), -1);
     const TgaImage packed = picture(4, 2, 9);
-    const Bytes caz = orb::frontend::encode_caz_image(
+    const Bytes caz = orb::base::encode_caz_image(
         4, 2, std::span(reinterpret_cast<const uint8_t*>(packed.pixels.data()), packed.pixels.size() * 4));
     install.write("pitch/grass.tfz", text(caz));
     install.write("pitch/lines.tfz", text(caz));
@@ -360,7 +360,7 @@ TEST(CardPictures, BadRunLengthFilesEndWithTheirPacketsCode) {
         try {
             EXPECT_EQ(decode_tga_card_bitmap(c.data.data(), c.data.size(), &bitmap), CARD_OK);
             EXPECT_EQ(c.code, 0);
-        } catch (const orb::app::FatalError& error) {
+        } catch (const orb::base::FatalError& error) {
             EXPECT_EQ(error.code, c.code);
         }
     }

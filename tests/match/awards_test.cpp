@@ -7,7 +7,6 @@
 #include <string>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/field.h"
@@ -16,9 +15,10 @@
 #include "match/orders.h"
 #include "match/phases.h"
 #include "match_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -201,7 +201,7 @@ TEST_F(Awards, FreeKicksByKind) {
             official(BOUNDARY_UMPIRE_2).x = 9000;
             // The offender's name ends the captions that name him.
             team_player(1, 3).record = 1;
-            std::memcpy(competition::database_store.players[0].bytes, "Tully", 6);
+            std::memcpy(teams::database_store.players[0].bytes, "Tully", 6);
             match_state.mark = MarkPoint{2000, 0, 0, 2, 1, 0, 0, player_ref(1, 3)};
             set_ball_carrier(&team_player(1, 10));
             award_free_kick(nullptr, c.kind);
@@ -261,7 +261,7 @@ TEST_F(Awards, AMissedShotAtGoalMovesTheKickersMorale) {
         SetUp();
         MatchPlayer& kicker = team_player(1, 3);
         kicker.record = 1;
-        competition::set_rating_word(competition::database_store.players[0], 28, 100);
+        teams::set_rating_word(teams::database_store.players[0], 28, 100);
         kicker.morale = 50;
         match_state.ai.last_action = c.last_action;
         match_state.roles.last_kicker = ref_of(kicker);

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 constexpr int32_t UNIT = 65536;
@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         orbtest::reset_match_world();
         orbtest::set_up_match();
-        competition::reset_match_settings();
-        competition::match_settings.difficulty = 20;
+        teams::reset_match_settings();
+        teams::match_settings.difficulty = 20;
         build_field_tables();
         match_state.conditions.ground_friction = 0.6f;
         // Everybody far away; the tests bring who they need to the ball.
@@ -135,7 +135,7 @@ TEST_F(BallPickup, GatheringNeedsTheBallLowAndClose) {
 TEST_F(BallPickup, HumansStandingIdleArePassedOverAboveDifficulty40) {
     for (const auto& [difficulty, gathers] : {std::pair{40, true}, std::pair{41, false}}) {
         SetUp();
-        competition::match_settings.difficulty = difficulty;
+        teams::match_settings.difficulty = difficulty;
         MatchPlayer& human = at_ball(0, 2);
         human.flags = 0x1;
         human.anim_index = 200; // an idle
@@ -179,7 +179,7 @@ TEST_F(BallPickup, PickUpIsCleanOrFumbled) {
     };
     for (const Case& c : cases) {
         SetUp();
-        competition::pickup_attributes.handling = c.handling;
+        teams::pickup_attributes.handling = c.handling;
         match_state.teams[1].controller_count = 1; // a computer team against a human one
         MatchBall& ball = loose_ball(3000, 1000, 30);
         ball.vx = 8 * UNIT;
@@ -263,7 +263,7 @@ namespace {
 // The first candidate to pick the ball up keeps it: nobody further down the list takes it off him in the
 // same tick.
 TEST_F(BallPickup, TheFirstCleanPickUpKeepsTheBall) {
-    competition::pickup_attributes.handling = 1000;
+    teams::pickup_attributes.handling = 1000;
     MatchBall& ball = loose_ball(3000, 1000, 30);
     ball.vz = -2 * UNIT;
     MatchPlayer& first = at_ball(0, 6, 20);

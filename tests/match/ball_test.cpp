@@ -345,7 +345,7 @@ TEST_F(Ball, WallsOnTheNormalDisplayAndTheWayBackOnTheHardwareOne) {
     EXPECT_EQ(end.spin_period, 0);
     EXPECT_EQ(end.spin_countdown, 0);
 
-    orb::app::switches.hardware_mode = 1;
+    orb::base::switches.hardware_mode = 1;
     MatchBall& over = fly(0, 17650, 2000, 0, 15, 0);
     step_ball(over, 0);
     EXPECT_EQ(over.vy, 15 * UNIT); // no wall
@@ -459,7 +459,7 @@ TEST_F(Ball, OutOfBoundsBits) {
         {24600, 1000, 0, BALL_FLAG_OUT, BALL_FLAG_OUT},
     };
     for (const Case& c : cases) {
-        orb::app::switches.hardware_mode = static_cast<uint32_t>(c.hardware);
+        orb::base::switches.hardware_mode = static_cast<uint32_t>(c.hardware);
         MatchBall& ball = fly(c.x, c.y, 0, 0, 0, 0);
         ball.flags = static_cast<uint16_t>(BALL_FLAG_ACTIVE | c.before);
         update_ball_out_flags();
@@ -471,7 +471,7 @@ TEST_F(Ball, OutOfBoundsBits) {
 // display's geometry.
 TEST_F(Ball, LeastPostAlongIsTheNearestFootToTheMiddle) {
     for (uint32_t hardware : {0u, 1u}) {
-        orb::app::switches.hardware_mode = hardware;
+        orb::base::switches.hardware_mode = hardware;
         int32_t feet[8][2];
         goal_post_points(feet);
         int32_t least = INT32_MAX;
@@ -479,7 +479,7 @@ TEST_F(Ball, LeastPostAlongIsTheNearestFootToTheMiddle) {
             least = std::min(least, std::abs(foot[0]));
         EXPECT_EQ(goal_posts_least_along(), least) << hardware;
     }
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
 }
 
 // An aimed kick checks at the top of its flight whether it is heading for goal; bearings wrap.

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
+#include "teams/team_database.h"
 
 namespace orbtest {
 
@@ -20,17 +20,17 @@ inline int16_t squad_speed(int club, int number) {
 
 // Sheet of club c: field position p holds squad number p + 2 (home) or `top` - p (away), the bench the
 // six numbers after those; the designated players are positions 4 to 7, the fifth 8; captain 3.
-inline void fill_sheet(orb::competition::TeamSheet& sheet, int club, int top = 41) {
-    sheet = orb::competition::TeamSheet{};
-    for (int p = 0; p < orb::competition::SHEET_FIELD_ENTRIES; ++p) {
-        orb::competition::SheetEntry& entry = sheet.lineup[p];
+inline void fill_sheet(orb::teams::TeamSheet& sheet, int club, int top = 41) {
+    sheet = orb::teams::TeamSheet{};
+    for (int p = 0; p < orb::teams::SHEET_FIELD_ENTRIES; ++p) {
+        orb::teams::SheetEntry& entry = sheet.lineup[p];
         entry.squad_number = club == 0 ? p + 2 : top - p;
         entry.lineup_byte = 20 + p;
         entry.position_role = p == 9 ? 9 : 30 + p;
         entry.formation_x = static_cast<float>(p * 5 - 40);
         entry.formation_y = static_cast<float>(p % 3 * 25 - 25);
     }
-    for (int b = 0; b < orb::competition::SHEET_BENCH_ENTRIES; ++b)
+    for (int b = 0; b < orb::teams::SHEET_BENCH_ENTRIES; ++b)
         sheet.bench[b] = club == 0 ? 20 + b : top - 18 - b;
     for (int r = 0; r < 4; ++r)
         sheet.role_numbers[r] = 4 + r;
@@ -70,6 +70,7 @@ private:
 // The two clubs in the built-in table, their sheets in the match settings.
 inline void install_two_clubs() {
     using namespace orb::competition;
+    using namespace orb::teams;
     reset_database_store();
     reset_match_settings();
     builtin_team_database.count = 2;

@@ -16,7 +16,7 @@ protected:
     void start(int bench) {
         orbtest::reset_match_world();
         reset_grid_state();
-        orb::competition::reset_match_settings();
+        orb::teams::reset_match_settings();
         orbtest::set_up_match(bench);
         for (int t = 0; t < TEAM_COUNT; ++t) {
             for (int slot = 0; slot < match_state.globals.player_count_per_team; ++slot) {
@@ -237,7 +237,7 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
     match_state.teams[0].controller_count = 1;
     for (auto& words : book.set_shot_choice)
         words[0] = words[1] = 7;
-    orb::competition::match_settings.difficulty = 29;
+    orb::teams::match_settings.difficulty = 29;
 
     match_state.phase = 10;
     update_player_distances();
@@ -256,7 +256,7 @@ TEST_F(PitchGrids, BookkeepingKeepsCarrierSpotDelayPickupAndSetShotWords) {
     // In open play the spot stays where the last stoppage left it.
     match_state.phase = 1;
     carrier.x = 5000;
-    orb::competition::match_settings.difficulty = 30;
+    orb::teams::match_settings.difficulty = 30;
     update_player_distances();
     for (int tick = 0; tick < 2; ++tick)
         count_down_stoppage();
@@ -338,7 +338,7 @@ TEST_F(PitchGrids, SpaceAheadMovesThePointToTheProbeNearestAnOpponent) {
     MatchPlayer& p = place(0, 0, 0, 0);
     p.facing = 64;
     place(1, 0, 5100, -300);
-    orb::competition::match_settings.difficulty = 50; // probes from y + 640 down in 64s, 20 of them
+    orb::teams::match_settings.difficulty = 50; // probes from y + 640 down in 64s, 20 of them
 
     int32_t x = 5000;
     int32_t y = 0;
@@ -355,7 +355,7 @@ TEST_F(PitchGrids, SpaceAheadMovesThePointToTheProbeNearestAnOpponent) {
     EXPECT_EQ(y, 640);
 
     // At difficulty 0 there are no probes and the point stays.
-    orb::competition::match_settings.difficulty = 0;
+    orb::teams::match_settings.difficulty = 0;
     x = 5000;
     y = 0;
     find_space_ahead(p, x, y);

@@ -58,7 +58,7 @@ inline void kick_long(orb::match::MatchPlayer& kicker) {
 // The man stands where the predicted flight first comes down within his reach.
 inline void stand_under_ball(orb::match::MatchPlayer& man) {
     using namespace orb::match;
-    const int32_t reach = orb::competition::player_reach(man.record) * 5 / 6;
+    const int32_t reach = orb::teams::player_reach(man.record) * 5 / 6;
     for (int step = 1; step < PREDICTION_STEPS; ++step) {
         const int32_t* at = ball_flight.ball_prediction[step];
         if (at[1] < ball_flight.ball_prediction[step - 1][1] && whole(at[1]) < reach) {

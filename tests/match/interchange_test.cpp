@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/interchange.h"
 #include "match_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -17,8 +17,8 @@ class Interchange : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::match_settings.bench_size = 4;
+        teams::reset_match_settings();
+        teams::match_settings.bench_size = 4;
         orbtest::set_up_match(6);
         reset_interchange();
         for (uint8_t& role : match_state.teams[0].role_numbers)

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/heap.h"
+#include "base/language.h"
 #include "competition/competition.h"
-#include "frontend/language.h"
 #include "gfx2d/trig.h"
 #include "hwdisplay/view_transitions.h"
 #include "match/awards.h"
@@ -70,9 +70,9 @@ inline void reset_match_world() {
     match::reset_phase_flags();
     match::reset_ball_flight();
     match::restart_cap_count = match::RestartCapCount{};
-    competition::reset_pickup_attributes();
-    competition::game_type = 1;
-    app::switches.hardware_mode = 0;
+    teams::reset_pickup_attributes();
+    teams::game_type = 1;
+    base::switches.hardware_mode = 0;
     // A view transition an earlier test started on the hardware path would still be closing the view.
     hwdisplay::reset_view_transitions();
     presentation::reset_hw_transitions();
@@ -87,14 +87,14 @@ inline void load_numbered_language() {
     std::vector<std::string> words;
     for (int n = 0; n < 600; ++n)
         words.push_back("<" + std::to_string(n) + ">");
-    const std::vector<uint8_t> file = orb::frontend::encode_language_file(words);
-    orb::frontend::reset_language_state();
+    const std::vector<uint8_t> file = orb::base::encode_language_file(words);
+    orb::base::reset_language_state();
     // Two zero bytes after the file, as the game's loader keeps them.
-    auto* table = static_cast<uint8_t*>(orb::app::allocate_memory(file.size() + 2, "numbered language"));
+    auto* table = static_cast<uint8_t*>(orb::base::allocate_memory(file.size() + 2, "numbered language"));
     std::memcpy(table, file.data(), file.size());
     table[file.size()] = table[file.size() + 1] = 0;
-    orb::frontend::language_state.tables[0] = table;
-    orb::frontend::language_state.sizes[0] = static_cast<uint32_t>(file.size());
+    orb::base::language_state.tables[0] = table;
+    orb::base::language_state.sizes[0] = static_cast<uint32_t>(file.size());
 }
 
 inline void set_up_match(int bench = 4, int32_t clock = 14880) {
@@ -144,8 +144,8 @@ inline void set_up_match(int bench = 4, int32_t clock = 14880) {
 inline void set_up_rules_match(int first_role = -1) {
     using namespace orb::match;
     reset_match_world();
-    orb::competition::reset_match_settings();
-    orb::competition::reset_database_store();
+    orb::teams::reset_match_settings();
+    orb::teams::reset_database_store();
     set_up_match();
     for (MatchTeam& team : match_state.teams) {
         team.swap_count = 0;

@@ -31,6 +31,7 @@
 #include <memory>
 #include <string>
 
+#include "app/layers.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
@@ -531,8 +532,8 @@ void print_state(int32_t tick) {
         if (p != nullptr && p->off_field == 0 && (p->arrived == 0 || std::getenv("PROBE_ALL") != nullptr))
             std::printf(" %d:%d st%d busy%d at %d,%d to %d,%d fat%d sta%d", p->team_index, p->position,
                         p->ai_state, p->busy, p->x, p->y, p->target_x, p->target_y, p->fatigue,
-                        orb::competition::player_record(p->record)
-                            ? orb::competition::rating_word(*orb::competition::player_record(p->record), 24)
+                        orb::teams::player_record(p->record)
+                            ? orb::teams::rating_word(*orb::teams::player_record(p->record), 24)
                             : -1);
     }
     std::printf("\n");
@@ -711,6 +712,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     if (argc < 2)
         return 2;
@@ -776,7 +778,7 @@ int main(int argc, char** argv) {
             else if (std::strcmp(argv[i], "--away") == 0 && i + 1 < argc)
                 orbtest::friendly_clubs.away = std::atoi(argv[i + 1]);
         }
-        const int clubs = static_cast<int>(orb::competition::builtin_team_database.count);
+        const int clubs = static_cast<int>(orb::teams::builtin_team_database.count);
         for (const int club : {orbtest::friendly_clubs.home, orbtest::friendly_clubs.away})
             if (club < 0 || club >= std::max(clubs, 16)) {
                 std::fprintf(stderr, "no club %d in the database\n", club);
@@ -793,7 +795,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "clubs") == 0) {
         // match_run_probe clubs: each database club's overall rating and its match squad's attribute
         // means, to set beside who wins.
-        using namespace orb::competition;
+        using namespace orb::teams;
         reset_database_store();
         for (int c = 0; c < static_cast<int>(builtin_team_database.count); ++c) {
             const TeamRecord* club = database_club(c);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/field.h"
@@ -11,9 +10,10 @@
 #include "match/phase_ids.h"
 #include "match/player_flags.h"
 #include "match_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 namespace {
 
@@ -21,8 +21,8 @@ class Officials : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::reset_database_store();
+        teams::reset_match_settings();
+        teams::reset_database_store();
         build_field_tables();
         orbtest::set_up_match();
         init_officials();
@@ -239,7 +239,7 @@ TEST_F(Officials, AThrowInLeavesTheUmpiresHandsWhereHeStands) {
 // A human home side's heads-or-tails call (1, or 255 for the other face) wins the toss exactly when the coin
 // falls that way; a side that made no call never wins it.
 TEST_F(Officials, AHumanHomeSideWinsTheTossWhenItsCallMatchesTheCoin) {
-    competition::match_settings.home_team = static_cast<int32_t>(match_state.teams[0].db_team) - 1;
+    teams::match_settings.home_team = static_cast<int32_t>(match_state.teams[0].db_team) - 1;
     match_state.teams[0].controller_count = 1;
     match_state.teams[1].controller_count = 0;
     bool seen[2][2] = {};

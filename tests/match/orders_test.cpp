@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
 #include "players/team_ai_data.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 namespace {
 
@@ -19,8 +19,8 @@ protected:
     void SetUp() override {
         build_field_tables();
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::reset_database_store();
+        teams::reset_match_settings();
+        teams::reset_database_store();
         reset_grid_state();
         orbtest::set_up_match();
         // Every player is his team's formation spot, so set positions are easy to name.
@@ -45,8 +45,8 @@ protected:
 
     static void give_rating(MatchPlayer& who, int word, int16_t value) {
         const int index = who.team_index * TEAM_SLOTS + who.position;
-        competition::set_rating_word(competition::database_store.players[index], word, value);
-        who.record = static_cast<competition::RecordRef>(index + 1);
+        teams::set_rating_word(teams::database_store.players[index], word, value);
+        who.record = static_cast<teams::RecordRef>(index + 1);
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(PlayerOrders, ContestQuotaFollowsDifficultyAndControl) {
     };
     const Case cases[] = {{0, 0, 1}, {49, 0, 1}, {50, 0, 2}, {99, 0, 2}, {100, 0, 3}, {100, 1, 1}};
     for (const Case& c : cases) {
-        competition::match_settings.difficulty = c.difficulty;
+        teams::match_settings.difficulty = c.difficulty;
         match_state.teams[1].controller_count = c.controllers;
         int listed = 0;
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
@@ -374,7 +374,7 @@ TEST_F(PlayerOrders, MeetingPointsAndSlowPlayers) {
     other.x = 1000;
     other.y = 0;
     other.vel_x = 5;
-    give_rating(runner, competition::RATING_SPEED, 80);
+    give_rating(runner, teams::RATING_SPEED, 80);
     // t1 = 1000 / 10 / 2 = 50, (1250, 0); t2 = 62; k = 77, then 96: 1000 + 96 × 5.
     EXPECT_EQ(order_intercept_player(runner, other), 1480);
     EXPECT_EQ(runner.orders[0].code, 2);
@@ -385,7 +385,7 @@ TEST_F(PlayerOrders, MeetingPointsAndSlowPlayers) {
     // Ratings too low to give a speed still post, at one unit a tick.
     for (int16_t speed = 0; speed < 16; ++speed) {
         runner.order_count = 0;
-        give_rating(runner, competition::RATING_SPEED, speed);
+        give_rating(runner, teams::RATING_SPEED, speed);
         order_intercept_player(runner, other);
         order_meet_pass(runner, other);
         ASSERT_EQ(runner.order_count, 2) << speed;
@@ -426,7 +426,7 @@ TEST_F(PlayerOrders, KickDirectionPriority) {
         {"against a human team, difficulty 40", 1000, 0, 0, 0, true, 306},
         {"swamped: at least 1", 1000, 0, 0, 15, false, 186},
     };
-    competition::match_settings.difficulty = 40;
+    teams::match_settings.difficulty = 40;
     for (const Case& c : cases) {
         reset_grid_state();
         kicker.order_count = 0;

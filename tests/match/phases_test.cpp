@@ -4,15 +4,15 @@
 #include <string>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/ball.h"
 #include "match/interchange.h"
 #include "match/phases.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -74,7 +74,7 @@ TEST_F(MatchPhases, TheCurrentPhaseAgainOnlyReshuffles) {
 }
 
 TEST_F(MatchPhases, ReplaysAndMelees) {
-    competition::match_settings.replay = 1;
+    teams::match_settings.replay = 1;
     match_state.roles.last_kicker = player_ref(0, 3);
     match_state.globals.time_on = 1;
     set_match_phase(PHASE_GOAL);
@@ -82,7 +82,7 @@ TEST_F(MatchPhases, ReplaysAndMelees) {
     EXPECT_EQ(match_state.previous_phase, PHASE_OPEN_PLAY);
     EXPECT_EQ(match_state.globals.time_on, 0u);
     EXPECT_EQ(match_state.roles.goal_scorer, NO_PLAYER);
-    competition::match_settings.replay = 0;
+    teams::match_settings.replay = 0;
 
     for (const uint8_t next : {PHASE_MARK, PHASE_FREE_KICK}) {
         match_state.phase = PHASE_MELEE;
@@ -159,7 +159,7 @@ TEST_F(MatchPhases, GoalSignalsAndTheLeadCall) {
     };
     for (const Case& c : cases) {
         SetUp();
-        competition::match_settings.quarter_length = 10;
+        teams::match_settings.quarter_length = 10;
         presentation::call_log.last_commentary[0] = -1;
         MatchPlayer& scorer = team_player(0, 7);
         match_state.roles.last_kicker = ref_of(scorer);
@@ -204,9 +204,9 @@ TEST_F(MatchPhases, BehindPointsTakerAndSignals) {
         // Kicking ratings: team 1's player 6 is the best kick.
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             const int index = TEAM_SLOTS + slot;
-            competition::set_rating_word(competition::database_store.players[index], 20,
-                                         static_cast<int16_t>(slot == 6 ? 200 : 50));
-            team_player(1, slot).record = static_cast<competition::RecordRef>(index + 1);
+            teams::set_rating_word(teams::database_store.players[index], 20,
+                                        static_cast<int16_t>(slot == 6 ? 200 : 50));
+            team_player(1, slot).record = static_cast<teams::RecordRef>(index + 1);
         }
         MatchPlayer& kicker = team_player(0, 9);
         match_state.roles.last_kicker = ref_of(kicker);

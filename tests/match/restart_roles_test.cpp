@@ -3,13 +3,13 @@
 #include <set>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/interchange.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 namespace {
 
@@ -24,7 +24,7 @@ class RestartRoles : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
+        teams::reset_match_settings();
         orbtest::set_up_match();
         reset_interchange();
         for (int p = 0; p < FIELD_POSITIONS; ++p) {
@@ -182,7 +182,7 @@ TEST_F(RestartRoles, CloseGameMargin) {
         {10, 9, 0, 0, 0, 1, 0, 1},    {10, 9, 0, 0, 0, 1, 1, 0},    {10, 9, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        competition::match_settings.quarter_length = c.quarter_length;
+        teams::match_settings.quarter_length = c.quarter_length;
         match_state.teams[0].score = c.home;
         match_state.teams[1].score = c.away;
         match_state.teams[0].controller_count = c.home_controllers;

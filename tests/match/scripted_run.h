@@ -69,11 +69,11 @@ public:
 inline void start_scripted_match(uint32_t seed = 0, int quarter_minutes = 0, bool hardware_display = false) {
     using namespace orb::match;
     reset_match_world();
-    orb::app::switches.hardware_mode = hardware_display ? 1 : 0;
+    orb::base::switches.hardware_mode = hardware_display ? 1 : 0;
     install_two_clubs();
     build_field_tables();
     if (quarter_minutes > 0)
-        orb::competition::match_settings.quarter_length = static_cast<uint32_t>(quarter_minutes);
+        orb::teams::match_settings.quarter_length = static_cast<uint32_t>(quarter_minutes);
     orb::match::match_state.globals.match_exit_code = 0;
     start_match(START_NEW_MATCH);
     if (seed != 0) {
@@ -159,6 +159,7 @@ inline FriendlyClubs friendly_clubs;
 // difficulty is where a fresh start leaves it (50): the game-type screen's Exhibition goes straight on.
 inline void install_friendly(int home, int away) {
     using namespace orb::competition;
+    using namespace orb::teams;
     reset_database_store();
     reset_match_settings();
     default_game();
@@ -191,10 +192,10 @@ template <typename F> bool play_computer_match(uint32_t seed, int minutes, int32
         start_scripted_match(seed, minutes);
     } else {
         reset_match_world();
-        orb::app::switches.hardware_mode = 0;
+        orb::base::switches.hardware_mode = 0;
         install_friendly(friendly_clubs.home, friendly_clubs.away);
         build_field_tables();
-        orb::competition::match_settings.quarter_length = static_cast<uint32_t>(minutes);
+        orb::teams::match_settings.quarter_length = static_cast<uint32_t>(minutes);
         match_state.globals.match_exit_code = 0;
         start_match(START_NEW_MATCH);
         if (seed != 0) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/field.h"
 #include "match/grids.h"
@@ -18,9 +17,10 @@
 #include "players/positioning.h"
 #include "players/team_ai_data.h"
 #include "players/team_ai_phases.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace players = orb::players;
 
 namespace {
@@ -29,8 +29,8 @@ class SetPieces : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::reset_database_store();
+        teams::reset_match_settings();
+        teams::reset_database_store();
         reset_grid_state();
         build_field_tables();
         orbtest::set_up_match();

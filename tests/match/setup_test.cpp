@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
-#include "app/settings.h"
+#include "base/heap.h"
+#include "base/settings.h"
 #include "competition/lineup.h"
 #include "hwdisplay/match_scene.h"
 #include "match/ball_flight.h"
@@ -24,6 +24,7 @@
 
 using namespace orb::match;
 namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -33,7 +34,7 @@ protected:
     MatchSetup() { build_field_tables(); }
 
     orbtest::SetupWorld world;
-    competition::MatchSettings& settings = competition::match_settings;
+    teams::MatchSettings& settings = teams::match_settings;
 };
 
 std::vector<std::string> software_loads() {
@@ -92,7 +93,7 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     settings.weather = 4;
     match_state.random.main = 0x1234567;
     uint32_t state = match_state.random.main;
-    uint32_t& weather_setting = orb::app::live_settings.word(orb::app::settings_offset::WEATHER_SELECTION);
+    uint32_t& weather_setting = orb::base::live_settings.word(orb::base::settings_offset::WEATHER_SELECTION);
     uint32_t weather_before = weather_setting;
     start_match(START_NEW_MATCH);
 
@@ -171,19 +172,19 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
         EXPECT_EQ(team.index, t);
         EXPECT_EQ(team.team_side, t == 0 ? 2 : 1);
         EXPECT_EQ(team_at(team.opponent), &match_state.teams[1 - t]);
-        EXPECT_EQ(competition::team_record(team.db_team)->index,
+        EXPECT_EQ(teams::team_record(team.db_team)->index,
                   t == 0 ? orbtest::HOME_CLUB_INDEX : orbtest::AWAY_CLUB_INDEX);
         for (int slot = 0; slot < 22; ++slot) {
             const MatchPlayer& p = team_player(t, slot);
             const int32_t number = slot < FIELD_POSITIONS
                                        ? (t == 0 ? slot + 2 : 41 - slot)
-                                       : competition::match_settings.sheets[t].bench[slot - 18];
+                                       : teams::match_settings.sheets[t].bench[slot - 18];
             EXPECT_EQ(p.position, slot);
             EXPECT_EQ(p.team_index, t);
             EXPECT_EQ(team_at(p.team), &team);
             EXPECT_EQ(p.side, team.team_side);
             EXPECT_EQ(p.guernsey, number) << t << "/" << slot;
-            EXPECT_EQ(p.record, static_cast<uint32_t>(t * competition::SQUAD_SIZE + number + 1));
+            EXPECT_EQ(p.record, static_cast<uint32_t>(t * teams::SQUAD_SIZE + number + 1));
             EXPECT_EQ(p.top_speed, orbtest::squad_speed(t, number));
             EXPECT_EQ(p.rating_byte, 10 * t + number);
             if (slot < FIELD_POSITIONS) {
@@ -195,7 +196,7 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
         }
         EXPECT_EQ(team.captain, player_ref(t, 3));
         EXPECT_EQ(team.second_captain, player_ref(t, 5));
-        EXPECT_EQ(competition::team_record(team.db_team)->captain, 3);
+        EXPECT_EQ(teams::team_record(team.db_team)->captain, 3);
         EXPECT_EQ(team.role_numbers[0], 4);
         EXPECT_EQ(team.role_numbers[3], 7);
         EXPECT_EQ(team.role_numbers[4], 8);
@@ -352,7 +353,7 @@ TEST_F(MatchSetup, NewMatchLoadsItsResourcesInOrder) {
     settings.match_mode = 1;
     settings.weather = 0;
     start_match(START_NEW_MATCH);
-    EXPECT_EQ(orb::competition::game_type, 7);
+    EXPECT_EQ(teams::game_type, 7);
     std::vector<std::string> loads = software_loads();
     loads[14] = "setup_match_display palette\\PAL_orb.lbm";
     EXPECT_EQ(
@@ -363,21 +364,21 @@ TEST_F(MatchSetup, NewMatchLoadsItsResourcesInOrder) {
 }
 
 TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
-    const uint32_t before = orb::app::tracked_block_count();
+    const uint32_t before = orb::base::tracked_block_count();
     // The panel bank and the match fonts are the presentation's own blocks.
     orb::presentation::load_panels();
     orb::presentation::load_match_fonts();
-    const uint32_t presentation_blocks = orb::app::tracked_block_count() - before;
+    const uint32_t presentation_blocks = orb::base::tracked_block_count() - before;
     orb::presentation::free_panels();
     orb::presentation::free_match_fonts();
     // So are the ground's meshes and the sky picture.
-    const uint32_t before_meshes = orb::app::tracked_block_count();
+    const uint32_t before_meshes = orb::base::tracked_block_count();
     orb::matchdisplay::load_display_meshes(nullptr, orb::matchdisplay::SKY_PICTURES[0],
                                            &orb::matchdisplay::display_meshes.sky_picture);
-    const uint32_t mesh_blocks = orb::app::tracked_block_count() - before_meshes;
+    const uint32_t mesh_blocks = orb::base::tracked_block_count() - before_meshes;
     orb::matchdisplay::free_display_meshes();
     start_match(START_NEW_MATCH);
-    const uint32_t held = orb::app::tracked_block_count();
+    const uint32_t held = orb::base::tracked_block_count();
     // The men's shared bank, the two kits, the shadow texture and its tint tables; the grass textures
     // and, with the logo switch on, each pitch logo.
     constexpr uint32_t men_blocks = 5;
@@ -390,9 +391,9 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
     EXPECT_EQ(held - before, 3u + CIRCLE_TEXTURES + ARROW_TEXTURES + presentation_blocks + men_blocks +
                                  ground_blocks + mesh_blocks + power_bar_blocks + radar_blocks);
     start_match(START_NEW_MATCH);
-    EXPECT_EQ(orb::app::tracked_block_count(), held);
+    EXPECT_EQ(orb::base::tracked_block_count(), held);
     orb::app::free_match_resources();
-    EXPECT_EQ(orb::app::tracked_block_count(), before);
+    EXPECT_EQ(orb::base::tracked_block_count(), before);
 }
 
 TEST_F(MatchSetup, NextQuarterSwapsEndsAndCentresTheBounce) {
@@ -486,7 +487,7 @@ TEST_F(MatchSetup, ReloadedSheetsQueueBenchChangesAndKeepTheMatchAsItWas) {
     // The bench sits on its seats by then, as the team AI leaves it.
     set_bench_on_field(0);
     // On the line-up screen: field player number 4 (position 2) goes to the bench for number 20.
-    competition::TeamSheet& sheet = competition::match_settings.sheets[0];
+    teams::TeamSheet& sheet = teams::match_settings.sheets[0];
     sheet.bench[0] = 4;
     sheet.lineup[2].squad_number = 20;
     sheet.lineup[2].lineup_byte = 99;
@@ -532,11 +533,11 @@ TEST_F(MatchSetup, RestartStartsPausedAndKeepsTheReplay) {
 
 TEST_F(MatchSetup, HardwareDisplayLoadsItsSceneAndModels) {
     // The start-up sets both: the sprite sets then load their hardware form.
-    orb::app::switches.hardware_mode = 1;
-    orb::app::switches.hardware_sprite_mode = 1;
+    orb::base::switches.hardware_mode = 1;
+    orb::base::switches.hardware_sprite_mode = 1;
     start_match(START_NEW_MATCH);
-    orb::app::switches.hardware_mode = 0;
-    orb::app::switches.hardware_sprite_mode = 0;
+    orb::base::switches.hardware_mode = 0;
+    orb::base::switches.hardware_sprite_mode = 0;
     EXPECT_EQ(world.steps(), joined({{"reset_commentary_state",
                                       "init_cameras",
                                       "clear_replay_buffer",
@@ -558,7 +559,7 @@ TEST_F(MatchSetup, HardwareDisplayLoadsItsSceneAndModels) {
                                       "update_crowd_noise 0",
                                       "restart_texture_anim"}}));
 
-    competition::PlayerRecord record{};
+    teams::PlayerRecord record{};
     std::memcpy(record.bytes + 69, "FACE_A", 6);
     std::memcpy(record.bytes + 89, "BODY_B", 6);
     std::memset(record.bytes + 109, 'Z', 20); // a name filling its 20 bytes
@@ -581,7 +582,7 @@ TEST_F(MatchSetup, HardwareDisplayLoadsItsSceneAndModels) {
 
 TEST_F(MatchSetup, NumbersOutOfRangeOnASavedSheetAreIgnored) {
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        competition::TeamSheet& sheet = competition::match_settings.sheets[t];
+        teams::TeamSheet& sheet = teams::match_settings.sheets[t];
         sheet.captain = 24;
         sheet.vice_captain = -7;
         sheet.lineup[0].squad_number = 42;
@@ -592,9 +593,9 @@ TEST_F(MatchSetup, NumbersOutOfRangeOnASavedSheetAreIgnored) {
         sheet.zone_lines[0] = std::numeric_limits<float>::quiet_NaN();
         sheet.lineup[3].formation_x = 1e30f;
     }
-    competition::match_settings.sheets[1].vice_captain = 2;
-    competition::match_settings.sheets[1].vice_captain_player = -1;
-    competition::match_settings.home_team = 5; // no such club
+    teams::match_settings.sheets[1].vice_captain = 2;
+    teams::match_settings.sheets[1].vice_captain_player = -1;
+    teams::match_settings.home_team = 5; // no such club
     start_match(START_NEW_MATCH);
     start_match(START_NEXT_QUARTER_CONTROLS);
 
@@ -624,12 +625,12 @@ TEST_F(MatchSetup, FinalsFlagFollowsTheGameTypeAndRound) {
     };
     const Case cases[] = {{5, 1, 1}, {6, 4, 1}, {6, 5, 0}, {3, 1, 0}, {7, 1, 0}};
     for (const Case& c : cases) {
-        competition::game_type = c.game_type;
-        competition::competition_state.round = static_cast<int8_t>(c.round);
+        teams::game_type = c.game_type;
+        teams::competition_state.round = static_cast<int8_t>(c.round);
         start_match(START_NEW_MATCH);
         EXPECT_EQ(match_state.conditions.finals_flag, c.flag) << int{c.game_type} << " " << c.round;
     }
-    competition::competition_state.round = 0;
+    teams::competition_state.round = 0;
 }
 
 } // namespace
@@ -639,9 +640,9 @@ namespace {
 uint64_t set_up_and_run(int ticks) {
     orbtest::SetupWorld world;
     build_field_tables();
-    competition::match_settings.ground = 7;
-    competition::match_settings.time_of_day = 3;
-    competition::match_settings.weather = 4;
+    teams::match_settings.ground = 7;
+    teams::match_settings.time_of_day = 3;
+    teams::match_settings.weather = 4;
     match_state.random.main = 99;
     start_match(START_NEW_MATCH);
     match_state.ball.x = 3000 << 16;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/field.h"
@@ -17,9 +16,10 @@
 #include "platform/controllers.h"
 #include "presentation/cameras.h"
 #include "presentation/hud.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -394,10 +394,10 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
 }
 
 TEST_F(StoppageChecks, Melees) {
-    competition::match_settings.fight_level = 100;
+    teams::match_settings.fight_level = 100;
     for (const uint8_t phase : {uint8_t{37}, uint8_t{47}, uint8_t{49}, uint8_t{41}}) {
         SetUp();
-        competition::match_settings.fight_level = 100;
+        teams::match_settings.fight_level = 100;
         match_state.phase = phase;
         match_state.previous_phase = 1;
         match_state.teams[0].relation[4][4] = 40;
@@ -426,7 +426,7 @@ TEST_F(StoppageChecks, Melees) {
     // The edges: a pair exactly 2560 apart starts none, 2559 does; a melee exactly 5120 apart goes on.
     for (const int16_t apart : {int16_t{2560}, int16_t{2559}}) {
         SetUp();
-        competition::match_settings.fight_level = 100;
+        teams::match_settings.fight_level = 100;
         match_state.phase = 47;
         match_state.previous_phase = 1;
         match_state.teams[0].relation[4][4] = 40;
@@ -450,7 +450,7 @@ TEST_F(StoppageChecks, Melees) {
     for (const Quiet q :
          {Quiet{30, 1000, 100}, Quiet{40, -1000, 100}, Quiet{40, 1000, 0}, Quiet{60, 1000, 101}}) {
         SetUp();
-        competition::match_settings.fight_level = q.level;
+        teams::match_settings.fight_level = q.level;
         match_state.phase = 47;
         match_state.previous_phase = 1;
         match_state.teams[0].relation[4][4] = q.grudge;
@@ -462,10 +462,10 @@ TEST_F(StoppageChecks, Melees) {
 }
 
 TEST_F(StoppageChecks, ScoreCaption) {
-    competition::reset_database_store();
+    teams::reset_database_store();
     for (int t = 0; t < TEAM_COUNT; ++t) {
-        competition::database_store.teams[t].index = static_cast<uint16_t>(t == 0 ? 3 : 12);
-        match_state.teams[t].db_team = static_cast<competition::RecordRef>(t + 1);
+        teams::database_store.teams[t].index = static_cast<uint16_t>(t == 0 ? 3 : 12);
+        match_state.teams[t].db_team = static_cast<teams::RecordRef>(t + 1);
     }
     match_state.teams[0].score = 7;
     match_state.teams[1].score = 106;

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/grids.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match/team_ai.h"
 #include "match_fixture.h"
 #include "players/interception.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 namespace {
 
@@ -18,8 +18,8 @@ class TeamAi : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::reset_database_store();
+        teams::reset_match_settings();
+        teams::reset_database_store();
         reset_grid_state();
         orbtest::set_up_match();
         for (int t = 0; t < TEAM_COUNT; ++t) {
@@ -118,9 +118,9 @@ TEST_F(TeamAi, PressureWithOneUnitSendsTheInterceptorOnly) {
     target.vel_x = 12;
     auto give = [](MatchPlayer& p, int16_t speed) {
         const int index = p.team_index * TEAM_SLOTS + p.position;
-        competition::set_rating_word(competition::database_store.players[index], competition::RATING_SPEED,
-                                     speed);
-        p.record = static_cast<competition::RecordRef>(index + 1);
+        teams::set_rating_word(teams::database_store.players[index], teams::RATING_SPEED,
+                                    speed);
+        p.record = static_cast<teams::RecordRef>(index + 1);
     };
     give(target, 120);
     for (int s = 0; s < FIELD_POSITIONS; ++s) {
@@ -241,7 +241,7 @@ TEST_F(TeamAi, OpenPlayLooseBallAndTheRepeatCounter) {
 
 TEST_F(TeamAi, TrainingComputerPlayersStand) {
     match_state.phase = 1;
-    competition::game_type = 7;
+    teams::game_type = 7;
     match_state.teams[0].controller_count = 1;
     MatchPlayer& carrier = player(1, 0);
     set_ball_carrier(&carrier);
@@ -254,7 +254,7 @@ TEST_F(TeamAi, TrainingComputerPlayersStand) {
     }
     ASSERT_GE(carrier.order_count, 1);
     EXPECT_EQ(carrier.orders[0].priority, 2255);
-    competition::game_type = 1;
+    teams::game_type = 1;
 }
 
 TEST_F(TeamAi, TossStanceFacesTheStartTable) {

@@ -213,7 +213,7 @@ TEST_F(MatchTick, CtrlTTogglesTheSpeedOncePerPress) {
     };
     for (const Case& c : cases) {
         SetUp();
-        orb::competition::game_type = c.game_type;
+        orb::teams::game_type = c.game_type;
         match_state.options.turbo_mode = c.turbo;
         press({c.ctrl_key, KEY_T});
         run(4); // held over several ticks: one toggle
@@ -306,7 +306,7 @@ TEST_F(MatchTick, EscapeLeavesTheMatch) {
     };
     for (const Case& c : cases) {
         SetUp();
-        orb::app::switches.hardware_mode = c.hardware;
+        orb::base::switches.hardware_mode = c.hardware;
         match_state.phase = c.phase;
         presentation::hud_state.kick_meter.on = c.kick_meter_on;
         presentation::queue_commentary(12, 0, 3, -1, -1, 5);
@@ -326,14 +326,14 @@ TEST_F(MatchTick, EscapeLeavesTheMatch) {
     }
     // On the hardware path the tick stands idle from then on.
     SetUp();
-    orb::app::switches.hardware_mode = 1;
+    orb::base::switches.hardware_mode = 1;
     press({KEY_ESCAPE});
     run(1);
     const int32_t clock = match_state.clock.clock;
     run(5);
     EXPECT_EQ(match_state.clock.clock, clock);
     EXPECT_EQ(match_state.globals.crowd_ticks, 1);
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
 }
 
 TEST_F(MatchTick, AltArrowsSetTheViewAspect) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/field.h"
@@ -18,9 +17,10 @@
 #include "presentation/cameras.h"
 #include "scripted_match.h"
 #include "squad_fixture.h"
+#include "teams/team_database.h"
 
 using namespace orb::match;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -94,8 +94,8 @@ class SetKickRules : public testing::Test {
 protected:
     void SetUp() override {
         orbtest::reset_match_world();
-        competition::reset_match_settings();
-        competition::reset_database_store();
+        teams::reset_match_settings();
+        teams::reset_database_store();
         build_field_tables();
         orbtest::set_up_match();
         init_officials();
@@ -321,19 +321,19 @@ TEST_F(ScriptedSequences, DesignatedJobsPassOn) {
     match_state.phase = 10;
     MatchTeam& team = match_state.teams[1];
     for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
-        competition::PlayerRecord& record = *competition::player_record(team_player(1, slot).record);
-        competition::set_rating_word(record, 20, 10);
-        competition::set_rating_word(record, competition::RATING_HEIGHT, 10);
+        teams::PlayerRecord& record = *teams::player_record(team_player(1, slot).record);
+        teams::set_rating_word(record, 20, 10);
+        teams::set_rating_word(record, teams::RATING_HEIGHT, 10);
     }
     auto rate = [](int slot, int word, int16_t value) {
-        competition::set_rating_word(*competition::player_record(team_player(1, slot).record), word, value);
+        teams::set_rating_word(*teams::player_record(team_player(1, slot).record), word, value);
     };
     rate(2, 20, 200);
     rate(9, 20, 250);
     team_player(1, 9).off_field = 1;
-    rate(4, competition::RATING_HEIGHT, 180);
-    rate(11, competition::RATING_HEIGHT, 180);
-    rate(12, competition::RATING_HEIGHT, 240);
+    rate(4, teams::RATING_HEIGHT, 180);
+    rate(11, teams::RATING_HEIGHT, 180);
+    rate(12, teams::RATING_HEIGHT, 240);
     team_player(1, 12).busy = 1;
     team.role_numbers[0] = team.role_numbers[3] = 6;
     team.role_numbers[1] = 7;
@@ -386,7 +386,7 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
         ASSERT_TRUE(match.run_until_any({PHASE_CENTRE_RETURN, PHASE_KICKIN}, 2000))
             << c.name << ": " << match.changes();
         const std::string name(
-            reinterpret_cast<const char*>(orb::competition::player_record(kicker.record)->bytes));
+            reinterpret_cast<const char*>(teams::player_record(kicker.record)->bytes));
         if (match_state.phase == PHASE_CENTRE_RETURN) {
             // The goal counts for the team and the kicker, and the caption names him.
             EXPECT_EQ(match_state.teams[kicker.team_index].goals, 1) << c.name;
@@ -453,7 +453,7 @@ TEST_F(ScriptedSequences, MeleeAtAThrowInLetsTheStoppageGo) {
     to_open_play();
     orbtest::ScriptedMatch::kick(player_on_side(2, 5, 0, 12000), 0, 15900, 10, 0);
     ASSERT_TRUE(match.run_until(PHASE_THROW_IN_CALLED, 2000)) << match.changes();
-    competition::match_settings.fight_level = 100;
+    teams::match_settings.fight_level = 100;
     match_state.teams[0].relation[4][4] = 40;
     MatchPlayer& a = team_player(0, 4);
     MatchPlayer& b = team_player(1, 4);
@@ -468,7 +468,7 @@ TEST_F(ScriptedSequences, MeleeAtAThrowInLetsTheStoppageGo) {
     ASSERT_TRUE(match.run_until(PHASE_THROW_IN_CALLED, 5)) << match.changes();
     EXPECT_EQ(match_state.globals.stoppage_countdown, 0);
     EXPECT_EQ(presentation::camera_request_pending, 0u);
-    competition::match_settings.fight_level = 0;
+    teams::match_settings.fight_level = 0;
     ASSERT_TRUE(match.run_until(PHASE_THROWN_IN, 2000)) << match.changes();
     place_ball(match_state.mark.x, match_state.mark.y - 1024);
     match_state.ball.state = BALL_MOVING;
@@ -506,7 +506,7 @@ protected:
         match_state.clock.flags = 1 | CLOCK_LIVE;
         match_state.clock.clock = 0;
         match_state.clock.clock_limit = 0;
-        competition::game_type = 1;
+        teams::game_type = 1;
         presentation::reset_call_log();
     }
     static std::string caption() { return presentation::hud_state.message_lines[0].text; }
@@ -564,7 +564,7 @@ TEST_F(TimeKeeping, TheSirenAndTimeOn) {
     }
     // The demo ends at its siren.
     SetUp();
-    competition::game_type = 0;
+    teams::game_type = 0;
     keep_match_time();
     EXPECT_EQ(match_state.clock.flags, 128u);
 
@@ -607,7 +607,7 @@ TEST_F(TimeKeeping, PeriodEnds) {
         // Time on is owed, but a period already in time on takes its own row.
         match_state.clock.clock_limit = (c.flags & CLOCK_TIME_ON_PERIOD) != 0 ? 40 : 0;
         match_state.clock.flags = c.flags;
-        competition::match_settings.drawn_matches_go_on = c.drawn_go_on;
+        teams::match_settings.drawn_matches_go_on = c.drawn_go_on;
         match_state.teams[0].score = c.home;
         match_state.teams[1].score = c.away;
         set_ball_carrier(&team_player(0, 3));
@@ -655,7 +655,7 @@ TEST_F(ScriptedSequences, PeriodEnds) {
         if (c.next_period != 0) {
             EXPECT_EQ(match_state.clock.flags & CLOCK_PERIOD_BITS, c.next_period);
             EXPECT_NE(match_state.teams[0].team_side, home_side) << "ends changed";
-            EXPECT_EQ(match_state.clock.clock, TICKS_PER_MINUTE * competition::match_settings.quarter_length);
+            EXPECT_EQ(match_state.clock.clock, TICKS_PER_MINUTE * teams::match_settings.quarter_length);
             continue;
         }
         // The run ends once the countdown runs low.
@@ -758,7 +758,7 @@ TEST_F(TimeKeeping, KickinLeadDelay) {
     MatchPlayer& lead = team_player(0, 3);
     lead.x = 0;
     lead.y = 0;
-    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 100);
+    teams::set_rating_word(teams::database_store.players[0], teams::RATING_SPEED, 100);
     lead.record = 1;
     match_state.phase = 59;
     match_state.umpire.lead_delay = 62;
@@ -771,7 +771,7 @@ TEST_F(TimeKeeping, KickinLeadDelay) {
     EXPECT_EQ(match_state.umpire.kickin_target_x, 5120);
     // A side-1 lead runs to the turned point; a rating of 0 gives the slowest run, not a fault.
     lead.side = 1;
-    competition::set_rating_word(competition::database_store.players[0], competition::RATING_SPEED, 0);
+    teams::set_rating_word(teams::database_store.players[0], teams::RATING_SPEED, 0);
     const int32_t slow = kickin_lead_delay(lead, 5120, 0);
     EXPECT_EQ(match_state.umpire.kickin_target_x, -5120);
     EXPECT_GT(slow, 1000000);
@@ -840,7 +840,7 @@ TEST_F(TimeKeeping, WalkOffAndTheInterchangeCandidate) {
 
     // A computer team's candidate is announced and his change queued once the stoppage countdown ends.
     SetUp();
-    competition::match_settings.bench_size = 4;
+    teams::match_settings.bench_size = 4;
     orbtest::set_up_match(4);
     reset_interchange();
     match_state.phase = 10;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/x_model.h"
@@ -106,7 +106,7 @@ TEST_F(DepthListTest, AMeshEntryIsPlacedAndAFailedDrawIsFatal235) {
     try {
         draw_depth_list(screen());
         FAIL() << "a failed mesh draw went on";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 235);
         EXPECT_EQ(error.tag, "Error rendering posts in display_3D_man.\n");
     }

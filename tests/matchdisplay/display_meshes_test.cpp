@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "assetgen/palettes.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/trig.h"
@@ -133,8 +133,8 @@ TEST_F(StadiumView, GeneratedTreeLoadsThroughTheGameReaders) {
         EXPECT_EQ(picture.height, SKY_HEIGHT);
         for (int32_t i = 0; i < SKY_WIDTH * SKY_HEIGHT; ++i)
             ASSERT_TRUE(pixels[i] >= 192 && pixels[i] <= 207) << name;
-        app::free_memory(pixels);
-        app::free_memory(file);
+        base::free_memory(pixels);
+        base::free_memory(file);
     }
 }
 
@@ -225,13 +225,13 @@ TEST_F(StadiumView, LoadingAndFreeingGivesBackEveryObjectAndBlock) {
     load(0);
     free_display_meshes();
     const size_t objects = host::live_display_objects();
-    const uint32_t blocks = app::tracked_block_count();
+    const uint32_t blocks = base::tracked_block_count();
     for (int i = 0; i < 4; ++i) {
         load(i);
         EXPECT_GT(host::live_display_objects(), objects);
         free_display_meshes();
         EXPECT_EQ(host::live_display_objects(), objects);
-        EXPECT_EQ(app::tracked_block_count(), blocks);
+        EXPECT_EQ(base::tracked_block_count(), blocks);
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(StadiumView, AMeshOfOneTriangleEndsTheProgram) {
     try {
         load(0);
         ADD_FAILURE() << "a mesh without clip buffers was kept";
-    } catch (const app::FatalError& error) {
+    } catch (const base::FatalError& error) {
         EXPECT_EQ(error.code, 0);
         EXPECT_EQ(error.sub_code, X_MESH_REFUSED);
     }

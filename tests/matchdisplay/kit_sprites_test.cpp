@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "host/paths.h"
@@ -81,7 +81,7 @@ TEST_F(KitFiles, ASharedBankWithAnOffsetOutsideItOrAShortTableIsRefusedByName) {
         try {
             init_sw_display(kf::SHARED_BANK, 0, orb::data_set::shared_part_sets::BALL);
             ADD_FAILURE() << c.name << " was taken";
-        } catch (const orb::app::FatalError& error) {
+        } catch (const orb::base::FatalError& error) {
             EXPECT_EQ(error.tag, kf::SHARED_BANK) << c.name;
         }
         EXPECT_EQ(sw_display.bank, nullptr) << c.name;
@@ -125,8 +125,8 @@ TEST_F(KitFiles, ShadowTexelsAboveThreeCountAsThreeAndASmallPictureLeavesTheRest
     EXPECT_EQ(texels[0 * 64 + 2], 2);
     EXPECT_EQ(texels[29 * 64 + 45], 0) << "outside the picture";
     EXPECT_EQ(texels[35 * 64 + 3], 0);
-    orb::app::free_memory(texture);
-    orb::app::free_memory(tints);
+    orb::base::free_memory(texture);
+    orb::base::free_memory(tints);
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
 #include "assetgen/figure_body.h"
 #include "assetgen/kits.h"
+#include "base/data_set.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "matchdisplay/depth_list.h"

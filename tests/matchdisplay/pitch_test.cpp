@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "assetgen/ground.h"
 #include "assetgen/palettes.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/palette_map.h"
 #include "host/paths.h"
@@ -52,7 +52,7 @@ protected:
         free_pitch_logos();
         for (void*& buffer : grass_texture_buffers)
             if (buffer != nullptr) {
-                app::free_memory(buffer);
+                base::free_memory(buffer);
                 buffer = nullptr;
             }
         do_pitch_logos = 1;
@@ -372,11 +372,11 @@ TEST_F(PitchTest, SetPlayRingsMergeTheirOutlines) {
 
 TEST_F(PitchTest, TheLogoSwitchGatesLoadingAndDrawingButNotFreeing) {
     set_view(0, 9000, -9000, 0, 2400);
-    const uint32_t blocks = app::tracked_block_count();
+    const uint32_t blocks = base::tracked_block_count();
     // Off at set-up: nothing loaded; turned on mid-match: still nothing drawn.
     do_pitch_logos = 0;
     load_pitch_logos();
-    EXPECT_EQ(app::tracked_block_count(), blocks);
+    EXPECT_EQ(base::tracked_block_count(), blocks);
     do_pitch_logos = 1;
     clear(SKY);
     draw_pitch_logos(screen());
@@ -384,7 +384,7 @@ TEST_F(PitchTest, TheLogoSwitchGatesLoadingAndDrawingButNotFreeing) {
     free_pitch_logos();
     // On at set-up, off mid-match: not drawn, and freed all the same.
     load_pitch_logos();
-    EXPECT_EQ(app::tracked_block_count(), blocks + PITCH_LOGO_COUNT);
+    EXPECT_EQ(base::tracked_block_count(), blocks + PITCH_LOGO_COUNT);
     clear(SKY);
     draw_pitch_logos(screen());
     EXPECT_GT(page.size() - count(SKY), 1000u);
@@ -393,7 +393,7 @@ TEST_F(PitchTest, TheLogoSwitchGatesLoadingAndDrawingButNotFreeing) {
     draw_pitch_logos(screen());
     EXPECT_EQ(count(SKY), page.size());
     free_pitch_logos();
-    EXPECT_EQ(app::tracked_block_count(), blocks);
+    EXPECT_EQ(base::tracked_block_count(), blocks);
     for (const PitchLogo& logo : pitch_logos)
         EXPECT_EQ(logo.pixels, nullptr);
 }
@@ -416,7 +416,7 @@ TEST_F(PitchTest, PicturesOfTheWrongSizeAreReadWithinThemselves) {
     try {
         load_ground_textures(wide.c_str(), &pitch, small.c_str(), &ground);
         ADD_FAILURE() << "a small grass picture was read";
-    } catch (const app::FatalError& error) {
+    } catch (const base::FatalError& error) {
         EXPECT_NE(error.tag.find("small.lbm"), std::string::npos);
     }
     // A wider one gives its first 128 columns of each row.
@@ -424,7 +424,7 @@ TEST_F(PitchTest, PicturesOfTheWrongSizeAreReadWithinThemselves) {
     const uint8_t* texels = static_cast<const uint8_t*>(pitch) + 4;
     EXPECT_EQ(texels[128], 1 + 1);                     // row 1, column 0
     EXPECT_EQ(texels[127 * 128 + 127], 1 + 254 % 200); // row 127, column 127
-    app::free_memory(pitch);
+    base::free_memory(pitch);
 
     // A logo picture smaller than its row: copied within both, the rest transparent.
     const std::string tiny = picture("tiny.lbm", 32, 16);

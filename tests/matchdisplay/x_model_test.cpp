@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/bmp.h"
 #include "host/paths.h"
 #include "matchdisplay/mesh_device.h"
@@ -14,7 +14,7 @@
 #include "support/support.h"
 
 using namespace orb::matchdisplay;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -287,7 +287,7 @@ TEST_F(XModel, BadTexturesFailWithTheirTags) {
         file[c.at] = c.value;
         install.write("mesh/t.bmp", std::string(file.begin(), file.end()));
         free_x_model(&model);
-        const uint32_t before = orb::app::tracked_block_count();
+        const uint32_t before = orb::base::tracked_block_count();
         try {
             load(text);
             ADD_FAILURE() << c.tag;
@@ -297,7 +297,7 @@ TEST_F(XModel, BadTexturesFailWithTheirTags) {
         }
         // The refused texture's file goes back with the rest of the model.
         free_x_model(&model);
-        EXPECT_EQ(orb::app::tracked_block_count(), before) << c.tag;
+        EXPECT_EQ(orb::base::tracked_block_count(), before) << c.tag;
     }
 }
 
@@ -313,11 +313,11 @@ TEST_F(XModel, MaterialColoursAreHeldToOne) {
 
 TEST_F(XModel, FreeingGivesEveryBlockBack) {
     bitmap("t.bmp", 16, 16);
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(load(encode_x_mesh(square("t.bmp"))), 1);
         free_x_model(&model);
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks);
         EXPECT_EQ(model.vertex_work, nullptr);
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/fatal.h"
 #include "app/startup.h"
+#include "base/fatal.h"
 #include "host/drives.h"
 #include "host/mci.h"
 #include "host/paths.h"
@@ -57,12 +57,12 @@ TEST_F(CdAudio, WithNoDeviceOpenPauseAndResumeMeetDeviceZero) {
         {
             try {
                 open_cd_audio();
-            } catch (const orb::app::FatalError& error) {
+            } catch (const orb::base::FatalError& error) {
                 EXPECT_EQ(error.code, 194);
                 throw;
             }
         },
-        orb::app::FatalError);
+        orb::base::FatalError);
 
     clear_cd_playing();
     EXPECT_EQ(cd_audio.cd_playing, 0);
@@ -80,7 +80,7 @@ TEST_F(CdAudio, PlayingAsksForTheRightRange) {
             params.return_value = 10;
         return 0;
     });
-    orb::app::app_description.window = 3;
+    orb::base::app_description.window = 3;
     EXPECT_EQ(open_cd_audio_on('E'), 10u);
     EXPECT_EQ(cd_audio.cd_device, 7u);
     EXPECT_EQ(log()[0].flags, host::MCI_OPEN_TYPE | host::MCI_OPEN_SHAREABLE);
@@ -128,7 +128,7 @@ TEST_F(CdAudio, PlayingAsksForTheRightRange) {
     const size_t commands = log().size();
     close_cd_audio(); // closed already: nothing is sent
     EXPECT_EQ(log().size(), commands);
-    orb::app::app_description.window = 0;
+    orb::base::app_description.window = 0;
 }
 
 // The pump pauses the music whenever the game stops and resumes it only while CD audio is in use.

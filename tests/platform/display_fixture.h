@@ -34,7 +34,7 @@ protected:
         orb::platform::reset_display_objects();
         orb::gfx2d::reset_screen_info();
         orb::frontend::reset_quit_request();
-        orb::app::describe_application(&orb::app::app_description);
+        orb::app::describe_application(&orb::base::app_description);
         orb::gfx2d::set_screen_format(0, 0);
     }
 
@@ -50,15 +50,15 @@ protected:
     // Creates the main window and sets the display up with these command-line switches.
     int bring_up(const char* switches) {
         orb::app::parse_command_line(switches);
-        if (orb::platform::create_main_window(&orb::app::app_description.window, 1) == 0)
+        if (orb::platform::create_main_window(&orb::base::app_description.window, 1) == 0)
             return 0;
-        return orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT, 0,
-                                                 0);
+        return orb::platform::initialise_windows(orb::base::app_description.window, 1, host::SW_SHOWDEFAULT,
+                                                 0, 0);
     }
 
     static host::HeadlessBackend& headless() { return *host::headless_backend(); }
     static orb::platform::DisplayState& display() { return orb::platform::display_state; }
-    static host::WindowHandle window() { return orb::app::app_description.window; }
+    static host::WindowHandle window() { return orb::base::app_description.window; }
 
     // Fills the back page with one value through the row tables.
     static void fill_back(uint8_t value) {

@@ -1,6 +1,6 @@
 #include "display_fixture.h"
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "host/clock.h"
 #include "host/mesh.h"
 
@@ -26,7 +26,7 @@ TEST_F(DisplayTest, SetUpsForEachSwitchCombination) {
         TearDown();
         SetUp();
         ASSERT_EQ(bring_up(c.switches), 1);
-        EXPECT_EQ(app::switches.flip_pages, c.flips ? 1 : 0);
+        EXPECT_EQ(base::switches.flip_pages, c.flips ? 1 : 0);
         EXPECT_EQ(display().direct_draw->exclusive(), c.exclusive);
         EXPECT_EQ(headless().window(window())->fullscreen, c.exclusive);
         ASSERT_NE(display().front_surface, nullptr);
@@ -137,7 +137,7 @@ TEST_F(DisplayTest, WrongSizedCopyIsFatalBeforeAnyByteIsCopied) {
         try {
             platform::copy_to_surface(picture.data(), surface, width, height);
             ADD_FAILURE() << "no fatal error";
-        } catch (const app::FatalError& error) {
+        } catch (const base::FatalError& error) {
             EXPECT_EQ(error.code, 231);
             EXPECT_EQ(error.tag, "");
         }
@@ -189,14 +189,14 @@ TEST_F(DisplayTest, FailingDisplayCallsAreFatalWithTheirCodes) {
     auto fatal_of = [](auto&& action) {
         try {
             action();
-        } catch (const app::FatalError& error) {
+        } catch (const base::FatalError& error) {
             return error;
         }
-        return app::FatalError(-1, 0, "", "");
+        return base::FatalError(-1, 0, "", "");
     };
     host::fail_next_call(host::DisplayCall::CreateSurface, host::DDERR_OUTOFMEMORY);
     host::Surface* surface = nullptr;
-    app::FatalError error = fatal_of([&] { platform::create_surface(&surface, 8, 8, 0); });
+    base::FatalError error = fatal_of([&] { platform::create_surface(&surface, 8, 8, 0); });
     EXPECT_EQ(error.code, 220);
     EXPECT_EQ(error.sub_code, static_cast<uint32_t>(host::DDERR_OUTOFMEMORY));
     EXPECT_EQ(error.tag, "create_surface");

@@ -5,14 +5,14 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "platform/files.h"
 #include "support/support.h"
 
 using namespace orb::platform;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST_F(Files, LocalNamesResolveToThemselvesInAnyCase) {
     auto* block = static_cast<char*>(load_file(name, &size));
     EXPECT_EQ(size, 5u);
     EXPECT_STREQ(block, "hello"); // a zero byte follows the data
-    orb::app::free_memory(block);
+    orb::base::free_memory(block);
     // A directory is no file.
     EXPECT_EQ(file_exists("front_en"), 0);
 }
@@ -72,7 +72,7 @@ TEST_F(Files, MissingFileFallsBackToTheCdAndFailsWithoutOne) {
     uint32_t size = 0;
     auto* block = static_cast<char*>(load_file(resolve_data_path(name), &size));
     EXPECT_STREQ(block, "from cd");
-    orb::app::free_memory(block);
+    orb::base::free_memory(block);
     EXPECT_STREQ(cd_path("typical_install.caz"), "?:\\ORB99\\typical_install.caz");
 }
 

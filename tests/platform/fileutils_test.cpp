@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/drives.h"
 #include "host/paths.h"
 #include "platform/fileutils.h"
@@ -207,7 +207,7 @@ TEST_F(FileUtils, DeletingMatchingFilesLeavesDirectoriesLinksAndReadOnlyFiles) {
 }
 
 TEST_F(FileUtils, DeletingATree) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     // More than 256 entries, the subdirectories among the first of them.
     for (int i = 0; i < 300; ++i)
         disk.write("tree/f" + std::to_string(1000 + i), "x");
@@ -216,7 +216,7 @@ TEST_F(FileUtils, DeletingATree) {
     fs::create_directories(at("tree/a3/empty"));
     EXPECT_EQ(delete_directory_tree("C:\\tree", 1), 1);
     EXPECT_FALSE(fs::exists(at("tree")));
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 
     // Files stay when they are not to be deleted, and so does their directory.
     disk.write("kept/sub/file.txt", "x");
@@ -240,27 +240,27 @@ TEST_F(FileUtils, DeletingATree) {
     fs::create_directory_symlink(at("outside"), at("linked/to_outside"));
     EXPECT_EQ(delete_directory_tree("C:\\linked", 1), 0);
     EXPECT_TRUE(fs::exists(at("outside/precious.txt")));
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     EXPECT_EQ(open_search_count(), 0u);
 }
 
 TEST_F(FileUtils, CopyResults) {
     disk.write("src.bin", std::string("abc\0def", 7));
     disk.write("empty.bin", "");
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     EXPECT_EQ(copy_file("C:\\dst.bin", "C:\\src.bin"), 0);
     EXPECT_EQ(orbtest::read_file(at("dst.bin")), std::string("abc\0def", 7));
     EXPECT_EQ(copy_file("C:\\dst.bin", "C:\\missing.bin"), COPY_SOURCE_MISSING);
     EXPECT_EQ(copy_file("C:\\dst.bin", "C:\\empty.bin"), COPY_SOURCE_MISSING);
     EXPECT_EQ(copy_file("C:\\no\\such\\dir\\dst.bin", "C:\\src.bin"), COPY_NOT_CREATED);
     EXPECT_EQ(copy_file("/dev/full", "C:\\src.bin"), COPY_SHORT_WRITE);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST_F(FileUtils, ChunkedCopy) {
     const std::string source = disk.write("src.bin", "0123456789");
     chmod(source.c_str(), 0444);
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     ChunkedCopy copy;
     EXPECT_EQ(init_chunked_copy(&copy, 4, 0, 0), &copy);
     int32_t count = -1;
@@ -275,7 +275,7 @@ TEST_F(FileUtils, ChunkedCopy) {
     struct stat info;
     ASSERT_EQ(stat(at("dst.bin").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0222, 0u);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 
     // Called again after the end: done at once, the destination is not opened.
     fs::remove(at("dst.bin"));
@@ -296,18 +296,18 @@ TEST_F(FileUtils, ChunkedCopy) {
     try {
         copy_file_chunk("C:\\dst.bin", "C:\\missing.bin", &copy, &count);
         ADD_FAILURE() << "a missing source is fatal";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 204);
         EXPECT_EQ(error.tag, "C:\\missing.bin");
     }
     try {
         copy_file_chunk("C:\\no\\dir\\dst.bin", "C:\\src.bin", &copy, &count);
         ADD_FAILURE() << "a destination that cannot be made is fatal";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 203);
         EXPECT_EQ(error.tag, "C:\\no\\dir\\dst.bin");
     }
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 }
 
 TEST_F(FileUtils, SavingOnlyIntoAWritableDirectory) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "platform/keyvalue.h"
 #include "support/support.h"
@@ -115,7 +115,7 @@ TEST_F(KeyValue, OpensThroughTheDataPathAndClosesOnce) {
     orbtest::TempDir install;
     host::set_install_dir(install.path());
     install.write("Data/Mesh.x", "Mesh { 12;\n");
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     TextBuffer file{nullptr, 9, 9, 9};
     open_text_buffer(&file, "data\\mesh.x");
     EXPECT_EQ(file.size, 11u);
@@ -128,11 +128,11 @@ TEST_F(KeyValue, OpensThroughTheDataPathAndClosesOnce) {
     close_text_buffer(&file);
     close_text_buffer(&file);
     EXPECT_EQ(read_text_value(&file, TEXT_INT, &value, MESH_SEPARATORS, ""), TEXT_NOT_READ);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     try {
         open_text_buffer(&file, "data\\missing.x");
         ADD_FAILURE() << "a missing file is fatal";
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         EXPECT_EQ(error.code, 196);
         EXPECT_EQ(error.tag, "load_file: ?:\\ORB99\\data\\missing.x");
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/layers.h"
 #include "app/startup.h"
 #include "gfx2d/screen.h"
 #include "host/clock.h"
@@ -24,19 +25,20 @@ using namespace orb;
 int main(int argc, char** argv) {
     const bool devices = argc > 1 && std::strcmp(argv[1], "devices") == 0;
     host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     app::parse_command_line("/nm");
-    app::describe_application(&app::app_description);
+    app::describe_application(&base::app_description);
     gfx2d::set_screen_format(0, 0);
-    if (platform::create_main_window(&app::app_description.window, 1) == 0 ||
-        platform::initialise_windows(app::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
+    if (platform::create_main_window(&base::app_description.window, 1) == 0 ||
+        platform::initialise_windows(base::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
         std::fprintf(stderr, "set-up failed\n");
         return 2;
     }
     platform::initialise_mouse(nullptr);
-    platform::initialise_input(1, app::app_description.window);
+    platform::initialise_input(1, base::app_description.window);
     platform::flip_screen();
     if (devices)
-        app::switches.window_keys_enabled = 0;
+        base::switches.window_keys_enabled = 0;
     std::printf("ready\n");
     std::fflush(stdout);
     char last[128] = "";

@@ -5,6 +5,7 @@
 //   "<step>: <joystick> directions=<bits> buttons=<bits in hex>" for each step.
 #include <cstdio>
 
+#include "app/layers.h"
 #include "host/process.h"
 #include "host/sdl/sdl_backend.h"
 #include "platform/controllers.h"
@@ -35,6 +36,7 @@ void report(const char* step, int joystick) {
 int main() {
     const int pad = host::attach_virtual_joystick(true, CONTROLLER_AXES, CONTROLLER_BUTTONS, 0);
     host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     const int stick = host::attach_virtual_joystick(false, 2, 6, 1);
     if (pad < 0 || stick < 0)
         return 3;

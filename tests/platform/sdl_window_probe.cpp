@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/layers.h"
 #include "app/startup.h"
 #include "gfx2d/screen.h"
 #include "host/clock.h"
@@ -16,12 +17,13 @@ using namespace orb;
 
 int main(int argc, char** argv) {
     host::install_backend(host::make_sdl_backend());
+    orb::app::connect_layers();
     const char* switches = argc > 1 && std::strcmp(argv[1], "/ne") == 0 ? "/nm /ne" : "/nm";
     app::parse_command_line(switches);
-    app::describe_application(&app::app_description);
+    app::describe_application(&base::app_description);
     gfx2d::set_screen_format(0, 0);
-    if (platform::create_main_window(&app::app_description.window, 1) == 0 ||
-        platform::initialise_windows(app::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
+    if (platform::create_main_window(&base::app_description.window, 1) == 0 ||
+        platform::initialise_windows(base::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
         std::fprintf(stderr, "set-up failed\n");
         return 2;
     }

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette_map.h"
@@ -210,8 +210,8 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
             }
         }
     orb::gfx2d::free_sprite_set(slot);
-    orb::app::free_memory(pixels);
-    orb::app::free_memory(file);
+    orb::base::free_memory(pixels);
+    orb::base::free_memory(file);
     ASSERT_GE(ok_index, 0) << "the button does not stand out from the picture";
 
     orbtest::TempDir scratch;
@@ -243,8 +243,8 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
     void* match_file = orb::platform::load_file("palette\\PAL_orb.lbm", &match_size);
     uint8_t match_palette[768] = {};
     orb::gfx2d::LbmSize swatch;
-    orb::app::free_memory(orb::gfx2d::decode_lbm(match_file, match_size, match_palette, "PAL_orb", &swatch));
-    orb::app::free_memory(match_file);
+    orb::base::free_memory(orb::gfx2d::decode_lbm(match_file, match_size, match_palette, "PAL_orb", &swatch));
+    orb::base::free_memory(match_file);
     // Held for a few frames, so the screen's frame sees it down.
     orbtest::run_process(xdotool, {"keydown", "Return", "sleep", "0.3", "keyup", "Return"},
                          {{"DISPLAY", ":" + display}});
@@ -340,8 +340,8 @@ Picture load_picture(const char* name) {
     orb::gfx2d::LbmSize lbm;
     uint8_t* pixels = orb::gfx2d::decode_lbm(file, size, picture.palette, name, &lbm);
     picture.pixels.assign(pixels, pixels + 640 * 480);
-    orb::app::free_memory(pixels);
-    orb::app::free_memory(file);
+    orb::base::free_memory(pixels);
+    orb::base::free_memory(file);
     return picture;
 }
 

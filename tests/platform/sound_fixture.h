@@ -25,7 +25,7 @@ protected:
         host::use_virtual_clock(clock_start_ms_);
         host::reset_windows();
         host::register_class({0, host::def_window_proc, 1, 0, 0, "sound"});
-        orb::app::app_description.window =
+        orb::base::app_description.window =
             host::create_window(0, "sound", "sound", host::WS_POPUP | host::WS_CAPTION, 0, 0, 64, 64, 1);
         ASSERT_EQ(orb::platform::initialise_directsound(), 0);
     }
@@ -33,7 +33,7 @@ protected:
         orb::platform::reset_sound_state();
         host::reset_sound_device();
         host::reset_windows();
-        orb::app::app_description.window = 0;
+        orb::base::app_description.window = 0;
         host::reset_timers();
     }
 

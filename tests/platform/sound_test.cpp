@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/clock.h"
 #include "host/mm_timer.h"
 #include "host/paths.h"
@@ -55,7 +55,7 @@ int install(const std::vector<uint8_t>& record, int slot = -1) {
 template <typename Action> int fatal_code(Action action, std::string* tag = nullptr) {
     try {
         action();
-    } catch (const orb::app::FatalError& error) {
+    } catch (const orb::base::FatalError& error) {
         if (tag != nullptr)
             *tag = error.tag;
         return error.code;
@@ -215,7 +215,7 @@ TEST_F(SoundSlots, SlotChoiceAndAFullTable) {
     for (int slot = 4; slot < SAMPLE_SLOT_COUNT; ++slot)
         ASSERT_EQ(install(compressed), slot);
     EXPECT_EQ(fatal_code([&] { install(compressed); }), 217);
-    EXPECT_STREQ(orb::app::fatal_text(217), "Sample slots full\n");
+    EXPECT_STREQ(orb::base::fatal_text(217), "Sample slots full\n");
 }
 
 TEST_F(SoundSlots, BadRecordsAndWavFilesAreFatal) {
@@ -255,20 +255,20 @@ TEST_F(SoundSlots, BadRecordsAndWavFilesAreFatal) {
 }
 
 TEST_F(SoundSlots, CompressedRecordsAreCheckedWhenInstalledAndLeaveNothingOnFatalPaths) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     std::string tag;
     // A rate the device refuses is caught when the record is installed, not when it is first played.
     const std::vector<uint8_t> slow = make_adpcm_sample_record(50, {1, 2, 3, 4});
     EXPECT_EQ(fatal_code([&] { install_sample(slow.data(), slow.size(), 3, 0); }, &tag), 216);
     EXPECT_EQ(tag, "install_sample");
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
 
     // The decoded copy does not outlive a device that refuses its buffer.
     const std::vector<uint8_t> good = make_adpcm_sample_record(22050, {1, 2, 3, 4});
     install_sample(good.data(), good.size(), 3, 0);
     host::fail_sound_call(host::SoundCall::create_buffer, host::SOUND_ERR_OUT_OF_MEMORY);
     EXPECT_EQ(fatal_code([&] { play_sample(3, -1, 0, 0, 0, 0); }, &tag), 216);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1) << "only the installed record";
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1) << "only the installed record";
 }
 
 TEST_F(SoundSlots, AdpcmDecodesTheKnownCasesAndRoundTrips) {
@@ -309,10 +309,10 @@ TEST_F(SoundSlots, CompressedSamplesDecodeTo16BitWhateverTheirFlags) {
     // A record without the 16-bit flag: its decoded buffer is 16-bit all the same.
     std::vector<uint8_t> record = make_adpcm_sample_record(22050, signal);
     record[6] = SAMPLE_ADPCM;
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     const int slot = install(record);
     EXPECT_EQ(sample_slot(slot).voices[0], 0u);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1) << "the record is kept compressed";
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1) << "the record is kept compressed";
 
     host::capture_sound_output(true);
     ASSERT_EQ(play_sample(slot, -1, 0, 127, 0, 0), 0);
@@ -333,7 +333,7 @@ TEST_F(SoundSlots, CompressedSamplesDecodeTo16BitWhateverTheirFlags) {
     EXPECT_EQ(play_sample(slot, -1, 0, 127, 0, 0), 0);
     EXPECT_EQ(sample_slot(slot).decompression_index, index);
     EXPECT_EQ(host::live_sound_buffers(), buffers);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1) << "the decoded block is freed once copied";
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1) << "the decoded block is freed once copied";
 }
 
 TEST_F(SoundSlots, DecompressionBuffersFollowTheirOwners) {
@@ -375,14 +375,14 @@ TEST_F(SoundSlots, DecompressionBuffersFollowTheirOwners) {
 }
 
 TEST_F(SoundSlots, ReleaseFreesEverySlot) {
-    const uint32_t blocks = orb::app::tracked_block_count();
+    const uint32_t blocks = orb::base::tracked_block_count();
     install(pcm_record(100), 10);
     install(make_adpcm_sample_record(22050, {5, 6, 7}), 11);
     play_sample(11, -1, 0, 127, 0, 1);
     release_directsound();
     EXPECT_EQ(sound_available, 0u);
     EXPECT_EQ(host::live_sound_buffers(), 0u);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     EXPECT_EQ(sample_slot(10).voices[0], 0u);
     EXPECT_EQ(sample_slot(11).compressed, nullptr);
     EXPECT_EQ(play_sample(10, -1, 0, 127, 0, 0), -1);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "host/clock.h"
 #include "match/records.h"
 #include "match/tick.h"
@@ -209,12 +209,12 @@ TEST_F(Stopwatches, ElapsedAndLaps) {
 }
 
 TEST_F(Stopwatches, FullTableAndBadSlotsAreRefused) {
-    const uint32_t blocks_before = orb::app::tracked_block_count();
+    const uint32_t blocks_before = orb::base::tracked_block_count();
     for (int32_t expected = 0; expected < TIMER_SLOTS; ++expected)
         EXPECT_EQ(create_timer(), expected);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_before + 30);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_before + 30);
     EXPECT_EQ(create_timer(), TIMER_TABLE_FULL);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_before + 30);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_before + 30);
 
     host::advance_clock(10);
     for (int32_t bad : {-1, TIMER_TABLE_FULL, 31, INT32_MIN}) {
@@ -224,7 +224,7 @@ TEST_F(Stopwatches, FullTableAndBadSlotsAreRefused) {
         EXPECT_EQ(lap_timer(bad), 0u);
         EXPECT_EQ(get_timer_lap(bad), 0u);
     }
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks_before + 30);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks_before + 30);
 
     free_timer(12);
     free_timer(12); // an empty slot is no error either

@@ -95,7 +95,7 @@ TEST_F(DisplayTest, KeyMessagesReachTheKeyTable) {
     pump();
     EXPECT_EQ(platform::key_state_table[200], 128);
     host::inject_key(72, true, 0x26, false);
-    app::switches.window_keys_enabled = 0;
+    base::switches.window_keys_enabled = 0;
     platform::reset_window_state();
     host::inject_key(30, false, 'A', true);
     pump();

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "assetgen/anim_check.h"
-#include "competition/team_database.h"
 #include "hwdisplay/match_scene.h"
 #include "motion_fixture.h"
 #include "players/frame_events.h"
+#include "teams/team_database.h"
 
 namespace {
 
@@ -167,16 +167,16 @@ TEST_F(AnimControl, RequestSubstitutions) {
 
     // Arguing by temper (word 28 of his record).
     p.record = 1;
-    orb::competition::PlayerRecord& record = *orb::competition::player_record(1);
+    orb::teams::PlayerRecord& record = *orb::teams::player_record(1);
     const std::pair<int16_t, uint32_t> tempers[] = {{86, 362}, {85, 364}, {71, 364}, {70, 361},
                                                     {56, 361}, {55, 360}, {41, 360}, {40, 363}};
     for (const auto& [temper, anim] : tempers) {
-        orb::competition::set_rating_word(record, 28, temper);
+        orb::teams::set_rating_word(record, 28, temper);
         p.anim_index = 0;
         set_player_anim(p, ANIM_ARGUE_REQUEST, 0, 1.0);
         EXPECT_EQ(p.anim_index, anim) << temper;
     }
-    orb::competition::set_rating_word(record, 28, 0);
+    orb::teams::set_rating_word(record, 28, 0);
     // Numbers past the table are not played.
     set_player_anim(p, 426, 0, 1.0);
     EXPECT_EQ(p.anim_index, 363u);
@@ -433,7 +433,7 @@ TEST_F(AnimControl, ActionTablesMatchTheDataCheck) {
 // size are sampled on that size's model, and the skeleton wears its own model again afterwards.
 TEST_F(AnimControl, ActionTablesTakeEachSizesModelOnTheHardwareDisplay) {
     using namespace orb::hwdisplay;
-    orb::app::switches.hardware_mode = 1;
+    orb::base::switches.hardware_mode = 1;
     free_player_model();
     load_player_model();
     reload_table_models();
@@ -464,7 +464,7 @@ TEST_F(AnimControl, ActionTablesTakeEachSizesModelOnTheHardwareDisplay) {
         }
     }
     free_table_models();
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     orbtest::load_motion_data();
 }
 

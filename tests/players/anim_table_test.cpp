@@ -6,11 +6,11 @@
 #include <set>
 #include <string>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "app/startup.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/figure.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/anim_table.h"
@@ -20,7 +20,7 @@
 namespace {
 
 using namespace orb::players;
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 std::string as_text(const std::vector<uint8_t>& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -30,7 +30,7 @@ class AnimTable : public testing::Test {
 protected:
     void SetUp() override {
         host::set_install_dir(install.path());
-        orb::app::switches.hardware_mode = 0;
+        orb::base::switches.hardware_mode = 0;
         ASSERT_TRUE(assetgen::write_anims(install.path()));
     }
     void TearDown() override {
@@ -63,7 +63,7 @@ TEST_F(AnimTable, TranscribedListKeepsItsCounts) {
 }
 
 TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
-    const size_t before = orb::app::tracked_total_size();
+    const size_t before = orb::base::tracked_total_size();
     load_player_anims();
     int filled = 0;
     for (uint32_t slot = 0; slot < FIRST_BLEND_SLOT; ++slot)
@@ -100,7 +100,7 @@ TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
     free_player_anims();
     // Only the blend slots stay: a header of 16 tracks and a key block each.
     const size_t blend = sizeof(PafAnimation) + 16 * sizeof(PafTrack) + 16 * (2 * 20 + 2 * 16);
-    EXPECT_EQ(orb::app::tracked_total_size() - before, 48 * blend);
+    EXPECT_EQ(orb::base::tracked_total_size() - before, 48 * blend);
 }
 
 TEST_F(AnimTable, SoftwareDisplayReadsTheSafFolder) {
@@ -111,7 +111,7 @@ TEST_F(AnimTable, SoftwareDisplayReadsTheSafFolder) {
     EXPECT_EQ(anim_length(*anim), 3 * KEY_TIME_PER_FRAME);
     free_paf(anim);
     // The hardware display reads the ".paf" files, which this folder lacks for the name.
-    orb::app::switches.hardware_mode = 1;
+    orb::base::switches.hardware_mode = 1;
     try {
         load_paf("3d display\\pafs\\missing.paf");
         FAIL();
@@ -119,7 +119,7 @@ TEST_F(AnimTable, SoftwareDisplayReadsTheSafFolder) {
         EXPECT_EQ(error.code, 196);
         EXPECT_EQ(error.tag, "load_paf: 3d display\\pafs\\missing.paf");
     }
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
 }
 
 TEST_F(AnimTable, BadFilesAreFatalAndNameTheFile) {
@@ -181,13 +181,13 @@ TEST_F(AnimTable, RotationOnlyFileKeepsItsKeyBlock) {
     AnimFileData anim = orbtest::standing_anim(2);
     anim.tracks[0].positions.clear();
     install.write("3d display/safs/rotations.saf", as_text(write_paf(anim)));
-    const size_t before = orb::app::tracked_total_size();
+    const size_t before = orb::base::tracked_total_size();
     PafAnimation* paf = load_paf("3d display\\pafs\\rotations.paf");
     const auto* keys = static_cast<const uint8_t*>(paf->keys);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(paf->tracks[15].rot_keys + 2) - keys, 640);
     EXPECT_EQ(paf->tracks[0].pos_count, 0u);
     EXPECT_EQ(paf->tracks[0].pos_keys, nullptr);
-    EXPECT_EQ(orb::app::tracked_total_size() - before, sizeof(PafAnimation) + 16 * sizeof(PafTrack) + 640);
+    EXPECT_EQ(orb::base::tracked_total_size() - before, sizeof(PafAnimation) + 16 * sizeof(PafTrack) + 640);
     free_paf(paf);
 }
 

@@ -1,33 +1,33 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/grids.h"
 #include "match/orders.h"
 #include "motion_fixture.h"
 #include "players/carrier_choices.h"
 #include "presentation/hud.h"
+#include "teams/team_database.h"
 
 namespace {
 
 using namespace orb::match;
 using namespace orb::players;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 class CarrierChoices : public orbtest::MotionTest {
 protected:
     void SetUp() override {
         MotionTest::SetUp();
         seed_random();
-        competition::match_settings.difficulty = 50;
+        teams::match_settings.difficulty = 50;
         for (int k = 1; k <= 4; ++k)
             for (int w = 16; w <= 28; ++w)
-                competition::set_rating_word(*competition::player_record(k), w, 0);
+                teams::set_rating_word(*teams::player_record(k), w, 0);
     }
     void TearDown() override { SetUp(); }
     static void rate(MatchPlayer& p, int record, int word, int16_t value) {
         p.record = static_cast<uint32_t>(record);
-        competition::set_rating_word(*competition::player_record(record), word, value);
+        teams::set_rating_word(*teams::player_record(record), word, value);
     }
     MatchPlayer& carrier = man(0, 0); // side 2, attacks +x
 };
@@ -141,7 +141,7 @@ TEST_F(CarrierChoices, FallbackKickToAMateScalesWithDifficulty) {
     match_state.roles.ball_carrier = ref_of(carrier);
     build_pitch_grids();
     for (const int difficulty : {100, 0}) {
-        competition::match_settings.difficulty = difficulty;
+        teams::match_settings.difficulty = difficulty;
         carrier.order_count = 0;
         update_shot_chances();
         order_carrier_fallback(carrier, nullptr, 1000);

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/phase_ids.h"
 #include "motion_fixture.h"
 #include "players/contact_play.h"
+#include "teams/team_database.h"
 
 namespace {
 
 using namespace orb::match;
 using namespace orb::players;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 class ContactPlay : public orbtest::MotionTest {
 protected:
@@ -21,10 +21,10 @@ protected:
     void SetUp() override {
         MotionTest::SetUp();
         seed_random();
-        competition::match_settings.difficulty = 50;
+        teams::match_settings.difficulty = 50;
         for (int k = 1; k <= 2; ++k)
             for (int w = 16; w <= 28; ++w)
-                competition::set_rating_word(*competition::player_record(k), w, 0);
+                teams::set_rating_word(*teams::player_record(k), w, 0);
         target.x = 0;
         target.y = 0;
         tackler.x = 200;
@@ -40,14 +40,14 @@ protected:
 TEST_F(ContactPlay, TackleScoreTerms) {
     tackler.record = 1;
     target.record = 2;
-    auto* t = competition::player_record(1);
-    auto* v = competition::player_record(2);
-    competition::set_rating_word(*t, 19, 100);
-    competition::set_rating_word(*t, 21, 50);
-    competition::set_rating_word(*t, 23, 30);
-    competition::set_rating_word(*v, 17, 200);
-    competition::set_rating_word(*v, 21, 10);
-    competition::set_rating_word(*v, 23, 20);
+    auto* t = teams::player_record(1);
+    auto* v = teams::player_record(2);
+    teams::set_rating_word(*t, 19, 100);
+    teams::set_rating_word(*t, 21, 50);
+    teams::set_rating_word(*t, 23, 30);
+    teams::set_rating_word(*v, 17, 200);
+    teams::set_rating_word(*v, 21, 10);
+    teams::set_rating_word(*v, 23, 20);
     // 100 + c + 50 - (200 - 128) / 2 - 10 - 20 + 30, c by distance and by who drives him.
     EXPECT_EQ(tackle_score(tackler, target, 0), 114 + 3);
     EXPECT_EQ(tackle_score(tackler, target, 384), 114);
@@ -131,7 +131,7 @@ TEST_F(ContactPlay, TacklersJudgeTheCarrierAsTheAiPassFoundHim) {
         t.target_player = ref_of(v);
         t.ai_state = 3;
         t.record = 1;
-        competition::set_rating_word(*competition::player_record(1), 19, 200);
+        teams::set_rating_word(*teams::player_record(1), 19, 200);
         match_state.roles.ball_carrier = ref_of(v);
         v.flags = c.flags_before;
         begin_tackle_pass();
@@ -237,7 +237,7 @@ TEST_F(ContactPlay, NoBumpBelowDifficulty70) {
     match_state.ball.x = from_whole(1000);
     match_state.ball.y = 0;
     for (const int difficulty : {0, 69}) {
-        competition::match_settings.difficulty = difficulty;
+        teams::match_settings.difficulty = difficulty;
         for (int i = 0; i < 20; ++i) {
             choose_bump(tackler);
             EXPECT_NE(tackler.anim_index, 264u);
@@ -248,7 +248,7 @@ TEST_F(ContactPlay, NoBumpBelowDifficulty70) {
 
 TEST_F(ContactPlay, BumpNeedsTheMeetingPointAheadAndASpeedInTheWindow) {
     match_state.phase = 1;
-    competition::match_settings.difficulty = 100;
+    teams::match_settings.difficulty = 100;
     MatchPlayer& v = man(0, 6);
     v.x = 2000;
     v.y = 0;
@@ -279,15 +279,15 @@ TEST_F(ContactPlay, BumpNeedsTheMeetingPointAheadAndASpeedInTheWindow) {
     for (const Near& c : {Near{20, 64, 1}, Near{20, 90, 0}, Near{5, 64, 0}}) {
         SetUp();
         match_state.phase = 1;
-        competition::match_settings.difficulty = 100;
+        teams::match_settings.difficulty = 100;
         match_state.ai.bump_cooldown = 0;
         v.x = 540;
         v.y = 0;
         tackler.x = 0;
         tackler.y = 0;
-        competition::player_record(1);
+        teams::player_record(1);
         tackler.record = 1;
-        competition::set_rating_word(*competition::player_record(1), 28, 100);
+        teams::set_rating_word(*teams::player_record(1), 28, 100);
         set_player_speed(tackler, static_cast<uint16_t>(c.speed));
         tackler.facing = c.facing;
         EXPECT_EQ(try_bump(tackler, v), c.bumps) << c.speed << " " << c.facing;
@@ -308,7 +308,7 @@ TEST_F(ContactPlay, ABumpCoolsDownLongerTheEasierTheMatch) {
     for (const Case c : {Case{70, 180}, Case{85, 90}, Case{100, 0}}) {
         SetUp();
         match_state.phase = 1;
-        competition::match_settings.difficulty = c.difficulty;
+        teams::match_settings.difficulty = c.difficulty;
         match_state.ai.bump_cooldown = 0;
         MatchPlayer& v = man(0, 6);
         v.x = 540;
@@ -318,7 +318,7 @@ TEST_F(ContactPlay, ABumpCoolsDownLongerTheEasierTheMatch) {
         tackler.x = 0;
         tackler.y = 0;
         tackler.record = 1;
-        competition::set_rating_word(*competition::player_record(1), 28, 100);
+        teams::set_rating_word(*teams::player_record(1), 28, 100);
         set_player_speed(tackler, 20);
         tackler.facing = 64;
         ASSERT_EQ(try_bump(tackler, v), 1) << c.difficulty;

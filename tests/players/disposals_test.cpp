@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         MotionTest::SetUp();
         seed_random();
-        orb::competition::game_type = 1;
+        orb::teams::game_type = 1;
         kicker.x = 0;
         kicker.y = 0;
         kicker.facing = 64;
@@ -98,12 +98,12 @@ TEST_F(Disposals, KickCountsAndTheStandingKickStopsHim) {
     EXPECT_EQ(kicker.stat_counts_a[0], 1);
     // The quiz game counts no kicks.
     SetUp();
-    orb::competition::game_type = 10;
+    orb::teams::game_type = 10;
     kicker.ai_state = 18;
     kicker.target_x = 5000;
     player_ai_step(kicker);
     EXPECT_EQ(match_state.teams[0].kicks, 0);
-    orb::competition::game_type = 1;
+    orb::teams::game_type = 1;
 }
 
 TEST_F(Disposals, AKickClearsTheGuardsOfTheLastDropPoint) {

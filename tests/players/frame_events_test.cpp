@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "competition/team_database.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -20,6 +19,7 @@
 #include "presentation/commentary_queue.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 
 namespace orbtest {
 namespace {
@@ -338,12 +338,13 @@ TEST_F(FrameEvents, ContestedCatchInOnePassGoesToTheNearestHands) {
     const Case cases[] = {{40, 10, 1}, {10, 40, 0}, {90, 30, 1}, {30, 90, 0}, {90, 80, -1}};
     for (const Case& c : cases)
         for (int left_team = 0; left_team < 2; ++left_team) {
-            SCOPED_TRACE(testing::Message() << c.left_off << " v " << c.right_off << ", team " << left_team
-                                            << " on the left");
+            SCOPED_TRACE(testing::Message()
+                         << c.left_off << " v " << c.right_off << ", team " << left_team << " on the left");
             SetUp();
             const CatchDuel duel = leap_for_one_ball(left_team, c.left_off, c.right_off);
             claim_in_team_order();
-            const PlayerRef expected = c.winner < 0 ? NO_PLAYER : ref_of(c.winner == 0 ? *duel.left : *duel.right);
+            const PlayerRef expected =
+                c.winner < 0 ? NO_PLAYER : ref_of(c.winner == 0 ? *duel.left : *duel.right);
             EXPECT_EQ(match_state.roles.ball_carrier, expected);
         }
 }
@@ -718,9 +719,9 @@ TEST_F(ContactEvents, PunchDamageFromTheFrontAndBehind) {
                           {64, 100, 259, 259, 15, 85},
                           {192, 20, 295, 295, 4, -10},
                           {64, 10, 265, 265, 15, -5}};
-    orb::competition::PlayerRecord& record = *orb::competition::player_record(1);
-    orb::competition::set_rating_word(record, 21, 60);
-    orb::competition::set_rating_word(record, 24, 40);
+    orb::teams::PlayerRecord& record = *orb::teams::player_record(1);
+    orb::teams::set_rating_word(record, 21, 60);
+    orb::teams::set_rating_word(record, 24, 40);
     for (const Case& c : cases) {
         SetUp();
         MatchPlayer& p = man(0, 1);
@@ -742,8 +743,8 @@ TEST_F(ContactEvents, PunchDamageFromTheFrontAndBehind) {
         EXPECT_TRUE(f.anim_index >= c.reaction_low && f.anim_index <= c.reaction_high) << f.anim_index;
         EXPECT_EQ(whole(f.anim_frame), c.start);
     }
-    orb::competition::set_rating_word(record, 21, 0);
-    orb::competition::set_rating_word(record, 24, 0);
+    orb::teams::set_rating_word(record, 21, 0);
+    orb::teams::set_rating_word(record, 24, 0);
 }
 
 TEST_F(ContactEvents, SpoilDeflectsToAMateOrToTheGround) {
@@ -860,11 +861,11 @@ TEST_F(ContactEvents, StandingLeapLastsAsLongAsHisTimeInTheAir) {
         int16_t rating;
         int32_t air_ticks; // (rating << 17) / 42824
     };
-    orb::competition::PlayerRecord& record = *orb::competition::player_record(1);
+    orb::teams::PlayerRecord& record = *orb::teams::player_record(1);
     const int32_t frames = orb::players::anim_length_frames(243);
     for (const Case c : {Case{40, 122}, Case{1, 3}, Case{0, 3}}) {
         SetUp();
-        orb::competition::set_rating_word(record, 25, c.rating);
+        orb::teams::set_rating_word(record, 25, c.rating);
         MatchPlayer& p = man(0, 1);
         p.record = 1;
         p.facing = 64;
@@ -881,7 +882,7 @@ TEST_F(ContactEvents, StandingLeapLastsAsLongAsHisTimeInTheAir) {
         EXPECT_EQ(p.leap_contact_z, h);
         EXPECT_EQ(p.leap_contact_dx, x);
     }
-    orb::competition::set_rating_word(record, 25, 0);
+    orb::teams::set_rating_word(record, 25, 0);
 }
 
 TEST_F(ContactEvents, StandingSpoilTakesOffAtItsRunUpsLeapEvent) {

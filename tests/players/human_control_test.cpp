@@ -690,7 +690,7 @@ TEST_F(HumanControl, TheKickMeter) {
     own.x = 0;
     own.y = 0;
     own.kick_action = 49;
-    orb::competition::match_settings.difficulty = 50;
+    orb::teams::match_settings.difficulty = 50;
     hud_state.kick_meter.maximum = 10000;
     // Rising to its maximum takes the power by itself; falling to 0 takes the direction.
     take_kick_meter(own, 36);
@@ -781,7 +781,7 @@ TEST_F(HumanControl, TheKickMeter) {
         own.kick_action = 49;
         own.aim_x = 0;
         own.aim_y = 6000;
-        orb::competition::match_settings.difficulty = e.difficulty;
+        orb::teams::match_settings.difficulty = e.difficulty;
         hud_state.kick_meter = orb::presentation::KickMeter{};
         hud_state.kick_meter.maximum = 10000;
         hud_state.kick_meter.mode = -2;
@@ -835,7 +835,7 @@ TEST_F(HumanControl, AKickerWhoWalkedBackFromHisMarkStillTakesTheButtons) {
     ASSERT_LT(mate.ball_distance, kicker.ball_distance);
     match_state.phase = PHASE_KICKER_READY;
     match_state.roles.set_kicker = ref_of(kicker);
-    orb::competition::match_settings.difficulty = 50;
+    orb::teams::match_settings.difficulty = 50;
     start_kick_aim(kicker, 43, 0);
     ASSERT_EQ(match_state.ai.kick_pending, ref_of(kicker));
     ASSERT_EQ(kicker.kick_action, 43);
@@ -1193,7 +1193,7 @@ TEST_F(HumanControl, TheTossCallIsMadeByAnArrowOnEitherDisplay) {
     MatchPlayer& own = man(0, 0);
     MatchTeam& team = match_state.teams[0];
     for (const Case& c : cases) {
-        orb::app::switches.hardware_mode = c.hardware;
+        orb::base::switches.hardware_mode = c.hardware;
         team.toss_call = c.call;
         team.toss_side_choice = 0;
         toss_call_timer = c.timer;
@@ -1206,7 +1206,7 @@ TEST_F(HumanControl, TheTossCallIsMadeByAnArrowOnEitherDisplay) {
         ctl_confirm_toss_call(own);
         EXPECT_EQ(team.toss_side_choice, c.call_after) << name;
     }
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     toss_call_timer = 0;
 }
 

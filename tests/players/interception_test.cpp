@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "competition/team_database.h"
 #include "motion_fixture.h"
 #include "players/interception.h"
+#include "teams/team_database.h"
 
 namespace {
 
@@ -37,12 +37,11 @@ TEST_F(KickAim, FindsTheOpponentOnTheLineAndSurvivesASlowKicker) {
     kicker.vel_x = 10;
     // Slow ratings would make the ball speed 0 or negative; it is held at 1.
     for (int16_t rating : {int16_t{0}, int16_t{8}, int16_t{200}}) {
-        auto* record = orb::competition::player_record(1);
+        auto* record = orb::teams::player_record(1);
         ASSERT_NE(record, nullptr);
-        orb::competition::set_rating_word(*record, orb::competition::RATING_SPEED, rating);
+        orb::teams::set_rating_word(*record, orb::teams::RATING_SPEED, rating);
         kicker.record = 1;
-        orb::competition::set_rating_word(*orb::competition::player_record(2), orb::competition::RATING_SPEED,
-                                          160);
+        orb::teams::set_rating_word(*orb::teams::player_record(2), orb::teams::RATING_SPEED, 160);
         for (int s = 0; s < TEAM_SLOTS; ++s) {
             MatchPlayer& o = man(1, s);
             o.x = static_cast<int16_t>(-20000 + 1000 * s);
@@ -62,7 +61,7 @@ TEST_F(KickAim, FindsTheOpponentOnTheLineAndSurvivesASlowKicker) {
         ASSERT_NE(best, nullptr) << rating;
         EXPECT_GE(intercept_table[best->position], 1);
     }
-    orb::competition::set_rating_word(*orb::competition::player_record(1), orb::competition::RATING_SPEED, 0);
+    orb::teams::set_rating_word(*orb::teams::player_record(1), orb::teams::RATING_SPEED, 0);
 }
 
 } // namespace

@@ -5,22 +5,22 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/field.h"
 #include "motion_fixture.h"
+#include "teams/team_database.h"
 
 namespace {
 
 using namespace orb::match;
 using namespace orb::players;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 class Locomotion : public orbtest::MotionTest {
 protected:
     void TearDown() override {
-        competition::match_settings.difficulty = 0;
+        teams::match_settings.difficulty = 0;
         for (int word : {24})
-            competition::set_rating_word(*competition::player_record(1), word, 0);
+            teams::set_rating_word(*teams::player_record(1), word, 0);
     }
     MatchPlayer& p = man(0, 0);
 };
@@ -34,33 +34,16 @@ TEST(AnimationKinds, EachNumberByItsRanges) {
         int sidestep;
         bool root_only;
     };
-    for (const Case c : {Case{0, 1, 0, 0, false},
-                         {1, 0, 0, 0, false},
-                         {5, 1, 0, 0, false},
-                         {82, 1, 0, 0, false},
-                         {120, 0, 0, 0, false},
-                         {121, 1, 0, 0, false},
-                         {123, 1, 0, 0, false},
-                         {124, 0, 0, 0, false},
-                         {145, 0, 0, 1, true},
-                         {146, 0, 0, 1, true},
-                         {147, 0, 0, 0, false},
-                         {176, 1, 0, 0, false},
-                         {193, 0, 0, 0, false},
-                         {194, 1, 0, 0, false},
-                         {218, 1, 0, 0, false},
-                         {219, 0, 0, 0, false},
-                         {256, 0, 0, 0, false},
-                         {257, 0, 1, 0, true},
-                         {258, 0, 1, 0, true},
-                         {312, 0, 1, 0, true},
-                         {316, 0, 0, 0, true},
-                         {372, 0, 0, 1, true},
-                         {373, 0, 0, 1, true},
-                         {374, 0, 0, 0, false},
-                         {512 + 5, 0, 0, 0, false},
-                         {256 + 257, 0, 0, 0, false},
-                         {0xFFFFFFFFu, 0, 0, 0, false}}) {
+    for (const Case c :
+         {Case{0, 1, 0, 0, false},   {1, 0, 0, 0, false},         {5, 1, 0, 0, false},
+          {82, 1, 0, 0, false},      {120, 0, 0, 0, false},       {121, 1, 0, 0, false},
+          {123, 1, 0, 0, false},     {124, 0, 0, 0, false},       {145, 0, 0, 1, true},
+          {146, 0, 0, 1, true},      {147, 0, 0, 0, false},       {176, 1, 0, 0, false},
+          {193, 0, 0, 0, false},     {194, 1, 0, 0, false},       {218, 1, 0, 0, false},
+          {219, 0, 0, 0, false},     {256, 0, 0, 0, false},       {257, 0, 1, 0, true},
+          {258, 0, 1, 0, true},      {312, 0, 1, 0, true},        {316, 0, 0, 0, true},
+          {372, 0, 0, 1, true},      {373, 0, 0, 1, true},        {374, 0, 0, 0, false},
+          {512 + 5, 0, 0, 0, false}, {256 + 257, 0, 0, 0, false}, {0xFFFFFFFFu, 0, 0, 0, false}}) {
         EXPECT_EQ(is_free_to_act_anim(c.anim), c.free_to_act) << c.anim;
         EXPECT_EQ(is_walking_back_anim(c.anim), c.walking_back) << c.anim;
         EXPECT_EQ(is_sidestep_anim(c.anim), c.sidestep) << c.anim;
@@ -406,8 +389,8 @@ TEST_F(Locomotion, AManInTheAirStopsAtTheEdgeOfTheRange) {
 
 TEST_F(Locomotion, FatigueStaysInItsRange) {
     p.record = 1;
-    competition::PlayerRecord& record = *competition::player_record(1);
-    competition::set_player_attribute(record, 15, 15000);
+    teams::PlayerRecord& record = *teams::player_record(1);
+    teams::set_player_attribute(record, 15, 15000);
     struct Case {
         int16_t stamina;
         int16_t fatigue;
@@ -421,7 +404,7 @@ TEST_F(Locomotion, FatigueStaysInItsRange) {
                          {160, 100, 8, 80},
                          {242, 100, 30, 100},
                          {4095, 100, 30, 100}}) {
-        competition::set_rating_word(record, 24, c.stamina);
+        teams::set_rating_word(record, 24, c.stamina);
         p.fatigue = c.fatigue;
         p.run_speed = c.speed << 16;
         p.desired_speed = static_cast<int16_t>(c.speed);
@@ -431,14 +414,14 @@ TEST_F(Locomotion, FatigueStaysInItsRange) {
         EXPECT_GE(p.fatigue, 0);
         EXPECT_LE(p.fatigue, 8160);
     }
-    competition::set_player_attribute(record, 15, 0);
+    teams::set_player_attribute(record, 15, 0);
 }
 
 TEST_F(Locomotion, SprintStaminaAndCoolDown) {
     p.record = 1;
-    competition::PlayerRecord& record = *competition::player_record(1);
-    record.bytes[competition::RECORD_RATING_BYTE] = 100;
-    competition::set_rating_word(record, 24, 150);
+    teams::PlayerRecord& record = *teams::player_record(1);
+    record.bytes[teams::RECORD_RATING_BYTE] = 100;
+    teams::set_rating_word(record, 24, 150);
     // Stamina drains while sprinting, recovers toward his own value.
     p.sprint_ticks = 10;
     p.sprint_stamina = 50;
@@ -469,12 +452,12 @@ TEST_F(Locomotion, SprintStaminaAndCoolDown) {
     EXPECT_EQ(p.speed_percent, 70);
     // A human side's sprint against the computer.
     match_state.teams[0].controller_count = 1;
-    competition::match_settings.difficulty = 50;
+    teams::match_settings.difficulty = 50;
     p.sprint_cooldown = 0;
     p.sprint_ticks = 5;
     update_player_motion(p);
     EXPECT_EQ(p.speed_percent, 125 - 10 + 10);
-    record.bytes[competition::RECORD_RATING_BYTE] = 0;
+    record.bytes[teams::RECORD_RATING_BYTE] = 0;
 }
 
 TEST_F(Locomotion, WantedSpeedsByStateAndPhase) {
@@ -543,9 +526,9 @@ TEST_F(Locomotion, AttributeScaledByKindAndDifficulty) {
     // Computer men against a human side, by difficulty; officials are never scaled.
     std::fill(p.condition, p.condition + 8, 0);
     match_state.teams[1].controller_count = 1;
-    competition::match_settings.difficulty = 50;
+    teams::match_settings.difficulty = 50;
     EXPECT_EQ(attribute_scaled(p, 1000, 4), 1050);
-    competition::match_settings.difficulty = 0;
+    teams::match_settings.difficulty = 0;
     EXPECT_EQ(attribute_scaled(p, 1000, 4), 800);
     EXPECT_EQ(attribute_scaled(man(1, 0), 1000, 4), 1000);
     official(0).condition[3] = 200;

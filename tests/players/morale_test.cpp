@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "motion_fixture.h"
 #include "players/morale.h"
+#include "teams/team_database.h"
 
 namespace orbtest {
 namespace {
 
 using namespace orb::match;
 using namespace orb::players;
-namespace competition = orb::competition;
+namespace teams = orb::teams;
 
 class Morale : public MotionTest {
 protected:
@@ -22,15 +22,15 @@ protected:
         set_aggression(2, 90);
         home.record = 1;
         away.record = 2;
-        competition::match_settings.fight_level = 0;
+        teams::match_settings.fight_level = 0;
     }
     void TearDown() override {
         set_aggression(1, 0);
         set_aggression(2, 0);
-        competition::match_settings.fight_level = 0;
+        teams::match_settings.fight_level = 0;
     }
     static void set_aggression(uint32_t record, int16_t value) {
-        competition::set_rating_word(*competition::player_record(record), 28, value);
+        teams::set_rating_word(*teams::player_record(record), 28, value);
     }
     MatchPlayer& home = man(0, 4);
     MatchPlayer& away = man(1, 6);
@@ -140,7 +140,7 @@ TEST_F(Morale, FightLevelDecidesWhoFights) {
     const Case cases[] = {{100, 30, 1, 1}, {100, 29, 0, 1}, {50, 60, 1, 1},  {11, 255, 0, 0},
                           {12, 255, 1, 0}, {13, 255, 1, 1}, {101, 255, 0, 0}};
     for (const Case& c : cases) {
-        competition::match_settings.fight_level = c.level;
+        teams::match_settings.fight_level = c.level;
         match_state.teams[1].relation[6][4] = c.grudge;
         away.anim_index = 0;
         EXPECT_EQ(argue_or_fight(home, away), c.fights) << c.level << " " << int(c.grudge);

@@ -36,7 +36,7 @@ inline const std::string& motion_data_root() {
 
 inline void load_motion_data() {
     using namespace orb::players;
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     host::set_install_dir(motion_data_root());
     reset_player_anims();
     free_player_model();
@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         using namespace orb::match;
         clear_match_state_block();
-        orb::competition::match_settings.difficulty = 0; // some suites raise it
+        orb::teams::match_settings.difficulty = 0; // some suites raise it
         reset_ball_flight();
         match_state.globals.player_count_per_team = FIELD_POSITIONS;
         match_state.phase = 1;

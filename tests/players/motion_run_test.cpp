@@ -268,7 +268,7 @@ TEST_F(MotionRun, OfficialsWalkWhereTheyAreSent) {
 
 // A player swapped for a bench man walks to the gate by himself, turns there, and the swap completes.
 TEST_F(MotionRun, SwappedPlayerWalksToTheGate) {
-    orb::competition::match_settings.bench_size = 2;
+    orb::teams::match_settings.bench_size = 2;
     match_state.globals.player_count_per_team = FIELD_POSITIONS + 2;
     for (int s = FIELD_POSITIONS; s < FIELD_POSITIONS + 2; ++s)
         man(0, s).off_field = 1;

@@ -23,7 +23,7 @@ struct SequenceScene {
     SequenceScene() {
         using namespace orb::match;
         // Earlier tests leave their settings behind.
-        orb::competition::reset_match_settings();
+        orb::teams::reset_match_settings();
         orb::platform::reset_controllers();
         orb::players::reset_control_actions();
         start_scripted_match();
@@ -244,7 +244,7 @@ TEST(Sequences, UmpiresBounceStartsTheClockAndLetsTheBallGo) {
     PlayerFigures figures;
     ScriptedWorld world;
     ScriptedMatch match;
-    orb::competition::reset_match_settings();
+    orb::teams::reset_match_settings();
     orb::platform::reset_controllers();
     start_scripted_match();
     ASSERT_TRUE(match.run_until(PHASE_CENTRE_BALL_UP, 5000)) << match.changes();

@@ -7,11 +7,11 @@
 #include <numbers>
 #include <string>
 
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "app/startup.h"
 #include "assetgen/figure.h"
 #include "assetgen/figure_body.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "match/records.h"
 #include "players/skeleton.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using namespace orb::players;
-using orb::app::FatalError;
+using orb::base::FatalError;
 using orb::hwdisplay::ModelInstance;
 
 constexpr uint32_t F = KEY_TIME_PER_FRAME;
@@ -35,7 +35,7 @@ PafAnimation* make_anim(const AnimFileData& data) {
 class Skeleton : public testing::Test {
 protected:
     void SetUp() override {
-        orb::app::switches.hardware_mode = 0;
+        orb::base::switches.hardware_mode = 0;
         host::set_install_dir(install.path());
         ASSERT_TRUE(assetgen::write_models(install.path()));
         load_player_model();
@@ -325,7 +325,7 @@ TEST_F(Skeleton, PlayerModelBindsItsBonesOrIsFatal) {
     EXPECT_LT(hand_point_offset(BONE_LHAND)[0], 0.0);
     free_player_model();
 
-    const size_t before = orb::app::tracked_total_size();
+    const size_t before = orb::base::tracked_total_size();
     orb::hwdisplay::ModelData model = assetgen::player_model();
     model.meshes.pop_back();
     install.write("sw display/tarntest.pgf", [&] {
@@ -346,7 +346,7 @@ TEST_F(Skeleton, PlayerModelBindsItsBonesOrIsFatal) {
     } catch (const FatalError& error) {
         EXPECT_EQ(error.code, 196);
     }
-    EXPECT_EQ(orb::app::tracked_total_size(), before);
+    EXPECT_EQ(orb::base::tracked_total_size(), before);
 
     // A hand without a rest offset keeps the fixed part of its palm offset.
     model = assetgen::player_model();

@@ -27,7 +27,7 @@ protected:
     void TearDown() override {
         reset_cameras();
         replay_viewing = 0;
-        app::switches.hardware_mode = 0;
+        base::switches.hardware_mode = 0;
     }
 
     // A record that only does what its flags ask.
@@ -231,7 +231,7 @@ TEST_F(Cameras, ViewGlobalsKeepTheHeightFloor) {
     EXPECT_EQ(camera_yaw, 12288);
     EXPECT_DOUBLE_EQ(field_of_view, 60);
     EXPECT_NEAR(focal_length, 240 / std::tan(30 * M_PI / 180), 1e-9);
-    app::switches.hardware_mode = 1;
+    base::switches.hardware_mode = 1;
     copy_camera_view(camera);
     EXPECT_EQ(camera_height, 200);
 }
@@ -311,7 +311,7 @@ TEST_F(Cameras, ReplayViewerRetargetsToItsTarget) {
 }
 
 TEST_F(Cameras, AttractModeChangesTypeEvery620TicksNeverRepeating) {
-    competition::game_type = 0;
+    teams::game_type = 0;
     platform::seed_random(99);
     camera_type = 3;
     int changes = 0;
@@ -334,7 +334,7 @@ TEST_F(Cameras, AttractModeChangesTypeEvery620TicksNeverRepeating) {
         }
     }
     EXPECT_EQ(seen.size(), 9u);
-    competition::game_type = 1;
+    teams::game_type = 1;
     const int32_t kept = camera_type;
     for (int tick = 0; tick < 2000; ++tick)
         update_demo_camera();

@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
 #include "app/startup.h"
-#include "competition/team_database.h"
-#include "frontend/language.h"
-#include "frontend/string_ids.h"
+#include "base/heap.h"
+#include "base/language.h"
+#include "base/string_ids.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
@@ -31,6 +30,7 @@
 #include "presentation/panels.h"
 #include "presentation/replay.h"
 #include "support/hw_layer_probe.h"
+#include "teams/team_database.h"
 
 using namespace orb;
 using presentation::hud_state;
@@ -193,8 +193,8 @@ TEST_F(Hud, TheDecisionSignBlinksItsRepeats) {
 }
 
 TEST_F(Hud, KickPowerRangesFromTheKickersRating) {
-    competition::reset_database_store();
-    competition::PlayerRecord* record = competition::player_record(1);
+    teams::reset_database_store();
+    teams::PlayerRecord* record = teams::player_record(1);
     ASSERT_NE(record, nullptr);
     const struct {
         int32_t kicking;
@@ -203,7 +203,7 @@ TEST_F(Hud, KickPowerRangesFromTheKickersRating) {
     } cases[] = {{0, 0, 7680}, {255, 0, 12800}, {128, 0, 10250}, {128, 3, 11530}, {255, 1, 14080}};
     for (const auto& c : cases) {
         presentation::reset_hud_state();
-        competition::set_player_attribute(*record, 4, c.kicking);
+        teams::set_player_attribute(*record, 4, c.kicking);
         match::MatchPlayer kicker{};
         kicker.record = 1;
         kicker.controller = c.controller;
@@ -212,11 +212,11 @@ TEST_F(Hud, KickPowerRangesFromTheKickersRating) {
         EXPECT_EQ(hud_state.kick_meter.maximum, c.range) << c.kicking << " " << c.controller;
         // A gauge already up keeps its range.
         kicker.controller = 0;
-        competition::set_player_attribute(*record, 4, 0);
+        teams::set_player_attribute(*record, 4, 0);
         presentation::start_kick_power(kicker);
         EXPECT_EQ(hud_state.kick_meter.maximum, c.range);
     }
-    competition::reset_database_store();
+    teams::reset_database_store();
 }
 
 TEST_F(Hud, TheSecondStageFillsWithTheTicksSinceItStartedWhicheverWayTheClockRuns) {
@@ -340,12 +340,12 @@ TEST_F(HudOnDisplay, ANamedCaptionJoinsTheNameWithOneBlank) {
     std::filesystem::create_directories(language);
     std::filesystem::copy_file(std::filesystem::path(ORB99_TEST_BIN_DIR) / "front_en/lang/english.dat",
                                language / "english.dat", std::filesystem::copy_options::overwrite_existing);
-    frontend::load_language_file();
-    frontend::set_language(0);
+    base::load_language_file();
+    base::set_language(0);
     match::MatchPlayer& player = match::team_player(0, 3);
-    competition::PlayerRecord* record = competition::player_record(player.record);
+    teams::PlayerRecord* record = teams::player_record(player.record);
     ASSERT_NE(record, nullptr);
-    std::memset(record->bytes, 0, competition::PLAYER_NAME_BYTES);
+    std::memset(record->bytes, 0, teams::PLAYER_NAME_BYTES);
     std::memcpy(record->bytes, "Farrel Cindermoor", 17);
     const struct {
         std::vector<uint16_t> words;
@@ -359,11 +359,11 @@ TEST_F(HudOnDisplay, ANamedCaptionJoinsTheNameWithOneBlank) {
     for (const auto& c : cases) {
         presentation::reset_hud_state();
         std::vector<uint16_t> words = c.words;
-        words.push_back(frontend::WORD_LIST_END);
+        words.push_back(base::WORD_LIST_END);
         ASSERT_EQ(match::show_named_caption(2, words.data(), &player, c.name_first), 1);
         EXPECT_STREQ(hud_state.message_lines[0].text, c.text);
     }
-    frontend::reset_language_state();
+    base::reset_language_state();
 }
 
 TEST_F(HudOnDisplay, ThePanelAndLabelsAreHiddenInSetShotsAndReplays) {
@@ -456,7 +456,7 @@ TEST(PowerBars, TheTreeHoldsTheFiveBarPictures) {
         if (std::string(bar.name) == "powerbar_marker.bmp") {
             EXPECT_TRUE(transparent) << "the marker's corners show the gauge through";
         }
-        app::free_memory(pixels);
+        base::free_memory(pixels);
     }
     host::reset_paths();
 }
@@ -481,12 +481,31 @@ TEST(HardwareGauge, BarObjectsDrawTheTrackThePowerAndTheSecondStage) {
         {"off", 0, 0, 0, 5000, 0, 0, {}},
         {"no power yet", 1, 0, 0, 0, 0, 0, {track}},
         {"half power", 1, 0, 0, 5000, 0, 0, {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 50.0f}}},
-        {"stored power while falling", 1, 0, -2, 9000, 2500, 0,
+        {"stored power while falling",
+         1,
+         0,
+         -2,
+         9000,
+         2500,
+         0,
          {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 25.0f}}},
-        {"second stage", 1, 1, 0, 10000, 0, 100,
-         {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 100.0f},
+        {"second stage",
+         1,
+         1,
+         0,
+         10000,
+         0,
+         100,
+         {track,
+          {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 100.0f},
           {presentation::HW_BAR_RED, 553, 439, 100, 10, 100.0f}}},
-        {"second stage not begun", 1, 1, 0, 10000, 0, 0,
+        {"second stage not begun",
+         1,
+         1,
+         0,
+         10000,
+         0,
+         0,
          {track, {presentation::HW_BAR_MULTI, 183, 429, 470, 10, 100.0f}}},
     };
     for (const Case& c : cases) {
@@ -516,15 +535,16 @@ TEST(HardwareGauge, BarObjectsDrawTheTrackThePowerAndTheSecondStage) {
     {
         orbtest::HwLayerProbe probe;
         hwdisplay::set_hw_projection(45.0f, 1.0f, 5000.0f);
-        static constexpr const char* BARS[3] = {"3d display\\tcas\\barred.tfk", "3d display\\tcas\\barmulti.tfk",
+        static constexpr const char* BARS[3] = {"3d display\\tcas\\barred.tfk",
+                                                "3d display\\tcas\\barmulti.tfk",
                                                 "3d display\\tcas\\barblack.tfk"};
         hwdisplay::set_compressed_textures(1);
         for (int b = 0; b < 3; ++b) {
             hwdisplay::create_screen_object(hwdisplay::scene.bars[b], BARS[b], 4);
             ASSERT_GE(hwdisplay::scene.bars[b].texture, 0) << BARS[b];
         }
-        app::switches.hardware_mode = 1;
-        app::switches.hardware_sprite_mode = 1;
+        base::switches.hardware_mode = 1;
+        base::switches.hardware_sprite_mode = 1;
         gauge = {};
         gauge.on = 1;
         gauge.second_stage = 1;
@@ -534,8 +554,8 @@ TEST(HardwareGauge, BarObjectsDrawTheTrackThePowerAndTheSecondStage) {
         gfx2d::reset_draw_list_state();
         presentation::queue_hw_kick_power_bar();
         gfx2d::render_draw_lists();
-        app::switches.hardware_mode = 0;
-        app::switches.hardware_sprite_mode = 0;
+        base::switches.hardware_mode = 0;
+        base::switches.hardware_sprite_mode = 0;
         ASSERT_EQ(probe.draws.size(), 3u);
         const struct {
             int32_t object;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layers.h"
 #include "app/startup.h"
 #include "host/backend.h"
 #include "host/headless/headless_backend.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     std::string problem;
     if (!host::start_headless_session(&problem)) {
         std::fprintf(stderr, "hw_match_frame_probe: %s\n", problem.c_str());
@@ -42,16 +44,17 @@ int main(int argc, char** argv) {
 
     // The start-up's own steps, in its order, for "/3d /nm".
     namespace app = orb::app;
-    app::describe_application(&app::app_description);
+    app::describe_application(&orb::base::app_description);
     app::parse_command_line("/3d /nm");
     orb::gfx2d::set_screen_format(0, 0);
-    if (orb::platform::create_main_window(&app::app_description.window, 1) == 0 ||
-        orb::platform::initialise_windows(app::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) == 0) {
+    if (orb::platform::create_main_window(&orb::base::app_description.window, 1) == 0 ||
+        orb::platform::initialise_windows(orb::base::app_description.window, 1, host::SW_SHOWDEFAULT, 0, 0) ==
+            0) {
         std::fprintf(stderr, "hw_match_frame_probe: the window did not come up\n");
         return 1;
     }
     app::start_hardware_display();
-    app::initialise_game(&app::app_description);
+    app::initialise_game(&orb::base::app_description);
 
     // The scripted match of the software frames, set up with the hardware display on; a scene that
     // starts a match of its own keeps it on.

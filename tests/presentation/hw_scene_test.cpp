@@ -41,7 +41,7 @@ protected:
         reset_scene_lighting();
         reset_shadows();
         reset_model_instances();
-        orb::app::switches.hardware_mode = 0;
+        orb::base::switches.hardware_mode = 0;
         HeadlessHwDisplay::TearDown();
     }
     // A floodlit night at display detail 2, the men posed round the centre, seen close from the wing.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/layers.h"
 #include "gfx2d/palette_map.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     if (argc < 2) {
         std::fprintf(stderr, "usage: match_frame_probe SCENE\n");

@@ -62,11 +62,11 @@ public:
         screenshots = host::install_dir() + "/screenshots";
         orb::players::load_player_model();
         orb::players::load_player_anims();
-        orb::app::describe_application(&orb::app::app_description);
+        orb::app::describe_application(&orb::base::app_description);
         orb::gfx2d::set_screen_format(0, 0);
         orb::app::parse_command_line("/nm");
-        ready = orb::platform::create_main_window(&orb::app::app_description.window, 1) != 0 &&
-                orb::platform::initialise_windows(orb::app::app_description.window, 1, host::SW_SHOWDEFAULT,
+        ready = orb::platform::create_main_window(&orb::base::app_description.window, 1) != 0 &&
+                orb::platform::initialise_windows(orb::base::app_description.window, 1, host::SW_SHOWDEFAULT,
                                                   0, 0) != 0;
         const std::string built = host::install_dir();
         data = std::make_unique<ScriptedWorld>();

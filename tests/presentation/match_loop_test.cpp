@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/data_set.h"
+#include "base/heap.h"
 #include "competition/competition.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
@@ -73,7 +73,7 @@ void run_test_tick(int32_t) {
     ++test_tick.ticks;
     if (test_tick.ticks == test_tick.leave_at) {
         test_tick.tick_length_seen = match::match_state.clock.tick_length;
-        test_tick.window_keys_seen = app::switches.window_keys_enabled;
+        test_tick.window_keys_seen = base::switches.window_keys_enabled;
         match::match_state.clock.flags |= test_tick.leave_bits;
         match::match_state.globals.match_exit_code = test_tick.exit_code;
     }
@@ -150,11 +150,11 @@ TEST_F(MatchLoop, TheWaysOutOfTheLoopSetTheNextStartKind) {
 
 // The window's key messages are not read while a match runs; the match's teardown turns them back on.
 TEST_F(MatchLoop, KeysComeFromTheKeyboardDeviceDuringAMatch) {
-    app::switches.window_keys_enabled = 1;
+    base::switches.window_keys_enabled = 1;
     match::match_frame_timer().fixed_step = 1;
     presentation::play_match(0);
     EXPECT_EQ(test_tick.window_keys_seen, 0u);
-    EXPECT_EQ(app::switches.window_keys_enabled, 1u);
+    EXPECT_EQ(base::switches.window_keys_enabled, 1u);
 }
 
 TEST_F(MatchLoop, AFrameOfOneSecondRunsFifteenTicks) {
@@ -283,7 +283,7 @@ protected:
         hwdisplay::set_hw_viewport(0, 0, 640, 480);
         hwdisplay::reset_view_transitions();
         presentation::reset_hw_transitions();
-        app::switches.hardware_mode = 1;
+        base::switches.hardware_mode = 1;
         match::match_frame_timer().speed = 100;
         // The first team's man on the first controller.
         match::match_state.teams[0].controller_count = 1;
@@ -293,7 +293,7 @@ protected:
         pad.pressed = 0;
     }
     void TearDown() override {
-        app::switches.hardware_mode = 0;
+        base::switches.hardware_mode = 0;
         platform::controllers.records[0] = platform::ControllerState{};
         hwdisplay::reset_view_transitions();
         presentation::reset_hw_transitions();
@@ -453,12 +453,12 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
         {"the human's toss, automatic", 23, 1, true, 1, {0, 0xFF}, {false, true}, false},
         {"the toss meeting", 20, 0, true, 1, {0, 0}, {true, true}, false},
     };
-    const uint32_t automatic = competition::match_settings.automatic_toss;
+    const uint32_t automatic = teams::match_settings.automatic_toss;
     for (const Case& c : cases) {
         presentation::phase_fade.fade_target = 11;
         match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
         match_loop.saved_timer_speed = 100;
-        competition::match_settings.automatic_toss = c.automatic;
+        teams::match_settings.automatic_toss = c.automatic;
         match::match_state.phase = c.phase;
         match::match_state.phases.tossing_team = c.tossing_team;
         for (int t = 0; t < 2; ++t) {
@@ -476,7 +476,7 @@ TEST_F(HardwarePhaseSkip, ASkipEndsAtAHumanSidesTossWhichHeCannotMakeInTheDark) 
         presentation::reset_hw_transitions();
         match_loop.ending_transition = 0;
     }
-    competition::match_settings.automatic_toss = automatic;
+    teams::match_settings.automatic_toss = automatic;
 }
 
 TEST_F(HardwarePhaseSkip, NoSkipStartsWhileOneRunsOrTheViewCloses) {
@@ -629,9 +629,9 @@ TEST_F(MatchLoop, TheRadarAndLogoKeysTurnTheirSwitchOnceWhenLetGo) {
 TEST_F(MatchLoop, MatchFontsTakeSlotsZeroToFourAndThePanelTableHoldsThePiecesInOrder) {
     gfx2d::load_font(5, presentation::MATCH_FONT_FIRST_ID);
     presentation::load_match_fonts();
-    const uint32_t blocks = app::tracked_block_count();
+    const uint32_t blocks = base::tracked_block_count();
     presentation::load_match_fonts();
-    EXPECT_EQ(app::tracked_block_count(), blocks) << "loading again rebinds the same slots";
+    EXPECT_EQ(base::tracked_block_count(), blocks) << "loading again rebinds the same slots";
     presentation::free_match_fonts();
     for (int32_t slot = 0; slot < 5; ++slot)
         EXPECT_EQ(gfx2d::is_font_loaded(slot), 0) << slot;

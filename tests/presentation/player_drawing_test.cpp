@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "competition/team_database.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "match/records.h"
@@ -26,6 +25,7 @@
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
+#include "teams/team_database.h"
 
 using namespace orb;
 using presentation::actor_render;
@@ -142,7 +142,7 @@ TEST_F(PlayerDrawing, NameMarkersFollowEachTeamsModeAndThePhase) {
     const int32_t per_team = match::match_state.globals.player_count_per_team;
     for (int t = 0; t < 2; ++t)
         for (int s = 0; s < per_team; ++s) {
-            competition::PlayerRecord* record = competition::player_record(player(t, s).record);
+            teams::PlayerRecord* record = teams::player_record(player(t, s).record);
             ASSERT_NE(record, nullptr);
             std::memcpy(record->bytes, "AB", 3);
             player(t, s).x = static_cast<int16_t>(s * 300 - 3000);
@@ -208,7 +208,7 @@ TEST_F(PlayerDrawing, NamesKeepOffTheHudPanelsAndEachOther) {
     const int32_t per_team = match::match_state.globals.player_count_per_team;
     for (int t = 0; t < 2; ++t)
         for (int s = 0; s < per_team; ++s) {
-            competition::PlayerRecord* record = competition::player_record(player(t, s).record);
+            teams::PlayerRecord* record = teams::player_record(player(t, s).record);
             ASSERT_NE(record, nullptr);
             std::memcpy(record->bytes, "AB", 3);
             player(t, s).y = -10000; // behind the eye: no name
@@ -338,7 +338,7 @@ TEST_F(PlayerDrawing, AFreeBallIsWhereTheMatchPutsItOnEitherDisplay) {
         {-1000, 2600, 900, 0x0010, {-391, 352, 1016}},
     };
     for (const uint32_t hardware : {0u, 1u}) {
-        app::switches.hardware_mode = hardware;
+        base::switches.hardware_mode = hardware;
         // Each frame follows the ball in flight, not the place of an earlier frame.
         for (const Case& c : cases) {
             match::MatchBall& ball = match::match_state.ball;
@@ -359,7 +359,7 @@ TEST_F(PlayerDrawing, AFreeBallIsWhereTheMatchPutsItOnEitherDisplay) {
             matchdisplay::reset_depth_list();
         }
     }
-    app::switches.hardware_mode = 0;
+    base::switches.hardware_mode = 0;
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/palette_map.h"
 #include "gfx2d/screen.h"

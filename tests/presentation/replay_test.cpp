@@ -13,10 +13,9 @@
 #include <sys/resource.h>
 
 #include "../platform/display_fixture.h"
-#include "app/heap.h"
-#include "app/settings.h"
+#include "base/heap.h"
+#include "base/settings.h"
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/palette.h"
 #include "host/display.h"
@@ -28,6 +27,7 @@
 #include "platform/window.h"
 #include "presentation/cameras.h"
 #include "support/support.h"
+#include "teams/team_database.h"
 
 namespace {
 
@@ -56,16 +56,16 @@ protected:
         // Numbered as the match numbers its officials.
         for (int i = 0; i < match::OFFICIAL_COUNT; ++i)
             match::official(i).position = static_cast<uint8_t>(match::OFFICIAL_POSITION_BASE + i);
-        competition::match_settings.home_team = 3;
-        competition::match_settings.away_team = 7;
+        teams::match_settings.home_team = 3;
+        teams::match_settings.away_team = 7;
         // Any club of the full table is a squad here, whatever database an earlier test left in use.
-        saved_database = competition::team_database;
-        competition::team_database = nullptr;
+        saved_database = teams::team_database;
+        teams::team_database = nullptr;
         dir = std::filesystem::temp_directory_path() / ("orb99_replay_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
     }
     void TearDown() override {
-        competition::team_database = saved_database;
+        teams::team_database = saved_database;
         free_replay_buffer();
         reset_replay();
         std::filesystem::remove_all(dir);
@@ -88,7 +88,7 @@ protected:
     std::string path(const char* name) const { return (dir / name).string(); }
 
     std::filesystem::path dir;
-    competition::TeamDatabase* saved_database = nullptr;
+    teams::TeamDatabase* saved_database = nullptr;
 };
 
 TEST_F(Replay, BudgetsGiveWholeFrames) {
@@ -452,12 +452,12 @@ TEST_F(Replay, FilesRoundTrip) {
     const std::vector<uint8_t> frames = replay_file_bytes(false);
 
     clear_replay_buffer();
-    competition::match_settings.home_team = 0;
-    competition::match_settings.away_team = 0;
+    teams::match_settings.home_team = 0;
+    teams::match_settings.away_team = 0;
     ASSERT_EQ(load_replay(path("a.rpl").c_str()), 1);
     EXPECT_EQ(replay_file_bytes(false), frames);
-    EXPECT_EQ(competition::match_settings.home_team, 3);
-    EXPECT_EQ(competition::match_settings.away_team, 7);
+    EXPECT_EQ(teams::match_settings.home_team, 3);
+    EXPECT_EQ(teams::match_settings.away_team, 7);
     EXPECT_EQ(current_tick(), 12u);
     ASSERT_EQ(save_replay(path("b.rpl").c_str(), 0), 1);
     std::vector<uint8_t> second;
@@ -584,8 +584,8 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
         {"phase", frame2 + FRAME_PHASE, {74}},
         {"short header", 0, {}},
     };
-    competition::match_settings.home_team = 1;
-    competition::match_settings.away_team = 2;
+    teams::match_settings.home_team = 1;
+    teams::match_settings.away_team = 2;
     clear_replay_buffer();
     record({50});
     const std::vector<uint8_t> held = replay_file_bytes(false);
@@ -596,8 +596,8 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
         std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(c.offset));
         EXPECT_EQ(load_replay_bytes(file), 0) << c.name;
         EXPECT_EQ(replay_file_bytes(false), held) << c.name;
-        EXPECT_EQ(competition::match_settings.home_team, 1) << c.name;
-        EXPECT_EQ(competition::match_settings.away_team, 2) << c.name;
+        EXPECT_EQ(teams::match_settings.home_team, 1) << c.name;
+        EXPECT_EQ(teams::match_settings.away_team, 2) << c.name;
     }
     // A posed actor's animation bytes are not his: they are not checked.
     std::vector<uint8_t> posed = good;
@@ -647,7 +647,7 @@ protected:
         dir = std::filesystem::path(shots.path());
     }
     void TearDown() override {
-        app::live_settings.data_directory[0] = '\0';
+        base::live_settings.data_directory[0] = '\0';
         DisplayTest::TearDown();
     }
     orbtest::TempDir shots;
@@ -669,7 +669,7 @@ TEST_F(ReplayScreenshots, NumberedBitmapsOfThePage) {
         palette[i] = static_cast<uint8_t>((i * 5) % 64);
     gfx2d::set_palette_range_6bit(palette, 0, 256);
 
-    std::snprintf(app::live_settings.data_directory, sizeof app::live_settings.data_directory, "%s",
+    std::snprintf(base::live_settings.data_directory, sizeof base::live_settings.data_directory, "%s",
                   dir.c_str());
     std::ofstream(dir / "orb_000.BMP") << "taken";
     std::ofstream(dir / "orb_001.BMP") << "taken";
@@ -702,7 +702,7 @@ TEST_F(ReplayScreenshots, NumberedBitmapsOfThePage) {
         same = std::memcmp(back + y * 640, rows + y * pitch, 640) == 0;
     platform::unlock_any_surface(page, rows);
     EXPECT_TRUE(same);
-    app::free_memory(back);
+    base::free_memory(back);
     ASSERT_EQ(save_numbered_screenshot(page, "orb_"), 1);
     EXPECT_TRUE(std::filesystem::exists(dir / "orb_003.BMP"));
 

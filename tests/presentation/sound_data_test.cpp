@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/phrase_groups.h"
+#include "base/phrase_groups.h"
 #include "host/paths.h"
 #include "platform/files.h"
 #include "platform/wavfile.h"
@@ -100,11 +100,11 @@ TEST_F(SoundData, EveryPhraseIsSpokenSpeech) {
 }
 
 TEST_F(SoundData, EveryClubHasANameBank) {
-    for (int club = 0; club < competition::CLUB_LIMIT; ++club) {
+    for (int club = 0; club < teams::CLUB_LIMIT; ++club) {
         const std::vector<uint8_t> bank = read(data_set::name_bank_file(club));
         NameRecord records[NAME_RECORD_LIMIT];
         ASSERT_EQ(read_name_bank(bank.data(), bank.size(), records), NAME_RECORD_LIMIT) << club;
-        const int players = competition::builtin_squad_sizes[club];
+        const int players = teams::builtin_squad_sizes[club];
         for (int r = 0; r < NAME_RECORD_LIMIT; ++r) {
             const bool spoken = r >= data_set::NAME_BANK_PLAYERS * 3 || r / 3 < players;
             EXPECT_EQ(records[r].length > 1000, spoken) << club << " record " << r;

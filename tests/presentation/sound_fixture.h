@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "competition/competition.h"
-#include "competition/team_database.h"
 #include "match/records.h"
 #include "platform/sound_fixture.h"
 #include "presentation/commentary.h"
@@ -15,6 +14,7 @@
 #include "presentation/match_loop.h"
 #include "presentation/phase_fade.h"
 #include "presentation/sfx.h"
+#include "teams/team_database.h"
 
 namespace orbtest {
 
@@ -38,8 +38,8 @@ protected:
         SoundTest::SetUp();
         using namespace orb;
         match::clear_match_state_block();
-        competition::reset_database_store();
-        competition::game_type = 3;
+        teams::reset_database_store();
+        teams::game_type = 3;
         presentation::reset_sfx_state();
         presentation::reset_crowd_state();
         presentation::reset_call_log();
@@ -52,13 +52,13 @@ protected:
         match::match_state.clock.tick_length = 1;
         match::match_state.random.main = 0x1234567;
         for (int t = 0; t < 2; ++t) {
-            match::match_state.teams[t].db_team = static_cast<competition::RecordRef>(CLUB[t] + 1);
+            match::match_state.teams[t].db_team = static_cast<teams::RecordRef>(CLUB[t] + 1);
             for (int p = 0; p < match::TEAM_SLOTS; ++p) {
                 match::MatchPlayer& player = match::team_player(t, p);
                 player.position = static_cast<uint8_t>(p);
                 player.team_index = static_cast<int8_t>(t);
                 player.guernsey = static_cast<uint8_t>(p);
-                player.record = competition::database_store.teams[CLUB[t]].squad[p];
+                player.record = teams::database_store.teams[CLUB[t]].squad[p];
             }
         }
     }

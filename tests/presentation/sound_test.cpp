@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/phrase_groups.h"
+#include "base/phrase_groups.h"
 #include "host/paths.h"
 #include "host/sound_device.h"
 #include "match/maths.h"
@@ -154,7 +154,7 @@ TEST_F(Crowd, VolumeMovesTowardItsTargetByTwiceTheTicks) {
 }
 
 TEST_F(Crowd, TrainingPlaysNoRandomEffectUntilTheTypeAllows) {
-    competition::game_type = 7;
+    teams::game_type = 7;
     crowd.timer = 1;
     const uint32_t before = call_log.sfx_calls;
     for (int i = 0; i < 5; ++i)
@@ -162,7 +162,7 @@ TEST_F(Crowd, TrainingPlaysNoRandomEffectUntilTheTypeAllows) {
     update_crowd_noise(5);
     EXPECT_EQ(call_log.sfx_calls, before);
     EXPECT_LE(crowd.timer, 0);
-    competition::game_type = 3;
+    teams::game_type = 3;
     update_crowd_noise(-3);
     EXPECT_EQ(call_log.sfx_calls, before + 1);
     EXPECT_GE(call_log.last_sfx[0], 19);
@@ -216,8 +216,8 @@ TEST_F(Crowd, ReactionsByRegion) {
                           {0, 10, 0, 1, 14, 16},
                           {0, 1, 1, 1, -1, -1}};
     for (const Case& c : cases) {
-        match::match_state.teams[0].db_team = static_cast<competition::RecordRef>(c.home_club + 1);
-        match::match_state.teams[1].db_team = static_cast<competition::RecordRef>(c.away_club + 1);
+        match::match_state.teams[0].db_team = static_cast<teams::RecordRef>(c.home_club + 1);
+        match::match_state.teams[1].db_team = static_cast<teams::RecordRef>(c.away_club + 1);
         const uint32_t before = call_log.sfx_calls;
         crowd_react(c.kind, c.flag);
         if (c.first_effect < 0) {

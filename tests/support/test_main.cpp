@@ -1,14 +1,15 @@
 // Every test runs on the headless host with a virtual clock, and fatal errors become exceptions.
 #include <gtest/gtest.h>
 
-#include "app/fatal.h"
+#include "app/layers.h"
+#include "base/fatal.h"
 #include "host/backend.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 
 namespace {
 
-[[noreturn]] void throw_fatal(const orb::app::FatalError& error) {
+[[noreturn]] void throw_fatal(const orb::base::FatalError& error) {
     throw error;
 }
 
@@ -17,7 +18,8 @@ namespace {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
-    orb::app::set_fatal_hook(throw_fatal);
+    orb::base::set_fatal_hook(throw_fatal);
     return RUN_ALL_TESTS();
 }

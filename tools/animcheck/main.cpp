@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/layers.h"
 #include "assetgen/anim_check.h"
 #include "host/backend.h"
 #include "host/clock.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    orb::app::connect_layers();
     host::use_virtual_clock(0);
     std::string report;
     const int breaches = assetgen::run_anim_check(argv[1], report);

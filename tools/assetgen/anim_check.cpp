@@ -584,7 +584,7 @@ void check_root_motion(Report& r) {
 
 bool load_tree(const std::string& root) {
     host::set_install_dir(root);
-    orb::app::switches.hardware_mode = 0;
+    orb::base::switches.hardware_mode = 0;
     load_player_model();
     load_player_anims();
     return true;

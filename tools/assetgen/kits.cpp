@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
+#include "base/data_set.h"
 #include "gfx2d/ilbm.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette_map.h"

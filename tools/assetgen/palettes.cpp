@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 #include "frontend/error_popup.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/palette_map.h"

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/font_designs.h"
 #include "assetgen/ground.h"
 #include "assetgen/palettes.h"
+#include "base/data_set.h"
+#include "base/lzss.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/ilbm.h"
-#include "frontend/lzss.h"
-#include "hwdisplay/tga_image.h"
 #include "gfx2d/palette_map.h"
+#include "hwdisplay/tga_image.h"
 
 namespace assetgen {
 namespace ds = orb::data_set;
@@ -414,7 +414,9 @@ Canvas paint_background(const BackgroundDesign& design) {
 std::vector<uint32_t> draw_hw_background(const BackgroundDesign& design) {
     const Canvas canvas = paint_background(design);
     std::vector<uint32_t> out(size_t(WIDTH) * HEIGHT);
-    auto byte = [](float six_bit) { return uint32_t(std::clamp(std::lround(six_bit * 255.0f / 63.0f), 0L, 255L)); };
+    auto byte = [](float six_bit) {
+        return uint32_t(std::clamp(std::lround(six_bit * 255.0f / 63.0f), 0L, 255L));
+    };
     for (int32_t y = 0; y < HEIGHT; ++y)
         for (int32_t x = 0; x < WIDTH; ++x) {
             const Colour c = canvas.at(x, y);
@@ -423,8 +425,8 @@ std::vector<uint32_t> draw_hw_background(const BackgroundDesign& design) {
     return out;
 }
 
-bool write_hw_picture(const std::string& root, const std::string& game_name, const std::vector<uint32_t>& pixels,
-                      int32_t width, int32_t height) {
+bool write_hw_picture(const std::string& root, const std::string& game_name,
+                      const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     orb::hwdisplay::TgaImage image;
     image.image_type = 2;
     image.width = width;
@@ -441,7 +443,8 @@ bool write_hw_picture(const std::string& root, const std::string& game_name, con
     std::string packed = game_name;
     packed = packed.substr(0, packed.find('.')) + ".tfz";
     return write_game_file(root, game_name, image.save(32)) &&
-           write_game_file(root, packed, orb::frontend::encode_caz_image(uint32_t(width), uint32_t(height), bytes));
+           write_game_file(root, packed,
+                           orb::base::encode_caz_image(uint32_t(width), uint32_t(height), bytes));
 }
 
 std::string hw_background_name(const char* software_name) {

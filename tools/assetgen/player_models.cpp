@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/figure_body.h"
 #include "assetgen/scene.h"
+#include "base/data_set.h"
 #include "hwdisplay/model_file.h"
 #include "hwdisplay/model_instance.h"
 #include "players/skeleton.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <map>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
-#include "frontend/lzss.h"
+#include "base/data_set.h"
+#include "base/lzss.h"
 
 namespace assetgen {
 namespace {
@@ -20,8 +20,9 @@ constexpr float PI = 3.14159265f;
 // whether v and u run backwards.
 constexpr const char* TILE_NAMES[6] = {"pitch_corner1", "pitch_corner2",  "pitch_corner3",
                                        "pitch_corner4", "pitch_middle_L", "pitch_middle_R"};
-constexpr float TILE_RECTS[6][4] = {{-12816, -4272, 0, 8448}, {4272, 12816, 0, 8448}, {4272, 12816, -8448, 0},
-                                    {-12816, -4272, -8448, 0}, {-4272, 4272, -8448, 0}, {-4272, 4272, 0, 8448}};
+constexpr float TILE_RECTS[6][4] = {{-12816, -4272, 0, 8448}, {4272, 12816, 0, 8448},
+                                    {4272, 12816, -8448, 0},  {-12816, -4272, -8448, 0},
+                                    {-4272, 4272, -8448, 0},  {-4272, 4272, 0, 8448}};
 constexpr int TILE_FLIPS[6][2] = {{1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 0}, {0, 1}};
 // Corners 1 and 3 share a texture, 2 and 4 its mirror, the middles a third.
 constexpr const char* TILE_TEXTURES[3] = {"PITCH1.TGA", "PITCH2.TGA", "PITCH3.TGA"};
@@ -79,14 +80,16 @@ float channel(uint32_t colour, int shift) {
 uint32_t mix(uint32_t a, uint32_t b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     return rgb(channel(a, 16) + (channel(b, 16) - channel(a, 16)) * t,
-               channel(a, 8) + (channel(b, 8) - channel(a, 8)) * t, channel(a, 0) + (channel(b, 0) - channel(a, 0)) * t);
+               channel(a, 8) + (channel(b, 8) - channel(a, 8)) * t,
+               channel(a, 0) + (channel(b, 0) - channel(a, 0)) * t);
 }
 uint32_t scale(uint32_t a, float s) {
     return rgb(channel(a, 16) * s, channel(a, 8) * s, channel(a, 0) * s);
 }
 
 uint32_t hash(int32_t x, int32_t y, uint32_t seed) {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+    uint32_t h =
+        static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
@@ -123,12 +126,18 @@ struct PitchLook {
     float light;
 };
 constexpr PitchLook PITCH_LOOKS[] = {
-    {"circle\\", 0xFF3E8A2E, 0.07f, 0.15f, 1.0f},         {"dirty_lawn\\", 0xFF4B8434, 0.05f, 0.45f, 1.0f},
-    {"field\\", 0xFF458F33, 0.0f, 0.2f, 1.0f},            {"lawn\\", 0xFF3A9132, 0.09f, 0.05f, 1.0f},
-    {"muddy\\", 0xFF4F7E34, 0.04f, 0.8f, 1.0f},           {"circle_dull\\", 0xFF3E8A2E, 0.07f, 0.15f, 0.78f},
-    {"dirty_lawn_dull\\", 0xFF4B8434, 0.05f, 0.45f, 0.78f}, {"field_dull\\", 0xFF458F33, 0.0f, 0.2f, 0.78f},
-    {"lawn_dull\\", 0xFF3A9132, 0.09f, 0.05f, 0.78f},     {"muddy_dull\\", 0xFF4F7E34, 0.04f, 0.8f, 0.78f},
-    {"muddy_night\\", 0xFF468A34, 0.06f, 0.55f, 0.85f},   {"Grand_Final\\", 0xFF35962F, 0.1f, 0.0f, 1.0f},
+    {"circle\\", 0xFF3E8A2E, 0.07f, 0.15f, 1.0f},
+    {"dirty_lawn\\", 0xFF4B8434, 0.05f, 0.45f, 1.0f},
+    {"field\\", 0xFF458F33, 0.0f, 0.2f, 1.0f},
+    {"lawn\\", 0xFF3A9132, 0.09f, 0.05f, 1.0f},
+    {"muddy\\", 0xFF4F7E34, 0.04f, 0.8f, 1.0f},
+    {"circle_dull\\", 0xFF3E8A2E, 0.07f, 0.15f, 0.78f},
+    {"dirty_lawn_dull\\", 0xFF4B8434, 0.05f, 0.45f, 0.78f},
+    {"field_dull\\", 0xFF458F33, 0.0f, 0.2f, 0.78f},
+    {"lawn_dull\\", 0xFF3A9132, 0.09f, 0.05f, 0.78f},
+    {"muddy_dull\\", 0xFF4F7E34, 0.04f, 0.8f, 0.78f},
+    {"muddy_night\\", 0xFF468A34, 0.06f, 0.55f, 0.85f},
+    {"Grand_Final\\", 0xFF35962F, 0.1f, 0.0f, 1.0f},
     {"moon\\", 0xFF8A8A90, 0.0f, 0.0f, 1.0f},
 };
 constexpr int32_t MOON_LOOK = 12;
@@ -151,12 +160,14 @@ uint32_t field_colour(float x, float z, int32_t look_index) {
             colour = scale(colour, 0.8f);
     } else {
         const int32_t stripe = static_cast<int32_t>(std::lround(ax / 1100.0f));
-        colour = scale(look.grass, (1.0f + ((stripe & 1) != 0 ? look.stripes : -look.stripes)) *
-                                       (0.88f + 0.24f * grain));
+        colour = scale(look.grass,
+                       (1.0f + ((stripe & 1) != 0 ? look.stripes : -look.stripes)) * (0.88f + 0.24f * grain));
         // Wear: a strip down the centre, the goal squares' mouths.
-        const float centre = std::exp(-(z * z) / (2200.0f * 2200.0f)) * std::exp(-(x * x) / (9000.0f * 9000.0f));
+        const float centre =
+            std::exp(-(z * z) / (2200.0f * 2200.0f)) * std::exp(-(x * x) / (9000.0f * 9000.0f));
         const float mouths = std::exp(-((ax - GOAL_X) * (ax - GOAL_X) + z * z) / (1300.0f * 1300.0f));
-        const float bare = look.wear * std::clamp((centre + mouths) * (0.6f + 0.8f * grain) - 0.25f, 0.0f, 1.0f);
+        const float bare =
+            look.wear * std::clamp((centre + mouths) * (0.6f + 0.8f * grain) - 0.25f, 0.0f, 1.0f);
         colour = mix(colour, rgb(112, 86, 52), bare);
     }
     if (oval > 1.0f) {
@@ -167,7 +178,8 @@ uint32_t field_colour(float x, float z, int32_t look_index) {
     // The markings: boundary, centre square, centre circles and line, goal squares, the arcs.
     float paint = line((oval - 1.0f) * 9500.0f, 10.0f, texel);
     const float square = std::max(ax, az);
-    paint = std::max(paint, line(square - 2500.0f, 8.0f, texel) * (ax <= 2510.0f && az <= 2510.0f ? 1.0f : 0.0f));
+    paint =
+        std::max(paint, line(square - 2500.0f, 8.0f, texel) * (ax <= 2510.0f && az <= 2510.0f ? 1.0f : 0.0f));
     const float r = std::sqrt(x * x + z * z);
     paint = std::max({paint, line(r - 150.0f, 8.0f, texel), line(r - 500.0f, 8.0f, texel)});
     if (ax <= 500.0f)
@@ -192,7 +204,7 @@ ModelData make_sky() {
     Mesh sky("SKY.TGA", "sky");
     constexpr int SEGMENTS = 32;
     // Rings from below the horizon to the crown: (radius, height, v).
-    constexpr float RINGS[][3] = {{24000, -2000, 1.0f},  {24000, 0, 0.97f},    {24000, 3500, 0.72f},
+    constexpr float RINGS[][3] = {{24000, -2000, 1.0f}, {24000, 0, 0.97f},     {24000, 3500, 0.72f},
                                   {22000, 7500, 0.48f}, {17000, 11000, 0.28f}, {9000, 13500, 0.1f}};
     constexpr int RING_COUNT = sizeof RINGS / sizeof RINGS[0];
     for (int ring = 0; ring < RING_COUNT; ++ring)
@@ -227,7 +239,8 @@ ModelData make_pitch() {
                 const float fx = static_cast<float>(i) / GRID, fz = static_cast<float>(j) / GRID;
                 const float x = rect[0] + (rect[1] - rect[0]) * fx;
                 const float z = rect[2] + (rect[3] - rect[2]) * fz;
-                tile.vertex(x, 0.0f, z, TILE_FLIPS[t][1] != 0 ? 1.0f - fz : fz, TILE_FLIPS[t][0] != 0 ? 1.0f - fx : fx);
+                tile.vertex(x, 0.0f, z, TILE_FLIPS[t][1] != 0 ? 1.0f - fz : fz,
+                            TILE_FLIPS[t][0] != 0 ? 1.0f - fx : fx);
             }
         for (int i = 0; i < GRID; ++i)
             for (int j = 0; j < GRID; ++j) {
@@ -255,9 +268,11 @@ void ring(Mesh& mesh, float a0, float b0, float y0, float a1, float b1, float y1
     for (int s = 0; s < segments; ++s) {
         const uint16_t a = static_cast<uint16_t>(first + 2 * s);
         if (up)
-            mesh.quad(a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 1));
+            mesh.quad(a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 3),
+                      static_cast<uint16_t>(a + 1));
         else
-            mesh.quad(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2));
+            mesh.quad(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3),
+                      static_cast<uint16_t>(a + 2));
     }
 }
 
@@ -337,8 +352,8 @@ bool write_texture(const std::string& root, const std::string& folder, const std
             for (int shift = 0; shift < 32; shift += 8)
                 bytes.push_back(static_cast<uint8_t>(pixel >> shift));
         found = packed_cache
-                    .emplace(pixels, orb::frontend::encode_caz_image(static_cast<uint32_t>(width),
-                                                                     static_cast<uint32_t>(height), bytes))
+                    .emplace(pixels, orb::base::encode_caz_image(static_cast<uint32_t>(width),
+                                                                 static_cast<uint32_t>(height), bytes))
                     .first;
     }
     return write_game_file(root, folder + name + ".tfz", found->second);
@@ -366,11 +381,16 @@ struct SkyLook {
     float cover;
 };
 constexpr SkyLook SKY_LOOKS[] = {
-    {"sunny\\", 0xFF2F6CC8, 0xFFA9CBEA, 0xFFFFFFFF, 0.15f}, {"sunny2\\", 0xFF3A78D0, 0xFFB8D4EE, 0xFFF8F8F8, 0.3f},
-    {"sunny3\\", 0xFF2760BE, 0xFF9EC4E8, 0xFFFFFFFF, 0.05f}, {"eve\\", 0xFF33407A, 0xFFF0A060, 0xFFE8A890, 0.3f},
-    {"morning\\", 0xFF5A88C8, 0xFFF4D2A8, 0xFFFFF0E0, 0.2f}, {"cloud\\", 0xFF6A7E98, 0xFFB4BCC6, 0xFFE0E2E6, 0.6f},
-    {"dull\\", 0xFF7A8088, 0xFFA6AAB0, 0xFFC4C6CA, 0.8f},    {"gloom\\", 0xFF4E545C, 0xFF7C8088, 0xFF9A9EA4, 0.85f},
-    {"storm\\", 0xFF30343E, 0xFF5C6068, 0xFF787C86, 0.9f},   {"night_1\\", 0xFF04060E, 0xFF1A2034, 0xFF262C40, 0.2f},
+    {"sunny\\", 0xFF2F6CC8, 0xFFA9CBEA, 0xFFFFFFFF, 0.15f},
+    {"sunny2\\", 0xFF3A78D0, 0xFFB8D4EE, 0xFFF8F8F8, 0.3f},
+    {"sunny3\\", 0xFF2760BE, 0xFF9EC4E8, 0xFFFFFFFF, 0.05f},
+    {"eve\\", 0xFF33407A, 0xFFF0A060, 0xFFE8A890, 0.3f},
+    {"morning\\", 0xFF5A88C8, 0xFFF4D2A8, 0xFFFFF0E0, 0.2f},
+    {"cloud\\", 0xFF6A7E98, 0xFFB4BCC6, 0xFFE0E2E6, 0.6f},
+    {"dull\\", 0xFF7A8088, 0xFFA6AAB0, 0xFFC4C6CA, 0.8f},
+    {"gloom\\", 0xFF4E545C, 0xFF7C8088, 0xFF9A9EA4, 0.85f},
+    {"storm\\", 0xFF30343E, 0xFF5C6068, 0xFF787C86, 0.9f},
+    {"night_1\\", 0xFF04060E, 0xFF1A2034, 0xFF262C40, 0.2f},
 };
 constexpr SkyLook MOON_SKY = {"", 0xFF000000, 0xFF060812, 0xFF000000, 0.0f};
 
@@ -384,7 +404,8 @@ std::vector<uint32_t> sky_texture(const SkyLook& look, bool stars) {
             // Clouds: wrapping noise, flattened towards the horizon.
             const float n = noise(static_cast<float>(column), row * 2.2f, 32.0f, 3, W / 32) * 0.65f +
                             noise(static_cast<float>(column), row * 2.2f, 8.0f, 4, W / 8) * 0.35f;
-            const float cloud = std::clamp((n - (1.0f - look.cover)) * 3.0f, 0.0f, 1.0f) * std::min(1.0f, v * 3);
+            const float cloud =
+                std::clamp((n - (1.0f - look.cover)) * 3.0f, 0.0f, 1.0f) * std::min(1.0f, v * 3);
             colour = mix(colour, scale(look.cloud, 0.85f + 0.15f * (1 - v)), cloud);
             if (stars && v < 0.9f && (hash(column, row, 11) & 0x3FF) < 3)
                 colour = rgb(230, 232, 255);
@@ -410,8 +431,9 @@ struct StadiumLook {
     uint32_t seat_a, seat_b, roof;
 };
 constexpr StadiumLook GROUND_LOOKS[orb::data_set::GROUND_COUNT] = {
-    {0xFF1E4C8C, 0xFFD8D8D8, 0xFFB0B8C0}, {0xFF7A2A22, 0xFFC8A050, 0xFF98886E}, {0xFF1E6E4A, 0xFFE0E0E0, 0xFF8C9898},
-    {0xFF8C2E24, 0xFF3A3A3A, 0xFFA05A40}, {0xFF2A6C9E, 0xFF6EB0D6, 0xFFD0D4D8}, {0xFF4A4A5A, 0xFFE0B020, 0xFF6A6E78},
+    {0xFF1E4C8C, 0xFFD8D8D8, 0xFFB0B8C0}, {0xFF7A2A22, 0xFFC8A050, 0xFF98886E},
+    {0xFF1E6E4A, 0xFFE0E0E0, 0xFF8C9898}, {0xFF8C2E24, 0xFF3A3A3A, 0xFFA05A40},
+    {0xFF2A6C9E, 0xFF6EB0D6, 0xFFD0D4D8}, {0xFF4A4A5A, 0xFFE0B020, 0xFF6A6E78},
     {0xFF5A3A8A, 0xFFE6E6E6, 0xFFB8B0C8},
 };
 
@@ -435,7 +457,8 @@ std::vector<uint32_t> seats_texture(const StadiumLook& look, int condition, int 
             const uint32_t h = hash(column / 2, tier, static_cast<uint32_t>(ground * 7 + condition));
             const uint32_t full = condition == 3 ? 200u : condition == 4 ? 0u : 140u;
             if (row % 4 != 3 && (h & 0xFF) < full) {
-                constexpr uint32_t WEAR[6] = {0xFFC02020, 0xFF2040B0, 0xFFE0C040, 0xFFF0F0F0, 0xFF202020, 0xFF30A040};
+                constexpr uint32_t WEAR[6] = {0xFFC02020, 0xFF2040B0, 0xFFE0C040,
+                                              0xFFF0F0F0, 0xFF202020, 0xFF30A040};
                 colour = (row % 4 == 0) ? rgb(200, 160, 130) : WEAR[(h >> 8) % 6];
             }
             pixels[row * W + column] = scale(colour, light);
@@ -449,7 +472,8 @@ std::vector<uint32_t> plain_texture(int kind, const StadiumLook& look, int condi
     const float light = condition_light(condition);
     for (int row = 0; row < H; ++row)
         for (int column = 0; column < W; ++column) {
-            const float grain = noise(static_cast<float>(column), static_cast<float>(row), 6.0f, 40 + kind, W / 6);
+            const float grain =
+                noise(static_cast<float>(column), static_cast<float>(row), 6.0f, 40 + kind, W / 6);
             uint32_t colour = 0;
             switch (kind) {
             case 0: // apron: gravel
@@ -457,7 +481,7 @@ std::vector<uint32_t> plain_texture(int kind, const StadiumLook& look, int condi
                 break;
             case 1: { // fence: boards in the ground's colours with a bold band
                 const int board = column / 32;
-                const uint32_t ground_colour = (board + ground) % 3 == 0 ? look.seat_a
+                const uint32_t ground_colour = (board + ground) % 3 == 0   ? look.seat_a
                                                : (board + ground) % 3 == 1 ? look.seat_b
                                                                            : rgb(230, 230, 230);
                 colour = ground_colour;
@@ -482,7 +506,8 @@ std::vector<uint32_t> plain_texture(int kind, const StadiumLook& look, int condi
                     colour = scale(rgb(236, 236, 232), 0.92f + 0.08f * grain);
                 else {
                     const bool lamp = (column % 8 > 1) && (row % 8 > 1);
-                    colour = lamp ? (condition == 2 ? rgb(255, 252, 230) : rgb(200, 205, 210)) : rgb(60, 60, 64);
+                    colour =
+                        lamp ? (condition == 2 ? rgb(255, 252, 230) : rgb(200, 205, 210)) : rgb(60, 60, 64);
                 }
                 break;
             }
@@ -547,17 +572,18 @@ bool write_scene(const std::string& root) {
     const std::vector<uint8_t> sky = orb::hwdisplay::write_model_file(make_sky());
     const std::vector<uint8_t> pitch = orb::hwdisplay::write_model_file(make_pitch());
     const std::vector<uint8_t> stadium = orb::hwdisplay::write_model_file(make_stadium());
-    if (!write_game_file(root, stadia + "sky\\sky.tfk", sky) || !write_game_file(root, stadia + "pitch\\pitch.tfk", pitch))
+    if (!write_game_file(root, stadia + "sky\\sky.tfk", sky) ||
+        !write_game_file(root, stadia + "pitch\\pitch.tfk", pitch))
         return false;
     for (const SkyLook& look : SKY_LOOKS)
-        if (!write_texture(root, stadia + "sky\\" + look.folder, "SKY", sky_texture(look, &look == &SKY_LOOKS[9]), 256,
-                           128))
+        if (!write_texture(root, stadia + "sky\\" + look.folder, "SKY",
+                           sky_texture(look, &look == &SKY_LOOKS[9]), 256, 128))
             return false;
     for (int look = 0; look < static_cast<int>(std::size(PITCH_LOOKS)); ++look)
         for (int texture = 0; texture < 3; ++texture)
             if (!write_texture(root, stadia + "pitch\\" + PITCH_LOOKS[look].folder,
-                               std::string(TILE_TEXTURES[texture]).substr(0, 6), pitch_texture(texture, look), 256,
-                               256))
+                               std::string(TILE_TEXTURES[texture]).substr(0, 6), pitch_texture(texture, look),
+                               256, 256))
                 return false;
     static constexpr const char* CONDITIONS[4] = {"normal\\", "dull\\", "night\\", "GrandFinal\\"};
     for (int ground = 0; ground < ds::GROUND_COUNT; ++ground) {
@@ -569,7 +595,8 @@ bool write_scene(const std::string& root) {
                 return false;
     }
     const std::string moon = stadia + "stad_moon\\";
-    if (!write_game_file(root, moon + "moon.tfk", stadium) || !write_game_file(root, moon + "moonsky.tfk", sky) ||
+    if (!write_game_file(root, moon + "moon.tfk", stadium) ||
+        !write_game_file(root, moon + "moonsky.tfk", sky) ||
         !write_stadium_textures(root, moon + "normal\\", 6, 4) ||
         !write_texture(root, moon + "normal\\", "SKY", sky_texture(MOON_SKY, true), 256, 128))
         return false;

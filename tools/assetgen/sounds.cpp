@@ -6,13 +6,13 @@
 #include <cstring>
 #include <functional>
 
-#include "app/data_set.h"
-#include "app/phrase_groups.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/speech.h"
-#include "competition/team_database.h"
+#include "base/data_set.h"
+#include "base/phrase_groups.h"
 #include "platform/sound.h"
 #include "platform/wavfile.h"
+#include "teams/team_database.h"
 
 namespace assetgen {
 
@@ -442,7 +442,7 @@ std::string sfx(const std::string& name) {
 }
 
 std::string player_name(int club, int number) {
-    using namespace orb::competition;
+    using namespace orb::teams;
     const TeamRecord& team = database_store.teams[club];
     const PlayerRecord* record = player_record(team.squad[number]);
     if (record == nullptr)
@@ -464,10 +464,10 @@ std::vector<unsigned char> make_name_bank(const std::vector<std::vector<int16_t>
 
 bool write_sounds(const std::string& root) {
     namespace ds = orb::data_set;
-    using orb::competition::CLUB_LIMIT;
+    using orb::teams::CLUB_LIMIT;
     if (!speech_available())
         return false;
-    orb::competition::reset_database_store();
+    orb::teams::reset_database_store();
 
     // What is spoken, list by list.
     const Voice commentator{"en-gb-x-rp+m3", 168, 42};

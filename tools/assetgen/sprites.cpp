@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
 #include "assetgen/canvas.h"
 #include "assetgen/palettes.h"
 #include "assetgen/pictures.h"
+#include "base/data_set.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/palette_map.h"
 #include "gfx2d/sprite_sets.h"
@@ -986,8 +986,8 @@ bool write_sprites(const std::string& root) {
             !write_game_file(root, orb::gfx2d::hw_sprite_table_name(sheet.name), sheet.table))
             return false;
         for (size_t p = 0; p < sheet.pages.size(); ++p)
-            if (!write_hw_picture(root, orb::gfx2d::hw_sprite_page_name(sheet.name, int32_t(p)), sheet.pages[p],
-                                  sheet.page_width, sheet.page_height))
+            if (!write_hw_picture(root, orb::gfx2d::hw_sprite_page_name(sheet.name, int32_t(p)),
+                                  sheet.pages[p], sheet.page_width, sheet.page_height))
                 return false;
     }
     // The general sprite file: no entries.

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/data_set.h"
 #include "assetgen/assetgen.h"
-#include "frontend/language.h"
+#include "base/data_set.h"
+#include "base/language.h"
 
 namespace assetgen {
 namespace ds = orb::data_set;
@@ -145,7 +145,7 @@ std::string hints_text() {
 }
 
 bool write_text(const std::string& root) {
-    const std::vector<uint8_t> language = orb::frontend::encode_language_file(language_strings());
+    const std::vector<uint8_t> language = orb::base::encode_language_file(language_strings());
     if (language.empty()) {
         std::fprintf(stderr, "assetgen: the language file does not fit its offsets\n");
         return false;

@@ -32,8 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/heap.h"
 #include "app/startup.h"
+#include "base/heap.h"
 #include "frontend/icons.h"
 #include "frontend/screens.h"
 #include "host/backend.h"
@@ -159,14 +159,14 @@ void on_trace(const char* event) {
         life.last_popup = life.last_screen;
     }
     if (line == "run_front_end")
-        for (uint32_t i = 0; i < orb::app::tracked_block_count(); ++i)
-            life.startup_blocks.insert(orb::app::tracked_block_at(i));
+        for (uint32_t i = 0; i < orb::base::tracked_block_count(); ++i)
+            life.startup_blocks.insert(orb::base::tracked_block_at(i));
     // The blocks the start-up made live for the whole run and go with the process; a block a screen or
     // a match made and still held at exit is one its owner forgot.
     if (line == "release_tracked_table") {
         uint32_t left = 0;
-        for (uint32_t i = 0; i < orb::app::tracked_block_count(); ++i)
-            left += life.startup_blocks.count(orb::app::tracked_block_at(i)) == 0 ? 1 : 0;
+        for (uint32_t i = 0; i < orb::base::tracked_block_count(); ++i)
+            left += life.startup_blocks.count(orb::base::tracked_block_at(i)) == 0 ? 1 : 0;
         if (left != 0)
             record_finding(std::to_string(left) + " tracked-heap blocks made after start-up left at exit");
     }

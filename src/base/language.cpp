@@ -1,15 +1,15 @@
-#include "frontend/language.h"
+#include "base/language.h"
 
 #include <cstring>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/fonts.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
-namespace orb::frontend {
+namespace orb::base {
 using gfx2d::TEXT_CODE_OVERRUN;
 
 std::vector<uint8_t> encode_language_file(const std::vector<std::string>& strings) {
@@ -39,8 +39,8 @@ void load_language_file() {
     const char* name = platform::resolve_data_path(data_set::LANGUAGE_FILE);
     const uint32_t size = platform::get_filelength(name);
     if (size == 0)
-        app::fatal_error(201); // the heap's answer to an empty block, as for any loaded file
-    auto* table = static_cast<uint8_t*>(app::allocate_memory(size + TEXT_CODE_OVERRUN, name));
+        base::fatal_error(201); // the heap's answer to an empty block, as for any loaded file
+    auto* table = static_cast<uint8_t*>(base::allocate_memory(size + TEXT_CODE_OVERRUN, name));
     const uint32_t read = platform::load_file_to_buffer(name, table, size);
     std::memset(table + read, 0, size + TEXT_CODE_OVERRUN - read);
     language_state.tables[0] = table;
@@ -70,7 +70,7 @@ const char* get_language_string(uint32_t id) {
 
 void free_language_table() {
     if (language_state.tables[0] != nullptr)
-        app::free_memory(language_state.tables[0]);
+        base::free_memory(language_state.tables[0]);
     language_state.tables[0] = nullptr;
     language_state.sizes[0] = 0;
 }
@@ -78,8 +78,8 @@ void free_language_table() {
 void reset_language_state() {
     for (uint8_t* table : language_state.tables)
         if (table != nullptr)
-            app::free_memory(table);
+            base::free_memory(table);
     language_state = LanguageState{};
 }
 
-} // namespace orb::frontend
+} // namespace orb::base

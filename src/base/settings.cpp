@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +21,7 @@
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
 
-namespace orb::app {
+namespace orb::base {
 
 SettingsBlock live_settings;
 SettingsBlock edit_settings;
@@ -478,4 +478,4 @@ int count_sub_key_rows(const RegistrySubKey* table) {
     return count;
 }
 
-} // namespace orb::app
+} // namespace orb::base

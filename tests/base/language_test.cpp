@@ -1,19 +1,19 @@
-#include "frontend/language.h"
+#include "base/language.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/data_set.h"
-#include "app/fatal.h"
-#include "app/heap.h"
 #include "assetgen/text.h"
+#include "base/data_set.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 #include "gfx2d/fonts.h"
 #include "host/paths.h"
 #include "support/support.h"
 
-using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 
@@ -22,13 +22,13 @@ protected:
     void SetUp() override {
         reset_language_state();
         host::set_install_dir(install.path());
-        blocks = orb::app::tracked_block_count();
+        blocks = orb::base::tracked_block_count();
     }
     void TearDown() override {
         free_language_table();
         reset_language_state();
         host::reset_paths();
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     }
 
     void write_language_file(const std::vector<uint8_t>& bytes) {
@@ -45,7 +45,7 @@ TEST_F(Language, StringsComeFromTheLoadedTable) {
     write_language_file(encode_language_file({"Harbour", "", "Exit Match?"}));
     load_language_file();
     set_language(0);
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1);
     // String 0 starts right after the three offsets.
     EXPECT_EQ(get_language_string(0), reinterpret_cast<const char*>(language_state.tables[0]) + 6);
     EXPECT_STREQ(get_language_string(0), "Harbour");
@@ -59,7 +59,7 @@ TEST_F(Language, StringsComeFromTheLoadedTable) {
     // Loading again replaces the table without keeping the old block.
     write_language_file(encode_language_file({"Saltmarsh"}));
     load_language_file();
-    EXPECT_EQ(orb::app::tracked_block_count(), blocks + 1);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1);
     EXPECT_STREQ(get_language_string(0), "Saltmarsh");
     EXPECT_STREQ(get_language_string(2), "");
 
@@ -79,9 +79,9 @@ TEST_F(Language, ACodeInTheFilesLastByteIsWalkedInsideTheBlock) {
     // code in the last byte, its two operands and the end after them, all in the zeros after the file.
     const std::vector<uint8_t> file = {2, 0, 1, 0, 3};
     write_language_file(file);
-    const size_t before = orb::app::tracked_total_size();
+    const size_t before = orb::base::tracked_total_size();
     load_language_file();
-    ASSERT_EQ(orb::app::tracked_total_size() - before, file.size() + 3);
+    ASSERT_EQ(orb::base::tracked_total_size() - before, file.size() + 3);
     const char* text = get_language_string(0);
     ASSERT_EQ(text, reinterpret_cast<const char*>(language_state.tables[0]) + 2);
     EXPECT_EQ(orb::gfx2d::text_length(text), 5u);
@@ -121,9 +121,9 @@ TEST_F(Language, AStringEndingInACodeIsWalkedWithinTheLoadedBlock) {
 }
 
 TEST_F(Language, AMissingOrEmptyFileIsFatal) {
-    EXPECT_THROW(load_language_file(), orb::app::FatalError);
+    EXPECT_THROW(load_language_file(), orb::base::FatalError);
     write_language_file({});
-    EXPECT_THROW(load_language_file(), orb::app::FatalError);
+    EXPECT_THROW(load_language_file(), orb::base::FatalError);
 }
 
 TEST_F(Language, TheGeneratedFileHoldsEveryWordOfTheDataSet) {

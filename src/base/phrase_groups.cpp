@@ -1,9 +1,9 @@
-#include "app/phrase_groups.h"
+#include "base/phrase_groups.h"
 
 #include <array>
 #include <cstdio>
 
-#include "app/data_set.h"
+#include "base/data_set.h"
 
 namespace orb::data_set {
 namespace {

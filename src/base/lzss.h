@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace orb::frontend {
+namespace orb::base {
 
 inline constexpr uint32_t LZSS_WINDOW_SIZE = 4096;
 inline constexpr uint32_t LZSS_MIN_MATCH = 2;
@@ -51,4 +51,4 @@ std::vector<uint8_t> encode_caz_image(uint32_t width, uint32_t height, std::span
 int compress_text_file(const char* text_name, const char* caz_name);
 int expand_caz_file(const char* caz_name, const char* text_name);
 
-} // namespace orb::frontend
+} // namespace orb::base

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace orb::frontend {
+namespace orb::base {
 
 // Ends a list of word ids.
 inline constexpr uint16_t WORD_LIST_END = 0xFFFF;
@@ -17,4 +17,4 @@ inline constexpr uint16_t WORD_INTERCHANGE = 356;
 // "Quarter time", the first quarter's siren.
 inline constexpr uint16_t WORD_QUARTER_TIME = 357;
 
-} // namespace orb::frontend
+} // namespace orb::base

@@ -10,7 +10,7 @@ struct MatchTeam;
 struct MatchPlayer;
 } // namespace orb::match
 
-namespace orb::competition {
+namespace orb::teams {
 
 inline constexpr int CLUB_LIMIT = 18;
 // Clubs 0..15 play competitions; 16 and 17 are two further squads.
@@ -158,4 +158,4 @@ int32_t player_handling(RecordRef player);
 int32_t player_reach(RecordRef player);
 int32_t team_handling_factor(RecordRef team);
 
-} // namespace orb::competition
+} // namespace orb::teams

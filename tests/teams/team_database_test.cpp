@@ -7,7 +7,7 @@
 #include "competition_fixture.h"
 #include "frontend/flow.h"
 
-using namespace orb::competition;
+using namespace orb::teams;
 namespace match = orb::match;
 namespace platform = orb::platform;
 

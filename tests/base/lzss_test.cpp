@@ -1,4 +1,4 @@
-#include "frontend/lzss.h"
+#include "base/lzss.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "host/paths.h"
 #include "platform/binary_io.h"
 #include "support/support.h"
 
-using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 
@@ -247,8 +247,8 @@ TEST(Lzss, StreamsWithoutEndOrBeyondTheOutputAreReported) {
 
 class CazImage : public testing::Test {
 protected:
-    void SetUp() override { blocks = orb::app::tracked_block_count(); }
-    void TearDown() override { EXPECT_EQ(orb::app::tracked_block_count(), blocks); }
+    void SetUp() override { blocks = orb::base::tracked_block_count(); }
+    void TearDown() override { EXPECT_EQ(orb::base::tracked_block_count(), blocks); }
 
     // Reads the bytes as an image file and checks that the file was closed.
     uint8_t* read(const std::vector<uint8_t>& file_bytes, uint32_t* width, uint32_t* height) {
@@ -271,11 +271,11 @@ TEST_F(CazImage, ReadsTheImageItsSizesPromise) {
     EXPECT_EQ(width, 3u);
     EXPECT_EQ(height, 5u);
     EXPECT_EQ(std::vector<uint8_t>(image, image + pixels.size()), pixels);
-    orb::app::free_memory(image);
+    orb::base::free_memory(image);
     // Without places for the sizes.
     image = read(encode_caz_image(3, 5, pixels), nullptr, nullptr);
     ASSERT_NE(image, nullptr);
-    orb::app::free_memory(image);
+    orb::base::free_memory(image);
 }
 
 TEST_F(CazImage, RefusesImagesWhoseStreamOrSizesDoNotHoldTogether) {
@@ -308,7 +308,7 @@ TEST_F(CazImage, RefusesImagesWhoseStreamOrSizesDoNotHoldTogether) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read(c.file, nullptr, nullptr), nullptr);
-        EXPECT_EQ(orb::app::tracked_block_count(), blocks);
+        EXPECT_EQ(orb::base::tracked_block_count(), blocks);
     }
 }
 

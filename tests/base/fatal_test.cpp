@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "host/headless/headless_backend.h"
 #include "support/support.h"
 
-using orb::app::FatalError;
+using orb::base::FatalError;
 
 namespace {
 
@@ -23,35 +23,35 @@ TEST(FatalText, LooksCodesUpWithUnknownCodesUnspecified) {
         {-1, "unspecified error\n"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(orb::app::fatal_text(c.code), c.text) << c.code;
+        EXPECT_STREQ(orb::base::fatal_text(c.code), c.text) << c.code;
 }
 
 TEST(FatalDetail, AddsSubCodeTagAndSystemText) {
-    EXPECT_EQ(orb::app::format_fatal_detail(222, 0x887601C2, "lock_surface", 0),
+    EXPECT_EQ(orb::base::format_fatal_detail(222, 0x887601C2, "lock_surface", 0),
               "Can't lock DirectDraw Surface\nSub code: 0X887601C2\n\nlock_surface");
-    EXPECT_EQ(orb::app::format_fatal_detail(196, 0, nullptr, 0), "file not found\nSub code: 0X0\n");
+    EXPECT_EQ(orb::base::format_fatal_detail(196, 0, nullptr, 0), "file not found\nSub code: 0X0\n");
     errno = ENOENT;
-    const std::string with_system = orb::app::format_fatal_detail(202, 1, "load_file: x", 2);
+    const std::string with_system = orb::base::format_fatal_detail(202, 1, "load_file: x", 2);
     EXPECT_EQ(with_system.rfind("Can't load file\nSub code: 0X1\n\nload_file: x\n", 0), 0u);
     EXPECT_GT(with_system.size(), std::string("Can't load file\nSub code: 0X1\n\nload_file: x\n").size());
 }
 
 TEST(FatalDetail, LongTagIsCutToTheMessageBuffer) {
     const std::string tag(5000, 'x');
-    const std::string message = orb::app::format_fatal_detail(222, 1, tag.c_str(), 0);
-    EXPECT_EQ(message.size(), orb::app::FATAL_MESSAGE_CAPACITY - 1);
+    const std::string message = orb::base::format_fatal_detail(222, 1, tag.c_str(), 0);
+    EXPECT_EQ(message.size(), orb::base::FATAL_MESSAGE_CAPACITY - 1);
 }
 
 TEST(FatalError, HookSeesCodeSubCodeAndTag) {
     try {
-        orb::app::fatal_error_detail(222, 0x887601C2, "lock_surface", 0);
+        orb::base::fatal_error_detail(222, 0x887601C2, "lock_surface", 0);
         FAIL() << "returned";
     } catch (const FatalError& error) {
         EXPECT_EQ(error.code, 222);
         EXPECT_EQ(error.sub_code, 0x887601C2u);
         EXPECT_EQ(error.tag, "lock_surface");
     }
-    EXPECT_THROW(orb::app::fatal_error(0), FatalError);
+    EXPECT_THROW(orb::base::fatal_error(0), FatalError);
 }
 
 // The process really ends: exit code 1, the box titled "Error" (its text reaches stderr), none for code 0.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace orb::frontend {
+namespace orb::base {
 
 // The file image of `strings` in id order. Empty when there are no strings or when a string would
 // start at or beyond 65,536, where its u16 offset cannot reach it.
@@ -36,4 +36,4 @@ void free_language_table();
 // Tests: frees every table and makes slot 0 active.
 void reset_language_state();
 
-} // namespace orb::frontend
+} // namespace orb::base

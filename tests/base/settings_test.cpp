@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings.h"
+#include "base/language.h"
+#include "base/settings.h"
 #include "frontend/flow.h"
-#include "frontend/language.h"
 #include "gfx2d/fonts.h"
 #include "host/drives.h"
 #include "host/paths.h"
@@ -21,8 +21,8 @@
 #include "presentation/sfx.h"
 #include "support/support.h"
 
-using namespace orb::app;
-namespace so = orb::app::settings_offset;
+using namespace orb::base;
+namespace so = orb::base::settings_offset;
 
 namespace {
 
@@ -327,7 +327,7 @@ TEST_F(Settings, TheFrontEndReadsThemAtItsStart) {
     EXPECT_EQ(edit_settings.word(so::REPLAY_BUFFER_SIZE), 0x1000u);
     EXPECT_EQ(live_settings.word(so::REPLAY_BUFFER_SIZE), 0x100000u);
     // What the start loaded goes, so that later tests of this process start clean.
-    orb::frontend::reset_language_state();
+    orb::base::reset_language_state();
     orb::gfx2d::reset_font_state();
 }
 

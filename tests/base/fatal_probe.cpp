@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "host/backend.h"
 #include "host/headless/headless_backend.h"
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         return 2;
     const int code = std::atoi(argv[1]);
     if (argc >= 4)
-        orb::app::fatal_error_detail(code, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)), argv[3],
-                                     0);
-    orb::app::fatal_error(code);
+        orb::base::fatal_error_detail(code, static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 16)),
+                                      argv[3], 0);
+    orb::base::fatal_error(code);
 }

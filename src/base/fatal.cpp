@@ -1,11 +1,11 @@
-#include "app/fatal.h"
+#include "base/fatal.h"
 
 #include <cstdio>
 
 #include "host/backend.h"
 #include "host/process.h"
 
-namespace orb::app {
+namespace orb::base {
 namespace {
 
 struct FatalEntry {
@@ -134,4 +134,4 @@ ExitHook exit_hook() {
     return fatal_state.exit_hook;
 }
 
-} // namespace orb::app
+} // namespace orb::base

@@ -1,11 +1,11 @@
-#include "app/heap.h"
+#include "base/heap.h"
 
 #include <cstdlib>
 
-#include "app/fatal.h"
+#include "base/fatal.h"
 #include "platform/pump.h"
 
-namespace orb::app {
+namespace orb::base {
 namespace {
 
 struct TrackedEntry {
@@ -212,4 +212,4 @@ void reset_tracked_heap(bool free_blocks) {
     table.successes_before_failure = 0;
 }
 
-} // namespace orb::app
+} // namespace orb::base

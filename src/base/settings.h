@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace orb::app {
+namespace orb::base {
 
 inline constexpr uint32_t SETTINGS_BLOCK_BYTES = 2496;
 inline constexpr uint32_t SETTINGS_TEXT_BYTES = 780;
@@ -132,4 +132,4 @@ int count_table_words(const uint32_t* table);
 int count_value_entries(const RegistryValueEntry* table);
 int count_sub_key_rows(const RegistrySubKey* table);
 
-} // namespace orb::app
+} // namespace orb::base

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace orb::app {
+namespace orb::base {
 
 inline constexpr uint32_t TRACKED_ENTRIES_PER_LINK = 256;
 
@@ -37,4 +37,4 @@ void reset_tracked_heap(bool free_blocks = true);
 // otherwise run on until the address space ends.
 inline constexpr size_t LARGEST_FREE_BLOCK_CAP = size_t{256} << 20;
 
-} // namespace orb::app
+} // namespace orb::base

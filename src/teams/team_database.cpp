@@ -1,16 +1,16 @@
-#include "competition/team_database.h"
+#include "teams/team_database.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/data_set.h"
-#include "app/player_names.h"
+#include "base/data_set.h"
+#include "base/player_names.h"
 #include "match/records.h"
 #include "platform/controllers.h"
 
-namespace orb::competition {
+namespace orb::teams {
 namespace {
 
 constexpr int BOUND_COUNT_LIMIT = 31;
@@ -350,4 +350,4 @@ int32_t team_handling_factor(RecordRef) {
     return pickup_attributes.handling_factor;
 }
 
-} // namespace orb::competition
+} // namespace orb::teams

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace orb::app {
+namespace orb::base {
 
 using FatalCode = int;
 
@@ -42,4 +42,4 @@ using ExitHook = void (*)();
 void set_exit_hook(ExitHook hook);
 ExitHook exit_hook();
 
-} // namespace orb::app
+} // namespace orb::base

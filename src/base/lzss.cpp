@@ -1,4 +1,4 @@
-#include "frontend/lzss.h"
+#include "base/lzss.h"
 
 #include <sys/stat.h>
 
@@ -6,11 +6,11 @@
 #include <limits>
 #include <optional>
 
-#include "app/heap.h"
+#include "base/heap.h"
 #include "platform/binary_io.h"
 #include "platform/files.h"
 
-namespace orb::frontend {
+namespace orb::base {
 namespace {
 
 constexpr uint32_t WINDOW_MASK = LZSS_WINDOW_SIZE - 1;
@@ -221,11 +221,11 @@ uint8_t* read_caz_image(std::FILE* file, uint32_t* width, uint32_t* height) {
         std::fclose(file);
         return nullptr;
     }
-    auto* pixels = static_cast<uint8_t*>(app::allocate_memory(size, "caz_image"));
+    auto* pixels = static_cast<uint8_t*>(base::allocate_memory(size, "caz_image"));
     const LzssResult result = lzss_decode(pixels, size, file);
     std::fclose(file);
     if (result.status != LzssStatus::Complete || result.length != size) {
-        app::free_memory(pixels);
+        base::free_memory(pixels);
         return nullptr;
     }
     return pixels;
@@ -259,4 +259,4 @@ int expand_caz_file(const char* caz_name, const char* text_name) {
     return platform::write_file(text_name, text.data(), result.length);
 }
 
-} // namespace orb::frontend
+} // namespace orb::base

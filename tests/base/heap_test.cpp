@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/fatal.h"
-#include "app/heap.h"
+#include "base/fatal.h"
+#include "base/heap.h"
 
-using namespace orb::app;
+using namespace orb::base;
 
 namespace {
 
