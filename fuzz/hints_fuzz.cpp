@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/lists.h"
 #include "frontend/control_styles.h"
 #include "frontend/controls.h"
 #include "frontend/hints_screen.h"
-#include "frontend/lists.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     orbfuzz::set_up();
     using namespace orb::frontend;
+    using namespace orb::base;
     A_LLIST* panel = nullptr;
     create_list(&panel);
     A_CONTROL* list_tmpl = list_template(130, 130, 400, 250, 1);

@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orbfuzz::set_up();

@@ -18,6 +18,7 @@
 #include "gfx2d/screen.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include "base/heap.h"
 #include "fuzz_support.h"
 #include "gfx2d/trig.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/x_model.h"
+#include "platform/mesh_device.h"
 #include "presentation/cameras.h"
 
 using namespace orb::matchdisplay;
+using namespace orb::platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orbfuzz::set_up();

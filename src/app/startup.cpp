@@ -30,13 +30,13 @@
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch_textures.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/input_record.h"
+#include "platform/mesh_device.h"
 #include "platform/pump.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -304,11 +304,11 @@ void shutdown_platform() {
         hwdisplay::destroy_main_window_and_exit();
     host::trace("release_display_objects");
     platform::release_display_objects();
-    if (matchdisplay::mesh_display.viewport != nullptr) {
-        matchdisplay::mesh_display.viewport->release();
-        matchdisplay::mesh_display.viewport = nullptr;
+    if (platform::mesh_display.viewport != nullptr) {
+        platform::mesh_display.viewport->release();
+        platform::mesh_display.viewport = nullptr;
     }
-    matchdisplay::mesh_display.view_ready = 0;
+    platform::mesh_display.view_ready = 0;
 }
 
 void start_exit_program() {
@@ -328,43 +328,6 @@ void start_hardware_display() {
     // The sprite sets, the draw lists and the text then take their hardware forms.
     switches.hardware_sprite_mode = 1;
     hwdisplay::set_hw_message_hook(platform::game_message_hook);
-}
-
-void free_match_resources() {
-    // A reference the match never filled (a match left before its set-up ended) is skipped rather than
-    // freed: freeing an empty reference would end the program.
-    auto release = [](void*& reference) {
-        if (reference != nullptr)
-            free_memory(reference);
-        reference = nullptr;
-    };
-    if (switches.hardware_mode == 0) {
-        release(match::sprite_scaling_buffer);
-        matchdisplay::free_display_meshes();
-        matchdisplay::free_sw_display();
-        presentation::free_player_draw_buffers();
-        release(matchdisplay::grass_texture_buffers[0]);
-        release(matchdisplay::grass_texture_buffers[1]);
-        release(matchdisplay::shadow_texture);
-        release(matchdisplay::shadow_alpha_table);
-        release(match::arrow_alpha_table);
-        match::free_marker_textures();
-        match::free_hardware_textures();
-        matchdisplay::free_pitch_logos();
-        presentation::free_power_bars();
-    } else {
-        hwdisplay::free_match_scene();
-    }
-    if (match::match_paused == 0) {
-        presentation::free_crowd_sounds();
-        presentation::free_commentary();
-        presentation::free_sfx();
-    }
-    presentation::free_panels();
-    presentation::free_match_fonts();
-    switches.window_keys_enabled = 1;
-    gfx2d::enable_sprites();
-    gfx2d::enable_text_sprites();
 }
 
 void reset_match_defaults() {

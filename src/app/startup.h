@@ -25,7 +25,6 @@ void pre_display_hook();
 void shutdown_platform();
 void start_exit_program();
 void start_hardware_display();
-void free_match_resources();
 
 // Routines kept for tools and set-up code; the normal start-up does not run them.
 int ready_stage(base::AppDescription* description);

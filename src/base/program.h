@@ -42,4 +42,12 @@ inline constexpr const char* ALREADY_RUNNING_TEXT =
 // The Direct3D device choice that the reset switch deletes.
 inline constexpr const char* DEVICE_CONFIG_FILE = "devconfig.dat";
 
+// Set when the user quits (a quit choice, or the window closed): the running screen ends with result
+// 2, loops that would run a screen again stop, and the front end leaves by its quit path, writing the
+// settings. The window's closing sets it from below the menus, so it lives here.
+extern uint8_t quit_flag;
+void request_quit();
+bool quit_requested();
+void reset_quit_request();
+
 } // namespace orb::base

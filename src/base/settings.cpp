@@ -8,18 +8,10 @@
 #include "host/drives.h"
 #include "host/paths.h"
 #include "host/registry.h"
-#include "match/records.h"
-#include "match/setup.h"
-#include "matchdisplay/pitch_textures.h"
-#include "matchdisplay/spans.h"
 #include "platform/binary_io.h"
 #include "platform/controllers.h"
 #include "platform/files.h"
 #include "platform/fileutils.h"
-#include "presentation/commentary.h"
-#include "presentation/crowd.h"
-#include "presentation/hud.h"
-#include "presentation/sfx.h"
 
 namespace orb::base {
 
@@ -137,6 +129,11 @@ public:
     host::RegistryKey key = 0;
 };
 
+void apply_sound(const SettingsBlock& block) {
+    if (settings_appliers.apply_sound != nullptr)
+        settings_appliers.apply_sound(block);
+}
+
 uint8_t low_byte(uint32_t value) {
     return static_cast<uint8_t>(value);
 }
@@ -152,15 +149,6 @@ void apply_joystick_masks(const SettingsBlock& block) {
                                        low_byte(block.word(so::JOY_KICK_SELECT + 4 * n)),
                                        low_byte(block.word(so::JOY_SPEEDBURST_FEND + 4 * n)),
                                        low_byte(block.word(so::JOY_QUIT + 4 * n)));
-}
-
-void apply_sound(const SettingsBlock& block) {
-    presentation::commentary_enabled = block.word(so::COMMENTARY);
-    presentation::sfx_enabled = block.word(so::SFX);
-    presentation::crowd_enabled = block.word(so::CROWD);
-    presentation::commentary_volume = low_byte(block.word(so::COMMENTARY_VOLUME));
-    presentation::sfx_volume = low_byte(block.word(so::SFX_VOLUME));
-    presentation::crowd_volume = low_byte(block.word(so::CROWD_VOLUME));
 }
 
 void put_u32(uint8_t* out, uint32_t value) {
@@ -276,26 +264,12 @@ void apply_key_mapping(const SettingsBlock& block) {
     platform::set_key_mapping(codes);
 }
 
+SettingsAppliers settings_appliers;
+
 void apply_settings(const SettingsBlock& block) {
     apply_sound(block);
-    match::MatchOptions& options = match::match_state.options;
-    options.quarter_length = block.word(so::QUARTER_LENGTH);
-    options.weather_selection = low_byte(block.word(so::WEATHER_SELECTION));
-    options.push_in_back_infringements = low_byte(block.word(so::PUSH_IN_BACK));
-    options.turbo_mode = block.word(so::TURBO_MODE);
-    matchdisplay::pitch_render_quality = low_byte(block.word(so::PITCH_RENDER_QUALITY));
-    matchdisplay::do_pitch_logos = low_byte(block.word(so::PITCH_LOGOS));
-    presentation::is_alpha_radar_visible = block.word(so::ALPHA_RADAR_VISIBLE);
-    for (uint32_t team = 0; team < 2; ++team) {
-        const uint32_t shift = team * so::TEAM_STRIDE;
-        match::TeamOptions& team_options = match::team_options[team];
-        team_options.auto_offload = low_byte(block.word(so::TEAM_AUTO_OFFLOAD + shift));
-        team_options.auto_bounce = low_byte(block.word(so::TEAM_AUTO_BOUNCE + shift));
-        team_options.can_intercept_circle = low_byte(block.word(so::TEAM_INTERCEPT_CIRCLE + shift));
-        team_options.displayed_player_name_state = block.word(so::TEAM_NAME_STATE + shift);
-        team_options.men_controlled =
-            static_cast<uint8_t>(std::clamp<uint32_t>(block.word(so::TEAM_OPTION_1496 + shift), 1, 3));
-    }
+    if (settings_appliers.apply_match_options != nullptr)
+        settings_appliers.apply_match_options(block);
 }
 
 void default_settings(SettingsBlock& block) {

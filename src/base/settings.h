@@ -115,6 +115,13 @@ bool save_settings_file(const SettingsBlock& block);
 bool settings_exist();
 // Points the live sound, input and match variables at the block's values.
 void apply_settings(const SettingsBlock& block);
+// The sound, the match and its displays read the settings' values from variables of their own, above
+// this layer: the start-up registers what copies the values there (none until it does).
+struct SettingsAppliers {
+    void (*apply_sound)(const SettingsBlock& block) = nullptr;
+    void (*apply_match_options)(const SettingsBlock& block) = nullptr;
+};
+extern SettingsAppliers settings_appliers;
 // Binds the keyboard controller's directions and buttons from the block's key-mapping words.
 void apply_key_mapping(const SettingsBlock& block);
 

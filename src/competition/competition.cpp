@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/program.h"
 #include "competition/lineup.h"
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
@@ -137,7 +138,7 @@ bool prepare_human_match() {
     for (;;) {
         const int result = round_hooks.run_controller_setup();
         // A closed window leaves no screen to ask again: the round is abandoned.
-        if (result == 3 || frontend::quit_flag != 0) {
+        if (result == 3 || base::quit_flag != 0) {
             match_flags() = MATCH_FLAGS_ABANDONED;
             return false;
         }
@@ -154,7 +155,7 @@ bool launch_human_match(int slot, int end, int* last_human) {
     if (!more)
         *last_human = slot;
     // Each match played is booked once, before the next one is set up; the findings screens only show.
-    if (played && !abandoned() && frontend::quit_flag == 0)
+    if (played && !abandoned() && base::quit_flag == 0)
         review_match_absences();
     back_up_match_teams();
     // Nothing played leaves no result: the round stops as if abandoned, and a drawn final is not replayed.

@@ -226,7 +226,7 @@ bool launch_match(int) {
             match_settings.away_team = away;
         }
         // A closed window ends the match and the program; no screen is shown.
-        if (frontend::quit_flag != 0)
+        if (base::quit_flag != 0)
             break;
         if ((match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0) {
             frontend::formation_screen_state.match_running = false;
@@ -246,10 +246,10 @@ bool launch_match(int) {
         frontend::formation_screen_state.match_running = true;
         const int32_t choice = frontend::run_in_game_menu(frontend::MENU_PAUSED);
         if (choice == frontend::MENU_EXIT || (match_flags() & match::MATCH_FLAG_LEAVE_MENU) != 0 ||
-            frontend::quit_flag != 0) {
+            base::quit_flag != 0) {
             frontend::formation_screen_state.match_running = false;
             // An abandoned competition is told by bit 7 of the match flags.
-            if (!friendly && frontend::quit_flag == 0)
+            if (!friendly && base::quit_flag == 0)
                 return true;
             break;
         }

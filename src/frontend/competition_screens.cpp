@@ -8,6 +8,8 @@
 
 #include "base/data_set.h"
 #include "base/language.h"
+#include "base/lists.h"
+#include "base/program.h"
 #include "competition/match_launch.h"
 #include "competition/team_selection.h"
 #include "competition/tribunal.h"
@@ -37,6 +39,11 @@
 #include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::create_list;
+
+using base::quit_flag;
 
 using base::get_language_string;
 

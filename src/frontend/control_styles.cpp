@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "base/data_set.h"
+#include "base/lists.h"
 #include "frontend/flow.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+
 namespace {
 
 namespace cf = data_set::common_frames;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/lists.h"
 #include "frontend/controls.h"
 #include "frontend/icons.h"
 
@@ -34,8 +35,8 @@ A_CONTROL* list_template(int32_t x, int32_t y, int32_t width, int32_t height, in
 A_CONTROL* slider_template(int32_t* value, int32_t minimum, int32_t maximum, int32_t x, int32_t y);
 
 // Adds a select of `items` (texts copied) to the panel at the given place with the selected index.
-A_CONTROL* add_select(A_LLIST* panel, const char* label, const char* const* items, int32_t count, int32_t x,
-                      int32_t y, int32_t box_width, int32_t selected);
+A_CONTROL* add_select(base::A_LLIST* panel, const char* label, const char* const* items, int32_t count,
+                      int32_t x, int32_t y, int32_t box_width, int32_t selected);
 // The text of a select's shown item, or "".
 const char* selected_text(A_CONTROL* select);
 // Adds a string item to a list or select control.
@@ -44,7 +45,7 @@ A_CONTROL* add_string_item(A_CONTROL* parent, const char* text, int32_t font = T
 
 // A slider of the panel at (x, y) editing `value`: page and arrow steps a tenth of the range, the
 // callback in every slot.
-A_CONTROL* create_value_slider(A_LLIST* panel, int32_t* value, int32_t minimum, int32_t maximum, int32_t x,
-                               int32_t y, ControlCallback callback);
+A_CONTROL* create_value_slider(base::A_LLIST* panel, int32_t* value, int32_t minimum, int32_t maximum,
+                               int32_t x, int32_t y, ControlCallback callback);
 
 } // namespace orb::frontend

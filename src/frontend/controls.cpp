@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/heap.h"
+#include "base/lists.h"
 #include "frontend/screens.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/packed_sprite.h"
@@ -14,6 +15,16 @@
 #include "platform/window.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::A_LLIST_NODE;
+using base::append_list_node;
+using base::create_list;
+using base::free_list;
+using base::free_list_node;
+using base::new_list_node;
+using base::remove_list_node;
+
 namespace {
 
 constexpr uint8_t KEY_BACKSPACE = 14;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "base/lists.h"
 #include "frontend/icons.h"
-#include "frontend/lists.h"
 
 namespace orb::frontend {
 
@@ -28,8 +28,8 @@ struct A_CONTROL {
     uint32_t size = sizeof(A_CONTROL);
     uint32_t kind = 0;
     void* data = nullptr;
-    A_LLIST* panel = nullptr;
-    A_LLIST* children = nullptr;
+    base::A_LLIST* panel = nullptr;
+    base::A_LLIST* children = nullptr;
     uint32_t user_data_held = 0;
     void* user_data = nullptr;
     uint32_t user_data_length = 0;
@@ -141,7 +141,7 @@ struct ListFields {
     int32_t h_position = 0;
     A_CONTROL* h_bar = nullptr;
     A_CONTROL* v_bar = nullptr;
-    A_LLIST* items = nullptr;
+    base::A_LLIST* items = nullptr;
     int32_t gap = 0;
     int32_t first_item_y = 0;
     uint32_t applied_v_offset = 0;
@@ -185,7 +185,7 @@ struct SelectFields {
     A_CONTROL* h_bar = nullptr;
     int32_t h_position = 0;
     int32_t selected = 0;
-    A_LLIST* items = nullptr;
+    base::A_LLIST* items = nullptr;
     int32_t h_offset = 0;
 };
 struct SelectCallbacks {
@@ -269,8 +269,8 @@ void create_control(uint32_t kind, A_CONTROL** control);
 void free_control(A_CONTROL** control);
 // Flag 1: `panel` is a list or select control (passed as its A_CONTROL) and the copy goes into its items.
 void add_control(void* panel, int32_t flag, uint32_t kind, const A_CONTROL* source, A_CONTROL** copy);
-void delete_control(A_LLIST* panel, A_CONTROL* control);
-void free_control_list(A_LLIST** panel);
+void delete_control(base::A_LLIST* panel, A_CONTROL* control);
+void free_control_list(base::A_LLIST** panel);
 int32_t set_control_user_data(A_CONTROL* control, const void* bytes, uint32_t length);
 void free_control_user_data(A_CONTROL* control);
 
@@ -310,12 +310,12 @@ void select_previous(A_SELECT_CONTROL* data);
 
 // Drawing.
 void draw_control(A_CONTROL* control);
-void draw_control_list(A_LLIST* panel);
+void draw_control_list(base::A_LLIST* panel);
 void hide_control(A_CONTROL* control);
-void hide_control_list(A_LLIST* panel);
+void hide_control_list(base::A_LLIST* panel);
 void redraw_control(A_CONTROL* control);
 
-void update_control_list(A_LLIST* panel);
+void update_control_list(base::A_LLIST* panel);
 
 // Sliders: the thumb from the value and back, a track click, the arrows.
 void place_slider_thumb(A_SLIDER_CONTROL* data);
@@ -334,8 +334,8 @@ uint8_t key_character(int32_t character_set, uint8_t code, bool shift);
 void scroll_list(A_LIST_CONTROL* data, int32_t direction);
 
 // List operations the controls use.
-A_LLIST_NODE* get_list_node(const A_LLIST* list, int32_t index);
-int32_t find_list_index(const A_LLIST* list, const void* data);
+base::A_LLIST_NODE* get_list_node(const base::A_LLIST* list, int32_t index);
+int32_t find_list_index(const base::A_LLIST* list, const void* data);
 int32_t count_string_list(const char* const* strings);
 
 template <typename T> T* control_data(A_CONTROL* control) {

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <unordered_set>
 
-#include "app/startup.h"
 #include "base/data_set.h"
+#include "base/lists.h"
+#include "base/program.h"
 #include "base/settings.h"
 #include "competition/competition.h"
 #include "frontend/competition_screens.h"
@@ -27,9 +28,16 @@
 #include "platform/fileutils.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "presentation/match_loop.h"
 #include "presentation/replay.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::create_list;
+
+using base::quit_flag;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -752,7 +760,7 @@ void view_replay_flow() {
     std::memset(platform::key_latch_table, 0, sizeof platform::key_latch_table);
     presentation::run_replay_viewer();
     show_sw_loading_screen(data_set::LOADING_SCREEN);
-    app::free_match_resources();
+    presentation::free_match_resources();
     install_message_callback();
     init_front_end_graphics();
     gfx2d::fade_palette(0, 0, nullptr, 12);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lists.h"
 #include "competition/lineup.h"
 #include "frontend/controls.h"
 #include "frontend/error_popup.h"
@@ -87,7 +88,7 @@ struct FileBrowserState {
     ErrorCode last_code = 0;
     std::string last_extra;
     // The screen's controls.
-    A_LLIST* panel = nullptr;
+    base::A_LLIST* panel = nullptr;
     A_CONTROL* list = nullptr;
     A_CONTROL* name_field = nullptr;
     std::string chosen;

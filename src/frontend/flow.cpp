@@ -35,6 +35,8 @@
 
 namespace orb::frontend {
 
+using base::quit_flag;
+
 using base::free_language_table;
 using base::load_language_file;
 using base::set_language;
@@ -166,7 +168,6 @@ ScreenItem demo_items[] = {{1, &demo_quit, 300, 420, nullptr}};
 
 Flow next_flow = nullptr;
 Flow current_flow = nullptr;
-uint8_t quit_flag = 0;
 FrontEndGraphics front_end_graphics;
 FlowState flow_state;
 
@@ -197,16 +198,6 @@ ScreenDef demo_splash_screen = [] {
     def.focus_item = &demo_items[0];
     return def;
 }();
-
-void request_quit() {
-    quit_flag = 1;
-}
-bool quit_requested() {
-    return quit_flag != 0;
-}
-void reset_quit_request() {
-    quit_flag = 0;
-}
 
 void reset_flow_state() {
     next_flow = nullptr;

@@ -15,9 +15,6 @@ using Flow = void (*)();
 
 extern Flow next_flow;
 extern Flow current_flow;
-// Set when the user quits (a quit choice, or the window closed): the running screen ends with result
-// 2, loops that would run a screen again stop, and the loop leaves by its quit path, writing the settings.
-extern uint8_t quit_flag;
 
 // The sprite sets of the front end and their handle tables; a slot of -1 is not loaded.
 struct FrontEndGraphics {
@@ -48,9 +45,6 @@ extern FlowState flow_state;
 void run_front_end();
 // Calls the flow in next_flow until quit_flag is set; an empty next_flow runs `when_empty`.
 void run_flow_loop(Flow when_empty);
-void request_quit();
-bool quit_requested();
-void reset_quit_request();
 // Tests: the loop's and the title road's state back to the start (nothing is freed).
 void reset_flow_state();
 

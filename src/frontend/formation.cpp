@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/data_set.h"
+#include "base/program.h"
 #include "competition/competition.h"
 #include "frontend/control_styles.h"
 #include "frontend/error_popup.h"
@@ -28,6 +29,8 @@
 #include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::quit_flag;
 
 FormationScreenState formation_screen_state;
 RolesScreenState roles_state;

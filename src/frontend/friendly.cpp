@@ -9,6 +9,8 @@
 
 #include "base/data_set.h"
 #include "base/language.h"
+#include "base/lists.h"
+#include "base/program.h"
 #include "base/settings.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
@@ -33,6 +35,11 @@
 #include "teams/team_database.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::create_list;
+
+using base::quit_flag;
 
 using base::get_language_string;
 

@@ -6,6 +6,8 @@
 
 #include "base/data_set.h"
 #include "base/heap.h"
+#include "base/lists.h"
+#include "base/program.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
@@ -17,6 +19,12 @@
 #include "platform/window.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::create_list;
+
+using base::quit_flag;
+
 namespace {
 
 constexpr int32_t LIST_LEFT = 130;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/lists.h"
 #include "frontend/controls.h"
 #include "frontend/icons.h"
 
@@ -20,7 +21,7 @@ inline constexpr const char* NO_HINTS_TEXT = "No Hints and Tips File Found.";
 std::string build_hints_text(const uint8_t* data, size_t size);
 
 struct HintsState {
-    A_LLIST* panel = nullptr;
+    base::A_LLIST* panel = nullptr;
     A_CONTROL* list = nullptr;
     char* lines[500] = {};
     int32_t count = 0;

@@ -5,6 +5,8 @@
 
 #include "base/data_set.h"
 #include "base/language.h"
+#include "base/lists.h"
+#include "base/program.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
@@ -22,6 +24,11 @@
 #include "match/records.h"
 
 namespace orb::frontend {
+
+using base::A_LLIST;
+using base::create_list;
+
+using base::quit_flag;
 
 using base::get_language_string;
 

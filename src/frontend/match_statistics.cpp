@@ -22,6 +22,8 @@
 
 namespace orb::frontend {
 
+using base::quit_flag;
+
 using base::get_language_string;
 
 namespace {

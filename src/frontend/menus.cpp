@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/data_set.h"
+#include "base/program.h"
 #include "competition/competition.h"
 #include "competition/lineup.h"
 #include "frontend/control_styles.h"
@@ -19,6 +20,9 @@
 #include "platform/controllers.h"
 
 namespace orb::frontend {
+
+using base::quit_flag;
+
 namespace {
 
 constexpr int8_t SINGLE_MATCH_HOME = 0;

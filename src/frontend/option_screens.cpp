@@ -8,6 +8,7 @@
 #include "base/data_set.h"
 #include "base/heap.h"
 #include "base/language.h"
+#include "base/lists.h"
 #include "base/program.h"
 #include "base/settings.h"
 #include "frontend/control_styles.h"
@@ -25,6 +26,8 @@
 #include "teams/match_settings.h"
 
 namespace orb::frontend {
+
+using base::create_list;
 
 using base::get_language_string;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/lists.h"
 #include "frontend/controls.h"
 #include "frontend/icons.h"
 
@@ -13,7 +14,7 @@ inline constexpr int32_t DISPLAY_ROWS = 10;
 inline constexpr int32_t QUARTER_LENGTHS[] = {4, 6, 8, 10, 15, 20, 2};
 
 struct OptionScreenState {
-    A_LLIST* panel = nullptr;
+    base::A_LLIST* panel = nullptr;
     A_CONTROL* selects[DISPLAY_ROWS] = {};
     char titles[DISPLAY_ROWS][96] = {};
     int32_t replay_kb = 0;

@@ -35,6 +35,9 @@
 #include "platform/window.h"
 
 namespace orb::frontend {
+
+using base::quit_flag;
+
 namespace {
 
 constexpr int32_t ALPHA_ROWS = 16;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "base/data_set.h"
+#include "base/lists.h"
 #include "base/program.h"
 #include "base/settings.h"
 #include "frontend/control_styles.h"
@@ -28,6 +29,11 @@
 #include "teams/match_settings.h"
 
 namespace orb::frontend {
+
+using base::create_list;
+
+using base::quit_flag;
+
 namespace {
 
 namespace so = base::settings_offset;

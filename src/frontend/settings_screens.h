@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/lists.h"
 #include "frontend/controls.h"
 #include "frontend/icons.h"
 
@@ -40,7 +41,7 @@ struct JoystickConfigState {
     bool armed = true;
     bool capture_requested = false;
     uint32_t masks[CONFIGURED_JOYSTICKS][JOYSTICK_FUNCTIONS] = {};
-    A_LLIST* panel = nullptr;
+    base::A_LLIST* panel = nullptr;
     A_CONTROL* rows[JOYSTICK_FUNCTIONS] = {};
     Icon name;
     Icon caption;
@@ -60,7 +61,7 @@ const char* joystick_button_name(uint32_t mask, char* buffer, size_t capacity);
 int32_t joystick_unset_player();
 
 struct SoundConfigState {
-    A_LLIST* panel = nullptr;
+    base::A_LLIST* panel = nullptr;
     int32_t volumes[3] = {}; // commentary, effects, crowd: 0..127 as the sliders edit them
     int32_t shown_volumes[3] = {};
     int32_t samples[3] = {-1, -1, -1};

@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <string>
 
+namespace orb::gfx2d {
+struct Icon;
+}
+
 namespace orb::frontend {
 
-struct Icon;
+using gfx2d::Icon;
 
 // The size of the caller's array of line pointers.
 inline constexpr int32_t FORMAT_MAX_LINES = 500;

@@ -9,9 +9,8 @@
 #include "gfx2d/scaler.h"
 #include "gfx2d/screen.h"
 #include "gfx2d/sprite_sets.h"
-#include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/services.h"
 #include "platform/display.h"
+#include "platform/hardware_display.h"
 
 namespace orb::gfx2d {
 
@@ -256,17 +255,17 @@ void render_software() {
 // The text lists are not drawn here (hardware text has its own drawer), but they still rotate.
 void render_hardware() {
     if (get_sprite_option() != 0)
-        hwdisplay::push_hw_camera();
+        platform::hardware_display.push_hw_camera();
     draw_in_depth_order(draw_lists.second_layer, draw_entry_hardware);
-    if (hwdisplay::get_hw_text_flag() != 0)
-        hwdisplay::push_hw_camera();
+    if (platform::hardware_display.get_hw_text_flag() != 0)
+        platform::hardware_display.push_hw_camera();
     else
-        hwdisplay::pop_hw_camera();
-    hwdisplay::draw_hw_text_list();
+        platform::hardware_display.pop_hw_camera();
+    platform::hardware_display.draw_hw_text_list();
     if (get_sprite_option() != 0)
-        hwdisplay::push_hw_camera();
+        platform::hardware_display.push_hw_camera();
     else
-        hwdisplay::pop_hw_camera();
+        platform::hardware_display.pop_hw_camera();
     draw_in_depth_order(draw_lists.main_layer, draw_entry_hardware);
 }
 
@@ -380,7 +379,7 @@ void render_draw_lists() {
         render_hardware();
         rotate_draw_lists();
         end_hw_sprites();
-        hwdisplay::pop_hw_camera();
+        platform::hardware_display.pop_hw_camera();
         return;
     }
     // The hardware display has no software page to draw into: until its sprite sets are in use the

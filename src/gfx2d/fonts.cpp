@@ -9,9 +9,8 @@
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/screen.h"
-#include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/services.h"
 #include "platform/files.h"
+#include "platform/hardware_display.h"
 
 namespace orb::gfx2d {
 
@@ -188,8 +187,8 @@ void load_font(int32_t slot, int32_t font_id) {
         if (row.file == nullptr)
             return;
         font_state.font_slot_map[static_cast<size_t>(font_id)] = static_cast<uint8_t>(slot);
-        const int32_t handle = hwdisplay::add_hw_font(platform::resolve_data_path(row.file));
-        hwdisplay::set_hw_font_colour(handle, row.colour);
+        const int32_t handle = platform::hardware_display.add_hw_font(platform::resolve_data_path(row.file));
+        platform::hardware_display.set_hw_font_colour(handle, row.colour);
         font_state.hw_handles[slot] = handle;
         font_state.hw_loaded[slot] = 1;
         return;
@@ -208,7 +207,7 @@ void free_font(int32_t slot) {
         return;
     if (hardware_display()) {
         if (font_state.hw_loaded[slot] != 0)
-            hwdisplay::free_hw_font(font_state.hw_handles[slot]);
+            platform::hardware_display.free_hw_font(font_state.hw_handles[slot]);
         font_state.hw_loaded[slot] = 0;
         return;
     }
@@ -248,7 +247,7 @@ int32_t is_font_loaded(int32_t slot) {
 void get_font_metrics(int32_t font_id, int32_t* height, int32_t* line_advance) {
     const int32_t slot = font_id == -1 ? font_state.current_font_slot : font_slot_for_id(font_id, -1);
     if (hardware_display()) {
-        *height = *line_advance = hwdisplay::get_hw_font_height(hw_handle(slot));
+        *height = *line_advance = platform::hardware_display.get_hw_font_height(hw_handle(slot));
         return;
     }
     *height = font_height(slot);
@@ -340,8 +339,9 @@ int32_t get_string_width(const char* text) {
             width = 0;
             break;
         case TextToken::Character:
-            width += hardware_display() ? hwdisplay::get_hw_glyph_width(token.value, hw_handle(slot))
-                                        : font_advance(slot, token.value);
+            width += hardware_display()
+                         ? platform::hardware_display.get_hw_glyph_width(token.value, hw_handle(slot))
+                         : font_advance(slot, token.value);
             break;
         default:
             break;
@@ -354,7 +354,8 @@ int32_t get_string_height(const char* text) {
     int32_t slot = font_state.current_font_slot;
     int32_t height = 0;
     auto line_advance = [&] {
-        return hardware_display() ? hwdisplay::get_hw_font_height(hw_handle(slot)) : font_line_advance(slot);
+        return hardware_display() ? platform::hardware_display.get_hw_font_height(hw_handle(slot))
+                                  : font_line_advance(slot);
     };
     TextWalker walker(text);
     for (TextToken token = walker.next(); token.kind != TextToken::End; token = walker.next()) {
@@ -363,14 +364,16 @@ int32_t get_string_height(const char* text) {
         else if (token.kind == TextToken::LineBreak && (token.value == TEXT_LINE_FEED || token.paired))
             height += line_advance();
     }
-    return height + (hardware_display() ? hwdisplay::get_hw_font_height(hw_handle(slot)) : font_height(slot));
+    return height + (hardware_display() ? platform::hardware_display.get_hw_font_height(hw_handle(slot))
+                                        : font_height(slot));
 }
 
 void draw_char(int32_t character, int32_t x, int32_t y, uint32_t clip) {
     if (hardware_display()) {
         const char text[2] = {static_cast<char>(character), 0};
         float position[2] = {static_cast<float>(x), static_cast<float>(y)};
-        hwdisplay::draw_hw_string_at(text, position, clip, hw_handle(font_state.current_font_slot));
+        platform::hardware_display.draw_hw_string_at(text, position, clip,
+                                                     hw_handle(font_state.current_font_slot));
         return;
     }
     const uint8_t* glyph = font_glyph(font_state.current_font_slot, character & 0xFF);
@@ -418,7 +421,7 @@ template <typename Place> void place_text(const char* text, int32_t x, int32_t y
 void print_string(const char* text, int32_t x, int32_t y, int32_t slot, uint32_t clip) {
     if (hardware_display()) {
         float position[2] = {static_cast<float>(x), static_cast<float>(y)};
-        hwdisplay::draw_hw_string_at(text, position, clip, hw_handle(slot));
+        platform::hardware_display.draw_hw_string_at(text, position, clip, hw_handle(slot));
         return;
     }
     // The offsets of the first visible glyph, in the font current at the call, put its top-left on

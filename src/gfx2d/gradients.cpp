@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "hwdisplay/services.h"
+#include "platform/hardware_display.h"
 #include "platform/timer.h"
 
 namespace orb::gfx2d {
@@ -137,8 +137,8 @@ int32_t create_colour_gradient() {
         return NO_GRADIENT; // a gradient without a stopwatch could never fade
 
     if (!gradient_state.default_rect_known) {
-        const auto width = static_cast<int32_t>(hwdisplay::get_hw_screen_width());
-        const auto height = static_cast<int32_t>(hwdisplay::get_hw_screen_height());
+        const auto width = static_cast<int32_t>(platform::hardware_display.get_hw_screen_width());
+        const auto height = static_cast<int32_t>(platform::hardware_display.get_hw_screen_height());
         gradient_state.default_rect[0] = -(width / 2);
         gradient_state.default_rect[1] = -(height / 2);
         gradient_state.default_rect[2] = width / 2;

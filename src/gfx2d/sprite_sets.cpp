@@ -21,8 +21,8 @@
 namespace orb::gfx2d {
 namespace {
 
-using hwdisplay::TextureHandle;
-using hwdisplay::VECTOR_3D;
+using platform::TextureHandle;
+using platform::VECTOR_3D;
 
 struct SpriteRenderSettings {
     int alpha_blend = 1;
@@ -163,11 +163,12 @@ int32_t load_hardware_set(const std::string& name, SpriteHandle* table, size_t c
 
     int32_t saved_first = 0;
     int32_t saved_second = 0;
-    hwdisplay::get_texture_load_options(&saved_first, &saved_second);
-    hwdisplay::set_texture_load_options(16, 1);
+    platform::hardware_display.get_texture_load_options(&saved_first, &saved_second);
+    platform::hardware_display.set_texture_load_options(16, 1);
     for (int32_t page = 0; page < pages; ++page)
-        set->textures.push_back(hwdisplay::load_texture(hw_sprite_page_name(name, page).c_str()));
-    hwdisplay::set_texture_load_options(saved_first, saved_second);
+        set->textures.push_back(
+            platform::hardware_display.load_texture(hw_sprite_page_name(name, page).c_str()));
+    platform::hardware_display.set_texture_load_options(saved_first, saved_second);
 
     sprite_set_state.hardware[static_cast<size_t>(slot)] = set;
     return slot;
@@ -310,7 +311,7 @@ void free_sprite_set(int32_t slot) {
         if (set == nullptr)
             return;
         for (TextureHandle texture : set->textures)
-            hwdisplay::release_texture(texture, 1);
+            platform::hardware_display.release_texture(texture, 1);
         unbase_table(set->table, set->rebased, set->records.data());
         destroy_hardware_set(set);
         sprite_set_state.hardware[index] = nullptr;
@@ -352,7 +353,7 @@ int32_t release_sprite_set_textures(int32_t slot) {
     if (set == nullptr)
         return 0;
     for (TextureHandle texture : set->textures)
-        hwdisplay::release_texture(texture, 0);
+        platform::hardware_display.release_texture(texture, 0);
     return 1;
 }
 
@@ -367,8 +368,8 @@ void draw_hw_sprite(const uint8_t* frame, int32_t x, int32_t y, uint32_t scale, 
     SPRITE_ENTRY* set = find_sprite_set(frame);
     if (set == nullptr || scale == 0)
         return; // not a frame of a loaded set: nothing to draw it with
-    const int32_t half_width = hwdisplay::hw_display_size.width / 2;
-    const int32_t half_height = hwdisplay::hw_display_size.height / 2;
+    const int32_t half_width = platform::hardware_display.hw_display_width() / 2;
+    const int32_t half_height = platform::hardware_display.hw_display_height() / 2;
     const VECTOR_3D anchor{static_cast<float>(x - half_width), static_cast<float>(y - half_height), 0.0f};
     const float factor = 256.0f / static_cast<float>(scale);
     const auto alpha = static_cast<uint8_t>(extra);
@@ -402,8 +403,8 @@ void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, VECTOR_3D positi
     if ((flip & 2) != 0)
         std::swap(u_left, u_right);
 
-    const int32_t half_width = hwdisplay::hw_display_size.width / 2;
-    const int32_t half_height = hwdisplay::hw_display_size.height / 2;
+    const int32_t half_width = platform::hardware_display.hw_display_width() / 2;
+    const int32_t half_height = platform::hardware_display.hw_display_height() / 2;
     if (matrix == nullptr && clip != 0) {
         uint32_t clip_top = 0, clip_left = 0, clip_bottom = 0, clip_right = 0;
         get_clip_rect(clip, &clip_top, &clip_left, &clip_bottom, &clip_right);
@@ -478,26 +479,27 @@ void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, VECTOR_3D positi
     set->index_counts[page] += 6;
 
     // Drawn at once, with the sprite's render states around it.
-    const int saved_filter = hwdisplay::get_bilinear_filter();
-    const int saved_z_buffer = hwdisplay::get_z_buffer();
-    const int saved_alpha_blend = hwdisplay::get_alpha_blend();
-    const int saved_spare = hwdisplay::get_hw_spare_toggle();
-    hwdisplay::set_bilinear_filter(settings.filter);
-    hwdisplay::set_z_buffer(settings.z_buffer);
-    hwdisplay::set_alpha_blend(settings.alpha_blend);
-    hwdisplay::set_hw_spare_toggle(0);
-    hwdisplay::select_texture(set->textures[page]);
-    hwdisplay::set_hw_vertex_array(set->vertex_counts[page], 1, set->vertices[page]);
-    hwdisplay::set_hw_texcoord_array(set->texcoord_counts[page], 1, set->texcoords[page].data());
-    hwdisplay::set_hw_colour_array(set->vertex_counts[page], 1, set->colours[page].data());
-    hwdisplay::draw_hw_triangles(set->index_counts[page], set->indices[page].data());
+    const int saved_filter = platform::hardware_display.get_bilinear_filter();
+    const int saved_z_buffer = platform::hardware_display.get_z_buffer();
+    const int saved_alpha_blend = platform::hardware_display.get_alpha_blend();
+    const int saved_spare = platform::hardware_display.get_hw_spare_toggle();
+    platform::hardware_display.set_bilinear_filter(settings.filter);
+    platform::hardware_display.set_z_buffer(settings.z_buffer);
+    platform::hardware_display.set_alpha_blend(settings.alpha_blend);
+    platform::hardware_display.set_hw_spare_toggle(0);
+    platform::hardware_display.select_texture(set->textures[page]);
+    platform::hardware_display.set_hw_vertex_array(set->vertex_counts[page], 1, set->vertices[page]);
+    platform::hardware_display.set_hw_texcoord_array(set->texcoord_counts[page], 1,
+                                                     set->texcoords[page].data());
+    platform::hardware_display.set_hw_colour_array(set->vertex_counts[page], 1, set->colours[page].data());
+    platform::hardware_display.draw_hw_triangles(set->index_counts[page], set->indices[page].data());
     set->vertex_counts[page] = 0;
     set->texcoord_counts[page] = 0;
     set->index_counts[page] = 0;
-    hwdisplay::set_hw_spare_toggle(saved_spare);
-    hwdisplay::set_alpha_blend(saved_alpha_blend);
-    hwdisplay::set_bilinear_filter(saved_filter);
-    hwdisplay::set_z_buffer(saved_z_buffer);
+    platform::hardware_display.set_hw_spare_toggle(saved_spare);
+    platform::hardware_display.set_alpha_blend(saved_alpha_blend);
+    platform::hardware_display.set_bilinear_filter(saved_filter);
+    platform::hardware_display.set_z_buffer(saved_z_buffer);
 }
 
 void set_sprite_colour(uint32_t colour) {

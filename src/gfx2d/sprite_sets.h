@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hwdisplay/services.h"
+#include "platform/hardware_display.h"
 
 namespace orb::gfx2d {
 
@@ -52,12 +52,12 @@ struct SPRITE_ENTRY {
     int32_t count = 0;
     int32_t pages = 0;
     std::vector<int32_t> vertex_counts;
-    std::vector<hwdisplay::VECTOR_3D*> vertices; // tracked ("VECTOR_3D new[]"), HW_BATCH_VERTICES each
+    std::vector<platform::VECTOR_3D*> vertices; // tracked ("VECTOR_3D new[]"), HW_BATCH_VERTICES each
     std::vector<int32_t> texcoord_counts;
     std::vector<std::vector<float>> texcoords; // pairs
     std::vector<int32_t> index_counts;
     std::vector<std::vector<uint32_t>> indices;
-    std::vector<hwdisplay::TextureHandle> textures;
+    std::vector<platform::TextureHandle> textures;
     std::vector<std::vector<uint32_t>> colours; // 0xAARRGGBB
     int32_t rebased = 0;                        // table entries that hold handles
 };
@@ -91,7 +91,7 @@ void free_sprite_set(int32_t slot);
 // The hardware set whose records hold the handle, or null.
 SPRITE_ENTRY* find_sprite_set(const void* handle);
 // Hardware sets: the page count and textures; 1, or 0 for an empty slot.
-int32_t get_sprite_set_frames(int32_t slot, int32_t* page_count, const hwdisplay::TextureHandle** pages);
+int32_t get_sprite_set_frames(int32_t slot, int32_t* page_count, const platform::TextureHandle** pages);
 // Hardware sets: lets the card copies of the pages go while the set stays; 1, or 0 for an empty slot.
 int32_t release_sprite_set_textures(int32_t slot);
 void get_hw_sprite_size(const uint8_t* frame, int32_t* width, int32_t* height);
@@ -108,8 +108,8 @@ void draw_hw_sprite(const uint8_t* frame, int32_t x, int32_t y, uint32_t scale, 
 // Builds and draws one textured quad: `position` is the anchor relative to the screen centre, `factor`
 // the size factor, flip bit 0 upside down and bit 1 mirrored, `matrix` (or null) a rotation about
 // `centre` (a rotated quad is not clipped).
-void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, hwdisplay::VECTOR_3D position, float factor,
-                      int32_t flip, uint32_t clip, hwdisplay::VECTOR_3D centre, const QuadMatrix* matrix,
+void draw_sprite_quad(SPRITE_ENTRY* set, const uint8_t* record, platform::VECTOR_3D position, float factor,
+                      int32_t flip, uint32_t clip, platform::VECTOR_3D centre, const QuadMatrix* matrix,
                       uint8_t alpha);
 
 // Render settings of the quad drawer.

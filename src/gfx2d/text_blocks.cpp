@@ -9,9 +9,8 @@
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/screen.h"
-#include "hwdisplay/hw_fonts.h"
-#include "hwdisplay/services.h"
 #include "platform/display.h"
+#include "platform/hardware_display.h"
 
 namespace orb::gfx2d {
 
@@ -179,7 +178,8 @@ void draw_text_block(const char* text, int32_t x, int32_t y, uint32_t clip) {
     if (hardware_display()) {
         float position[2] = {static_cast<float>(x), static_cast<float>(y)};
         const int32_t slot = font_state.current_font_slot;
-        hwdisplay::draw_hw_string_at(text, position, clip, font_state.hw_handles[static_cast<size_t>(slot)]);
+        platform::hardware_display.draw_hw_string_at(text, position, clip,
+                                                     font_state.hw_handles[static_cast<size_t>(slot)]);
         return;
     }
     // Leading codes place the block and choose its font; what follows is the text.

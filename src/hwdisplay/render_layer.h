@@ -5,13 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/hardware_display.h"
+
 namespace orb::hwdisplay {
 
-struct VECTOR_3D {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
+// The foundation's 2D drawing hands its sprites' corners over in this form too.
+using platform::VECTOR_3D;
 
 void set_hw_vertex_array(int32_t count, int32_t ignored, const VECTOR_3D* vertices);
 void set_hw_texcoord_array(int32_t count, int32_t ignored, const float* pairs);

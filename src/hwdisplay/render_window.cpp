@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "frontend/flow.h"
+#include "base/program.h"
 #include "host/backend.h"
 #include "host/process.h"
 #include "hwdisplay/d3d_frame.h"
@@ -336,7 +336,7 @@ intptr_t render_window_procedure(host::WindowHandle window, uint32_t message, ui
     case host::WM_CLOSE:
         // The player quits: the front end ends its loop, writes the settings and shuts down, which
         // ends through destroy_main_window_and_exit.
-        frontend::request_quit();
+        base::request_quit();
         return 0;
     case WM_GETMINMAXINFO:
         reshape_from_frame();

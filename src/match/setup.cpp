@@ -28,11 +28,11 @@
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch_textures.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/mesh_device.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "players/anim_control.h"
@@ -424,7 +424,7 @@ void load_software_display() {
     trace_step("setup_d3d_view");
     platform::setup_d3d_view(0);
     trace_step("begin_mesh_render_states");
-    matchdisplay::begin_mesh_render_states();
+    platform::begin_mesh_render_states();
     pump();
     trace_step("load_display_meshes");
     // The sky picture keeps the match palette: its colour map is not applied.

@@ -13,15 +13,18 @@
 #include "gfx2d/packed_sprite.h"
 #include "gfx2d/trig.h"
 #include "host/display.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/mesh_device.h"
 #include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
+
+using platform::mesh_display;
+
 namespace {
 
 constexpr double FOCAL = FOCAL_LENGTH;

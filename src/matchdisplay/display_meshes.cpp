@@ -11,15 +11,20 @@
 #include "gfx2d/trig.h"
 #include "match/records.h"
 #include "matchdisplay/depth_list.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/mesh_draw.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
 #include "platform/files.h"
+#include "platform/mesh_device.h"
 #include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
+
+using platform::mesh_display;
+using platform::set_texture_blend_copy;
+using platform::set_texture_blend_modulate;
+
 namespace {
 
 // Meshes are authored in camera units.

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "gfx2d/trig.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/spans.h"
 #include "matchdisplay/sprite_list.h"
+#include "platform/mesh_device.h"
 #include "presentation/cameras.h"
 
 namespace orb::matchdisplay {
+
+using platform::mesh_display;
+
 namespace {
 
 // Signed distance of a camera-space point from a plane, positive on the visible side.

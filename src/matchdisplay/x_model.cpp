@@ -11,12 +11,15 @@
 #include "base/fatal.h"
 #include "base/heap.h"
 #include "gfx2d/bmp.h"
-#include "matchdisplay/mesh_device.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/keyvalue.h"
+#include "platform/mesh_device.h"
 
 namespace orb::matchdisplay {
+
+using platform::mesh_display;
+
 namespace {
 
 using platform::TextBuffer;

@@ -8,7 +8,6 @@
 #include "platform/binary_io.h"
 #include "platform/input.h"
 #include "platform/pump.h"
-#include "presentation/cameras.h"
 
 namespace orb::platform {
 
@@ -480,8 +479,11 @@ int32_t get_controller_device_info(int n, host::InputDeviceInstance* info) {
     return get_joystick_device_info(n, info);
 }
 
+ControllerHooks controller_hooks;
+
 uint8_t turn_directions_to_camera(uint8_t directions) {
-    const int quarter = ((presentation::camera_yaw + 2048) >> 12) & 3;
+    const int32_t yaw = controller_hooks.camera_yaw != nullptr ? controller_hooks.camera_yaw() : 0;
+    const int quarter = ((yaw + 2048) >> 12) & 3;
     const uint8_t* turned = camera_turn_table[quarter];
     uint8_t bits = 0;
     if (directions & DIR_LEFT)

@@ -202,6 +202,12 @@ uint32_t get_controller_button_count(int n);
 bool is_controller_selected();
 int32_t get_controller_device_info(int n, host::InputDeviceInstance* info);
 uint8_t turn_directions_to_camera(uint8_t directions);
+// The match camera turns the keyboard's directions; it lives above the controllers, so the start-up
+// registers how its yaw is read (unregistered, the yaw is 0).
+struct ControllerHooks {
+    int32_t (*camera_yaw)() = nullptr;
+};
+extern ControllerHooks controller_hooks;
 
 // Whether a key of the keyboard controller is down.
 bool mapped_key_down(KeyMapping key);

@@ -9,8 +9,8 @@
 #include "gfx2d/screen.h"
 #include "host/backend.h"
 #include "host/process.h"
-#include "hwdisplay/services.h"
-#include "matchdisplay/mesh_device.h"
+#include "platform/hardware_display.h"
+#include "platform/mesh_device.h"
 #include "platform/pump.h"
 
 namespace orb::platform {
@@ -63,9 +63,9 @@ template <typename T> void release_reference(T*& object) {
 // A set-up call failed: nothing made so far is kept.
 int abandon_set_up() {
     release_display_objects();
-    if (matchdisplay::mesh_display.viewport != nullptr) {
-        matchdisplay::mesh_display.viewport->release();
-        matchdisplay::mesh_display.viewport = nullptr;
+    if (platform::mesh_display.viewport != nullptr) {
+        platform::mesh_display.viewport->release();
+        platform::mesh_display.viewport = nullptr;
     }
     return 0;
 }
@@ -85,8 +85,8 @@ void reset_display_objects() {
 int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int show_command, int param_a,
                        int param_b) {
     DisplayState& display = display_state;
-    matchdisplay::MeshDisplayState& mesh = matchdisplay::mesh_display;
-    matchdisplay::reset_display_state(window, param_a, param_b);
+    platform::MeshDisplayState& mesh = platform::mesh_display;
+    platform::reset_display_state(window, param_a, param_b);
     set_main_window(window);
     host::show_window(window, show_command);
     host::update_window(window);
@@ -95,11 +95,11 @@ int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int sho
         base::switches.flip_pages = 0;
     if (host::create_display(&display.direct_draw) != host::DD_OK)
         return abandon_set_up();
-    if (matchdisplay::enumerate_display_modes() == 0)
+    if (platform::enumerate_display_modes() == 0)
         return abandon_set_up();
-    int32_t driver = matchdisplay::CHOOSE_FOR_ME;
-    int32_t mode = exclusive ? mesh.mode_index : matchdisplay::DESKTOP_MODE;
-    if (matchdisplay::init_direct3d(&mesh.d3d, &driver, &mode) == 0)
+    int32_t driver = platform::CHOOSE_FOR_ME;
+    int32_t mode = exclusive ? mesh.mode_index : platform::DESKTOP_MODE;
+    if (platform::init_direct3d(&mesh.d3d, &driver, &mode) == 0)
         return abandon_set_up();
 
     if (exclusive) {
@@ -164,7 +164,7 @@ int initialise_windows(WindowHandle window, InstanceHandle /*instance*/, int sho
             return abandon_set_up();
     }
     // Every picture of the game is palette-indexed: a page that is not (no 8-bit mode) cannot show it.
-    if (matchdisplay::make_display_palette(display.front_surface, &display.palette_object) == 0 ||
+    if (platform::make_display_palette(display.front_surface, &display.palette_object) == 0 ||
         display.palette_object == nullptr)
         return abandon_set_up();
     if (display.back_surface->set_palette(display.palette_object) != host::DD_OK)
@@ -318,7 +318,7 @@ void blit(host::Surface* source, host::Surface* destination, const host::Rect* s
 
 void flip_screen() {
     if (base::switches.hardware_mode != 0) {
-        hwdisplay::flip_hw_screen();
+        hardware_display.flip_hw_screen();
         return;
     }
     DisplayState& display = display_state;
@@ -358,7 +358,7 @@ int release_display_objects() {
     release_reference(display.primary_surface);
     display.target_surface = nullptr;
     // The device holds the page it draws into; it goes before the display object.
-    matchdisplay::MeshDisplayState& mesh = matchdisplay::mesh_display;
+    platform::MeshDisplayState& mesh = platform::mesh_display;
     release_reference(mesh.device);
     release_reference(mesh.d3d);
     release_reference(display.direct_draw);
@@ -367,15 +367,15 @@ int release_display_objects() {
 }
 
 int setup_d3d_view(int /*mode*/) {
-    matchdisplay::MeshDisplayState& mesh = matchdisplay::mesh_display;
+    platform::MeshDisplayState& mesh = platform::mesh_display;
     // A second set-up replaces the first.
     release_reference(mesh.viewport);
     release_reference(mesh.device);
     mesh.view_ready = 0;
-    if (matchdisplay::setup_d3d_device(display_state.back_surface, &mesh.device, mesh.driver_index) == 0)
+    if (platform::setup_d3d_device(display_state.back_surface, &mesh.device, mesh.driver_index) == 0)
         return 0;
-    if (matchdisplay::create_d3d_viewport(mesh.d3d, mesh.device, mesh.display_width, mesh.display_height,
-                                          &mesh.viewport) == 0)
+    if (platform::create_d3d_viewport(mesh.d3d, mesh.device, mesh.display_width, mesh.display_height,
+                                      &mesh.viewport) == 0)
         return 0;
     if (mesh.device->set_current_viewport(mesh.viewport) != host::DD_OK)
         return 0;
@@ -384,7 +384,7 @@ int setup_d3d_view(int /*mode*/) {
 }
 
 int release_d3d_viewport() {
-    matchdisplay::MeshDisplayState& mesh = matchdisplay::mesh_display;
+    platform::MeshDisplayState& mesh = platform::mesh_display;
     release_reference(mesh.viewport);
     mesh.view_ready = 0;
     return 1;

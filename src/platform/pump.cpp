@@ -4,13 +4,12 @@
 
 #include "base/fatal.h"
 #include "base/program.h"
-#include "frontend/flow.h"
 #include "host/display.h"
 #include "host/process.h"
 #include "host/window.h"
-#include "hwdisplay/services.h"
 #include "platform/cdaudio.h"
 #include "platform/display.h"
+#include "platform/hardware_display.h"
 #include "platform/window.h"
 
 namespace orb::platform {
@@ -21,7 +20,7 @@ void drain_messages() {
     while (host::peek_message(&message, 0, 0, 0, host::PM_NOREMOVE)) {
         if (host::get_message(&message, 0, 0, 0) == 0) {
             // The window was closed or the session ends: the user is quitting.
-            frontend::request_quit();
+            base::request_quit();
             continue;
         }
         host::dispatch_message(&message);
@@ -77,7 +76,7 @@ void process_messages() {
         pump_state.restore_pending = 1;
     }
     // A quit holds nothing back: the front end must get to its quit path.
-    while (holding() && !frontend::quit_requested()) {
+    while (holding() && !base::quit_requested()) {
         host::wait_message();
         drain_messages();
     }
@@ -88,8 +87,8 @@ void process_messages() {
     if (pump_state.restore_pending != 0) {
         pump_state.restore_pending = 0;
         if (base::switches.hardware_mode != 0) {
-            hwdisplay::restore_hw_surfaces();
-            hwdisplay::restore_hw_textures();
+            hardware_display.restore_hw_surfaces();
+            hardware_display.restore_hw_textures();
         } else {
             restore_if_lost(display_state.front_surface);
             // Exclusive without page flips shows the pair through the primary, which is lost with it.
@@ -123,8 +122,8 @@ void restore_screen_saver() {
 void client_to_screen_point(int32_t* x, int32_t* y) {
     const WindowHandle window = display_state.main_window;
     if (base::switches.hardware_mode != 0) {
-        *x = scaled(*x, hwdisplay::get_viewport_width(), hwdisplay::get_hw_screen_width());
-        *y = scaled(*y, hwdisplay::get_viewport_height(), hwdisplay::get_hw_screen_height());
+        *x = scaled(*x, hardware_display.get_viewport_width(), hardware_display.get_hw_screen_width());
+        *y = scaled(*y, hardware_display.get_viewport_height(), hardware_display.get_hw_screen_height());
         host::Point point{*x, *y};
         host::client_to_screen(window, &point);
         *x = point.x;
@@ -143,8 +142,8 @@ void screen_to_client_point(int32_t* x, int32_t* y) {
     if (base::switches.hardware_mode != 0) {
         host::Point point{*x, *y};
         host::screen_to_client(window, &point);
-        *x = scaled(point.x, hwdisplay::get_hw_screen_width(), hwdisplay::get_viewport_width());
-        *y = scaled(point.y, hwdisplay::get_hw_screen_height(), hwdisplay::get_viewport_height());
+        *x = scaled(point.x, hardware_display.get_hw_screen_width(), hardware_display.get_viewport_width());
+        *y = scaled(point.y, hardware_display.get_hw_screen_height(), hardware_display.get_viewport_height());
         return;
     }
     if (base::switches.exclusive_mode != 0)

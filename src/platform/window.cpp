@@ -8,7 +8,6 @@
 #include "host/process.h"
 #include "platform/display.h"
 #include "platform/pump.h"
-#include "presentation/match_loop.h"
 
 namespace orb::platform {
 namespace {
@@ -85,6 +84,7 @@ void paint_window(WindowHandle window) {
 
 uint8_t key_state_table[256] = {};
 uint8_t key_latch_table[256] = {};
+WindowHooks window_hooks;
 WindowState window_state;
 
 namespace {
@@ -273,7 +273,8 @@ int game_message_hook(WindowHandle window, uint32_t message, uintptr_t wparam, i
         return 1;
     case host::MM_MCINOTIFY:
         if ((wparam & host::MCI_NOTIFY_SUCCESSFUL) != 0) {
-            presentation::empty_match_hook();
+            if (window_hooks.cd_track_ended != nullptr)
+                window_hooks.cd_track_ended();
             return 0;
         }
         return 1;

@@ -33,6 +33,12 @@ struct WindowState {
     uint8_t mouse_buttons = 0;
 };
 extern WindowState window_state;
+
+// The game message hook tells the match loop when a CD track has finished; the start-up registers it.
+struct WindowHooks {
+    void (*cd_track_ended)() = nullptr;
+};
+extern WindowHooks window_hooks;
 // Clears the key table too.
 void reset_window_state();
 

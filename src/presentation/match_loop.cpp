@@ -11,9 +11,9 @@
 #include <numbers>
 #include <string>
 
-#include "app/startup.h"
 #include "base/data_set.h"
-#include "frontend/flow.h"
+#include "base/heap.h"
+#include "base/program.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "gfx2d/palette.h"
@@ -28,12 +28,12 @@
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
 #include "matchdisplay/kit_sprites.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "platform/input_record.h"
+#include "platform/mesh_device.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "players/human_control.h"
@@ -47,6 +47,7 @@
 #include "presentation/player_drawing.h"
 #include "presentation/radar.h"
 #include "presentation/replay.h"
+#include "presentation/sfx.h"
 #include "teams/match_settings.h"
 #include "teams/team_database.h"
 
@@ -336,12 +337,50 @@ void draw_scene_pass() {
         draw_sky(screen);
         unlock_page(page, screen);
     }
-    const int scene = matchdisplay::begin_mesh_scene();
+    const int scene = platform::begin_mesh_scene();
     draw_meshes();
     // The posts the mesh pass queued are drawn, and the list left empty for the next frame.
     matchdisplay::display_3D_man();
     if (scene != 0)
-        matchdisplay::end_mesh_scene();
+        platform::end_mesh_scene();
+}
+
+// The match teardown that play_match and the front end run after each match.
+void free_match_resources() {
+    // A reference the match never filled (a match left before its set-up ended) is skipped rather than
+    // freed: freeing an empty reference would end the program.
+    auto release = [](void*& reference) {
+        if (reference != nullptr)
+            base::free_memory(reference);
+        reference = nullptr;
+    };
+    if (base::switches.hardware_mode == 0) {
+        release(match::sprite_scaling_buffer);
+        matchdisplay::free_display_meshes();
+        matchdisplay::free_sw_display();
+        free_player_draw_buffers();
+        release(matchdisplay::grass_texture_buffers[0]);
+        release(matchdisplay::grass_texture_buffers[1]);
+        release(matchdisplay::shadow_texture);
+        release(matchdisplay::shadow_alpha_table);
+        release(match::arrow_alpha_table);
+        match::free_marker_textures();
+        match::free_hardware_textures();
+        matchdisplay::free_pitch_logos();
+        free_power_bars();
+    } else {
+        hwdisplay::free_match_scene();
+    }
+    if (match::match_paused == 0) {
+        free_crowd_sounds();
+        free_commentary();
+        free_sfx();
+    }
+    free_panels();
+    free_match_fonts();
+    base::switches.window_keys_enabled = 1;
+    gfx2d::enable_sprites();
+    gfx2d::enable_text_sprites();
 }
 
 void play_match(int start_kind) {
@@ -378,7 +417,7 @@ void play_match(int start_kind) {
     match_flags() &= ~CLEARED_AT_START;
     // A closed window ends the match as the front end's leaving does, so the front end can quit.
     while ((match_flags() & LEAVE_BITS) == 0) {
-        if (frontend::quit_flag != 0) {
+        if (base::quit_flag != 0) {
             match_flags() |= match::MATCH_FLAG_LEAVE_ABANDON;
             break;
         }
@@ -394,7 +433,7 @@ void play_match(int start_kind) {
         ("match off, exit code " + std::to_string(match::match_state.globals.match_exit_code)).c_str());
     update_crowd_noise(-1);
     silence_commentary();
-    app::free_match_resources();
+    free_match_resources();
     if (!software())
         hwdisplay::restore_transition_viewport();
 }
@@ -431,12 +470,12 @@ void render_match_frame() {
         draw_sky(screen);
         unlock_page(page, screen);
     }
-    const int scene = matchdisplay::begin_mesh_scene();
+    const int scene = platform::begin_mesh_scene();
     draw_meshes();
     note_frame_step("draw_players");
     draw_players();
     if (scene != 0)
-        matchdisplay::end_mesh_scene();
+        platform::end_mesh_scene();
 
     if (match_loop.kick_meter_active != 0)
         advance_kick_meter();
@@ -605,7 +644,7 @@ void hold_frame_loop() {
     silence_commentary();
     update_crowd_noise(-1);
     // Held down, then pressed again, then let go; a closed window ends the hold too.
-    for (int stage = 0; stage < 3 && frontend::quit_flag == 0;) {
+    for (int stage = 0; stage < 3 && base::quit_flag == 0;) {
         platform::keyboard_match_input();
         const bool down = key_down(KEY_HOLD);
         if ((stage == 0 && !down) || (stage == 1 && down) || (stage == 2 && !down)) {

@@ -44,6 +44,8 @@ void reset_match_loop();
 
 // Plays the match until the flags word has 0x40, 0x80 or 0x4000 set, or the window is closed.
 void play_match(int start_kind);
+// Frees what a match took (its display, sounds, panels and fonts) and gives the menus back their sprites.
+void free_match_resources();
 void render_match_frame();
 void draw_scene_pass();
 void draw_kick_meter_strip(uint8_t* screen, int32_t pitch, int32_t value);

@@ -8,9 +8,9 @@
 
 #include "base/data_set.h"
 #include "base/heap.h"
+#include "base/lists.h"
 #include "base/program.h"
 #include "base/settings.h"
-#include "frontend/flow.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/palette.h"
@@ -48,8 +48,8 @@ uint32_t replay_panel_up = 0;
 
 namespace {
 
-using frontend::A_LLIST_NODE;
-using frontend::Icon;
+using base::A_LLIST_NODE;
+using gfx2d::Icon;
 namespace pieces = data_set::replay_pieces;
 
 constexpr int32_t FADE_STEP = 24;
@@ -181,15 +181,15 @@ void make_buffer(uint32_t nodes) {
     replay_buffer.free_hint = 0;
     if (nodes == 0)
         return; // nothing to record into
-    frontend::create_pooled_list(&replay_buffer.list, static_cast<int32_t>(nodes));
+    base::create_pooled_list(&replay_buffer.list, static_cast<int32_t>(nodes));
     const size_t bytes = static_cast<size_t>(nodes) * REPLAY_FRAME_BYTES;
     replay_buffer.storage = static_cast<uint8_t*>(base::allocate_memory(bytes, "replay_storage"));
     std::memset(replay_buffer.storage, 0, bytes);
 }
 
-void release_buffer(frontend::A_LLIST*& list, uint8_t*& storage) {
+void release_buffer(base::A_LLIST*& list, uint8_t*& storage) {
     if (list != nullptr)
-        frontend::free_list(&list);
+        base::free_list(&list);
     if (storage != nullptr)
         base::free_memory(storage);
     list = nullptr;
@@ -214,7 +214,7 @@ A_LLIST_NODE* take_frame_slot() {
         if (frame[FRAME_IN_USE] != 0)
             continue;
         A_LLIST_NODE* node = nullptr;
-        if (frontend::take_pool_node(b.list, &node) != 0 || node == nullptr)
+        if (base::take_pool_node(b.list, &node) != 0 || node == nullptr)
             return nullptr;
         frame[FRAME_IN_USE] = 1;
         node->data = frame;
@@ -227,7 +227,7 @@ A_LLIST_NODE* take_frame_slot() {
 void give_back(A_LLIST_NODE* node) {
     if (uint8_t* frame = replay_frame_of(node))
         frame[FRAME_IN_USE] = 0;
-    frontend::remove_list_node(replay_buffer.list, &node);
+    base::remove_list_node(replay_buffer.list, &node);
 }
 
 // --- the saved live state ---
@@ -263,7 +263,7 @@ bool software() {
 }
 
 bool frontend_quit_requested() {
-    return frontend::quit_flag != 0;
+    return base::quit_flag != 0;
 }
 
 // The live match can be left for the viewer: not while it is being left or stopped.
@@ -320,9 +320,9 @@ bool button_lit(int32_t icon) {
 
 // Update callbacks: a button shows its lit look while its mode, mark, cut mode or flash is on; a digit
 // shows its digit.
-void on_panel_frame(int32_t, Icon* icon, frontend::ScreenDef*) {
+void on_panel_frame(int32_t, Icon* icon, gfx2d::ScreenDef*) {
     const auto index = static_cast<int32_t>(icon - replay_viewer.icons);
-    for (frontend::IconState& state : icon->states) {
+    for (gfx2d::IconState& state : icon->states) {
         if (index >= RI_DIGIT_0)
             state.frame = replay_viewer.digits[index - RI_DIGIT_0];
         else if (is_button(index))
@@ -330,14 +330,14 @@ void on_panel_frame(int32_t, Icon* icon, frontend::ScreenDef*) {
     }
 }
 
-void on_panel_action(int32_t state, Icon* icon, frontend::ScreenDef*) {
-    if (state != frontend::ICON_SELECTED)
+void on_panel_action(int32_t state, Icon* icon, gfx2d::ScreenDef*) {
+    if (state != gfx2d::ICON_SELECTED)
         return;
     press_replay_button(static_cast<int32_t>(icon - replay_viewer.icons));
 }
 
 void set_icon_look(Icon& icon, const gfx2d::SpriteHandle* frames) {
-    for (frontend::IconState& state : icon.states) {
+    for (gfx2d::IconState& state : icon.states) {
         state.frames = frames;
         state.frame = 0;
         state.on_frame = on_panel_frame;
@@ -454,7 +454,7 @@ void resize_replay_buffer(uint32_t bytes) {
         b.current = nullptr;
         return;
     }
-    frontend::A_LLIST* old_list = b.list;
+    base::A_LLIST* old_list = b.list;
     uint8_t* old_storage = b.storage;
     b.list = nullptr;
     b.storage = nullptr;
@@ -468,9 +468,9 @@ void resize_replay_buffer(uint32_t bytes) {
             uint8_t* frame = b.storage + static_cast<size_t>(slot) * REPLAY_FRAME_BYTES;
             std::memcpy(frame, at->data, REPLAY_FRAME_BYTES);
             A_LLIST_NODE* node = nullptr;
-            frontend::take_pool_node(b.list, &node);
+            base::take_pool_node(b.list, &node);
             node->data = frame;
-            frontend::append_list_node(b.list, node);
+            base::append_list_node(b.list, node);
         }
         b.free_hint = nodes != 0 ? slot % nodes : 0;
     }
@@ -486,7 +486,7 @@ void clear_replay_buffer() {
     if (b.list == nullptr)
         return;
     std::memset(b.storage, 0, static_cast<size_t>(b.node_count) * REPLAY_FRAME_BYTES);
-    frontend::reset_pooled_list(b.list, static_cast<int32_t>(b.node_count));
+    base::reset_pooled_list(b.list, static_cast<int32_t>(b.node_count));
 }
 
 void free_replay_buffer() {
@@ -564,7 +564,7 @@ void record_replay_frame(int32_t tick_number) {
             static_cast<uint8_t>((kicker->position & 0x3F) | (kicker->team_index != 0 ? 0x40 : 0));
     node->data = frame;
     b.current = node;
-    frontend::append_list_node(b.list, node);
+    base::append_list_node(b.list, node);
     count_presentation_ticks();
 }
 
@@ -965,13 +965,13 @@ void draw_replay_panel() {
             Icon& icon = v.icons[i];
             icon.previous_state = icon.state;
             if (i == hit)
-                icon.state = (buttons & 2) != 0   ? frontend::ICON_HELD
-                             : (buttons & 1) != 0 ? frontend::ICON_SELECTED
-                                                  : frontend::ICON_FOCUSED;
+                icon.state = (buttons & 2) != 0   ? gfx2d::ICON_HELD
+                             : (buttons & 1) != 0 ? gfx2d::ICON_SELECTED
+                                                  : gfx2d::ICON_FOCUSED;
             else
-                icon.state = (icon.flags & frontend::ICON_INACTIVE) != 0 ? frontend::ICON_DISABLED
-                                                                         : frontend::ICON_NORMAL;
-            const frontend::IconState& state = icon.states[icon.state];
+                icon.state =
+                    (icon.flags & gfx2d::ICON_INACTIVE) != 0 ? gfx2d::ICON_DISABLED : gfx2d::ICON_NORMAL;
+            const gfx2d::IconState& state = icon.states[icon.state];
             if (state.on_frame != nullptr)
                 state.on_frame(icon.state, &icon, nullptr);
             // A button acts once per press; a press on the background starts a drag.
@@ -984,7 +984,7 @@ void draw_replay_panel() {
                     state.on_action(icon.state, &icon, nullptr);
                 }
             }
-            const frontend::IconState& shown = icon.states[icon.state];
+            const gfx2d::IconState& shown = icon.states[icon.state];
             if (shown.frames != nullptr)
                 queue_piece(static_cast<int32_t>(&shown.frames[shown.frame] - panel_pieces_table), icon.x,
                             icon.y);
@@ -1058,9 +1058,9 @@ int load_replay_bytes(std::span<const uint8_t> file) {
         std::memcpy(frame, first + i * REPLAY_FRAME_BYTES, REPLAY_FRAME_BYTES);
         frame[FRAME_IN_USE] = 1; // a stored 0 would let the recorder hand the slot out twice
         A_LLIST_NODE* node = nullptr;
-        frontend::take_pool_node(b.list, &node);
+        base::take_pool_node(b.list, &node);
         node->data = frame;
-        frontend::append_list_node(b.list, node);
+        base::append_list_node(b.list, node);
         b.current = node;
     }
     b.free_hint = b.node_count != 0 ? static_cast<uint32_t>(taken % b.node_count) : 0;

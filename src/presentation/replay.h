@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include "frontend/icons.h"
-#include "frontend/lists.h"
+#include "base/lists.h"
+#include "gfx2d/icon_records.h"
 #include "match/records.h"
 
 namespace host {
@@ -75,12 +75,12 @@ inline constexpr int32_t VCR_STEP_BACK = 14;
 inline constexpr int32_t VCR_SLOW_REVERSE = 16;
 
 struct ReplayBuffer {
-    frontend::A_LLIST* list = nullptr;
+    base::A_LLIST* list = nullptr;
     uint8_t* storage = nullptr; // node_count frames
     uint32_t node_count = 0;
-    frontend::A_LLIST_NODE* current = nullptr;
-    frontend::A_LLIST_NODE* mark_start = nullptr;
-    frontend::A_LLIST_NODE* mark_end = nullptr;
+    base::A_LLIST_NODE* current = nullptr;
+    base::A_LLIST_NODE* mark_start = nullptr;
+    base::A_LLIST_NODE* mark_end = nullptr;
     uint32_t mark_start_set = 0;
     uint32_t mark_end_set = 0;
     uint32_t cut_between = 0;
@@ -140,7 +140,7 @@ struct ReplayViewer {
     int32_t sprite_slot = -1;
     // Animation checks that failed while recording (a diagnostic, never fatal).
     uint32_t anim_check_failures = 0;
-    frontend::Icon icons[RI_COUNT];
+    gfx2d::Icon icons[RI_COUNT];
 };
 extern ReplayViewer replay_viewer;
 
@@ -164,7 +164,7 @@ void clear_replay_buffer();
 void free_replay_buffer();
 uint32_t replay_frame_count();
 // The frame slot a node shows.
-inline uint8_t* replay_frame_of(const frontend::A_LLIST_NODE* node) {
+inline uint8_t* replay_frame_of(const base::A_LLIST_NODE* node) {
     return node != nullptr ? static_cast<uint8_t*>(node->data) : nullptr;
 }
 uint32_t replay_frame_tick(const uint8_t* frame);

@@ -30,6 +30,7 @@
 
 using namespace orb::app;
 using namespace orb::base;
+using namespace orb::presentation;
 
 namespace {
 

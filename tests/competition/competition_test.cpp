@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/program.h"
 #include "competition_fixture.h"
 #include "frontend/flow.h"
 
@@ -401,9 +402,9 @@ TEST_F(Competition, AClosedWindowAbandonsTheRound) {
     copy_fixture_round(1);
     state.team_control[12] = TEAM_HUMAN;
     orbtest::fake_round.setup_results = std::vector<int>(100, 2);
-    orb::frontend::quit_flag = 1;
+    orb::base::quit_flag = 1;
     play_season_round();
-    orb::frontend::quit_flag = 0;
+    orb::base::quit_flag = 0;
     EXPECT_EQ(orbtest::fake_round.controller_setups, 1);
     EXPECT_EQ(match::match_state.clock.flags & 0x80, 0x80u);
     EXPECT_EQ(orbtest::fake_round.launches, 0);

@@ -9,6 +9,7 @@
 
 #include "base/data_set.h"
 #include "base/language.h"
+#include "base/program.h"
 #include "competition/competition.h"
 #include "competition/match_launch.h"
 #include "competition/tribunal.h"
@@ -47,7 +48,7 @@ LaunchTick launch_tick;
 void closing_tick(int32_t) {
     if (launch_tick.ticks++ == 0)
         launch_tick.game_type_seen = game_type;
-    frontend::request_quit();
+    base::request_quit();
 }
 
 class MatchLaunch : public DisplayTest {
@@ -210,7 +211,7 @@ TEST_F(MatchLaunch, HalfTimeResumesAndTheFinalSirenShowsTheResultAndTheDebrief) 
         ASSERT_EQ(launch_record.runs, 2);
         EXPECT_EQ(launch_record.start_kinds[1], 2) << "the second half starts as the half-time stop left it";
         EXPECT_EQ(frontend::next_flow, frontend::initial_flow);
-        EXPECT_EQ(frontend::quit_flag, 0);
+        EXPECT_EQ(base::quit_flag, 0);
         EXPECT_EQ(game_type, c.type);
         EXPECT_EQ(match_settings.difficulty, c.difficulty);
     }

@@ -58,6 +58,7 @@ namespace {
 using namespace orb::frontend;
 using namespace orb::base;
 namespace so = orb::base::settings_offset;
+namespace teams = orb::teams;
 
 struct Joystick {
     uint32_t buttons;

@@ -29,6 +29,7 @@
 namespace {
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 struct Sprites {
     std::vector<std::vector<uint8_t>> data;

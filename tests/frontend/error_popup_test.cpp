@@ -15,6 +15,7 @@
 #include "screen_fixture.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 TEST(ErrorMessages, ExtraTextIsCutToTheBuffer) {
     std::vector<char> buffer(MESSAGE_BUFFER_SIZE + 16, '#');

@@ -27,6 +27,7 @@
 
 using namespace orb;
 using namespace orb::frontend;
+using namespace orb::base;
 namespace fs = std::filesystem;
 
 namespace {

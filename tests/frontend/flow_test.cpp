@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "support/png.h"
 #include "support/support.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 
@@ -435,7 +437,8 @@ TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
         ASSERT_EQ(file.size(), 12u + 594 * 1740) << switches;
         int held = 0;
         for (size_t frame = 12; frame < file.size(); frame += 1740)
-            held += static_cast<uint8_t>(file[frame + 1736]) >= 64 && static_cast<uint8_t>(file[frame + 1736]) < 69;
+            held += static_cast<uint8_t>(file[frame + 1736]) >= 64 &&
+                    static_cast<uint8_t>(file[frame + 1736]) < 69;
         EXPECT_GT(held, 0) << switches;
     }
 }
@@ -525,11 +528,12 @@ TEST(HardwareMenus, F12OpensTheDeviceDialogFromAMenu) {
         SCOPED_TRACE(c.answer);
         orbtest::TempDir scratch;
         const std::string script = scratch.write("f12.txt", std::string(c.answer) + "1500 key 88 down\n"
-                                                                                      "1650 key 88 up\n"
-                                                                                      "4000 close\n");
+                                                                                    "1650 key 88 up\n"
+                                                                                    "4000 close\n");
         const std::string trace = scratch.path() + "/trace";
-        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm", "/3d", "/ne"},
-                                                 orbtest::headless_program_environment(scratch, script, trace));
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/nm", "/3d", "/ne"},
+                                 orbtest::headless_program_environment(scratch, script, trace));
         EXPECT_EQ(result.exit_code, 0) << result.err;
         const Road road = road_of(trace, [](const std::string& line) {
             return line.rfind("screen ", 0) == 0 || line == "change_hw_driver";

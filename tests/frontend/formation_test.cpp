@@ -13,6 +13,7 @@
 namespace {
 
 using namespace orb::frontend;
+using namespace orb::base;
 namespace competition = orb::competition;
 namespace teams = orb::teams;
 namespace match = orb::match;

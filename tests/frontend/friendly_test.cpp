@@ -7,6 +7,7 @@
 namespace {
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 TEST(Friendly, ClubsCycleThroughAllSixteen) {
     EXPECT_EQ(previous_club(0), 15);

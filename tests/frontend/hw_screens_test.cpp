@@ -42,6 +42,7 @@
 namespace {
 
 using namespace orb::frontend;
+using namespace orb::base;
 namespace hw = orb::hwdisplay;
 
 constexpr const char* BACKGROUND_HW = "front_en\\front_end_gfx\\menu_screens\\hw\\difficulty.tga";

@@ -13,6 +13,7 @@
 
 using namespace orb;
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

@@ -22,6 +22,7 @@
 
 using namespace orb;
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "screen_fixture.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 using orbtest::ScreenTest;
 
 namespace {

@@ -11,6 +11,7 @@
 #include "gfx2d/font_fixture.h"
 
 using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "host/headless/headless_backend.h"
 #include "hwdisplay/d3d_frame.h"
@@ -31,7 +32,7 @@ protected:
         host::device_list_host() = host::default_device_list(true);
         reset_device_choice();
         host::headless_backend()->clear_message_boxes();
-        orb::frontend::reset_quit_request();
+        orb::base::reset_quit_request();
     }
     void TearDown() override {
         reset_hw_display();
@@ -40,7 +41,7 @@ protected:
         EXPECT_EQ(host::live_display_objects(), 0u);
         host::reset_windows();
         host::reset_display_host();
-        orb::frontend::reset_quit_request();
+        orb::base::reset_quit_request();
         unsetenv("XDG_CONFIG_HOME");
     }
     std::string device_config() const { return orbtest::read_file(device_config_path()); }
@@ -115,7 +116,7 @@ void note_exit() {
 TEST_F(HwDisplayTest, ClosingQuitsThroughTheFrontEndAndTheEndIsCodeZero) {
     setup_hw_display(0, 0, 0, 1);
     host::inject_close();
-    EXPECT_TRUE(orb::frontend::quit_requested()) << "the close is the program's quit";
+    EXPECT_TRUE(orb::base::quit_requested()) << "the close is the program's quit";
     EXPECT_NE(get_hw_window(), 0u) << "the window stays until shutdown ends it";
     set_hw_exit_callback(note_exit);
     EXPECT_EXIT(destroy_main_window_and_exit(), testing::ExitedWithCode(0), "exit callback ran");

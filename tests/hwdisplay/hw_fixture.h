@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "host/device3d.h"
 #include "host/device_list.h"
@@ -73,7 +74,7 @@ protected:
         saved = host::device_list_host();
         host::device_list_host() = host::default_device_list(true);
         orb::hwdisplay::reset_device_choice();
-        orb::frontend::reset_quit_request();
+        orb::base::reset_quit_request();
         orb::hwdisplay::reset_texture_table();
         orb::hwdisplay::setup_hw_display(0, 0, 0, 1);
         ASSERT_NE(orb::hwdisplay::get_hw_device(), nullptr);

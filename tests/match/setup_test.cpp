@@ -19,6 +19,7 @@
 #include "matchdisplay/pitch_textures.h"
 #include "players/positioning.h"
 #include "presentation/cameras.h"
+#include "presentation/match_loop.h"
 #include "presentation/panels.h"
 #include "squad_fixture.h"
 
@@ -176,9 +177,8 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
                   t == 0 ? orbtest::HOME_CLUB_INDEX : orbtest::AWAY_CLUB_INDEX);
         for (int slot = 0; slot < 22; ++slot) {
             const MatchPlayer& p = team_player(t, slot);
-            const int32_t number = slot < FIELD_POSITIONS
-                                       ? (t == 0 ? slot + 2 : 41 - slot)
-                                       : teams::match_settings.sheets[t].bench[slot - 18];
+            const int32_t number = slot < FIELD_POSITIONS ? (t == 0 ? slot + 2 : 41 - slot)
+                                                          : teams::match_settings.sheets[t].bench[slot - 18];
             EXPECT_EQ(p.position, slot);
             EXPECT_EQ(p.team_index, t);
             EXPECT_EQ(team_at(p.team), &team);
@@ -392,7 +392,7 @@ TEST_F(MatchSetup, SetUpBlocksAreHeldOnceAndFreedByTheTeardown) {
                                  ground_blocks + mesh_blocks + power_bar_blocks + radar_blocks);
     start_match(START_NEW_MATCH);
     EXPECT_EQ(orb::base::tracked_block_count(), held);
-    orb::app::free_match_resources();
+    orb::presentation::free_match_resources();
     EXPECT_EQ(orb::base::tracked_block_count(), before);
 }
 

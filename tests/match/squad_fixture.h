@@ -16,6 +16,7 @@
 #include "match_fixture.h"
 #include "platform/controllers.h"
 #include "platform/files.h"
+#include "presentation/match_loop.h"
 #include "support/support.h"
 
 namespace orbtest {
@@ -42,7 +43,7 @@ public:
     }
     ~SetupWorld() {
         unsetenv("ORB99_TRACE");
-        orb::app::free_match_resources();
+        orb::presentation::free_match_resources();
         host::reset_paths();
         orb::platform::reset_file_state();
     }

@@ -8,12 +8,13 @@
 #include "base/heap.h"
 #include "gfx2d/bmp.h"
 #include "host/paths.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/x_model.h"
 #include "matchdisplay/x_model_writer.h"
+#include "platform/mesh_device.h"
 #include "support/support.h"
 
 using namespace orb::matchdisplay;
+using namespace orb::platform;
 using orb::base::FatalError;
 
 namespace {

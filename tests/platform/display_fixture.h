@@ -8,14 +8,15 @@
 #include <string>
 
 #include "app/startup.h"
+#include "base/program.h"
 #include "frontend/flow.h"
 #include "gfx2d/screen.h"
 #include "host/display.h"
 #include "host/headless/headless_backend.h"
 #include "host/process.h"
 #include "host/window.h"
-#include "matchdisplay/mesh_device.h"
 #include "platform/display.h"
+#include "platform/mesh_device.h"
 #include "platform/pump.h"
 #include "platform/window.h"
 #include "support/support.h"
@@ -33,7 +34,7 @@ protected:
         orb::platform::reset_pump_state();
         orb::platform::reset_display_objects();
         orb::gfx2d::reset_screen_info();
-        orb::frontend::reset_quit_request();
+        orb::base::reset_quit_request();
         orb::app::describe_application(&orb::base::app_description);
         orb::gfx2d::set_screen_format(0, 0);
     }

@@ -3,6 +3,7 @@
 #include "base/fatal.h"
 #include "host/clock.h"
 #include "host/mesh.h"
+#include "platform/mesh_device.h"
 
 using namespace orb;
 using platform::display_state;
@@ -48,7 +49,7 @@ TEST_F(DisplayTest, SetUpsForEachSwitchCombination) {
         EXPECT_EQ(display().palette_entries[10].flags, c.free_entry_flags);
         EXPECT_EQ(display().palette_entries[245].flags, c.free_entry_flags);
         EXPECT_EQ(display().palette_entries[246].flags, 0x40);
-        const auto& mesh = matchdisplay::mesh_display;
+        const auto& mesh = platform::mesh_display;
         EXPECT_EQ(mesh.view_ready, 1u);
         EXPECT_EQ(mesh.display_width, 640u);
         EXPECT_EQ(mesh.display_height, 480u);
@@ -302,7 +303,7 @@ TEST_F(DisplayTest, FailingSetUpCallsLeaveNothingBehindAndReturnZero) {
         EXPECT_EQ(bring_up(c.switches), 0);
         EXPECT_EQ(display().direct_draw, nullptr);
         EXPECT_EQ(display().front_surface, nullptr);
-        EXPECT_EQ(matchdisplay::mesh_display.device, nullptr);
+        EXPECT_EQ(platform::mesh_display.device, nullptr);
         EXPECT_EQ(host::live_display_objects(), 0u);
     }
     // No mode of the screen's size and depth: the set-up fails rather than setting an unknown mode.
@@ -316,7 +317,7 @@ TEST_F(DisplayTest, ShutdownReleasesEveryDisplayObject) {
     ASSERT_EQ(bring_up("/nm /ne"), 1);
     EXPECT_GT(host::live_display_objects(), 0u);
     EXPECT_EQ(platform::release_display_objects(), 1);
-    EXPECT_EQ(matchdisplay::mesh_display.view_ready, 0u);
+    EXPECT_EQ(platform::mesh_display.view_ready, 0u);
     EXPECT_EQ(platform::release_d3d_viewport(), 1);
     EXPECT_EQ(host::live_display_objects(), 0u);
 }

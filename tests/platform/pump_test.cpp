@@ -1,5 +1,6 @@
 #include "display_fixture.h"
 
+#include "base/program.h"
 #include "host/clock.h"
 #include "platform/cdaudio.h"
 #include "platform/window.h"
@@ -102,7 +103,7 @@ TEST_F(DisplayTest, ClosingTheWindowQuitsThroughTheFrontEnd) {
     ASSERT_EQ(bring_up("/nm"), 1);
     host::inject_close();
     platform::process_messages(); // would end the process if the quit were not taken over
-    EXPECT_TRUE(frontend::quit_requested());
+    EXPECT_TRUE(base::quit_requested());
     EXPECT_FALSE(host::is_window(window()));
     // Flips go on harmlessly until the front end has left.
     fill_back(1);
@@ -114,7 +115,7 @@ TEST_F(DisplayTest, QuitWhileWaitingInactiveLeavesTheWait) {
     host::inject_activation(false);
     headless().script_event(30, [] { host::inject_quit(); });
     platform::process_messages();
-    EXPECT_TRUE(frontend::quit_requested());
+    EXPECT_TRUE(base::quit_requested());
     EXPECT_EQ(pump_state.app_active, 0u);
     EXPECT_EQ(headless().scripted_events(), 0u);
 }

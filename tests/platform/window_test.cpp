@@ -1,3 +1,4 @@
+#include "base/program.h"
 #include "display_fixture.h"
 
 using namespace orb;
@@ -122,7 +123,7 @@ TEST_F(DisplayTest, AltAndF10AreKeysNotTheWindowMenu) {
     pump();
     EXPECT_EQ(platform::key_state_table[68], 0);
     EXPECT_TRUE(host::is_window(window()));
-    EXPECT_FALSE(frontend::quit_requested());
+    EXPECT_FALSE(base::quit_requested());
     // The keyboard's window-menu command is swallowed.
     EXPECT_EQ(host::send_message(window(), host::WM_SYSCOMMAND, host::SC_KEYMENU, 0), 0);
 }

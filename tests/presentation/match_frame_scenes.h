@@ -28,12 +28,12 @@
 #include "match/setup.h"
 #include "matchdisplay/depth_list.h"
 #include "matchdisplay/display_meshes.h"
-#include "matchdisplay/mesh_device.h"
 #include "matchdisplay/pitch.h"
 #include "matchdisplay/pitch_textures.h"
 #include "matchdisplay/spans.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
+#include "platform/mesh_device.h"
 #include "platform/window.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
@@ -531,11 +531,11 @@ inline void layer_meshes_and_sky() {
     uint8_t* screen = orb::platform::lock_any_surface(page, &pitch, nullptr);
     orb::matchdisplay::draw_sky(screen, orb::matchdisplay::display_meshes.sky_picture);
     orb::platform::unlock_any_surface(page, screen);
-    const int scene = orb::matchdisplay::begin_mesh_scene();
+    const int scene = orb::platform::begin_mesh_scene();
     orb::matchdisplay::draw_meshes_hw();
     orb::matchdisplay::display_3D_man();
     if (scene != 0)
-        orb::matchdisplay::end_mesh_scene();
+        orb::platform::end_mesh_scene();
 }
 // The heads-up layer: markers and arrows on the grass, the panel, captions and text, the radar.
 inline void layer_hud() {

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "base/data_set.h"
 #include "base/heap.h"
+#include "base/program.h"
 #include "competition/competition.h"
 #include "frontend/flow.h"
 #include "gfx2d/draw_lists.h"
@@ -89,20 +90,20 @@ protected:
         presentation::reset_phase_fade();
         presentation::reset_panels();
         presentation::reset_frame_steps();
-        frontend::reset_quit_request();
+        base::reset_quit_request();
         test_tick = TestTick{};
         match::match_frame_timer().callback = run_test_tick;
     }
     void TearDown() override {
         world.reset();
-        frontend::reset_quit_request();
+        base::reset_quit_request();
         DisplayTest::TearDown();
     }
     std::unique_ptr<orbtest::SetupWorld> world;
 };
 
 TEST_F(MatchLoop, TheWarmUpDrawsThirtyThreeScenePassesInTheDarkAndLeavesTheNearCamera) {
-    frontend::request_quit(); // the loop then ends before its first frame
+    base::request_quit(); // the loop then ends before its first frame
     presentation::play_match(0);
     const std::vector<std::string> calls = logged_calls();
     // Only the bare scene passes draw the sky without a frame's markers.
@@ -540,9 +541,9 @@ TEST_F(MatchLoop, OnlyAResumedStretchGoesOnWithASkipItWasLeftIn) {
         presentation::phase_fade.fade_target = 11;
         match_loop.saved_timer_speed = 100;
         match::match_frame_timer().speed = presentation::PHASE_SKIP_SPEED;
-        frontend::request_quit();
+        base::request_quit();
         presentation::play_match(c.start_kind);
-        frontend::reset_quit_request();
+        base::reset_quit_request();
         EXPECT_EQ(presentation::phase_fade.fade_target, c.target_after) << c.start_kind;
         // A resumed skip runs fast again, and comes back to the speed the settings give.
         EXPECT_EQ(match::match_frame_timer().speed == presentation::PHASE_SKIP_SPEED,

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "competition_fixture.h"
+#include "competition/competition_fixture.h"
 #include "frontend/flow.h"
 
 using namespace orb::teams;

@@ -1,10 +1,10 @@
-#include "frontend/lists.h"
+#include "base/lists.h"
 
 #include <new>
 
 #include "base/heap.h"
 
-namespace orb::frontend {
+namespace orb::base {
 namespace {
 
 A_LLIST* allocate_header() {
@@ -136,4 +136,4 @@ void free_list(A_LLIST** list) {
     *list = nullptr;
 }
 
-} // namespace orb::frontend
+} // namespace orb::base

@@ -4,9 +4,10 @@
 
 #include "../platform/display_fixture.h"
 #include "host/mesh.h"
+#include "platform/mesh_device.h"
 
 using namespace orb;
-using matchdisplay::mesh_display;
+using platform::mesh_display;
 
 namespace {
 
@@ -20,10 +21,10 @@ host::SurfaceDesc mode_desc(uint32_t width, uint32_t height, uint32_t bits) {
 }
 
 void list_modes(const std::vector<std::array<uint32_t, 3>>& modes) {
-    mesh_display = matchdisplay::MeshDisplayState{};
+    mesh_display = platform::MeshDisplayState{};
     for (const auto& mode : modes)
-        matchdisplay::add_display_mode(mode_desc(mode[0], mode[1], mode[2]), nullptr);
-    matchdisplay::sort_display_modes();
+        platform::add_display_mode(mode_desc(mode[0], mode[1], mode[2]), nullptr);
+    platform::sort_display_modes();
 }
 
 TEST(MeshDevice, ModeListKeepsFiftyModesUpTo1024By768InOrder) {
@@ -59,8 +60,8 @@ TEST_F(DisplayTest, ModeChoiceTakesTheScreensModeAt8Bits) {
         EXPECT_EQ(mesh_display.modes[i].driver_can_render, 1);
 }
 
-matchdisplay::D3DDriver driver(bool hardware, uint32_t colour_model, uint32_t depths) {
-    matchdisplay::D3DDriver made;
+platform::D3DDriver driver(bool hardware, uint32_t colour_model, uint32_t depths) {
+    platform::D3DDriver made;
     made.is_hardware = hardware ? 1 : 0;
     made.desc.colour_model = colour_model;
     made.desc.render_bit_depth = depths;
@@ -71,7 +72,7 @@ TEST(MeshDevice, DriverChoice) {
     using host::D3DCOLOR_MONO;
     using host::D3DCOLOR_RGB;
     struct Case {
-        std::vector<matchdisplay::D3DDriver> drivers;
+        std::vector<platform::D3DDriver> drivers;
         uint32_t mask;
         int32_t chosen;
     } cases[] = {
@@ -88,14 +89,14 @@ TEST(MeshDevice, DriverChoice) {
         {{driver(true, D3DCOLOR_RGB, host::DDBD_16), driver(false, D3DCOLOR_MONO, host::DDBD_8)},
          host::DDBD_8,
          1},
-        {{driver(false, D3DCOLOR_MONO, host::DDBD_16)}, host::DDBD_8, matchdisplay::NO_CHOICE},
-        {{driver(false, D3DCOLOR_MONO, host::DDBD_8)}, 0, matchdisplay::NO_CHOICE},
+        {{driver(false, D3DCOLOR_MONO, host::DDBD_16)}, host::DDBD_8, platform::NO_CHOICE},
+        {{driver(false, D3DCOLOR_MONO, host::DDBD_8)}, 0, platform::NO_CHOICE},
     };
     for (const Case& c : cases) {
-        mesh_display = matchdisplay::MeshDisplayState{};
+        mesh_display = platform::MeshDisplayState{};
         for (const auto& made : c.drivers)
             mesh_display.drivers[mesh_display.driver_count++] = made;
-        EXPECT_EQ(matchdisplay::choose_driver(c.mask), c.chosen);
+        EXPECT_EQ(platform::choose_driver(c.mask), c.chosen);
     }
 }
 
@@ -127,7 +128,7 @@ TEST(MeshDevice, DriverAndModeChoice) {
             driver(false, host::D3DCOLOR_MONO, c.driver_depths);
         int32_t chosen_driver = c.driver_in;
         int32_t chosen_mode = c.mode_in;
-        matchdisplay::choose_driver_and_mode(&chosen_driver, &chosen_mode);
+        platform::choose_driver_and_mode(&chosen_driver, &chosen_mode);
         EXPECT_EQ(chosen_driver, c.driver_out);
         if (c.driver_out >= 0) {
             EXPECT_EQ(chosen_mode, c.mode_out);
@@ -161,9 +162,9 @@ TEST(MeshDevice, TextureFormatChoice) {
         {{alpha, indexed8, rgb555}, 2, 1, 8, 0, 0, 0},    // alpha formats are passed over
     };
     for (const Case& c : cases) {
-        mesh_display = matchdisplay::MeshDisplayState{};
+        mesh_display = platform::MeshDisplayState{};
         for (const auto& offered : c.formats)
-            matchdisplay::add_texture_format(offered, nullptr);
+            platform::add_texture_format(offered, nullptr);
         ASSERT_EQ(mesh_display.texture_formats.size(), c.listed);
         const auto& chosen =
             mesh_display.texture_formats[static_cast<size_t>(mesh_display.texture_format_index)];
@@ -195,7 +196,7 @@ TEST_F(DisplayTest, DeviceViewportAndRenderStates) {
     EXPECT_FLOAT_EQ(data.max_x, 1.0f);
     EXPECT_FLOAT_EQ(data.max_z, 0.0f);
 
-    matchdisplay::begin_mesh_render_states();
+    platform::begin_mesh_render_states();
     host::MeshDevice* device = mesh_display.device;
     EXPECT_FALSE(device->in_scene());
     struct State {
@@ -213,18 +214,18 @@ TEST_F(DisplayTest, DeviceViewportAndRenderStates) {
     uint32_t model = 0;
     device->get_light_state(host::D3DLIGHTSTATE_COLORMODEL, &model);
     EXPECT_EQ(model, host::D3DCOLOR_MONO);
-    matchdisplay::set_texture_blend_modulate();
+    platform::set_texture_blend_modulate();
     uint32_t blend = 0;
     device->get_render_state(host::D3DRENDERSTATE_TEXTUREMAPBLEND, &blend);
     EXPECT_EQ(blend, host::D3DTBLEND_MODULATE);
 
     // Scenes open only once the meshes are ready, and not twice.
-    EXPECT_EQ(matchdisplay::begin_mesh_scene(), 0);
+    EXPECT_EQ(platform::begin_mesh_scene(), 0);
     mesh_display.mesh_ready = 1;
-    EXPECT_EQ(matchdisplay::begin_mesh_scene(), 1);
-    EXPECT_EQ(matchdisplay::begin_mesh_scene(), 0);
-    EXPECT_EQ(matchdisplay::end_mesh_scene(), 1);
-    EXPECT_EQ(matchdisplay::end_mesh_scene(), 0);
+    EXPECT_EQ(platform::begin_mesh_scene(), 1);
+    EXPECT_EQ(platform::begin_mesh_scene(), 0);
+    EXPECT_EQ(platform::end_mesh_scene(), 1);
+    EXPECT_EQ(platform::end_mesh_scene(), 0);
 
     // Setting the view up again replaces the device and viewport.
     EXPECT_EQ(platform::setup_d3d_view(0), 1);

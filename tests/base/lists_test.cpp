@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/heap.h"
-#include "frontend/lists.h"
+#include "base/lists.h"
 
-using namespace orb::frontend;
+using namespace orb::base;
 
 namespace {
 

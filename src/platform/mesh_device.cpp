@@ -1,4 +1,4 @@
-#include "matchdisplay/mesh_device.h"
+#include "platform/mesh_device.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include "gfx2d/screen.h"
 #include "platform/display.h"
 
-namespace orb::matchdisplay {
+namespace orb::platform {
 namespace {
 
 constexpr uint32_t SCREEN_BITS = 8;
@@ -420,4 +420,4 @@ int end_mesh_scene() {
     return mesh_display.device->end_scene() == host::DD_OK ? 1 : 0;
 }
 
-} // namespace orb::matchdisplay
+} // namespace orb::platform

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace orb::frontend {
+namespace orb::base {
 
 inline constexpr uint32_t LIST_HEADER_SIZE = 36;
 inline constexpr uint32_t LIST_NODE_SIZE = 24;
@@ -44,4 +44,4 @@ void append_list_node(A_LLIST* list, A_LLIST_NODE* node);
 bool remove_list_node(A_LLIST* list, A_LLIST_NODE** node);
 void free_list(A_LLIST** list);
 
-} // namespace orb::frontend
+} // namespace orb::base

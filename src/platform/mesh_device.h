@@ -10,7 +10,7 @@
 #include "host/mesh.h"
 #include "platform/window.h"
 
-namespace orb::matchdisplay {
+namespace orb::platform {
 
 inline constexpr int MAX_DISPLAY_MODES = 50;
 inline constexpr int MAX_DRIVERS = 5;
@@ -113,4 +113,4 @@ void set_texture_blend_modulate();
 int begin_mesh_scene();
 int end_mesh_scene();
 
-} // namespace orb::matchdisplay
+} // namespace orb::platform
