@@ -81,9 +81,9 @@ void centre_results(frontend::ScreenDef* def) {
         frontend::Icon* icon = def->items[i].live;
         if (icon == nullptr)
             continue;
-        calc_icon_extent(icon);
+        frontend::calc_icon_extent(icon);
         icon->x = static_cast<int16_t>(def->items[i].x - (icon->x2 - icon->x1) / 2);
-        calc_icon_extent(icon);
+        frontend::calc_icon_extent(icon);
     }
 }
 
