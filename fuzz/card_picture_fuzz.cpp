@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             orb::hwdisplay::decode_tga_card_bitmap(body, length, &bitmap);
             break;
         case 1:
-            orb::hwdisplay::decode_ppm_card_bitmap(body, length, &bitmap);
+            orb::hwdisplay::load_ppm_from_memory(body, length, &bitmap);
             break;
         default:
             orb::hwdisplay::decode_bmp_card_bitmap(body, length, &bitmap);

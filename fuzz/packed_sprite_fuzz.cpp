@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size heap copy: a read past its end is seen.
     const auto sprite = std::make_unique<uint8_t[]>(size);
     std::copy(data, data + size, sprite.get());
-    if (measure_packed_sprite(sprite.get(), size) == 0)
+    if (packed_sprite_size(sprite.get(), size) == 0)
         return 0;
 
     constexpr int32_t WIDTH = 96;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t written = scale < 256
                                    ? enlarge_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale)
                                    : shrink_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale);
-        if (written != 0 && measure_packed_sprite(scaled.data(), written) != written)
+        if (written != 0 && packed_sprite_size(scaled.data(), written) != written)
             std::abort(); // the scaler wrote a sprite that does not hold together
     }
     reset_blitter();

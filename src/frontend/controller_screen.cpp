@@ -99,13 +99,13 @@ void place_name(ControllerEntry& entry) {
     place_icon(&entry.name, entry.x + 30, entry.y + 9, 0);
 }
 
-void scroll_up_pressed(int32_t, Icon*, ScreenDef*) {
+void scroll_controllers_up(int32_t, Icon*, ScreenDef*) {
     if (st().first_row >= 1 && st().scroll_countdown < 0) {
         st().scroll_step = SCROLL_PIXELS;
         st().scroll_countdown = SCROLL_FRAMES;
     }
 }
-void scroll_down_pressed(int32_t, Icon*, ScreenDef*) {
+void scroll_controllers_down(int32_t, Icon*, ScreenDef*) {
     if (st().first_row < joystick_count() - 2 && st().scroll_countdown < 0) {
         st().scroll_step = -SCROLL_PIXELS;
         st().scroll_countdown = SCROLL_FRAMES;
@@ -458,12 +458,12 @@ void controller_screen_enter(ScreenDef* def) {
         s.scroll_up = Icon{};
         s.scroll_up.flags = ICON_FOCUSABLE;
         set_sprite_look(s.scroll_up, front_end_graphics.common, cf::SCROLL_UP, cf::SCROLL_UP_LIT);
-        s.scroll_up.states[ICON_SELECTED].on_action = scroll_up_pressed;
+        s.scroll_up.states[ICON_SELECTED].on_action = scroll_controllers_up;
         place_icon(&s.scroll_up, 580, 250, 0);
         s.scroll_down = Icon{};
         s.scroll_down.flags = ICON_FOCUSABLE;
         set_sprite_look(s.scroll_down, front_end_graphics.common, cf::SCROLL_DOWN, cf::SCROLL_DOWN_LIT);
-        s.scroll_down.states[ICON_SELECTED].on_action = scroll_down_pressed;
+        s.scroll_down.states[ICON_SELECTED].on_action = scroll_controllers_down;
         place_icon(&s.scroll_down, 580, 350, 0);
     }
     s.message_line = Icon{};

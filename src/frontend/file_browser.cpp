@@ -497,10 +497,15 @@ std::string display_name(const BrowserEntry& entry) {
     return entry.directory ? "[" + entry.name + "]" : entry.name;
 }
 
+// The dialog's panel and the controls it held go; the screen stays.
+void free_file_dialog_panels() {
+    free_control_list(&file_browser.panel);
+    file_browser.list = file_browser.name_field = nullptr;
+}
+
 void build_panel(const std::string& field_text) {
     FileBrowserState& s = file_browser;
-    free_control_list(&s.panel);
-    s.list = s.name_field = nullptr;
+    free_file_dialog_panels();
     create_list(&s.panel);
     const FileModeTexts& texts = file_mode_texts(s.mode);
     add_text(s.panel, texts.prompt, TEXT_X, PROMPT_Y, TEXT_FONT);
@@ -655,8 +660,7 @@ void browser_frame(ScreenDef*) {
 }
 
 void browser_leave(ScreenDef*) {
-    free_control_list(&file_browser.panel);
-    file_browser.list = file_browser.name_field = nullptr;
+    free_file_dialog_panels();
     runner.escape_handler = nullptr;
 }
 

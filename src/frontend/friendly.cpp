@@ -720,7 +720,7 @@ ScreenDef make_team_list_screen() {
 }
 
 // The editor for one side; back forgets its changes.
-void run_squad_editor(int32_t side) {
+void edit_team_squad(int32_t side) {
     squad_editor.side = side;
     const competition::SliderRecord before = competition::squad_sliders.records[side];
     run_screen(&squad_editor_screen);
@@ -1072,7 +1072,7 @@ void friendly_selection_flow() {
         if (quit_flag != 0)
             return;
         if (result == RESULT_EDIT_HOME_SQUAD || result == RESULT_EDIT_AWAY_SQUAD) {
-            run_squad_editor(result == RESULT_EDIT_HOME_SQUAD ? 0 : 1);
+            edit_team_squad(result == RESULT_EDIT_HOME_SQUAD ? 0 : 1);
             continue;
         }
         if (result == RESULT_OK) {

@@ -102,7 +102,7 @@ void escape_to_resume(ScreenDef*) {
     runner.screen_result = RESULT_BACK;
 }
 
-void menu_enter(ScreenDef* def) {
+void enter_ingame_menu(ScreenDef* def) {
     for (int32_t i = 0; i < def->item_count; ++i) {
         Icon* icon = def->items[i].live;
         if (icon != nullptr && icon->text != nullptr) {
@@ -140,7 +140,7 @@ void menu_frame(ScreenDef*) {
     }
 }
 
-void menu_leave(ScreenDef*) {
+void leave_ingame_menu(ScreenDef*) {
     // The slider is coarser than the level: one left where it was shown keeps the level as it was.
     int32_t& difficulty = teams::match_settings.difficulty;
     if (parts.slider != nullptr && ingame_menu_state.slider != slider_from_difficulty(difficulty))
@@ -197,9 +197,9 @@ ScreenDef ingame_menu_screen = [] {
     def.name = "In game menu";
     def.flags = SCREEN_POINTER | SCREEN_DETAIL_A | SCREEN_DETAIL_B | SCREEN_TITLE | SCREEN_BACKGROUND;
     def.background_names = MENU_BACKGROUND;
-    def.on_enter = menu_enter;
+    def.on_enter = enter_ingame_menu;
     def.on_frame = menu_frame;
-    def.on_leave = menu_leave;
+    def.on_leave = leave_ingame_menu;
     def.title_x = 20;
     def.title_y = 20;
     return def;

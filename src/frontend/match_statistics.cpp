@@ -274,7 +274,7 @@ void statistics_frame(ScreenDef*) {
 void escape_back(ScreenDef*) {
     runner.screen_result = RESULT_BACK;
 }
-void statistics_enter(ScreenDef*) {
+void enter_match_statistics(ScreenDef*) {
     pages_to_clear = 0;
     runner.escape_handler = escape_back;
 }
@@ -318,7 +318,7 @@ ScreenDef match_statistics_screen = [] {
     def.items = statistics_items;
     def.item_count = 3;
     def.focus_item = &statistics_items[0];
-    def.on_enter = statistics_enter;
+    def.on_enter = enter_match_statistics;
     def.on_frame = statistics_frame;
     def.on_leave = statistics_leave;
     def.title_text = "MATCH STATISTICS";

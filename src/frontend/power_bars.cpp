@@ -54,7 +54,7 @@ hwdisplay::ScreenObject& hw_object(HwBar bar) {
                                  : hwdisplay::scene.bars[bar];
 }
 
-bool load_hw_style(int32_t style) {
+bool powerbar_load(int32_t style) {
     if (hw_loaded[style])
         return true;
     if (style == 5 && hwdisplay::scene.install_bars[0].instance.model == nullptr) {
@@ -75,7 +75,7 @@ bool load_hw_style(int32_t style) {
     return true;
 }
 
-void free_hw_styles() {
+void powerbar_free() {
     for (int32_t style = 0; style < BAR_STYLES; ++style) {
         if (!hw_loaded[style])
             continue;
@@ -97,7 +97,7 @@ constexpr uint32_t pack_bar(int32_t width, int32_t height, int32_t percent) {
            static_cast<uint32_t>(std::clamp(percent, 0, 100)) << 20;
 }
 
-void draw_hw_bar_entry(uint32_t style, uint32_t x, uint32_t y, uint32_t value) {
+void powerbar_draw(uint32_t style, uint32_t x, uint32_t y, uint32_t value) {
     if (style >= static_cast<uint32_t>(BAR_STYLES))
         return;
     const auto width = static_cast<float>(value & 0xFFF);
@@ -149,7 +149,7 @@ bool load_bar_style(int32_t style) {
     if (style < 0 || style >= BAR_STYLES)
         return false;
     if (hardware())
-        return load_hw_style(style);
+        return powerbar_load(style);
     for (int32_t layer = 0; layer < 2; ++layer) {
         BarPicture& picture = pictures[style][layer];
         if (picture.surface == nullptr && !load_picture(BAR_FILES[style][layer], picture))
@@ -159,7 +159,7 @@ bool load_bar_style(int32_t style) {
 }
 
 void free_bar_styles() {
-    free_hw_styles();
+    powerbar_free();
     for (auto& style : pictures) {
         for (BarPicture& picture : style) {
             if (picture.surface != nullptr)
@@ -211,7 +211,7 @@ void draw_power_bar(A_CONTROL* control, int32_t x, int32_t y, int32_t width, int
         return;
     if (hardware()) {
         // Drawn with the frame's lists, inside its scene and over the screen's effect, beneath the icons.
-        gfx2d::queue_draw_callback(draw_hw_bar_entry, static_cast<uint32_t>(style), x, y, 32, HW_BAR_DEPTH,
+        gfx2d::queue_draw_callback(powerbar_draw, static_cast<uint32_t>(style), x, y, 32, HW_BAR_DEPTH,
                                    pack_bar(width, height, percent));
         return;
     }

@@ -204,7 +204,7 @@ void capture_beneath(ScreenDef* def) {
     platform::blit(runner.picture_surface, runner.clean_surface, nullptr, nullptr);
 }
 
-void load_background(ScreenDef* def) {
+void load_screen_backgrounds(ScreenDef* def) {
     runner.picture_surface = new_screen_surface();
     runner.clean_surface = new_screen_surface();
     if ((def->flags & SCREEN_BACKGROUND) == 0 || def->background_names == nullptr)
@@ -437,7 +437,7 @@ void open_screen(ScreenDef* def) {
     }
 
     if (!popup && software())
-        load_background(def);
+        load_screen_backgrounds(def);
     else if (!popup)
         load_hw_background(def);
     // The software screen effects run on 8-bit pictures only.

@@ -94,7 +94,7 @@ void draw_entry_hardware(const DrawListEntry& entry) {
 
 // Entries in ascending depth, equal depths in queue order; each is marked drawn as it goes, and depths
 // of 0x7fff and above are never drawn.
-template <typename Draw> void for_each_in_depth_order(DrawListEntry* begin, DrawListEntry* end, Draw draw) {
+template <typename Draw> void draw_sprite_list(DrawListEntry* begin, DrawListEntry* end, Draw draw) {
     std::array<DrawListEntry*, MAIN_LAYER_SLOTS> order;
     size_t count = 0;
     for (DrawListEntry* entry = begin; entry != end; ++entry)
@@ -109,7 +109,7 @@ template <typename Draw> void for_each_in_depth_order(DrawListEntry* begin, Draw
 }
 
 template <typename List> void draw_in_depth_order(List& list, void (*draw)(const DrawListEntry&)) {
-    for_each_in_depth_order(list.begin(list.current), list.end(list.current), draw);
+    draw_sprite_list(list.begin(list.current), list.end(list.current), draw);
 }
 
 // The locked back page, the clean background and the alpha table, for the blitter.

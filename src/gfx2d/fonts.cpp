@@ -120,7 +120,7 @@ void check_font(std::array<LoadedFile, 3>& files, const SoftwareFontRow& row) {
     for (int32_t i = 0; i < GLYPH_COUNT; ++i) {
         const uint32_t offset = read_u32(static_cast<const uint8_t*>(offsets.data) + i * 4);
         if (offset >= bank.size || (bytes[offset] & LONG_HEADER_FLAG) != 0 ||
-            measure_packed_sprite(bytes + offset, bank.size - offset) == 0)
+            packed_sprite_size(bytes + offset, bank.size - offset) == 0)
             refuse(files, row.glyphs, FONT_BAD_GLYPH);
     }
 }

@@ -83,7 +83,7 @@ void ColourGradient::start_fade() {
     visible = 1;
 }
 
-int32_t ColourGradient::step() {
+int32_t ColourGradient::step_colour_gradient() {
     const float elapsed = static_cast<float>(platform::get_timer_elapsed(stopwatch));
     float t[3];
     bool done = true;
@@ -208,7 +208,7 @@ void hide_colour_gradient(int32_t n) {
 int32_t update_colour_gradient(int32_t n) {
     if (n >= 0) {
         ColourGradient* gradient = gradient_at(n);
-        return gradient != nullptr && gradient->running != 0 ? gradient->step() : 0;
+        return gradient != nullptr && gradient->running != 0 ? gradient->step_colour_gradient() : 0;
     }
     bool any_running = false;
     bool all_done = true;
@@ -216,7 +216,7 @@ int32_t update_colour_gradient(int32_t n) {
         if (gradient.running == 0)
             return;
         any_running = true;
-        all_done = gradient.step() == 1 && all_done;
+        all_done = gradient.step_colour_gradient() == 1 && all_done;
     });
     return any_running && all_done ? 1 : 0;
 }

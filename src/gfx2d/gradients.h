@@ -81,7 +81,7 @@ struct ColourGradient {
     void hide() { visible = 0; }
     // Moves the current colours to the stopwatch's time; 1 once every channel has reached its target,
     // and from then on the start set is the target set.
-    int32_t step();
+    int32_t step_colour_gradient();
     // The colour at a point, white outside the rectangle, clamped by the gradient's clamps.
     RgbColour colour_at(float x, float y) const;
 

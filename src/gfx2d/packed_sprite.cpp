@@ -98,7 +98,7 @@ int32_t get_sprite_y_offset(const void* sprite) {
     return (bytes[0] & LONG_HEADER_FLAG) != 0 ? -read_s16(bytes + 5) : static_cast<int8_t>(bytes[3]);
 }
 
-size_t measure_packed_sprite(const uint8_t* sprite, size_t available) {
+size_t packed_sprite_size(const uint8_t* sprite, size_t available) {
     if (available < 1)
         return 0;
     size_t at = static_cast<size_t>(packed_header_size(sprite));

@@ -17,12 +17,13 @@ inline constexpr int32_t LONG_HEADER_SIZE = 9;
 inline constexpr int32_t MAX_GROUPS_PER_ROW = 127;
 
 // Set bits of every mask byte: how far a group's pixels reach.
-inline constexpr std::array<uint8_t, 256> bit_count_table = [] {
+constexpr std::array<uint8_t, 256> build_bit_count_table() {
     std::array<uint8_t, 256> table{};
     for (unsigned i = 0; i < 256; ++i)
         table[i] = static_cast<uint8_t>(std::popcount(i));
     return table;
-}();
+}
+inline constexpr std::array<uint8_t, 256> bit_count_table = build_bit_count_table();
 
 // A header of either form. The offsets are the stored fields: drawing at (x, y) puts the top-left
 // pixel at (x - x_offset, y - y_offset) whatever the form.
@@ -57,7 +58,7 @@ int32_t get_sprite_y_offset(const void* sprite);
 
 // Byte length of a well-formed sprite within `available` bytes; 0 when the header or the body does not
 // fit, or the sprite has no rows or no groups. Loaders check every sprite of a bank with it.
-size_t measure_packed_sprite(const uint8_t* sprite, size_t available);
+size_t packed_sprite_size(const uint8_t* sprite, size_t available);
 
 // The pixel at (column, row) counted from the top-left: its palette index, or -1 when transparent or
 // outside the groups and rows.

@@ -191,7 +191,7 @@ int32_t load_software_set(const std::string& name, SpriteHandle* table, size_t c
     std::vector<size_t> starts;
     size_t at = 0;
     while (at < set->length) {
-        const size_t size = measure_packed_sprite(set->data + at, set->length - at);
+        const size_t size = packed_sprite_size(set->data + at, set->length - at);
         if (size == 0) {
             base::free_memory(set->data);
             refuse(bank, static_cast<uint32_t>(at));

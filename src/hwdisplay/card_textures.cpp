@@ -76,18 +76,32 @@ Channel channel_of(uint32_t mask) {
     return c;
 }
 
+// One offered format: true when it is the one to take (at least 16 bits, no FourCC, alpha as asked, the
+// wanted bit count).
+bool texture_format_callback(const host::PixelFormat& f, bool use_alpha, uint32_t desired_bits) {
+    if (f.bit_count < 16 || f.four_cc != 0)
+        return false;
+    if (((f.flags & host::DDPF_ALPHAPIXELS) != 0) != use_alpha)
+        return false;
+    return f.bit_count == desired_bits;
+}
+
 bool choose_format(bool use_alpha, uint32_t desired_bits, host::PixelFormat* out) {
     for (const host::PixelFormat& f : device_texture_formats()) {
-        if (f.bit_count < 16 || f.four_cc != 0)
-            continue;
-        if (((f.flags & host::DDPF_ALPHAPIXELS) != 0) != use_alpha)
-            continue;
-        if (f.bit_count == desired_bits) {
+        if (texture_format_callback(f, use_alpha, desired_bits)) {
             *out = f;
             return true;
         }
     }
     return false;
+}
+
+struct ChannelShifts {
+    Channel red, green, blue, alpha;
+};
+ChannelShifts compute_channel_shifts(const host::PixelFormat& format) {
+    return {channel_of(format.red_mask), channel_of(format.green_mask), channel_of(format.blue_mask),
+            channel_of(format.alpha_mask)};
 }
 
 // Source pixel (x, y) of the bitmap as 0xAARRGGBB; `has_alpha` tells whether the source had an alpha byte.
@@ -117,14 +131,14 @@ uint32_t source_pixel(const CardBitmap& bitmap, int32_t x, int32_t y, bool* has_
 
 // Fills the texture surface from the bitmap by the format's shifts and divisors; rows past the bitmap
 // (a size rounded up for the device) stay 0.
-void convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface,
+bool convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface,
                            const host::PixelFormat& format) {
     host::SurfaceDesc desc;
     desc.size = host::SURFACE_DESC_SIZE;
     if (surface->lock(nullptr, &desc, host::DDLOCK_WAIT) != host::DD_OK)
-        return;
-    const Channel r = channel_of(format.red_mask), g = channel_of(format.green_mask),
-                  b = channel_of(format.blue_mask), a = channel_of(format.alpha_mask);
+        return false;
+    const ChannelShifts shifts = compute_channel_shifts(format);
+    const Channel &r = shifts.red, &g = shifts.green, &b = shifts.blue, &a = shifts.alpha;
     const bool key = (texture.flags & CARD_ALPHA_KEY) != 0 && texture.source_kind == CARD_FROM_TGA &&
                      format.alpha_mask == 0;
     const bool white = (texture.flags & CARD_WHITE_TRANSPARENT) != 0;
@@ -165,7 +179,13 @@ void convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface,
         }
     }
     surface->unlock(nullptr);
-    if ((texture.flags & CARD_ALPHA_KEY) != 0)
+    return true;
+}
+
+// The bitmap's pixels into the texture surface; with the alpha key the surface's black is its colour key.
+void copy_bitmap_to_card_texture(const CardTexture& texture, host::Surface* surface,
+                                 const host::PixelFormat& format) {
+    if (convert_bitmap_pixels(texture, surface, format) && (texture.flags & CARD_ALPHA_KEY) != 0)
         surface->set_colour_key(host::DDCKEY_SRCBLT, 0);
 }
 
@@ -203,7 +223,7 @@ uint32_t restore(CardTexture& texture) {
         texture.surface = nullptr;
         return CARD_FAIL;
     }
-    convert_bitmap_pixels(texture, texture.surface, format);
+    copy_bitmap_to_card_texture(texture, texture.surface, format);
     return CARD_OK;
 }
 
@@ -219,7 +239,7 @@ std::string extension_of(const std::string& name) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-bool exists(const std::string& path) {
+bool texture_file_exists(const std::string& path) {
     std::FILE* file = std::fopen(host::resolve_path(path).c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -250,7 +270,7 @@ uint32_t search(const char* name, const char* variable, const std::string& subfo
         candidates.push_back(samples + "\\" + subfolder + name);
     }
     for (const std::string& candidate : candidates)
-        if (exists(candidate)) {
+        if (texture_file_exists(candidate)) {
             *path = candidate;
             return CARD_OK;
         }
@@ -575,47 +595,58 @@ uint32_t decode_tga_card_bitmap(const uint8_t* data, size_t size, CardBitmap* ou
     return CARD_OK;
 }
 
+namespace {
+
+// The next header character at `at`; a comment runs to the end of its line and reads as the character
+// that ends it. -1 at the end of the data.
+int read_ppm_char_from_memory(const uint8_t* data, size_t size, size_t& at) {
+    if (at >= size)
+        return -1;
+    int c = data[at++];
+    if (c == '#') {
+        while (at < size && data[at] != '\n' && data[at] != '\r')
+            ++at;
+        c = at < size ? data[at++] : -1;
+    }
+    return c;
+}
+
+// The next decimal number of the header, capped at the largest i32; false when the data ends first.
+bool read_ppm_number_from_memory(const uint8_t* data, size_t size, size_t& at, int32_t* out) {
+    int c;
+    do
+        c = read_ppm_char_from_memory(data, size, at);
+    while (c >= 0 && (c < '0' || c > '9'));
+    if (c < 0)
+        return false;
+    int64_t value = 0;
+    while (c >= '0' && c <= '9') {
+        value = std::min<int64_t>(value * 10 + (c - '0'), 0x7FFFFFFF);
+        if (at >= size || data[at] < '0' || data[at] > '9')
+            break;
+        c = data[at++];
+    }
+    *out = int32_t(value);
+    return true;
+}
+
+} // namespace
+
 int read_ppm_header_from_memory(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
                                 int32_t* maximum, size_t* data_start) {
     if (size < 2 || data[0] != 'P' || data[1] != '6')
         return 0;
     size_t at = 2;
-    const auto next_char = [&]() -> int {
-        if (at >= size)
-            return -1;
-        int c = data[at++];
-        if (c == '#') {
-            while (at < size && data[at] != '\n' && data[at] != '\r')
-                ++at;
-            c = at < size ? data[at++] : -1;
-        }
-        return c;
-    };
-    const auto number = [&](int32_t* out) {
-        int c;
-        do
-            c = next_char();
-        while (c >= 0 && (c < '0' || c > '9'));
-        if (c < 0)
-            return false;
-        int64_t value = 0;
-        while (c >= '0' && c <= '9') {
-            value = std::min<int64_t>(value * 10 + (c - '0'), 0x7FFFFFFF);
-            if (at >= size || data[at] < '0' || data[at] > '9')
-                break;
-            c = data[at++];
-        }
-        *out = int32_t(value);
-        return true;
-    };
-    if (!number(width) || !number(height) || !number(maximum))
+    if (!read_ppm_number_from_memory(data, size, at, width) ||
+        !read_ppm_number_from_memory(data, size, at, height) ||
+        !read_ppm_number_from_memory(data, size, at, maximum))
         return 0;
     // Exactly one blank byte ends the header; the next byte is the first pixel's, whatever its value.
     *data_start = at + 1;
     return 1;
 }
 
-uint32_t decode_ppm_card_bitmap(const uint8_t* data, size_t size, CardBitmap* out) {
+uint32_t load_ppm_from_memory(const uint8_t* data, size_t size, CardBitmap* out) {
     int32_t width = 0, height = 0, maximum = 0;
     size_t at = 0;
     if (read_ppm_header_from_memory(data, size, &width, &height, &maximum, &at) == 0)
@@ -685,7 +716,7 @@ uint32_t load_tga_card_bitmap(const char* path, CardBitmap* out) {
 }
 
 uint32_t load_ppm_card_bitmap(const char* path, CardBitmap* out) {
-    return load_with(path, out, decode_ppm_card_bitmap);
+    return load_with(path, out, load_ppm_from_memory);
 }
 
 uint32_t load_bmp_card_bitmap(const char* path, CardBitmap* out) {

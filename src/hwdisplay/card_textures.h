@@ -99,7 +99,7 @@ uint32_t gl_destroy_texture(const char* name);
 std::vector<uint8_t> read_tga_pixels(const uint8_t* data, size_t size, int32_t* width, int32_t* height,
                                      bool swap_red_blue, bool add_alpha);
 uint32_t decode_tga_card_bitmap(const uint8_t* data, size_t size, CardBitmap* out);
-uint32_t decode_ppm_card_bitmap(const uint8_t* data, size_t size, CardBitmap* out);
+uint32_t load_ppm_from_memory(const uint8_t* data, size_t size, CardBitmap* out);
 uint32_t decode_bmp_card_bitmap(const uint8_t* data, size_t size, CardBitmap* out);
 uint32_t load_tga_card_bitmap(const char* path, CardBitmap* out);
 uint32_t load_ppm_card_bitmap(const char* path, CardBitmap* out);

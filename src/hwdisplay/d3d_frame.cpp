@@ -106,6 +106,19 @@ uint32_t create_z_buffer(D3DFrame& frame, bool hardware) {
     return made == host::DD_OK ? 0 : surface_failure(made, ERR_NO_ZBUFFER);
 }
 
+// The device goes on the render target, and only on a display of more than 8 bits.
+uint32_t d3d_frame_create_device(D3DFrame& frame, const host::Device3DDesc& device_desc) {
+    host::SurfaceDesc shown;
+    shown.size = host::SURFACE_DESC_SIZE;
+    frame.display->get_display_mode(&shown);
+    if (shown.pixel_format.bit_count <= 8)
+        return ERR_NEEDS_16_BIT_DESKTOP;
+    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device, device_desc.flags != 0) !=
+        host::DD_OK)
+        return ERR_NO_3D_DEVICE;
+    return 0;
+}
+
 uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, const host::DisplayMode* mode,
                     uint32_t flags) {
     if (host::create_display(&frame.display) != host::DD_OK)
@@ -122,15 +135,7 @@ uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, cons
         if (const uint32_t failed = create_z_buffer(frame, device_desc.flags != 0))
             return failed;
     }
-    host::SurfaceDesc shown;
-    shown.size = host::SURFACE_DESC_SIZE;
-    frame.display->get_display_mode(&shown);
-    if (shown.pixel_format.bit_count <= 8)
-        return ERR_NEEDS_16_BIT_DESKTOP;
-    if (host::Device3D::create(frame.render_target, frame.z_buffer, &frame.device, device_desc.flags != 0) !=
-        host::DD_OK)
-        return ERR_NO_3D_DEVICE;
-    return 0;
+    return d3d_frame_create_device(frame, device_desc);
 }
 
 } // namespace
@@ -207,6 +212,14 @@ void framework_set_default_states(host::Device3D* device) {
     device->set_render_state(host::D3DRENDERSTATE_SPECULARENABLE, 0);
 }
 
+uint32_t framework_restore_device(host::Device3D* device) {
+    if (device == nullptr)
+        return ERR_INVALID_ARGUMENT;
+    restore_all_card_textures();
+    framework_set_default_states(device);
+    return 0;
+}
+
 uint32_t framework_init_device(host::WindowHandle window) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const DeviceRecord* device = current_device();
@@ -223,8 +236,7 @@ uint32_t framework_init_device(host::WindowHandle window) {
         const uint32_t result = d3d_frame_init(framework.frame, window, device->desc,
                                                mode != nullptr ? &mode->mode : nullptr, flags);
         if (result == 0) {
-            restore_all_card_textures();
-            framework_set_default_states(framework.frame.device);
+            framework_restore_device(framework.frame.device);
             return 0;
         }
         if (attempt == 1 || !device->hardware)

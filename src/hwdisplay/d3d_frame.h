@@ -67,5 +67,7 @@ extern Framework framework;
 // that fails gets one warning box and one retry on the software device; 0 or the failure code.
 uint32_t framework_init_device(host::WindowHandle window);
 void framework_set_default_states(host::Device3D* device);
+// Every card texture made again, then the defaults; invalid argument without a device.
+uint32_t framework_restore_device(host::Device3D* device);
 
 } // namespace orb::hwdisplay

@@ -1,5 +1,6 @@
 #include "hwdisplay/render_window.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -113,6 +114,15 @@ int create_gl_window(int32_t x, int32_t y, int32_t width, int32_t height, int fu
     return 1;
 }
 
+void show_error_box(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    host::message_box("Error", text, host::MB_OK);
+}
+
 int create_render_window(const char* title, int full_screen) {
     if (!library.class_registered) {
         host::WindowClass window_class;
@@ -122,7 +132,7 @@ int create_render_window(const char* title, int full_screen) {
         window_class.background = host::BLACK_BRUSH;
         window_class.class_name = RENDER_WINDOW_CLASS;
         if (!host::register_class(window_class)) {
-            host::message_box("Error", "Failed to register window class\n", host::MB_OK);
+            show_error_box("Failed to register window class\n");
             return 0;
         }
         library.class_registered = true;
@@ -134,7 +144,7 @@ int create_render_window(const char* title, int full_screen) {
     library.window = host::create_window(host::WS_EX_APPWINDOW, RENDER_WINDOW_CLASS, title, style, 0, 0,
                                          rect.right - rect.left, rect.bottom - rect.top, 0);
     if (library.window == 0) {
-        host::message_box("Error", "create window failed\n", host::MB_OK);
+        show_error_box("create window failed\n");
         return 0;
     }
     host::take_screen(library.window);
@@ -152,9 +162,8 @@ int create_render_window(const char* title, int full_screen) {
                               std::to_string(client.bottom - client.top) +
                               (full_screen ? " full screen" : " in a window");
     host::trace(shown.c_str());
-    RenderContext* context = create_render_context(library.window, 0, client.right - client.left,
-                                                   client.bottom - client.top, full_screen);
-    make_render_context_current(context);
+    create_and_make_current(library.window, 0, client.right - client.left, client.bottom - client.top,
+                            full_screen);
     return 1;
 }
 
@@ -171,6 +180,13 @@ RenderContext* create_render_context(host::WindowHandle window, uint32_t instanc
         end_process(1);
     }
     gl_create_context(context);
+    return context;
+}
+
+RenderContext* create_and_make_current(host::WindowHandle window, uint32_t instance, int32_t width,
+                                       int32_t height, int full_screen) {
+    RenderContext* context = create_render_context(window, instance, width, height, full_screen);
+    make_render_context_current(context);
     return context;
 }
 

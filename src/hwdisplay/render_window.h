@@ -59,12 +59,17 @@ using MessageHook = int (*)(host::WindowHandle window, uint32_t message, uintptr
 int create_gl_window(int32_t x, int32_t y, int32_t width, int32_t height, int full_screen);
 void set_gl_window_geometry(int32_t x, int32_t y, int32_t width, int32_t height);
 int create_render_window(const char* title, int full_screen);
+// The formatted text (up to 511 characters) in a message box titled "Error".
+[[gnu::format(printf, 1, 2)]] void show_error_box(const char* format, ...);
 intptr_t render_window_procedure(host::WindowHandle window, uint32_t message, uintptr_t wparam,
                                  intptr_t lparam);
 
 RenderContext* create_render_context(host::WindowHandle window, uint32_t instance, int32_t width,
                                      int32_t height, int full_screen);
 void make_render_context_current(RenderContext* context);
+// A new context for the window, made current.
+RenderContext* create_and_make_current(host::WindowHandle window, uint32_t instance, int32_t width,
+                                       int32_t height, int full_screen);
 void release_render_context(RenderContext* context);
 RenderContext* current_render_context();
 void flip_render_context();

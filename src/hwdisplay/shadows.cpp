@@ -135,7 +135,7 @@ void stick_shadow(const ModelInstance& instance, const float d[3]) {
 }
 
 // The head's six vertices and four triangles around the shoulder centre, along the light.
-void head_shadow(ShadowBatch& b, Ground centre, Ground d, Ground s) {
+void build_limb_quads_3(ShadowBatch& b, Ground centre, Ground d, Ground s) {
     const uint32_t base = static_cast<uint32_t>(b.vertex_count);
     put_vertex(b, along(centre, s, -9));
     put_vertex(b, along(centre, s, 9));
@@ -171,9 +171,89 @@ void simplified_limb_shadow(const ModelInstance& instance, const float d3[3]) {
         put_triangle(*b, base, t[0], t[1], t[2]);
     const Ground d{d3[0], d3[2]};
     const Ground s{-d3[2], d3[0]};
-    head_shadow(*b, mid(g[0], g[1]), d, s);
+    build_limb_quads_3(*b, mid(g[0], g[1]), d, s);
     fix_shadow_winding(14);
     set_shadow_texcoords(static_cast<int32_t>(base));
+}
+
+// Legs and pelvis: 15 vertices from the builder's first, the pelvis's side vertices last (13 and 14).
+void build_limb_quads_1(ShadowBatch& b, const Ground g[15], Ground d, Ground s) {
+    const uint32_t base = static_cast<uint32_t>(b.vertex_count);
+    put_vertex(b, along(g[6], s, -16));
+    put_vertex(b, along(g[6], s, 16));
+    put_vertex(b, along(g[2], s, 8));
+    put_vertex(b, along(g[2], s, -8));
+    put_triangle(b, base, 0, 1, 2);
+    put_triangle(b, base, 2, 3, 0);
+    put_vertex(b, along(g[1], s, -11));
+    put_vertex(b, along(g[1], s, 11));
+    put_triangle(b, base, 4, 3, 2);
+    put_triangle(b, base, 2, 5, 4);
+    put_vertex(b, along(g[7], s, -16));
+    put_vertex(b, along(g[7], s, 16));
+    put_vertex(b, along(g[5], s, 8));
+    put_vertex(b, along(g[5], s, -8));
+    put_triangle(b, base, 6, 7, 8);
+    put_triangle(b, base, 8, 9, 6);
+    put_vertex(b, along(g[4], s, -11));
+    put_vertex(b, along(g[4], s, 11));
+    put_triangle(b, base, 10, 9, 8);
+    put_triangle(b, base, 8, 11, 10);
+    const Ground pelvis = mid(g[0], g[3]);
+    const float hips = half_spread(g[0], g[3], s);
+    put_vertex(b, along(pelvis, d, -20));
+    put_vertex(b, along(pelvis, s, hips + 10));
+    put_vertex(b, along(pelvis, s, -(hips + 10)));
+    static constexpr uint32_t pelvis_tris[7][3] = {{13, 12, 11}, {13, 12, 5},  {14, 4, 12}, {14, 10, 12},
+                                                   {12, 4, 5},   {12, 10, 11}, {13, 14, 12}};
+    for (const auto& t : pelvis_tris)
+        put_triangle(b, base, t[0], t[1], t[2]);
+}
+
+// Trunk and arms, joined to the two pelvis side vertices that the legs' builder put at first + 13 and 14.
+void build_limb_quads_2(ShadowBatch& b, const Ground g[15], Ground d, Ground s, uint32_t first) {
+    const uint32_t p13 = first + 13, p14 = first + 14;
+    const uint32_t base = static_cast<uint32_t>(b.vertex_count);
+    const Ground shoulders = mid(g[8], g[11]);
+    const float width = half_spread(g[8], g[11], s);
+    const Ground v0 = along(shoulders, s, -(width + 13)), v1 = along(shoulders, s, width + 13);
+    put_vertex(b, v0);
+    put_vertex(b, v1);
+    b.indices[static_cast<size_t>(b.index_count++)] = base;
+    b.indices[static_cast<size_t>(b.index_count++)] = p14;
+    b.indices[static_cast<size_t>(b.index_count++)] = p13;
+    b.indices[static_cast<size_t>(b.index_count++)] = p13;
+    b.indices[static_cast<size_t>(b.index_count++)] = base + 1;
+    b.indices[static_cast<size_t>(b.index_count++)] = base;
+    auto stored = [&](uint32_t index) {
+        const VECTOR_3D& v = b.vertices[index];
+        return Ground{-v.x, v.z};
+    };
+    const Ground q14 = stored(p14), q13 = stored(p13);
+    put_vertex(b, {q14.x + 0.6666667f * (v0.x - q14.x), q14.z + 0.6666667f * (v0.z - q14.z)});
+    put_vertex(b, {q13.x + 0.6666667f * (v1.x - q13.x), q13.z + 0.6666667f * (v1.z - q13.z)});
+    auto across = [](Ground from, Ground to) {
+        Ground u{-(to.z - from.z), to.x - from.x};
+        const float length = std::sqrt(u.x * u.x + u.z * u.z);
+        return length > 0.0f ? Ground{u.x / length, u.z / length} : Ground{};
+    };
+    const Ground u_right = across(g[10], g[14]), u_left = across(g[13], g[14]);
+    put_vertex(b, along(g[9], u_right, 8));
+    put_vertex(b, along(g[9], u_right, -8));
+    put_triangle(b, base, 5, 2, 0);
+    put_triangle(b, base, 5, 4, 2);
+    put_vertex(b, along(g[12], u_left, 8));
+    put_vertex(b, along(g[12], u_left, -8));
+    put_triangle(b, base, 7, 6, 1);
+    put_triangle(b, base, 1, 3, 7);
+    put_vertex(b, along(g[10], d, 8));
+    put_vertex(b, along(g[10], d, -8));
+    put_triangle(b, base, 4, 5, 9);
+    put_triangle(b, base, 9, 8, 4);
+    put_vertex(b, along(g[13], d, 8));
+    put_vertex(b, along(g[13], d, -8));
+    put_triangle(b, base, 6, 7, 11);
+    put_triangle(b, base, 11, 10, 6);
 }
 
 void full_limb_shadow(const ModelInstance& instance, const float d3[3]) {
@@ -209,81 +289,9 @@ void full_limb_shadow(const ModelInstance& instance, const float d3[3]) {
         g[14] = {out[0], out[2]};
     }
     const uint32_t first = static_cast<uint32_t>(b->vertex_count);
-    // Legs and pelvis.
-    uint32_t base = first;
-    put_vertex(*b, along(g[6], s, -16));
-    put_vertex(*b, along(g[6], s, 16));
-    put_vertex(*b, along(g[2], s, 8));
-    put_vertex(*b, along(g[2], s, -8));
-    put_triangle(*b, base, 0, 1, 2);
-    put_triangle(*b, base, 2, 3, 0);
-    put_vertex(*b, along(g[1], s, -11));
-    put_vertex(*b, along(g[1], s, 11));
-    put_triangle(*b, base, 4, 3, 2);
-    put_triangle(*b, base, 2, 5, 4);
-    put_vertex(*b, along(g[7], s, -16));
-    put_vertex(*b, along(g[7], s, 16));
-    put_vertex(*b, along(g[5], s, 8));
-    put_vertex(*b, along(g[5], s, -8));
-    put_triangle(*b, base, 6, 7, 8);
-    put_triangle(*b, base, 8, 9, 6);
-    put_vertex(*b, along(g[4], s, -11));
-    put_vertex(*b, along(g[4], s, 11));
-    put_triangle(*b, base, 10, 9, 8);
-    put_triangle(*b, base, 8, 11, 10);
-    const Ground pelvis = mid(g[0], g[3]);
-    const float hips = half_spread(g[0], g[3], s);
-    put_vertex(*b, along(pelvis, d, -20));
-    put_vertex(*b, along(pelvis, s, hips + 10));
-    put_vertex(*b, along(pelvis, s, -(hips + 10)));
-    static constexpr uint32_t pelvis_tris[7][3] = {{13, 12, 11}, {13, 12, 5},  {14, 4, 12}, {14, 10, 12},
-                                                   {12, 4, 5},   {12, 10, 11}, {13, 14, 12}};
-    for (const auto& t : pelvis_tris)
-        put_triangle(*b, base, t[0], t[1], t[2]);
-    // Trunk and arms, joined to the pelvis's two side vertices.
-    const uint32_t p13 = first + 13, p14 = first + 14;
-    base = static_cast<uint32_t>(b->vertex_count);
-    const Ground shoulders = mid(g[8], g[11]);
-    const float width = half_spread(g[8], g[11], s);
-    const Ground v0 = along(shoulders, s, -(width + 13)), v1 = along(shoulders, s, width + 13);
-    put_vertex(*b, v0);
-    put_vertex(*b, v1);
-    b->indices[static_cast<size_t>(b->index_count++)] = base;
-    b->indices[static_cast<size_t>(b->index_count++)] = p14;
-    b->indices[static_cast<size_t>(b->index_count++)] = p13;
-    b->indices[static_cast<size_t>(b->index_count++)] = p13;
-    b->indices[static_cast<size_t>(b->index_count++)] = base + 1;
-    b->indices[static_cast<size_t>(b->index_count++)] = base;
-    auto stored = [&](uint32_t index) {
-        const VECTOR_3D& v = b->vertices[index];
-        return Ground{-v.x, v.z};
-    };
-    const Ground q14 = stored(p14), q13 = stored(p13);
-    put_vertex(*b, {q14.x + 0.6666667f * (v0.x - q14.x), q14.z + 0.6666667f * (v0.z - q14.z)});
-    put_vertex(*b, {q13.x + 0.6666667f * (v1.x - q13.x), q13.z + 0.6666667f * (v1.z - q13.z)});
-    auto across = [](Ground from, Ground to) {
-        Ground u{-(to.z - from.z), to.x - from.x};
-        const float length = std::sqrt(u.x * u.x + u.z * u.z);
-        return length > 0.0f ? Ground{u.x / length, u.z / length} : Ground{};
-    };
-    const Ground u_right = across(g[10], g[14]), u_left = across(g[13], g[14]);
-    put_vertex(*b, along(g[9], u_right, 8));
-    put_vertex(*b, along(g[9], u_right, -8));
-    put_triangle(*b, base, 5, 2, 0);
-    put_triangle(*b, base, 5, 4, 2);
-    put_vertex(*b, along(g[12], u_left, 8));
-    put_vertex(*b, along(g[12], u_left, -8));
-    put_triangle(*b, base, 7, 6, 1);
-    put_triangle(*b, base, 1, 3, 7);
-    put_vertex(*b, along(g[10], d, 8));
-    put_vertex(*b, along(g[10], d, -8));
-    put_triangle(*b, base, 4, 5, 9);
-    put_triangle(*b, base, 9, 8, 4);
-    put_vertex(*b, along(g[13], d, 8));
-    put_vertex(*b, along(g[13], d, -8));
-    put_triangle(*b, base, 6, 7, 11);
-    put_triangle(*b, base, 11, 10, 6);
-    head_shadow(*b, g[14], d, s);
+    build_limb_quads_1(*b, g, d, s);
+    build_limb_quads_2(*b, g, d, s, first);
+    build_limb_quads_3(*b, g[14], d, s);
     set_shadow_texcoords(static_cast<int32_t>(first));
 }
 

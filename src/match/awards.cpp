@@ -448,35 +448,38 @@ void award_mark() {
     stamp_award_clock(0);
 }
 
-void gather_ruck_lists(bool designated_first) {
+// One team's three ruckmen: its designated players first when asked, then the players nearest the ball.
+void gather_designated_players(int t, PlayerRef* list, bool designated_first) {
     const PlayerLists& lists = match_state.lists;
-    for (int t = 0; t < TEAM_COUNT; ++t) {
-        PlayerRef* list = state().ruck_lists[t];
-        for (int k = 0; k < 3; ++k)
-            list[k] = NO_PLAYER;
-        for (int slot = 0; slot < used_team_slots(); ++slot)
-            team_player(t, slot).gathered = 0;
-        const MatchTeam& team = match_state.teams[t];
-        int gathered = 0;
-        auto gather = [&](MatchPlayer& player) {
-            if (gathered >= 3 || player.gathered != 0 || player.team_index != t ||
-                player.position >= FIELD_POSITIONS || player.off_field != 0 || in_swap_list(player) != 0 ||
-                player.busy != 0 || player.side != team.team_side || player.position == team.role_numbers[0])
-                return;
-            player.gathered = 1;
-            list[gathered++] = ref_of(player);
-        };
-        if (designated_first)
-            for (int role = 1; role <= 3; ++role)
-                if (team.role_numbers[role] < FIELD_POSITIONS)
-                    gather(team_player(t, team.role_numbers[role]));
-        // The rest from the players nearest the ball: the first slots may stand at the far end.
-        for (int i = 0; i < std::min<int>(lists.player_array_count, MAX_ACTIVE_PLAYERS); ++i)
-            if (MatchPlayer* player = player_at(lists.player_array[i]))
-                gather(*player);
-        for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
-            gather(team_player(t, slot));
-    }
+    for (int k = 0; k < 3; ++k)
+        list[k] = NO_PLAYER;
+    for (int slot = 0; slot < used_team_slots(); ++slot)
+        team_player(t, slot).gathered = 0;
+    const MatchTeam& team = match_state.teams[t];
+    int gathered = 0;
+    auto gather = [&](MatchPlayer& player) {
+        if (gathered >= 3 || player.gathered != 0 || player.team_index != t ||
+            player.position >= FIELD_POSITIONS || player.off_field != 0 || in_swap_list(player) != 0 ||
+            player.busy != 0 || player.side != team.team_side || player.position == team.role_numbers[0])
+            return;
+        player.gathered = 1;
+        list[gathered++] = ref_of(player);
+    };
+    if (designated_first)
+        for (int role = 1; role <= 3; ++role)
+            if (team.role_numbers[role] < FIELD_POSITIONS)
+                gather(team_player(t, team.role_numbers[role]));
+    // The rest from the players nearest the ball: the first slots may stand at the far end.
+    for (int i = 0; i < std::min<int>(lists.player_array_count, MAX_ACTIVE_PLAYERS); ++i)
+        if (MatchPlayer* player = player_at(lists.player_array[i]))
+            gather(*player);
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+        gather(team_player(t, slot));
+}
+
+void gather_ruck_lists(bool designated_first) {
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        gather_designated_players(t, state().ruck_lists[t], designated_first);
 }
 
 void start_ball_up(MatchPlayer* offender, uint16_t mode) {

@@ -29,5 +29,7 @@ void apply_event_morale(MatchPlayer& player, uint8_t code);
 // Up to three field players of each team into its ruck list.
 // Each team's three ruckmen: a throw-in's designated players first, then the players nearest the ball.
 void gather_ruck_lists(bool designated_first = false);
+// The same for one team into `list` (three entries).
+void gather_designated_players(int team, PlayerRef* list, bool designated_first);
 
 } // namespace orb::match

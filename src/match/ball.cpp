@@ -724,10 +724,10 @@ int ball_free_in_air() {
 }
 
 void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim, int32_t frame) {
-    anim_contact_point_facing(out, static_cast<uint8_t>(player.facing & 255), anim, frame);
+    model_point_at_frame(out, static_cast<uint8_t>(player.facing & 255), anim, frame);
 }
 
-void anim_contact_point_facing(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame) {
+void model_point_at_frame(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame) {
     out[0] = out[1] = out[2] = 0;
     if (players::anim_has_contact_data(anim) == 0)
         return;

@@ -72,7 +72,7 @@ int32_t goal_posts_least_along();
 // animation carries no contact data.
 void anim_contact_point(int32_t out[3], const MatchPlayer& player, uint32_t anim, int32_t frame);
 // The same for a man facing `facing` (256ths of a turn).
-void anim_contact_point_facing(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame);
+void model_point_at_frame(int32_t out[3], uint8_t facing, uint32_t anim, int32_t frame);
 // A skeleton point (x, height, across, centimetres) turned by a facing and mirrored, in field units
 // (x, height, y).
 void anim_point_to_field(int32_t out[3], const int32_t point[3], uint8_t facing, int mirror);

@@ -264,7 +264,7 @@ bool part_bank_is_sound(const uint8_t* bank, uint32_t size, const uint32_t* offs
         const uint32_t offset = offsets[i];
         if (offset < first_sprite || offset >= size || (bank[offset] & gfx2d::LONG_HEADER_FLAG) != 0)
             return false;
-        if (gfx2d::measure_packed_sprite(bank + offset, size - offset) == 0)
+        if (gfx2d::packed_sprite_size(bank + offset, size - offset) == 0)
             return false;
     }
     return true;

@@ -91,7 +91,7 @@ bool read_team_kit(const uint8_t* spr, uint32_t spr_size, const uint8_t* dwd, ui
     for (int32_t i = 0; i < kf::KIT_TABLES * kf::PART_FRAMES; ++i) {
         const uint32_t offset = read_u32(dwd + static_cast<size_t>(i) * 4);
         if (offset >= spr_size || (spr[offset] & gfx2d::LONG_HEADER_FLAG) != 0 ||
-            gfx2d::measure_packed_sprite(spr + offset, spr_size - offset) == 0)
+            gfx2d::packed_sprite_size(spr + offset, spr_size - offset) == 0)
             return false;
         kit.offsets[i] = offset;
     }

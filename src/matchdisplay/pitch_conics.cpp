@@ -298,6 +298,18 @@ void fill_edge_column(int32_t column, int32_t side) {
     }
 }
 
+// Where the outline comes into the window at this crossing, traces it from there.
+void take_edge_crossing(int32_t record, double root, const EdgeCrossing& crossing) {
+    const double x = (record == 0 || record == 2) ? root : crossing.edge;
+    const double y = (record == 0 || record == 2) ? crossing.edge : root;
+    if (!enters_window(record, x, y))
+        return;
+    int32_t px = 0;
+    int32_t py = 0;
+    crossing_pixel(record, root, crossing, &px, &py);
+    trace_conic_arc(px, py, false);
+}
+
 // 1 when rows were written.
 int32_t walk_conic_on_screen(double top_x, double top_y) {
     const Conic& c = call.conic;
@@ -364,18 +376,9 @@ int32_t walk_conic_on_screen(double top_x, double top_y) {
         const EdgeCrossing& crossing = crossings[r];
         const double roots[2] = {crossing.root1, crossing.root2};
         const uint8_t outside[2] = {crossing.outside1, crossing.outside2};
-        for (int32_t k = 0; k < (crossing.roots == 1 ? 1 : 2); ++k) {
-            if (outside[k] != 0)
-                continue;
-            const double x = (r == 0 || r == 2) ? roots[k] : crossing.edge;
-            const double y = (r == 0 || r == 2) ? crossing.edge : roots[k];
-            if (!enters_window(r, x, y))
-                continue;
-            int32_t px = 0;
-            int32_t py = 0;
-            crossing_pixel(r, roots[k], crossing, &px, &py);
-            trace_conic_arc(px, py, false);
-        }
+        for (int32_t k = 0; k < (crossing.roots == 1 ? 1 : 2); ++k)
+            if (outside[k] == 0)
+                take_edge_crossing(r, roots[k], crossing);
     }
     return 1;
 }

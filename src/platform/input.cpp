@@ -77,6 +77,18 @@ int buffered_enum_callback(const host::InputDeviceInstance& instance, InputDevic
     return host::INPUT_ENUM_STOP;
 }
 
+int keyboard_enum_callback(const host::InputDeviceInstance& instance) {
+    InputDevicesState& input = input_devices;
+    return buffered_enum_callback(instance, input.keyboards, &input.keyboard_count,
+                                  host::InputDataFormat::keyboard, "Too many keyboard devices.\n");
+}
+
+int mouse_enum_callback(const host::InputDeviceInstance& instance) {
+    InputDevicesState& input = input_devices;
+    return buffered_enum_callback(instance, input.mice, &input.mouse_count, host::InputDataFormat::mouse,
+                                  "Too many mouse devices.\n");
+}
+
 void query_capabilities(InputDeviceRecord* table, int32_t count, uint32_t type) {
     for (int32_t index = 0; index < count; ++index) {
         if (get_device_capabilities(table[index]) == host::INPUT_OK)
@@ -135,21 +147,11 @@ void enumerate_input_devices() {
     input.direct_input->enum_devices(host::INPUT_TYPE_JOYSTICK, joystick_enum_callback,
                                      host::INPUT_ENUM_ATTACHED_ONLY);
     query_capabilities(input.joysticks, input.joystick_count, host::INPUT_TYPE_JOYSTICK);
-    input.direct_input->enum_devices(
-        host::INPUT_TYPE_KEYBOARD,
-        [&](const host::InputDeviceInstance& instance) {
-            return buffered_enum_callback(instance, input.keyboards, &input.keyboard_count,
-                                          host::InputDataFormat::keyboard, "Too many keyboard devices.\n");
-        },
-        host::INPUT_ENUM_ATTACHED_ONLY);
+    input.direct_input->enum_devices(host::INPUT_TYPE_KEYBOARD, keyboard_enum_callback,
+                                     host::INPUT_ENUM_ATTACHED_ONLY);
     query_capabilities(input.keyboards, input.keyboard_count, host::INPUT_TYPE_KEYBOARD);
-    input.direct_input->enum_devices(
-        host::INPUT_TYPE_MOUSE,
-        [&](const host::InputDeviceInstance& instance) {
-            return buffered_enum_callback(instance, input.mice, &input.mouse_count,
-                                          host::InputDataFormat::mouse, "Too many mouse devices.\n");
-        },
-        host::INPUT_ENUM_ATTACHED_ONLY);
+    input.direct_input->enum_devices(host::INPUT_TYPE_MOUSE, mouse_enum_callback,
+                                     host::INPUT_ENUM_ATTACHED_ONLY);
     query_capabilities(input.mice, input.mouse_count, host::INPUT_TYPE_MOUSE);
 }
 

@@ -526,8 +526,10 @@ std::string anim_file_path(const char* stem) {
     return std::string("3d display\\pafs\\") + stem + ".paf";
 }
 
-PafAnimation* read_paf(std::span<const uint8_t> bytes) {
-    platform::ByteReader in(bytes);
+// The header and the track table: the animation with its tracks (key counts in `counts`, rotations then
+// positions for each track) and the bytes its keys take; null when the header is short or the keys
+// cannot fit in what follows.
+PafAnimation* read_paf_header(platform::ByteReader& in, std::vector<uint32_t>& counts, size_t& key_bytes) {
     const uint8_t track_count = in.u8();
     const uint16_t header_word = in.u16();
     const uint8_t root_motion = in.u8();
@@ -537,7 +539,7 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
         return nullptr;
     uint64_t rotations = 0;
     uint64_t positions = 0;
-    std::vector<uint32_t> counts(size_t{track_count} * 2);
+    counts.assign(size_t{track_count} * 2, 0);
     for (uint32_t t = 0; t < track_count; ++t) {
         counts[t * 2] = in.u32();
         counts[t * 2 + 1] = in.u32();
@@ -551,7 +553,18 @@ PafAnimation* read_paf(std::span<const uint8_t> bytes) {
     anim->header_word = header_word;
     anim->root_motion = root_motion;
     anim->header_byte = header_byte;
-    const size_t key_bytes = static_cast<size_t>(rotations * 20 + positions * 16);
+    key_bytes = static_cast<size_t>(rotations * 20 + positions * 16);
+    return anim;
+}
+
+PafAnimation* read_paf(std::span<const uint8_t> bytes) {
+    platform::ByteReader in(bytes);
+    std::vector<uint32_t> counts;
+    size_t key_bytes = 0;
+    PafAnimation* anim = read_paf_header(in, counts, key_bytes);
+    if (anim == nullptr)
+        return nullptr;
+    const uint32_t track_count = anim->track_count;
     auto* keys =
         key_bytes > 0 ? static_cast<uint8_t*>(base::allocate_memory(key_bytes, "anim keys")) : nullptr;
     anim->keys = keys;

@@ -41,7 +41,7 @@ constexpr double GRAVITY = 42824.0;
 // A man's catch spot for an animation at its contact frame, were he facing `facing`.
 void catch_spot(const MatchPlayer& p, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
     int32_t point[3];
-    match::anim_contact_point_facing(point, facing, anim, anim_table[anim].contact_frame);
+    match::model_point_at_frame(point, facing, anim, anim_table[anim].contact_frame);
     x = p.x + point[0];
     y = p.y + point[2];
 }
@@ -678,7 +678,7 @@ int32_t leap_rating(const MatchPlayer& p) {
 void contact_offset(const MatchPlayer& p, uint32_t anim, int32_t frame, int point, uint8_t facing,
                     int32_t out[3]) {
     if (point < 0) {
-        match::anim_contact_point_facing(out, facing, anim, frame);
+        match::model_point_at_frame(out, facing, anim, frame);
         return;
     }
     get_anim_point(out[0], out[1], out[2], p, anim, frame, facing, point);

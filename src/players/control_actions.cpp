@@ -132,22 +132,28 @@ void check_man_on_mark_distance(MatchPlayer& p) {
     match::award_free_kick(nullptr, match::AWARD_CENTRE_CIRCLE);
 }
 
-// The stick's kick and handball scores: a target outside the stick's octant scores nothing, one inside
-// gains (kicks) or must lie within 40 steps of it (handballs).
-int16_t aimed_score(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kind, int16_t angle, bool kick) {
+// The stick's kick score: a target outside the stick's octant scores nothing, one inside gains 500.
+int16_t kick_target_score_aimed(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kind, int16_t angle) {
     const ControllerState* c = controller_of(carrier);
-    int16_t score = kick ? kick_target_score(carrier, mate, kind, kicking_range(carrier), angle)
-                         : handball_target_score(carrier, mate, kind, angle);
+    const int16_t score = kick_target_score(carrier, mate, kind, kicking_range(carrier), angle);
     if (c == nullptr || c->dir_index == 0 || score <= 0)
         return score;
     const int gap = std::abs(angle_gap(static_cast<uint8_t>(angle), static_cast<uint8_t>(c->dir_facing)));
-    if (kick)
-        return gap > 16 ? 0 : static_cast<int16_t>(std::min(32767, score + 500));
+    return gap > 16 ? 0 : static_cast<int16_t>(std::min(32767, score + 500));
+}
+
+// The stick's handball score: the target must lie within 40 steps of the stick.
+int16_t handball_target_score_aimed(MatchPlayer& carrier, MatchPlayer& mate, uint16_t& kind, int16_t angle) {
+    const ControllerState* c = controller_of(carrier);
+    const int16_t score = handball_target_score(carrier, mate, kind, angle);
+    if (c == nullptr || c->dir_index == 0 || score <= 0)
+        return score;
+    const int gap = std::abs(angle_gap(static_cast<uint8_t>(angle), static_cast<uint8_t>(c->dir_facing)));
     return gap > 40 ? 0 : score;
 }
 
 // The best of the tick's candidates; kind is the launch kind its scorer gives.
-MatchPlayer* best_receiver(MatchPlayer& carrier, const ShotTarget* list, bool kick, uint16_t& kind) {
+MatchPlayer* best_pass_receiver(MatchPlayer& carrier, const ShotTarget* list, bool kick, uint16_t& kind) {
     MatchPlayer* best = nullptr;
     int16_t best_score = 0;
     for (int i = 0; i < SHOT_LIST_LENGTH && list[i].target != NO_PLAYER; ++i) {
@@ -159,7 +165,8 @@ MatchPlayer* best_receiver(MatchPlayer& carrier, const ShotTarget* list, bool ki
         uint16_t k = kick ? 36 : 18;
         // The human's own choice follows his stick; with assistance the team AI's scores choose.
         const int16_t score =
-            !assisted(carrier) ? aimed_score(carrier, *mate, k, list[i].angle, kick)
+            !assisted(carrier) ? (kick ? kick_target_score_aimed(carrier, *mate, k, list[i].angle)
+                                       : handball_target_score_aimed(carrier, *mate, k, list[i].angle))
             : kick             ? kick_target_score(carrier, *mate, k, kicking_range(carrier), list[i].angle)
                                : handball_target_score(carrier, *mate, k, list[i].angle);
         if (score > best_score) {
@@ -242,6 +249,10 @@ bool try_contact(MatchPlayer& p, uint32_t anim, int32_t tolerance) {
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
     set_player_anim(p, anim, 0, 1.0);
     return true;
+}
+
+bool try_side_tackle(MatchPlayer& p) {
+    return try_contact(p, ANIM_SIDE_TACKLE, 16);
 }
 
 void start_punch(MatchPlayer& p, uint32_t main, uint32_t first, uint32_t second) {
@@ -449,7 +460,7 @@ void ctl_kick(MatchPlayer& p) {
         if (match_state.previous_phase != 9 && (match::lfsr_random() & 1) != 0)
             match::queue_commentary(10, p.team_index, p.guernsey, -1, -1, 20);
     } else {
-        MatchPlayer* mate = best_receiver(p, shot_lists.kick, true, kind);
+        MatchPlayer* mate = best_pass_receiver(p, shot_lists.kick, true, kind);
         if (mate != nullptr) {
             receiver = ref_of(*mate);
             tx = mate->x;
@@ -504,7 +515,7 @@ void ctl_handball(MatchPlayer& p) {
         heading = static_cast<uint8_t>(c->dir_facing);
     }
     uint16_t kind = 18;
-    MatchPlayer* mate = best_receiver(p, shot_lists.handball, false, kind);
+    MatchPlayer* mate = best_pass_receiver(p, shot_lists.handball, false, kind);
     int32_t dx = 0;
     int32_t dy = 0;
     if (mate != nullptr) {
@@ -586,7 +597,7 @@ void ctl_tackle(MatchPlayer& p) {
     const int32_t d = match::octagonal_distance(target->x - p.x, target->y - p.y);
     if (d > 1024)
         return;
-    if (d > 384 && try_contact(p, ANIM_SIDE_TACKLE, 16))
+    if (d > 384 && try_side_tackle(p))
         return;
     p.ai_state = p.reaction_words[0] > 0 ? 73 : 3;
     p.target_player = ref_of(*target);

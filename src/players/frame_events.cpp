@@ -233,7 +233,7 @@ void ball_anim_of(const MatchPlayer& p, uint32_t& anim, int32_t& frame) {
 // The ball-contact point of an animation at a frame, on the field.
 void contact_at(const MatchPlayer& p, uint32_t anim, int32_t frame, uint8_t facing, int32_t out[3]) {
     int32_t point[3];
-    match::anim_contact_point_facing(point, facing, anim, frame);
+    match::model_point_at_frame(point, facing, anim, frame);
     out[0] = p.x + point[0];
     out[1] = p.y + point[2];
     out[2] = p.z + point[1];
@@ -702,7 +702,7 @@ void event_tackle_thud(MatchPlayer&) {
     match::sound_events.play_sfx(SFX_FIGHT_THUD, 0, 105);
 }
 
-void event_landing_rate(MatchPlayer& p) {
+void event_time_landing(MatchPlayer& p) {
     int64_t height = (int64_t{p.z} << 16) | p.z_frac;
     int64_t vz = fixed_of_velocity(p.vel_z, p.vel_z_frac);
     int32_t k = 0;
@@ -756,7 +756,7 @@ const AnimEventHandler anim_event_table[ANIM_EVENT_COUNT] = {
     event_injure_player,          // 21
     event_official_step,          // 22
     event_idle_flag,              // 23
-    event_landing_rate,           // 24
+    event_time_landing,           // 24
     event_take_pickup,            // 25
     event_official_motion,        // 26
     event_ground_kick,            // 27
@@ -1033,8 +1033,7 @@ void event_leap_take_off(MatchPlayer& p) {
                 if (part.kind == 62)
                     get_anim_point(offset[0], offset[1], offset[2], p, 243, 5, p.leap_heading, 11);
                 else
-                    match::anim_contact_point_facing(offset, static_cast<uint8_t>(p.leap_heading), part.anim,
-                                                     0);
+                    match::model_point_at_frame(offset, static_cast<uint8_t>(p.leap_heading), part.anim, 0);
             }
         if (p.leap_kind == 71) {
             MatchPlayer* partner = match::player_at(p.leap_partner);

@@ -45,7 +45,7 @@ void event_take_catch(match::MatchPlayer& player);
 void event_injure_player(match::MatchPlayer& player);
 // An injured man marked for the bench turns to leave and gets up.
 void event_injured_leaves(match::MatchPlayer& player);
-void event_landing_rate(match::MatchPlayer& player);
+void event_time_landing(match::MatchPlayer& player);
 void event_take_pickup(match::MatchPlayer& player);
 void event_ball_to_hands(match::MatchPlayer& player);
 void event_bounce_release(match::MatchPlayer& player);

@@ -1099,6 +1099,13 @@ uint8_t avoid_obstacles(const MatchPlayer& p, uint8_t heading) {
 
 namespace {
 
+// The facing a turn animation leaves: the start facing advanced by the animation's root rotation at the
+// frame reached.
+uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
+    const int32_t yaw = get_anim_heading_at(anim, match::whole(frame));
+    return static_cast<uint16_t>((facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+}
+
 // `distance` is his distance to target, as the caller found it.
 [[gnu::always_inline]] inline void turn(MatchPlayer& p, int32_t distance) {
     if ((p.flags & match::PLAYER_FLAGS_BUSY) != 0)
@@ -1148,8 +1155,7 @@ namespace {
         const bool wide = a == 123 || a == 128;
         const bool quarter = a == 121 || a == 122 || a == 126 || a == 127;
         if ((wide && at < 96) || (quarter && at < 56)) {
-            const int32_t yaw = get_anim_heading_at(a, match::whole(p.anim_frame));
-            p.facing = static_cast<uint16_t>((facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+            p.facing = turn_end_facing(a, p.anim_frame, facing);
             p.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_ONE_SHOT);
             p.turn_word = 0;
             return;

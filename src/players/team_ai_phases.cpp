@@ -1025,10 +1025,8 @@ void team_ai_phase_47() {
     });
 }
 
-void team_ai_phase_49() {
-    mark_taken(true);
-    // The free kick's taker turns to the umpire, then acknowledges him.
-    MatchPlayer* k = kicker();
+// The free kick's taker turns to the umpire, then acknowledges him.
+void face_umpire_step(MatchPlayer* k) {
     if (k == nullptr || human_driven(*k) || match_state.set_pieces.face_stage > 1)
         return;
     const MatchPlayer& umpire = match::official(match::FIELD_UMPIRE);
@@ -1042,6 +1040,11 @@ void team_ai_phase_49() {
         k->flags |= match::PLAYER_FLAG_ONE_SHOT;
         match_state.set_pieces.face_stage = 2;
     }
+}
+
+void team_ai_phase_49() {
+    mark_taken(true);
+    face_umpire_step(kicker());
 }
 
 void team_ai_phase_52() {

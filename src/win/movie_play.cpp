@@ -148,6 +148,30 @@ void drain_tap(cmn::StreamTap* tap) {
         cmn::STREAM_release(tap, chunk);
 }
 
+// Reserves the frame buffers and, when every one was reserved, opens the presenter at (x, y).
+bool movie_output_open(int32_t x, int32_t y, int32_t width, int32_t height,
+                       uint32_t* (&buffers)[MOVIE_BUFFERS], int32_t scalemode, int32_t software) {
+    const int32_t framebytes = width * height * 2;
+    bool reserved = true;
+    for (auto& buffer : buffers) {
+        buffer = static_cast<uint32_t*>(cmn::reservememadr("YUVBUF", framebytes, default_class()));
+        reserved = reserved && buffer != nullptr;
+    }
+    if (reserved) {
+        movie_queue_reset(buffers);
+        movie_output_setup(x, y, width, height, scalemode, software);
+    }
+    return reserved;
+}
+
+// Frees the frame buffers that were reserved and closes the presenter.
+void movie_output_close(uint32_t* (&buffers)[MOVIE_BUFFERS]) {
+    for (uint32_t* buffer : buffers)
+        if (buffer != nullptr)
+            cmn::memfree(buffer);
+    movie_output_release();
+}
+
 void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     MovieState& m = moviestate();
     m.stop = 0;
@@ -192,13 +216,8 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     m.fraction = 0;
     const int32_t x = scalemode == 0 ? (SCREEN_WIDTH - width) / 2 : SCREEN_WIDTH / 2 - width;
     const int32_t y = scalemode == 0 ? (SCREEN_HEIGHT - height) / 2 : SCREEN_HEIGHT / 2 - height;
-    const int32_t framebytes = width * height * 2;
     uint32_t* buffers[MOVIE_BUFFERS] = {};
-    bool reserved = true;
-    for (auto& buffer : buffers) {
-        buffer = static_cast<uint32_t*>(cmn::reservememadr("YUVBUF", framebytes, default_class()));
-        reserved = reserved && buffer != nullptr;
-    }
+    const bool reserved = movie_output_open(x, y, width, height, buffers, scalemode, software);
     const uint32_t* reference = nullptr;
     bool shown = false;
     // Decodes the chunk in hand into the next free buffer, showing due frames between macroblock rows.
@@ -226,8 +245,6 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     int32_t soundstream = -1;
     void* overhead = nullptr;
     if (reserved) {
-        movie_queue_reset(buffers);
-        movie_output_setup(x, y, width, height, scalemode, software);
         // Pre-fill. Software output never shows droppable frames, these included.
         if (movie_presenter_kind() == MOVIE_OUTPUT_SOFTWARE)
             m.drop = 1;
@@ -321,10 +338,7 @@ void movie_play_file(const char* file, int32_t scalemode, int32_t software) {
     cmn::memfree(ring);
     if (overhead != nullptr)
         cmn::memfree(overhead);
-    for (uint32_t* buffer : buffers)
-        if (buffer != nullptr)
-            cmn::memfree(buffer);
-    movie_output_release();
+    movie_output_close(buffers);
 }
 
 } // namespace orb::win

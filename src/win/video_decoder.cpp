@@ -293,6 +293,13 @@ uint32_t packed_sample(int32_t sample) {
     return static_cast<uint32_t>(std::clamp(sample >> 16, -64, 63) + 64);
 }
 
+// Eight words of one output row: two luma samples, then blue and red chroma, each clamped.
+void pack_row(const int32_t* y, const int32_t* cb, const int32_t* cr, uint32_t* out) {
+    for (int32_t k = 0; k < 8; ++k)
+        out[k] = packed_sample(y[2 * k]) << 24 | packed_sample(y[2 * k + 1]) << 16 |
+                 packed_sample(cb[k]) << 8 | packed_sample(cr[k]);
+}
+
 void decode_frame_start(const uint8_t* bitstream, size_t length, int32_t delta, int32_t q,
                         const uint32_t* reference_frame, int32_t width, int32_t height) {
     code_tables();
@@ -353,10 +360,7 @@ void decode_macroblock(const uint32_t* reference, uint32_t* output, int32_t widt
         const int32_t* y = state.luma + r * 16;
         const int32_t* cb = state.cb + (r / 2) * 8;
         const int32_t* cr = state.cr + (r / 2) * 8;
-        uint32_t* out = output + r * row_words;
-        for (int32_t k = 0; k < 8; ++k)
-            out[k] = packed_sample(y[2 * k]) << 24 | packed_sample(y[2 * k + 1]) << 16 |
-                     packed_sample(cb[k]) << 8 | packed_sample(cr[k]);
+        pack_row(y, cb, cr, output + r * row_words);
     }
 }
 

@@ -165,7 +165,7 @@ TEST_F(DataTree, EverySpriteSetLoadsIntoATableOfItsFrameCount) {
         for (int32_t i = 0; i < set.frames; ++i) {
             const auto* sprite = reinterpret_cast<const uint8_t*>(table[static_cast<size_t>(i)]);
             const size_t room = loaded->data + loaded->length - sprite;
-            EXPECT_GT(measure_packed_sprite(sprite, room), 0u) << "frame " << i;
+            EXPECT_GT(packed_sprite_size(sprite, room), 0u) << "frame " << i;
         }
         free_sprite_set(slot);
     }

@@ -77,7 +77,7 @@ TEST(Kits, EveryClubsKitsAndTheSharedBankReadBackWithPixelsInTheirBlocks) {
         const uint32_t offset = u32_at(bank, i * 4);
         ASSERT_GE(offset, table);
         ASSERT_LT(offset, bank.size());
-        ASSERT_GT(orb::gfx2d::measure_packed_sprite(bank.data() + offset, bank.size() - offset), 0u);
+        ASSERT_GT(orb::gfx2d::packed_sprite_size(bank.data() + offset, bank.size() - offset), 0u);
         if (i % 5 == 0)
             each_pixel(bank.data() + offset, [&](int32_t v) {
                 in_kit_blocks += v >= pm::HOME_KIT_FIRST && v < pm::AWAY_KIT_FIRST + pm::KIT_ENTRIES ? 1 : 0;

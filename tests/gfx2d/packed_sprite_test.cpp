@@ -60,7 +60,7 @@ TEST(PackedSprite, HardwareModeReadsTheFrameRecord) {
 TEST(PackedSprite, MeasureWalksMasksAndRejectsBadSprites) {
     // One row of three groups: masks 0x00 (1 byte), 0xFF (9 bytes), 0x81 (3 bytes).
     std::vector<uint8_t> sprite = {0x03, 1, 0, 0, 24, 0x00, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 0x81, 9, 10};
-    EXPECT_EQ(measure_packed_sprite(sprite.data(), sprite.size()), 5u + 1 + 9 + 3);
+    EXPECT_EQ(packed_sprite_size(sprite.data(), sprite.size()), 5u + 1 + 9 + 3);
     EXPECT_EQ(packed_sprite_pixel(sprite.data(), 8, 0), 1);
     EXPECT_EQ(packed_sprite_pixel(sprite.data(), 15, 0), 8);
     EXPECT_EQ(packed_sprite_pixel(sprite.data(), 16, 0), 9);
@@ -70,15 +70,15 @@ TEST(PackedSprite, MeasureWalksMasksAndRejectsBadSprites) {
 
     // Extra bytes after the sprite are not its own; a cut body, a cut header, no rows or no groups fail.
     sprite.push_back(0);
-    EXPECT_EQ(measure_packed_sprite(sprite.data(), sprite.size()), 18u);
-    EXPECT_EQ(measure_packed_sprite(sprite.data(), 17), 0u);
-    EXPECT_EQ(measure_packed_sprite(sprite.data(), 4), 0u);
+    EXPECT_EQ(packed_sprite_size(sprite.data(), sprite.size()), 18u);
+    EXPECT_EQ(packed_sprite_size(sprite.data(), 17), 0u);
+    EXPECT_EQ(packed_sprite_size(sprite.data(), 4), 0u);
     const uint8_t long_cut[] = {0x81, 1, 0, 0, 0, 0};
-    EXPECT_EQ(measure_packed_sprite(long_cut, sizeof long_cut), 0u);
+    EXPECT_EQ(packed_sprite_size(long_cut, sizeof long_cut), 0u);
     const uint8_t no_rows[] = {0x01, 0, 0, 0, 8, 0};
     const uint8_t no_groups[] = {0x00, 1, 0, 0, 8, 0};
-    EXPECT_EQ(measure_packed_sprite(no_rows, sizeof no_rows), 0u);
-    EXPECT_EQ(measure_packed_sprite(no_groups, sizeof no_groups), 0u);
+    EXPECT_EQ(packed_sprite_size(no_rows, sizeof no_rows), 0u);
+    EXPECT_EQ(packed_sprite_size(no_groups, sizeof no_groups), 0u);
 }
 
 TEST(PackedSprite, EncoderChoosesTheFormAndRefusesWhatDoesNotFit) {
@@ -115,7 +115,7 @@ TEST(PackedSprite, EncoderChoosesTheFormAndRefusesWhatDoesNotFit) {
         EXPECT_EQ(h.groups, (c.width + 7) / 8);
         EXPECT_EQ(h.x_offset, c.x_offset);
         EXPECT_EQ(h.y_offset, c.y_offset);
-        EXPECT_EQ(measure_packed_sprite(sprite.data(), sprite.size()), sprite.size());
+        EXPECT_EQ(packed_sprite_size(sprite.data(), sprite.size()), sprite.size());
     }
 }
 
@@ -133,7 +133,7 @@ TEST(PackedSprite, EncodedPicturesDrawBackInBothForms) {
         const auto sprite =
             encode_packed_sprite(picture.data(), width, height, pitch, transparent, 4, -3, form);
         ASSERT_FALSE(sprite.empty());
-        EXPECT_EQ(measure_packed_sprite(sprite.data(), sprite.size()), sprite.size());
+        EXPECT_EQ(packed_sprite_size(sprite.data(), sprite.size()), sprite.size());
         TestPage page(64, 32, 0x77);
         reset_blitter();
         set_blit_destination(page.pixels.data(), page.width, page.width, page.height);
@@ -188,7 +188,7 @@ TEST(PackedSprite, WhatTheMeasureAcceptsIsSafeToDrawAndScale) {
         // An exact-size heap copy: ASan sees a read past its end.
         const auto sprite = std::make_unique<uint8_t[]>(bytes.size());
         std::copy(bytes.begin(), bytes.end(), sprite.get());
-        if (measure_packed_sprite(sprite.get(), bytes.size()) == 0)
+        if (packed_sprite_size(sprite.get(), bytes.size()) == 0)
             continue;
         ++accepted;
         const PackedSpriteHeader header = read_packed_header(sprite.get());
@@ -206,7 +206,7 @@ TEST(PackedSprite, WhatTheMeasureAcceptsIsSafeToDrawAndScale) {
                 scale < 256 ? enlarge_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale)
                             : shrink_packed_sprite(sprite.get(), scaled.data(), scaled.size(), scale);
             if (written != 0) {
-                EXPECT_EQ(measure_packed_sprite(scaled.data(), written), written);
+                EXPECT_EQ(packed_sprite_size(scaled.data(), written), written);
             }
         }
     }

@@ -69,7 +69,7 @@ TEST(Scaler, EveryScaleIsTheSameNearestNeighbourMapping) {
     for (int32_t scale : {7, 37, 100, 128, 200, 255, 256, 257, 300, 384, 512, 1000, 3000}) {
         const auto copy = scaled(sprite, scale, 1 << 20);
         ASSERT_FALSE(copy.empty()) << scale;
-        EXPECT_EQ(measure_packed_sprite(copy.data(), copy.size()), copy.size());
+        EXPECT_EQ(packed_sprite_size(copy.data(), copy.size()), copy.size());
         const PackedSpriteHeader to = read_packed_header(copy.data());
         EXPECT_EQ(to.groups, (from.groups * 256 + scale - 1) / scale);
         EXPECT_EQ(to.rows, from.rows * 256 / scale);

@@ -507,7 +507,7 @@ TEST_F(SpriteSets, SoftwareBankOfEncodedSpritesOfBothHeaderForms) {
     ASSERT_EQ(software_sprite_set(slot)->count, 3);
     for (size_t i = 0; i < 3; ++i) {
         const auto* sprite = reinterpret_cast<const uint8_t*>(table[i]);
-        EXPECT_EQ(measure_packed_sprite(sprite, sprites[i].size()), sprites[i].size()) << i;
+        EXPECT_EQ(packed_sprite_size(sprite, sprites[i].size()), sprites[i].size()) << i;
         EXPECT_EQ(packed_sprite_pixel(sprite, 1, 2), i < 2 ? 41 : 46) << i;
     }
 }

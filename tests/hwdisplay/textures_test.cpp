@@ -392,7 +392,7 @@ TEST(CardPictures, PpmAndBmpReadUpright) {
     // A comment between the numbers, and a first pixel byte of 10 (a line feed) kept as a pixel.
     const std::string ppm = std::string("P6\n# made here\n2 # width\n1\n255\n") + "\x0a\x14\x1e\x28\x32\x3c";
     CardBitmap bitmap;
-    ASSERT_EQ(decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), &bitmap),
+    ASSERT_EQ(load_ppm_from_memory(reinterpret_cast<const uint8_t*>(ppm.data()), ppm.size(), &bitmap),
               CARD_OK);
     EXPECT_EQ(bitmap.width, 2);
     EXPECT_EQ(Bytes(bitmap.memory.begin(), bitmap.memory.begin() + 8), (Bytes{30, 20, 10, 0, 60, 50, 40, 0}));
@@ -409,7 +409,7 @@ TEST(CardPictures, PpmAndBmpReadUpright) {
     for (const auto& h : headers) {
         bitmap = CardBitmap{};
         EXPECT_EQ(
-            decode_ppm_card_bitmap(reinterpret_cast<const uint8_t*>(h.file.data()), h.file.size(), &bitmap),
+            load_ppm_from_memory(reinterpret_cast<const uint8_t*>(h.file.data()), h.file.size(), &bitmap),
             h.result)
             << h.file.substr(0, 12);
         if (h.result == CARD_OK) {
