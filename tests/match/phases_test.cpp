@@ -205,7 +205,7 @@ TEST_F(MatchPhases, BehindPointsTakerAndSignals) {
         for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
             const int index = TEAM_SLOTS + slot;
             teams::set_rating_word(teams::database_store.players[index], 20,
-                                        static_cast<int16_t>(slot == 6 ? 200 : 50));
+                                   static_cast<int16_t>(slot == 6 ? 200 : 50));
             team_player(1, slot).record = static_cast<teams::RecordRef>(index + 1);
         }
         MatchPlayer& kicker = team_player(0, 9);

@@ -162,8 +162,7 @@ TEST_F(TeamAi, PressureWithOneUnitSendsTheInterceptorOnly) {
     target.vel_x = 12;
     auto give = [](MatchPlayer& p, int16_t speed) {
         const int index = p.team_index * TEAM_SLOTS + p.position;
-        teams::set_rating_word(teams::database_store.players[index], teams::RATING_SPEED,
-                                    speed);
+        teams::set_rating_word(teams::database_store.players[index], teams::RATING_SPEED, speed);
         p.record = static_cast<teams::RecordRef>(index + 1);
     };
     give(target, 120);

@@ -385,8 +385,7 @@ TEST_F(ScriptedSequences, GoalsAndBehinds) {
         }
         ASSERT_TRUE(match.run_until_any({PHASE_CENTRE_RETURN, PHASE_KICKIN}, 2000))
             << c.name << ": " << match.changes();
-        const std::string name(
-            reinterpret_cast<const char*>(teams::player_record(kicker.record)->bytes));
+        const std::string name(reinterpret_cast<const char*>(teams::player_record(kicker.record)->bytes));
         if (match_state.phase == PHASE_CENTRE_RETURN) {
             // The goal counts for the team and the kicker, and the caption names him.
             EXPECT_EQ(match_state.teams[kicker.team_index].goals, 1) << c.name;
