@@ -28,6 +28,7 @@
 
 using namespace orb;
 using namespace orb::matchdisplay;
+using namespace orb::platform;
 
 namespace {
 

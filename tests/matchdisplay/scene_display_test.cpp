@@ -20,6 +20,7 @@
 
 using namespace orb;
 using namespace orb::matchdisplay;
+using namespace orb::platform;
 
 namespace {
 
