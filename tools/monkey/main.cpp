@@ -70,6 +70,9 @@ const char* const ALL_SCREENS[] = {
 constexpr uint32_t HANG_REAL_MS = 5000;
 constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
+// The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
+// outlasts ONE_COLOUR_MS by at most this much.
+constexpr uint32_t LOOK_EVERY_MS = 100;
 
 // What a child tells its parent while it runs; shared memory survives the child's crash.
 struct Status {
@@ -195,7 +198,15 @@ public:
     }
     void present(const host::Frame& frame) override {
         HeadlessBackend::present(frame);
-        look_at(frame);
+        if (look_due())
+            look_at(frame);
+        tick();
+    }
+    // Pictures are made only when looked at: making every one cost the most of a run.
+    void present_unmade(uint64_t source_checksum) override {
+        HeadlessBackend::present_unmade(source_checksum);
+        if (look_due())
+            look_at(capture());
         tick();
     }
     void poll_events() override {
@@ -206,6 +217,16 @@ public:
     }
 
 private:
+    uint32_t last_look_ms = 0;
+    bool looked = false;
+    bool look_due() {
+        const uint32_t now = host::clock_ms();
+        if (looked && now - last_look_ms < LOOK_EVERY_MS)
+            return false;
+        looked = true;
+        last_look_ms = now;
+        return true;
+    }
     static void tick() {
         status->virtual_ms.store(host::clock_ms());
         status->progress.fetch_add(1);
@@ -751,12 +772,15 @@ struct LifeSetup {
     life.data_home = fs::weakly_canonical(home + "/data").string();
     if (!life.generate)
         setenv("ORB99_INPUT", setup.replay_file.c_str(), 1);
+    setenv("ORB99_SKIP_UNREAD_FRAMES", "1", 1);
     host::install_backend(std::make_unique<MonkeyBackend>());
     std::string problem;
     if (!host::start_headless_session(&problem)) {
         std::fprintf(stderr, "orb99_monkey: %s\n", problem.c_str());
         _exit(70);
     }
+    // Nobody compares the closing frame sum of a life; it costs a pass over every page.
+    host::headless_backend()->set_frame_summary(false);
     host::set_trace_hook(on_trace);
     host::set_file_access_hook(on_file);
     if (life.generate) {
