@@ -484,6 +484,8 @@ const RoadStep WHOLE_MATCH_ROAD[] = {{"controller_setup", "Menus"},
                                      {"team list", "@120,460"},
                                      {"round", "Play Round", 1},
                                      {"controller_setup", "@120,460"},
+                                     // Half time's menu: back to the match.
+                                     {"In game menu", "    Resume Game    "},
                                      {"medical report", ""}};
 #undef ROAD_INTO_GAME_TYPE
 
