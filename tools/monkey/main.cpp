@@ -440,7 +440,7 @@ enum Road : int {
     ROAD_FINALS,
     ROAD_KINDS
 };
-constexpr uint32_t WHOLE_MATCH_MS = 22 * 60 * 1000;
+constexpr uint32_t WHOLE_MATCH_MS = 15 * 60 * 1000;
 
 #define ROAD_INTO_GAME_TYPE                                                                                  \
     {"controller_setup", "Menus"}, {                                                                         \
