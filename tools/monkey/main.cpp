@@ -449,7 +449,8 @@ constexpr uint32_t WHOLE_MATCH_MS = 15 * 60 * 1000;
 const RoadStep COMPETITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                      {"game_type", "Competition"},
                                      {"difficulty", "Pre-Season;Premiership;Final 8"},
-                                     {"round", ""}};
+                                     {"round", "Ladder", 1},
+                                     {"ladder", ""}};
 // Club 0 handed to the computer: Play Round then plays the whole round through its results, up to the
 // cup's end and its winner.
 const RoadStep CPU_ROUNDS_ROAD[] = {
