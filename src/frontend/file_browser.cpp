@@ -11,8 +11,8 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "competition/competition.h"
-#include "frontend/control_styles.h"
 #include "frontend/competition_screens.h"
+#include "frontend/control_styles.h"
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/loading_screen.h"
@@ -613,6 +613,10 @@ void browser_enter(ScreenDef* def) {
 void browser_frame(ScreenDef*) {
     FileBrowserState& s = file_browser;
     update_control_list(s.panel);
+    // What the player chose acts once the screen runs: a file saved while the screen fades in would
+    // tell so in a pop-up as dark as the screen beneath it.
+    if (runner.fading)
+        return;
     const Pending now = pending;
     pending = Pending::none;
     if (now == Pending::entry)
