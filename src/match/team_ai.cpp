@@ -632,8 +632,10 @@ void team_ai_mark_play_on() {
             players::order_to_point_ahead(p, 2048);
             return;
         }
+        // The plan's three men are the umpire's chosen ball-up players, as while the umpire got the
+        // ball: the plan's entries hold where its circles stand on the screen, not who plays them.
         for (int k = 0; k < 3; ++k) {
-            if (static_cast<uint8_t>(team->plan.entries[k].anchor) == p.position + 1) {
+            if (match_state.phases.ruck_lists[p.team_index & 1][k] == ref_of(p)) {
                 players::apply_team_plan_position(p, k + 1);
                 return;
             }

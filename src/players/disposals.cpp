@@ -10,14 +10,17 @@
 #include "match/maths.h"
 #include "match/player_flags.h"
 #include "match/setup.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/anim_table.h"
 #include "players/ball_options.h"
 #include "players/contact_planning.h"
+#include "players/human_control.h"
 #include "players/locomotion.h"
 #include "players/player_ai.h"
 #include "players/positioning.h"
 #include "players/set_shots.h"
+#include "players/skeleton.h"
 #include "players/steering.h"
 #include "players/team_ai_phases.h"
 #include "presentation/commentary_queue.h"
@@ -75,6 +78,19 @@ int32_t kick_call(const MatchPlayer& p, int32_t tx, int32_t ty, int32_t d) {
     return (p.side == 2) == (dx > 0) ? 7 : 9;
 }
 
+// The facing a man in a turn animation has reached by a frame of it: the animation's root turns him
+// while his facing waits for the turn's end.
+uint16_t turned_facing(const MatchPlayer& p, int32_t frame) {
+    const int32_t yaw = get_anim_heading_at(p.anim_index, frame);
+    return static_cast<uint16_t>((p.facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
+}
+
+// A turn cut short ends where it would have taken him.
+void end_turn(MatchPlayer& p) {
+    p.facing = turned_facing(p, std::max(anim_length_frames(p.anim_index) - 1, 0));
+    p.turn_word = 0;
+}
+
 } // namespace
 
 int32_t plan_catch(const MatchPlayer& player, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {
@@ -104,7 +120,7 @@ uint32_t choose_kick_anim(int32_t speed, int32_t turn, int32_t d, int32_t& headi
         heading_offset = turn > 0 ? 20 : -20;
         return turn > 0 ? ANIM_KICK_SWING_RIGHT : ANIM_KICK_SWING_LEFT;
     }
-    stands = true;
+    // Too far round for a running kick: he kicks standing, but only his wanted run is taken from him.
     return ANIM_KICK_STANDING;
 }
 
@@ -134,8 +150,11 @@ void start_kick(MatchPlayer& player) {
     ev.kick_direction_error = 0;
     const uint8_t heading = match::angle_to(tx - player.x, ty - player.y);
     const int32_t d = match::hypot_int(tx - player.x, ty - player.y);
-    if (player.turn_word != 0)
+    // Cut short, a turn leaves him facing as far round as it has taken him.
+    if (player.turn_word != 0) {
+        player.facing = turned_facing(player, match::whole(player.anim_frame));
         player.turn_word = 0;
+    }
 
     if (match_state.phase == 42) {
         const uint8_t to_mark = match::angle_to(match_state.mark.x - player.x, match_state.mark.y - player.y);
@@ -247,6 +266,7 @@ void start_handball(MatchPlayer& player) {
             ++team->handball_targets;
         ++player.stat_counts_b[1];
         receiver->speed_percent = 120;
+        update_player_steering(*receiver);
         receiver->ai_state = 23;
         receiver->lead_flag = 1;
         if (match::player_speed(*receiver) != 0) {
@@ -281,7 +301,7 @@ void start_handball(MatchPlayer& player) {
     if (player.anim_index == ANIM_BOUNCE)
         set_gait_anim(player);
     if (player.turn_word != 0) {
-        player.turn_word = 0;
+        end_turn(player);
         set_gait_anim(player);
     }
     const uint32_t anim = choose_handball_anim(player);
@@ -295,6 +315,16 @@ void start_handball(MatchPlayer& player) {
 void receive_step(MatchPlayer& player) {
     if ((player.flags & match::PLAYER_FLAG_COASTING) != 0)
         return;
+    // A human's receiver: button 2 held runs on to take the ball; a tap of it alone gives the ball on
+    // to the team-mate the tap chooser finds.
+    if (const platform::ControllerState* controller = controller_of(player); controller != nullptr) {
+        if ((controller->buttons & 2) != 0) {
+            player.lead_flag = 1;
+        } else if ((controller->pressed & 2) != 0) {
+            player.lead_flag = 0;
+            choose_tap_target(player);
+        }
+    }
     if (player.lead_flag != 0)
         start_best_option_a(player);
     else
@@ -363,7 +393,8 @@ void marking_contest_step(MatchPlayer& player) {
     }
     if (player.ai_state < 57 || player.ai_state > 71)
         return;
-    player.turn_word = 0;
+    if (player.turn_word != 0)
+        end_turn(player);
     const Leap& leap = leaps[player.ai_state - 57];
     if (player.ai_state == 71) {
         if (MatchPlayer* under = match::player_at(player.leap_partner); under != nullptr) {

@@ -10,7 +10,8 @@
 namespace orb::players {
 
 // The kick animation for a man at `speed` whose facing is `turn` steps off the kick heading, kicking d
-// (straight-line) far; `heading_offset` is the heading change the animation makes.
+// (straight-line) far; `heading_offset` is the heading change the animation makes; `stands` says he is
+// stopped dead for it.
 uint32_t choose_kick_anim(int32_t speed, int32_t turn, int32_t d, int32_t& heading_offset, bool& stands);
 void start_kick(match::MatchPlayer& player);
 void start_handball(match::MatchPlayer& player);

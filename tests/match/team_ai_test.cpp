@@ -5,6 +5,7 @@
 #include "match/grids.h"
 #include "match/orders.h"
 #include "match/restart_roles.h"
+#include "match/set_plays.h"
 #include "match/team_ai.h"
 #include "match_fixture.h"
 #include "players/interception.h"
@@ -89,6 +90,49 @@ TEST_F(TeamAi, GatheringSendsEveryoneToTheRacePoint) {
     EXPECT_EQ(p.orders[0].priority, 255);
     EXPECT_EQ(p.speed_percent, 35);
     EXPECT_EQ(p.fight_opponent, NO_PLAYER);
+}
+
+// A ball-up: once the umpire has the ball (phase 47) and as he throws it up (48) every man keeps the place
+// he was sent to. The three men of the plan are the umpire's chosen ball-up players, whatever the plan's
+// circles on the screen hold: read as men, a side-1 team's circles named its number-17 man, who was sent
+// from the far end of the ground to a plan place and held the throw for him.
+TEST_F(TeamAi, TheBallUpsThrowKeepsThePlacesOfTheUmpiresCall) {
+    match_state.mark.x = -20000;
+    match_state.mark.y = 3000;
+    for (int t = 0; t < TEAM_COUNT; ++t) {
+        lay_out_plan_circle(t, 0, 0, 3);
+        for (int k = 0; k < 3; ++k)
+            match_state.phases.ruck_lists[t][k] = player_ref(t, 3 + 2 * k);
+    }
+    ASSERT_EQ(match_state.teams[1].team_side, 1);
+    ASSERT_EQ(match_state.teams[1].plan.entries[0].anchor & 255, 18);
+    player(1, 17).x = 20000;
+    struct Order {
+        uint16_t code;
+        int16_t x, y;
+    };
+    Order at_47[TEAM_COUNT][FIELD_POSITIONS] = {};
+    for (const uint8_t phase : {47, 48}) {
+        clear_queues();
+        match_state.phase = phase;
+        dispatch_team_ai();
+        for (int t = 0; t < TEAM_COUNT; ++t)
+            for (int s = 0; s < FIELD_POSITIONS; ++s) {
+                const MatchPlayer& p = player(t, s);
+                ASSERT_GE(p.order_count, 1) << int{phase} << " " << t << ":" << s;
+                const Order o{p.orders[p.order_count - 1].code, p.orders[p.order_count - 1].x,
+                              p.orders[p.order_count - 1].y};
+                if (phase == 47) {
+                    at_47[t][s] = o;
+                    continue;
+                }
+                EXPECT_EQ(o.code, at_47[t][s].code) << t << ":" << s;
+                EXPECT_EQ(o.x, at_47[t][s].x) << t << ":" << s;
+                EXPECT_EQ(o.y, at_47[t][s].y) << t << ":" << s;
+            }
+    }
+    // The far man runs to his own spot, not to the ball.
+    EXPECT_EQ(at_47[1][17].code, 10);
 }
 
 TEST_F(TeamAi, BoundaryByDistanceFromTheLine) {

@@ -392,9 +392,11 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
     EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
-    // The course these 2000 ticks take (marks paid at ticks 166 and 1514, no score), pinned again when
-    // the men without a role after the centre bounce took their plan's spots.
-    EXPECT_NE(first.out.find("phase 166 1 41\nphase 373 41 1\nphase 1514 1 41\n"), std::string::npos)
+    // The course these 2000 ticks take (marks paid at ticks 160 and 1514, no score), pinned again when
+    // a man caught in a turn came to kick and handball from where the turn had taken him.
+    EXPECT_NE(
+        first.out.find("phase 160 1 41\nphase 372 41 42\nphase 541 42 9\nphase 551 9 1\nphase 1514 1 41\n"),
+        std::string::npos)
         << first.out;
     EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
 }
@@ -471,8 +473,8 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     const auto first = orbtest::run_process(probe, {"full", "6", "2"});
     const auto again = orbtest::run_process(probe, {"full", "6", "2"});
     // A friendly of the database's first two clubs, set up as the game sets one up; in a short match the
-    // weaker club does not always score (seed 1, for one), in these two both sides do.
-    const auto other = orbtest::run_process(probe, {"full", "2", "2"});
+    // weaker club does not always score (seeds 1 and 2, for two), in these two both sides do.
+    const auto other = orbtest::run_process(probe, {"full", "3", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;
     EXPECT_EQ(first.out, again.out);
@@ -502,6 +504,17 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
         EXPECT_EQ(run->out.find(" 10:1 "), std::string::npos) << run->out;
         EXPECT_NE(run->out.find(" 58:"), std::string::npos) << run->out;
     }
+}
+
+// Ball-ups in a whole computer match: each throw waits for the men the umpire called and for the others
+// to reach their space, and none of them needs the umpire's thirty-second cap. Before, a side-1 team sent
+// its number-17 man from wherever he stood to a place beside the ruckman, often the length of the ground
+// (seed 1 waited out the cap at its first ball-up).
+TEST(MatchRunProbe, BallUpsStartWithoutTheWaitCap) {
+    const auto run = orbtest::run_process(orbtest::built_program("match_run_probe"), {"full", "1", "10"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(" 48:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("restarts at the wait cap 0\n"), std::string::npos) << run.out;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "competition/competition.h"
 #include "match/awards.h"
@@ -9,6 +10,7 @@
 #include "motion_fixture.h"
 #include "players/disposals.h"
 #include "players/player_ai.h"
+#include "players/skeleton.h"
 
 namespace {
 
@@ -38,9 +40,15 @@ TEST(KickAnim, BySpeedAngleAndDistance) {
         bool stands;
     };
     const Case cases[] = {
-        {17, 0, 1000, 21, 0, true},   {18, 0, 1000, 22, 0, false},    {18, 19, 7679, 22, 0, false},
-        {18, 0, 7680, 238, 0, false}, {18, 20, 1000, 237, 20, false}, {18, -40, 1000, 238, -20, false},
-        {30, 41, 1000, 21, 0, true},  {30, -41, 1000, 21, 0, true},
+        {17, 0, 1000, 21, 0, true},
+        {18, 0, 1000, 22, 0, false},
+        {18, 19, 7679, 22, 0, false},
+        {18, 0, 7680, 238, 0, false},
+        {18, 20, 1000, 237, 20, false},
+        {18, -40, 1000, 238, -20, false},
+        // Too far round at speed he kicks standing, but is not stopped dead.
+        {30, 41, 1000, 21, 0, false},
+        {30, -41, 1000, 21, 0, false},
     };
     for (const Case& c : cases) {
         int32_t offset = 99;
@@ -106,6 +114,81 @@ TEST_F(Disposals, KickCountsAndTheStandingKickStopsHim) {
     orb::competition::game_type = 1;
 }
 
+// Kicking from a run with his back half turned to the target, he kicks standing: his wanted run is taken
+// from him and he slows from it, where a man too slow for a running kick stands at once.
+TEST_F(Disposals, AKickTooFarRoundKeepsHisRunWhereASlowKickStopsHim) {
+    struct Case {
+        uint16_t speed;
+        uint16_t facing; // the target lies along +x (64)
+        bool stopped;
+    };
+    for (const Case& c : {Case{30, 64 + 41, false}, Case{30, 64 - 60, false}, Case{17, 64, true}}) {
+        SetUp();
+        kicker.facing = c.facing;
+        set_player_speed(kicker, c.speed);
+        kicker.vel_x = 7;
+        kicker.desired_vel_x = 9;
+        kicker.target_player = NO_PLAYER;
+        kicker.target_x = 5000;
+        kicker.target_y = 0;
+        kicker.ai_state = 18;
+        start_kick(kicker);
+        EXPECT_EQ(kicker.anim_index, 21u) << c.facing;
+        EXPECT_EQ(kicker.desired_vel_x, 0) << c.facing;
+        EXPECT_EQ(player_speed(kicker), c.stopped ? 0 : c.speed) << c.facing;
+        EXPECT_EQ(kicker.vel_x, c.stopped ? 0 : 7) << c.facing;
+    }
+}
+
+// A man caught in a turn animation by a kick, handball or leap: the kick is chosen from as far round as
+// the turn has taken him at its frame; the handball and the leap end the turn where it would have ended.
+TEST_F(Disposals, ATurningManDisposesFromWhereHisTurnHasTakenHim) {
+    constexpr uint32_t HALF_TURN = 128;
+    const auto turned = [](int32_t frame) {
+        return static_cast<uint16_t>((64 + std::lround(get_anim_heading_at(HALF_TURN, frame) / 64.0)) & 255);
+    };
+    const auto in_turn = [](MatchPlayer& p, int32_t frame) {
+        p.facing = 64;
+        set_player_anim(p, HALF_TURN, frame, 1.0);
+        p.turn_word = 1;
+    };
+    const int32_t last = anim_length_frames(HALF_TURN) - 1;
+    ASSERT_GE(angle_difference(static_cast<uint8_t>(turned(40)), 64), 41);
+    ASSERT_NE(turned(last), turned(10));
+
+    // The kick: the target lies where the turn has him facing at frame 40, 5000 away, so he kicks running
+    // straight at it; from his facing before the turn it would be a standing kick.
+    in_turn(kicker, 40);
+    set_player_speed(kicker, 30);
+    const auto at = static_cast<uint8_t>(turned(40));
+    kicker.target_player = NO_PLAYER;
+    kicker.target_x = static_cast<int16_t>(sin_mul(at, 5000));
+    kicker.target_y = static_cast<int16_t>(cos_mul(at, 5000));
+    kicker.ai_state = 18;
+    start_kick(kicker);
+    EXPECT_EQ(kicker.anim_index, 22u);
+    EXPECT_EQ(kicker.turn_word, 0u);
+
+    // The handball, early in the turn: he throws from the turn's end facing.
+    SetUp();
+    in_turn(kicker, 10);
+    kicker.target_player = NO_PLAYER;
+    kicker.target_x = 2000;
+    kicker.ai_state = 22;
+    start_handball(kicker);
+    EXPECT_EQ(kicker.facing, turned(last));
+    EXPECT_EQ(kicker.turn_word, 0u);
+
+    // The leap with no animation of its own keeps the facing the turn's end gives him.
+    SetUp();
+    match_state.roles.ball_carrier = NO_PLAYER;
+    in_turn(mate, 10);
+    mate.ai_state = 61;
+    marking_contest_step(mate);
+    EXPECT_EQ(mate.facing, turned(last));
+    EXPECT_EQ(mate.turn_word, 0u);
+}
+
 TEST_F(Disposals, AKickClearsTheGuardsOfTheLastDropPoint) {
     match_state.ai.kick_guard = ref_of(man(1, 4));
     match_state.ai.first_guard[1] = 1;
@@ -150,9 +233,17 @@ TEST_F(Disposals, HandballLeadsTheReceiverAlongHisFacing) {
     mate.y = 0;
     mate.facing = 64;
     set_player_speed(mate, 20);
+    // Running on at his place's pace when the ball comes his way: he is off at once, at the pace of a
+    // lead, before his first receiving tick.
+    mate.target_x = 1500 + 7680;
+    mate.target_y = 0;
+    mate.to_target_x = 7680;
+    mate.steer_facing = 64;
+    mate.desired_speed = 0;
     kicker.target_player = ref_of(mate);
     kicker.ai_state = 22;
     player_ai_step(kicker);
+    EXPECT_EQ(mate.desired_speed, 36);
     EXPECT_EQ(mate.ai_state, 23);
     EXPECT_EQ(mate.lead_flag, 1);
     EXPECT_EQ(mate.speed_percent, 120);

@@ -23,6 +23,7 @@
 #include "players/carrier_choices.h"
 #include "players/contact_planning.h"
 #include "players/control_actions.h"
+#include "players/disposals.h"
 #include "players/frame_events.h"
 #include "players/human_control.h"
 #include "players/positioning.h"
@@ -602,6 +603,54 @@ TEST_F(HumanControl, TheAssistedFlagTakesTheButtonsInOpenPlay) {
         }
     }
     pressed_action_table[0][2] = saved;
+}
+
+// A handball's or tap's receiver the human drives: button 2 held has him run on to take the ball himself;
+// a tap of it that is over before the frame reads the buttons gives up the catch and names the team-mate
+// the tap chooser finds. The computer's receiver keeps to what the thrower set.
+TEST_F(HumanControl, AHumansReceiverLeadsOnButtonTwoAndATapOfItPassesOn) {
+    struct Case {
+        const char* name;
+        bool driven;
+        uint32_t pressed, held;
+        uint8_t lead_before, lead_after;
+        bool repicked;
+    };
+    const Case cases[] = {
+        {"held: he leads", true, 0, 2, 0, 1, false},
+        {"pressed and let go: the tap passes on", true, 2, 0, 1, 0, true},
+        {"pressed and still held: he leads", true, 2, 2, 0, 1, false},
+        {"button 1 only: nothing", true, 1, 1, 0, 0, false},
+        {"the computer's man: nothing", false, 0, 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& receiver = man(0, 4);
+        MatchPlayer& mate = man(0, 6);
+        for (int s = 0; s < FIELD_POSITIONS; ++s)
+            man(0, s).x = 20000; // out of the chooser's reach, but for the two
+        receiver.x = 0;
+        receiver.y = 0;
+        mate.x = 1500;
+        mate.y = 0;
+        mate.desired_speed = 0;
+        if (c.driven)
+            bind(PAD, {receiver});
+        input(0, c.pressed, c.held);
+        pad().buttons = c.held;
+        ball_flying(-3000, 0, 300, 0, 0);
+        receiver.ai_state = 23;
+        receiver.lead_flag = c.lead_before;
+        receiver.target_player = NO_PLAYER;
+        // The tap chooser's contact: under him, a few ticks away.
+        receiver.tap_state = 2;
+        receiver.leap_ticks[0] = 10;
+        receiver.leap_target_x = 0;
+        receiver.leap_target_y = 0;
+        receive_step(receiver);
+        EXPECT_EQ(receiver.lead_flag, c.lead_after) << c.name;
+        EXPECT_EQ(receiver.target_player, c.repicked ? ref_of(mate) : NO_PLAYER) << c.name;
+    }
 }
 
 TEST_F(HumanControl, TheSlotZeroRepair) {
