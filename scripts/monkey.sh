@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Runs the random-input exerciser over seeds 1..SEEDS on both displays (JOBS at a time) and sums up what
+# Runs the random-input exerciser over SEEDS seeds on both displays (JOBS at a time) and sums up what
 # the runs reached: game minutes, screens visited (the union of all runs), matches, competitions, files,
 # findings. Exit 0 only with 0 findings.
-#   scripts/monkey.sh BIN_DIR SEEDS MINUTES [JOBS] [OUT_DIR] [DISPLAYS]   DISPLAYS: "sw 3d" (default), "sw" or "3d"
+#   scripts/monkey.sh BIN_DIR SEEDS MINUTES [JOBS] [OUT_DIR] [DISPLAYS] [FIRST_SEED]
+#   DISPLAYS: "sw 3d" (default), "sw" or "3d"; the seeds run from FIRST_SEED (1) on.
 set -uo pipefail
-bin=$1 seeds=$2 minutes=$3 jobs=${4:-3} out=${5:-monkey-out} displays=${6:-sw 3d}
+bin=$1 seeds=$2 minutes=$3 jobs=${4:-3} out=${5:-monkey-out} displays=${6:-sw 3d} first=${7:-1}
 mkdir -p "$out"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 runs=()
 for display in $displays; do
-    for seed in $(seq 1 "$seeds"); do runs+=("$seed $display"); done
+    for seed in $(seq "$first" $((first + seeds - 1))); do runs+=("$seed $display"); done
 done
 printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 bash -c '
     seed=$0 display=$1

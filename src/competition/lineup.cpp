@@ -198,11 +198,10 @@ void store_role_slots(int team, const TeamLineup& lineup) {
     lineup_store.team_role_slots[team] = lineup_store.working_role_slots;
 }
 
-void apply_team_tactics(int side) {
-    const int team = side == 1 ? match_settings.away_team : match_settings.home_team;
-    if (team < 0 || team >= LINEUP_TEAMS)
-        return;
-    const TeamLineup& lineup = lineup_store.team_lineups[team];
+namespace {
+
+// A side's sheet from a line-up and role slots; the roles come back mended against the line-up.
+void fill_tactics_sheet(int side, const TeamLineup& lineup, RoleSlots& roles) {
     TeamSheet& sheet = match_settings.sheets[side == 1 ? 1 : 0];
     constexpr float PER_HALF_WIDTH = 0.007751938f;
     constexpr float PER_HALF_LENGTH = 0.0051282053f;
@@ -221,10 +220,8 @@ void apply_team_tactics(int side) {
     for (int b = 0; b < SHEET_BENCH_ENTRIES; ++b)
         sheet.bench[b] = lineup.slots[LINEUP_FIELD_SLOTS + b].player;
 
-    RoleSlots roles = lineup_store.team_role_slots[team];
     const int limit = clamp_limit(match_settings.bench_size);
     validate_role_slots(roles, lineup, limit);
-    lineup_store.team_role_slots[team] = roles;
     sheet.captain = sheet.vice_captain = -1;
     sheet.captain_player = sheet.vice_captain_player = -1;
     // Roles 1..5 keep their earlier slot when no field player holds them; the holder is the value - 1.
@@ -249,6 +246,29 @@ void apply_team_tactics(int side) {
             break;
         }
     }
+}
+
+int side_team(int side) {
+    return side == 1 ? match_settings.away_team : match_settings.home_team;
+}
+
+} // namespace
+
+void apply_team_tactics(int side) {
+    const int team = side_team(side);
+    if (team < 0 || team >= LINEUP_TEAMS)
+        return;
+    RoleSlots roles = lineup_store.team_role_slots[team];
+    fill_tactics_sheet(side, lineup_store.team_lineups[team], roles);
+    lineup_store.team_role_slots[team] = roles;
+}
+
+void apply_default_tactics(int side) {
+    const int team = side_team(side);
+    if (team < 0 || team >= LINEUP_TEAMS)
+        return;
+    RoleSlots roles = default_role_slots(team);
+    fill_tactics_sheet(side, lineup_template(), roles);
 }
 
 void clear_lineup_store() {

@@ -83,6 +83,9 @@ void validate_role_slots(RoleSlots& roles, const TeamLineup& lineup, int interch
 void store_role_slots(int team, const TeamLineup& lineup);
 // A match side's sheet from its team's stored line-up and roles (the mended roles are stored back).
 void apply_team_tactics(int side);
+// The same sheet from the built-in template line-up and the team's built-in roles; nothing stored
+// changes.
+void apply_default_tactics(int side);
 // Tests: every store back to zero.
 void clear_lineup_store();
 

@@ -627,6 +627,10 @@ void browser_enter(ScreenDef* def) {
 void browser_frame(ScreenDef*) {
     FileBrowserState& s = file_browser;
     update_control_list(s.panel);
+    // What the player chose acts once the screen runs: a file saved while the screen fades in would
+    // tell so in a pop-up as dark as the screen beneath it.
+    if (runner.fading)
+        return;
     const Pending now = pending;
     pending = Pending::none;
     if (now == Pending::entry)

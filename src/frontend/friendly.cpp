@@ -1004,6 +1004,25 @@ bool is_player_listed(uint16_t id) {
                           std::end(listed_player_ids);
 }
 
+void swap_lineup_players(int side, int32_t a, int32_t b) {
+    const int club = friendly_state.clubs[side == 1 ? 0 : 1];
+    if (club < 0 || club >= competition::LINEUP_TEAMS)
+        return;
+    competition::TeamLineup& lineup = competition::lineup_store.team_lineups[club];
+    competition::LineupSlot* holds_a = nullptr;
+    competition::LineupSlot* holds_b = nullptr;
+    for (competition::LineupSlot& slot : lineup.slots) {
+        if (holds_a == nullptr && slot.player == a)
+            holds_a = &slot;
+        else if (holds_b == nullptr && slot.player == b)
+            holds_b = &slot;
+    }
+    if (holds_a == nullptr || holds_b == nullptr)
+        return;
+    holds_a->player = b;
+    holds_b->player = a;
+}
+
 void reset_friendly_state() {
     match_setting_choices = MatchSettingChoices();
     friendly_state = FriendlyState();

@@ -69,6 +69,9 @@ struct FriendlyState {
     int32_t targets[2][RATING_BARS] = {};
 };
 extern FriendlyState friendly_state;
+// In the stored line-up of the first chosen club (side 1) or the second (side 0), players a and b
+// change places; nothing changes unless both are in it.
+void swap_lineup_players(int side, int32_t a, int32_t b);
 // The portrait handles of the two chosen clubs (the third, a list's cursor, stays free here); a side's
 // portrait again when its club changes.
 void load_team_portraits();

@@ -314,6 +314,22 @@ void present_frame(ScreenDef* def) {
     platform::flip_screen();
 }
 
+// The screen's own frame while it fades in or out reads no key: a key latched before (the Return that
+// opened it) or during the fade would act on a screen still dark or half gone, and a pop-up it opened
+// would stay dark. The latches wait for the running screen.
+void frame_callback_without_input(ScreenDef* def) {
+    if (def->on_frame == nullptr)
+        return;
+    uint8_t latched[sizeof platform::key_state_table];
+    std::memcpy(latched, platform::key_state_table, sizeof latched);
+    std::memset(platform::key_state_table, 0, sizeof latched);
+    runner.fading = true;
+    def->on_frame(def);
+    runner.fading = false;
+    for (size_t i = 0; i < sizeof latched; ++i)
+        platform::key_state_table[i] |= latched[i];
+}
+
 // Frames of the screen on top, without input, until its effect reports its end (a few seconds at most,
 // so a lost effect cannot hold the menus).
 void run_hw_effect(ScreenDef* def, bool exiting) {
@@ -322,8 +338,7 @@ void run_hw_effect(ScreenDef* def, bool exiting) {
         if (exiting)
             step_screen_exit(def);
         runner.steps = platform::get_frame_steps();
-        if (def->on_frame != nullptr)
-            def->on_frame(def);
+        frame_callback_without_input(def);
         present_frame(def);
     }
 }
@@ -339,8 +354,7 @@ void build_alpha_table() {
 
 void frame_without_input(ScreenDef* def, uint8_t level) {
     runner.steps = platform::get_frame_steps();
-    if (def->on_frame != nullptr)
-        def->on_frame(def);
+    frame_callback_without_input(def);
     draw_icons(def);
     gfx2d::render_draw_lists();
     gfx2d::fade_palette_step(0, gfx2d::PALETTE_SIZE, nullptr, level);

@@ -64,6 +64,8 @@ struct RunnerState {
     uint8_t* next_palette = nullptr;
     uint8_t* next_picture = nullptr;
     int32_t popup_depth = 0;
+    // Set while the screen on top fades in or out: its frame callback runs, but reads no input.
+    bool fading = false;
     // The hardware display's background effect of the screen on top, its grid and its exit fade.
     int32_t effect_slot = -1;
     int32_t effect_grid = 0;

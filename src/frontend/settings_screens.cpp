@@ -169,7 +169,9 @@ void key_configuration_enter(ScreenDef*) {
 
 void key_configuration_frame(ScreenDef* def) {
     KeyConfigState& s = key_config;
-    if (s.prompt >= KEY_ROWS)
+    // Keys are asked for only while the screen runs: as it fades in or leaves, its OK may already be
+    // gone, and a key taken then would be one the player never saw asked for.
+    if (s.prompt >= KEY_ROWS || runner.fading)
         return;
     // While keys are asked for, Return and the arrows are keys to map, not menu moves: the keys come in
     // here, before the menu reads them.

@@ -62,7 +62,10 @@ uint32_t rgb_of(uint32_t word, bool left) {
 TEST(IntroMovie, PicturesAndSoundInterleavedAsThePlayerReadsThem) {
     const std::vector<assetgen::Chunk> written = assetgen::movie_chunks(assetgen::intro_spec());
     const std::vector<uint8_t> file = assetgen::write_chunks(written);
-    EXPECT_EQ(assetgen::write_chunks(assetgen::movie_chunks(assetgen::intro_spec())), file);
+    // The second run is the build's, which wrote the game's movie in a process of its own.
+    const std::string built = orbtest::read_file(std::string(ORB99_TEST_BIN_DIR) + "/fmv/orb99.mad");
+    EXPECT_TRUE(std::vector<uint8_t>(built.begin(), built.end()) == file)
+        << "the build's movie differs: " << built.size() << " bytes against " << file.size();
     const std::vector<Read> chunks = chunks_of(file);
     ASSERT_GT(chunks.size(), 200u);
 

@@ -226,6 +226,34 @@ TEST_F(Tactics, EachRoleNamesItsHoldersSlot) {
     EXPECT_EQ(lineup_store.working_role_slots, (RoleSlots{7, 7, 7, 7, 7, 7, 7}));
 }
 
+TEST_F(Tactics, TheDefaultSheetComesFromTheTemplateAndTheBuiltInRolesAndStoresNothing) {
+    // The stored line-up and roles differ from the built-in ones everywhere the sheet could read them.
+    for (int s = 0; s < LINEUP_FIELD_SLOTS; ++s) {
+        home.slots[s].player = 17 - s;
+        home.slots[s].x = 7;
+    }
+    home.lateral_lines[0] = 0;
+    const RoleSlots stored_roles = lineup_store.team_role_slots[2];
+
+    apply_default_tactics(0);
+    const TeamSheet from_defaults = sheet;
+    for (int s = 0; s < LINEUP_FIELD_SLOTS; ++s)
+        EXPECT_TRUE(home.slots[s].player == 17 - s && home.slots[s].x == 7) << "the stored slot " << s;
+    EXPECT_EQ(lineup_store.team_role_slots[2], stored_roles) << "the stored roles are left alone";
+
+    // The same computation as the team's own sheet, on the template and the team's built-in roles.
+    home = lineup_template();
+    lineup_store.team_role_slots[2] = default_role_slots(2);
+    apply_team_tactics(0);
+    EXPECT_EQ(std::memcmp(&from_defaults, &sheet, sizeof sheet), 0);
+    EXPECT_EQ(from_defaults.lineup[0].squad_number, 0);
+    EXPECT_NE(from_defaults.captain, -1);
+
+    // The away side's default sheet is the away team's.
+    apply_default_tactics(1);
+    EXPECT_EQ(match_settings.sheets[1].lineup[17].squad_number, 17);
+}
+
 TEST_F(Tactics, CaptainsAreLookedForOnTheBenchUpToTheLimit) {
     const struct {
         int limit;

@@ -1,6 +1,7 @@
 // The friendly road's rules: clubs cycle, the rating panels step towards their targets, the overall value.
 #include <gtest/gtest.h>
 
+#include "competition/lineup.h"
 #include "frontend/friendly.h"
 #include "teams/team_database.h"
 
@@ -17,6 +18,36 @@ TEST(Friendly, ClubsCycleThroughAllSixteen) {
     for (int i = 0; i < 16; ++i)
         club = next_club(club);
     EXPECT_EQ(club, 3);
+}
+
+TEST(Friendly, SwappingTwoPlayersExchangesTheFirstSlotsThatHoldThemInTheChosenClubsLineup) {
+    using orb::competition::lineup_store;
+    reset_friendly_state();
+    orb::competition::reset_team_lineups();
+    friendly_state.clubs[0] = 4;
+    friendly_state.clubs[1] = 11;
+    auto& first = lineup_store.team_lineups[4].slots;
+    auto& second = lineup_store.team_lineups[11].slots;
+    for (int s = 0; s < orb::competition::LINEUP_SLOTS; ++s)
+        first[s].player = 100 + s; // nobody the swap names
+    first[2].player = 30;
+    first[7].player = 5;
+    first[30].player = 5; // a later slot holding the same man stays
+    const int32_t second_before = second[0].player;
+
+    swap_lineup_players(1, 30, 5);
+    EXPECT_EQ(first[2].player, 5);
+    EXPECT_EQ(first[7].player, 30);
+    EXPECT_EQ(first[30].player, 5);
+    EXPECT_EQ(second[0].player, second_before) << "side 1 is the first club chosen only";
+
+    // Side 0 is the second club; a player it does not hold changes nothing.
+    const int32_t held = second[3].player;
+    swap_lineup_players(0, held, 99);
+    EXPECT_EQ(second[3].player, held);
+    swap_lineup_players(0, held, second[9].player);
+    EXPECT_NE(second[3].player, held);
+    EXPECT_EQ(second[9].player, held);
 }
 
 TEST(Friendly, StepTowardsStopsOnItsTarget) {

@@ -33,6 +33,13 @@ public:
         add(std::to_string(time + 450) + " button 1 up");
         time += wait;
     }
+    // Pressed `after` ms from now, held `hold` ms.
+    void press(int x, int y, int after, int hold, int wait) {
+        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
+        add(std::to_string(time + after) + " button 0 down");
+        add(std::to_string(time + after + hold) + " button 0 up");
+        time += wait;
+    }
     // The pointer moved somewhere and left there.
     void rest(int x, int y, int wait) {
         add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
@@ -300,6 +307,68 @@ TEST(MenusRoad, TheSquadEditorShowsThePlayerOnShowAndRestoresATypedName) {
     EXPECT_EQ(name_differs(player, restored), 0) << "the typed name gave way to his own";
     EXPECT_EQ(std::find(run.trace.begin(), run.trace.end(), "screen report_error"), run.trace.end())
         << "no notice that nothing was altered";
+}
+
+bool one_colour(const orbtest::Picture& picture) {
+    return std::all_of(picture.rgb.begin(), picture.rgb.end(),
+                       [&](uint32_t p) { return p == picture.rgb.front(); });
+}
+
+// In the paused match's home formation, Return on Save; the mouse button goes down while the formation
+// fades out and up as the file browser fades in, over its OK. The file is saved, and the notice that
+// says so shows over the browser: the screen is never left dark under it.
+TEST(MenusRoad, AFileSavedAsTheBrowserFadesInIsToldOfOnAScreenThatShows) {
+    for (const int pressed_after : {70, 270}) {
+        SCOPED_TRACE(pressed_after);
+        Script s;
+        s.key(28, 20000);        // Return on the title: the match
+        s.key(1, 5000);          // Escape: the in-game menu
+        s.click(305, 126, 4000); // the home side's formation
+        s.rest(608, 273, 1500);  // on Save
+        s.key(28, 530);
+        s.press(91, 210, pressed_after, 290, 1000);
+        std::vector<int> shots;
+        for (int i = 0; i < 4; ++i)
+            shots.push_back(s.shot(1000));
+        s.close();
+        const ShotRun run = run_with_shots(s.text());
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), "browser message 42 Formation000.frm"),
+                  run.trace.end());
+        ASSERT_EQ(run.frames.size(), shots.size());
+        for (const int at : shots)
+            EXPECT_FALSE(one_colour(run.frames.at(at))) << "the frame at " << at << " ms";
+    }
+}
+
+// The key screen asks for its eight keys; after seven OK is clicked and the eighth key pressed as the
+// screen leaves. The screen goes without asking for it, to the configuration menu, on both displays.
+TEST(MenusRoad, AKeyPressedAsTheKeyScreenLeavesIsNotTaken) {
+    for (const char* display : {"", "/3d"}) {
+        SCOPED_TRACE(display);
+        Script s;
+        s.click(180, 458); // the title's Menus
+        s.click(320, 278); // Configuration
+        s.click(320, 194); // Keys
+        for (const int code : {17, 31, 30, 32, 36, 37, 38})
+            s.key(code);
+        s.click(130, 460, 550); // OK
+        s.key(47, 3000);        // V, as the screen goes
+        s.close();
+        orbtest::TempDir scratch;
+        const std::string script = scratch.write("road.txt", s.text());
+        const std::string trace = scratch.path() + "/trace";
+        const auto environment = orbtest::headless_program_environment(scratch, script, trace);
+        std::vector<std::string> arguments = {"/nm"};
+        if (display[0] != '\0')
+            arguments.emplace_back(display);
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), arguments, environment);
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::vector<std::string> lines = lines_of(orbtest::read_file(trace));
+        const auto keys = std::find(lines.begin(), lines.end(), "screen key configuration");
+        ASSERT_NE(keys, lines.end());
+        EXPECT_NE(std::find(keys, lines.end(), "screen configuration"), lines.end());
+    }
 }
 
 // A new program: on the title Left moves the keyboard to the home club and Return starts the match (the

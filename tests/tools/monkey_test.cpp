@@ -63,9 +63,10 @@ TEST(Monkey, RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime) {
         const char* screen;
     };
     const Case cases[] = {
-        {"2", "7", "screen winner"}, // club 0 handed to the computer, rounds played to the cup's end
+        {"2", "5", "screen winner"}, // club 0 handed to the computer, rounds played to the cup's end
         {"3", "5", "screen main menu"},
         {"4", "5", "screen squad editor"},
+        {"6", "7", "screen final eight"}, // the finals' cup alone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("road ") + c.kind);

@@ -1,4 +1,4 @@
-// orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..4]] [--intro] [--shrink-seconds S] [--out DIR]
+// orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..6]] [--intro] [--shrink-seconds S] [--out DIR]
 // orb99_monkey --replay FILE [--3d] [--intro] [--until MS] [--out DIR]
 // orb99_monkey --screens      (the names of every screen, for summing up several runs)
 //
@@ -46,30 +46,52 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every screen the program defines, by the name it traces when it opens.
+// Every screen an entry of the program opens, by the name it traces when it opens.
 const char* const ALL_SCREENS[] = {
-    "In game menu",      "configuration",
-    "controller_setup",  "demosplash",
-    "difficulty",        "display options",
-    "file_browser",      "final eight",
-    "formation2",        "friendly team selection",
-    "game_type",         "hints",
-    "in-game hints",     "joystick configuration",
-    "key configuration", "ladder",
-    "main menu",         "match options",
-    "match settings",    "match statistics",
-    "medical report",    "no joystick",
-    "replay memory",     "report_error",
-    "results",           "round",
-    "round results",     "sound configuration",
-    "squad editor",      "team formation",
-    "team list",         "tribunal findings",
-    "welcome",           "winner",
+    "In game menu",
+    "configuration",
+    "controller_setup",
+    "demosplash",
+    "difficulty",
+    "display options",
+    "file_browser",
+    "final eight",
+    "formation2",
+    "friendly team selection",
+    "game_type",
+    "hints",
+    "joystick configuration",
+    "key configuration",
+    "ladder",
+    "main menu",
+    "match options",
+    "match settings",
+    "match statistics",
+    "medical report",
+    "no joystick",
+    "replay memory",
+    "report_error",
+    "results",
+    "round",
+    "round results",
+    "sound configuration",
+    "squad editor",
+    "team formation",
+    "team list",
+    "tribunal findings",
+    "welcome",
+    "winner",
 };
+
+// Screens the program has that no entry of any menu opens: they count neither way.
+const char* const UNREACHABLE_SCREENS[] = {"in-game hints"};
 
 constexpr uint32_t HANG_REAL_MS = 5000;
 constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
+// The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
+// outlasts ONE_COLOUR_MS by at most this much.
+constexpr uint32_t LOOK_EVERY_MS = 100;
 
 // What a child tells its parent while it runs; shared memory survives the child's crash.
 struct Status {
@@ -195,7 +217,15 @@ public:
     }
     void present(const host::Frame& frame) override {
         HeadlessBackend::present(frame);
-        look_at(frame);
+        if (look_due())
+            look_at(frame);
+        tick();
+    }
+    // Pictures are made only when looked at: making every one cost the most of a run.
+    void present_unmade(uint64_t source_checksum) override {
+        HeadlessBackend::present_unmade(source_checksum);
+        if (look_due())
+            look_at(capture());
         tick();
     }
     void poll_events() override {
@@ -206,6 +236,16 @@ public:
     }
 
 private:
+    uint32_t last_look_ms = 0;
+    bool looked = false;
+    bool look_due() {
+        const uint32_t now = host::clock_ms();
+        if (looked && now - last_look_ms < LOOK_EVERY_MS)
+            return false;
+        looked = true;
+        last_look_ms = now;
+        return true;
+    }
     static void tick() {
         status->virtual_ms.store(host::clock_ms());
         status->progress.fetch_add(1);
@@ -394,10 +434,13 @@ enum Road : int {
     ROAD_CPU_ROUNDS,
     ROAD_EXHIBITION,
     ROAD_TRAINING,
-    ROAD_KINDS,
-    // Not drawn at random yet: the menu at half time holds the random player up for minutes.
-    ROAD_WHOLE_MATCH = ROAD_KINDS
+    // Drawn only for a life with WHOLE_MATCH_MS of game clock before it: the shortest quarters still
+    // take the match that long to its final siren.
+    ROAD_WHOLE_MATCH,
+    ROAD_FINALS,
+    ROAD_KINDS
 };
+constexpr uint32_t WHOLE_MATCH_MS = 15 * 60 * 1000;
 
 #define ROAD_INTO_GAME_TYPE                                                                                  \
     {"controller_setup", "Menus"}, {                                                                         \
@@ -406,12 +449,17 @@ enum Road : int {
 const RoadStep COMPETITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                      {"game_type", "Competition"},
                                      {"difficulty", "Pre-Season;Premiership;Final 8"},
-                                     {"round", ""}};
+                                     {"round", "Ladder", 1},
+                                     {"ladder", ""}};
 // Club 0 handed to the computer: Play Round then plays the whole round through its results, up to the
 // cup's end and its winner.
 const RoadStep CPU_ROUNDS_ROAD[] = {
     ROAD_INTO_GAME_TYPE,    {"game_type", "Competition"}, {"difficulty", "Pre-Season;Final 8"},
     {"team list", "Human"}, {"team list", "@110,450"},    {"round", "Play Round", 6}};
+// The same with the finals' cup alone: its first round's results lead to the final eight.
+const RoadStep FINALS_ROAD[] = {ROAD_INTO_GAME_TYPE,       {"game_type", "Competition"},
+                                {"difficulty", "Final 8"}, {"team list", "Human"},
+                                {"team list", "@110,450"}, {"round", "Play Round", 6}};
 // Backing out of the controllers before a friendly leads to the friendly's own main menu.
 const RoadStep EXHIBITION_ROAD[] = {ROAD_INTO_GAME_TYPE,
                                     {"game_type", "Exhibition"},
@@ -437,6 +485,8 @@ const RoadStep WHOLE_MATCH_ROAD[] = {{"controller_setup", "Menus"},
                                      {"team list", "@120,460"},
                                      {"round", "Play Round", 1},
                                      {"controller_setup", "@120,460"},
+                                     // Half time's menu: back to the match.
+                                     {"In game menu", "    Resume Game    "},
                                      {"medical report", ""}};
 #undef ROAD_INTO_GAME_TYPE
 
@@ -456,6 +506,8 @@ RoadSteps road_steps(int road) {
         return {TRAINING_ROAD, std::size(TRAINING_ROAD)};
     case ROAD_WHOLE_MATCH:
         return {WHOLE_MATCH_ROAD, std::size(WHOLE_MATCH_ROAD)};
+    case ROAD_FINALS:
+        return {FINALS_ROAD, std::size(FINALS_ROAD)};
     default:
         return {nullptr, 0};
     }
@@ -598,12 +650,23 @@ bool playing_to_the_siren() {
 std::vector<Planned> play_action(uint32_t t) {
     Random& r = life.random;
     std::vector<Planned> plan;
-    const int32_t escape = playing_to_the_siren() ? K_RETURN : K_ESC;
+    const bool siren = playing_to_the_siren();
+    const int32_t escape = siren ? K_RETURN : K_ESC;
     // A picture that stands still (the match held, a caption waiting) makes a person try the keys
     // that might move it on.
     if (t - life.frame_changed_ms > 2000 && r.chance(500)) {
         const int32_t unstick[] = {K_P, K_P, escape, K_RETURN, K_Z, K_SPACE};
         press_key(plan, t, unstick[r.below(6)]);
+        return plan;
+    }
+    // Playing on to the siren: the keys that hold the match (pause, replay, the menu) are left alone.
+    if (siren) {
+        const int32_t arrow = ARROWS[r.below(4)];
+        plan.push_back({t, key_event(arrow, true)});
+        t += uint32_t(r.range(80, 200));
+        press_key(plan, t, BUTTONS[r.below(4)]);
+        t += uint32_t(r.range(0, 200));
+        plan.push_back({t, key_event(arrow, false)});
         return plan;
     }
     const uint32_t k = r.below(1000);
@@ -751,12 +814,15 @@ struct LifeSetup {
     life.data_home = fs::weakly_canonical(home + "/data").string();
     if (!life.generate)
         setenv("ORB99_INPUT", setup.replay_file.c_str(), 1);
+    setenv("ORB99_SKIP_UNREAD_FRAMES", "1", 1);
     host::install_backend(std::make_unique<MonkeyBackend>());
     std::string problem;
     if (!host::start_headless_session(&problem)) {
         std::fprintf(stderr, "orb99_monkey: %s\n", problem.c_str());
         _exit(70);
     }
+    // Nobody compares the closing frame sum of a life; it costs a pass over every page.
+    host::headless_backend()->set_frame_summary(false);
     host::set_trace_hook(on_trace);
     host::set_file_access_hook(on_file);
     if (life.generate) {
@@ -1059,7 +1125,7 @@ void read_trace(const std::string& path, Totals& totals) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..4]] [--out DIR]\n"
+    std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..6]] [--out DIR]\n"
                          "       orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]\n");
     return 2;
 }
@@ -1148,6 +1214,8 @@ int main(int argc, char** argv) {
         // Half the lives (every one with --road) walk one of the roads before they play at random.
         if (road_always || (setup.seed >> 8) % 2 == 0)
             setup.road = road_always ? road_kind : 1 + int((setup.seed >> 16) % (ROAD_KINDS - 1));
+        if (!road_always && setup.road == ROAD_WHOLE_MATCH && total_ms - spent_ms < WHOLE_MATCH_MS)
+            setup.road = ROAD_FINALS;
         setup.intro = runner.intro;
         setup.budget_ms = static_cast<uint32_t>(std::min<uint64_t>(total_ms - spent_ms, UINT32_MAX));
         setup.dir = runner.out + "/life-" + std::to_string(totals.lives);
@@ -1179,6 +1247,10 @@ int main(int argc, char** argv) {
     for (const std::string& name : missing)
         line += (line.empty() ? "" : "|") + name;
     std::printf("screens not visited: %s\n", line.c_str());
+    line.clear();
+    for (const char* name : UNREACHABLE_SCREENS)
+        line += (line.empty() ? "" : "|") + std::string(name);
+    std::printf("screens no entry opens: %s\n", line.c_str());
     line.clear();
     for (const std::string& name : totals.screens)
         line += (line.empty() ? "" : "|") + name;
