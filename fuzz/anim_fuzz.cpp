@@ -55,7 +55,7 @@ void sample(uint32_t slot, uint32_t other) {
         for (const uint32_t time : times) {
             orb::match::AnimSlot main = channel(slot, time);
             orb::match::AnimSlot overlay = channel(other, length - time / 2);
-            orb::hwdisplay::ModelInstance& figure = default_skeleton();
+            orb::players::ModelInstance& figure = default_skeleton();
             build_player_pose(figure, main, position, 0.5f, &overlay, 0);
             build_player_pose(figure, overlay, position, -2.0f, nullptr, 0);
         }
