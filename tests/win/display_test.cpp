@@ -104,6 +104,14 @@ protected:
         }
         return found;
     }
+    // How often `text` stands in the log, at the start of a line or not.
+    static size_t occurrences(const std::string& text) {
+        const std::string log = logged();
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+            ++count;
+        return count;
+    }
     static void set_active(bool active) {
         host::inject_activation(active);
         ASSERT_TRUE(wintest::wait_until([&] { return iswindowactive() == (active ? 1 : 0); }));
@@ -395,7 +403,8 @@ TEST_F(Display, RelockAtTheSameAddressOrAnotherAndTheInactiveFallback) {
     host::inject_restore();
     set_active(true);
     EXPECT_EQ(activatedisplaywindow(), 1);
-    EXPECT_EQ(lines("[DDRAW] locksurface - RESTORED").size(), 1u);
+    // The window thread's message trace may still be writing its line: the note can land inside it.
+    EXPECT_EQ(occurrences("[DDRAW] locksurface - RESTORED"), 1u) << logged();
     deactivatewindow();
 }
 
