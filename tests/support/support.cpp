@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -74,8 +76,18 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     TempDir capture;
     const std::string out_path = capture.path() + "/out";
     const std::string err_path = capture.path() + "/err";
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Not left running when ctest stops the test on its own time limit.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        if (timeout_ms != 0) {
+            const rlim_t seconds = (timeout_ms + 999) / 1000;
+            const rlimit limit{seconds, seconds + 5};
+            setrlimit(RLIMIT_CPU, &limit);
+        }
         for (const auto& [name, value] : environment) {
             if (value.empty())
                 unsetenv(name.c_str());
@@ -96,7 +108,7 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int status = 0;
     pid_t ended = 0;
     if (pid > 0 && timeout_ms != 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        const auto deadline = std::chrono::steady_clock::now() + 3 * std::chrono::milliseconds(timeout_ms);
         while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (ended == 0) {
@@ -106,6 +118,10 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     }
     if (pid > 0 && ended == 0)
         ended = waitpid(pid, &status, 0);
+    // Past its processor time the program is ended by SIGXCPU (or SIGKILL at the hard limit).
+    if (ended == pid && timeout_ms != 0 && WIFSIGNALED(status) &&
+        (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        result.timed_out = true;
     if (ended == pid && WIFEXITED(status) && !result.timed_out)
         result.exit_code = WEXITSTATUS(status);
     result.out = read_file(out_path);
