@@ -7,6 +7,7 @@ set(orb99_long_tests
     HumanProgramRun.OnThe3DDisplayTheSameKeysCallTheTossAndPlayGoesOn 162
     Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 155
     HumanProgramRun.AHumanSideCallsTheTossAndConfirmsItsSetPlays 86
+    Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 90
     HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 76
     IntroMovie.PicturesAndSoundInterleavedAsThePlayerReadsThem 60
     Determinism.ASecondRunWritesTheSameBytes 60

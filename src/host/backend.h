@@ -76,6 +76,10 @@ public:
     virtual bool makes_every_picture() const { return true; }
     virtual void present_unmade(uint64_t /*source_checksum*/) {}
     virtual bool wants_source_checksums() const { return false; }
+    // Whether what the software 3D device draws now may be seen. A backend that looks at a picture only
+    // now and then says no between looks, and the device leaves its clears and triangles undrawn; the
+    // game's state is the same either way.
+    virtual bool sees_3d_drawing() const { return true; }
     // The desktop's size and depth; the windowed display draws into a surface of that format.
     virtual uint32_t desktop_width() const { return 1024; }
     virtual uint32_t desktop_height() const { return 768; }

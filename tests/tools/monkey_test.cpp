@@ -55,6 +55,23 @@ TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
     EXPECT_LE(std::max(played.size(), replayed.size()) - common, 2u);
 }
 
+// On the 3D display only the frames it looks at are drawn; drawing every one gives the same run, step
+// for step, so each picture it looked at was whole.
+TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
+    orbtest::TempDir scratch;
+    const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
+    // Thirty-six game seconds: the title, a few screens and the start of a match.
+    const auto looked = run_monkey({"3", "0.6", "--3d", "--out", a});
+    const auto every = orbtest::run_process(orbtest::built_program("orb99_monkey"),
+                                            {"3", "0.6", "--3d", "--out", b},
+                                            {{"MONKEY_DRAW_EVERY_FRAME", "1"}}, 600000);
+    ASSERT_EQ(looked.exit_code, 0) << looked.out << looked.err;
+    EXPECT_EQ(looked.out, every.out);
+    const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "match phase 24"), trace.end()) << "into the match";
+    EXPECT_EQ(trace, lines_of(read_file(b + "/life-0/trace.txt")));
+}
+
 // The screens several exact choices deep: each road reaches its screen, and walks it the same way twice.
 TEST(Monkey, RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime) {
     struct Case {

@@ -174,7 +174,10 @@ void on_trace(const char* event) {
     const uint32_t now = host::clock_ms();
     if (line.rfind("screen ", 0) == 0 || line.rfind("flow ", 0) == 0 || line == "launch_match" ||
         line.rfind("in-game menu", 0) == 0 || line.rfind("competition", 0) == 0 ||
-        line == "begin_replay_view" || line == "end_replay_view")
+        line == "begin_replay_view" || line == "end_replay_view" ||
+        // A match going on (a long quarter, the attract mode's matches one after another) is no screen
+        // stuck: its phases move on.
+        line.rfind("match phase ", 0) == 0 || line.rfind("attract match ", 0) == 0)
         life.last_change_ms = now;
     if (line.rfind("screen ", 0) == 0) {
         life.last_screen = line.substr(7);
@@ -227,6 +230,14 @@ public:
         if (look_due())
             look_at(capture());
         tick();
+    }
+    // The software 3D device draws only the frames that are looked at: the rest are never seen, and
+    // drawing them cost the most of a run on the 3D display. The game's clock stands still through a
+    // frame, so the frame drawn is the one looked at. MONKEY_DRAW_EVERY_FRAME=1 draws them all, to show
+    // that this changes nothing.
+    bool sees_3d_drawing() const override {
+        static const bool every = std::getenv("MONKEY_DRAW_EVERY_FRAME") != nullptr;
+        return every || !looked || host::clock_ms() - last_look_ms >= LOOK_EVERY_MS;
     }
     void poll_events() override {
         tick();
