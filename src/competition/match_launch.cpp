@@ -211,6 +211,9 @@ bool launch_match(int) {
                   static_cast<unsigned>(match_settings.weather), static_cast<int>(match_settings.difficulty));
     host::trace(settings_line);
     launch_record = LaunchRecord{};
+    // A launch plays a new match: a start kind left pending by a match left for good (the attract mode's,
+    // left by a key) would take that one up again.
+    match::match_state.globals.match_exit_code = 0;
     const int8_t home = match_settings.home_team;
     const int8_t away = match_settings.away_team;
     const bool friendly = entry_type == GAME_TRAINING || entry_type == GAME_SINGLE;

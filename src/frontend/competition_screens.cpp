@@ -1117,6 +1117,8 @@ void attract_flow() {
         m.quarter_length = 20;
         m.weather = 4;
         match_flags() = 1;
+        // Each demo match is a new one, with fresh squads, whatever the last match left pending.
+        match::match_state.globals.match_exit_code = 0;
         start_demo_match();
         char line[64];
         std::snprintf(line, sizeof line, "attract match %d v %d", home, away);

@@ -201,33 +201,45 @@ TEST(InGameMenuRoad, PauseStatisticsResumeAndExitToTheTitle) {
     EXPECT_GE(frames, 60u * 45) << "the program ran on after leaving the match, until the window closed";
 }
 
-// A match left by Exit Game is over: Return on the title then starts a new match from its first bounce,
-// not the left one taken up where it stood, and the new one plays on until the window closes.
+// A match left for good is over: Return on the title then starts a new match from its first bounce, not
+// the left one taken up where it stood, and the new one plays on until the window closes. Two roads leave
+// a match: Exit Game in the paused match, and a key in the attract mode's match (a minute after the title).
 TEST(InGameMenuRoad, TheMatchAfterAnExitedOneStartsAfresh) {
-    orbtest::TempDir scratch;
-    const std::string script = scratch.write("again.txt", "1500 key 28 down\n1650 key 28 up\n"
-                                                          "20000 key 1 down\n20150 key 1 up\n"
-                                                          // Exit Game, yes
-                                                          "23000 pointer 305 343\n23100 button 0 down\n"
-                                                          "23250 button 0 up\n"
-                                                          "25000 key 28 down\n25150 key 28 up\n"
-                                                          // the title's OK
-                                                          "29000 key 28 down\n29150 key 28 up\n"
-                                                          "45000 close\n");
-    const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             orbtest::headless_program_environment(scratch, script, trace));
-    EXPECT_EQ(result.exit_code, 0) << result.err;
-    const std::vector<std::string> road =
-        road_of(trace, [](const std::string& line) { return line.rfind("match o", 0) == 0; }).steps;
-    const auto what = [](const std::string& line) { return line.substr(0, line.find(", clock")); };
-    std::vector<std::string> kinds;
-    for (const std::string& line : road)
-        kinds.push_back(what(line));
-    const std::vector<std::string> expected = {"match on, start kind 0", "match off, exit code 3",
-                                               "match on, start kind 0", "match off, exit code 0"};
-    ASSERT_EQ(kinds, expected);
-    EXPECT_EQ(road[2], road[0]) << "the second match starts where the first did";
+    struct Road {
+        const char* name;
+        const char* script;
+    };
+    const Road roads[] = {
+        {"exit game", "1500 key 28 down\n1650 key 28 up\n"
+                      "20000 key 1 down\n20150 key 1 up\n"
+                      // Exit Game, yes
+                      "23000 pointer 305 343\n23100 button 0 down\n23250 button 0 up\n"
+                      "25000 key 28 down\n25150 key 28 up\n"
+                      // the title's OK
+                      "29000 key 28 down\n29150 key 28 up\n"
+                      "45000 close\n"},
+        {"attract mode", "80000 key 57 down\n80150 key 57 up\n"
+                         "86000 key 28 down\n86150 key 28 up\n"
+                         "100000 close\n"},
+    };
+    for (const Road& r : roads) {
+        orbtest::TempDir scratch;
+        const std::string script = scratch.write("again.txt", r.script);
+        const std::string trace = scratch.path() + "/trace";
+        const auto result =
+            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                 orbtest::headless_program_environment(scratch, script, trace));
+        EXPECT_EQ(result.exit_code, 0) << r.name << result.err;
+        const std::vector<std::string> road =
+            road_of(trace, [](const std::string& line) { return line.rfind("match o", 0) == 0; }).steps;
+        const auto what = [](const std::string& line) { return line.substr(0, line.find(", clock")); };
+        std::vector<std::string> kinds;
+        for (const std::string& line : road)
+            kinds.push_back(what(line));
+        const std::vector<std::string> expected = {"match on, start kind 0", "match off, exit code 3",
+                                                   "match on, start kind 0", "match off, exit code 0"};
+        ASSERT_EQ(kinds, expected) << r.name;
+    }
 }
 
 // The displays a long road is walked on: both, but under the sanitizers the 3D display's rasteriser runs
