@@ -242,6 +242,10 @@ void stop_match_run(bool final_siren) {
         gfx2d::fade_palette(0, 255, nullptr, 12);
         clock.flags |= CLOCK_END_FADE | CLOCK_STOPPED | (final_siren ? MATCH_FLAG_LEAVE_ABANDON : 0);
     } else {
+        // The view that closes on the period's end is started once: started again at every tick while the
+        // stoppage waits, it never finished, and the match stood at the siren for good.
+        if (loop_events.view_transition_active() != 0)
+            return;
         loop_events.start_quit_transition(4, 1000, final_siren ? 32784 : 32768);
     }
     match_state.umpire.match_stopped = 1;

@@ -7,6 +7,7 @@
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/field.h"
+#include "match/match_events.h"
 #include "match/officials.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
@@ -21,6 +22,7 @@
 
 using namespace orb::match;
 namespace teams = orb::teams;
+namespace base = orb::base;
 namespace presentation = orb::presentation;
 
 namespace {
@@ -665,6 +667,32 @@ TEST_F(ScriptedSequences, PeriodEnds) {
         EXPECT_EQ(match_state.globals.match_exit_code, full_time ? 0 : 2);
         EXPECT_EQ(match_state.globals.hw_exit_code[0], full_time ? 0 : 2);
     }
+}
+
+// On the 3D display the run ends through the view closing on the siren: it is started once and left to
+// finish, however many ticks the stoppage still runs.
+int quit_views_started = 0;
+TEST_F(ScriptedSequences, PeriodEndsOnThe3DDisplayCloseTheViewOnce) {
+    const auto kept = loop_events;
+    const auto kept_mode = base::switches.hardware_mode;
+    loop_events.start_quit_transition = [](int32_t, int32_t, int32_t) { ++quit_views_started; };
+    loop_events.view_transition_active = [] { return quit_views_started > 0 ? 1 : 0; };
+    for (const uint32_t period : {2u, 8u}) {
+        SetUp();
+        quit_views_started = 0;
+        to_open_play();
+        base::switches.hardware_mode = 1;
+        match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | period;
+        match_state.clock.clock = 1;
+        const uint8_t stopping = period == 8 ? PHASE_STOPPING_CODE_0 : PHASE_STOPPING_CODE_2;
+        ASSERT_TRUE(match.run_until(stopping, 3000)) << period << ": " << match.changes();
+        match.run(1000);
+        EXPECT_EQ(quit_views_started, 1) << period;
+        EXPECT_EQ(match_state.globals.match_exit_code, period == 8 ? 0 : 2) << period;
+        base::switches.hardware_mode = kept_mode;
+    }
+    loop_events = kept;
+    base::switches.hardware_mode = kept_mode;
 }
 
 TEST_F(ScriptedSequences, AGoalUmpiresViewEndsWithHisStoppage) {
