@@ -6,6 +6,8 @@
 #   DISPLAYS: "sw 3d" (default), "sw" or "3d"; the seeds run from FIRST_SEED (1) on.
 set -uo pipefail
 bin=$1 seeds=$2 minutes=$3 jobs=${4:-3} out=${5:-monkey-out} displays=${6:-sw 3d} first=${7:-1}
+# The sums are of this run's seeds only: an earlier run's logs in the same folder go first.
+rm -rf "$out"/seed-*
 mkdir -p "$out"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
