@@ -251,8 +251,6 @@ bool launch_match(int) {
         if (choice == frontend::MENU_EXIT || (match_flags() & match::MATCH_FLAG_LEAVE_MENU) != 0 ||
             base::quit_flag != 0) {
             frontend::formation_screen_state.match_running = false;
-            // The match left here is over: the next launch plays a new one, not this one taken up again.
-            match::match_state.globals.match_exit_code = 0;
             // An abandoned competition is told by bit 7 of the match flags.
             if (!friendly && base::quit_flag == 0)
                 return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ std::vector<std::string> trace_without_summary(const std::string& path) {
     return out;
 }
 
-orbtest::ProcessResult run_monkey(const std::vector<std::string>& arguments) {
-    return orbtest::run_process(orbtest::built_program("orb99_monkey"), arguments, {}, 600000);
+orbtest::ProcessResult run_monkey(const std::vector<std::string>& arguments,
+                                  const std::map<std::string, std::string>& environment = {}) {
+    return orbtest::run_process(orbtest::built_program("orb99_monkey"), arguments, environment, 600000);
 }
 
 TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
@@ -62,9 +64,7 @@ TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
     const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
     // Thirty-six game seconds: the title, a few screens and the start of a match.
     const auto looked = run_monkey({"3", "0.6", "--3d", "--out", a});
-    const auto every = orbtest::run_process(orbtest::built_program("orb99_monkey"),
-                                            {"3", "0.6", "--3d", "--out", b},
-                                            {{"MONKEY_DRAW_EVERY_FRAME", "1"}}, 600000);
+    const auto every = run_monkey({"3", "0.6", "--3d", "--out", b}, {{"MONKEY_DRAW_EVERY_FRAME", "1"}});
     ASSERT_EQ(looked.exit_code, 0) << looked.out << looked.err;
     EXPECT_EQ(looked.out, every.out);
     const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
