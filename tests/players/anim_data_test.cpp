@@ -18,7 +18,7 @@ namespace {
 // heights at every size, turn yaws, gait slide and phase, root travel.
 TEST(AnimData, GeneratedTreePassesTheCheck) {
     orbtest::TempDir install;
-    ASSERT_TRUE(assetgen::write_models(install.path()));
+    ASSERT_TRUE(assetgen::write_player_model(install.path()));
     ASSERT_TRUE(assetgen::write_anims(install.path()));
     std::string report;
     const int breaches = assetgen::run_anim_check(install.path(), report);
@@ -31,7 +31,7 @@ TEST(AnimData, GeneratedTreePassesTheCheck) {
 // before ends, and a man sunk into the ground are caught.
 TEST(AnimData, CheckReportsMotionThatBreaksTheRules) {
     orbtest::TempDir install;
-    ASSERT_TRUE(assetgen::write_models(install.path()));
+    ASSERT_TRUE(assetgen::write_player_model(install.path()));
     ASSERT_TRUE(assetgen::write_anims(install.path()));
     orb::players::AnimFileData sunk = orbtest::standing_anim(107);
     for (auto& key : sunk.tracks[0].positions)

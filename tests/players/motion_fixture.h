@@ -28,7 +28,7 @@ inline const std::string& motion_data_root() {
     static std::unique_ptr<TempDir> install;
     if (!install) {
         install = std::make_unique<TempDir>();
-        EXPECT_TRUE(assetgen::write_models(install->path()));
+        EXPECT_TRUE(assetgen::write_player_model(install->path()));
         EXPECT_TRUE(assetgen::write_anims(install->path()));
     }
     return install->path();

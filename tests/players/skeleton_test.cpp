@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         orb::base::switches.hardware_mode = 0;
         host::set_install_dir(install.path());
-        ASSERT_TRUE(assetgen::write_models(install.path()));
+        ASSERT_TRUE(assetgen::write_player_model(install.path()));
         load_player_model();
     }
     void TearDown() override {

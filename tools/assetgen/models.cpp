@@ -51,11 +51,12 @@ orb::hwdisplay::ModelData player_model() {
     return model;
 }
 
+bool write_player_model(const std::string& root) {
+    return write_file(root, "sw display/tarntest.pgf", orb::hwdisplay::write_model_file(player_model()));
+}
+
 bool write_models(const std::string& root) {
-    const std::vector<uint8_t> bytes = orb::hwdisplay::write_model_file(player_model());
-    if (!write_file(root, "sw display/tarntest.pgf", bytes))
-        return false;
-    return write_hardware_players(root);
+    return write_player_model(root) && write_hardware_players(root);
 }
 
 } // namespace assetgen
