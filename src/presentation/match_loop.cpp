@@ -432,8 +432,12 @@ void play_match(int start_kind) {
     update_crowd_noise(-1);
     silence_commentary();
     free_match_resources();
-    if (!software())
+    if (!software()) {
+        // A closed window ends the loop without waiting for a view still closing or opening: that
+        // transition ends here, or its stopwatch would outlive the match.
+        hwdisplay::finish_view_transition();
         hwdisplay::restore_transition_viewport();
+    }
 }
 
 void render_match_frame() {

@@ -72,6 +72,27 @@ TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
     EXPECT_EQ(trace, lines_of(read_file(b + "/life-0/trace.txt")));
 }
 
+// On the 3D display Escape closes the view over a second before the in-game menu opens; the window closed
+// within that second ends the match there, and nothing the match made is left held at exit.
+TEST(Monkey, AWindowClosedAsThe3DViewClosesForTheMenuLeavesNoTrackedBlock) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("close.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                          "9000 key 1 down\n9150 key 1 up\n"
+                                                          "9500 close\n");
+    const std::string out = scratch.path() + "/out";
+    const auto result = run_monkey({"--replay", script, "--3d", "--until", "10500", "--out", out});
+    EXPECT_EQ(result.out, "0 findings\n") << result.err;
+    EXPECT_EQ(result.exit_code, 0);
+    // The window closed before the view had: the match was abandoned, not left for the menu.
+    std::vector<std::string> road;
+    for (const std::string& line : lines_of(read_file(out + "/replay/trace.txt")))
+        if (line.rfind("match o", 0) == 0 || line.rfind("screen ", 0) == 0)
+            road.push_back(line.substr(0, line.find(", clock")));
+    const std::vector<std::string> expected = {"screen controller_setup", "match on, start kind 0",
+                                               "match off, exit code 0"};
+    EXPECT_EQ(road, expected);
+}
+
 // The screens several exact choices deep: each road reaches its screen, and walks it the same way twice.
 TEST(Monkey, RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime) {
     struct Case {
