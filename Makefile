@@ -55,11 +55,13 @@ fuzz: setup $(SANITIZE_BUILD)/build.ninja
 
 # The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
 # -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
-# Only these programs (and the programs and data they start) are built; they run side by side.
+# Only these programs (and the programs and data they start) are built; they run side by side. Line
+# tables (-g1) are all a race report needs, and build sooner than full debug information.
 TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
 tsan-build: setup
 	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
-		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow"
+		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow" \
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 
 tsan: tsan-build
