@@ -4,7 +4,6 @@
 # A name no longer listed is passed over.
 set(orb99_long_tests
     UnreadFrames.SkippingThemChangesNoTraceLineAndNoPicture 218
-    HumanProgramRun.OnThe3DDisplayTheSameKeysCallTheTossAndPlayGoesOn 162
     Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 155
     HumanProgramRun.AHumanSideCallsTheTossAndConfirmsItsSetPlays 86
     Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 90

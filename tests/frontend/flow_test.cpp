@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,14 +243,19 @@ TEST(InGameMenuRoad, TheMatchAfterAnExitedOneStartsAfresh) {
     }
 }
 
-// The displays a long road is walked on: both, but under the sanitizers the 3D display's rasteriser runs
-// several times slower, past the suite's time limit for one test, and its run is left to the plain build.
+// The displays a long road is walked on.
 std::vector<const char*> road_displays() {
-#ifdef ORB99_SANITIZED
-    return {"/nm"};
-#else
     return {"/nm", "/3d /nm"};
-#endif
+}
+
+// The environment of a road's run whose trace is read for its road alone: without the frames' checksum
+// nothing reads a picture, and the 3D display draws none (it would take most of the run, several times
+// over under the sanitizers); every other line is the same.
+std::map<std::string, std::string> road_environment(const orbtest::TempDir& scratch, const std::string& script,
+                                                    const std::string& trace) {
+    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    environment["ORB99_FRAME_SUMMARY"] = "0";
+    return environment;
 }
 
 // Escape once the clock runs, then Resume Game, on the software display and on the 3D one: the match
@@ -266,7 +272,7 @@ TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
+                                 road_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {
@@ -445,7 +451,7 @@ TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 orbtest::headless_program_environment(scratch, script, trace), 550000);
+                                 road_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {

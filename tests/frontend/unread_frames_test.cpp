@@ -19,36 +19,38 @@ struct ProgramRun {
     std::vector<std::string> pictures; // the PNGs' bytes, in order
 };
 
-ProgramRun run_road(const std::string& switches, bool skip) {
+// How a run of the road is made: pictures skipped or not, and what reads them.
+struct RoadRun {
+    bool skip = false;
+    bool summary = true;  // the trace's closing frame checksum
+    bool pictures = true; // the screens' pictures, written to a folder
+    bool shots = true;    // the script's shots
+    int close_ms = 50000;
+};
+
+ProgramRun run_road(const std::string& switches, const RoadRun& how) {
     orbtest::TempDir scratch;
     // The title's controller screen, the loading screen and the match (shots in mid-play), Escape for the
     // in-game menu, Exit Game and yes, then Escape, yes and Quit from the title.
-    const std::string script = scratch.write("road.txt", "1500 key 28 down\n"
-                                                         "1650 key 28 up\n"
-                                                         "2700 shot\n"
-                                                         "16000 shot\n"
-                                                         "16017 shot\n"
-                                                         "20500 shot\n"
-                                                         "21000 key 1 down\n"
-                                                         "21150 key 1 up\n"
-                                                         "24000 pointer 305 343\n"
-                                                         "24100 button 0 down\n"
-                                                         "24250 button 0 up\n"
-                                                         "26000 key 28 down\n"
-                                                         "26150 key 28 up\n"
-                                                         "29000 key 1 down\n"
-                                                         "29150 key 1 up\n"
-                                                         "31000 key 28 down\n"
-                                                         "31150 key 28 up\n"
-                                                         "34000 key 28 down\n"
-                                                         "34150 key 28 up\n"
-                                                         "50000 close\n");
+    const std::vector<std::pair<int, std::string>> road = {
+        {1500, "key 28 down"},  {1650, "key 28 up"},        {2700, "shot"},          {16000, "shot"},
+        {16017, "shot"},        {20500, "shot"},            {21000, "key 1 down"},   {21150, "key 1 up"},
+        {24000, "pointer 305 343"}, {24100, "button 0 down"}, {24250, "button 0 up"}, {26000, "key 28 down"},
+        {26150, "key 28 up"},   {29000, "key 1 down"},      {29150, "key 1 up"},     {31000, "key 28 down"},
+        {31150, "key 28 up"},   {34000, "key 28 down"},     {34150, "key 28 up"}};
+    std::string text;
+    for (const auto& [ms, event] : road)
+        if (ms < how.close_ms && (how.shots || event != "shot"))
+            text += std::to_string(ms) + " " + event + "\n";
+    text += std::to_string(how.close_ms) + " close\n";
+    const std::string script = scratch.write("road.txt", text);
     const std::string trace = scratch.path() + "/trace";
     const std::string shots = scratch.path() + "/shots";
     std::filesystem::create_directories(shots);
     auto environment = orbtest::headless_program_environment(scratch, script, trace);
-    environment["ORB99_SHOTS"] = shots;
-    environment["ORB99_SKIP_UNREAD_FRAMES"] = skip ? "1" : "0";
+    environment["ORB99_SHOTS"] = how.pictures ? shots : "";
+    environment["ORB99_SKIP_UNREAD_FRAMES"] = how.skip ? "1" : "0";
+    environment["ORB99_FRAME_SUMMARY"] = how.summary ? "" : "0";
     const auto result =
         orbtest::run_process(orbtest::built_program("orb99"), {switches}, environment, 550000);
     ProgramRun run;
@@ -63,11 +65,21 @@ ProgramRun run_road(const std::string& switches, bool skip) {
     return run;
 }
 
+// The trace's lines that start with `prefix`, or, with `keep` false, all the others.
+std::vector<std::string> lines_starting(const std::vector<std::string>& trace, const std::string& prefix,
+                                        bool keep = true) {
+    std::vector<std::string> lines;
+    for (const std::string& line : trace)
+        if ((line.rfind(prefix, 0) == 0) == keep)
+            lines.push_back(line);
+    return lines;
+}
+
 TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPicture) {
     for (const std::string switches : {"/nm", "/3d /nm"}) {
         SCOPED_TRACE(switches);
-        auto making = std::async(std::launch::async, [&] { return run_road(switches, false); });
-        const ProgramRun skipped = run_road(switches, true);
+        auto making = std::async(std::launch::async, [&] { return run_road(switches, {}); });
+        const ProgramRun skipped = run_road(switches, {.skip = true});
         const ProgramRun made = making.get();
         EXPECT_EQ(made.exit_code, 0);
         EXPECT_EQ(skipped.exit_code, 0);
@@ -75,16 +87,30 @@ TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPicture) {
         ASSERT_FALSE(made.trace.empty());
         EXPECT_EQ(made.trace.back().rfind("frames ", 0), 0u) << made.trace.back();
         EXPECT_TRUE(std::find(made.trace.begin(), made.trace.end(), "launch_match") != made.trace.end());
-        std::vector<std::string> shots;
-        for (const std::string& line : made.trace)
-            if (line.rfind("frame at ", 0) == 0)
-                shots.push_back(line.substr(line.rfind(' ') + 1));
+        const std::vector<std::string> shots = lines_starting(made.trace, "frame at ");
         ASSERT_EQ(shots.size(), 4u);
-        EXPECT_NE(shots[1], shots[3]) << "the shots show the match moving on";
+        EXPECT_NE(shots[1].substr(shots[1].rfind(' ')), shots[3].substr(shots[3].rfind(' ')))
+            << "the shots show the match moving on";
         ASSERT_EQ(skipped.pictures.size(), made.pictures.size());
         EXPECT_GE(made.pictures.size(), 6u) << "the screens' pictures and the four shots";
         for (size_t i = 0; i < made.pictures.size(); ++i)
             EXPECT_TRUE(skipped.pictures[i] == made.pictures[i]) << "picture " << i;
+        if (switches != "/3d /nm")
+            continue;
+        // Where nothing reads a picture (no summary, no screens' pictures, no shot), the 3D display draws
+        // none: every other line of the trace is the same.
+        const ProgramRun unseen =
+            run_road(switches, {.skip = true, .summary = false, .pictures = false, .shots = false});
+        EXPECT_EQ(unseen.exit_code, 0);
+        std::vector<std::string> expected = lines_starting(made.trace, "frame", false);
+        expected = lines_starting(expected, "shot ", false);
+        EXPECT_EQ(unseen.trace, expected);
+        // A shot is a picture read: the run draws, and its shots are those of a run that draws every frame.
+        const ProgramRun shot =
+            run_road(switches, {.skip = true, .summary = false, .pictures = false, .close_ms = 16010});
+        EXPECT_EQ(shot.exit_code, 0);
+        const std::vector<std::string> first_shots = {shots[0], shots[1]};
+        EXPECT_EQ(lines_starting(shot.trace, "frame at "), first_shots);
     }
 }
 

@@ -313,7 +313,7 @@ TEST(HumanRun, ATackleOnButtonTwoTakesTheBallOffTheOpposingCarrier) {
 // controller screen (its left arrow clicked, then the tick); from 10 s on, every 3 s until `last_press_ms`,
 // the arrow key `arrow` (when given) and then button 1, each held 150 ms, while `buttons` is set.
 std::vector<int> toss_road_phases(const std::vector<std::string>& switches, const char* arrow, bool buttons,
-                                  int last_press_ms, unsigned limit_ms = 0) {
+                                  int last_press_ms) {
     orbtest::TempDir scratch;
     std::string script = "1500 pointer 203 191\n1600 button 0 down\n1750 button 0 up\n"
                          "3000 pointer 135 462\n3100 button 0 down\n3250 button 0 up\n";
@@ -326,9 +326,12 @@ std::vector<int> toss_road_phases(const std::vector<std::string>& switches, cons
     script += std::to_string(last_press_ms + 3000) + " close\n";
     const std::string input = scratch.write("input.txt", script);
     const std::string trace = scratch.path() + "/trace";
+    // Only the trace's phases are read: without the frames' checksum nothing reads a picture, and the 3D
+    // display draws none (most of the run's time otherwise); every other line is the same.
+    auto environment = orbtest::headless_program_environment(scratch, input, trace);
+    environment["ORB99_FRAME_SUMMARY"] = "0";
     const auto result =
-        orbtest::run_process(orbtest::built_program("orb99"), switches,
-                             orbtest::headless_program_environment(scratch, input, trace), limit_ms);
+        orbtest::run_process(orbtest::built_program("orb99"), switches, environment);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     std::vector<int> phases;
     for (const std::string& line : lines_of(orbtest::read_file(trace)))
@@ -379,12 +382,7 @@ TEST(HumanProgramRun, AHumanSideCallsTheTossAndConfirmsItsSetPlays) {
 // and it must also make the call the toss starts without, or the match stood at the toss for good. The 3D
 // match runs its ticks at the clock's pace, so it reaches the toss later than the software one.
 TEST(HumanProgramRun, OnThe3DDisplayTheSameKeysCallTheTossAndPlayGoesOn) {
-#ifdef ORB99_SANITIZED
-    constexpr unsigned limit_ms = 600000;
-#else
-    constexpr unsigned limit_ms = 300000;
-#endif
-    const std::vector<int> phases = toss_road_phases({"/3d", "/nm"}, "205", true, 64000, limit_ms);
+    const std::vector<int> phases = toss_road_phases({"/3d", "/nm"}, "205", true, 64000);
     ASSERT_FALSE(phases.empty());
     EXPECT_TRUE(reached(phases, 20)) << "the captains meet";
     EXPECT_TRUE(reached(phases, 23)) << "the toss";

@@ -202,6 +202,7 @@ void HeadlessBackend::reset_screen() {
     made = 0;
     unmade = false;
     skip_unread = false;
+    unseen_3d = false;
     cursor_visible = true;
     screen_saver_enabled = true;
     script.clear();

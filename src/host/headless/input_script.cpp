@@ -257,11 +257,19 @@ bool start_headless_session(std::string* error) {
         return true;
     use_virtual_clock(0);
     backend->set_flip_pacing(true);
-    const char* trace_file = std::getenv("ORB99_TRACE");
-    backend->set_frame_summary(trace_file != nullptr && trace_file[0] != '\0');
+    const auto set = [](const char* name, const char* value) {
+        const char* got = std::getenv(name);
+        return got != nullptr && (value == nullptr ? got[0] != '\0' : std::string(got) == value);
+    };
+    // The trace ends with the frames' checksum unless ORB99_FRAME_SUMMARY=0 says nobody compares it.
+    const bool summary = set("ORB99_TRACE", nullptr) && !set("ORB99_FRAME_SUMMARY", "0");
+    backend->set_frame_summary(summary);
     // Pictures nobody reads (no shot, no screen's picture) are not made: the same run, sooner.
-    const char* skip = std::getenv("ORB99_SKIP_UNREAD_FRAMES");
-    backend->set_unread_pictures_skipped(skip != nullptr && std::string(skip) == "1");
+    const bool skip = set("ORB99_SKIP_UNREAD_FRAMES", "1");
+    backend->set_unread_pictures_skipped(skip);
+    // Where no picture of the run is read at all (no summary, no screens' pictures, no shot in the
+    // script), the software 3D device does not draw either.
+    backend->set_3d_drawing_unseen(skip && !summary && !set("ORB99_SHOTS", nullptr));
     // What the null audio device mixes, written as a WAV file at exit.
     const char* capture = std::getenv("ORB99_AUDIO_CAPTURE");
     if (capture != nullptr && capture[0] != '\0')
@@ -281,6 +289,9 @@ bool start_headless_session(std::string* error) {
         *error = std::string(path) + ", " + *error;
         return false;
     }
+    for (const ScriptedInput& event : events)
+        if (event.kind == ScriptedInput::Kind::shot)
+            backend->set_3d_drawing_unseen(false);
     schedule_input_script(*backend, events);
     return true;
 }
