@@ -16,7 +16,8 @@ set(orb99_long_tests
     ReplayRoad.AScriptedViewerRunsTheSameEveryTime 35
     TitleRoad.AScriptedSessionRunsTheSameEveryTime 34
     FriendlyRoad.AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime 34
-    InGameMenuRoad.ResumeGoesOnWithTheSameMatchOnBothDisplays 32)
+    InGameMenuRoad.ResumeGoesOnWithTheSameMatchOnBothDisplays 100
+    InGameMenuRoad.AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays 95)
 while(orb99_long_tests)
     list(POP_FRONT orb99_long_tests name cost)
     set_tests_properties(${name} PROPERTIES COST ${cost})
