@@ -433,6 +433,8 @@ TEST_F(AnimControl, ActionTablesMatchTheDataCheck) {
 // size are sampled on that size's model, and the skeleton wears its own model again afterwards.
 TEST_F(AnimControl, ActionTablesTakeEachSizesModelOnTheHardwareDisplay) {
     using namespace orb::hwdisplay;
+    // The 3D display's player models, which the other motion tests do not need.
+    ASSERT_TRUE(assetgen::write_models(orbtest::motion_data_root()));
     orb::base::switches.hardware_mode = 1;
     free_player_model();
     load_player_model();
