@@ -1209,6 +1209,10 @@ void team_ai_phase_58() {
                 // A kicker who has lost the ball fetches it again.
                 if (stage != 0 && !is_carrier(p))
                     stage = 0;
+                // A head-on tackle earlier in the quarter left him out of the pick-ups until the ball is
+                // next put down, which on this restart nobody does: nobody else may take the ball, so
+                // the kick-in would wait on him for good.
+                p.flags2 &= static_cast<uint16_t>(~match::FLAGS2_LEFT_OUT);
                 if (stage == 0) {
                     post(p, ORDER_CONTEST, 0, p.x, p.y, 1200);
                     if (is_carrier(p)) {

@@ -1,10 +1,19 @@
 // The scripted match with the generated animations loaded, so the players' frame events act on it: a goal
-// kicked through the kick animation's release.
+// kicked through the kick animation's release, and stoppages the officials and the men see through on their
+// own.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "host/headless/input_script.h"
+#include "match/human_scene.h"
 #include "match/scripted_run.h"
 #include "motion_fixture.h"
+#include "platform/controllers.h"
 #include "players/anim_control.h"
+#include "players/control_actions.h"
+#include "players/human_control.h"
 
 namespace orbtest {
 namespace {
@@ -41,6 +50,57 @@ TEST(EventsMatch, GoalKickedThroughTheReleaseThenTheNextBounce) {
     EXPECT_EQ(match_state.mark.pending_decision, 0);
     orb::players::reset_player_anims();
     orb::players::free_player_model();
+}
+
+TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
+    // The head-on tackle leaves its man out of the pick-ups until the ball is next put down. When he was
+    // the one to fetch the kick-in ball from behind the goal, the kick-in waited for him for good: the
+    // computer's side, and a human's side whatever its keys. Here the computer's team kicks a behind at
+    // team 0's goal, whose kick-in man, brought down head-on earlier, stands in front of it.
+    using namespace orb::match;
+    for (const bool human : {false, true}) {
+        host::reset_paths();
+        orb::teams::reset_match_settings();
+        orb::platform::reset_controllers();
+        orb::players::reset_control_actions();
+        PlayerFigures figures;
+        ScriptedWorld world;
+        ScriptedMatch match;
+        HumanPlay play;
+        // The human confirms his set play, opens the kick meter and kicks, as a player might.
+        const char* script = human ? "3300 key 44 down\n3450 key 44 up\n12500 key 44 down\n12650 key 44 up\n"
+                                     "16000 key 46 down\n16150 key 46 up\n"
+                                   : "";
+        std::vector<host::ScriptedInput> events;
+        std::string error;
+        ASSERT_TRUE(host::parse_input_script(script, &events, &error)) << error;
+        const int32_t at[2] = {20000, 0};
+        ASSERT_TRUE(start_human_play(match, events, 7, at, HumanScene::behind, play));
+        if (!human) {
+            orb::players::clear_controller_slots(orb::platform::controllers.records[play.keyboard]);
+            clear_controller_links();
+            match_state.teams[0].controller_count = 0;
+        }
+        MatchPlayer& back = team_player(0, match_state.teams[0].role_numbers[4]);
+        back.flags2 |= FLAGS2_LEFT_OUT;
+        std::string phases;
+        bool fetched = false;
+        for (int tick = 0; tick < 62 * 20; ++tick) {
+            const uint8_t phase = match_state.phase;
+            human_tick(match, tick);
+            if (match_state.phase != phase)
+                phases += std::to_string(phase) + ">" + std::to_string(match_state.phase) + " ";
+            fetched = fetched || (match_state.phase == PHASE_KICKIN &&
+                                  match_state.roles.ball_carrier == match_state.roles.set_kicker);
+            if (phase == PHASE_KICKIN && match_state.phase != PHASE_KICKIN)
+                break;
+        }
+        ASSERT_NE(phases.find("36>58"), std::string::npos) << human << ": " << phases;
+        EXPECT_EQ(match_state.roles.set_kicker, ref_of(back)) << human;
+        EXPECT_TRUE(fetched) << human << ": " << phases;
+        // With the ball in his hands in the goal square his side's set play starts.
+        EXPECT_NE(match_state.phase, PHASE_KICKIN) << human << ": " << phases;
+    }
 }
 
 } // namespace
