@@ -37,7 +37,8 @@ public:
             log.push_back({ticks, seen, orb::match::match_state.phase});
             full_log.push_back(log.back());
         }
-        play_parts();
+        if (plays_parts)
+            play_parts();
         const uint8_t before = orb::match::match_state.phase;
         orb::match::match_update(ticks);
         orb::presentation::update_caption_stages(orb::match::match_state.phase);
@@ -121,6 +122,9 @@ public:
     bool hardware_display = false;
     // Runs after every tick: a test's clock or probe.
     void (*after_tick)(ScriptedMatch&) = nullptr;
+    // Off: the fixture plays no part, and every stoppage runs on the officials', the plans' and the men's
+    // own steps, as in the game.
+    bool plays_parts = true;
 
 private:
     static constexpr int NOT_SEEN = -1;

@@ -8,6 +8,7 @@
 
 #include "host/headless/input_script.h"
 #include "match/human_scene.h"
+#include "match/officials.h"
 #include "match/scripted_run.h"
 #include "motion_fixture.h"
 #include "platform/controllers.h"
@@ -101,6 +102,43 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
         // With the ball in his hands in the goal square his side's set play starts.
         EXPECT_NE(match_state.phase, PHASE_KICKIN) << human << ": " << phases;
     }
+}
+
+TEST(EventsMatch, AThrowInBesideTheGoalIsFetchedAndThrownByTheUmpireOfItsWing) {
+    // Out over the goal line wide of the posts, the throw-in's spot lies near the end, where the boundary
+    // umpire of the other wing, standing at that end, can be nearer it than the one of its own wing, still
+    // up the ground. The rules watch the umpire of the spot's wing: when the other one was sent to fetch
+    // the ball he stood with it at the spot for good.
+    using namespace orb::match;
+    host::reset_paths();
+    orb::teams::reset_match_settings();
+    orb::platform::reset_controllers();
+    PlayerFigures figures;
+    ScriptedWorld world;
+    ScriptedMatch match;
+    start_scripted_match();
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000)) << match.changes();
+    match.changes();
+    match.plays_parts = false;
+    MatchPlayer& own_wing = official(BOUNDARY_UMPIRE_1);
+    MatchPlayer& other_wing = official(BOUNDARY_UMPIRE_2);
+    own_wing.x = 16000;
+    own_wing.y = 12500;
+    other_wing.x = 24000;
+    other_wing.y = -3200;
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = 21500;
+    kicker.y = 3000;
+    // Along the ground, so it bounces before it goes out.
+    ScriptedMatch::kick(kicker, 26500, 3800, 10, 0);
+    ASSERT_TRUE(match.run_until(PHASE_THROW_IN_CALLED, 400)) << match.changes();
+    ASSERT_GT(match_state.mark.y, 0);
+    ASSERT_EQ(nearer_boundary_umpire(), BOUNDARY_UMPIRE_2)
+        << "the other wing's umpire stands nearer the spot";
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 62 * 30)) << match.changes();
+    EXPECT_EQ(match.changes(), "1>37 37>38 38>39 39>54 54>1");
+    EXPECT_EQ(own_wing.official_state, 0);
+    EXPECT_EQ(other_wing.official_state, 0);
 }
 
 } // namespace
