@@ -158,6 +158,10 @@ bool launch_human_match(int slot, int end, int* last_human) {
     if (played && !abandoned() && base::quit_flag == 0)
         review_match_absences();
     back_up_match_teams();
+    // A closed window ends the program: nothing more of the round is played or booked. A cup's round
+    // would otherwise take the match the close left level for a drawn one and launch it again for ever.
+    if (base::quit_flag != 0)
+        return false;
     // Nothing played leaves no result: the round stops as if abandoned, and a drawn final is not replayed.
     if (!played)
         match_flags() |= MATCH_FLAGS_ABANDONED;

@@ -89,7 +89,9 @@ struct ProgramRun {
     std::string saved_game;
 };
 
-ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch, bool shots = false) {
+// A timeout (processor time) ends a run that would never end by itself; its exit code stays -1.
+ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch, bool shots = false,
+                      unsigned timeout_ms = 0) {
     const std::string script = scratch.write("road.txt", script_text);
     const std::string trace = scratch.path() + "/trace";
     std::filesystem::remove(trace);
@@ -98,7 +100,8 @@ ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch,
         std::filesystem::create_directories(scratch.path() + "/shots");
         environment["ORB99_SHOTS"] = scratch.path() + "/shots";
     }
-    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment, timeout_ms);
     ProgramRun run;
     run.exit_code = result.exit_code;
     // The PNGs' own lines are left out, so that a run with pictures and one without compare.
@@ -112,9 +115,9 @@ ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch,
     return run;
 }
 
-ProgramRun run_script(const std::string& script_text, bool shots = false) {
+ProgramRun run_script(const std::string& script_text, bool shots = false, unsigned timeout_ms = 0) {
     orbtest::TempDir scratch;
-    return run_script(script_text, scratch, shots);
+    return run_script(script_text, scratch, shots, timeout_ms);
 }
 
 // Two runs of the same script side by side.
@@ -268,6 +271,40 @@ TEST(CompetitionRoad, LeavingAHumanMatchOfASeasonEndsTheCompetition) {
     ASSERT_NE(ended, run.trace.end());
     EXPECT_EQ(*(ended + 1), "flow initial_flow");
     EXPECT_TRUE(matching(run.trace, "round results").empty()) << "the abandoned round has no results";
+}
+
+// The window closed during the human club's match ends the program there: the cup's round, which plays a
+// level match again, does not launch the one the close left at 0-0 for ever, and a season's round
+// plays nothing more either.
+TEST(CompetitionRoad, AWindowClosedDuringAHumanMatchEndsTheProgram) {
+    struct Case {
+        const char* name;
+        int kind_y; // on the difficulty screen
+        const char* plays;
+    };
+    const Case cases[] = {
+        {"cup", 196, "competition plays type 5 round 1 First Round"},
+        {"season", 228, "competition plays type 4 round 1 Round 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script s;
+        s.click(180, 458); // the title's Menus
+        s.click(320, 178); // Play
+        s.click(320, 138); // Competition
+        s.click(320, c.kind_y);
+        s.click(130, 460);    // OK, club 0 human
+        s.key(RETURN, 4000);  // Play Round: club 0's controller screen
+        s.key(RETURN, 12000); // its OK: the match
+        s.close();
+        const ProgramRun run = run_script(s.text(), false, 60000);
+        EXPECT_EQ(run.exit_code, 0) << "the program ended by itself";
+        EXPECT_TRUE(has(run.trace, c.plays));
+        EXPECT_EQ(matching(run.trace, "launch_match").size(), 1u);
+        EXPECT_EQ(matching(run.trace, "match off").size(), 1u);
+        EXPECT_TRUE(matching(run.trace, "round results").empty());
+        EXPECT_TRUE(has(run.trace, "exit"));
+    }
 }
 
 // Leaving a competition between rounds: the round screen's Exit (or Escape) asks "Exit ...?" over the
