@@ -144,6 +144,7 @@ struct Life {
     uint32_t mono_colour = 0;
     bool mono = false;
     int32_t pointer_x = 320, pointer_y = 240;
+    bool pad = false; // a pad is plugged in
 };
 Life life;
 
@@ -325,6 +326,14 @@ ScriptedInput button_event(int32_t button, bool down) {
     e.down = down;
     return e;
 }
+ScriptedInput pad_button_event(int32_t button, bool down) {
+    ScriptedInput e;
+    e.kind = ScriptedInput::Kind::joystick_button;
+    e.joystick = 0;
+    e.code = button;
+    e.down = down;
+    return e;
+}
 
 std::string line_for(const ScriptedInput& e) {
     switch (e.kind) {
@@ -336,6 +345,9 @@ std::string line_for(const ScriptedInput& e) {
         return "button " + std::to_string(e.code) + (e.down ? " down" : " up");
     case ScriptedInput::Kind::close:
         return "close";
+    case ScriptedInput::Kind::joystick_button:
+        return "joystick " + std::to_string(e.joystick) + " button " + std::to_string(e.code) +
+               (e.down ? " down" : " up");
     default:
         return "# ?";
     }
@@ -362,6 +374,20 @@ void press_key(std::vector<Planned>& plan, uint32_t& t, int32_t code) {
     plan.push_back({t, key_event(code, true)});
     t += uint32_t(life.random.range(80, 400));
     plan.push_back({t, key_event(code, false)});
+}
+
+// A button of the match: a key, or with a pad plugged in now and then one of its buttons. The controller
+// screen's arrows, clicked, put the pad on a team as readily as the keyboard; a player who never touched
+// it would leave his team waiting at its first centre bounce for its choice.
+void press_match_button(std::vector<Planned>& plan, uint32_t& t) {
+    if (life.pad && life.random.chance(500)) {
+        const int32_t button = int32_t(life.random.below(4));
+        plan.push_back({t, pad_button_event(button, true)});
+        t += uint32_t(life.random.range(80, 400));
+        plan.push_back({t, pad_button_event(button, false)});
+        return;
+    }
+    press_key(plan, t, BUTTONS[life.random.below(4)]);
 }
 
 // The pointer glides to (x, y) in a few steps, as a hand moves a mouse.
@@ -675,7 +701,7 @@ std::vector<Planned> play_action(uint32_t t) {
         const int32_t arrow = ARROWS[r.below(4)];
         plan.push_back({t, key_event(arrow, true)});
         t += uint32_t(r.range(80, 200));
-        press_key(plan, t, BUTTONS[r.below(4)]);
+        press_match_button(plan, t);
         t += uint32_t(r.range(0, 200));
         plan.push_back({t, key_event(arrow, false)});
         return plan;
@@ -687,12 +713,12 @@ std::vector<Planned> play_action(uint32_t t) {
         plan.push_back({t, key_event(arrow, true)});
         t += uint32_t(r.range(80, 200));
         if (r.chance(400)) {
-            press_key(plan, t, BUTTONS[r.below(4)]);
+            press_match_button(plan, t);
         }
         t += uint32_t(r.range(0, 200));
         plan.push_back({t, key_event(arrow, false)});
     } else if (k < 820) {
-        press_key(plan, t, BUTTONS[r.below(4)]);
+        press_match_button(plan, t);
     } else if (k < 870) {
         press_key(plan, t, escape);
     } else if (k < 900) {
@@ -818,6 +844,7 @@ struct LifeSetup {
     life.random.state = setup.seed;
     life.road = setup.road;
     life.road_step = 0;
+    life.pad = setup.joystick;
     std::fill(std::begin(life.road_clicks), std::end(life.road_clicks), 0u);
     life.generate = setup.replay_file.empty();
     life.budget_ms = setup.budget_ms;
