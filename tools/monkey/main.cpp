@@ -144,7 +144,8 @@ struct Life {
     uint32_t mono_colour = 0;
     bool mono = false;
     int32_t pointer_x = 320, pointer_y = 240;
-    bool pad = false; // a pad is plugged in
+    bool pad = false;      // a pad is plugged in
+    bool match_on = false; // between a match's "match on" and "match off"
 };
 Life life;
 
@@ -180,6 +181,8 @@ void on_trace(const char* event) {
         // stuck: its phases move on.
         line.rfind("match phase ", 0) == 0 || line.rfind("attract match ", 0) == 0)
         life.last_change_ms = now;
+    if (line.rfind("match on", 0) == 0 || line.rfind("match off", 0) == 0)
+        life.match_on = line.rfind("match on", 0) == 0;
     if (line.rfind("screen ", 0) == 0) {
         life.last_screen = line.substr(7);
         life.last_popup = life.last_screen;
@@ -376,11 +379,12 @@ void press_key(std::vector<Planned>& plan, uint32_t& t, int32_t code) {
     plan.push_back({t, key_event(code, false)});
 }
 
-// A button of the match: a key, or with a pad plugged in now and then one of its buttons. The controller
-// screen's arrows, clicked, put the pad on a team as readily as the keyboard; a player who never touched
-// it would leave his team waiting at its first centre bounce for its choice.
+// A button of the match: a key, or with a pad plugged in, in a match, now and then one of its buttons.
+// The controller screen's arrows, clicked, put the pad on a team as readily as the keyboard; a player who
+// never touched it would leave his team waiting at its first centre bounce for its choice. Elsewhere (and
+// without a pad) the draws are as they were, so the roads' seeds walk the same way.
 void press_match_button(std::vector<Planned>& plan, uint32_t& t) {
-    if (life.pad && life.random.chance(500)) {
+    if (life.pad && life.match_on && life.random.chance(500)) {
         const int32_t button = int32_t(life.random.below(4));
         plan.push_back({t, pad_button_event(button, true)});
         t += uint32_t(life.random.range(80, 400));
