@@ -696,9 +696,19 @@ void fade_in_after_phase_change() {
 }
 
 void fade_for_phase_change() {
-    if (!match::fade_pending() ||
-        (match::match_state.phase != match::phase_fade.fade_target && !toss_waits_for_human()))
+    if (!match::fade_pending())
         return;
+    if (match::match_state.phase != match::phase_fade.fade_target && !toss_waits_for_human()) {
+        // The period break's skip runs through the next period's set-up, which gives the match its speed
+        // from the settings again: that is the speed to come back to, and the skip goes on fast rather
+        // than walking the umpire back to the centre in the dark.
+        platform::FrameTimer& timer = match::match_frame_timer();
+        if (timer.speed != PHASE_SKIP_SPEED) {
+            match_loop.saved_timer_speed = timer.speed;
+            timer.speed = PHASE_SKIP_SPEED;
+        }
+        return;
+    }
     match::phase_fade.fade_target = match::NO_FADE;
     host::trace(("phase skip ends at " + std::to_string(match::match_state.phase)).c_str());
     match::match_frame_timer().speed = match_loop.saved_timer_speed;

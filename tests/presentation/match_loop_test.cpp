@@ -27,6 +27,7 @@
 #include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
+#include "match/setup.h"
 #include "match/squad_fixture.h"
 #include "match/tick.h"
 #include "matchdisplay/pitch_textures.h"
@@ -269,6 +270,28 @@ TEST_F(MatchLoop, APhaseSkipRunsFastUntilItsTargetAndDrawsOnlyTheHudUpdate) {
     presentation::fade_for_phase_change();
     EXPECT_EQ(match::phase_fade.fade_target, match::NO_FADE);
     EXPECT_EQ(match::match_frame_timer().speed, 100);
+}
+
+// The period break's skip runs through the next period's set-up, which sets the match's speed from the
+// settings: the skip still runs fast to the bounce, and ends at the speed the settings gave.
+TEST_F(MatchLoop, ThePeriodBreakSkipRunsFastThroughTheNextPeriodsSetUp) {
+    match::match_state.options.turbo_mode = 1;
+    match::match_state.phase = 21;
+    match::match_state.globals.stoppage_countdown = 59;
+    match::match_frame_timer().speed = 100;
+    presentation::fade_in_after_phase_change();
+    ASSERT_EQ(match::phase_fade.fade_target, 11);
+
+    match::change_ends();
+    EXPECT_EQ(match::match_state.phase, match::PHASE_CENTRE_RETURN);
+    presentation::fade_for_phase_change();
+    EXPECT_EQ(match::phase_fade.fade_target, 11);
+    EXPECT_EQ(match::match_frame_timer().speed, presentation::PHASE_SKIP_SPEED);
+
+    match::match_state.phase = 11;
+    presentation::fade_for_phase_change();
+    EXPECT_EQ(match::phase_fade.fade_target, match::NO_FADE);
+    EXPECT_EQ(match::match_frame_timer().speed, 150);
 }
 
 // The phase skip on the hardware display: the view closes over the match instead of the palette fading,
