@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "match/phase_ids.h"
 #include "match/records.h"
 
 namespace orb::match {
@@ -21,6 +22,10 @@ void reset_officials();
 void release_official_camera();
 // The boundary umpire (1 or 2) nearer the mark point.
 int nearer_boundary_umpire();
+// The boundary umpire of the wing a point at `y` lies on: 2 below 1, 1 from there.
+inline int wing_boundary_umpire(int32_t y) {
+    return y < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1;
+}
 // Turns an official toward the point he watches: the mark for the field and goal umpires, the field umpire
 // for a boundary umpire.
 void official_face_mark(MatchPlayer& umpire);

@@ -153,7 +153,7 @@ void call_throw_in() {
     players::flag_players_by_ball_speed();
     // The umpire of the spot's wing takes the throw-in: the rules, and the throw itself, wait on him. Near
     // an end the other wing's umpire may stand nearer the spot, and the throw-in then waited for good.
-    set_official_state(match_state.mark.y < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1, 32);
+    set_official_state(wing_boundary_umpire(match_state.mark.y), 32);
 }
 
 int is_ball_dead() {

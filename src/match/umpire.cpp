@@ -93,7 +93,7 @@ void launch_plans_cleared() {
 
 // The boundary umpire on the ball's side.
 int ball_side_boundary_umpire() {
-    return whole(match_state.ball.y) < 1 ? BOUNDARY_UMPIRE_2 : BOUNDARY_UMPIRE_1;
+    return wing_boundary_umpire(whole(match_state.ball.y));
 }
 
 // A player, not an official, holding the ball makes it live: the boundary umpire still has it in his

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,16 +247,6 @@ std::vector<const char*> road_displays() {
     return {"/nm", "/3d /nm"};
 }
 
-// The environment of a road's run whose trace is read for its road alone: without the frames' checksum
-// nothing reads a picture, and the 3D display draws none (it would take most of the run, several times
-// over under the sanitizers); every other line is the same.
-std::map<std::string, std::string> road_environment(const orbtest::TempDir& scratch, const std::string& script,
-                                                    const std::string& trace) {
-    auto environment = orbtest::headless_program_environment(scratch, script, trace);
-    environment["ORB99_FRAME_SUMMARY"] = "0";
-    return environment;
-}
-
 // Escape once the clock runs, then Resume Game, on the software display and on the 3D one: the match
 // goes on where it was left, its clock and scores as they stood, and does not start afresh.
 TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
@@ -272,7 +261,7 @@ TEST(InGameMenuRoad, ResumeGoesOnWithTheSameMatchOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 road_environment(scratch, script, trace), 550000);
+                                 orbtest::headless_road_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {
@@ -451,7 +440,7 @@ TEST(InGameMenuRoad, AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays) {
         const std::string trace = scratch.path() + "/trace";
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {switches},
-                                 road_environment(scratch, script, trace), 550000);
+                                 orbtest::headless_road_environment(scratch, script, trace), 550000);
         EXPECT_EQ(result.exit_code, 0) << switches << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) {

@@ -326,12 +326,9 @@ std::vector<int> toss_road_phases(const std::vector<std::string>& switches, cons
     script += std::to_string(last_press_ms + 3000) + " close\n";
     const std::string input = scratch.write("input.txt", script);
     const std::string trace = scratch.path() + "/trace";
-    // Only the trace's phases are read: without the frames' checksum nothing reads a picture, and the 3D
-    // display draws none (most of the run's time otherwise); every other line is the same.
-    auto environment = orbtest::headless_program_environment(scratch, input, trace);
-    environment["ORB99_FRAME_SUMMARY"] = "0";
-    const auto result =
-        orbtest::run_process(orbtest::built_program("orb99"), switches, environment);
+    // Only the trace's phases are read.
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), switches,
+                                             orbtest::headless_road_environment(scratch, input, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     std::vector<int> phases;
     for (const std::string& line : lines_of(orbtest::read_file(trace)))

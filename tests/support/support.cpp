@@ -146,6 +146,13 @@ headless_program_environment(const TempDir& scratch, const std::string& input, c
     return environment;
 }
 
+std::map<std::string, std::string> headless_road_environment(const TempDir& scratch, const std::string& input,
+                                                             const std::string& trace) {
+    auto environment = headless_program_environment(scratch, input, trace);
+    environment["ORB99_FRAME_SUMMARY"] = "0";
+    return environment;
+}
+
 std::string built_program(const std::string& name) {
     return std::string(ORB99_TEST_BIN_DIR) + "/" + name;
 }

@@ -45,6 +45,12 @@ std::map<std::string, std::string> headless_program_environment(const TempDir& s
                                                                 const std::string& input = "",
                                                                 const std::string& trace = "");
 
+// The same for a run whose trace is read for its road alone: without the frames' checksum nothing reads a
+// picture (unless the script takes a shot), and the 3D display draws none, which would take most of the
+// run; every other trace line is the same.
+std::map<std::string, std::string> headless_road_environment(const TempDir& scratch, const std::string& input,
+                                                             const std::string& trace);
+
 // Path of an executable built next to the game (the game itself, the probes).
 std::string built_program(const std::string& name);
 
