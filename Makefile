@@ -56,12 +56,16 @@ fuzz: setup $(SANITIZE_BUILD)/build.ninja
 # The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
 # -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
 # Only these programs (and the programs and data they start) are built; they run side by side. Line
-# tables (-g1) are all a race report needs, and build sooner than full debug information.
+# tables (-g1) are all a race report needs, and build sooner than full debug information. Where the
+# sanitizer tree is configured, its data tree is brought up to date and copied: the asset builder under
+# ThreadSanitizer would take minutes to write the same bytes.
 TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
+TSAN_DATA_FROM := $(if $(wildcard $(SANITIZE_BUILD)/build.ninja),$(CURDIR)/$(SANITIZE_BUILD))
 tsan-build: setup
+	$(if $(TSAN_DATA_FROM),cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target data)
 	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow" \
-		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 
 tsan: tsan-build
