@@ -89,13 +89,15 @@ struct ProgramRun {
     std::string saved_game;
 };
 
-// A timeout (processor time) ends a run that would never end by itself; its exit code stays -1.
+// A timeout (processor time) ends a run that would never end by itself; its exit code stays -1. Without
+// `frames` the trace closes without the frames' checksum, and (no shots either) no picture is read.
 ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch, bool shots = false,
-                      unsigned timeout_ms = 0) {
+                      unsigned timeout_ms = 0, bool frames = true) {
     const std::string script = scratch.write("road.txt", script_text);
     const std::string trace = scratch.path() + "/trace";
     std::filesystem::remove(trace);
-    auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    auto environment = frames ? orbtest::headless_program_environment(scratch, script, trace)
+                              : orbtest::headless_road_environment(scratch, script, trace);
     if (shots) {
         std::filesystem::create_directories(scratch.path() + "/shots");
         environment["ORB99_SHOTS"] = scratch.path() + "/shots";
@@ -118,6 +120,12 @@ ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch,
 ProgramRun run_script(const std::string& script_text, bool shots = false, unsigned timeout_ms = 0) {
     orbtest::TempDir scratch;
     return run_script(script_text, scratch, shots, timeout_ms);
+}
+
+// A run whose trace is read for its road alone.
+ProgramRun run_road(const std::string& script_text) {
+    orbtest::TempDir scratch;
+    return run_script(script_text, scratch, false, 0, false);
 }
 
 // Two runs of the same script side by side.
@@ -601,7 +609,7 @@ TEST(CompetitionRoad, AnyKeyLeavesTheAttractMode) {
     }
     quit_from_title(s);
     s.close(); // a demo that never ends must not hold the test
-    const ProgramRun run = run_script(s.text());
+    const ProgramRun run = run_road(s.text());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(matching(run.trace, "flow attract_flow").size(), std::size(keys)) << "each key ended its demo";
     EXPECT_EQ(matching(run.trace, "launch_match").size(), 0u) << "no key went on to start a match";

@@ -226,9 +226,8 @@ TEST(InGameMenuRoad, TheMatchAfterAnExitedOneStartsAfresh) {
         orbtest::TempDir scratch;
         const std::string script = scratch.write("again.txt", r.script);
         const std::string trace = scratch.path() + "/trace";
-        const auto result =
-            orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                 orbtest::headless_program_environment(scratch, script, trace));
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                                 orbtest::headless_road_environment(scratch, script, trace));
         EXPECT_EQ(result.exit_code, 0) << r.name << result.err;
         const std::vector<std::string> road =
             road_of(trace, [](const std::string& line) { return line.rfind("match o", 0) == 0; }).steps;
@@ -298,7 +297,7 @@ TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
                                                          "57000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             orbtest::headless_program_environment(scratch, script, trace));
+                                             orbtest::headless_road_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> road =
         road_of(trace, [](const std::string& line) {
@@ -347,7 +346,7 @@ TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
                                                          "80000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                             orbtest::headless_program_environment(scratch, script, trace));
+                                             orbtest::headless_road_environment(scratch, script, trace));
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> road =
         road_of(trace, [](const std::string& line) {

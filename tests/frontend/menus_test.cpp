@@ -358,7 +358,7 @@ TEST(MenusRoad, AKeyPressedAsTheKeyScreenLeavesIsNotTaken) {
         orbtest::TempDir scratch;
         const std::string script = scratch.write("road.txt", s.text());
         const std::string trace = scratch.path() + "/trace";
-        const auto environment = orbtest::headless_program_environment(scratch, script, trace);
+        const auto environment = orbtest::headless_road_environment(scratch, script, trace);
         std::vector<std::string> arguments = {"/nm"};
         if (display[0] != '\0')
             arguments.emplace_back(display);
@@ -424,7 +424,7 @@ TEST(MenusRoad, MatchOptionsAndTheStartingSettingsReachTheMatch) {
         const std::string trace = scratch.path() + "/trace";
         std::filesystem::remove(trace);
         const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                                 orbtest::headless_program_environment(scratch, file, trace));
+                                                 orbtest::headless_road_environment(scratch, file, trace));
         EXPECT_EQ(result.exit_code, 0) << result.err;
         std::vector<std::string> launches;
         for (const std::string& line : lines_of(orbtest::read_file(trace)))
