@@ -15,7 +15,7 @@ export CCACHE_NOHASHDIR := 1
 # The sanitizer tree: clang with ASan and UBSan, and the fuzzer's coverage in every object, so that the
 # tests and the fuzz targets are built once, from the same objects.
 SANITIZE_BUILD := $(BUILD)-sanitize
-SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON
+SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON -DORB99_LLD=ON
 
 ifeq ($(SANITIZE),1)
 BUILD := $(SANITIZE_BUILD)
@@ -63,7 +63,7 @@ TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
 TSAN_DATA_FROM := $(if $(wildcard $(SANITIZE_BUILD)/build.ninja),$(CURDIR)/$(SANITIZE_BUILD))
 tsan-build: setup
 	$(if $(TSAN_DATA_FROM),cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target data)
-	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DORB99_LLD=ON -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow" \
 		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make pkg-config ccache libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev espeak-ng sox
+          xvfb xauth imagemagick xdotool clang libclang-rt-14-dev lld espeak-ng sox
           zlib1g-dev libgl1 libglx-mesa0 libgl1-mesa-dri xfonts-base)
 
 missing=()
