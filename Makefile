@@ -69,7 +69,8 @@ tsan-build: setup
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 
 tsan: tsan-build
-	JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs $(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
+	TSAN_OPTIONS="$${TSAN_OPTIONS:+$$TSAN_OPTIONS:}suppressions=$(CURDIR)/tests/tsan.supp" \
+		JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs $(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-tsan
