@@ -66,11 +66,16 @@ tsan-build: setup
 	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DORB99_LLD=ON -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow" \
 		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
-	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS) assetgen
 
+# Then the asset builder's one threaded family, the sounds (their speech is made by worker threads),
+# written afresh under ThreadSanitizer: a race there fails it as it would the data tree's own run.
+TSAN_ENV := TSAN_OPTIONS="$${TSAN_OPTIONS:+$$TSAN_OPTIONS:}suppressions=$(CURDIR)/tests/tsan.supp"
 tsan: tsan-build
-	TSAN_OPTIONS="$${TSAN_OPTIONS:+$$TSAN_OPTIONS:}suppressions=$(CURDIR)/tests/tsan.supp" \
-		JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs $(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
+	$(TSAN_ENV) JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs \
+		$(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
+	rm -rf build-tsan/threaded-data
+	$(TSAN_ENV) build-tsan/bin/assetgen build-tsan/threaded-data sounds
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz build-tsan
