@@ -269,7 +269,11 @@ TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
         answered = box;
         orbtest::run_process(xdotool, {"windowfocus", "--sync", box.id, "key", "Return"}, x, 20000);
     }
-    EXPECT_EQ(boxes, 3) << "the driver, the device and the mode";
+    // Short of three boxes, the server's windows as they stand tell a box nobody saw from a probe that
+    // showed none.
+    EXPECT_EQ(boxes, 3) << "the driver, the device and the mode; the server's windows:\n"
+                        << (boxes == 3 ? std::string()
+                                       : orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000).out);
     const std::string said = probe.read_line(30000);
     EXPECT_EQ(said.rfind("result ", 0), 0u) << said;
 }
