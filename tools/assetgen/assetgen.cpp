@@ -68,6 +68,13 @@ int run(const std::string& root, const std::vector<std::string>& only) {
         std::fprintf(stderr, "assetgen: cannot create %s\n", root.c_str());
         return 1;
     }
+    // A name that is no family would otherwise write nothing and report success.
+    for (const std::string& name : only)
+        if (std::none_of(families().begin(), families().end(),
+                         [&](const Family& family) { return name == family.name; })) {
+            std::fprintf(stderr, "assetgen: there is no data family named %s\n", name.c_str());
+            return 2;
+        }
     int written = 0;
     for (const Family& family : families()) {
         bool wanted = only.empty();
