@@ -11,11 +11,13 @@ ARGS ?=
 # Let ccache share results between checkouts in different folders (CI builds a fresh clone).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
+# The checking trees' test programs share a precompiled header, which ccache caches only with these.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 # The sanitizer tree: clang with ASan and UBSan, and the fuzzer's coverage in every object, so that the
 # tests and the fuzz targets are built once, from the same objects.
 SANITIZE_BUILD := $(BUILD)-sanitize
-SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON -DORB99_LLD=ON
+SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON -DORB99_LLD=ON -DORB99_QUICK_TESTS=ON
 
 ifeq ($(SANITIZE),1)
 BUILD := $(SANITIZE_BUILD)
@@ -53,19 +55,19 @@ endif
 fuzz: setup $(SANITIZE_BUILD)/build.ninja
 	FUZZ_BUILD=$(SANITIZE_BUILD) FUZZ_SECONDS=$(or $(FUZZ_SECONDS),60) JOBS=$(JOBS) scripts/fuzz.sh
 
-# The host's threads, the library's threads and timers, and the platform's audio and timer users. GCC's
-# -O2 with ThreadSanitizer warns falsely about one vector copy, hence the one warning kept from -Werror.
-# Only these programs (and the programs and data they start) are built; they run side by side. Line
-# tables (-g1) are all a race report needs, and build sooner than full debug information. Where the
-# sanitizer tree is configured, its data tree is brought up to date and copied: the asset builder under
-# ThreadSanitizer would take minutes to write the same bytes.
+# The host's threads, the library's threads and timers, and the platform's audio and timer users, built
+# with clang like the sanitizer tree (its objects build in about three quarters of GCC's time). Only these
+# programs (and the programs and data they start) are built; they run side by side. Line tables are all a
+# race report needs, and build sooner than full debug information. Where the sanitizer tree is
+# configured, its data tree is brought up to date and copied: the asset builder under ThreadSanitizer
+# would take minutes to write the same bytes.
 TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
 TSAN_DATA_FROM := $(if $(wildcard $(SANITIZE_BUILD)/build.ninja),$(CURDIR)/$(SANITIZE_BUILD))
 tsan-build: setup
 	$(if $(TSAN_DATA_FROM),cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target data)
-	cmake -S . -B build-tsan -G Ninja -DORB99_BENCH=OFF -DORB99_LLD=ON -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
-		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -Wno-error=stringop-overflow" \
-		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORB99_BENCH=OFF -DORB99_LLD=ON \
+		-DORB99_QUICK_TESTS=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
+		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
 	cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS) assetgen
 
 # Then the asset builder's one threaded family, the sounds (their speech is made by worker threads),
