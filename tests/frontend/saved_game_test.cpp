@@ -152,9 +152,17 @@ struct LiveState {
         std::memcpy(s.loaded_bytes, teams::match_settings.loaded_game_bytes, 2);
         return s;
     }
+    // Field by field: a team's options have padding between their fields, which a copy may or may not
+    // carry, so their bytes can differ where their values don't.
+    static bool same(const match::TeamOptions& a, const match::TeamOptions& b) {
+        return a.auto_offload == b.auto_offload && a.auto_bounce == b.auto_bounce &&
+               a.displayed_player_name_state == b.displayed_player_name_state &&
+               a.can_intercept_circle == b.can_intercept_circle && a.men_controlled == b.men_controlled;
+    }
     bool operator==(const LiveState& o) const {
         return quarter == o.quarter && std::memcmp(&options, &o.options, sizeof options) == 0 &&
-               quality == o.quality && std::memcmp(teams, o.teams, sizeof teams) == 0 && logos == o.logos &&
+               quality == o.quality && same(teams[0], o.teams[0]) && same(teams[1], o.teams[1]) &&
+               logos == o.logos &&
                radar == o.radar && type == o.type && std::memcmp(finalists, o.finalists, 8) == 0 &&
                std::memcmp(sides, o.sides, sizeof sides) == 0 && competition == o.competition &&
                std::memcmp(loaded_bytes, o.loaded_bytes, 2) == 0;
