@@ -65,6 +65,12 @@ TSAN_TESTS := test_host test_cmn test_win test_platform test_mix
 TSAN_DATA_FROM := $(if $(wildcard $(SANITIZE_BUILD)/build.ninja),$(CURDIR)/$(SANITIZE_BUILD))
 tsan-build: setup
 	$(if $(TSAN_DATA_FROM),cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target data)
+	@# A tree set up with another compiler is set up afresh: on a change of compiler CMake empties its cache
+	@# and drops the flags below with it, which would build the tests without ThreadSanitizer.
+	@if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++$$' build-tsan/CMakeCache.txt; then \
+		echo "build-tsan was set up with another compiler: setting it up again"; \
+		rm -rf build-tsan/CMakeCache.txt build-tsan/CMakeFiles; \
+	fi
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORB99_BENCH=OFF -DORB99_LLD=ON \
 		-DORB99_QUICK_TESTS=ON -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
 		"-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" "-DORB99_DATA_FROM=$(TSAN_DATA_FROM)"
