@@ -40,6 +40,11 @@ void capture(const char* text) {
     std::lock_guard lock(log_mutex);
     log_text += text;
 }
+// The window thread may be logging as the test starts afresh.
+void clear_log() {
+    std::lock_guard lock(log_mutex);
+    log_text.clear();
+}
 int32_t keep_report(const char* text) {
     std::lock_guard lock(log_mutex);
     reports.emplace_back(text);
@@ -64,7 +69,7 @@ protected:
         orb::cmn::debugoutput = 2;
         orb::cmn::setprinthook(capture);
         windowtrace = 13;
-        log_text.clear();
+        clear_log();
         reports.clear();
         ASSERT_NE(orb::cmn::initmem(4 << 20), 0u);
         resetlibpalette();
@@ -183,7 +188,7 @@ TEST_F(Display, ModeRequestsAndTheirFallbacks) {
         restoregraphics();
         resetddraw();
         resetgraphics();
-        log_text.clear();
+        clear_log();
     }
 }
 
@@ -215,7 +220,7 @@ TEST_F(Display, AModeThatFailsToSetIsMarkedAndSkipped) {
     EXPECT_EQ(lines("[INIT] search result"),
               (std::vector<std::string>{"[INIT] search result = 1", "[INIT] search result = 0"}));
     // Later searches skip it.
-    log_text.clear();
+    clear_log();
     requestdisplaymode(1024, 768, 16);
     EXPECT_EQ(lines("[INIT] search result"), (std::vector<std::string>{"[INIT] search result = 0"}));
 }
@@ -303,7 +308,7 @@ TEST_F(Display, ARequestWhileInactiveWaitsAndIsSentAgain) {
     set_active(false);
     task_runs = 0;
     addsystemtask(reactivate_later, 1, 0);
-    log_text.clear();
+    clear_log();
     const uint32_t before = host::clock_ms();
     EXPECT_EQ(setdisplaymodeindex(1), 1);
     removesystemtask(reactivate_later);
@@ -325,7 +330,7 @@ TEST_F(Display, PrimaryFallbacksModeXAndBackPages) {
     resetgraphics();
 
     // Library-memory back buffer: one page and an ordinary window behind it.
-    log_text.clear();
+    clear_log();
     request(DF_FULLSCREEN | DF_LIBMEMBACK, 640, 480, 16);
     EXPECT_EQ(lines("[DDRAW] attempting to use library window").size(), 1u);
     EXPECT_EQ(backwindowdesc()->video, 0);
@@ -335,7 +340,7 @@ TEST_F(Display, PrimaryFallbacksModeXAndBackPages) {
     resetgraphics();
 
     // One page with a system-memory back surface.
-    log_text.clear();
+    clear_log();
     request(DF_FULLSCREEN | DF_ONEPAGE | DF_SYSMEMBACK, 640, 480, 16);
     EXPECT_EQ(lines("[DDRAW] make backbuffer DRAM surface").size(), 1u);
     ASSERT_NE(displaystate().back, nullptr);
@@ -344,7 +349,7 @@ TEST_F(Display, PrimaryFallbacksModeXAndBackPages) {
     resetddraw();
     resetgraphics();
 
-    log_text.clear();
+    clear_log();
     host::display_options().primary_modex = true;
     request(DF_FULLSCREEN, 640, 480, 16);
     EXPECT_EQ(lines("[DDRAW] recreate ModeX primary surface").size(), 1u);
@@ -360,7 +365,7 @@ TEST_F(Display, LostSurfacesAreRestoredOrTheModeIsReset) {
     EXPECT_EQ(lines("[DDRAW] restore done").size(), 1u);
     deactivatewindow();
 
-    log_text.clear();
+    clear_log();
     displaystate().primary->make_lost();
     displaystate().primary->fail_restores(1);
     displaystate().back->fail_restores(1);
@@ -550,7 +555,7 @@ TEST_F(Display, AChosenDriverIsAskedForFirstThenTheDefault) {
     host::Guid gone{};
     gone[0] = 0x55;
     setddrawdriver(&gone);
-    log_text.clear();
+    clear_log();
     request(DF_FULLSCREEN, 640, 480, 16);
     ASSERT_EQ(graphicsstate(), GRAPHICS_UP);
     EXPECT_EQ(lines("[DDRAW] create"),
@@ -595,7 +600,7 @@ TEST_F(Display, TheCapabilityWordFollowsTheHardwareRecord) {
         SCOPED_TRACE(c.name);
         display_options().hardware_caps = {c.caps, c.colour_key_caps, c.surface_caps, 2u << 20, 0};
         DisplayState local;
-        log_text.clear();
+        clear_log();
         ASSERT_EQ(createddraw(&local, 0), nullptr);
         EXPECT_EQ(ddrawcaps(), c.word);
         char line[80];
