@@ -79,7 +79,11 @@ public:
     // Whether what the software 3D device draws now may be seen. A backend that looks at a picture only
     // now and then says no between looks, and the device leaves its clears and triangles undrawn; the
     // game's state is the same either way.
-    virtual bool sees_3d_drawing() const { return true; }
+    virtual bool sees_drawing() const { return true; }
+    // Whether any picture of the run may be read at all. A backend that reads none says no, and the
+    // match leaves its software frames undrawn. (Frames drawn only now and then would not do there: a
+    // fade shows the last frame drawn before it.)
+    virtual bool reads_pictures() const { return true; }
     // The desktop's size and depth; the windowed display draws into a surface of that format.
     virtual uint32_t desktop_width() const { return 1024; }
     virtual uint32_t desktop_height() const { return 768; }

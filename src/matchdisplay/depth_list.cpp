@@ -467,6 +467,11 @@ void display_3D_man() {
         page->unlock(screen);
 }
 
+void discard_depth_list() {
+    man_table.count = 0;
+    depth_list.count = 0;
+}
+
 void reset_depth_list() {
     depth_list.count = 0;
     depth_list.refused = 0;

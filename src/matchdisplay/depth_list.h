@@ -105,6 +105,8 @@ void draw_depth_list(uint8_t* screen);
 // Builds the men, draws the list from the farthest entry and empties it. A mesh that fails to draw is
 // fatal 235.
 void display_3D_man();
+// Empties the men and the list undrawn, for a frame nobody sees.
+void discard_depth_list();
 // Tests: the list, the men and the display back to the start.
 void reset_depth_list();
 

@@ -316,6 +316,10 @@ void blit(host::Surface* source, host::Surface* destination, const host::Rect* s
         base::fatal_error_detail(224, to_sub_code(result), "blit", 0);
 }
 
+bool pictures_read() {
+    return host::backend().reads_pictures();
+}
+
 void flip_screen() {
     if (base::switches.hardware_mode != 0) {
         hardware_display.flip_hw_screen();

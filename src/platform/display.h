@@ -59,6 +59,9 @@ void blit(host::Surface* source, host::Surface* destination, const host::Rect* s
           const host::Rect* destination_rect);
 // Shows the frame drawn into the back surface, then runs the message pump.
 void flip_screen();
+// Whether any picture of the run may be read. A headless run that reads none says no, and the match
+// may leave its frames undrawn: nothing the game does reads them back.
+bool pictures_read();
 void set_ddpal();
 void release_dd_object(host::DisplayObject* object);
 int release_display_objects();

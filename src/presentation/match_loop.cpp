@@ -455,9 +455,12 @@ void render_match_frame() {
     if (match::fade_pending() && match_loop.leaving_match == 0)
         return;
 
+    // In a run that reads no picture the frame is not drawn; what it does besides drawing is done all
+    // the same.
+    const bool seen = platform::pictures_read();
     host::Surface* page = platform::display_state.back_surface;
     int32_t pitch = 0;
-    uint8_t* screen = lock_page(page, &pitch);
+    uint8_t* screen = seen ? lock_page(page, &pitch) : nullptr;
     if (screen != nullptr) {
         draw_ground(screen);
         draw_actor_shadows(screen);
@@ -472,12 +475,17 @@ void render_match_frame() {
         draw_sky(screen);
         unlock_page(page, screen);
     }
-    const int scene = platform::begin_mesh_scene();
-    draw_meshes();
-    note_frame_step("draw_players");
-    draw_players();
-    if (scene != 0)
-        platform::end_mesh_scene();
+    if (seen) {
+        const int scene = platform::begin_mesh_scene();
+        draw_meshes();
+        note_frame_step("draw_players");
+        draw_players();
+        if (scene != 0)
+            platform::end_mesh_scene();
+    } else {
+        queue_players();
+        matchdisplay::discard_depth_list();
+    }
 
     if (match_loop.kick_meter_active != 0)
         advance_kick_meter();
@@ -504,7 +512,7 @@ void render_match_frame() {
     uint32_t logos = matchdisplay::do_pitch_logos;
     watch_toggle_key(KEY_LOGOS, match_loop.logo_key_armed, logos);
     matchdisplay::do_pitch_logos = static_cast<uint8_t>(logos);
-    if (is_alpha_radar_visible != 0) {
+    if (is_alpha_radar_visible != 0 && seen) {
         note_frame_step("draw_radar");
         draw_radar();
     }

@@ -95,10 +95,8 @@ TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPicture) {
         EXPECT_GE(made.pictures.size(), 6u) << "the screens' pictures and the four shots";
         for (size_t i = 0; i < made.pictures.size(); ++i)
             EXPECT_TRUE(skipped.pictures[i] == made.pictures[i]) << "picture " << i;
-        if (switches != "/3d /nm")
-            continue;
-        // Where nothing reads a picture (no summary, no screens' pictures, no shot), the 3D display draws
-        // none: every other line of the trace is the same.
+        // Where nothing reads a picture (no summary, no screens' pictures, no shot), neither display
+        // draws the match, nor the 3D device anything: every other line of the trace is the same.
         const ProgramRun unseen =
             run_road(switches, {.skip = true, .summary = false, .pictures = false, .shots = false});
         EXPECT_EQ(unseen.exit_code, 0);

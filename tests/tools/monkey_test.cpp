@@ -58,18 +58,23 @@ TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
 }
 
 // On the 3D display only the frames it looks at are drawn; drawing every one gives the same run, step
-// for step, so each picture it looked at was whole.
+// for step, and the same picture at every look, so each picture it looked at was whole.
 TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
     orbtest::TempDir scratch;
     const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
     // Thirty-six game seconds: the title, a few screens and the start of a match.
-    const auto looked = run_monkey({"3", "0.6", "--3d", "--out", a});
-    const auto every = run_monkey({"3", "0.6", "--3d", "--out", b}, {{"MONKEY_DRAW_EVERY_FRAME", "1"}});
+    const auto looked = run_monkey({"3", "0.6", "--3d", "--out", a}, {{"MONKEY_LOG_LOOKS", "1"}});
+    const auto every = run_monkey({"3", "0.6", "--3d", "--out", b},
+                                  {{"MONKEY_DRAW_EVERY_FRAME", "1"}, {"MONKEY_LOG_LOOKS", "1"}});
     ASSERT_EQ(looked.exit_code, 0) << looked.out << looked.err;
     EXPECT_EQ(looked.out, every.out);
     const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
     EXPECT_NE(std::find(trace.begin(), trace.end(), "match phase 24"), trace.end()) << "into the match";
     EXPECT_EQ(trace, lines_of(read_file(b + "/life-0/trace.txt")));
+    // A look every 100 ms of the game's clock: its time and a sample of the picture.
+    const std::vector<std::string> looks = lines_of(read_file(a + "/life-0/looks.txt"));
+    EXPECT_GT(looks.size(), 300u);
+    EXPECT_EQ(looks, lines_of(read_file(b + "/life-0/looks.txt")));
 }
 
 // On the 3D display Escape closes the view over a second before the in-game menu opens; the window closed

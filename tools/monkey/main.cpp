@@ -146,6 +146,7 @@ struct Life {
     int32_t pointer_x = 320, pointer_y = 240;
     bool pad = false;      // a pad is plugged in
     bool match_on = false; // between a match's "match on" and "match off"
+    FILE* looks = nullptr; // MONKEY_LOG_LOOKS: each look's game time and picture sample
 };
 Life life;
 
@@ -238,11 +239,13 @@ public:
     // The software 3D device draws only the frames that are looked at: the rest are never seen, and
     // drawing them cost the most of a run on the 3D display. The game's clock stands still through a
     // frame, so the frame drawn is the one looked at. MONKEY_DRAW_EVERY_FRAME=1 draws them all, to show
-    // that this changes nothing.
-    bool sees_3d_drawing() const override {
+    // that this changes nothing. (The software display's match draws every frame: its fades show the
+    // last frame drawn.)
+    bool sees_drawing() const override {
         static const bool every = std::getenv("MONKEY_DRAW_EVERY_FRAME") != nullptr;
         return every || !looked || host::clock_ms() - last_look_ms >= LOOK_EVERY_MS;
     }
+    bool reads_pictures() const override { return true; }
     void poll_events() override {
         tick();
         HeadlessBackend::poll_events();
@@ -272,6 +275,8 @@ private:
         uint64_t sample = 0xCBF29CE484222325ull;
         for (size_t i = 0; i < frame.rgb.size(); i += 61)
             sample = (sample ^ frame.rgb[i]) * 0x100000001B3ull;
+        if (life.looks != nullptr)
+            std::fprintf(life.looks, "%u %016llx\n", now_ms, static_cast<unsigned long long>(sample));
         if (sample != life.frame_sample) {
             life.frame_sample = sample;
             life.frame_changed_ms = now_ms;
@@ -867,6 +872,11 @@ struct LifeSetup {
     host::headless_backend()->set_frame_summary(false);
     host::set_trace_hook(on_trace);
     host::set_file_access_hook(on_file);
+    if (std::getenv("MONKEY_LOG_LOOKS") != nullptr) {
+        life.looks = std::fopen((setup.dir + "/looks.txt").c_str(), "w");
+        if (life.looks != nullptr)
+            setvbuf(life.looks, nullptr, _IOLBF, 0);
+    }
     if (life.generate) {
         life.script = std::fopen((setup.dir + "/input.txt").c_str(), "w");
         std::fprintf(life.script, "# orb99_monkey seed %llu, command line:%s%s\n",

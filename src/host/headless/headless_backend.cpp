@@ -202,7 +202,7 @@ void HeadlessBackend::reset_screen() {
     made = 0;
     unmade = false;
     skip_unread = false;
-    unseen_3d = false;
+    unseen_drawing = false;
     cursor_visible = true;
     screen_saver_enabled = true;
     script.clear();

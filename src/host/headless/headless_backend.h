@@ -95,10 +95,11 @@ public:
     bool makes_every_picture() const override { return !skip_unread; }
     void present_unmade(uint64_t source_checksum) override;
     bool wants_source_checksums() const override { return frame_summary; }
-    // With no picture of the run read at all, the software 3D device need not draw: every state and
-    // trace line stays the same (the game reads nothing back from what it drew).
-    void set_3d_drawing_unseen(bool on) { unseen_3d = on; }
-    bool sees_3d_drawing() const override { return !unseen_3d; }
+    // With no picture of the run read at all, neither the software 3D device nor the match need draw:
+    // every state and trace line stays the same (the game reads nothing back from what it drew).
+    void set_drawing_unseen(bool on) { unseen_drawing = on; }
+    bool sees_drawing() const override { return !unseen_drawing; }
+    bool reads_pictures() const override { return !unseen_drawing; }
     uint64_t pictures_made() const { return made; }
     uint64_t present_count() const { return presents; }
     const HeadlessWindow* window(uint32_t handle) const;
@@ -152,7 +153,7 @@ private:
     bool flip_pacing = false;
     bool frame_summary = false;
     bool skip_unread = false;
-    bool unseen_3d = false;
+    bool unseen_drawing = false;
     bool unmade = false;
     uint64_t made = 0;
     uint64_t checksum = 0xCBF29CE484222325ull;

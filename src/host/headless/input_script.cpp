@@ -269,7 +269,7 @@ bool start_headless_session(std::string* error) {
     backend->set_unread_pictures_skipped(skip);
     // Where no picture of the run is read at all (no summary, no screens' pictures, no shot in the
     // script), the software 3D device does not draw either.
-    backend->set_3d_drawing_unseen(skip && !summary && !set("ORB99_SHOTS", nullptr));
+    backend->set_drawing_unseen(skip && !summary && !set("ORB99_SHOTS", nullptr));
     // What the null audio device mixes, written as a WAV file at exit.
     const char* capture = std::getenv("ORB99_AUDIO_CAPTURE");
     if (capture != nullptr && capture[0] != '\0')
@@ -291,7 +291,7 @@ bool start_headless_session(std::string* error) {
     }
     for (const ScriptedInput& event : events)
         if (event.kind == ScriptedInput::Kind::shot)
-            backend->set_3d_drawing_unseen(false);
+            backend->set_drawing_unseen(false);
     schedule_input_script(*backend, events);
     return true;
 }
