@@ -72,6 +72,7 @@ struct SkeletonState {
 };
 SkeletonState skeleton_state;
 uint32_t sampled_points_generation = 1;
+uint32_t model_loads = 0;
 
 const PafAnimation* slot_anim(uint32_t anim) {
     return anim < ANIM_SLOTS ? anim_table[anim].paf : nullptr;
@@ -791,6 +792,10 @@ ModelInstance& default_skeleton() {
     return skeleton_state.skeleton;
 }
 
+uint32_t player_model_loads() {
+    return model_loads;
+}
+
 const double* hand_point_offset(int bone) {
     return skeleton_state.hand_offsets[bone == BONE_RHAND ? 1 : 0];
 }
@@ -821,6 +826,7 @@ void load_player_model() {
         fail(202, EINVAL);
     }
     skeleton_state.model = model;
+    ++model_loads;
     forget_sampled_points();
     static constexpr int hands[2] = {BONE_LHAND, BONE_RHAND};
     for (int h = 0; h < 2; ++h) {

@@ -113,6 +113,9 @@ void clear_bone_channels(ModelInstance& instance, int first, int end, uint32_t m
 
 // The default skeleton, built on the shared player model.
 ModelInstance& default_skeleton();
+// Counts the player model's loads: copies of the default skeleton made before the last load point at a
+// model that is gone.
+uint32_t player_model_loads();
 // The palm offsets of RHAND and LHAND derived at model load.
 const double* hand_point_offset(int bone);
 inline constexpr const char* HW_PLAYER_MODEL = "3d display\\pgfs\\midplayer_shorthair.pgf";

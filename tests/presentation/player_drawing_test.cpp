@@ -282,6 +282,30 @@ TEST_F(PlayerDrawing, LevelsOfDetailFollowTheScaleAndAnOffPageManKeepsNoDrawnFla
     }
 }
 
+// The figures are posed on the player model as last loaded: one freed and read again (as each of these
+// tests does) once left them on the freed one.
+TEST_F(PlayerDrawing, MenArePosedOnTheModelAsLoadedAgain) {
+    look_from_middle();
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        if (load == 1) {
+            // As the fixture does between tests: the model is read from the build's data tree.
+            world.reset();
+            players::free_player_model();
+            players::load_player_model();
+            world = std::make_unique<orbtest::SetupWorld>();
+            match::start_match(0);
+            presentation::reset_player_drawing();
+            look_from_middle();
+        }
+        presentation::refresh_actor_render_state();
+        presentation::queue_players();
+        matchdisplay::build_men();
+        EXPECT_GT(matchdisplay::depth_list.count, 0);
+        matchdisplay::reset_depth_list();
+    }
+}
+
 TEST_F(PlayerDrawing, TheBallIsDrawnExactlyOnceWhoeverHoldsIt) {
     look_from_middle();
     presentation::camera_z = -4000;
