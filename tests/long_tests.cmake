@@ -1,23 +1,28 @@
-# Read by ctest once the tests are listed. Without timings of an earlier run (a fresh checkout has none),
-# ctest starts the tests in the order they are listed, and a run on few cores can end with one long test
-# left alone for minutes; these start first, longest first. Seconds under the sanitizers on two cores.
-# A name no longer listed is passed over.
+# Read by ctest once the suites are listed. Without timings of an earlier run (a fresh checkout has none),
+# ctest starts the tests in the order they are listed, and a run on few cores can end with one long suite
+# left alone for minutes; these start first, longest first. Seconds under the sanitizers, eight suites
+# side by side. A name no longer listed is passed over.
 set(orb99_long_tests
-    UnreadFrames.SkippingThemChangesNoTraceLineAndNoPicture 218
-    Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 155
-    HumanProgramRun.AHumanSideCallsTheTossAndConfirmsItsSetPlays 86
-    Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 90
-    HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 76
-    IntroMovie.PicturesAndSoundInterleavedAsThePlayerReadsThem 60
-    Determinism.ASecondRunWritesTheSameBytes 60
-    MatchFrameProbe.EveryScenesFrameIsWrittenAndTwoRunsAgree 56
-    SoundBuilder.WritesTheSameBytesAgain 53
-    HwScreens.TheBackgroundShowsThroughItsFadeAndWholeWhenItEnds 43
-    ReplayRoad.AScriptedViewerRunsTheSameEveryTime 35
-    TitleRoad.AScriptedSessionRunsTheSameEveryTime 34
-    FriendlyRoad.AnExhibitionSetUpInTheMenusIsPlayedTheSameEveryTime 34
-    InGameMenuRoad.ResumeGoesOnWithTheSameMatchOnBothDisplays 100
-    InGameMenuRoad.AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays 95)
+    frontend/UnreadFrames 167
+    tools/Monkey 141
+    frontend/InGameMenuRoad 111
+    hwdisplay/HardwareRoad 101
+    frontend/CompetitionRoad 90
+    platform/RealWindow 81
+    frontend/HwScreens 76
+    presentation/SoundBuilder 60
+    frontend/MenusRoad 58
+    presentation/MatchFrameProbe 55
+    match/HumanRun 52
+    match/MatchRunProbe 50
+    assetgen/IntroMovie 41
+    presentation/ReplayRoad 37
+    frontend/FriendlyRoad 37
+    match/HumanProgramRun 36
+    win/MovieProbe 29
+    assetgen/Determinism 27
+    cmn/Library 26
+    frontend/TitleRoad 21)
 while(orb99_long_tests)
     list(POP_FRONT orb99_long_tests name cost)
     set_tests_properties(${name} PROPERTIES COST ${cost})
