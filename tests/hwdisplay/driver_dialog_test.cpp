@@ -240,17 +240,21 @@ TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
     if (display.empty())
         GTEST_SKIP() << "Xvfb could not start";
     orbtest::TempDir scratch;
+    const std::string probe_errors = scratch.path() + "/probe-errors.txt";
     orbtest::Child probe(orbtest::built_program("driver_dialog_probe"), {},
                          {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
                           "XDG_CONFIG_HOME=" + scratch.path()},
-                         1);
+                         1, probe_errors);
     const std::map<std::string, std::string> x = {{"DISPLAY", ":" + display}};
     // Each box replaces the one answered before it, in the same window when the server hands its id on:
     // a box is new once the answered one has gone or changed. The bound only keeps a hung probe from
     // holding the test.
     XBox answered;
     int32_t boxes = 0;
-    for (int32_t looks = 0; looks < 4000 && boxes < 3; ++looks) {
+    // A probe that has ended shows no more boxes: one last look, then none.
+    bool last_look = false;
+    for (int32_t looks = 0; looks < 4000 && boxes < 3 && !last_look; ++looks) {
+        last_look = probe.ended();
         const XBox box = dialog_box(xwininfo, x);
         if (!box.shown) {
             answered = XBox{};
@@ -273,7 +277,11 @@ TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
     // showed none.
     EXPECT_EQ(boxes, 3) << "the driver, the device and the mode; the server's windows:\n"
                         << (boxes == 3 ? std::string()
-                                       : orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000).out);
+                                       : orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000).out)
+                        << (probe.ended() ? "the probe ended, wait status " + std::to_string(probe.end_status())
+                                          : std::string("the probe is still running"))
+                        << "; its errors:\n"
+                        << orbtest::read_file(probe_errors);
     const std::string said = probe.read_line(30000);
     EXPECT_EQ(said.rfind("result ", 0), 0u) << said;
 }

@@ -31,7 +31,8 @@ std::string find_program(const std::string& name) {
 }
 
 Child::Child(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& extra_environment, int output_fd_in_child) {
+             const std::vector<std::string>& extra_environment, int output_fd_in_child,
+             const std::string& error_file) {
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0)
         return;
@@ -60,7 +61,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     posix_spawn_file_actions_adddup2(&actions, channel[1], output_fd_in_child);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (output_fd_in_child != 2)
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, error_file.empty() ? "/dev/null" : error_file.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -68,8 +70,14 @@ Child::Child(const std::string& program, const std::vector<std::string>& argumen
     output = channel[0];
 }
 
+bool Child::ended() {
+    if (pid > 0 && !reaped && waitpid(pid, &status, WNOHANG) == pid)
+        reaped = true;
+    return reaped;
+}
+
 Child::~Child() {
-    if (pid > 0) {
+    if (pid > 0 && !reaped) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }
