@@ -278,8 +278,9 @@ TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
     EXPECT_EQ(boxes, 3) << "the driver, the device and the mode; the server's windows:\n"
                         << (boxes == 3 ? std::string()
                                        : orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000).out)
-                        << (probe.ended() ? "the probe ended, wait status " + std::to_string(probe.end_status())
-                                          : std::string("the probe is still running"))
+                        << (probe.ended()
+                                ? "the probe ended, wait status " + std::to_string(probe.end_status())
+                                : std::string("the probe is still running"))
                         << "; its errors:\n"
                         << orbtest::read_file(probe_errors);
     const std::string said = probe.read_line(30000);
