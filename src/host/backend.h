@@ -79,7 +79,7 @@ public:
     // Whether what the software 3D device draws now may be seen. A backend that looks at a picture only
     // now and then says no between looks, and the device leaves its clears and triangles undrawn; the
     // game's state is the same either way.
-    virtual bool sees_drawing() const { return true; }
+    virtual bool sees_3d_drawing() const { return true; }
     // Whether any picture of the run may be read at all. A backend that reads none says no, and the
     // match leaves its software frames undrawn. (Frames drawn only now and then would not do there: a
     // fade shows the last frame drawn before it.)

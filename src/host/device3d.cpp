@@ -253,7 +253,7 @@ HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
     if (((flags & D3DCLEAR_TARGET) != 0 && !target.ok()) ||
         ((flags & D3DCLEAR_ZBUFFER) != 0 && depth_surface != nullptr && !depth.ok()))
         return DDERR_SURFACELOST;
-    if (!backend().sees_drawing())
+    if (!backend().sees_3d_drawing())
         return DD_OK;
     RasterDepth depth_image = depth.ok() ? depth.depth() : RasterDepth{};
     raster_clear(target.ok() ? target.image(format) : RasterImage{}, depth.ok() ? &depth_image : nullptr,
@@ -297,7 +297,7 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
         gpu->draw(state, primitive, static_cast<const TLVertex*>(vertices), count);
         return DD_OK;
     }
-    if (!backend().sees_drawing())
+    if (!backend().sees_3d_drawing())
         return DD_OK;
     raster_draw(target.image(format), depth.ok() ? &depth_image : nullptr, state, primitive,
                 static_cast<const TLVertex*>(vertices), count);

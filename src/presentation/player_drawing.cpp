@@ -74,8 +74,8 @@ int32_t key_time(int32_t frame_16_16) {
 hwdisplay::ModelInstance& render_instance(int32_t render_set) {
     static hwdisplay::ModelInstance instances[matchdisplay::SPRITE_SET_TABLES];
     // Bound to the model as last loaded: one freed and loaded again would leave them on the old one.
-    static uint32_t bound_to = 0;
-    if (bound_to == 0 || bound_to != players::player_model_loads()) {
+    static uint32_t bound_to = ~0u;
+    if (bound_to != players::player_model_loads()) {
         for (hwdisplay::ModelInstance& instance : instances)
             instance = players::default_skeleton();
         bound_to = players::player_model_loads();

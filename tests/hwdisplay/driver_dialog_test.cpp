@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 #include "host/headless/headless_backend.h"
@@ -278,9 +279,10 @@ TEST(DriverDialogOnScreen, EveryBoxFitsA1024WideScreen) {
     EXPECT_EQ(boxes, 3) << "the driver, the device and the mode; the server's windows:\n"
                         << (boxes == 3 ? std::string()
                                        : orbtest::run_process(xwininfo, {"-root", "-tree"}, x, 20000).out)
-                        << (probe.ended()
-                                ? "the probe ended, wait status " + std::to_string(probe.end_status())
-                                : std::string("the probe is still running"))
+                        << (!probe.ended() ? std::string("the probe is still running")
+                            : WIFSIGNALED(probe.end_status())
+                                ? "the probe ended on signal " + std::to_string(WTERMSIG(probe.end_status()))
+                                : "the probe exited " + std::to_string(WEXITSTATUS(probe.end_status())))
                         << "; its errors:\n"
                         << orbtest::read_file(probe_errors);
     const std::string said = probe.read_line(30000);

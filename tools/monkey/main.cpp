@@ -241,7 +241,7 @@ public:
     // frame, so the frame drawn is the one looked at. MONKEY_DRAW_EVERY_FRAME=1 draws them all, to show
     // that this changes nothing. (The software display's match draws every frame: its fades show the
     // last frame drawn.)
-    bool sees_drawing() const override {
+    bool sees_3d_drawing() const override {
         static const bool every = std::getenv("MONKEY_DRAW_EVERY_FRAME") != nullptr;
         return every || !looked || host::clock_ms() - last_look_ms >= LOOK_EVERY_MS;
     }

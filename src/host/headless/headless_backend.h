@@ -98,7 +98,7 @@ public:
     // With no picture of the run read at all, neither the software 3D device nor the match need draw:
     // every state and trace line stays the same (the game reads nothing back from what it drew).
     void set_drawing_unseen(bool on) { unseen_drawing = on; }
-    bool sees_drawing() const override { return !unseen_drawing; }
+    bool sees_3d_drawing() const override { return !unseen_drawing; }
     bool reads_pictures() const override { return !unseen_drawing; }
     uint64_t pictures_made() const { return made; }
     uint64_t present_count() const { return presents; }
