@@ -3,6 +3,9 @@
 # starts and ends in about a tenth of a second under the sanitizers, a cost paid once a suite instead of
 # once a test. Set before the include: ORB99_SUITES_PROGRAM (the test program), ORB99_SUITES_PREFIX
 # (its folder), ORB99_SUITES_FILE (the list written, kept while the program is older than it).
+# The few suites of long program runs are split instead, one test a gtest test, named FOLDER/Suite.Test:
+# on many cores they run side by side rather than one after another at the end of the run.
+set(split_suites UnreadFrames Monkey HardwareRoad InGameMenuRoad HwScreens CompetitionRoad RealWindow MenusRoad)
 set(program "${ORB99_SUITES_PROGRAM}")
 set(list_file "${ORB99_SUITES_FILE}")
 if(NOT EXISTS "${program}")
@@ -20,13 +23,24 @@ if(NOT EXISTS "${list_file}" OR NOT "${list_file}" IS_NEWER_THAN "${program}"
     string(REPLACE ";" "\\;" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     set(text "")
+    set(split -1)
     foreach(line IN LISTS lines)
         # A suite's line: "Suite." (then perhaps "  # TypeParam = ..."); its tests' lines are indented.
+        set(filter "")
         if(line MATCHES "^([^ #][^ ]*)\\.( |$)")
             set(suite "${CMAKE_MATCH_1}")
-            set(name "${ORB99_SUITES_PREFIX}/${suite}")
+            list(FIND split_suites "${suite}" split)
+            if(split EQUAL -1)
+                set(filter "${suite}.*")
+                set(name "${ORB99_SUITES_PREFIX}/${suite}")
+            endif()
+        elseif(line MATCHES "^  ([^ #]+)" AND NOT split EQUAL -1)
+            set(filter "${suite}.${CMAKE_MATCH_1}")
+            set(name "${ORB99_SUITES_PREFIX}/${filter}")
+        endif()
+        if(filter)
             string(APPEND text
-                "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==] "
+                "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==] "
                 "--gtest_also_run_disabled_tests)\n"
                 "set_tests_properties([==[${name}]==] PROPERTIES ENVIRONMENT ORB99_HOST=headless)\n")
         endif()

@@ -33,11 +33,13 @@ ProgramRun run_road(const std::string& switches, const RoadRun& how) {
     // The title's controller screen, the loading screen and the match (shots in mid-play), Escape for the
     // in-game menu, Exit Game and yes, then Escape, yes and Quit from the title.
     const std::vector<std::pair<int, std::string>> road = {
-        {1500, "key 28 down"},  {1650, "key 28 up"},        {2700, "shot"},          {16000, "shot"},
-        {16017, "shot"},        {20500, "shot"},            {21000, "key 1 down"},   {21150, "key 1 up"},
-        {24000, "pointer 305 343"}, {24100, "button 0 down"}, {24250, "button 0 up"}, {26000, "key 28 down"},
-        {26150, "key 28 up"},   {29000, "key 1 down"},      {29150, "key 1 up"},     {31000, "key 28 down"},
-        {31150, "key 28 up"},   {34000, "key 28 down"},     {34150, "key 28 up"}};
+        {1500, "key 28 down"},    {1650, "key 28 up"},    {2700, "shot"},
+        {16000, "shot"},          {16017, "shot"},        {20500, "shot"},
+        {21000, "key 1 down"},    {21150, "key 1 up"},    {24000, "pointer 305 343"},
+        {24100, "button 0 down"}, {24250, "button 0 up"}, {26000, "key 28 down"},
+        {26150, "key 28 up"},     {29000, "key 1 down"},  {29150, "key 1 up"},
+        {31000, "key 28 down"},   {31150, "key 28 up"},   {34000, "key 28 down"},
+        {34150, "key 28 up"}};
     std::string text;
     for (const auto& [ms, event] : road)
         if (ms < how.close_ms && (how.shots || event != "shot"))
@@ -75,41 +77,52 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& trace, c
     return lines;
 }
 
-TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPicture) {
-    for (const std::string switches : {"/nm", "/3d /nm"}) {
-        SCOPED_TRACE(switches);
-        auto making = std::async(std::launch::async, [&] { return run_road(switches, {}); });
-        const ProgramRun skipped = run_road(switches, {.skip = true});
-        const ProgramRun made = making.get();
-        EXPECT_EQ(made.exit_code, 0);
-        EXPECT_EQ(skipped.exit_code, 0);
-        EXPECT_EQ(skipped.trace, made.trace);
-        ASSERT_FALSE(made.trace.empty());
-        EXPECT_EQ(made.trace.back().rfind("frames ", 0), 0u) << made.trace.back();
-        EXPECT_TRUE(std::find(made.trace.begin(), made.trace.end(), "launch_match") != made.trace.end());
-        const std::vector<std::string> shots = lines_starting(made.trace, "frame at ");
-        ASSERT_EQ(shots.size(), 4u);
-        EXPECT_NE(shots[1].substr(shots[1].rfind(' ')), shots[3].substr(shots[3].rfind(' ')))
-            << "the shots show the match moving on";
-        ASSERT_EQ(skipped.pictures.size(), made.pictures.size());
-        EXPECT_GE(made.pictures.size(), 6u) << "the screens' pictures and the four shots";
-        for (size_t i = 0; i < made.pictures.size(); ++i)
-            EXPECT_TRUE(skipped.pictures[i] == made.pictures[i]) << "picture " << i;
-        // Where nothing reads a picture (no summary, no screens' pictures, no shot), neither display
-        // draws the match, nor the 3D device anything: every other line of the trace is the same.
-        const ProgramRun unseen =
-            run_road(switches, {.skip = true, .summary = false, .pictures = false, .shots = false});
-        EXPECT_EQ(unseen.exit_code, 0);
-        std::vector<std::string> expected = lines_starting(made.trace, "frame", false);
-        expected = lines_starting(expected, "shot ", false);
-        EXPECT_EQ(unseen.trace, expected);
-        // A shot is a picture read: the run draws, and its shots are those of a run that draws every frame.
-        const ProgramRun shot =
-            run_road(switches, {.skip = true, .summary = false, .pictures = false, .close_ms = 16010});
-        EXPECT_EQ(shot.exit_code, 0);
-        const std::vector<std::string> first_shots = {shots[0], shots[1]};
-        EXPECT_EQ(lines_starting(shot.trace, "frame at "), first_shots);
-    }
+// The four runs of the road on one display, side by side: every picture made, unread ones skipped, none
+// read at all, and a shot read where no other picture is.
+void expect_unread_frames_skipped_unseen(const std::string& switches) {
+    auto making = std::async(std::launch::async, [&] { return run_road(switches, {}); });
+    auto unseen_run = std::async(std::launch::async, [&] {
+        return run_road(switches, {.skip = true, .summary = false, .pictures = false, .shots = false});
+    });
+    auto shot_run = std::async(std::launch::async, [&] {
+        return run_road(switches, {.skip = true, .summary = false, .pictures = false, .close_ms = 16010});
+    });
+    const ProgramRun skipped = run_road(switches, {.skip = true});
+    const ProgramRun made = making.get();
+    const ProgramRun unseen = unseen_run.get();
+    const ProgramRun shot = shot_run.get();
+    EXPECT_EQ(made.exit_code, 0);
+    EXPECT_EQ(skipped.exit_code, 0);
+    EXPECT_EQ(skipped.trace, made.trace);
+    ASSERT_FALSE(made.trace.empty());
+    EXPECT_EQ(made.trace.back().rfind("frames ", 0), 0u) << made.trace.back();
+    EXPECT_TRUE(std::find(made.trace.begin(), made.trace.end(), "launch_match") != made.trace.end());
+    const std::vector<std::string> shots = lines_starting(made.trace, "frame at ");
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_NE(shots[1].substr(shots[1].rfind(' ')), shots[3].substr(shots[3].rfind(' ')))
+        << "the shots show the match moving on";
+    ASSERT_EQ(skipped.pictures.size(), made.pictures.size());
+    EXPECT_GE(made.pictures.size(), 6u) << "the screens' pictures and the four shots";
+    for (size_t i = 0; i < made.pictures.size(); ++i)
+        EXPECT_TRUE(skipped.pictures[i] == made.pictures[i]) << "picture " << i;
+    // Where nothing reads a picture (no summary, no screens' pictures, no shot), neither display draws the
+    // match, nor the 3D device anything: every other line of the trace is the same.
+    EXPECT_EQ(unseen.exit_code, 0);
+    std::vector<std::string> expected = lines_starting(made.trace, "frame", false);
+    expected = lines_starting(expected, "shot ", false);
+    EXPECT_EQ(unseen.trace, expected);
+    // A shot is a picture read: the run draws, and its shots are those of a run that draws every frame.
+    EXPECT_EQ(shot.exit_code, 0);
+    const std::vector<std::string> first_shots = {shots[0], shots[1]};
+    EXPECT_EQ(lines_starting(shot.trace, "frame at "), first_shots);
+}
+
+TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPictureOnTheSoftwareDisplay) {
+    expect_unread_frames_skipped_unseen("/nm");
+}
+
+TEST(UnreadFrames, SkippingThemChangesNoTraceLineAndNoPictureOn3D) {
+    expect_unread_frames_skipped_unseen("/3d /nm");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -63,9 +64,13 @@ TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
     orbtest::TempDir scratch;
     const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
     // Thirty-six game seconds: the title, a few screens and the start of a match.
+    // The two runs side by side.
+    auto every_run = std::async(std::launch::async, [&] {
+        return run_monkey({"3", "0.6", "--3d", "--out", b},
+                          {{"MONKEY_DRAW_EVERY_FRAME", "1"}, {"MONKEY_LOG_LOOKS", "1"}});
+    });
     const auto looked = run_monkey({"3", "0.6", "--3d", "--out", a}, {{"MONKEY_LOG_LOOKS", "1"}});
-    const auto every = run_monkey({"3", "0.6", "--3d", "--out", b},
-                                  {{"MONKEY_DRAW_EVERY_FRAME", "1"}, {"MONKEY_LOG_LOOKS", "1"}});
+    const auto every = every_run.get();
     ASSERT_EQ(looked.exit_code, 0) << looked.out << looked.err;
     EXPECT_EQ(looked.out, every.out);
     const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
