@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -25,11 +27,22 @@ int32_t capture(const char* text) {
     return 0;
 }
 
+using Seen = std::vector<std::pair<uintptr_t, int32_t>>; // user value, status of each callback
 std::mutex seen_lock;
-std::vector<std::pair<uintptr_t, int32_t>> seen; // user value, status of each callback
+std::condition_variable seen_grew;
+Seen seen;
 void record(int32_t, int32_t status, uintptr_t user) {
     std::lock_guard<std::mutex> guard(seen_lock);
     seen.emplace_back(user, status);
+    seen_grew.notify_all();
+}
+// The callbacks seen once there are `count` of them. The device thread marks an operation complete before
+// it calls the operation's callback, so a wait for the operation can end before its callback has run.
+Seen callbacks_seen(size_t count) {
+    std::unique_lock<std::mutex> lock(seen_lock);
+    // A busy machine may take seconds to run the device thread at all.
+    seen_grew.wait_for(lock, std::chrono::seconds(60), [count] { return seen.size() >= count; });
+    return seen;
 }
 
 class FileOps : public testing::Test {
@@ -86,11 +99,12 @@ TEST_F(FileOps, PriorityOrderWhileTheDeviceIsHeld) {
         0, 0, &held);
     for (const int32_t op : held.handles)
         EXPECT_EQ(wait_and_complete(op), 4);
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0].first, 2u);
-    EXPECT_EQ(seen[1].first, 0u);
-    EXPECT_EQ(seen[2].first, 1u);
-    EXPECT_EQ(seen[3].first, 3u);
+    const Seen called = callbacks_seen(4);
+    ASSERT_EQ(called.size(), 4u);
+    EXPECT_EQ(called[0].first, 2u);
+    EXPECT_EQ(called[1].first, 0u);
+    EXPECT_EQ(called[2].first, 1u);
+    EXPECT_EQ(called[3].first, 3u);
     EXPECT_EQ(std::string(held.buffer[2], 4), "89ab");
 }
 
@@ -132,7 +146,7 @@ TEST_F(FileOps, CancelCallbacksAndCompletion) {
         0, 0, &held);
     const int32_t cancelled = held.handles[0];
     EXPECT_EQ(FILE_opstatus(cancelled), -1);
-    EXPECT_EQ(seen, (std::vector<std::pair<uintptr_t, int32_t>>{{5, -1}}));
+    EXPECT_EQ(callbacks_seen(1), (Seen{{5, -1}}));
     EXPECT_EQ(FILE_completeop(cancelled), 0);
     EXPECT_EQ(FILE_completeop(cancelled), 0);
     EXPECT_EQ(reports,
@@ -145,7 +159,7 @@ TEST_F(FileOps, CancelCallbacksAndCompletion) {
     EXPECT_EQ(FILE_waitop(op), 1);
     FILE_callbackop(op, record);
     FILE_callbackop(op, record);
-    EXPECT_EQ(seen, (std::vector<std::pair<uintptr_t, int32_t>>{{9, 1}}));
+    EXPECT_EQ(callbacks_seen(1), (Seen{{9, 1}}));
     EXPECT_EQ(FILE_completeop(op), 16);
 
     // Callbacks set while operations complete run exactly once each.
@@ -158,7 +172,7 @@ TEST_F(FileOps, CancelCallbacksAndCompletion) {
     }
     for (const int32_t each : ops)
         EXPECT_EQ(wait_and_complete(each), 4);
-    EXPECT_EQ(seen.size(), 20u);
+    EXPECT_EQ(callbacks_seen(20).size(), 20u);
 }
 
 TEST_F(FileOps, WaitsFromAnotherThread) {
