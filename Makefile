@@ -80,7 +80,7 @@ tsan-build: setup
 # written afresh under ThreadSanitizer: a race there fails it as it would the data tree's own run.
 TSAN_ENV := TSAN_OPTIONS="$${TSAN_OPTIONS:+$$TSAN_OPTIONS:}suppressions=$(CURDIR)/tests/tsan.supp"
 tsan: tsan-build
-	$(TSAN_ENV) JOBS=$(JOBS) scripts/run-parallel.sh build-tsan/tsan-logs \
+	$(TSAN_ENV) JOBS=$(JOBS) SHARDS=3 scripts/run-parallel.sh build-tsan/tsan-logs \
 		$(foreach test,$(TSAN_TESTS),build-tsan/bin/$(test))
 	rm -rf build-tsan/threaded-data
 	$(TSAN_ENV) build-tsan/bin/assetgen build-tsan/threaded-data sounds

@@ -13,11 +13,21 @@ namespace {
     throw error;
 }
 
+// A test that ends before all its scripted input came due (a movie ended by the first key of a press, say)
+// leaves none of it to come due in the next test.
+class DropLeftoverInput : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        if (host::HeadlessBackend* headless = host::headless_backend())
+            headless->drop_scripted_events();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     host::install_backend(std::make_unique<host::HeadlessBackend>());
+    testing::UnitTest::GetInstance()->listeners().Append(new DropLeftoverInput);
     orb::app::connect_layers();
     host::use_virtual_clock(0);
     orb::base::set_fatal_hook(throw_fatal);

@@ -117,6 +117,8 @@ public:
     // Input devices are read between pumps: their scripted events (host::feed_input) come due too.
     void poll_input() override { poll_events(); }
     size_t scripted_events() const { return script.size(); }
+    // Drops the scripted events not yet due.
+    void drop_scripted_events() { script.clear(); }
     // With pacing on, a page flip moves a virtual clock on to the display's next blank (60 a second), so
     // frames, fades and step counts advance as they would on a screen.
     void set_flip_pacing(bool on) { flip_pacing = on; }
