@@ -63,8 +63,7 @@ TEST(Monkey, ASeedPlaysTheSameInputAndItsScriptReplaysTheSameRun) {
 TEST(Monkey, On3DDrawingOnlyTheFramesLookedAtChangesNothing) {
     orbtest::TempDir scratch;
     const std::string a = scratch.path() + "/a", b = scratch.path() + "/b";
-    // Thirty-six game seconds: the title, a few screens and the start of a match.
-    // The two runs side by side.
+    // Thirty-six game seconds: the title, a few screens and the start of a match; the two runs side by side.
     auto every_run = std::async(std::launch::async, [&] {
         return run_monkey({"3", "0.6", "--3d", "--out", b},
                           {{"MONKEY_DRAW_EVERY_FRAME", "1"}, {"MONKEY_LOG_LOOKS", "1"}});
