@@ -8,12 +8,6 @@ SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-# Let ccache share results between checkouts in different folders (CI builds a fresh clone).
-export CCACHE_BASEDIR := $(CURDIR)
-export CCACHE_NOHASHDIR := 1
-# The checking trees' test programs share a precompiled header, which ccache caches only with these.
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
-
 # The sanitizer tree: clang with ASan and UBSan, and the fuzzer's coverage in every object, so that the
 # tests and the fuzz targets are built once, from the same objects.
 SANITIZE_BUILD := $(BUILD)-sanitize

@@ -9,8 +9,6 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-build-sanitize}
 jobs=${JOBS:-$(nproc)}
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=1
 
 if ! grep -q '^ORB99_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
     echo "fuzz: $build is not a tree with the fuzz targets; make fuzz configures one" >&2

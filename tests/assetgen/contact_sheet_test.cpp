@@ -29,6 +29,7 @@
 #include "platform/display_fixture.h"
 #include "platform/files.h"
 #include "support/png.h"
+#include "support/support.h"
 
 using namespace orb::gfx2d;
 namespace ds = orb::data_set;
@@ -451,7 +452,7 @@ TEST_F(ContactSheet, EveryBackgroundWithSpritesAndFontsDrawnByTheGame) {
     }
     tiles.push_back(show_match_panels());
 
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     ASSERT_TRUE(host::make_directories(folder + "/front_end"));
     for (size_t i = 0; i < tiles.size(); ++i) {
         char name[160];

@@ -17,6 +17,7 @@
 #include "matchdisplay/kit_sprites.h"
 #include "matchdisplay/part_views.h"
 #include "support/png.h"
+#include "support/support.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::vector<uint8_t> read_tree_file(std::string game_name) {
     for (char& c : game_name)
         if (c == '\\')
             c = '/';
-    std::ifstream in(std::string(ORB99_TEST_BIN_DIR) + "/" + game_name, std::ios::binary);
+    std::ifstream in(orbtest::bin_dir() + "/" + game_name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -163,7 +164,7 @@ TEST(Kits, ContactSheetOfAKitTheUmpiresAndTheBall) {
                 }
         }
     EXPECT_GT(drawn, kind_count * columns * 10);
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(orbtest::write_png(folder + "/kits.png", static_cast<uint32_t>(width),
                                    static_cast<uint32_t>(height), rgb));

@@ -63,7 +63,7 @@ TEST(IntroMovie, PicturesAndSoundInterleavedAsThePlayerReadsThem) {
     const std::vector<assetgen::Chunk> written = assetgen::movie_chunks(assetgen::intro_spec());
     const std::vector<uint8_t> file = assetgen::write_chunks(written);
     // The second run is the build's, which wrote the game's movie in a process of its own.
-    const std::string built = orbtest::read_file(std::string(ORB99_TEST_BIN_DIR) + "/fmv/orb99.mad");
+    const std::string built = orbtest::read_file(orbtest::bin_dir() + "/fmv/orb99.mad");
     EXPECT_TRUE(std::vector<uint8_t>(built.begin(), built.end()) == file)
         << "the build's movie differs: " << built.size() << " bytes against " << file.size();
     const std::vector<Read> chunks = chunks_of(file);
@@ -156,9 +156,9 @@ TEST(IntroMovie, PicturesAndSoundInterleavedAsThePlayerReadsThem) {
     // It opens from black and is lit by the time the title stands.
     EXPECT_LT(mean_first, 8.0);
     EXPECT_GT(mean_title, 30.0);
-    std::filesystem::create_directories(std::string(ORB99_TEST_BIN_DIR) + "/screenshots");
-    EXPECT_TRUE(orbtest::write_png(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/intro_sheet.png",
-                                   320 * columns, 240 * 4, sheet));
+    std::filesystem::create_directories(orbtest::bin_dir() + "/screenshots");
+    EXPECT_TRUE(orbtest::write_png(orbtest::bin_dir() + "/screenshots/intro_sheet.png", 320 * columns,
+                                   240 * 4, sheet));
 }
 
 } // namespace

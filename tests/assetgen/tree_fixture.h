@@ -37,7 +37,7 @@ inline std::string shared_generated_tree(std::string* error) {
         *error = "cannot find the test program";
         return {};
     }
-    const fs::path base = fs::path(ORB99_TEST_BIN_DIR).parent_path() / "tests" / "generated-trees";
+    const fs::path base = fs::path(orbtest::bin_dir()).parent_path() / "tests" / "generated-trees";
     const std::string build = program.filename().string() + "-" + std::to_string(built.st_size) + "-" +
                               std::to_string(built.st_mtim.tv_sec) + "-" +
                               std::to_string(built.st_mtim.tv_nsec);

@@ -127,7 +127,7 @@ TEST_F(Language, AMissingOrEmptyFileIsFatal) {
 }
 
 TEST_F(Language, TheGeneratedFileHoldsEveryWordOfTheDataSet) {
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     load_language_file();
     const std::vector<std::string> words = assetgen::language_strings();
     ASSERT_EQ(words.size(), orb::data_set::LAST_STRING_ID + 1u);

@@ -6,6 +6,7 @@
 
 #include "cmn/library_support.h"
 #include "support/png.h"
+#include "support/support.h"
 #include "win/convert.h"
 
 namespace {
@@ -436,7 +437,7 @@ void draw_ground() {
 }
 
 void write_screenshot(const std::string& name, const std::vector<uint32_t>& rgb) {
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(orbtest::write_png(folder + "/" + name, 640, 480, rgb));
 }

@@ -17,6 +17,7 @@
 #include "frontend/saved_game.h"
 #include "frontend/screens.h"
 #include "host/paths.h"
+#include "support/support.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ TEST_F(CompetitionRounds, BetweenRoundsTheStatisticsAreTheLastHumanMatchs) {
     ASSERT_TRUE(frontend::play_competition_round());
     // The simulated matches after it and the next round's set-up have moved the live teams on.
     competition::set_match_teams(3, 4);
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     base::load_language_file();
     host::reset_paths();
     ASSERT_STRNE(base::get_language_string(12), base::get_language_string(3));

@@ -56,7 +56,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         ASSERT_EQ(bring_up("/nm"), 1);
-        host::set_install_dir(ORB99_TEST_BIN_DIR);
+        host::set_install_dir(orbtest::bin_dir());
         platform::reset_file_state();
         match::clear_match_state_block();
         reset_match_settings();
@@ -354,7 +354,7 @@ TEST(InGameMenu, TheDifficultySliderFollowsTheGameTypesBase) {
 }
 
 TEST(InGameMenu, EachModeListsItsItemsInOrder) {
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     base::load_language_file();
     const auto results = [](int32_t mode) {
         std::vector<int> out;
@@ -380,7 +380,7 @@ TEST(InGameMenu, EachModeListsItsItemsInOrder) {
 // team entries naming their clubs in place of the placeholder.
 TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
     namespace ds = data_set;
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     base::load_language_file();
     std::vector<std::string> strings;
     for (uint32_t id = 0; id <= ds::LAST_STRING_ID; ++id)
@@ -435,7 +435,7 @@ TEST(InGameMenu, ItsWordsAreTheLanguageFilesOwn) {
     EXPECT_EQ(between.back(), padded("Set Up"));
     game_type = 0;
     base::free_language_table();
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
 }
 
 TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {

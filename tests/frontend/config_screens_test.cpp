@@ -77,7 +77,7 @@ protected:
     // The generated tree by links, beside files of the test's own.
     void link_data_tree() {
         namespace fs = std::filesystem;
-        for (const auto& entry : fs::directory_iterator(ORB99_TEST_BIN_DIR))
+        for (const auto& entry : fs::directory_iterator(orbtest::bin_dir()))
             if (entry.is_directory())
                 fs::create_directory_symlink(entry.path(), fs::path(data.path()) / entry.path().filename());
     }
@@ -542,8 +542,7 @@ TEST_F(ConfigScreens, HintsFromTheFileOrThePlaceholder) {
     // The data tree without its hints file.
     std::filesystem::remove(data.path() + "/front_en");
     std::filesystem::create_directories(data.path() + "/front_en");
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en"))
+    for (const auto& entry : std::filesystem::directory_iterator(orbtest::bin_dir() + "/front_en"))
         if (entry.path().filename() != "lang")
             std::filesystem::create_directory_symlink(entry.path(), data.path() + "/front_en/" +
                                                                         entry.path().filename().string());
@@ -712,10 +711,10 @@ TEST_F(ConfigScreens, HintsLinesEndingInATextCodeStayInsideTheirText) {
     const std::string front = data.path() + "/front_en";
     fs::remove(front);
     fs::create_directories(front + "/lang");
-    for (const auto& entry : fs::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en"))
+    for (const auto& entry : fs::directory_iterator(orbtest::bin_dir() + "/front_en"))
         if (entry.path().filename() != "lang")
             fs::create_directory_symlink(entry.path(), front + "/" + entry.path().filename().string());
-    for (const auto& entry : fs::directory_iterator(std::string(ORB99_TEST_BIN_DIR) + "/front_en/lang"))
+    for (const auto& entry : fs::directory_iterator(orbtest::bin_dir() + "/front_en/lang"))
         if (entry.path().filename() != "hints.txt")
             fs::create_symlink(entry.path(), front + "/lang/" + entry.path().filename().string());
     const std::vector<std::string> lines = {"Kick it long\x02", "A\x01", "A\x03", "\x02"};

@@ -25,6 +25,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "support/hw_layer_probe.h"
+#include "support/support.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ TEST(BarPictures, FillTheirWidthKeepIndexZeroAndRepeatTheLastColumn) {
 // lists: the style's base whole across the bar, then its fill over the value's share from the left.
 TEST(HardwareBars, EachStyleDrawsItsBaseWholeAndItsFillAtTheValue) {
     namespace hw = orb::hwdisplay;
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     hw::reset_texture_table();
     orbtest::HwLayerProbe probe;
     hw::set_hw_projection(45.0f, 1.0f, 5000.0f);

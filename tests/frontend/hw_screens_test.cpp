@@ -79,7 +79,7 @@ protected:
         host::device_list_host() = host::default_device_list(true);
         hw::reset_device_choice();
         hw::reset_texture_table();
-        host::set_install_dir(ORB99_TEST_BIN_DIR);
+        host::set_install_dir(orbtest::bin_dir());
         ASSERT_EQ(bring_up("/3d /nm"), 1);
         orb::app::start_hardware_display();
         ASSERT_NE(hw::get_hw_device(), nullptr);
@@ -430,7 +430,7 @@ TEST_F(HwScreens, APopupLeavesTheScreenBeneathAsItWas) {
     ASSERT_EQ(steady, before) << "the screen beneath stands still";
     ASSERT_EQ(open.size(), before.size());
     ASSERT_EQ(after.size(), before.size());
-    const std::string shots = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string shots = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(shots);
     EXPECT_TRUE(orbtest::write_png(shots + "/hw_popup.png", WIDTH, HEIGHT, open));
 

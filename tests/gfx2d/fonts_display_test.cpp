@@ -16,6 +16,7 @@
 #include "host/paths.h"
 #include "platform/display_fixture.h"
 #include "support/png.h"
+#include "support/support.h"
 
 using namespace orb::gfx2d;
 namespace platform = orb::platform;
@@ -87,7 +88,7 @@ TEST_F(FontScreenshot, ALineInEachGeneratedFontReadsOnTheDisplay) {
     const host::Frame& shown = headless().capture();
     ASSERT_EQ(shown.width, 640u);
     ASSERT_EQ(shown.height, 480u);
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     ASSERT_TRUE(host::make_directories(folder));
     EXPECT_TRUE(orbtest::write_png(folder + "/fonts.png", shown.width, shown.height, shown.rgb));
     const uint64_t checksum = fnv1a(shown.indices);

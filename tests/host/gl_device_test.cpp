@@ -43,7 +43,7 @@ void save(const host::RasterImage& image, const std::string& name) {
     for (int32_t y = 0; y < image.height; ++y)
         for (int32_t x = 0; x < image.width; ++x)
             rgb.push_back(host::raster_read_argb(image, x, y) & 0xFFFFFF);
-    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string dir = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(
         orbtest::write_png(dir + "/" + name + ".png", uint32_t(image.width), uint32_t(image.height), rgb));
@@ -61,7 +61,7 @@ TEST(OpenGlDevice, DrawsTheReferenceSceneAsTheRasteriserDoes) {
     const std::string out = scratch.path() + "/gl";
     Child probe(orbtest::built_program("gl_device_probe"), {out},
                 {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
-                 "LSAN_OPTIONS=suppressions=" + std::string(ORB99_FIXTURE_DIR) + "/mesa.supp"},
+                 "LSAN_OPTIONS=suppressions=" + orbtest::fixture_dir() + "/mesa.supp"},
                 1);
     const std::string said = probe.read_line(60000);
     if (said == "no-gl")

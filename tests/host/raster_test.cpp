@@ -11,6 +11,7 @@
 
 #include "host/reference_scene.h"
 #include "support/png.h"
+#include "support/support.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct Page {
         for (int32_t y = 0; y < image.height; ++y)
             for (int32_t x = 0; x < image.width; ++x)
                 rgb.push_back(at(x, y) & 0xFFFFFF);
-        const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+        const std::string dir = orbtest::bin_dir() + "/screenshots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(
             host::write_png(dir + "/" + name + ".png", uint32_t(image.width), uint32_t(image.height), rgb));

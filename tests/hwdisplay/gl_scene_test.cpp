@@ -14,6 +14,7 @@
 #include "hwdisplay/d3d_frame.h"
 #include "support/child_process.h"
 #include "support/png.h"
+#include "support/support.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     const std::string out = scratch.path() + "/scene.raw";
     orbtest::Child probe(orbtest::built_program("gl_scene_probe"), {out, scratch.path()},
                          {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
-                          "LSAN_OPTIONS=suppressions=" + std::string(ORB99_FIXTURE_DIR) + "/mesa.supp"},
+                          "LSAN_OPTIONS=suppressions=" + orbtest::fixture_dir() + "/mesa.supp"},
                          1);
     const std::string said = probe.read_line(60000);
     if (said == "no-gl")

@@ -60,7 +60,7 @@ inline uint64_t picture_checksum(const std::vector<uint32_t>& words) {
 // Writes the picture to the build's screenshots folder as NAME.png, to be looked at.
 inline void save_screenshot(const std::vector<uint32_t>& words, int32_t width, int32_t height,
                             const std::string& name) {
-    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string dir = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(write_png(dir + "/" + name + ".png", uint32_t(width), uint32_t(height), words));
 }

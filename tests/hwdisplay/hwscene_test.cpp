@@ -17,9 +17,9 @@ TEST(HardwareSceneProbe, EveryGroundDrawsTheSameEveryRun) {
     std::vector<std::vector<std::string>> runs;
     for (int run = 0; run < 2; ++run) {
         orbtest::TempDir scratch;
-        const auto result = orbtest::run_process(orbtest::built_program("hwscene_probe"),
-                                                 {std::string(ORB99_TEST_BIN_DIR), scratch.path()},
-                                                 {{"ORB99_HOST", "headless"}}, 300000);
+        const auto result =
+            orbtest::run_process(orbtest::built_program("hwscene_probe"),
+                                 {orbtest::bin_dir(), scratch.path()}, {{"ORB99_HOST", "headless"}}, 300000);
         ASSERT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err.find("cannot read"), std::string::npos) << result.err;
         runs.push_back(lines_of(result.out));

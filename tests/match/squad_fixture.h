@@ -34,7 +34,7 @@ public:
         orb::presentation::crowd_enabled = 1;
         for (int c = 0; c < orb::platform::CONTROLLER_COUNT; ++c)
             orb::platform::set_controller_side(c, 0);
-        copy_generated_match_data(ORB99_TEST_BIN_DIR, install.path());
+        copy_generated_match_data(orbtest::bin_dir(), install.path());
         write_marker_pictures(install.path());
         host::set_install_dir(install.path());
         orb::platform::reset_file_state();

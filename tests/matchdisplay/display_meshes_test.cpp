@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "presentation/cameras.h"
 #include "support/png.h"
+#include "support/support.h"
 
 using namespace orb;
 using namespace orb::matchdisplay;
@@ -85,7 +86,7 @@ protected:
         end_mesh_scene();
         platform::flip_screen();
         const host::Frame& shown = headless().capture();
-        const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+        const std::string folder = orbtest::bin_dir() + "/screenshots";
         host::make_directories(folder);
         EXPECT_TRUE(orbtest::write_png(folder + "/meshes_" + view.name + ".png", shown.width, shown.height,
                                        shown.rgb));
@@ -238,7 +239,7 @@ TEST_F(StadiumView, LoadingAndFreeingGivesBackEveryObjectAndBlock) {
 
 TEST_F(StadiumView, AMeshOfOneTriangleEndsTheProgram) {
     orbtest::TempDir install;
-    const std::string tree = ORB99_TEST_BIN_DIR;
+    const std::string tree = orbtest::bin_dir();
     std::filesystem::create_directories(install.path() + "/sw display");
     for (const char* folder : {"sw display/mesh", "sw display/gfx"})
         std::filesystem::copy(tree + "/" + folder, install.path() + "/" + folder,

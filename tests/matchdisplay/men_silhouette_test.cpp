@@ -19,6 +19,7 @@
 #include "matchdisplay/part_views.h"
 #include "matchdisplay/sprite_list.h"
 #include "page_fixture.h"
+#include "support/support.h"
 
 using namespace orb::matchdisplay;
 using assetgen::PartKind;
@@ -102,7 +103,7 @@ class MenSilhouette : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
-        host::set_install_dir(ORB99_TEST_BIN_DIR);
+        host::set_install_dir(orbtest::bin_dir());
         orb::match::match_state.teams[0].db_team = 0; // the first club's kit
         init_sw_display(orb::data_set::kit_files::SHARED_BANK, 0, orb::data_set::shared_part_sets::BALL);
         load_team_sprites();

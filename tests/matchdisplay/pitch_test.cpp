@@ -74,7 +74,7 @@ protected:
             rgb[i] =
                 static_cast<uint32_t>((c[0] * 255 / 63) << 16 | (c[1] * 255 / 63) << 8 | (c[2] * 255 / 63));
         }
-        const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+        const std::string folder = orbtest::bin_dir() + "/screenshots";
         ASSERT_TRUE(host::make_directories(folder));
         EXPECT_TRUE(orbtest::write_png(folder + "/pitch_" + name + ".png", 640, 480, rgb));
     }

@@ -17,6 +17,7 @@
 #include "platform/display_fixture.h"
 #include "presentation/cameras.h"
 #include "support/png.h"
+#include "support/support.h"
 
 using namespace orb;
 using namespace orb::matchdisplay;
@@ -188,7 +189,7 @@ TEST_F(SceneDisplay, GroundMarkingsShapesSpritesAndMeshFans) {
     const host::Frame& shown = headless().capture();
     ASSERT_EQ(shown.width, 640u);
     ASSERT_EQ(shown.height, 480u);
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     ASSERT_TRUE(host::make_directories(folder));
     EXPECT_TRUE(orbtest::write_png(folder + "/match_scene.png", shown.width, shown.height, shown.rgb));
     const uint64_t checksum = fnv1a(shown.indices);

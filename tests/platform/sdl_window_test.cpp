@@ -179,7 +179,7 @@ TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
 // then Return starts a match.
 void RealWindow::controller_screen_then_match(const std::vector<std::string>& switches,
                                               const std::vector<std::string>& environment, int waits) {
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     const char* background = "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm";
     uint32_t size = 0;
     void* file = orb::platform::load_file(background, &size);
@@ -351,7 +351,7 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
     const std::string xdotool = find_program("xdotool");
     if (xdotool.empty())
         GTEST_SKIP() << "xdotool is not installed";
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     const Picture controller =
         load_picture("front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm");
     const Picture welcome = load_picture(orb::data_set::BACKGROUND_WELCOME);

@@ -30,6 +30,7 @@
 #include "presentation/panels.h"
 #include "presentation/replay.h"
 #include "support/hw_layer_probe.h"
+#include "support/support.h"
 #include "teams/team_database.h"
 
 using namespace orb;
@@ -338,7 +339,7 @@ TEST_F(HudOnDisplay, ANamedCaptionJoinsTheNameWithOneBlank) {
     // The built data set's words.
     const std::filesystem::path language = std::filesystem::path(host::install_dir()) / "front_en/lang";
     std::filesystem::create_directories(language);
-    std::filesystem::copy_file(std::filesystem::path(ORB99_TEST_BIN_DIR) / "front_en/lang/english.dat",
+    std::filesystem::copy_file(std::filesystem::path(orbtest::bin_dir()) / "front_en/lang/english.dat",
                                language / "english.dat", std::filesystem::copy_options::overwrite_existing);
     base::load_language_file();
     base::set_language(0);
@@ -427,7 +428,7 @@ TEST(PowerBars, TheTreeHoldsTheFiveBarPictures) {
                 {"powerbar_yellow_vert_ends.bmp", 0, 0},
                 {"powerbar_orange_vert_ends.bmp", 0, 0},
                 {"powerbar_marker.bmp", 0, 0}};
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     for (const auto& bar : bars) {
         uint8_t* pixels = nullptr;
         int32_t width = 0;
@@ -530,7 +531,7 @@ TEST(HardwareGauge, BarObjectsDrawTheTrackThePowerAndTheSecondStage) {
     }
 
     // Drawn through the frame's lists: the built bar objects land on the screen where the layout says.
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     hwdisplay::reset_texture_table();
     {
         orbtest::HwLayerProbe probe;

@@ -15,6 +15,7 @@
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
 #include "presentation/hw_scene.h"
+#include "support/support.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class FloodlitMen : public orbtest::HeadlessHwDisplay {
 protected:
     void SetUp() override {
         HeadlessHwDisplay::SetUp();
-        host::set_install_dir(ORB99_TEST_BIN_DIR);
+        host::set_install_dir(orbtest::bin_dir());
         set_compressed_textures(1);
         reset_model_instances();
         reset_shadows();

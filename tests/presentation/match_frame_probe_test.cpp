@@ -49,8 +49,7 @@ TEST(MatchFrameProbe, EveryScenesFrameIsWrittenAndTwoRunsAgree) {
             EXPECT_GT(umpires, 20) << scene.name;
             EXPECT_GT(ball, 0) << "the ball is up at the bounce";
         }
-        EXPECT_TRUE(
-            std::filesystem::exists(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/" + scene.name + ".png"));
+        EXPECT_TRUE(std::filesystem::exists(orbtest::bin_dir() + "/screenshots/" + scene.name + ".png"));
     }
     // The overview shows every logo; with the switch off none is drawn.
     EXPECT_GT(paints["overview"], 300);

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/wavfile.h"
 #include "sound_fixture.h"
+#include "support/support.h"
 
 using namespace orb;
 using namespace orb::presentation;
@@ -113,11 +114,10 @@ TEST_F(SoundData, EveryClubHasANameBank) {
 }
 
 TEST(SoundBuilder, WritesTheSameBytesAgain) {
-    const std::string built = std::string(ORB99_TEST_BIN_DIR) + "/ORB99_SFX";
+    const std::string built = orbtest::bin_dir() + "/ORB99_SFX";
     char pattern[] = "/tmp/orb99_sounds_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string command =
-        std::string(ORB99_TEST_BIN_DIR) + "/assetgen " + pattern + " sounds > /dev/null";
+    const std::string command = orbtest::bin_dir() + "/assetgen " + pattern + " sounds > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(pattern) + "/ORB99_SFX")) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "host/process.h"
+
 namespace orbtest {
 
 TempDir::TempDir() {
@@ -153,8 +155,18 @@ std::map<std::string, std::string> headless_road_environment(const TempDir& scra
     return environment;
 }
 
+const std::string& bin_dir() {
+    static const std::string directory = host::executable_directory();
+    return directory;
+}
+
+const std::string& fixture_dir() {
+    static const std::string directory = bin_dir() + "/" ORB99_FIXTURES_FROM_BIN;
+    return directory;
+}
+
 std::string built_program(const std::string& name) {
-    return std::string(ORB99_TEST_BIN_DIR) + "/" + name;
+    return orbtest::bin_dir() + "/" + name;
 }
 
 } // namespace orbtest

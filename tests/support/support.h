@@ -51,6 +51,13 @@ std::map<std::string, std::string> headless_program_environment(const TempDir& s
 std::map<std::string, std::string> headless_road_environment(const TempDir& scratch, const std::string& input,
                                                              const std::string& trace);
 
+// The build's install directory: where the test programs run from, beside the game, its tools and the
+// data tree. It is found from the running program, so that no object names the folder it was built in
+// (ccache then serves a checkout in another folder the same objects).
+const std::string& bin_dir();
+// The folder of the tests' fixture files, found from the install directory the same way.
+const std::string& fixture_dir();
+
 // Path of an executable built next to the game (the game itself, the probes).
 std::string built_program(const std::string& name);
 

@@ -835,7 +835,7 @@ TEST(DisplayProbe, DrawsTheSamePictureAtSixteenAndEightBits) {
             sheet[y * 1290 + x] = pictures[0][y * 640 + x];
             sheet[y * 1290 + 650 + x] = pictures[1][y * 640 + x];
         }
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(orbtest::write_png(folder + "/library_display.png", 1290, 480, sheet));
 }

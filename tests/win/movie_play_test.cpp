@@ -10,6 +10,7 @@
 #include "cmn/keyboard.h"
 #include "cmn/mem.h"
 #include "host/png.h"
+#include "support/support.h"
 #include "win/movie_support.h"
 #include "win/threads.h"
 #include "win/window.h"
@@ -177,7 +178,7 @@ TEST_F(MoviePlay, EscEndsTheMovieEarly) {
 
 // The intro as the software output shows it, doubled and interpolated: a few frames for a look.
 TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
-    host::set_install_dir(ORB99_TEST_BIN_DIR);
+    host::set_install_dir(orbtest::bin_dir());
     initrow(nullptr, 0);
     // Made afresh each run: the window is given back at the end.
     static WindowDesc* screen = nullptr;
@@ -209,11 +210,11 @@ TEST_F(MoviePlay, TheIntroPlaysThroughInSoftwareAndItsFramesAreWritten) {
     EXPECT_GE(took, 7500u);
     EXPECT_LT(took, 10000u);
     EXPECT_GE(count, 60);
-    std::filesystem::create_directories(std::string(ORB99_TEST_BIN_DIR) + "/screenshots");
+    std::filesystem::create_directories(orbtest::bin_dir() + "/screenshots");
     for (size_t i = 0; i < pictures.size(); ++i)
-        EXPECT_TRUE(host::write_png(std::string(ORB99_TEST_BIN_DIR) + "/screenshots/intro_software_" +
-                                        std::to_string(i) + ".png",
-                                    640, 480, pictures[i]));
+        EXPECT_TRUE(
+            host::write_png(orbtest::bin_dir() + "/screenshots/intro_software_" + std::to_string(i) + ".png",
+                            640, 480, pictures[i]));
     disposewindow(screen);
 }
 

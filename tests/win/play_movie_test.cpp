@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/support.h"
 #include "win/movie_support.h"
 
 using namespace orb::win;
@@ -167,7 +168,7 @@ TEST(MovieProbe, TheIntroKeepsItsPicturesWithItsSound) {
 // Frames of the intro as shown through software and through the card's overlay, for a look: the title
 // lands, and it fades to black at the end.
 TEST(MovieProbe, FramesOfTheIntroAreWritten) {
-    const std::string dir = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string dir = orbtest::bin_dir() + "/screenshots";
     const auto run =
         orbtest::run_process(orbtest::built_program("movie_probe"),
                              {"frames", "fmv\\orb99.mad", dir, "500", "2000", "3500", "5000", "7300", "7900"},

@@ -13,6 +13,7 @@
 #include "cmn/abort.h"
 #include "cmn/mem.h"
 #include "support/png.h"
+#include "support/support.h"
 #include "win/builtin_fonts.h"
 #include "win/convert.h"
 #include "win/fontobj.h"
@@ -947,7 +948,7 @@ TEST_F(Shapes, ContactSheetOfEveryTypeAndTableInEveryDepth) {
     for (FontObject* f : fonts)
         FONT_free(f);
     sheet.insert(sheet.end(), object_rows.begin(), object_rows.end());
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(orbtest::write_png(folder + "/library_shapes.png", static_cast<uint32_t>(sheet_w),
                                    H * SCALE + TH * SCALE + GAP + FH * SCALE + GAP, sheet));

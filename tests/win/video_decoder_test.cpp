@@ -11,6 +11,7 @@
 #include "assetgen/movie_encoder.h"
 #include "host/paths.h"
 #include "support/png.h"
+#include "support/support.h"
 #include "win/video_codes.h"
 #include "win/video_decoder.h"
 
@@ -79,7 +80,7 @@ void screenshot(const Frame& frame, int32_t width, int32_t height, const std::st
                                                       channel(l - 0.3441 * cb - 0.7141 * cr) << 8 |
                                                       channel(l + 1.772 * cb);
         }
-    const std::string folder = std::string(ORB99_TEST_BIN_DIR) + "/screenshots";
+    const std::string folder = orbtest::bin_dir() + "/screenshots";
     ASSERT_TRUE(host::make_directories(folder));
     EXPECT_TRUE(orbtest::write_png(folder + "/" + name + ".png", width, height, rgb));
 }
