@@ -91,9 +91,10 @@ int load_display_meshes(void* /*unused*/, const char* picture_name, uint8_t** ou
     const int32_t view_rect[5] = {mesh_display.origin_y, mesh_display.origin_x,
                                   mesh_display.origin_y + screen_height(),
                                   mesh_display.origin_x + SCREEN_WIDTH, 0};
-    // Without a mesh device (a set-up with no display) the meshes load for their geometry alone.
-    if (device_available())
-        mesh_display.mesh_ready = 1;
+    // Without a mesh device (a set-up with no display) the meshes load for their geometry alone. The flag
+    // is set afresh at each load: one left from a load before the device was released would have these
+    // ask a device that is gone for their materials, and end the game.
+    mesh_display.mesh_ready = device_available() ? 1 : 0;
     display_meshes.loaded = true;
     load_drawn_mesh(&display_meshes.stadium, STADIUM_MESH, view_rect);
     load_drawn_mesh(&display_meshes.behind_post, BEHIND_POST_MESH, view_rect);

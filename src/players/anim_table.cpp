@@ -686,6 +686,10 @@ void free_player_anims() {
             record.owns_paf = 0;
         }
     }
+    // The slots that share another's animation would still point at it, freed: they lose it too, and
+    // read as empty until the next load.
+    for (uint32_t slot = 0; slot < FIRST_BLEND_SLOT; ++slot)
+        anim_table[slot].paf = nullptr;
 }
 
 void reset_player_anims() {

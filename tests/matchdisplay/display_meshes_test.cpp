@@ -23,6 +23,7 @@
 #include "matchdisplay/x_model_writer.h"
 #include "platform/display_fixture.h"
 #include "platform/files.h"
+#include "platform/mesh_device.h"
 #include "presentation/cameras.h"
 #include "support/png.h"
 #include "support/support.h"
@@ -235,6 +236,18 @@ TEST_F(StadiumView, LoadingAndFreeingGivesBackEveryObjectAndBlock) {
         EXPECT_EQ(host::live_display_objects(), objects);
         EXPECT_EQ(base::tracked_block_count(), blocks);
     }
+}
+
+// Loaded again once the mesh device has gone, the meshes load for their geometry alone, as with no display,
+// instead of asking the device that has gone for their materials.
+TEST_F(StadiumView, AfterTheDeviceIsReleasedTheMeshesLoadForTheirGeometryAlone) {
+    load(0);
+    EXPECT_EQ(mesh_display.mesh_ready, 1u);
+    free_display_meshes();
+    platform::release_mesh_objects();
+    load(0);
+    EXPECT_EQ(mesh_display.mesh_ready, 0u);
+    EXPECT_TRUE(display_meshes.loaded);
 }
 
 TEST_F(StadiumView, AMeshOfOneTriangleEndsTheProgram) {

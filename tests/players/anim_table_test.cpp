@@ -98,6 +98,10 @@ TEST_F(AnimTable, LoadsSharesMirrorsAndFreesWhatItOwns) {
     EXPECT_EQ(anim_length_frames(ANIM_SLOTS), 0);
 
     free_player_anims();
+    // No slot keeps an animation, a shared one neither: it was freed with its owner.
+    for (uint32_t slot = 0; slot < FIRST_BLEND_SLOT; ++slot)
+        EXPECT_EQ(anim_table[slot].paf, nullptr) << slot;
+    EXPECT_EQ(anim_length_frames(13), 0);
     // Only the blend slots stay: a header of 16 tracks and a key block each.
     const size_t blend = sizeof(PafAnimation) + 16 * sizeof(PafTrack) + 16 * (2 * 20 + 2 * 16);
     EXPECT_EQ(orb::base::tracked_total_size() - before, 48 * blend);
