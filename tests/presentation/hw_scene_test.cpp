@@ -14,6 +14,8 @@
 #include "hwdisplay/posed_match.h"
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/shadows.h"
+#include "players/anim_table.h"
+#include "players/skeleton.h"
 #include "presentation/hw_scene.h"
 #include "support/support.h"
 
@@ -42,6 +44,10 @@ protected:
         reset_scene_lighting();
         reset_shadows();
         reset_model_instances();
+        // The 3D display's figures go too: a later test's match would otherwise play with their
+        // animations.
+        orb::players::reset_player_anims();
+        orb::players::free_player_model();
         orb::base::switches.hardware_mode = 0;
         HeadlessHwDisplay::TearDown();
     }
