@@ -166,7 +166,7 @@ const std::string& fixture_dir() {
 }
 
 std::string built_program(const std::string& name) {
-    return orbtest::bin_dir() + "/" + name;
+    return bin_dir() + "/" + name;
 }
 
 } // namespace orbtest
