@@ -8,6 +8,7 @@
 
 #include "host/clock.h"
 #include "host/mm_timer.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -67,9 +68,7 @@ TEST_F(MultimediaTimer, OneShotAndSelfKillEndTheirTimers) {
     // The one-shot at 5050, then the periodic one until the third call of all killed it.
     EXPECT_EQ(calls.times, (std::vector<uint32_t>{5050, 5100, 5200}));
     // The ended timers' threads leave in their own time.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (host::live_timer_count() != 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    orbtest::wait_unless_hung([] { return host::live_timer_count() == 0; }, 5000);
     EXPECT_EQ(host::live_timer_count(), 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "mix/library_support.h"
 #include "mix/pktplay.h"
 #include "mix/sndstrm.h"
+#include "support/child_process.h"
 #include "support/support.h"
 
 namespace {
@@ -262,13 +263,14 @@ TEST_F(StreamRequests, TheLibrarysSystemTasksServeTheStreams) {
     const int32_t id = request(stream, 0, pcm_request(22050, {500, 500}));
     SNDSTREAMSTATUS st{};
     // The stream's reader runs in real time, however fast the clock is moved.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (st.state != 2 && std::chrono::steady_clock::now() < limit) {
-        host::advance_clock(10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        orb::win::runsystemtasks(0, 0);
-        st = status(id);
-    }
+    orbtest::wait_unless_hung(
+        [&] {
+            host::advance_clock(10);
+            orb::win::runsystemtasks(0, 0);
+            st = status(id);
+            return st.state == 2;
+        },
+        1000);
     EXPECT_EQ(st.state, 2);
 }
 

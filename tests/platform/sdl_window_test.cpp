@@ -2,11 +2,11 @@
 // tables and flips; a screenshot of the screen shows them scaled by whole numbers and letterboxed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "base/data_set.h"
@@ -27,6 +27,29 @@ using orbtest::find_program;
 
 constexpr int SCREEN_W = 1400;
 constexpr int SCREEN_H = 1000;
+
+// Limits on the processor time a program uses while a test waits on it, so that a loaded machine, which
+// gives it less of each second, never ends a wait that is going well. The game's start or a match's
+// loading under a sanitizer takes a good share of the first.
+constexpr int START_CPU_MS = 180000;
+constexpr int SCREEN_CPU_MS = 60000;
+// A press of the pointer the game has not answered by the time it has used this much of the processor
+// was lost (a frame outlasted the whole press) and is made again.
+constexpr int PRESS_CPU_MS = 8000;
+
+// Whether the trace file holds the line.
+bool traced(const std::string& trace, const std::string& line) {
+    const std::vector<std::string> lines = orbtest::lines_of(orbtest::read_file(trace));
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Whether the trace file holds a line that starts so.
+bool traced_start(const std::string& trace, const std::string& start) {
+    for (const std::string& line : orbtest::lines_of(orbtest::read_file(trace)))
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
 
 struct Screenshot {
     int width = 0;
@@ -84,7 +107,8 @@ protected:
             GTEST_SKIP() << "Xvfb could not start";
     }
 
-    Screenshot shoot(const std::string& switches) {
+    // The probe's page once the screen shows it: (x, y) turned red.
+    Screenshot shoot(const std::string& switches, int x, int y) {
         orbtest::TempDir scratch;
         std::vector<std::string> arguments;
         if (!switches.empty())
@@ -94,12 +118,17 @@ protected:
                      "XDG_RUNTIME_DIR=" + scratch.path()},
                     1);
         EXPECT_EQ(probe.read_line(20000), "ready");
-        usleep(300 * 1000); // let the server draw what the window presented
-        return screenshot(scratch);
+        // The server draws what the window presented in its own time.
+        Screenshot shot;
+        EXPECT_TRUE(probe.wait_until(10000, [&] {
+            shot = screenshot(scratch);
+            return shot.width == SCREEN_W && shot.at(x, y) == 0xFF0000;
+        })) << "the page did not show";
+        return shot;
     }
 
     void controller_screen_then_match(const std::vector<std::string>& switches,
-                                      const std::vector<std::string>& environment, int waits);
+                                      const std::vector<std::string>& environment);
 
     Screenshot screenshot(const orbtest::TempDir& scratch) {
         Screenshot shot;
@@ -120,7 +149,7 @@ protected:
 constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF, BLACK = 0;
 
 TEST_F(RealWindow, FullScreenPageIsScaledByWholeNumbersAndLetterboxed) {
-    const Screenshot shot = shoot("");
+    const Screenshot shot = shoot("", 60 + 320, 20 + 240);
     ASSERT_EQ(shot.width, SCREEN_W);
     ASSERT_EQ(shot.height, SCREEN_H);
     // 1400x1000 takes the page twice over: 1280x960 at 60, 20.
@@ -150,11 +179,11 @@ TEST_F(RealWindow, FullScreenPageIsScaledByWholeNumbersAndLetterboxed) {
 }
 
 TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
-    const Screenshot shot = shoot("/ne");
-    ASSERT_EQ(shot.width, SCREEN_W);
     // Without a window manager the window stays where it was put: centred, at scale 1.
     const int left = (SCREEN_W - 640) / 2;
     const int top = (SCREEN_H - 480) / 2;
+    const Screenshot shot = shoot("/ne", left + 10, top + 10);
+    ASSERT_EQ(shot.width, SCREEN_W);
     struct Probe {
         int x, y;
         uint32_t colour;
@@ -178,7 +207,7 @@ TEST_F(RealWindow, WindowedPageShowsInAWindowOfItsOwn) {
 // The game on the real window from its start: the controller screen (its picture and lit OK button),
 // then Return starts a match.
 void RealWindow::controller_screen_then_match(const std::vector<std::string>& switches,
-                                              const std::vector<std::string>& environment, int waits) {
+                                              const std::vector<std::string>& environment) {
     host::set_install_dir(orbtest::bin_dir());
     const char* background = "front_en\\front_end_gfx\\menu_screens\\sw\\controller_setup.lbm";
     uint32_t size = 0;
@@ -215,23 +244,26 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
     ASSERT_GE(ok_index, 0) << "the button does not stand out from the picture";
 
     orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace.txt";
     std::vector<std::string> variables{"DISPLAY=:" + display,
                                        "SDL_VIDEODRIVER=x11",
                                        "ORB99_HOST=",
                                        "XDG_RUNTIME_DIR=" + scratch.path(),
                                        "XDG_CONFIG_HOME=" + scratch.path(),
-                                       "XDG_DATA_HOME=" + scratch.path()};
+                                       "XDG_DATA_HOME=" + scratch.path(),
+                                       "ORB99_TRACE=" + trace};
     variables.insert(variables.end(), environment.begin(), environment.end());
     Child game(orbtest::built_program("orb99"), switches, variables, 1);
     Screenshot shot;
-    for (int attempt = 0; attempt < waits; ++attempt) {
-        usleep(500 * 1000);
+    // The game says when it enters the screen; the screen shows it once faded in.
+    ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] { return traced(trace, "screen controller_setup"); }))
+        << "the game did not reach the controller screen";
+    game.wait_until(SCREEN_CPU_MS, [&] {
         shot = screenshot(scratch);
-        if (shot.width == SCREEN_W &&
-            shot.at(60 + 2 * background_x, 20 + 2 * background_y) == background_colour &&
-            shot.at(60 + 2 * ok_x, 20 + 2 * ok_y) == colour(static_cast<uint8_t>(ok_index)))
-            break;
-    }
+        return shot.width == SCREEN_W &&
+               shot.at(60 + 2 * background_x, 20 + 2 * background_y) == background_colour &&
+               shot.at(60 + 2 * ok_x, 20 + 2 * ok_y) == colour(static_cast<uint8_t>(ok_index));
+    });
     ASSERT_EQ(shot.width, SCREEN_W);
     EXPECT_EQ(shot.at(60 + 2 * background_x, 20 + 2 * background_y), background_colour);
     EXPECT_EQ(shot.at(60 + 2 * ok_x, 20 + 2 * ok_y), colour(static_cast<uint8_t>(ok_index)));
@@ -245,9 +277,15 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
     orb::gfx2d::LbmSize swatch;
     orb::base::free_memory(orb::gfx2d::decode_lbm(match_file, match_size, match_palette, "PAL_orb", &swatch));
     orb::base::free_memory(match_file);
-    // Held for a few frames, so the screen's frame sees it down.
-    orbtest::run_process(xdotool, {"keydown", "Return", "sleep", "0.3", "keyup", "Return"},
-                         {{"DISPLAY", ":" + display}});
+    // Held for a few frames, so the screen's frame sees it down; made again only when the game has run on a
+    // good while without launching the match (a frame of a loaded machine outlasted the press).
+    bool launched = false;
+    for (int press = 0; press < 4 && !launched; ++press) {
+        orbtest::run_process(xdotool, {"keydown", "Return", "sleep", "0.3", "keyup", "Return"},
+                             {{"DISPLAY", ":" + display}});
+        launched = game.wait_until(PRESS_CPU_MS, [&] { return traced(trace, "launch_match"); });
+    }
+    ASSERT_TRUE(launched) << "Return did not launch the match";
     // The field umpire stands over the ball in the middle of the frame, drawn in the umpires' colours.
     namespace pm = orb::gfx2d::palette_map;
     const auto umpire_pixels = [&] {
@@ -265,21 +303,21 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
                 }
         return count;
     };
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        usleep(500 * 1000);
+    ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] { return traced_start(trace, "match on"); }))
+        << "the match did not start";
+    game.wait_until(SCREEN_CPU_MS, [&] {
         shot = screenshot(scratch);
-        if (shot.width == SCREEN_W &&
-            shot.at(60 + 2 * background_x, 20 + 2 * background_y) != background_colour &&
-            umpire_pixels() > 20)
-            break;
-    }
+        return shot.width == SCREEN_W &&
+               shot.at(60 + 2 * background_x, 20 + 2 * background_y) != background_colour &&
+               umpire_pixels() > 20;
+    });
     // The controller screen has given way to the match (ground, stands or sky behind the men).
     EXPECT_NE(shot.at(60 + 2 * background_x, 20 + 2 * background_y), background_colour);
     EXPECT_GT(umpire_pixels(), 20) << "the match frame shows the men";
 }
 
 TEST_F(RealWindow, TheGameShowsTheControllerScreen) {
-    controller_screen_then_match({"/nm"}, {"SDL_RENDER_DRIVER=software"}, 40);
+    controller_screen_then_match({"/nm"}, {"SDL_RENDER_DRIVER=software"});
 }
 
 // On a machine without a sound card the libraries the game loads have their own complaints to make; the
@@ -297,16 +335,17 @@ TEST_F(RealWindow, WithoutASoundDeviceTheStartSaysOnlyThat) {
                     "ORB99_TRACE=" + trace},
                    2);
         std::vector<std::string> said;
-        bool at_title = false;
-        for (int wait = 0; wait < 600 && !at_title; ++wait) {
-            const std::string line = game.read_line(100);
-            if (!line.empty())
+        const auto take_said = [&] {
+            for (std::string line = game.read_line(0); !line.empty(); line = game.read_line(0))
                 said.push_back(line);
-            at_title = orbtest::read_file(trace).find("screen controller_setup") != std::string::npos;
-        }
+        };
+        const bool at_title = game.wait_until(START_CPU_MS, [&] {
+            take_said();
+            return traced(trace, "screen controller_setup");
+        });
         ASSERT_TRUE(at_title) << "the title did not come up";
-        for (std::string line = game.read_line(500); !line.empty(); line = game.read_line(500))
-            said.push_back(line);
+        // What was said up to the title was written before the title's trace line.
+        take_said();
         EXPECT_EQ(said, std::vector<std::string>{"no sound device: playing silently"}) << switches.back();
     }
 }
@@ -315,7 +354,7 @@ TEST_F(RealWindow, WithoutASoundDeviceTheStartSaysOnlyThat) {
 // main thread; with the display's own renderer, full screen, the game's window must still come up after
 // it and keep the screen (the intro's window going must not take its focus away).
 TEST_F(RealWindow, TheIntroGivesWayToTheGamesWindow) {
-    controller_screen_then_match({}, {}, 80);
+    controller_screen_then_match({}, {});
 }
 
 } // namespace
@@ -364,59 +403,52 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
     ASSERT_NE(configuration.at(px, py), sound.at(px, py));
 
     orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace.txt";
     Child game(orbtest::built_program("orb99"), {"/nm"},
                {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                 "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
-                "XDG_DATA_HOME=" + scratch.path()},
+                "XDG_DATA_HOME=" + scratch.path(), "ORB99_TRACE=" + trace},
                1);
     Screenshot shot;
-    const auto wait_for = [&](const Picture& picture) {
-        // A sanitized build under load takes its time over the fades.
-        for (int attempt = 0; attempt < 80; ++attempt) {
-            usleep(500 * 1000);
+    // The screen on show once it has faded in whole: the picture's own colours.
+    const auto shown = [&](const Picture& picture) {
+        return game.wait_until(SCREEN_CPU_MS, [&] {
             shot = screenshot(scratch);
-            if (shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) == picture.at(px, py))
-                return true;
-        }
-        return false;
+            return shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) == picture.at(px, py);
+        });
     };
     // A press held over a few frames at a point of the page, scaled twice over at (60, 20), given until
-    // the screen starts to leave `from`. An icon takes a press only in a frame after the one that saw the
-    // pointer reach it, and a frame of a loaded machine may outlast the whole press: such a press is lost,
-    // and only then (the screen unchanged for a long while) is the press made again.
-    const auto click = [&](const Picture& from, int x, int y) {
+    // the game says it entered the screen `to`. An icon takes a press only in a frame after the one that
+    // saw the pointer reach it, and a frame of a loaded machine may outlast the whole press: such a press
+    // is lost, and only then (the game has run on a good while without entering `to`) is it made again.
+    const auto click = [&](int x, int y, const std::string& to) {
         for (int press = 0; press < 4; ++press) {
             orbtest::run_process(xdotool,
                                  {"mousemove", std::to_string(60 + 2 * x), std::to_string(20 + 2 * y),
                                   "sleep", "0.5", "mousedown", "1", "sleep", "0.5", "mouseup", "1"},
                                  {{"DISPLAY", ":" + display}});
-            for (int attempt = 0; attempt < 30; ++attempt) {
-                usleep(500 * 1000);
-                shot = screenshot(scratch);
-                if (shot.width == SCREEN_W && shot.at(60 + 2 * px, 20 + 2 * py) != from.at(px, py))
-                    return;
-            }
+            if (game.wait_until(PRESS_CPU_MS, [&] { return traced(trace, "screen " + to); }))
+                return true;
         }
+        return false;
     };
-    ASSERT_TRUE(wait_for(controller)) << "no controller screen";
-    usleep(1000 * 1000);
-    click(controller, 180, 458);
-    ASSERT_TRUE(wait_for(welcome)) << "the Menus entry did not lead to the welcome screen";
-    usleep(1000 * 1000);
-    click(welcome, 320, 278);
-    ASSERT_TRUE(wait_for(configuration)) << "no configuration screen";
-    usleep(1000 * 1000); // faded in whole
-    click(configuration, 320, 118);
-    ASSERT_TRUE(wait_for(sound)) << "no sound screen";
+    ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] { return traced(trace, "screen controller_setup"); }))
+        << "the game did not reach the controller screen";
+    ASSERT_TRUE(shown(controller)) << "no controller screen";
+    ASSERT_TRUE(click(180, 458, "welcome")) << "the Menus entry did not lead to the welcome screen";
+    ASSERT_TRUE(shown(welcome)) << "the welcome screen did not show";
+    ASSERT_TRUE(click(320, 278, "configuration")) << "no configuration screen";
+    ASSERT_TRUE(shown(configuration)) << "the configuration screen did not show";
+    ASSERT_TRUE(click(320, 118, "sound configuration")) << "no sound screen";
+    ASSERT_TRUE(shown(sound)) << "the sound screen did not show";
     // Each slider's track covers 200 x 16 from x 334 at its row: most of it differs from the picture.
-    // They are drawn in the frames after the picture's: looked for until all three show, or long enough.
+    // They are drawn in the frames after the picture's: looked for until all three show.
     const std::vector<int> rows{142, 267, 392};
     std::vector<int> differing(rows.size()), samples(rows.size());
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        usleep(500 * 1000);
+    game.wait_until(SCREEN_CPU_MS, [&] {
         shot = screenshot(scratch);
         if (shot.width != SCREEN_W)
-            continue;
+            return false;
         bool all_shown = true;
         for (size_t i = 0; i < rows.size(); ++i) {
             differing[i] = samples[i] = 0;
@@ -425,9 +457,8 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
                     differing[i] += shot.at(60 + 2 * x, 20 + 2 * y) != sound.at(x, y) ? 1 : 0;
             all_shown = all_shown && differing[i] * 2 >= samples[i];
         }
-        if (all_shown)
-            break;
-    }
+        return all_shown;
+    });
     ASSERT_EQ(shot.width, SCREEN_W);
     for (size_t i = 0; i < rows.size(); ++i) {
         EXPECT_GT(samples[i], 0);

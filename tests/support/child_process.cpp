@@ -1,11 +1,15 @@
 #include "support/child_process.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -28,6 +32,46 @@ std::string find_program(const std::string& name) {
         start = end + 1;
     }
     return {};
+}
+
+ProcessorTime processor_time(pid_t pid) {
+    ProcessorTime time;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The command's name may hold spaces and brackets: the fields follow its last ')'.
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos)
+        return time;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 0; index <= 12 && fields >> field; ++index)
+        if (index == 11 || index == 12) // utime, stime
+            ticks += std::atol(field.c_str());
+    if (!fields)
+        return time;
+    time.ran = ticks * 1000 / sysconf(_SC_CLK_TCK);
+    // Without scheduler statistics no waiting is known: real time then counts whole.
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    long long ran_ns = 0, waited_ns = 0;
+    if (schedstat >> ran_ns >> waited_ns)
+        time.waited = static_cast<long>(waited_ns / 1000000);
+    return time;
+}
+
+bool wait_unless_hung(const std::function<bool()>& done, int every_us) {
+    const long waited_before = processor_time(getpid()).waited;
+    const auto began = std::chrono::steady_clock::now();
+    while (!done()) {
+        const long real_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count();
+        if (real_ms - (processor_time(getpid()).waited - waited_before) >= HANG_MS)
+            return done();
+        std::this_thread::sleep_for(std::chrono::microseconds(every_us));
+    }
+    return true;
 }
 
 Child::Child(const std::string& program, const std::vector<std::string>& arguments,
@@ -85,19 +129,46 @@ Child::~Child() {
         close(output);
 }
 
-std::string Child::read_line(int timeout_ms) {
-    std::string line;
+bool Child::wait_until(int cpu_limit_ms, const std::function<bool()>& done) {
+    const ProcessorTime start = processor_time(pid);
+    const auto began = std::chrono::steady_clock::now();
     while (true) {
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, timeout_ms) <= 0)
-            return {};
-        char c;
-        if (read(output, &c, 1) != 1)
-            return {};
-        if (c == '\n')
-            return line;
-        line += c;
+        if (done())
+            return true;
+        const ProcessorTime now = processor_time(pid);
+        if (ended() || now.ran < 0)
+            return done();
+        const long real_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
+                .count();
+        if (now.ran - start.ran >= cpu_limit_ms || real_ms - (now.waited - start.waited) >= HANG_MS)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+std::string Child::read_line(int cpu_limit_ms) {
+    const auto take = [&] {
+        while (true) {
+            pollfd ready{output, POLLIN, 0};
+            if (poll(&ready, 1, 0) <= 0)
+                return false;
+            char c;
+            if (read(output, &c, 1) != 1)
+                return false;
+            if (c == '\n')
+                return true;
+            pending += c;
+        }
+    };
+    bool whole = take();
+    if (!whole && cpu_limit_ms > 0)
+        whole = wait_until(cpu_limit_ms, take) || take();
+    if (!whole)
+        return {};
+    std::string line;
+    line.swap(pending);
+    return line;
 }
 
 } // namespace orbtest

@@ -1,5 +1,6 @@
 #include "support/support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/process.h"
+#include "support/child_process.h"
 
 namespace orbtest {
 
@@ -110,8 +112,16 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     int status = 0;
     pid_t ended = 0;
     if (pid > 0 && timeout_ms != 0) {
-        const auto deadline = std::chrono::steady_clock::now() + 3 * std::chrono::milliseconds(timeout_ms);
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        // Real time the program waited for a processor is not counted: a loaded machine withholds it.
+        const auto began = std::chrono::steady_clock::now();
+        const long waited_before = processor_time(pid).waited;
+        const auto idle_ms = [&] {
+            const long real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - began)
+                                     .count();
+            return real_ms - std::max(0L, processor_time(pid).waited - waited_before);
+        };
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && idle_ms() < 3L * timeout_ms)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (ended == 0) {
             result.timed_out = true;

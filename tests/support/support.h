@@ -32,7 +32,8 @@ struct ProcessResult {
 // Runs a program to its end with extra environment variables (an empty value removes the variable) and
 // returns its exit code and output. The timeout limits the processor time the program uses, so a loaded
 // machine, which gives it less of each second, does not end a run that is going well; a program that
-// waits without using the processor is killed when three times the timeout has passed on the wall clock.
+// waits without using the processor is killed when three times the timeout has passed on the wall clock,
+// less the time it waited for a processor.
 // The program dies with the test that started it.
 ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::map<std::string, std::string>& environment = {},

@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <future>
 #include <map>
+#include <sched.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/support.h"
@@ -127,6 +133,76 @@ TEST(Monkey, RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime) {
         const std::vector<std::string> trace = lines_of(read_file(a + "/life-0/trace.txt"));
         EXPECT_NE(std::find(trace.begin(), trace.end(), c.screen), trace.end());
     }
+}
+
+} // namespace
+
+namespace {
+
+// A life that stops (busy, or asleep) is found hung, whether its processor time runs on or not.
+TEST(Monkey, AStalledLifeIsFoundHung) {
+    for (const char* kind : {"spin", "sleep"}) {
+        orbtest::TempDir scratch;
+        const std::string script = scratch.write("input.txt", "");
+        const auto result =
+            run_monkey({"--replay", script, "--until", "8000", "--out", scratch.path() + "/out"},
+                       {{"MONKEY_PLANT_STALL", kind}, {"MONKEY_PLANT_STALL_AT", "1000"}});
+        EXPECT_EQ(result.exit_code, 1) << kind << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find("hang: the game clock stood still at "), std::string::npos) << kind << "\n"
+                                                                                              << result.out;
+        EXPECT_NE(result.out.find("1 findings"), std::string::npos) << kind;
+    }
+}
+
+// A machine so loaded that the program gets a sixteenth of a processor holds it back through its start-up,
+// where the game clock stands still while it loads: that is no hang. Fifteen busy processes share the one
+// processor the run is kept to.
+TEST(Monkey, ALoadedMachineMakesNoHang) {
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::vector<pid_t> busy;
+    for (int i = 0; i < 15; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            volatile uint64_t turns = 0;
+            for (;;)
+                turns = turns + 1;
+        }
+        busy.push_back(pid);
+    }
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("input.txt", "");
+    const auto result = run_monkey({"--replay", script, "--until", "3000", "--out", scratch.path() + "/out"});
+    for (const pid_t pid : busy) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    sched_setaffinity(0, sizeof before, &before);
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
+}
+
+// A replay's default output folder is taken from where it starts, made absolute: the life's runtime folder
+// is then its own and the instance lock is taken there, not in the lock every other copy shares.
+TEST(Monkey, AReplayKeepsItsInstanceLockInItsOwnFolder) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("input.txt", "");
+    const auto result =
+        orbtest::run_process("/bin/sh",
+                             {"-c", "cd \"$1\" && exec \"$2\" --replay input.txt --until 2000", "sh",
+                              scratch.path(), orbtest::built_program("orb99_monkey")},
+                             {}, 600000);
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    const std::string locks = scratch.path() + "/monkey-replay/replay/home/run/orb99";
+    bool locked_there = false;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(locks, ignored))
+        locked_there = locked_there || entry.path().extension() == ".lock";
+    EXPECT_TRUE(locked_there) << "no lock in " << locks;
 }
 
 } // namespace

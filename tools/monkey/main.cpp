@@ -86,7 +86,9 @@ const char* const ALL_SCREENS[] = {
 // Screens the program has that no entry of any menu opens: they count neither way.
 const char* const UNREACHABLE_SCREENS[] = {"in-game hints"};
 
-constexpr uint32_t HANG_REAL_MS = 5000;
+// A life whose game clock stands still this long is hung. The time counted is real time less what the
+// program waited for a processor: a loaded machine holds a program back, but never makes a finding.
+constexpr uint32_t HANG_MS = 5000;
 constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
 // The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
@@ -267,6 +269,21 @@ private:
     static void tick() {
         status->virtual_ms.store(host::clock_ms());
         status->progress.fetch_add(1);
+        planted_stall();
+    }
+    // A stall planted for the tests that see it found (MONKEY_PLANT_STALL=spin|sleep, from the game time
+    // MONKEY_PLANT_STALL_AT): the program stops there, busy or asleep, as a fault of its own would stop it.
+    static void planted_stall() {
+        static const char* const kind = std::getenv("MONKEY_PLANT_STALL");
+        static const char* const at = std::getenv("MONKEY_PLANT_STALL_AT");
+        if (kind == nullptr || host::clock_ms() < (at != nullptr ? std::strtoul(at, nullptr, 10) : 0))
+            return;
+        if (std::strcmp(kind, "sleep") == 0)
+            for (;;)
+                pause();
+        volatile uint64_t turns = 0;
+        for (;;)
+            turns = turns + 1;
     }
     static void look_at(const host::Frame& frame) {
         if (frame.rgb.empty())
@@ -940,6 +957,14 @@ std::string report_in(const std::string& err) {
     return {};
 }
 
+// How long a process's main thread has waited, ready to run, for a processor (0 when the system keeps
+// no count): the share of real time a loaded machine withheld.
+uint64_t processor_wait_ms(pid_t pid) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ran_ns = 0, waited_ns = 0;
+    return schedstat >> ran_ns >> waited_ns ? waited_ns / 1000000 : 0;
+}
+
 Outcome run_life(const LifeSetup& setup) {
     fs::remove_all(setup.dir);
     fs::create_directories(setup.dir);
@@ -950,8 +975,9 @@ Outcome run_life(const LifeSetup& setup) {
     if (child == 0)
         run_child(setup);
     Outcome outcome;
-    uint32_t last_progress = 0, last_clock = 0;
+    uint32_t last_clock = 0;
     auto still_since = std::chrono::steady_clock::now();
+    uint64_t waited_before = processor_wait_ms(child);
     int wait_status = 0;
     bool hung = false;
     for (;;) {
@@ -960,20 +986,20 @@ Outcome run_life(const LifeSetup& setup) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint32_t clock = status->virtual_ms.load();
-        const uint32_t progress = status->progress.load();
-        (void)progress;
+        const uint64_t waited = std::max(processor_wait_ms(child), waited_before);
+        const auto still = std::chrono::steady_clock::now() - still_since -
+                           std::chrono::milliseconds(waited - waited_before);
         if (clock != last_clock) {
             last_clock = clock;
             still_since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(HANG_REAL_MS)) {
+            waited_before = waited;
+        } else if (still > std::chrono::milliseconds(HANG_MS)) {
             hung = true;
             kill(child, SIGKILL);
             waitpid(child, &wait_status, 0);
             break;
         }
-        last_progress = progress;
     }
-    (void)last_progress;
     outcome.virtual_ms = status->virtual_ms.load();
     outcome.saved = status->saved;
     outcome.loaded = status->loaded;
@@ -985,7 +1011,7 @@ Outcome run_life(const LifeSetup& setup) {
         outcome.finding_ms = status->finding_ms;
     } else if (hung) {
         outcome.finding = "hang: the game clock stood still at " + std::to_string(outcome.virtual_ms) +
-                          " ms for " + std::to_string(HANG_REAL_MS / 1000) + " s";
+                          " ms for " + std::to_string(HANG_MS / 1000) + " s of the time it was given";
     } else if (!report.empty()) {
         outcome.finding = "report: " + report;
     } else if (WIFSIGNALED(wait_status)) {
@@ -1224,6 +1250,9 @@ int main(int argc, char** argv) {
     if (!replay.empty()) {
         if (runner.out.empty())
             runner.out = "monkey-replay";
+        // Absolute, as a seeded run's: the life's runtime folder (and so its instance lock) is its own.
+        fs::create_directories(runner.out);
+        runner.out = fs::absolute(runner.out).string();
         if (until == 0) {
             // Up to the script's last event and a little beyond.
             std::vector<std::string> header;
