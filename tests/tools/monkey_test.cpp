@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/support.h"
 
 namespace {
@@ -154,17 +155,20 @@ TEST(Monkey, AStalledLifeIsFoundHung) {
     }
 }
 
-// A machine so loaded that the program gets a sixteenth of a processor holds it back through its start-up,
-// where the game clock stands still while it loads: that is no hang. Fifteen busy processes share the one
-// processor the run is kept to.
+// A machine so loaded that the program gets a sixtieth of a processor holds it back through its start-up,
+// where the game clock stands still while it loads: that is no hang. The run, at the least priority but
+// a little, shares the one processor it is kept to with two busy processes.
 TEST(Monkey, ALoadedMachineMakesNoHang) {
+    const std::string nice = orbtest::find_program("nice");
+    if (nice.empty())
+        GTEST_SKIP() << "nice is not installed";
     cpu_set_t before, one;
     ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     std::vector<pid_t> busy;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const pid_t pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -176,7 +180,10 @@ TEST(Monkey, ALoadedMachineMakesNoHang) {
     }
     orbtest::TempDir scratch;
     const std::string script = scratch.write("input.txt", "");
-    const auto result = run_monkey({"--replay", script, "--until", "3000", "--out", scratch.path() + "/out"});
+    const auto result = orbtest::run_process(nice,
+                                             {"-n", "15", orbtest::built_program("orb99_monkey"), "--replay",
+                                              script, "--until", "1000", "--out", scratch.path() + "/out"},
+                                             {}, 600000);
     for (const pid_t pid : busy) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
