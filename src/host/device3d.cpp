@@ -29,6 +29,30 @@ bool raster_format_of(const PixelFormat& format, RasterFormat* out) {
     return true;
 }
 
+std::vector<PixelFormat> enumerate_z_buffer_formats() {
+    PixelFormat depth;
+    depth.flags = DDPF_ZBUFFER;
+    depth.bit_count = 16;
+    return {depth};
+}
+
+std::vector<PixelFormat> enumerate_texture_formats() {
+    const auto format = [](uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+        PixelFormat f;
+        f.flags = DDPF_RGB | (a != 0 ? DDPF_ALPHAPIXELS : 0);
+        f.bit_count = bits;
+        f.alpha_mask = a;
+        f.red_mask = r;
+        f.green_mask = g;
+        f.blue_mask = b;
+        return f;
+    };
+    // 4444 before 1555, so that a 16-bit texture with an alpha channel keeps levels of translucency.
+    return {format(16, 0, 0xF800, 0x07E0, 0x001F), format(16, 0xF000, 0x0F00, 0x00F0, 0x000F),
+            format(16, 0x8000, 0x7C00, 0x03E0, 0x001F), format(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF),
+            format(32, 0, 0xFF0000, 0xFF00, 0xFF)};
+}
+
 namespace {
 
 bool is_target_format(RasterFormat format) {

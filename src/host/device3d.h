@@ -19,6 +19,13 @@ namespace host {
 inline constexpr uint32_t D3DCLEAR_TARGET = 0x1;
 inline constexpr uint32_t D3DCLEAR_ZBUFFER = 0x2;
 inline constexpr uint32_t DDPF_ZBUFFER = 0x400;
+inline constexpr uint32_t DDPF_STENCILBUFFER = 0x4000;
+
+// The depth-buffer formats a 3D device can draw with, in the order it offers them (bit_count is the depth's
+// bits). Our devices take 16-bit depth alone, without stencil.
+std::vector<PixelFormat> enumerate_z_buffer_formats();
+// The texture formats a 3D device draws from, in the order it offers them: RGB only, no palettes.
+std::vector<PixelFormat> enumerate_texture_formats();
 
 // The rasteriser's format for a surface's pixel format; false for one it cannot draw with.
 bool raster_format_of(const PixelFormat& format, RasterFormat* out);

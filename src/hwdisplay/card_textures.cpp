@@ -43,39 +43,6 @@ void release_surface(CardTexture& texture) {
     texture.surface = nullptr;
 }
 
-// The texture formats the host's 3D device offers, in its order.
-std::vector<host::PixelFormat> device_texture_formats() {
-    const auto format = [](uint32_t bits, uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-        host::PixelFormat f;
-        f.flags = host::DDPF_RGB | (a != 0 ? host::DDPF_ALPHAPIXELS : 0);
-        f.bit_count = bits;
-        f.alpha_mask = a;
-        f.red_mask = r;
-        f.green_mask = g;
-        f.blue_mask = b;
-        return f;
-    };
-    // 4444 before 1555, so a 16-bit texture with an alpha channel keeps levels of translucency.
-    return {format(16, 0, 0xF800, 0x07E0, 0x001F), format(16, 0xF000, 0x0F00, 0x00F0, 0x000F),
-            format(16, 0x8000, 0x7C00, 0x03E0, 0x001F), format(32, 0xFF000000, 0xFF0000, 0xFF00, 0xFF),
-            format(32, 0, 0xFF0000, 0xFF00, 0xFF)};
-}
-
-struct Channel {
-    uint32_t shift = 0;
-    uint32_t divisor = 1;
-    uint32_t mask = 0;
-};
-Channel channel_of(uint32_t mask) {
-    Channel c;
-    c.mask = mask;
-    if (mask == 0)
-        return c;
-    c.shift = static_cast<uint32_t>(std::countr_zero(mask));
-    c.divisor = std::max<uint32_t>(1, 255 / (mask >> c.shift));
-    return c;
-}
-
 // One offered format: true when it is the one to take (at least 16 bits, no FourCC, alpha as asked, the
 // wanted bit count).
 bool texture_format_callback(const host::PixelFormat& f, bool use_alpha, uint32_t desired_bits) {
@@ -87,7 +54,7 @@ bool texture_format_callback(const host::PixelFormat& f, bool use_alpha, uint32_
 }
 
 bool choose_format(bool use_alpha, uint32_t desired_bits, host::PixelFormat* out) {
-    for (const host::PixelFormat& f : device_texture_formats()) {
+    for (const host::PixelFormat& f : host::enumerate_texture_formats()) {
         if (texture_format_callback(f, use_alpha, desired_bits)) {
             *out = f;
             return true;
@@ -96,12 +63,8 @@ bool choose_format(bool use_alpha, uint32_t desired_bits, host::PixelFormat* out
     return false;
 }
 
-struct ChannelShifts {
-    Channel red, green, blue, alpha;
-};
-ChannelShifts compute_channel_shifts(const host::PixelFormat& format) {
-    return {channel_of(format.red_mask), channel_of(format.green_mask), channel_of(format.blue_mask),
-            channel_of(format.alpha_mask)};
+TextureChannelShifts compute_channel_shifts(const host::PixelFormat& format) {
+    return texture_channel_shifts(format);
 }
 
 // Source pixel (x, y) of the bitmap as 0xAARRGGBB; `has_alpha` tells whether the source had an alpha byte.
@@ -137,8 +100,8 @@ bool convert_bitmap_pixels(const CardTexture& texture, host::Surface* surface,
     desc.size = host::SURFACE_DESC_SIZE;
     if (surface->lock(nullptr, &desc, host::DDLOCK_WAIT) != host::DD_OK)
         return false;
-    const ChannelShifts shifts = compute_channel_shifts(format);
-    const Channel &r = shifts.red, &g = shifts.green, &b = shifts.blue, &a = shifts.alpha;
+    const TextureChannelShifts shifts = compute_channel_shifts(format);
+    const TextureChannel &r = shifts.red, &g = shifts.green, &b = shifts.blue, &a = shifts.alpha;
     const bool key = (texture.flags & CARD_ALPHA_KEY) != 0 && texture.source_kind == CARD_FROM_TGA &&
                      format.alpha_mask == 0;
     const bool white = (texture.flags & CARD_WHITE_TRANSPARENT) != 0;
@@ -304,6 +267,22 @@ uint32_t load_with(const char* path, CardBitmap* out, Decoder decode) {
 
 } // namespace
 
+TextureChannel texture_channel(uint32_t mask) {
+    TextureChannel c;
+    c.mask = mask;
+    if (mask == 0)
+        return c;
+    c.shift = static_cast<uint32_t>(std::countr_zero(mask));
+    c.divisor = std::max<uint32_t>(1, 255 / (mask >> c.shift));
+    c.bits = static_cast<uint32_t>(std::popcount(mask));
+    return c;
+}
+
+TextureChannelShifts texture_channel_shifts(const host::PixelFormat& format) {
+    return {texture_channel(format.red_mask), texture_channel(format.green_mask),
+            texture_channel(format.blue_mask), texture_channel(format.alpha_mask)};
+}
+
 CardBitmap make_card_bitmap(int32_t width, int32_t height, uint32_t bits) {
     CardBitmap bitmap;
     bitmap.width = width;
@@ -335,15 +314,9 @@ uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_
     const std::string extension = extension_of(name);
     if (extension.empty())
         return CARD_FAIL;
-    // The program has no bitmap resources, so the file search follows at once. A name of another kind
-    // is read from the ".tga" of its stem, so that file is the one looked for.
-    const bool known = strcasecmp(extension.c_str(), ".bmp") == 0 ||
-                       strcasecmp(extension.c_str(), ".ppm") == 0 ||
-                       strcasecmp(extension.c_str(), ".tga") == 0;
-    const std::string wanted =
-        known ? std::string(name) : std::string(name).substr(0, std::string(name).find('.')) + ".tga";
+    // The program has no bitmap resources, so the file search follows at once.
     std::string path;
-    if (find_texture_file(wanted.c_str(), &path) != CARD_OK)
+    if (find_texture_file(name, &path) != CARD_OK)
         return CARD_FAIL;
     CardTexture texture;
     texture.name = name;
@@ -360,9 +333,11 @@ uint32_t create_card_texture_from_file(const char* name, uint32_t stage, uint32_
         texture.source_kind = CARD_FROM_TGA;
         result = load_tga_card_bitmap(path.c_str(), &texture.bitmap);
     } else {
-        // Another extension keeps kind 0.
+        // Another extension keeps kind 0 and reads the ".tga" beside the file found: the path up to its
+        // first '.'.
         texture.source_kind = CARD_FROM_BMP;
-        result = load_tga_card_bitmap(path.c_str(), &texture.bitmap);
+        const std::string tga = path.substr(0, path.find('.')) + ".tga";
+        result = load_tga_card_bitmap(tga.c_str(), &texture.bitmap);
     }
     if (result != CARD_OK)
         return CARD_FAIL;
@@ -430,6 +405,12 @@ BitmapInfo get_card_texture_bitmap_info(const char* name) {
 
 void set_card_texture_media_folder(const char* folder) {
     cards.media_folder = folder != nullptr ? folder : "";
+}
+
+uint32_t confirm_additive_blend_device(const host::Device3DDesc& desc) {
+    constexpr uint32_t BLEND_ONE = 0x2;
+    return (desc.source_blend_caps & BLEND_ONE) && (desc.destination_blend_caps & BLEND_ONE) ? CARD_OK
+                                                                                             : CARD_FAIL;
 }
 
 std::vector<const CardTexture*> card_texture_list() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/device_list.h"
 #include "host/display.h"
 
 namespace orb::hwdisplay {
@@ -29,6 +30,21 @@ inline constexpr uint32_t CARD_ALPHA_KEY = 16;
 inline constexpr uint16_t CARD_FROM_BMP = 0;
 inline constexpr uint16_t CARD_FROM_PPM = 1;
 inline constexpr uint16_t CARD_FROM_TGA = 2;
+
+// How an 8-bit component goes into a field of a texture format: divided by `divisor` (255 over the field's
+// largest value) and shifted up by `shift` (the mask's trailing zero bits); `bits` counts the mask's ones.
+// A channel without a mask has shift 0 and divisor 1.
+struct TextureChannel {
+    uint32_t shift = 0;
+    uint32_t divisor = 1;
+    uint32_t mask = 0;
+    uint32_t bits = 0;
+};
+struct TextureChannelShifts {
+    TextureChannel red, green, blue, alpha;
+};
+TextureChannel texture_channel(uint32_t mask);
+TextureChannelShifts texture_channel_shifts(const host::PixelFormat& format);
 
 // A bitmap of 8, 24 or 32 bits a pixel. Memory row 0 becomes the texture's top row; rows are `stride`
 // bytes apart (a multiple of 4). 8-bit bitmaps carry a colour table.
@@ -75,6 +91,8 @@ CardTexture* find_card_texture(const char* name);
 host::Surface* get_card_texture_surface(const char* name);
 BitmapInfo get_card_texture_bitmap_info(const char* name);
 void set_card_texture_media_folder(const char* folder);
+// A device filter: CARD_OK for a device that blends with factor one at both ends, else CARD_FAIL.
+uint32_t confirm_additive_blend_device(const host::Device3DDesc& desc);
 // The containers in list order (the head first).
 std::vector<const CardTexture*> card_texture_list();
 void release_card_texture_list();

@@ -17,7 +17,6 @@ constexpr uint32_t ERR_NO_CLIPPER = 0x82000008;
 constexpr uint32_t ERR_BAD_MODE = 0x82000009;
 constexpr uint32_t ERR_NO_BACK_BUFFER = 0x8200000A;
 constexpr uint32_t ERR_NONZERO_REFCOUNT = 0x8200000B;
-constexpr uint32_t ERR_INVALID_ARGUMENT = 0x80070057;
 constexpr uint32_t ERR_GENERIC = 0x80004005;
 constexpr uint32_t ERR_OUT_OF_VIDEO_MEMORY = 0x8876017C;
 
@@ -100,8 +99,7 @@ uint32_t create_z_buffer(D3DFrame& frame, bool hardware) {
     desc.height = frame.render_target->height();
     desc.caps =
         host::DDSCAPS_OFFSCREENPLAIN | (hardware ? host::DDSCAPS_VIDEOMEMORY : host::DDSCAPS_SYSTEMMEMORY);
-    desc.pixel_format.flags = host::DDPF_ZBUFFER;
-    desc.pixel_format.bit_count = 16;
+    desc.pixel_format = frame.z_format;
     const host::HResult made = frame.display->create_surface(&desc, &frame.z_buffer);
     return made == host::DD_OK ? 0 : surface_failure(made, ERR_NO_ZBUFFER);
 }
@@ -129,6 +127,8 @@ uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, cons
     if (frame.display->set_cooperative_level(frame.window, level) != host::DD_OK)
         return ERR_COOPERATIVE_LEVEL;
     frame.device_desc = device_desc;
+    if (!choose_z_buffer_format(host::enumerate_z_buffer_formats(), flags, &frame.z_format))
+        return ERR_NO_ZBUFFER;
     if (const uint32_t failed = create_surfaces(frame, mode, flags))
         return failed;
     if ((flags & FRAME_Z_BUFFER) && (device_desc.raster_caps & host::D3DPRASTERCAPS_ZBUFFERLESSHSR) == 0) {
@@ -139,6 +139,23 @@ uint32_t create_all(D3DFrame& frame, const host::Device3DDesc& device_desc, cons
 }
 
 } // namespace
+
+bool choose_z_buffer_format(const std::vector<host::PixelFormat>& offered, uint32_t frame_flags,
+                            host::PixelFormat* out) {
+    const uint32_t wanted =
+        (frame_flags & FRAME_STENCIL) ? host::DDPF_ZBUFFER | host::DDPF_STENCILBUFFER : host::DDPF_ZBUFFER;
+    bool found = false;
+    for (const host::PixelFormat& format : offered) {
+        if (format.flags != wanted)
+            continue;
+        *out = format;
+        out->size = host::PIXEL_FORMAT_SIZE;
+        found = true;
+        if (format.bit_count == 16)
+            break;
+    }
+    return found;
+}
 
 uint32_t d3d_frame_init(D3DFrame& frame, host::WindowHandle window, const host::Device3DDesc& device_desc,
                         const host::DisplayMode* mode, uint32_t flags) {
@@ -182,6 +199,15 @@ uint32_t d3d_frame_show(D3DFrame& frame) {
     if (frame.full_screen)
         return uint32_t(frame.primary->flip(nullptr, host::DDFLIP_WAIT));
     return uint32_t(frame.primary->blt(&frame.screen, frame.back_buffer, &frame.view, host::DDBLT_WAIT));
+}
+
+void d3d_frame_move(D3DFrame& frame, int32_t x, int32_t y) {
+    if (frame.full_screen)
+        return;
+    frame.screen = {x, y, x + int32_t(frame.width), y + int32_t(frame.height)};
+    // Without a back buffer the device draws straight into the screen's rectangle.
+    if (frame.back_buffer == nullptr)
+        frame.view = frame.screen;
 }
 
 uint32_t d3d_frame_restore_surfaces(D3DFrame& frame) {

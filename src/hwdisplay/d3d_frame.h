@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/device3d.h"
 #include "host/device_list.h"
@@ -34,6 +35,7 @@ struct D3DFrame {
     host::Clipper* clipper = nullptr;
     host::Device3D* device = nullptr;
     host::Device3DDesc device_desc;
+    host::PixelFormat z_format{.size = 0}; // size 32 once one was found
 };
 
 // 0 or the failure code; on failure nothing of the frame stays. `device_desc` is the chosen device's
@@ -43,6 +45,13 @@ uint32_t d3d_frame_init(D3DFrame& frame, host::WindowHandle window, const host::
 uint32_t d3d_frame_destroy(D3DFrame& frame);
 uint32_t d3d_frame_show(D3DFrame& frame);
 uint32_t d3d_frame_restore_surfaces(D3DFrame& frame);
+// Windowed: the window's client area now starts at (x, y) on the screen.
+void d3d_frame_move(D3DFrame& frame, int32_t x, int32_t y);
+// The depth format for the frame flags from the offered ones: flags equal to the z-buffer flag (with
+// FRAME_STENCIL, z-buffer and stencil), a later one replacing an earlier, the first 16-bit one ending the
+// search. False when none fits.
+bool choose_z_buffer_format(const std::vector<host::PixelFormat>& offered, uint32_t frame_flags,
+                            host::PixelFormat* out);
 // Full screen: shows the desktop's own page, so a dialog over the game is seen. The window has no menu bar
 // and its frame is drawn by the window system, so there is nothing else to redraw.
 void d3d_frame_flip_to_gdi(D3DFrame& frame);

@@ -228,6 +228,40 @@ const ModeRecord* current_mode() {
     return &device->modes[device->current_mode];
 }
 
+uint32_t get_current_device(DriverRecord** driver, DeviceRecord** device) {
+    DriverRecord* current = current_driver();
+    if (current == nullptr)
+        return ERR_ENUMERATION_FAILED;
+    if (driver != nullptr)
+        *driver = current;
+    if (device != nullptr)
+        *device = current_device();
+    return 0;
+}
+
+uint32_t get_current_device_info(const host::Guid** driver_guid, const host::Guid** device_guid,
+                                 const ModeRecord** mode, bool* windowed, bool* hardware) {
+    if (driver_guid == nullptr || device_guid == nullptr)
+        return ERR_INVALID_ARGUMENT;
+    const DriverRecord* driver = current_driver();
+    if (driver == nullptr)
+        return ERR_ENUMERATION_FAILED;
+    const DeviceRecord* device = current_device();
+    *driver_guid = driver->primary ? nullptr : &driver->guid;
+    *device_guid = device != nullptr ? &device->guid : nullptr;
+    if (mode != nullptr)
+        *mode = current_mode();
+    if (windowed != nullptr)
+        *windowed = device != nullptr && device->windowed;
+    if (hardware != nullptr)
+        *hardware = device != nullptr && device->hardware;
+    return 0;
+}
+
+DriverRecord* get_first_driver() {
+    return device_choice.drivers.empty() ? nullptr : &device_choice.drivers.front();
+}
+
 } // namespace orb::hwdisplay
 
 namespace orb::hwdisplay {

@@ -19,6 +19,7 @@ inline constexpr uint32_t ERR_NO_COMPATIBLE_DEVICES = 0x81000002;
 inline constexpr uint32_t ERR_NO_COMPATIBLE_DEVICES_REF = 0x81000003;
 inline constexpr uint32_t ERR_NO_DDRAW_MODULE = 0x81000004;
 inline constexpr uint32_t ERR_NO_DEVICE_MATCHES = 0x81000005;
+inline constexpr uint32_t ERR_INVALID_ARGUMENT = 0x80070057;
 
 // Flags of `select_device`.
 inline constexpr uint32_t SELECT_SOFTWARE_ONLY = 1;
@@ -86,6 +87,16 @@ void refresh_desktop_compatible();
 DriverRecord* current_driver();
 DeviceRecord* current_device();
 const ModeRecord* current_mode();
+// The current driver and its current device (either output may be null); ERR_ENUMERATION_FAILED when no
+// driver is current.
+uint32_t get_current_device(DriverRecord** driver, DeviceRecord** device);
+// The current choice: the driver's GUID (null for the primary display driver), the device's GUID, its mode
+// and windowed and hardware flags. The last three outputs may be null; the first two may not
+// (ERR_INVALID_ARGUMENT). ERR_ENUMERATION_FAILED when no driver is current.
+uint32_t get_current_device_info(const host::Guid** driver_guid, const host::Guid** device_guid,
+                                 const ModeRecord** mode, bool* windowed, bool* hardware);
+// The head of the driver list; null when there is none.
+DriverRecord* get_first_driver();
 
 std::string mode_name(const host::DisplayMode& mode);
 

@@ -237,5 +237,7 @@ void gl_end_scene();
 void gl_clear(uint32_t mask);
 int32_t gl_push_texture(uint32_t a, uint32_t b, uint32_t c);
 void gl_pop_texture();
+// Changes nothing: the device has no texture environment to hand `value` to.
+void gl_texture_hook(uint32_t value);
 
 } // namespace orb::hwdisplay

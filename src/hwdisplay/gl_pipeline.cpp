@@ -536,6 +536,11 @@ void gl_clear(uint32_t) {
         c->driver.clear(c->driver.user);
 }
 
+namespace {
+// Where a device with texture environments would take them; ours has none to set.
+void texture_environment_hook(uint32_t) {}
+} // namespace
+
 int32_t gl_push_texture(uint32_t a, uint32_t b, uint32_t c_value) {
     GlContext* c = gl_current_context();
     if (c == nullptr || c_value == 0)
@@ -543,13 +548,20 @@ int32_t gl_push_texture(uint32_t a, uint32_t b, uint32_t c_value) {
     c->texture_spare[0] = a;
     c->texture_spare[1] = b;
     c->texture_spare[2] = c_value;
+    texture_environment_hook(c_value);
     return ++c->texture_depth;
 }
 
 void gl_pop_texture() {
     GlContext* c = gl_current_context();
-    if (c != nullptr && c->texture_depth > 0)
+    if (c != nullptr && c->texture_depth > 0) {
         --c->texture_depth;
+        texture_environment_hook(0);
+    }
+}
+
+void gl_texture_hook(uint32_t value) {
+    texture_environment_hook(value);
 }
 
 } // namespace orb::hwdisplay

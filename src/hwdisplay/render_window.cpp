@@ -7,6 +7,7 @@
 
 #include "base/program.h"
 #include "host/backend.h"
+#include "host/input.h"
 #include "host/process.h"
 #include "hwdisplay/d3d_frame.h"
 #include "hwdisplay/driver_dialog.h"
@@ -427,6 +428,15 @@ host::WindowHandle get_render_window() {
 
 int get_windowed_flag() {
     return framework.windowed ? 1 : 0;
+}
+
+void get_window_cursor_position(int32_t* x, int32_t* y) {
+    int32_t cx = 0, cy = 0;
+    host::get_cursor_pos(&cx, &cy);
+    if (x != nullptr)
+        *x = cx - library.left;
+    if (y != nullptr)
+        *y = cy - library.top;
 }
 
 void reset_render_window() {

@@ -95,6 +95,8 @@ void set_message_hook(MessageHook hook);
 void destroy_render_window();
 host::WindowHandle get_render_window();
 int get_windowed_flag();
+// The cursor relative to the window's stored left and top.
+void get_window_cursor_position(int32_t* x, int32_t* y);
 // Invalidates the window unless a paint message is already waiting.
 void request_redraw(host::WindowHandle window);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/heap.h"
 #include "hwdisplay/texture_table.h"
 
 namespace orb::hwdisplay {
@@ -105,6 +106,52 @@ void normalise_vector(float vector[3]) {
         return;
     for (int i = 0; i < 3; ++i)
         vector[i] /= length;
+}
+
+LightingNormals build_lighting_normals(const players::ModelInstance& instance) {
+    LightingNormals out;
+    if (instance.model == nullptr)
+        return out;
+    for (const players::ModelMesh& mesh : instance.model->meshes) {
+        const int32_t count = std::min<int32_t>(mesh.vertex_count, int32_t(mesh.vertices.size() / 3));
+        out.vertex_counts.push_back(std::max(count, 0));
+        if (count <= 0) {
+            out.meshes.push_back(nullptr);
+            continue;
+        }
+        const size_t floats = size_t(count) * 3;
+        auto* normals = static_cast<float*>(
+            base::allocate_memory(floats * sizeof(float), "(lighting_fns) space for lighting normals\n"));
+        std::fill(normals, normals + floats, 0.0f);
+        const size_t faces =
+            std::min<size_t>(size_t(std::max<int16_t>(mesh.face_count, 0)), mesh.faces.size() / 4);
+        for (size_t f = 0; f < faces; ++f) {
+            const uint16_t* corner = &mesh.faces[f * 4];
+            if (corner[0] >= count || corner[1] >= count || corner[2] >= count)
+                continue; // a face naming a vertex the mesh lacks lights nothing
+            const float* a = &mesh.vertices[size_t(corner[0]) * 3];
+            const float* b = &mesh.vertices[size_t(corner[1]) * 3];
+            const float* c = &mesh.vertices[size_t(corner[2]) * 3];
+            const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            float face[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+            normalise_vector(face);
+            for (int k = 0; k < 3; ++k)
+                for (int i = 0; i < 3; ++i)
+                    normals[size_t(corner[k]) * 3 + size_t(i)] += face[i];
+        }
+        for (int32_t i = 0; i < count; ++i)
+            normalise_vector(normals + size_t(i) * 3);
+        out.meshes.push_back(normals);
+    }
+    return out;
+}
+
+void free_lighting_normals(LightingNormals& normals) {
+    for (float* mesh : normals.meshes)
+        if (mesh != nullptr)
+            base::free_memory(mesh);
+    normals = LightingNormals{};
 }
 
 void reset_scene_lighting() {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "players/model_file.h"
+
 namespace orb::hwdisplay {
 
 struct LightMap {
@@ -29,6 +31,16 @@ void remap_light_map(int32_t level, int32_t mode);
 // (v, v, v, 255) for the level under the point; white without a map or outside it.
 void sample_light_map(const float point[3], uint8_t colour[4]);
 void normalise_vector(float vector[3]);
+
+// Per-vertex normals of a model, for lighting it by its shape: for each mesh, one unit normal a vertex
+// (3 floats), the sum of the normals of the faces that use the vertex, normalised; a vertex of no face
+// keeps (0, 0, 0). The arrays come from the tracked heap; a mesh without vertices has none.
+struct LightingNormals {
+    std::vector<float*> meshes;
+    std::vector<int32_t> vertex_counts;
+};
+LightingNormals build_lighting_normals(const players::ModelInstance& instance);
+void free_lighting_normals(LightingNormals& normals);
 
 void reset_scene_lighting();
 

@@ -551,6 +551,10 @@ int32_t prediction_step_at_height(int32_t h) {
     return found;
 }
 
+int32_t prediction_step_below(int32_t h) {
+    return prediction_step_at_height(h);
+}
+
 void invalidate_prediction_index() {
     prediction_index.generation = UINT32_MAX;
 }
@@ -972,6 +976,26 @@ LeapLaunch solve_leap_launch(const MatchPlayer& p, uint32_t anim, int32_t frame,
     out.vel_x = std::fabs(std::trunc(need_x)) > cap ? 0 : static_cast<int32_t>(need_x * UNIT);
     out.vel_y = std::fabs(std::trunc(need_y)) > cap ? 0 : static_cast<int32_t>(need_y * UNIT);
     return out;
+}
+
+int opponent_pressure(const MatchPlayer& p) {
+    const int t = p.team_index;
+    if (t < 0 || t >= match::TEAM_COUNT)
+        return 0;
+    int count = 0;
+    for (int slot = 0; slot < match::FIELD_POSITIONS; ++slot) {
+        const MatchPlayer& q = match::team_player(1 - t, slot);
+        if (match::hypot_int(p.x - q.x, p.y - q.y) > 768)
+            continue;
+        if (match::player_speed(q) == 0) {
+            ++count;
+            continue;
+        }
+        const int32_t off =
+            match::angle_difference(static_cast<uint8_t>(q.facing), match::angle_to(p.x - q.x, p.y - q.y));
+        count += off <= 32 ? 3 : off <= 64 ? 1 : 0;
+    }
+    return count;
 }
 
 void choose_tap_target(MatchPlayer& p) {

@@ -31,6 +31,8 @@ void deflect_spoiled_ball(match::MatchPlayer& spoiler);
 // step before the first one below it after one above it; -1 for none. Searched through an index of the
 // prediction's monotone runs, built once a tick.
 int32_t prediction_step_at_height(int32_t height);
+// The same search, asked of the ball coming down to a height.
+int32_t prediction_step_below(int32_t height);
 // Forgets the index: the prediction changed.
 void invalidate_prediction_index();
 
@@ -56,6 +58,9 @@ struct LeapLaunch {
 };
 LeapLaunch solve_leap_launch(const match::MatchPlayer& player, uint32_t anim, int32_t frame, int point,
                              int mode, int32_t cap);
+// The opponents bearing on a man within 768 (integer length): 1 for one standing, 1 for one running at
+// him within 64 steps of facing, 3 within 32; a runner facing further away counts nothing.
+int opponent_pressure(const match::MatchPlayer& player);
 // A ruckman's tap target among his team-mates (his order argument and tap point).
 void choose_tap_target(match::MatchPlayer& player);
 

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "cmn/abort.h"
 #include "cmn/cpu.h"
@@ -194,6 +197,19 @@ void pc_free(void* texture) {
     cmn::memfree(t);
 }
 
+void* pc_allocate(size_t bytes) {
+    return bytes == 0 ? nullptr : std::calloc(1, bytes);
+}
+
+void pc_release(void* memory) {
+    std::free(memory);
+}
+
+void pc_print(const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
 void pc_select(void* texture) {
     selected = static_cast<PcTexture*>(texture);
 }
@@ -252,12 +268,49 @@ void pc_draw(int32_t quads, const FontVertex* vertices, const uint16_t* list) {
     }
 }
 
-const FontDriver pc_driver{pc_create, pc_load, pc_free, pc_select, pc_draw};
+const PcFontDriver pc_table{pc_print,
+                            {pc_create, pc_load, pc_free, pc_select, pc_draw, pc_allocate, pc_release}};
+const FontDriver& pc_driver = pc_table.operations;
+
+const FontDriver& current_driver() {
+    if (driver == nullptr)
+        driver = &pc_driver;
+    return *driver;
+}
+
+// Font objects and meshes live in the driver's memory; null when it has none to give.
+template <typename T> T* driver_new() {
+    void* memory = current_driver().allocate(sizeof(T));
+    return memory != nullptr ? new (memory) T{} : nullptr;
+}
+template <typename T> void driver_delete(T* object) {
+    object->~T();
+    current_driver().release(object);
+}
 
 } // namespace
 
 const FontDriver& pcfontdriver() {
     return pc_driver;
+}
+
+const PcFontDriver& pcfontdrivertable() {
+    return pc_table;
+}
+
+void fontprintf(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (length >= 0) {
+        std::string text(static_cast<size_t>(length), '\0');
+        std::vsnprintf(text.data(), text.size() + 1, format, args);
+        pc_table.print(text.c_str());
+    }
+    va_end(args);
 }
 
 void FONT_setdriver(const FontDriver* d) {
@@ -272,9 +325,9 @@ FontObject* FONT_setfont(const uint8_t* file) {
     FontFile f;
     if (!readfontfile(file, fontfilesize(file), "setfont", &f))
         return nullptr;
-    if (driver == nullptr)
-        driver = &pc_driver;
-    auto* font = new FontObject{};
+    auto* font = driver_new<FontObject>();
+    if (font == nullptr)
+        return nullptr;
     font->file = f;
     font->penoffsetx = static_cast<int8_t>(file[16]);
     font->penoffsety = static_cast<int8_t>(file[17]);
@@ -302,11 +355,11 @@ FontObject* FONT_setfont(const uint8_t* file) {
 void FONT_free(FontObject* font) {
     if (font == nullptr)
         return;
-    if (font->texture != nullptr && driver != nullptr)
-        driver->freetexture(font->texture);
+    if (font->texture != nullptr)
+        current_driver().freetexture(font->texture);
     if (blocktexture == font->texture)
         blocktexture = nullptr;
-    delete font;
+    driver_delete(font);
 }
 
 void FONT_setattribute(FontObject* font, int32_t id, int32_t value) {
@@ -392,6 +445,18 @@ int32_t FONT_getattribute(const FontObject* font, int32_t id) {
 void FONT_settabs(FontObject* font, int32_t count, const float* stops) {
     font->tabcount = std::clamp(count, 0, FONT_MAX_TABS);
     std::copy_n(stops, font->tabcount, font->tabs);
+}
+
+int32_t FONT_gettabs(const FontObject* font, const float** stops) {
+    if (stops != nullptr)
+        *stops = font->tabs;
+    return font->tabcount;
+}
+
+int32_t FONT_getkerning(const FontObject* font, const uint8_t** pairs) {
+    if (pairs != nullptr)
+        *pairs = font->kerning.empty() ? nullptr : font->kerning.data();
+    return static_cast<int32_t>(font->kerning.size() / KERNING_PAIR_SIZE);
 }
 
 void FONT_setkerning(FontObject* font, const uint8_t* pairs, int32_t count) {
@@ -551,7 +616,10 @@ TextMesh* FONTallocmesh(FontObject* font, float x, float y, float z, const char*
         LIBABORT(SOURCE, "FONTallocmesh - NULL string\n");
         return nullptr;
     }
-    auto* mesh = new TextMesh{font, {}, x, y, z, 0};
+    auto* mesh = driver_new<TextMesh>();
+    if (mesh == nullptr)
+        return nullptr;
+    *mesh = TextMesh{font, {}, x, y, z, 0};
     mesh->vertices = FONT_layout(font, x, y, z, text, &mesh->penx);
     return mesh;
 }
@@ -585,7 +653,7 @@ void FONT_freemesh(TextMesh* mesh) {
         LIBABORT(SOURCE, "FONT_freemesh - NULL mesh\n");
         return;
     }
-    delete mesh;
+    driver_delete(mesh);
 }
 
 void FONT_beginblock() {

@@ -2,6 +2,7 @@
 // a font driver. The PC driver of the library draws each quad's glyph, unscaled, into the active window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,14 @@ struct FontDriver {
     void (*freetexture)(void* texture);
     void (*selecttexture)(void* texture);
     void (*drawquads)(int32_t quads, const FontVertex* vertices, const uint16_t* indices);
+    // Zeroed memory for font objects and meshes, or null.
+    void* (*allocate)(size_t bytes);
+    void (*release)(void* memory);
+};
+// The PC driver's table: a line of text to the standard output ahead of the drawing operations.
+struct PcFontDriver {
+    void (*print)(const char* text);
+    FontDriver operations;
 };
 
 struct FontObject {
@@ -61,7 +70,11 @@ void FONT_free(FontObject* font);
 void FONT_setattribute(FontObject* font, int32_t id, int32_t value);
 int32_t FONT_getattribute(const FontObject* font, int32_t id);
 void FONT_settabs(FontObject* font, int32_t count, const float* stops);
+// The tab stops in force: their count, the stops through `stops` when it is not null.
+int32_t FONT_gettabs(const FontObject* font, const float** stops);
 void FONT_setkerning(FontObject* font, const uint8_t* pairs, int32_t count);
+// The kerning table as sorted: its pair count, the 8-byte pairs through `pairs` when it is not null.
+int32_t FONT_getkerning(const FontObject* font, const uint8_t** pairs);
 // Clips laid-out quads to the rectangle; while none is set the active window's clip is used.
 void FONT_setcliprect(FontObject* font, float left, float right, float top, float bottom);
 // The texture levels from the colours and the file's colouring flags.
@@ -88,6 +101,9 @@ void freedefaultfont();
 
 void FONT_setdriver(const FontDriver* driver);
 const FontDriver& pcfontdriver();
+const PcFontDriver& pcfontdrivertable();
+// Formatted text through the PC driver's print operation.
+[[gnu::format(printf, 1, 2)]] void fontprintf(const char* format, ...);
 // Tests: the selects the driver was asked for.
 int32_t fontselects();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "host/headless/headless_backend.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework_errors.h"
@@ -88,6 +90,68 @@ TEST_F(FrameTest, WindowedWithoutBackBufferOnlyReportsLostState) {
     EXPECT_EQ(d3d_frame_show(frame), uint32_t(host::DDERR_SURFACELOST));
     D3DFrame none;
     EXPECT_EQ(d3d_frame_show(none), ERR_NO_PRIMARY_TO_SHOW);
+}
+
+std::array<int32_t, 4> corners(const host::Rect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+TEST_F(FrameTest, WindowedRectanglesFollowAMove) {
+    for (const uint32_t flags : {FRAME_BACK_BUFFER, 0u}) {
+        ASSERT_EQ(d3d_frame_init(frame, window, card, nullptr, flags | FRAME_Z_BUFFER), 0u);
+        const host::Rect view = frame.view;
+        const int32_t w = int32_t(frame.width), h = int32_t(frame.height);
+        d3d_frame_move(frame, 40, 25);
+        EXPECT_EQ(corners(frame.screen), corners({40, 25, 40 + w, 25 + h})) << flags;
+        EXPECT_EQ(corners(frame.view), corners(flags ? view : frame.screen))
+            << "the view follows only without a back buffer";
+        EXPECT_EQ(d3d_frame_destroy(frame), 0u);
+    }
+    const host::DisplayMode mode{640, 480, 16};
+    ASSERT_EQ(d3d_frame_init(frame, window, card, &mode, FRAME_FULL_SCREEN | FRAME_BACK_BUFFER), 0u);
+    d3d_frame_move(frame, 40, 25);
+    EXPECT_EQ(corners(frame.screen), corners({0, 0, 640, 480})) << "full screen stays put";
+}
+
+TEST_F(FrameTest, DepthFormatSearch) {
+    const auto depth = [](uint32_t flags, uint32_t bits) {
+        host::PixelFormat f;
+        f.flags = flags;
+        f.bit_count = bits;
+        f.size = 0;
+        return f;
+    };
+    const uint32_t z = host::DDPF_ZBUFFER, zs = host::DDPF_ZBUFFER | host::DDPF_STENCILBUFFER;
+    const struct {
+        std::vector<host::PixelFormat> offered;
+        uint32_t flags;
+        int32_t taken; // index into offered, -1: none
+    } cases[] = {
+        {{depth(z, 24), depth(z, 32)}, 0, 1},               // a later match replaces an earlier
+        {{depth(z, 24), depth(z, 16), depth(z, 32)}, 0, 1}, // the first 16-bit one ends the search
+        {{depth(zs, 16), depth(z, 24)}, 0, 1},              // stencil formats are not plain depth
+        {{depth(zs, 32), depth(z, 16)}, FRAME_STENCIL, 0},
+        {{depth(z, 16)}, FRAME_STENCIL, -1},
+        {{}, 0, -1},
+    };
+    for (const auto& c : cases) {
+        host::PixelFormat out = depth(0, 0);
+        const bool found = choose_z_buffer_format(c.offered, c.flags, &out);
+        EXPECT_EQ(found, c.taken >= 0) << c.offered.size() << " " << c.flags;
+        if (c.taken >= 0) {
+            EXPECT_EQ(out.bit_count, c.offered[size_t(c.taken)].bit_count);
+            EXPECT_EQ(out.flags, c.offered[size_t(c.taken)].flags);
+            EXPECT_EQ(out.size, 32u);
+        }
+    }
+    // Our devices offer no stencil: asking for it fails the frame, whatever else is asked.
+    const host::DisplayMode mode{640, 480, 16};
+    EXPECT_EQ(d3d_frame_init(frame, window, card, &mode, FRAME_FULL_SCREEN | FRAME_STENCIL), 0x82000005u);
+    EXPECT_EQ(frame.display, nullptr);
+    ASSERT_EQ(d3d_frame_init(frame, window, card, &mode, FRAME_FULL_SCREEN | FRAME_Z_BUFFER), 0u);
+    EXPECT_EQ(frame.z_format.size, 32u);
+    EXPECT_EQ(frame.z_buffer->pixel_format().flags, host::DDPF_ZBUFFER);
+    EXPECT_EQ(frame.z_buffer->pixel_format().bit_count, 16u);
 }
 
 } // namespace

@@ -195,6 +195,57 @@ TEST_F(DeviceChoiceTest, EnumerationDropsAndFailures) {
     EXPECT_EQ(select_device(SELECT_SOFTWARE_ONLY, nullptr), ERR_NO_COMPATIBLE_DEVICES_REF);
 }
 
+TEST_F(DeviceChoiceTest, CurrentDeviceAccessors) {
+    const host::Guid *driver_guid = nullptr, *device_guid = nullptr;
+    DriverRecord* driver_out = nullptr;
+    DeviceRecord* device_out = nullptr;
+    use({});
+    enumerate_drivers();
+    EXPECT_EQ(get_first_driver(), nullptr);
+    EXPECT_EQ(get_current_device(&driver_out, &device_out), ERR_ENUMERATION_FAILED);
+    EXPECT_EQ(get_current_device_info(&driver_guid, &device_guid, nullptr, nullptr, nullptr),
+              ERR_ENUMERATION_FAILED);
+    EXPECT_EQ(get_current_device_info(nullptr, &device_guid, nullptr, nullptr, nullptr),
+              ERR_INVALID_ARGUMENT);
+
+    // The primary display driver is listed first and current; an add-in card follows.
+    use({driver("Primary", true, {rgb()}), driver("Add-in", false, {device("Card3D", true, 2)}, false)});
+    ASSERT_EQ(enumerate_drivers(), 0u);
+    ASSERT_NE(get_first_driver(), nullptr);
+    EXPECT_EQ(get_first_driver()->description, "Primary");
+    ASSERT_EQ(get_current_device(&driver_out, &device_out), 0u);
+    EXPECT_EQ(driver_out, current_driver());
+    EXPECT_EQ(driver_out->description, "Primary");
+    EXPECT_EQ(device_out, current_device());
+    EXPECT_EQ(get_current_device(nullptr, nullptr), 0u) << "outputs are optional";
+    const ModeRecord* mode = nullptr;
+    bool windowed = false, hardware = true;
+    EXPECT_EQ(get_current_device_info(&driver_guid, &device_guid, nullptr, nullptr, nullptr), 0u);
+    for (const auto& missing : {std::pair{true, false}, {false, true}, {true, true}}) {
+        EXPECT_EQ(get_current_device_info(missing.first ? nullptr : &driver_guid,
+                                          missing.second ? nullptr : &device_guid, &mode, &windowed,
+                                          &hardware),
+                  ERR_INVALID_ARGUMENT);
+    }
+    ASSERT_EQ(get_current_device_info(&driver_guid, &device_guid, &mode, &windowed, &hardware), 0u);
+    EXPECT_EQ(driver_guid, nullptr) << "the primary display driver has no GUID";
+    ASSERT_NE(device_guid, nullptr);
+    EXPECT_EQ(*device_guid, host::RGB_DEVICE_GUID);
+    EXPECT_EQ(mode, current_mode());
+    EXPECT_TRUE(windowed);
+    EXPECT_FALSE(hardware);
+
+    // Chosen on the add-in card: its GUID and the hardware flag; the head of the list stays.
+    ASSERT_EQ(select_device(SELECT_SECONDARY_DRIVER, nullptr), 0u);
+    ASSERT_EQ(get_current_device_info(&driver_guid, &device_guid, &mode, &windowed, &hardware), 0u);
+    ASSERT_NE(driver_guid, nullptr);
+    EXPECT_EQ(driver_guid, &current_driver()->guid);
+    EXPECT_EQ(current_driver()->description, "Add-in");
+    EXPECT_EQ(get_first_driver()->description, "Primary");
+    EXPECT_TRUE(hardware);
+    EXPECT_FALSE(windowed);
+}
+
 TEST_F(DeviceChoiceTest, ModesByDepthAndSavedNameLastMatchWins) {
     Driver3DInfo only16 = driver("Primary", true, {device("Card", true, 1, host::DDBD_16)});
     only16.modes.push_back({640, 480, 16}); // listed twice: the later one wins

@@ -390,3 +390,27 @@ TEST_F(GlLayer, SeparateTextureIndicesSkipTheModelView) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GlLayer, TextureEnvironmentDepthAndHooks) {
+    GlContext& c = *probe.context;
+    EXPECT_EQ(gl_push_texture(1, 2, 0), 0) << "nothing without c";
+    EXPECT_EQ(c.texture_depth, 0);
+    EXPECT_EQ(gl_push_texture(1, 2, 3), 1);
+    EXPECT_EQ(gl_push_texture(4, 5, 6), 2);
+    EXPECT_EQ((std::vector<uint32_t>(c.texture_spare, c.texture_spare + 3)),
+              (std::vector<uint32_t>{4, 5, 6}));
+    // The hook leaves depth and the spare descriptor as they were, whatever it is given.
+    for (const uint32_t value : {0u, 7u, 0xFFFFFFFFu})
+        gl_texture_hook(value);
+    EXPECT_EQ(c.texture_depth, 2);
+    EXPECT_EQ((std::vector<uint32_t>(c.texture_spare, c.texture_spare + 3)),
+              (std::vector<uint32_t>{4, 5, 6}));
+    gl_pop_texture();
+    gl_pop_texture();
+    gl_pop_texture();
+    EXPECT_EQ(c.texture_depth, 0) << "never below 0";
+}
+
+} // namespace

@@ -12,10 +12,12 @@
 #include "base/program.h"
 #include "frontend/flow.h"
 #include "host/headless/headless_backend.h"
+#include "host/input.h"
 #include "hwdisplay/d3d_frame.h"
 #include "hwdisplay/device_choice.h"
 #include "hwdisplay/framework.h"
 #include "hwdisplay/framework_errors.h"
+#include "hwdisplay/render_window.h"
 #include "support/support.h"
 
 namespace {
@@ -201,6 +203,20 @@ TEST_F(HwDisplayTest, WindowProcedureCallbacks) {
     host::send_message(window, host::WM_SIZE, host::SIZE_RESTORED, (480 << 16) | 640);
     run_hw_main_loop();
     EXPECT_EQ(idle_calls, 1);
+}
+
+TEST_F(HwDisplayTest, CursorPositionIsRelativeToTheStoredWindowCorner) {
+    set_gl_window_geometry(100, 50, 640, 480);
+    const int32_t left = 100 + host::get_system_metrics(host::SM_CXFRAME);
+    const int32_t top =
+        50 + host::get_system_metrics(host::SM_CYFRAME) + host::get_system_metrics(host::SM_CYCAPTION);
+    for (const auto& [cx, cy] : {std::pair{300, 200}, std::pair{0, 0}}) {
+        host::set_cursor_pos(cx, cy);
+        int32_t x = -1, y = -1;
+        get_window_cursor_position(&x, &y);
+        EXPECT_EQ(x, cx - left);
+        EXPECT_EQ(y, cy - top);
+    }
 }
 
 TEST_F(HwDisplayTest, FlipPresentsClearsAndPumps) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
+#include "base/heap.h"
 #include "hwdisplay/scene_lighting.h"
 #include "hwdisplay/texture_table.h"
 
@@ -97,6 +100,33 @@ TEST_F(Lighting, AMissingMapTurnsTheFloodlightsOff) {
     load_light_map("3d display\\stadia\\lighting\\nowhere.tga");
     EXPECT_EQ(floodlight_flag, 0u);
     EXPECT_TRUE(light_map.cells.empty());
+}
+
+TEST_F(Lighting, VertexNormalsSumTheFacesThatShareThem) {
+    orb::players::ModelData model;
+    orb::players::ModelMesh corner;
+    // Vertex 4 belongs to no face; the last face names a vertex the mesh lacks.
+    corner.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 9, 9, 9};
+    corner.vertex_count = 5;
+    corner.faces = {0, 1, 2, 0, 0, 3, 1, 0, 0, 1, 7, 0};
+    corner.face_count = 3;
+    model.meshes = {corner, orb::players::ModelMesh{}};
+    auto instance = std::make_unique<orb::players::ModelInstance>();
+    instance->model = &model;
+    const uint32_t blocks = orb::base::tracked_block_count();
+    LightingNormals normals = build_lighting_normals(*instance);
+    ASSERT_EQ(normals.meshes.size(), 2u);
+    EXPECT_EQ(normals.meshes[1], nullptr) << "a mesh without vertices";
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks + 1);
+    ASSERT_EQ(normals.vertex_counts[0], 5);
+    const float h = std::sqrt(0.5f);
+    const float expected[5][3] = {{0, h, h}, {0, h, h}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}};
+    for (int v = 0; v < 5; ++v)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(normals.meshes[0][v * 3 + i], expected[v][i], 1e-6f) << v << "." << i;
+    free_lighting_normals(normals);
+    EXPECT_EQ(orb::base::tracked_block_count(), blocks);
+    EXPECT_TRUE(build_lighting_normals(orb::players::ModelInstance{}).meshes.empty()) << "no model";
 }
 
 } // namespace

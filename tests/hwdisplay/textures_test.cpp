@@ -457,10 +457,20 @@ TEST_F(Textures, FilesAreFoundByNameUsr1AndTheRegistryAndReadByExtension) {
     }
     EXPECT_EQ(create_card_texture_from_file("nowhere.tga", 0, 0), CARD_FAIL);
     EXPECT_EQ(create_card_texture_from_file("noextension", 0, 0), CARD_FAIL);
-    // A ".png" name reads the ".tga" of its stem and keeps kind 0.
-    EXPECT_EQ(create_card_texture_from_file("here.png", 0, 0), CARD_OK);
-    EXPECT_EQ(find_card_texture("here.png")->source_kind, CARD_FROM_BMP);
-    EXPECT_EQ(find_card_texture("here.png")->bitmap.height, 2);
+    // A name of another extension must itself be found; then the ".tga" at the found path cut at its first
+    // '.' is read, with kind 0.
+    EXPECT_EQ(create_card_texture_from_file("here.png", 0, 0), CARD_FAIL) << "only here.tga exists";
+    EXPECT_EQ(find_card_texture("here.png"), nullptr);
+    install.write("here.png", "not read");
+    install.write("here.b.png", "not read");
+    install.write("lone.png", "not read");
+    for (const char* name : {"here.png", "here.b.png"}) {
+        EXPECT_EQ(create_card_texture_from_file(name, 0, 0), CARD_OK) << name;
+        ASSERT_NE(find_card_texture(name), nullptr) << name;
+        EXPECT_EQ(find_card_texture(name)->source_kind, CARD_FROM_BMP) << name;
+        EXPECT_EQ(find_card_texture(name)->bitmap.height, 2) << name;
+    }
+    EXPECT_EQ(create_card_texture_from_file("lone.png", 0, 0), CARD_FAIL) << "found, but no lone.tga";
     const uint32_t argb[2] = {0xFF112233, 0xFF445566};
     install.write("pic.ppm", text(encode_ppm(argb, 2, 1)));
     install.write("pic.bmp", text(encode_card_bmp(argb, 2, 1, 32)));
@@ -475,6 +485,25 @@ TEST_F(Textures, FilesAreFoundByNameUsr1AndTheRegistryAndReadByExtension) {
               uint32_t((0x11 >> 3) << 11 | (0x22 >> 2) << 5 | (0x33 >> 3)));
     unsetenv("USR1");
     host::reset_registry();
+}
+
+} // namespace
+
+namespace {
+
+TEST(CardTextureDevices, AdditiveBlendNeedsFactorOneAtBothEnds) {
+    const struct {
+        uint32_t source, destination, result;
+    } cases[] = {
+        {0x2, 0x2, CARD_OK},   {0xFFF, 0x2, CARD_OK}, {0x2, 0x0, CARD_FAIL},
+        {0x0, 0x2, CARD_FAIL}, {0x1, 0x1, CARD_FAIL}, {0xFFD, 0xFFD, CARD_FAIL},
+    };
+    for (const auto& c : cases) {
+        host::Device3DDesc desc;
+        desc.source_blend_caps = c.source;
+        desc.destination_blend_caps = c.destination;
+        EXPECT_EQ(confirm_additive_blend_device(desc), c.result) << c.source << " " << c.destination;
+    }
 }
 
 } // namespace

@@ -75,6 +75,7 @@ TEST_F(ContactPlanning, IndexedSearchIsThePlainWalk) {
         int checked = 0;
         for (int32_t h = -65536; h < 2400 * 65536; h += 65536 * 37 + 12345) {
             ASSERT_EQ(prediction_step_at_height(h), walk_prediction(h)) << f.elevation << " at " << h;
+            ASSERT_EQ(prediction_step_below(h), walk_prediction(h)) << f.elevation << " at " << h;
             ++checked;
         }
         // The exact heights the prediction holds, on the way up and down.
@@ -419,6 +420,46 @@ BallOption tap_slot(uint32_t anim, uint32_t kind, uint8_t facing) {
     o.facing = facing;
     o.contact_step = 10;
     return o;
+}
+
+TEST_F(ContactPlanning, OpponentPressureByDistanceSpeedAndFacing) {
+    MatchPlayer& p = man(0, 3);
+    for (int s = 0; s < FIELD_POSITIONS; ++s) {
+        man(1, s).x = 20000;
+        man(1, s).y = 15000;
+        set_player_speed(man(1, s), 0);
+    }
+    p.x = 0;
+    p.y = 0;
+    // A team-mate close by is no pressure.
+    man(0, 4).x = 100;
+    man(0, 4).y = 0;
+    set_player_speed(man(0, 4), 0);
+    // One opponent at (x, 0): facing the man is bearing 192 (-x); `turn` is how far off he faces.
+    const struct {
+        int16_t x;
+        uint16_t speed;
+        int turn;
+        int pressure;
+    } cases[] = {
+        {500, 0, 128, 1}, {768, 0, 0, 1},   {769, 0, 0, 0},   {500, 5, 0, 3},
+        {500, 5, 32, 3},  {500, 5, -32, 3}, {500, 5, 33, 1},  {500, 5, 64, 1},
+        {500, 5, -64, 1}, {500, 5, 65, 0},  {500, 5, 128, 0}, {769, 5, 0, 0},
+    };
+    MatchPlayer& q = man(1, 7);
+    for (const auto& c : cases) {
+        q.x = c.x;
+        q.y = 0;
+        set_player_speed(q, c.speed);
+        q.facing = static_cast<uint8_t>(192 + c.turn);
+        EXPECT_EQ(opponent_pressure(p), c.pressure) << c.x << " speed " << c.speed << " turn " << c.turn;
+    }
+    // They add up: a runner straight at him and one standing behind him.
+    q.x = 500;
+    q.facing = 192;
+    man(1, 8).x = -300;
+    man(1, 8).y = 200;
+    EXPECT_EQ(opponent_pressure(p), 4);
 }
 
 TEST_F(ContactPlanning, TapOnPlannerKeepsToItsLimits) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,6 +155,9 @@ TEST_F(FontObjects, Layout) {
     EXPECT_EQ(pen, 100);
     FONT_layout(f, 120, 0, 0, "\t", &pen);
     EXPECT_EQ(pen, 120);
+    const float* read = nullptr;
+    ASSERT_EQ(FONT_gettabs(f, &read), 2);
+    EXPECT_EQ(std::vector<float>(read, read + 2), std::vector<float>(stops, stops + 2));
 
     FONT_setattribute(f, 5, 1);
     v = FONT_layout(f, 0, 0, 0, "?", &pen);
@@ -164,7 +168,14 @@ TEST_F(FontObjects, Layout) {
 
     // Kerning pairs given out of order are searched after sorting.
     const uint8_t pairs[16] = {66, 0, 66, 0, 5, 0, 0, 0, 65, 0, 66, 0, static_cast<uint8_t>(-2), 0, 0, 0};
+    EXPECT_EQ(FONT_getkerning(f, nullptr), 0);
     FONT_setkerning(f, pairs, 2);
+    const uint8_t* sorted = nullptr;
+    ASSERT_EQ(FONT_getkerning(f, &sorted), 2);
+    EXPECT_EQ(
+        std::vector<uint8_t>(sorted, sorted + 16),
+        std::vector<uint8_t>({65, 0, 66, 0, static_cast<uint8_t>(-2), 0, 0, 0, 66, 0, 66, 0, 5, 0, 0, 0}))
+        << "read back as sorted";
     FONT_layout(f, 0, 0, 0, "AB", &pen);
     EXPECT_EQ(pen, 7 - 2 + 8);
     FONT_layout(f, 0, 0, 0, "BB", &pen);
@@ -254,6 +265,62 @@ TEST_F(FontObjects, MeshesBlocksExtentsAndMessages) {
     EXPECT_EQ(
         reports.back(),
         "FONT_drawtext - 8bit draws not initialized, Must call FONT_tupdate while 8bit window is active");
+}
+
+// A driver of the PC driver's operations whose memory is counted, and can run out.
+int allocations = 0, releases = 0;
+bool out_of_memory = false;
+void* counted_allocate(size_t bytes) {
+    if (out_of_memory)
+        return nullptr;
+    ++allocations;
+    return pcfontdriver().allocate(bytes);
+}
+void counted_release(void* memory) {
+    ++releases;
+    pcfontdriver().release(memory);
+}
+
+TEST_F(FontObjects, ObjectsAndMeshesComeFromTheDriversMemory) {
+    FontDriver counted = pcfontdriver();
+    counted.allocate = counted_allocate;
+    counted.release = counted_release;
+    FONT_setdriver(&counted);
+    allocations = releases = 0;
+    out_of_memory = false;
+    FontObject* f = font();
+    ASSERT_NE(f, nullptr);
+    TextMesh* mesh = FONTallocmesh(f, 0, 0, 0, "AB");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertices.size(), 8u);
+    EXPECT_EQ(allocations, 2);
+    FONT_freemesh(mesh);
+    EXPECT_EQ(releases, 1);
+    out_of_memory = true;
+    EXPECT_EQ(FONTallocmesh(f, 0, 0, 0, "AB"), nullptr) << "no memory, no mesh";
+    EXPECT_EQ(font(), nullptr) << "no memory, no font";
+    made.pop_back();
+    out_of_memory = false;
+    FONT_free(f);
+    made.clear();
+    EXPECT_EQ(releases, 2);
+    FONT_setdriver(&pcfontdriver());
+
+    // The PC driver's memory comes zeroed.
+    auto* block = static_cast<uint8_t*>(pcfontdriver().allocate(300));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::count(block, block + 300, 0), 300);
+    pcfontdriver().release(block);
+    EXPECT_EQ(&pcfontdrivertable().operations, &pcfontdriver());
+}
+
+TEST(FontPrint, FormattedTextGoesToTheStandardOutputWhole) {
+    const std::string long_word(700, 'x');
+    testing::internal::CaptureStdout();
+    fontprintf("%s %d\n", "score", 42);
+    fontprintf("%s", long_word.c_str());
+    pcfontdrivertable().print("!");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "score 42\n" + long_word + "!");
 }
 
 } // namespace
