@@ -953,6 +953,17 @@ TEST_F(ScriptedSequences, KickinWithLeads) {
 // one that gets the ball. He too stands still with it, and is warned and loses it the same way.
 TEST_F(ScriptedSequences, AKickerWhoTakesTooLongLosesTheBallToTheManOnTheMark) {
     static int32_t warned_at;
+    static uint32_t whistles;
+    struct WhistleWatch {
+        decltype(sound_events.schedule_sfx) kept = sound_events.schedule_sfx;
+        WhistleWatch() {
+            sound_events.schedule_sfx = [](int32_t index, int32_t, int32_t, int32_t) {
+                if (index == 12 && match_state.phase == PHASE_KICKER_READY)
+                    ++whistles;
+            };
+        }
+        ~WhistleWatch() { sound_events.schedule_sfx = kept; }
+    } watch;
     to_open_play();
     orbtest::load_numbered_language();
     const std::string home = orb::base::get_language_string(team_name_word(0));
@@ -977,9 +988,11 @@ TEST_F(ScriptedSequences, AKickerWhoTakesTooLongLosesTheBallToTheManOnTheMark) {
         ASSERT_EQ(on_mark->team_index, expected_team);
         presentation::clear_caption();
         presentation::hud_state.caption.stage = 0;
+        // The warning is the umpire's whistle, called for while the kicker still holds the ball.
         warned_at = -1;
+        whistles = 0;
         match.after_tick = [](orbtest::ScriptedMatch& m) {
-            if (warned_at < 0 && match_state.phases.deadline_warning != 0)
+            if (warned_at < 0 && whistles != 0)
                 warned_at = m.ticks;
         };
         ASSERT_TRUE(match.run_until(PHASE_FREE_KICK, 2000)) << match.changes();
