@@ -231,8 +231,6 @@ void free_kick_caption_and_signal(uint16_t kind) {
     const auto awarded = team_name_word(team_of_side(mark.side_awarded));
     const MatchPlayer* offender = player_at(mark.offender);
     const uint16_t offender_team = offender != nullptr ? team_name_word(offender->team_index) : awarded;
-    const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
-    const uint16_t marker_team = marker != nullptr ? team_name_word(marker->team_index) : awarded;
     constexpr uint16_t END = base::WORD_LIST_END;
     constexpr uint16_t J = base::WORD_JOIN;
     switch (kind) {
@@ -252,7 +250,9 @@ void free_kick_caption_and_signal(uint16_t kind) {
         break;
     }
     case AWARD_KICK_DEADLINE: {
-        const uint16_t words[] = {marker_team, J, 201, END};
+        // The side named is the one the ball goes to: the man who stood the mark takes the kick, and by
+        // now a man of the side that ran out of time has taken his place on the mark.
+        const uint16_t words[] = {awarded, J, 201, END};
         show_word_caption(2, words);
         set_official_state(FIELD_UMPIRE, 22);
         break;

@@ -216,8 +216,9 @@ void check_kick_deadline() {
     if (!passed) {
         const int32_t left =
             counting_up ? team.kick_deadline - clock.clock : clock.clock - team.kick_deadline;
-        if (left <= 310 && match_state.umpire.deadline_warned == 0) {
-            match_state.umpire.deadline_warned = 1;
+        // The latch is the one every change of carrier clears, so each set kick is warned once.
+        if (left <= 310 && match_state.phases.deadline_warning == 0) {
+            match_state.phases.deadline_warning = 1;
             sound_events.schedule_sfx(12, 0, 101, 0);
         }
         return;

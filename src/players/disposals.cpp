@@ -227,8 +227,11 @@ uint32_t choose_handball_anim(MatchPlayer& player) {
         if (receiver != nullptr) {
             const int32_t speed =
                 is_free_to_act_anim(receiver->anim_index) != 0 ? 0 : match::player_speed(*receiver);
+            // The ball's flight to him from where this animation lets it go, led as the release leads it.
+            int32_t hand[3];
+            match::anim_contact_point(hand, player, candidates[i], anim_table[candidates[i]].release_frame);
             const int32_t t =
-                static_cast<int32_t>(std::lround(anim_table[candidates[i]].release_frame * 3.1 * 2 / 3));
+                handball_lead_ticks(*receiver, player.x + hand[0], player.y + hand[2], player.target_facing);
             tx = receiver->x + match::sin_mul(static_cast<uint8_t>(receiver->facing), speed * t);
             ty = receiver->y + match::cos_mul(static_cast<uint8_t>(receiver->facing), speed * t);
         }

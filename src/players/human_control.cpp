@@ -205,6 +205,10 @@ bool is_spoil_leap_anim(uint32_t anim) {
     }
 }
 
+bool is_kick_anim(uint32_t anim) {
+    return anim == 21 || anim == 22 || anim == 23 || anim == 237 || anim == 238;
+}
+
 bool switch_held_back(uint8_t phase) {
     return phase == 3 || phase == 19 || phase == 20 || phase == 22 || phase == 23 || phase == 24 ||
            phase == 11 || phase == 39 || phase == 52 || phase == 57 || (phase >= 58 && phase <= 72);
@@ -644,6 +648,11 @@ int control_player_step(MatchPlayer& q, bool holds_kicker, bool holds_carrier) {
         ctl_steer_spoil(q);
         return 0;
     }
+    // A kick goes into space only while its button is kept down: let go before the ball leaves the
+    // boot, it goes to the man the kick was aimed at.
+    if (controller != nullptr && (controller->kick_bits & 1) == 0 &&
+        (q.ai_state == 49 || match_state.ai.last_action == 49 || is_kick_anim(q.anim_index)))
+        q.kick_to_space = 0;
     const uint8_t phase = match_state.phase;
     if (controller != nullptr && !holds_kicker && !holds_carrier && q.ai_state != 23 &&
         (controller->pressed & 15) == 1) {

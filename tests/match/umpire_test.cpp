@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "base/language.h"
 #include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
+#include "match/captions.h"
 #include "match/field.h"
 #include "match/match_events.h"
 #include "match/officials.h"
@@ -943,4 +946,75 @@ TEST_F(ScriptedSequences, KickinWithLeads) {
     orbtest::ScriptedMatch::kick(*taker, 0, 3000, 32, 0);
     ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 1000)) << match.changes();
     EXPECT_EQ(match.changes(), "60>1");
+}
+
+// A marking kicker who never kicks: his side is warned 310 ticks before his 15 seconds are up, then the
+// man who stood the mark takes a free kick 50 metres on, and the caption names that man's side as the
+// one that gets the ball. He too stands still with it, and is warned and loses it the same way.
+TEST_F(ScriptedSequences, AKickerWhoTakesTooLongLosesTheBallToTheManOnTheMark) {
+    static int32_t warned_at;
+    static uint32_t whistles;
+    struct WhistleWatch {
+        decltype(sound_events.schedule_sfx) kept = sound_events.schedule_sfx;
+        WhistleWatch() {
+            sound_events.schedule_sfx = [](int32_t index, int32_t, int32_t, int32_t) {
+                if (index == 12 && match_state.phase == PHASE_KICKER_READY)
+                    ++whistles;
+            };
+        }
+        ~WhistleWatch() { sound_events.schedule_sfx = kept; }
+    } watch;
+    to_open_play();
+    orbtest::load_numbered_language();
+    const std::string home = orb::base::get_language_string(team_name_word(0));
+    const std::string away = orb::base::get_language_string(team_name_word(1));
+    ASSERT_NE(home, away);
+    ASSERT_EQ(home.find(away), std::string::npos);
+    ASSERT_EQ(away.find(home), std::string::npos);
+    // A long kick to a team-mate, caught on the full: a mark.
+    MatchPlayer& kicker = player_on_side(2, 5, 0, 0);
+    MatchPlayer& marker = player_on_side(2, 6, 6000, 0);
+    orbtest::ScriptedMatch::kick(kicker, marker.x, 0, 24, BALL_AIMED_KICK);
+    match.run(2);
+    set_ball_carrier(&marker);
+    ASSERT_EQ(match_state.phase, PHASE_MARK) << match.changes();
+    int expected_team = 1 - marker.team_index;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "set kick " << round);
+        ASSERT_TRUE(match.run_until(PHASE_KICKER_READY, 3000)) << match.changes();
+        const int32_t ready_at = match.ticks;
+        MatchPlayer* on_mark = player_at(match_state.roles.man_on_mark);
+        ASSERT_NE(on_mark, nullptr);
+        ASSERT_EQ(on_mark->team_index, expected_team);
+        presentation::clear_caption();
+        presentation::hud_state.caption.stage = 0;
+        // The warning is the umpire's whistle, called for while the kicker still holds the ball.
+        warned_at = -1;
+        whistles = 0;
+        match.after_tick = [](orbtest::ScriptedMatch& m) {
+            if (warned_at < 0 && whistles != 0)
+                warned_at = m.ticks;
+        };
+        ASSERT_TRUE(match.run_until(PHASE_FREE_KICK, 2000)) << match.changes();
+        match.after_tick = nullptr;
+        const int32_t paid_at = match.ticks;
+        // The deadline is 930 ticks on; the warning within 310 of it.
+        EXPECT_GE(paid_at - ready_at, 930);
+        EXPECT_LE(paid_at - ready_at, 932);
+        ASSERT_GE(warned_at, 0) << "no warning";
+        EXPECT_GE(paid_at - warned_at, 309);
+        EXPECT_LE(paid_at - warned_at, 311);
+        EXPECT_EQ(match_state.mark.award_kind, AWARD_KICK_DEADLINE);
+        EXPECT_EQ(match_state.roles.set_kicker, ref_of(*on_mark));
+        EXPECT_EQ(match_state.mark.side_awarded, on_mark->side);
+        const std::string caption = presentation::hud_state.message_lines[0].text;
+        const std::string gets = expected_team == 0 ? home : away;
+        const std::string lost = expected_team == 0 ? away : home;
+        EXPECT_EQ(caption.rfind(gets, 0), 0u) << caption;
+        EXPECT_EQ(caption.find(lost), std::string::npos) << caption;
+        const std::string reason = orb::base::get_language_string(201);
+        EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), reason.size())), reason)
+            << caption;
+        expected_team = 1 - expected_team;
+    }
 }

@@ -354,6 +354,29 @@ TEST_F(Disposals, HandballAnimationByWhereTheReceiverWillBe) {
         kicker.target_player = ref_of(mate);
         EXPECT_EQ(choose_handball_anim(kicker), c.anim) << c.mx << " " << c.my;
     }
+
+    // A receiver ahead running across: a lob is in the air long enough for him to be well round to the
+    // side when it gets there, so it goes out of the side throw; a flat one reaches him still ahead.
+    struct Lead {
+        uint16_t elevation;
+        uint8_t heading; // his run: 0 along +y, 128 along -y
+        uint32_t anim;
+    };
+    for (const Lead c : {Lead{40, 0, 12}, Lead{40, 128, 13}, Lead{8, 0, 11}, Lead{8, 128, 11}}) {
+        SetUp();
+        set_player_speed(kicker, 0);
+        mate.x = 1500;
+        mate.y = 0;
+        set_player_anim(mate, 3, 0, 1.0);
+        mate.facing = c.heading;
+        set_player_speed(mate, 25);
+        mate.vel_x = static_cast<int16_t>(sin_mul(c.heading, 25));
+        mate.vel_y = static_cast<int16_t>(cos_mul(c.heading, 25));
+        kicker.target_player = ref_of(mate);
+        kicker.target_facing = c.elevation;
+        EXPECT_EQ(choose_handball_anim(kicker), c.anim)
+            << "elevation " << c.elevation << " run " << int{c.heading};
+    }
 }
 
 TEST_F(Disposals, MarkingLeapsByState) {

@@ -168,29 +168,47 @@ TEST_F(FrameEvents, ReleaseBySomeoneWithoutTheBallDoesNothing) {
 }
 
 TEST_F(FrameEvents, HandballGoesToAStandingReceiversHands) {
-    match_state.phase = PHASE_OPEN_PLAY;
-    MatchPlayer& h = ready_to_dispose(11, PLAYER_FLAG_HANDBALLING);
-    MatchPlayer& r = man(0, 4);
-    r.x = 2000;
-    r.y = 300;
-    r.run_speed = 0;
-    match_state.events.handball_receiver = ref_of(r);
-    match_state.events.handball_kind = 20;
-    match_state.motion.disposal_pending = 1;
-    fire_anim_event(h, 3);
-    ASSERT_EQ(match_state.roles.ball_carrier, NO_PLAYER);
-    // To his catch spot as he stands, turned to face the handballer.
-    MatchPlayer facing = r;
-    facing.facing = angle_to(h.x - r.x, h.y - r.y);
-    int32_t spot[3];
-    anim_contact_point(spot, facing, 41, orb::players::anim_table[41].contact_frame);
-    const int32_t dx = r.x + spot[0] - whole(match_state.ball.x);
-    const int32_t dy = r.y + spot[2] - whole(match_state.ball.y);
-    expect_kick(20, dx, dy, std::max(512, static_cast<int32_t>(std::lround(std::hypot(dx, dy)))));
-    EXPECT_EQ(match_state.motion.disposal_pending, 0u);
-    EXPECT_EQ(orb::match::commentary_queue.pending.event == 23 ||
-                  orb::match::commentary_queue.pending.event == -1,
-              true);
+    // A short one in open play still travels 512; at a stoppage it goes the distance it is.
+    struct Case {
+        uint8_t phase;
+        int16_t rx;
+        bool floored;
+    };
+    for (const Case& c : {Case{PHASE_OPEN_PLAY, 2000, false}, Case{PHASE_OPEN_PLAY, 400, true},
+                          Case{PHASE_MARK, 400, false}}) {
+        SCOPED_TRACE(testing::Message() << "phase " << int{c.phase} << " receiver at " << c.rx);
+        SetUp();
+        match_state.phase = c.phase;
+        MatchPlayer& h = ready_to_dispose(11, PLAYER_FLAG_HANDBALLING);
+        MatchPlayer& r = man(0, 4);
+        r.x = c.rx;
+        r.y = 300;
+        r.run_speed = 0;
+        match_state.events.handball_receiver = ref_of(r);
+        match_state.events.handball_kind = 20;
+        match_state.motion.disposal_pending = 1;
+        fire_anim_event(h, 3);
+        ASSERT_EQ(match_state.roles.ball_carrier, NO_PLAYER);
+        // To his catch spot as he stands, turned to face the handballer.
+        MatchPlayer facing = r;
+        facing.facing = angle_to(h.x - r.x, h.y - r.y);
+        int32_t spot[3];
+        anim_contact_point(spot, facing, 41, orb::players::anim_table[41].contact_frame);
+        const int32_t dx = r.x + spot[0] - whole(match_state.ball.x);
+        const int32_t dy = r.y + spot[2] - whole(match_state.ball.y);
+        const auto length = static_cast<int32_t>(std::lround(std::hypot(dx, dy)));
+        // The short case must lie where a lower floor would let it through.
+        if (c.rx == 400) {
+            ASSERT_TRUE(length > 256 && length < 512) << length;
+        }
+        expect_kick(20, dx, dy, c.floored ? 512 : length);
+        EXPECT_EQ(match_state.motion.disposal_pending, 0u);
+        if (c.phase == PHASE_OPEN_PLAY) {
+            EXPECT_EQ(orb::match::commentary_queue.pending.event == 23 ||
+                          orb::match::commentary_queue.pending.event == -1,
+                      true);
+        }
+    }
 }
 
 TEST_F(FrameEvents, HandballLeadsARunningReceiverAndCutsShortAtTheBoundary) {
@@ -500,6 +518,26 @@ TEST_F(FrameEvents, OneInjuryAtATimeAndNeverADesignatedPlayer) {
     EXPECT_EQ(match_state.events.injured_player, ref_of(hurt));
     EXPECT_EQ(second.next_anim, orb::players::ANIM_GET_UP);
     EXPECT_EQ(match_state.teams[1].injured_count, 0);
+}
+
+// The injury's kind is drawn, and each kind has its own animation to go down in.
+TEST_F(FrameEvents, AnInjuryGoesDownInTheAnimationOfItsKind) {
+    const uint32_t by_kind[8] = {287, 285, 286, 285, 285, 286, 285, 287};
+    bool seen[8] = {};
+    for (uint32_t n = 1; n < 200; ++n) {
+        const uint32_t seed = n * 0x9E3779B9u;
+        SetUp();
+        match_state.random.main = seed;
+        MatchPlayer& hurt = man(0, 3);
+        fire_anim_event(hurt, 21);
+        const uint8_t kind = match_state.events.injury_kind;
+        ASSERT_LT(kind, 8) << seed;
+        EXPECT_EQ(hurt.injury_kind, kind) << seed;
+        EXPECT_EQ(hurt.next_anim, by_kind[kind]) << "kind " << int{kind};
+        seen[kind] = true;
+    }
+    for (int kind = 0; kind < 8; ++kind)
+        EXPECT_TRUE(seen[kind]) << "kind " << kind << " never drawn";
 }
 
 TEST_F(FrameEvents, CentreBounceCeremony) {

@@ -1094,6 +1094,37 @@ TEST_F(HumanControl, AKickGoesWhereTheButtonAimedItUnlessTheControllerSendsKicks
     }
 }
 
+// With kicks sent into space, only a kick whose button stays down to the release goes there: let go while
+// he kicks (his kick state, the match's last disposal a kick, or a kick animation), the mark is dropped.
+TEST_F(HumanControl, LettingGoOfTheKickButtonWhileKickingDropsTheKickIntoSpace) {
+    struct Case {
+        uint16_t state;
+        uint32_t anim;
+        uint8_t last_action;
+        bool held;
+        uint32_t kept;
+    };
+    const Case cases[] = {
+        {49, 0, 0, true, 1},  {49, 0, 0, false, 0},  {0, 21, 0, false, 0},  {0, 22, 0, false, 0},
+        {0, 23, 0, false, 0}, {0, 237, 0, false, 0}, {0, 238, 0, false, 0}, {0, 22, 0, true, 1},
+        {0, 0, 49, false, 0}, {0, 0, 17, false, 1},  {0, 24, 0, false, 1},  {12, 11, 22, false, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& own = man(0, 0);
+        pad().option_bits = 1;
+        own.ai_state = c.state;
+        own.anim_index = c.anim;
+        match_state.ai.last_action = c.last_action;
+        own.kick_to_space = 1;
+        input(0, 0, c.held ? 1 : 0);
+        update_player_decisions();
+        EXPECT_EQ(own.kick_to_space, c.kept) << "state " << c.state << " anim " << c.anim << " last "
+                                             << int{c.last_action} << " held " << c.held;
+    }
+}
+
 TEST_F(HumanControl, AftertouchOnlyWhileTheBallRisesBeforeItsFirstBounce) {
     MatchPlayer& own = man(0, 0);
     struct Case {

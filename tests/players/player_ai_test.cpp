@@ -240,12 +240,21 @@ TEST_F(PlayerAi, KickOutGoesFromTheMansOwnSpot) {
 }
 
 TEST_F(PlayerAi, InjuredPlayerIsForcedDownThenHelpedOff) {
+    // He lies down in the injury's own animation, by its kind.
+    const uint32_t by_kind[8] = {287, 285, 286, 285, 285, 286, 285, 287};
+    for (uint8_t kind = 0; kind < 8; ++kind) {
+        SetUp();
+        match_state.events.injured_player = ref_of(p);
+        match_state.events.injury_kind = kind;
+        p.ai_state = 6;
+        player_ai_step(p);
+        EXPECT_EQ(p.anim_index, by_kind[kind]) << "kind " << int{kind};
+        EXPECT_EQ(p.ai_state, 0);
+    }
+    SetUp();
     match_state.events.injured_player = ref_of(p);
     match_state.events.injury_kind = 2;
-    p.ai_state = 6;
     player_ai_step(p);
-    EXPECT_EQ(p.anim_index, 286u);
-    EXPECT_EQ(p.ai_state, 0);
     // Helped off: walks to the boundary at y -17920, then faces 0 and leaves.
     p.flags = 0;
     p.leaving = 1;
