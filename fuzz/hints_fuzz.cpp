@@ -1,8 +1,6 @@
 // The hints text built from any file: every character of the file comes through in order (line breaks
-// become breaks or blanks, a carriage return before a break goes, a text code cut off by the end of the
-// file becomes blanks), and no zero byte ends it early. Each
-// of its lines then becomes an item of a list, as the hints screen shows them, whatever text codes the
-// line holds.
+// become breaks or blanks, a carriage return before a break goes, zeros and text codes become blanks).
+// Each of its lines then becomes an item of a list, as the hints screen shows them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +15,12 @@
 
 namespace {
 
-// The text without its breaks and blanks, which the joins may change.
+// The text without its breaks and blanks, which the joins may change, and without the bytes that show
+// as blanks.
 std::string letters(const char* text, size_t size) {
     std::string out;
     for (size_t i = 0; i < size; ++i)
-        if (text[i] != '\n' && text[i] != '\r' && text[i] != ' ' && text[i] != '\0')
+        if (text[i] != '\n' && text[i] != '\r' && text[i] != ' ' && static_cast<uint8_t>(text[i]) > 3)
             out.push_back(text[i]);
     return out;
 }
@@ -32,12 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = orb::frontend::build_hints_text(data, size);
     if (text.size() > size || text.find('\0') != std::string::npos)
         std::abort();
-    // Every letter comes through, but for a text code at the very end, which has no room for its
-    // operands and is shown blank: at most it and two operand bytes go.
-    const std::string got = letters(text.data(), text.size());
-    const std::string expected = letters(reinterpret_cast<const char*>(data), size);
-    if (got.size() > expected.size() || expected.size() - got.size() > 2 ||
-        expected.compare(0, got.size(), got) != 0)
+    // Every letter comes through, in order, and no text code is left to take operands.
+    if (letters(text.data(), text.size()) != letters(reinterpret_cast<const char*>(data), size) ||
+        std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) <= 3; }))
         std::abort();
     orbfuzz::set_up();
     using namespace orb::frontend;

@@ -359,6 +359,7 @@ void saved_games() {
     game.turbo_mode = 1;
     game.name_state[0] = 3;
     game.game_type = orb::teams::GAME_FINAL_EIGHT;
+    game.difficulty = 80;
     for (int8_t n = 0; n < 8; ++n) {
         game.finalists[n] = static_cast<int8_t>(15 - n);
         game.final_eight_bytes[n] = static_cast<uint8_t>(n * 7);

@@ -58,12 +58,15 @@ inline constexpr StringId WORD_TOSS_END_ONE = 349; // side 1
 inline constexpr StringId WORD_TOSS_END_TWO = 350; // side 2
 inline constexpr StringId WORD_BEFORE_TOSS = 351;
 inline constexpr StringId WORD_BEFORE_TOSS_MORE = 352;
+// As the toss begins, to a human side that is to call it.
 inline constexpr StringId WORD_TOSS = 353;
 inline constexpr StringId WORD_TOSS_MORE = 354;
 inline constexpr StringId WORD_COMING_OFF = 355; // after a player's name
 inline constexpr StringId WORD_INTERCHANGE = 356;
 // While a human side that won the toss has still to call an end.
 inline constexpr StringId WORD_TOSS_CALL_PROMPT = 358;
+// While the captains wait at the centre for a human side's button.
+inline constexpr StringId WORD_TOSS_PRESS_PROMPT = 359;
 
 // Words of the front end, after the match's.
 inline constexpr StringId WORD_OFF = 400;

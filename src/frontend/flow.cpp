@@ -219,6 +219,11 @@ void start_front_end() {
     uint32_t& replay_size = base::live_settings.word(base::settings_offset::REPLAY_BUFFER_SIZE);
     if (replay_size < 0x100000)
         replay_size = 0x100000;
+    // The store is a text file anyone can edit: a size past what the Replay Memory screen offers would
+    // take minutes and gigabytes to make, or end the game when the memory is not there.
+    constexpr uint32_t REPLAY_MAXIMUM_BYTES = static_cast<uint32_t>(REPLAY_MAXIMUM_KB) * 1024;
+    if (replay_size > REPLAY_MAXIMUM_BYTES)
+        replay_size = REPLAY_MAXIMUM_BYTES;
     presentation::resize_replay_buffer(replay_size);
 }
 

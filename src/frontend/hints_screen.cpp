@@ -120,21 +120,17 @@ std::string build_hints_text(const uint8_t* data, size_t size) {
             text.push_back(whole_line_long ? ' ' : '\n');
         at = end + 1;
     }
-    // A text character of 0 would end the text early.
-    std::replace(text.begin(), text.end(), '\0', ' ');
-    // A text code in the last bytes of the file has no room for its operands: every copy and piece of this
-    // text would be walked past its end for them. Such a code is shown as blanks.
-    for (size_t i = 0; i < text.size();) {
-        const uint8_t code = static_cast<uint8_t>(text[i]);
-        const size_t operands = code == gfx2d::TEXT_FONT                                  ? 1
-                                : code == gfx2d::TEXT_PEN_X || code == gfx2d::TEXT_LINE_Y ? 2
-                                                                                          : 0;
-        if (i + operands >= text.size()) {
-            text.replace(i, text.size() - i, text.size() - i, ' ');
-            break;
-        }
-        i += 1 + operands;
-    }
+    // The file is plain text, and anyone may edit it: a zero would end the text early, and a text code
+    // (a font, a pen position, a line) would take the next bytes as its operands, wherever it stands, and
+    // could place the pen far off any picture the list can make. Each shows as a blank.
+    std::replace_if(
+        text.begin(), text.end(),
+        [](char c) {
+            const uint8_t code = static_cast<uint8_t>(c);
+            return code == gfx2d::TEXT_END || code == gfx2d::TEXT_FONT || code == gfx2d::TEXT_PEN_X ||
+                   code == gfx2d::TEXT_LINE_Y;
+        },
+        ' ');
     return text;
 }
 

@@ -17,7 +17,8 @@ inline constexpr int32_t HINTS_WIDTH = 400;
 inline constexpr const char* NO_HINTS_TEXT = "No Hints and Tips File Found.";
 
 // The file's lines joined: a line longer than 53 characters flows into the next with a blank, a shorter
-// one keeps its break. A line longer than 256 characters is taken in pieces of at most 256.
+// one keeps its break. A line longer than 256 characters is taken in pieces of at most 256. Zeros and
+// text codes show as blanks.
 std::string build_hints_text(const uint8_t* data, size_t size);
 
 struct HintsState {

@@ -160,12 +160,6 @@ void build_menu(int32_t mode) {
         Icon& icon = parts.icons[i];
         const bool asks = item.result == MENU_EXIT || (mode != MENU_PAUSED && item.result == MENU_RESUME);
         icon = menu_text(item.text.c_str(), asks ? 0 : item.result);
-        // Save Replay stands out in the two lists of a match just played or paused, in a colour of its
-        // own: lit only when it has the focus, like the others, so that one item looks focused.
-        if (item.result == MENU_SAVE_REPLAY && mode != MENU_BETWEEN_ROUNDS)
-            for (int32_t s = 0; s < ICON_STATE_COUNT; ++s)
-                icon.states[s].font_slot =
-                    s == ICON_FOCUSED || s == ICON_SELECTED || s == ICON_HELD ? LIT_FONT : SMALL_FONT;
         if (asks)
             icon.states[ICON_SELECTED].on_action = confirm_exit_game;
         parts.screen_items[i] = {

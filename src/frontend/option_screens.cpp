@@ -55,7 +55,6 @@ constexpr const char* SPEEDS[] = {"Normal", "Turbo", "Mega Turbo", nullptr};
 constexpr int32_t MATCH_ROWS = 4;
 
 constexpr size_t ONE_MEGABYTE = 0x100000;
-constexpr int32_t REPLAY_MAXIMUM_KB = 8192;
 constexpr int32_t REPLAY_MINIMUM_KB = 1024;
 
 bool hardware() {

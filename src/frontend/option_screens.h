@@ -12,6 +12,8 @@ namespace orb::frontend {
 
 inline constexpr int32_t DISPLAY_ROWS = 10;
 inline constexpr int32_t QUARTER_LENGTHS[] = {4, 6, 8, 10, 15, 20, 2};
+// The most replay memory the Replay Memory screen offers, in kilobytes.
+inline constexpr int32_t REPLAY_MAXIMUM_KB = 8192;
 
 struct OptionScreenState {
     base::A_LLIST* panel = nullptr;

@@ -19,6 +19,9 @@ namespace {
 
 constexpr size_t OPTIONS_END = 18;
 constexpr size_t GAME_TYPE_AT = 24;
+// The difficulty + 1, so that the zero of a file saved before it was kept reads as none.
+constexpr size_t DIFFICULTY_AT = 41;
+constexpr int32_t MAX_DIFFICULTY = 100;
 constexpr size_t CONTROLLERS_AT = 44;
 constexpr size_t COMPETITION_AT = 164;
 constexpr uint32_t LAST_SPEED = 2;
@@ -97,6 +100,8 @@ std::vector<uint8_t> write_saved_game(const SavedGame& g) {
     for (const int8_t team : g.finalists)
         w.i8(team);
     w.bytes(g.final_eight_bytes, sizeof g.final_eight_bytes);
+    static_assert(DIFFICULTY_AT == 41);
+    w.u8(g.difficulty >= 0 && g.difficulty <= MAX_DIFFICULTY ? static_cast<uint8_t>(g.difficulty + 1) : 0);
     w.zeros(CONTROLLERS_AT - w.size());
     for (const int32_t side : g.controller_sides)
         w.i32(side);
@@ -134,6 +139,9 @@ bool read_saved_game(std::span<const uint8_t> bytes, SavedGame* out) {
     for (int8_t& team : g.finalists)
         team = r.i8();
     r.bytes(g.final_eight_bytes, sizeof g.final_eight_bytes);
+    // Any other value is a byte no version of the game wrote: ignored, as the free bytes are.
+    const uint8_t difficulty = r.u8();
+    g.difficulty = difficulty >= 1 && difficulty <= MAX_DIFFICULTY + 1 ? difficulty - 1 : -1;
     r.seek(CONTROLLERS_AT);
     for (int32_t& side : g.controller_sides)
         side = r.i32();
@@ -165,6 +173,7 @@ SavedGame capture_saved_game() {
     g.game_type = teams::game_type;
     std::memcpy(g.finalists, competition::final_eight_finalists, sizeof g.finalists);
     std::memcpy(g.final_eight_bytes, competition::final_eight_table_bytes, sizeof g.final_eight_bytes);
+    g.difficulty = std::clamp(teams::match_settings.difficulty, 0, MAX_DIFFICULTY);
     for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
         g.controller_sides[n] = platform::controllers.records[n].side;
     g.competition = teams::competition_state;
@@ -198,6 +207,7 @@ void apply_saved_game(const SavedGame& g) {
         teams::game_type = g.game_type;
     std::memcpy(competition::final_eight_finalists, g.finalists, sizeof g.finalists);
     std::memcpy(competition::final_eight_table_bytes, g.final_eight_bytes, sizeof g.final_eight_bytes);
+    teams::match_settings.difficulty = g.difficulty >= 0 ? g.difficulty : teams::DEFAULT_DIFFICULTY;
     for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
         platform::controllers.records[n].side = g.controller_sides[n];
     teams::competition_state = g.competition;

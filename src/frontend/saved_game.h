@@ -1,6 +1,6 @@
-// The saved game (".game", 556 bytes): the match options, the controllers' sides, the final-eight
-// table and the competition block, written field by field and read back only when every value is one
-// the game can hold.
+// The saved game (".game", 556 bytes): the match options, the game type and difficulty, the
+// controllers' sides, the final-eight table and the competition block, written field by field and read back
+// only when every value is one the game can hold.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +33,9 @@ struct SavedGame {
     uint8_t game_type = 0;
     int8_t finalists[8] = {};
     uint8_t final_eight_bytes[8] = {};
+    // Kept in a free byte as well, so that a loaded season plays as hard as it was chosen; -1 in a file
+    // saved before it was kept, which then loads at the default.
+    int32_t difficulty = -1;
     int32_t controller_sides[platform::CONTROLLER_COUNT] = {};
     teams::CompetitionState competition{};
 };

@@ -515,10 +515,13 @@ void handle_phase() {
             a != nullptr && b != nullptr && a->official_step > 3 && b->official_step > 3;
         if ((human && teams::match_settings.automatic_toss != 0) ||
             (captains_met && (!human || team.toss_side_choice != 0))) {
+            // The button is in: its prompt goes now, or it would stand while the captains meet, when
+            // every caption holds.
+            if (human && teams::match_settings.automatic_toss == 0 && hud_state.caption.kind == 1)
+                hud_events.clear_caption();
             set_match_phase(PHASE_TOSS_MEET);
         } else if (human && captains_met) {
-            static constexpr uint16_t press[] = {data_set::WORD_TOSS, data_set::WORD_TOSS_MORE,
-                                                 base::WORD_LIST_END};
+            static constexpr uint16_t press[] = {data_set::WORD_TOSS_PRESS_PROMPT, base::WORD_LIST_END};
             prompt_waiting_human(press);
         }
         return;

@@ -67,6 +67,8 @@ int start_caption_held(int32_t ticks) {
 }
 
 void clear_caption() {
+    if (hud_state.caption.kind != 0)
+        host::trace("caption off");
     hud_state.caption.kind = 0;
     empty_line(hud_state.message_lines[0]);
     empty_line(hud_state.message_lines[1]);

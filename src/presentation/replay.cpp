@@ -1045,6 +1045,9 @@ int load_replay_bytes(std::span<const uint8_t> file) {
     // Whole frames only, the latest that fit; a trailing fragment is no frame.
     const size_t stored = (file.size() - REPLAY_HEADER_BYTES) / REPLAY_FRAME_BYTES;
     const size_t taken = std::min<size_t>(stored, b.node_count);
+    // Without one whole frame there is nothing to view: such a file is as damaged as a short header.
+    if (taken == 0)
+        return 0;
     const uint8_t* first = file.data() + REPLAY_HEADER_BYTES + (stored - taken) * REPLAY_FRAME_BYTES;
     for (size_t i = 0; i < taken; ++i)
         if (!frame_ok(first + i * REPLAY_FRAME_BYTES))

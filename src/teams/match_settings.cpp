@@ -29,7 +29,7 @@ void reset_match_settings() {
     match_settings.quarter_length = 4;
     match_settings.ground = 2;
     match_settings.weather = 3;
-    match_settings.difficulty = 50;
+    match_settings.difficulty = DEFAULT_DIFFICULTY;
 }
 
 } // namespace orb::teams

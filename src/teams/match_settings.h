@@ -49,6 +49,9 @@ struct TeamSheet {
 };
 static_assert(sizeof(TeamSheet) == 480);
 
+// What a fresh program plays at until a difficulty is chosen.
+inline constexpr int32_t DEFAULT_DIFFICULTY = 50;
+
 // The settings of the coming match.
 struct MatchSettings {
     int8_t home_team; // indexes into the team database

@@ -11,6 +11,7 @@
 #include "base/data_set.h"
 #include "base/heap.h"
 #include "base/language.h"
+#include "base/string_ids.h"
 #include "platform/files.h"
 #include "tree_fixture.h"
 
@@ -67,6 +68,7 @@ const Caption captions[] = {
     {"before the toss", {ds::WORD_BEFORE_TOSS, ds::WORD_BEFORE_TOSS_MORE}, false},
     {"toss", {ds::WORD_TOSS, ds::WORD_TOSS_MORE}, false},
     {"toss call", {ds::WORD_TOSS_CALL_PROMPT}, false},
+    {"toss press", {ds::WORD_TOSS_PRESS_PROMPT}, false},
     {"interchange", {ds::WORD_INTERCHANGE}, false},
     {"player coming off", {}, true},
     {"free kick, out on the full",
@@ -97,6 +99,7 @@ const Caption captions[] = {
     {"centre square", {ds::WORD_CENTRE_SQUARE, ds::WORD_BLANK}, false},
     {"ball up", {-1, ds::WORD_BLANK, ds::WORD_BALL_UP_FAULT, ds::WORD_BALL_UP}, false},
     {"siren", {ds::WORD_SIREN, ds::WORD_BLANK, ds::WORD_PLAY_STOPS}, false},
+    {"quarter time", {ds::WORD_SIREN, ds::WORD_BLANK, orb::base::WORD_QUARTER_TIME}, false},
     {"half time", {ds::WORD_SIREN, ds::WORD_BLANK, ds::WORD_HALF_TIME}, false},
     {"three quarter time", {ds::WORD_SIREN, ds::WORD_BLANK, ds::WORD_THREE_QUARTER_TIME}, false},
     {"extra time, change ends", {ds::WORD_EXTRA_TIME_CHANGE}, false},
@@ -147,6 +150,7 @@ TEST_F(LanguageFile, HoldsEveryIdUpToTheLastWithNoGaps) {
                                   ds::WORD_SIREN,
                                   ds::WORD_PLAY_STOPS,
                                   ds::WORD_HALF_TIME,
+                                  orb::base::WORD_QUARTER_TIME,
                                   ds::WORD_HELD_BALL,
                                   ds::WORD_KICK_IN,
                                   ds::WORD_OUT_ON_THE_FULL,
@@ -176,6 +180,7 @@ TEST_F(LanguageFile, HoldsEveryIdUpToTheLastWithNoGaps) {
                                   ds::WORD_COMING_OFF,
                                   ds::WORD_INTERCHANGE,
                                   ds::WORD_TOSS_CALL_PROMPT,
+                                  ds::WORD_TOSS_PRESS_PROMPT,
                                   ds::WORD_OFF,
                                   ds::WORD_ON,
                                   ds::WORD_TEAM_ONE_INTERCHANGE,

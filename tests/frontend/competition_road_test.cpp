@@ -564,6 +564,94 @@ TEST(CompetitionRoad, ASeasonSavedBetweenRoundsIsLoadedAtItsRound) {
     EXPECT_TRUE(matching(loading.trace, "competition round screen type 4 round 1").empty());
 }
 
+// A season with the human club at the Premiership's difficulty (80 as the slider starts) is saved from
+// its round screen and the program ends. Started again and loaded, its round launches at 80 as well.
+TEST(CompetitionRoad, ASeasonLoadedPlaysAtTheDifficultyItWasSavedWith) {
+    const std::string chosen = "launch settings quarter 4 weather 4 difficulty 80";
+    Script save;
+    save.click(180, 458);       // the title's Menus
+    save.click(320, 178);       // Play
+    save.click(320, 138);       // Competition
+    save.click(320, 228);       // Premiership, club 0 human as the list starts
+    save.click(130, 460, 4000); // OK
+    save.click(260, 448);       // Menu
+    save.click(305, 125);       // Save Game
+    save.click(130, 460, 3000); // the browser's OK
+    save.key(RETURN, 3000);     // the notice's OK
+    save.click(305, 92);        // Continue: round 1's screen again
+    save.key(RETURN, 4000);     // Play Round: club 0's controller screen
+    save.key(RETURN, 12000);    // its OK: the match
+    save.close();
+    orbtest::TempDir scratch;
+    const ProgramRun saving = run_script(save.text(), scratch, false, 0, false);
+    EXPECT_EQ(saving.exit_code, 0);
+    ASSERT_TRUE(has(saving.trace, chosen));
+    ASSERT_EQ(saved_games(scratch).size(), 1u);
+
+    Script load;
+    load.click(180, 458);       // the title's Menus
+    load.click(320, 178);       // Play
+    load.click(320, 318);       // Load Game
+    load.click(120, 196, 3000); // the saved game
+    load.key(RETURN, 3000);     // the notice's OK
+    load.key(RETURN, 4000);     // Play Round
+    load.key(RETURN, 12000);    // the controller screen's OK: the match
+    load.close();
+    const ProgramRun loading = run_script(load.text(), scratch, false, 0, false);
+    EXPECT_EQ(loading.exit_code, 0);
+    EXPECT_TRUE(has(loading.trace, "competition loaded type 4 round 1 Round 1"));
+    EXPECT_EQ(matching(loading.trace, "launch settings"), std::vector<std::string>{chosen});
+}
+
+// The brightness of a pixel, and the rows of a column band that hold the words' (or marks') ink.
+uint32_t level(uint32_t rgb) {
+    return (rgb >> 16) + (rgb >> 8 & 0xFF) + (rgb & 0xFF);
+}
+std::vector<bool> ink_rows(const orbtest::Picture& p, uint32_t left, uint32_t right, uint32_t threshold) {
+    std::vector<bool> rows(p.height, false);
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = left; x < right && !rows[y]; ++x)
+            rows[y] = level(p.at(x, y)) > threshold;
+    return rows;
+}
+
+// The picture of the shot taken at `time` in a run's scratch folder.
+orbtest::Picture shot_at(const orbtest::TempDir& scratch, int time) {
+    const std::string suffix = "frame_at_" + std::to_string(time) + ".png";
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return orbtest::read_png(orbtest::read_file(entry.path().string()));
+    }
+    return {};
+}
+
+// The results of a round the computer played: the last row's scores and marks stand clear of the
+// panel's bottom edge.
+TEST(CompetitionRoad, TheRoundResultsStandInsideTheirPanel) {
+    Script results;
+    into_competition(results, 228); // club 0 set to CPU
+    results.key(RETURN, 5000);      // Play Round: the results
+    results.pointer(620, 470);
+    const int shot = results.shot();
+    results.close();
+    orbtest::TempDir scratch;
+    EXPECT_EQ(run_script(results.text(), scratch, true).exit_code, 0);
+    const orbtest::Picture picture = shot_at(scratch, shot);
+    ASSERT_EQ(picture.width, 640u);
+    const std::vector<bool> rows = ink_rows(picture, 105, 540, 300);
+    int32_t lowest = 0;
+    for (int32_t y = 90; y < 430; ++y)
+        if (rows[static_cast<size_t>(y)])
+            lowest = y;
+    // The panel's bottom edge, below the last row between the two results' marks.
+    int32_t edge = lowest;
+    while (edge < 470 && level(picture.at(320, static_cast<uint32_t>(edge))) < 140)
+        ++edge;
+    EXPECT_GE(edge - lowest, 6) << "the last row ends at y " << lowest << ", the panel at " << edge;
+}
+
 TEST(CompetitionRoad, AMinuteIdleOnTheTitleStartsTheAttractModeUntilAKey) {
     Script s;
     s.wait(64000);       // a minute on the title: a demo match

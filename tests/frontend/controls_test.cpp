@@ -353,6 +353,13 @@ TEST(HintsText, LongLinesFlowShortOnesKeepTheirBreak) {
     EXPECT_EQ(build(long_line + "\n"), long_line + " ") << "nothing of a long line is lost";
 }
 
+// A text code takes the bytes after it as operands wherever it stands, in any edited file.
+TEST(HintsText, ZerosAndTextCodesShowAsBlanks) {
+    const std::string file("HINTS\n\nKick it long\x02\nMark \x01it\x03 high\0\x04\n\x02", 39);
+    EXPECT_EQ(build_hints_text(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+              std::string("HINTS\n\nKick it long \nMark  it  high \x04\n ", 39));
+}
+
 } // namespace
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -312,15 +314,50 @@ TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
     const std::string call = "caption Left or right chooses the end to kick to, then press a button.";
     ASSERT_NE(std::find(road.begin(), road.end(), "match phase 24"), road.end()) << "the toss was taken";
     EXPECT_GE(between("match phase 22", "match phase 20", press), 2) << "while waiting for the button";
+    // Pressed, the button's prompt goes at once: the captions hold while the captains meet.
+    const auto meet = std::find(road.begin(), road.end(), "match phase 20");
+    const auto last_press = std::find(std::make_reverse_iterator(meet), road.rend(), press);
+    ASSERT_NE(last_press, road.rend());
+    EXPECT_NE(std::find(last_press.base(), meet, "caption off"), meet) << "the prompt stood after the press";
     EXPECT_GE(between("match phase 23", "match phase 24", call), 1) << "while waiting for the call";
-    EXPECT_EQ(std::count(road.begin(), road.end(), call), between("match phase 23", "match phase 24", call))
+    // The toss's first prompt comes with its phase, traced just after it.
+    EXPECT_EQ(std::count(road.begin(), road.end(), call), between("match phase 20", "match phase 24", call))
         << "the call's prompt only while the call is waited for";
+    EXPECT_EQ(between("match phase 20", "match phase 23", call), 1) << "the toss's own prompt, once";
     const auto after_call = std::find(road.begin(), road.end(), "match phase 23");
     EXPECT_NE(std::find_if(
                   after_call, road.end(),
                   [](const std::string& line) { return line.find(" won the toss ") != std::string::npos; }),
               road.end())
         << "the toss's outcome follows the call";
+}
+
+// A match of two-minute quarters (kept so in the settings store) from the title, played by the computer
+// on the 3D display past the first quarter's siren: its caption reads whole.
+TEST(MatchRoad, TheFirstQuartersSirenIsToldWhole) {
+    orbtest::TempDir scratch;
+    const std::string store = scratch.path() + "/orb99/registry.txt";
+    const std::string start = scratch.write("start.txt", "3000 close\n");
+    ASSERT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                   orbtest::headless_road_environment(scratch, start, ""))
+                  .exit_code,
+              0);
+    std::string settings = orbtest::read_file(store);
+    const std::string key = "\"quarter_length\"=dword:";
+    const size_t at = settings.find(key);
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at + key.size(), 8, "00000002");
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << settings;
+    const std::string script =
+        scratch.write("quarter.txt", "1500 key 28 down\n1650 key 28 up\n400000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm", "/3d"},
+                                             orbtest::headless_road_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> sirens =
+        road_of(trace, [](const std::string& line) { return line.rfind("caption The siren", 0) == 0; }).steps;
+    ASSERT_FALSE(sirens.empty()) << "the quarter did not end";
+    EXPECT_EQ(sirens.front(), "caption The siren sounds for quarter time.");
 }
 
 // A minute into the match (the bench seated), the home Interchange of the paused match opens the formation
@@ -408,6 +445,33 @@ TEST(InGameMenuRoad, ASavedReplayIsViewedFromTheMenus) {
     EXPECT_EQ(std::vector<std::string>(road.begin(), road.begin() + static_cast<long>(expected.size())),
               expected);
     EXPECT_GT(orbtest::read_file(scratch.path() + "/orb99/orb99/data/Replay000.replay").size(), 1000u);
+}
+
+// A replay file of a header and a part of a frame, in the data folder: View Replay refuses it with the
+// format error, as any damaged replay, and no viewer opens on an empty pitch.
+TEST(InGameMenuRoad, AReplayWithoutAWholeFrameIsRefused) {
+    orbtest::TempDir scratch;
+    std::string file = {'\xCC', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}; // version 204, clubs 0 and 1
+    file.append(1000, '\0');
+    scratch.write("orb99/orb99/data/Replay000.replay", file);
+    const std::string script = scratch.write("replay.txt", // Menus, Play, View Replay, the file
+                                             "3000 pointer 180 458\n3100 button 0 down\n3250 button 0 up\n"
+                                             "6000 pointer 320 178\n6100 button 0 down\n6250 button 0 up\n"
+                                             "9000 pointer 320 378\n9100 button 0 down\n9250 button 0 up\n"
+                                             "12000 pointer 120 196\n12100 button 0 down\n12250 button 0 up\n"
+                                             "14000 key 28 down\n14150 key 28 up\n"
+                                             "18000 close\n");
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                             orbtest::headless_road_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road = road_of(trace, [](const std::string& line) {
+                                              return line.rfind("flow view", 0) == 0 ||
+                                                     line.find("replay_view") != std::string::npos ||
+                                                     line.rfind("browser message", 0) == 0;
+                                          }).steps;
+    EXPECT_EQ(road,
+              (std::vector<std::string>{"flow view_replay_flow", "browser message -28 Replay000.replay"}));
 }
 
 // The replay road on each display: a minute of the match, through the centre bounce where the umpire

@@ -244,6 +244,34 @@ TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
         EXPECT_EQ(page_differs(back[i], forward[4 - i]), 0) << "page " << 4 - i << " turned back to";
 }
 
+// The paused match's menu, the pointer off it and the focus on Resume Game: Save Replay, which works, is
+// drawn as the entries beside it, not in the dimmer colour that reads as an entry out of use.
+TEST(MenusRoad, SaveReplayInThePausedMenuLooksLikeTheOtherEntries) {
+    Script s;
+    s.key(28, 20000); // Return on the title: the match
+    s.key(1, 5000);   // Escape: the in-game menu
+    const int shot = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.frames.count(shot), 1u);
+    const orbtest::Picture& picture = run.frames.at(shot);
+    ASSERT_EQ(picture.width, 640u);
+    // The brightest colour of an entry's row: its letters' ink, on the panel's dark ground.
+    const auto ink = [&](uint32_t top) {
+        uint32_t best = 0;
+        const auto level = [](uint32_t rgb) { return (rgb >> 16) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
+        for (uint32_t y = top; y < top + 20; ++y)
+            for (uint32_t x = 160; x < 450; ++x)
+                if (level(picture.at(x, y)) > level(best))
+                    best = picture.at(x, y);
+        return best;
+    };
+    const uint32_t save_replay = ink(172), match_settings = ink(199), match_statistics = ink(226);
+    EXPECT_EQ(match_settings, match_statistics);
+    EXPECT_EQ(save_replay, match_settings) << std::hex << save_replay << " against " << match_settings;
+}
+
 // On the home formation the first man of the bench is dragged left along the row of numbers under the
 // field's last line (45's and 35's) and back to his place: the screen is as it was before, every number
 // whole.
@@ -442,6 +470,73 @@ TEST(MenusRoad, MatchOptionsAndTheStartingSettingsReachTheMatch) {
     const std::string settings = orbtest::read_file(scratch.path() + "/orb99/registry.txt");
     for (const char* value : {"\"weather_selection\"=dword:00000000", "\"quarter_length\"=dword:00000006"})
         EXPECT_NE(settings.find(value), std::string::npos) << value;
+}
+
+// The game copied into a folder of its own, beside links to the built data tree, but for its own hints
+// file: the program finds its data beside itself.
+std::string program_with_hints(const orbtest::TempDir& scratch, const std::string& hints) {
+    namespace fs = std::filesystem;
+    const fs::path bin = orbtest::bin_dir();
+    const fs::path root = fs::path(scratch.path()) / "install";
+    const auto link_all_but = [](const fs::path& from, const fs::path& to, const std::string& but) {
+        fs::create_directories(to);
+        for (const auto& entry : fs::directory_iterator(from))
+            if (entry.path().filename() != but)
+                fs::create_symlink(entry.path(), to / entry.path().filename());
+    };
+    link_all_but(bin, root, "front_en");
+    fs::remove(root / "orb99");
+    fs::copy_file(bin / "orb99", root / "orb99");
+    link_all_but(bin / "front_en", root / "front_en", "lang");
+    link_all_but(bin / "front_en" / "lang", root / "front_en" / "lang", "hints.txt");
+    std::ofstream(root / "front_en" / "lang" / "hints.txt", std::ios::binary) << hints;
+    return (root / "orb99").string();
+}
+
+// A hints file anyone edited, with text codes inside its lines (one takes the line break and the next
+// letter for a pen position), opens as the hints page; the page is left and the program quits well.
+TEST(MenusRoad, HintsWithTextCodesAnywhereOpen) {
+    orbtest::TempDir scratch;
+    const std::string program = program_with_hints(
+        scratch, std::string("HINTS\n\nKick it long\x02\nMark it high\n\x03\x01zz\x02", 39));
+    Script s;
+    s.click(180, 458); // the title's Menus
+    s.click(320, 228); // Hints and Tips
+    s.click(130, 460); // OK
+    s.click(320, 328); // Quit
+    s.click(310, 428); // and Quit on the demo splash
+    const std::string script = scratch.write("hints.txt", s.text());
+    const std::string trace = scratch.path() + "/trace";
+    const auto result =
+        orbtest::run_process(program, {"/nm"}, orbtest::headless_road_environment(scratch, script, trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> lines = lines_of(orbtest::read_file(trace));
+    const auto hints = std::find(lines.begin(), lines.end(), "screen hints");
+    ASSERT_NE(hints, lines.end());
+    EXPECT_NE(std::find(hints, lines.end(), "screen demosplash"), lines.end());
+}
+
+// A settings store edited to ask for all the replay memory a 32-bit size can name: the program makes no
+// more than the Replay Memory screen offers, starts as it always does and keeps the bounded size.
+TEST(MenusRoad, AHugeReplayMemoryInTheStoreIsBounded) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("title.txt", "3000 close\n");
+    const std::string store = scratch.path() + "/orb99/registry.txt";
+    const auto run = [&] {
+        return orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                    orbtest::headless_road_environment(scratch, script, ""), 60000);
+    };
+    ASSERT_EQ(run().exit_code, 0);
+    std::string settings = orbtest::read_file(store);
+    const std::string key = "\"replay_buffer_size\"=dword:";
+    const size_t at = settings.find(key);
+    ASSERT_NE(at, std::string::npos);
+    settings.replace(at + key.size(), 8, "ffffffff");
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << settings;
+    const auto result = run();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(orbtest::read_file(store).find(key + "00800000"), std::string::npos);
 }
 
 } // namespace

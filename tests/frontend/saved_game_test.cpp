@@ -41,6 +41,7 @@ SavedGame busy_game() {
     g.pitch_logos = 1;
     g.alpha_radar = 1;
     g.game_type = teams::GAME_PREMIERSHIP;
+    g.difficulty = 80;
     for (int n = 0; n < 8; ++n) {
         g.finalists[n] = static_cast<int8_t>(n + 3);
         g.final_eight_bytes[n] = static_cast<uint8_t>(0xA0 + n);
@@ -96,7 +97,7 @@ TEST(SavedGameFormat, EveryFieldLiesAtItsOffsetAndReservedBytesAreZero) {
         {32, 10, 1},
         {33, 0xA0, 1},
         {40, 0xA7, 1},
-        {41, 0, 1},
+        {41, 81, 1},
         {42, 0, 1},
         {43, 0, 1},
         {44, 0xFFFFFFFF, 4},
@@ -115,7 +116,7 @@ TEST(SavedGameFormat, EveryFieldLiesAtItsOffsetAndReservedBytesAreZero) {
         EXPECT_EQ(got, f.value) << "offset " << f.offset;
     }
     // Bytes the format leaves free may hold anything in a file; they are ignored and written as 0.
-    for (const size_t at : {18, 19, 41, 42, 43})
+    for (const size_t at : {18, 19, 42, 43})
         bytes[at] = 0xEE;
     SavedGame back;
     ASSERT_TRUE(read_saved_game(bytes, &back));
@@ -130,6 +131,7 @@ struct LiveState {
     uint8_t logos;
     uint32_t radar;
     uint8_t type;
+    int32_t difficulty;
     int8_t finalists[8];
     int32_t sides[platform::CONTROLLER_COUNT];
     std::vector<uint8_t> competition;
@@ -145,6 +147,7 @@ struct LiveState {
         s.logos = matchdisplay::do_pitch_logos;
         s.radar = presentation::is_alpha_radar_visible;
         s.type = teams::game_type;
+        s.difficulty = teams::match_settings.difficulty;
         std::memcpy(s.finalists, competition::final_eight_finalists, 8);
         for (int n = 0; n < platform::CONTROLLER_COUNT; ++n)
             s.sides[n] = platform::controllers.records[n].side;
@@ -162,8 +165,8 @@ struct LiveState {
     bool operator==(const LiveState& o) const {
         return quarter == o.quarter && std::memcmp(&options, &o.options, sizeof options) == 0 &&
                quality == o.quality && same(teams[0], o.teams[0]) && same(teams[1], o.teams[1]) &&
-               logos == o.logos &&
-               radar == o.radar && type == o.type && std::memcmp(finalists, o.finalists, 8) == 0 &&
+               logos == o.logos && radar == o.radar && type == o.type && difficulty == o.difficulty &&
+               std::memcmp(finalists, o.finalists, 8) == 0 &&
                std::memcmp(sides, o.sides, sizeof sides) == 0 && competition == o.competition &&
                std::memcmp(loaded_bytes, o.loaded_bytes, 2) == 0;
     }
@@ -219,6 +222,29 @@ TEST_F(SavedGameFiles, OnlyACompetitionTakesItsGameTypeBack) {
         apply_saved_game(g);
         const bool competition = type == teams::GAME_PRE_SEASON || type == teams::GAME_FINAL_EIGHT;
         EXPECT_EQ(teams::game_type, competition ? type : teams::GAME_SINGLE) << int(type);
+    }
+}
+
+// The difficulty lies in a byte the files saved before it was kept hold 0 (or anything: the byte was
+// free); such a file loads at the default difficulty, whatever the live one was.
+TEST_F(SavedGameFiles, TheDifficultyComesBackAndAFileWithoutItLoadsAtTheDefault) {
+    struct Case {
+        uint8_t byte;
+        int32_t loaded;
+    } cases[] = {
+        {0, teams::DEFAULT_DIFFICULTY},   {1, 0}, {81, 80}, {101, 100}, {102, teams::DEFAULT_DIFFICULTY},
+        {0xEE, teams::DEFAULT_DIFFICULTY}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = write_saved_game(busy_game());
+        bytes[41] = c.byte;
+        const std::string path = file("old.game");
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        teams::match_settings.difficulty = 20;
+        ASSERT_EQ(load_game(path.c_str()), 1) << int(c.byte);
+        EXPECT_EQ(teams::match_settings.difficulty, c.loaded) << int(c.byte);
     }
 }
 

@@ -567,6 +567,7 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
         const char* name;
         size_t offset;
         std::vector<uint8_t> bytes;
+        size_t cut = 0; // the file's size when cut short
     } cases[] = {
         {"version 203", 0, {203}},
         {"version 205", 0, {205}},
@@ -582,7 +583,9 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
         {"official past the last", frame2 + FRAME_OFFICIAL, {match::OFFICIAL_POSITION_BASE + 5}},
         {"kicker", frame2 + FRAME_KICKER, {0x40 | 30}},
         {"phase", frame2 + FRAME_PHASE, {74}},
-        {"short header", 0, {}},
+        {"short header", 0, {}, 11},
+        {"header alone", 0, {}, 12},
+        {"header and part of a frame", 0, {}, 12 + 1739},
     };
     teams::match_settings.home_team = 1;
     teams::match_settings.away_team = 2;
@@ -591,8 +594,8 @@ TEST_F(Replay, FaultyFilesAreRefusedWithNothingChanged) {
     const std::vector<uint8_t> held = replay_file_bytes(false);
     for (const auto& c : cases) {
         std::vector<uint8_t> file = good;
-        if (c.bytes.empty())
-            file.resize(11);
+        if (c.cut != 0)
+            file.resize(c.cut);
         std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(c.offset));
         EXPECT_EQ(load_replay_bytes(file), 0) << c.name;
         EXPECT_EQ(replay_file_bytes(false), held) << c.name;

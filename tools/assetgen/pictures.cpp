@@ -358,9 +358,10 @@ const std::vector<BackgroundDesign>& background_designs() {
             {{150, 80, 460, 360}, {150, 372, 460, 428}, {480, 80, 620, 428}});
         add("front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm", CRIMSON, 1,
             {{60, 80, 580, 200}, {60, 212, 580, 428}});
-        // The rounds: a heading, eight match rows from y 104 and a row of entries at y 448.
+        // The rounds: a heading, eight match rows from y 104 (a result's score line the last, down to
+        // y 407) and a row of entries at y 448.
         add("front_en\\front_end_gfx\\menu_screens\\sw\\round results.lbm", GOLD, 1,
-            {{40, 70, 600, 408}, {40, 436, 600, 470}});
+            {{40, 70, 600, 418}, {40, 430, 600, 470}});
         add(ds::BACKGROUND_KEY_CONFIGURATION, VIOLET, 1, standard_quiet());
         add(ds::BACKGROUND_WELCOME, GOLD, 0, {{200, 150, 440, 420}});
         add(ds::BACKGROUND_GAME_TYPE, ORANGE, 3, {{160, 100, 480, 420}});

@@ -5,6 +5,7 @@
 #include "assetgen/assetgen.h"
 #include "base/data_set.h"
 #include "base/language.h"
+#include "base/string_ids.h"
 
 namespace assetgen {
 namespace ds = orb::data_set;
@@ -28,6 +29,7 @@ const std::pair<ds::StringId, const char*> caption_words[] = {
     {ds::WORD_SIREN, "The siren sounds"},
     {ds::WORD_PLAY_STOPS, "and play stops."},
     {ds::WORD_HALF_TIME, "for half time."},
+    {orb::base::WORD_QUARTER_TIME, "for quarter time."},
     {ds::WORD_HELD_BALL, "Held without the ball"},
     {ds::WORD_KICK_IN, "Kick in to"},
     {ds::WORD_OUT_ON_THE_FULL, "Out on the full"},
@@ -52,11 +54,12 @@ const std::pair<ds::StringId, const char*> caption_words[] = {
     {ds::WORD_TOSS_END_TWO, " city end."},
     {ds::WORD_BEFORE_TOSS, "Captains, to the centre"},
     {ds::WORD_BEFORE_TOSS_MORE, " for the toss."},
-    {ds::WORD_TOSS, "Press a button"},
-    {ds::WORD_TOSS_MORE, " to toss the coin."},
+    {ds::WORD_TOSS, "Left or right chooses the end to kick to,"},
+    {ds::WORD_TOSS_MORE, " then press a button."},
     {ds::WORD_COMING_OFF, "comes off for a rest."},
     {ds::WORD_INTERCHANGE, "Interchange"},
     {ds::WORD_TOSS_CALL_PROMPT, "Left or right chooses the end to kick to, then press a button."},
+    {ds::WORD_TOSS_PRESS_PROMPT, "Press a button to toss the coin."},
     {ds::WORD_OFF, "Off"},
     {ds::WORD_ON, "On"},
     {ds::WORD_TEAM_ONE_INTERCHANGE, "<team 1 team name> Interchange"},

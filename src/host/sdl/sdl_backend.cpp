@@ -83,6 +83,15 @@ public:
         return answer;
     }
 
+    // A box stands centred on the window it belongs to, and a box wider than a window that reaches near
+    // or past the screen's edge would hang off the screen with its last buttons out of reach. Only a
+    // window that fills its screen owns the box; beside any other the box is centred on the screen.
+    SDL_Window* box_owner() const {
+        if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) == 0)
+            return nullptr;
+        return window;
+    }
+
     // The dialog's lists one after another, each as a box with a button per entry and Cancel; the
     // choices go to the dialog as the user makes them, and the last list's choice stands for OK.
     void run_dialog(DialogSession& session) override {
@@ -122,11 +131,11 @@ public:
                 const std::string text = "Choose the " + (label.empty() ? std::string("entry") : label) + ".";
                 SDL_MessageBoxData data = {};
                 data.flags = SDL_MESSAGEBOX_INFORMATION;
-                data.window = window;
                 data.title = session.layout().title.c_str();
                 data.message = text.c_str();
                 data.numbuttons = int(buttons.size());
                 data.buttons = buttons.data();
+                data.window = box_owner();
                 answer = -1;
                 if (SDL_ShowMessageBox(&data, &answer) != 0) {
                     // Say why, or a dialog that never showed looks like one the player cancelled.
