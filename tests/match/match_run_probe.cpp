@@ -606,7 +606,7 @@ void print_man(int32_t t, const MatchPlayer& m) {
 
 // How long each man on the field has been owned by a one-shot animation (flags bit 7: the AI passes him
 // by), the longest such stay of the match, and the men who strayed off the ground (well beyond the
-// boundary, where no restart or interchange sends anyone).
+// boundary, where no restart or interchange sends anyone) with the longest time one stayed there.
 class OwnedMen {
 public:
     // Beyond the oval grown by this much a man has left the ground.
@@ -626,7 +626,13 @@ public:
                     longest_anim_ = p.anim_index;
                     longest_end_ = t;
                 }
-                if (p.off_field == 0 && !strayed_[team][slot] && off_ground(p.x, p.y)) {
+                int32_t& away = away_[team][slot];
+                if (p.off_field != 0 || !off_ground(p.x, p.y)) {
+                    away = 0;
+                    continue;
+                }
+                longest_away_ = std::max(longest_away_, ++away);
+                if (!strayed_[team][slot]) {
                     strayed_[team][slot] = true;
                     ++strayed_count_;
                     std::printf("t%d man %d:%d off the ground at %d,%d anim %u flags %x\n", t, team, slot,
@@ -640,7 +646,7 @@ public:
         if (longest_ > 0)
             std::printf(" (man %d:%d anim %u to t%d)", longest_team_, longest_slot_, longest_anim_,
                         longest_end_);
-        std::printf("\nmen off the ground %d\n", strayed_count_);
+        std::printf("\nmen off the ground %d (longest stay %d ticks)\n", strayed_count_, longest_away_);
     }
 
 private:
@@ -651,7 +657,9 @@ private:
     }
 
     int32_t run_[TEAM_COUNT][TEAM_SLOTS] = {};
+    int32_t away_[TEAM_COUNT][TEAM_SLOTS] = {};
     bool strayed_[TEAM_COUNT][TEAM_SLOTS] = {};
+    int32_t longest_away_ = 0;
     int32_t longest_ = 0;
     int longest_team_ = 0;
     int longest_slot_ = 0;
