@@ -75,6 +75,22 @@ inline constexpr int32_t ONE_FRAME = 65536;
     return BASE_ANIM_RATE;
 }
 
+// The gaits, whose step is his speed.
+[[gnu::always_inline]] inline bool stepped_by_speed(uint32_t a) {
+    return within(a, 1, 4) || within(a, 6, 9);
+}
+
+// A one-shot that ends in a gait leaves him its man until that gait's frame event frees him. Brought to
+// a stand before then (a man running into him slows him even while an action owns him), the gait's step is
+// nothing, the event never comes, and he would drift on the action's velocity for the rest of the match
+// with no order reaching him. The frame he stands in is finished instead, so its event frees him as it
+// would at any speed.
+[[gnu::always_inline]] inline int32_t stalled_gait_step(const match::MatchPlayer& p) {
+    if ((p.anim_flags & 2) != 0 || p.overlay_paf != 0)
+        return 0;
+    return ONE_FRAME - (p.anim_frame & 0xFFFF);
+}
+
 // The main channel's step this tick, 16.16 frames, for his main animation `a`.
 [[gnu::always_inline]] inline int32_t main_step(match::MatchPlayer& p, uint32_t a) {
     return p.anim_speed != 1.0 ? scaled_step(p) : unscaled_step(p, a);
@@ -82,8 +98,10 @@ inline constexpr int32_t ONE_FRAME = 65536;
 
 // Most steps stay within the frame and carry no root motion: those take no call. `paf` is his main
 // animation's.
-[[gnu::always_inline]] inline void step_main_frame(match::MatchPlayer& p, int32_t step, const PafAnimation* paf) {
-    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME && !root_motion_applies(p, paf)) {
+[[gnu::always_inline]] inline void step_main_frame(match::MatchPlayer& p, int32_t step,
+                                                   const PafAnimation* paf) {
+    if ((p.anim_flags & 2) == 0 && (p.anim_frame & 0xFFFF) + step < ONE_FRAME &&
+        !root_motion_applies(p, paf)) {
         p.anim_frame += step;
         return;
     }
@@ -142,6 +160,8 @@ template <typename Step, typename Changed>
     int32_t r = scaled ? scaled_step(p) : unscaled_step(p, start);
     if ((p.flags2 & match::FLAGS2_STEP_BY_RATE) != 0)
         r = p.anim_rate;
+    else if (r <= 0 && !scaled && (p.flags & match::PLAYER_FLAG_ONE_SHOT) != 0 && stepped_by_speed(start))
+        r = stalled_gait_step(p);
     // The steps stop once his animation changes, so each is taken in `start`.
     run_steps(
         r, [&p, paf](int32_t step) { step_main_frame(p, step, paf); },

@@ -20,6 +20,7 @@
 #include "match/setup.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
+#include "players/anim_control.h"
 #include "players/human_control.h"
 #include "players/player_ai.h"
 #include "players/positioning.h"
@@ -163,6 +164,8 @@ inline bool start_human_play(ScriptedMatch& match, std::vector<host::ScriptedInp
         match_state.roles.last_kicker = ref_of(*holder);
         phase_flags.ball_kicked = 1;
         set_ball_carrier(nullptr);
+        // He is left in his kick's follow-through, the ball away.
+        orb::players::set_player_anim(*holder, 21, 21, 1.0);
         holder->flags |= PLAYER_FLAG_ONE_SHOT;
     }
     if (scene == HumanScene::high_kick) {

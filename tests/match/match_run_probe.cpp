@@ -12,7 +12,8 @@
 // default), set up as the game sets up a friendly of database clubs N (home, 0 by default) and M (away,
 // 1 by default); --swap-clubs exchanges the two; --fixture takes the test fixture's two clubs instead.
 // Prints each team's counts, the stoppages, the phases entered, the longest stoppage, the restarts that
-// reached the umpire's wait cap, the ball's spread across the ground in open play and the checksum;
+// reached the umpire's wait cap, the longest time a man was owned by a one-shot animation, the men who
+// strayed off the ground, the ball's spread across the ground in open play and the checksum;
 // exit 1 when it stops short of the final siren. The picture shows minute M
 // of the match clock's ticks (2 by default) from above: the oval, each man's track in his team's colour
 // (brighter where he ended), the ball's path in white.
@@ -595,6 +596,78 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// One man's animation, flags and motion.
+void print_man(int32_t t, const MatchPlayer& m) {
+    std::printf(
+        "man t%d anim %u frame %d.%04x next %u flags %x flags2 %x st %d speed %d vel %d,%d at %d,%d z %d\n",
+        t, m.anim_index, whole(m.anim_frame), m.anim_frame & 0xFFFF, m.next_anim, m.flags, m.flags2,
+        m.ai_state, static_cast<int16_t>(player_speed(m)), m.vel_x, m.vel_y, m.x, m.y, m.z);
+}
+
+// How long each man on the field has been owned by a one-shot animation (flags bit 7: the AI passes him
+// by), the longest such stay of the match, and the men who strayed off the ground (well beyond the
+// boundary, where no restart or interchange sends anyone) with the longest time one stayed there.
+class OwnedMen {
+public:
+    // Beyond the oval grown by this much a man has left the ground.
+    static constexpr int32_t GROUND_MARGIN = 8192;
+
+    void look(int32_t t) {
+        for (int team = 0; team < TEAM_COUNT; ++team)
+            for (int slot = 0; slot < TEAM_SLOTS; ++slot) {
+                const MatchPlayer& p = team_player(team, slot);
+                int32_t& run = run_[team][slot];
+                if (p.off_field != 0 || (p.flags & PLAYER_FLAG_ONE_SHOT) == 0) {
+                    run = 0;
+                } else if (++run > longest_) {
+                    longest_ = run;
+                    longest_team_ = team;
+                    longest_slot_ = slot;
+                    longest_anim_ = p.anim_index;
+                    longest_end_ = t;
+                }
+                int32_t& away = away_[team][slot];
+                if (p.off_field != 0 || !off_ground(p.x, p.y)) {
+                    away = 0;
+                    continue;
+                }
+                longest_away_ = std::max(longest_away_, ++away);
+                if (!strayed_[team][slot]) {
+                    strayed_[team][slot] = true;
+                    ++strayed_count_;
+                    std::printf("t%d man %d:%d off the ground at %d,%d anim %u flags %x\n", t, team, slot,
+                                p.x, p.y, p.anim_index, p.flags);
+                }
+            }
+    }
+
+    void print() const {
+        std::printf("longest one-shot %d ticks", longest_);
+        if (longest_ > 0)
+            std::printf(" (man %d:%d anim %u to t%d)", longest_team_, longest_slot_, longest_anim_,
+                        longest_end_);
+        std::printf("\nmen off the ground %d (longest stay %d ticks)\n", strayed_count_, longest_away_);
+    }
+
+private:
+    static bool off_ground(int32_t x, int32_t y) {
+        const double a = (FIELD_HALF_LENGTH + GROUND_MARGIN);
+        const double b = (FIELD_HALF_WIDTH + GROUND_MARGIN);
+        return (x / a) * (x / a) + (y / b) * (y / b) > 1.0;
+    }
+
+    int32_t run_[TEAM_COUNT][TEAM_SLOTS] = {};
+    int32_t away_[TEAM_COUNT][TEAM_SLOTS] = {};
+    bool strayed_[TEAM_COUNT][TEAM_SLOTS] = {};
+    int32_t longest_away_ = 0;
+    int32_t longest_ = 0;
+    int longest_team_ = 0;
+    int longest_slot_ = 0;
+    uint32_t longest_anim_ = 0;
+    int32_t longest_end_ = 0;
+    int strayed_count_ = 0;
+};
+
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
 // restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
 // how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
@@ -616,6 +689,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     int bounces_off_centre = 0;
     std::vector<int32_t> ball_across; // the ball's |y| on every tick of open play
     int capped = 0;
+    OwnedMen owned;
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
@@ -667,6 +741,16 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
             if (to == nullptr || t <= std::atoi(to))
                 print_state(t);
         }
+        // PROBE_MAN=TEAM:SLOT: that man's animation, flags and motion every tick (of PROBE_FROM..PROBE_TO).
+        if (const char* man = std::getenv("PROBE_MAN"); man != nullptr) {
+            const char* from = std::getenv("PROBE_FROM");
+            const char* to = std::getenv("PROBE_TO");
+            const char* colon = std::strchr(man, ':');
+            const int slot = std::clamp(colon != nullptr ? std::atoi(colon + 1) : 0, 0, TEAM_SLOTS - 1);
+            if ((from == nullptr || t >= std::atoi(from)) && (to == nullptr || t <= std::atoi(to)))
+                print_man(t, team_player(std::atoi(man) & 1, slot));
+        }
+        owned.look(t);
         if (std::getenv("PROBE_PASSAGE") != nullptr)
             trace_passage(t, last_disposals, last_handballs, last_carrier);
         if (std::getenv("PROBE_CAMERA") != nullptr)
@@ -696,6 +780,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
     std::printf("restarts at the wait cap %d\n", restart_cap_count.restarts);
+    owned.print();
     if (!ball_across.empty()) {
         std::sort(ball_across.begin(), ball_across.end());
         std::printf("open play ball |y| median %d p90 %d\n", ball_across[ball_across.size() / 2],

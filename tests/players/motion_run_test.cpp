@@ -217,6 +217,55 @@ TEST_F(MotionRun, AManListedTwiceForATickLeavesNobodyOutAfterwards) {
     EXPECT_LE(octagonal_distance(a.x - 2000, a.y), 200);
 }
 
+// A running spoil's last part hands him, still owned by the leap, to the jog, whose first frame's event
+// frees him. A man running into him there can slow him to a stand before that frame ends: the jog, stepped
+// by his speed, then never reaches its event, and he must still be freed rather than left drifting on the
+// leap's velocity with the AI passing him by.
+TEST_F(MotionRun, ALeapLandingIntoAJogHeldUpByAManAheadIsStillFreed) {
+    MatchPlayer& p = man(1, 13);
+    MatchPlayer& q = man(0, 13);
+    p.x = p.target_x = 0;
+    p.y = p.target_y = 0;
+    p.facing = p.steer_facing = 160;
+    // Slow enough a man that the jog does not raise his speed.
+    p.top_speed = 20;
+    set_player_anim(p, 333, 6, 1.0);
+    p.flags = PLAYER_FLAG_ONE_SHOT;
+    set_player_speed(p, 5);
+    p.vel_x = -5;
+    p.vel_y = -5;
+    for (int t = 0; t < 20 && p.anim_index != 2; ++t)
+        tick({});
+    ASSERT_EQ(p.anim_index, 2u);
+    ASSERT_NE(p.flags & PLAYER_FLAG_ONE_SHOT, 0);
+    // A man running at him from straight ahead, kept there tick after tick.
+    int slowed_to_a_stand = 0;
+    for (int t = 0; t < 30 && slowed_to_a_stand == 0; ++t) {
+        q.x = static_cast<int16_t>(p.x + sin_mul(160, 175));
+        q.y = static_cast<int16_t>(p.y + cos_mul(160, 175));
+        q.facing = q.steer_facing = angle_to(p.x - q.x, p.y - q.y);
+        set_player_anim(q, 2, 0, 1.0);
+        set_player_speed(q, 20);
+        send(q, p.x, p.y);
+        tick({&q});
+        slowed_to_a_stand += player_speed(p) == 0 ? 1 : 0;
+    }
+    ASSERT_GT(slowed_to_a_stand, 0) << "the man ahead never slowed him to a stand";
+    EXPECT_EQ(p.anim_index, 2u);
+    const int16_t x = p.x;
+    const int16_t y = p.y;
+    for (int t = 0; t < 186; ++t)
+        tick({});
+    EXPECT_EQ(p.flags & PLAYER_FLAG_ONE_SHOT, 0);
+    EXPECT_LE(octagonal_distance(p.x - x, p.y - y), 200) << "drifted to " << p.x << "," << p.y;
+    // Free again, he goes where he is sent.
+    send(p, static_cast<int16_t>(p.x + 2000), p.y);
+    const int16_t from = p.x;
+    for (int t = 0; t < 186; ++t)
+        tick({&p});
+    EXPECT_GT(p.x - from, 1000);
+}
+
 TEST_F(MotionRun, OfficialsWalkWhereTheyAreSent) {
     const int16_t points[OFFICIAL_COUNT][2] = {
         {1500, 1500}, {-3000, 14000}, {3000, 14000}, {-20000, 2000}, {20000, -2000}};
