@@ -558,10 +558,6 @@ void choose_time_and_ground() {
         static_cast<uint8_t>(settings.time_of_day < 3 ? settings.time_of_day : uniform_choice(3));
     conditions.ground_choice =
         static_cast<uint8_t>(settings.ground < 7 ? settings.ground : uniform_choice(7));
-    // Random weather is drawn once a match, with its time and ground: the settings are applied again at
-    // every change of ends and after a pause, and a ground must not dry out or flood between quarters.
-    conditions.weather_choice =
-        static_cast<uint8_t>(settings.weather < 4 ? settings.weather : uniform_choice(4));
 }
 
 void apply_match_settings() {
@@ -595,8 +591,10 @@ void apply_match_settings() {
         conditions.race_point_y = -16896;
         break;
     }
-    if (settings.weather < 4)
-        conditions.weather_choice = settings.weather;
+    // Random weather is drawn again whenever the settings are applied, so each quarter may bring other
+    // going underfoot.
+    conditions.weather_choice =
+        static_cast<uint8_t>(settings.weather < 4 ? settings.weather : uniform_choice(4));
     const WeatherConstants& weather = WEATHER[conditions.weather_choice & 3];
     conditions.ball_restitution = weather.restitution;
     conditions.ball_rest_threshold = weather.rest_threshold;
