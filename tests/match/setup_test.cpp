@@ -429,7 +429,7 @@ TEST_F(MatchSetup, NextQuarterSwapsEndsAndCentresTheBounce) {
 }
 
 // A change of ends keeps the ground and the time of day; random weather is drawn again (its first draw),
-// fixed weather stays, and the ball constants follow the weather in force.
+// fixed weather stays, and the ball constants follow the weather in force. A reload of the sheets keeps it.
 TEST_F(MatchSetup, ANextQuarterDrawsRandomWeatherAgain) {
     settings.ground = 7;
     settings.time_of_day = 3;
@@ -452,6 +452,12 @@ TEST_F(MatchSetup, ANextQuarterDrawsRandomWeatherAgain) {
             EXPECT_FLOAT_EQ(match_state.conditions.ground_friction, friction[now & 3]) << int{setting};
         }
         EXPECT_EQ(changed, setting == 4) << int{setting};
+        // Back from the in-match menu the sheets are reloaded and the weather stays.
+        const uint8_t weather = match_state.conditions.weather_choice;
+        for (int reload = 0; reload < 12; ++reload) {
+            start_match(START_SHEETS_RELOADED);
+            EXPECT_EQ(match_state.conditions.weather_choice, weather) << int{setting};
+        }
     }
 }
 
