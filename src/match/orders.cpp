@@ -261,40 +261,39 @@ void arbitrate_orders() {
         if (player == nullptr || is_official(*player) || player_cannot_act(*player) != 0)
             continue;
         int16_t best_priority = 0;
-        int best = -1;
-        int8_t* best_quota = nullptr;
+        int best = 0;
         for (int k = 0; k < player->order_count && k < ORDER_QUEUE_LENGTH; ++k) {
-            if (player->orders[k].priority <= best_priority)
-                continue;
-            bool blocked = false;
-            int8_t* quota = order_quota(*player, k, blocked);
-            if (!blocked) {
+            if (player->orders[k].priority > best_priority && order_is_blocked(*player, k, 0) == 0) {
                 best_priority = player->orders[k].priority;
                 best = k;
-                best_quota = quota;
             }
         }
-        // Only a winner spends a quota unit. Nothing spent any while the orders were weighed, so the
-        // winner's quota still has one to give.
-        if (best >= 0) {
-            if (best_quota != nullptr)
-                --*best_quota;
-            apply_order(*player, best);
-            continue;
+        // Entry 0 stands as the best when nothing won, and spends its quota unit all the same.
+        if (order_is_blocked(*player, best, 1) != 0) {
+            best_priority = 0;
+            best = 0;
         }
-        // Nothing won: the fallback's own order takes effect, or the idle order when it posted none.
-        const int posted_from = player->order_count;
-        const PlayerRef ref = ref_of(*player);
-        if (ref == match_state.roles.ball_carrier && match_state.phase == 1 && player->controller == 0)
-            players::ai_carrier_kick_default(*player);
-        else if (ref == match_state.roles.ball_carrier || (match_state.ball.flags & BALL_FLAG_OUT) != 0)
-            post_order(*player, CODE_IDLE, 0, 0, 0, 0, 1);
-        else
-            post_default_order(*player, 0);
-        if (player->order_count > posted_from)
-            apply_order(*player, posted_from);
-        else
-            apply_entry(*player, PlayerOrder{});
+        if (best_priority == 0) {
+            const int posted_from = player->order_count;
+            const PlayerRef ref = ref_of(*player);
+            if (ref == match_state.roles.ball_carrier && match_state.phase == 1 && player->controller == 0)
+                players::ai_carrier_kick_default(*player);
+            else if (ref == match_state.roles.ball_carrier || (match_state.ball.flags & BALL_FLAG_OUT) != 0)
+                post_order(*player, CODE_IDLE, 0, 0, 0, 0, 1);
+            else
+                post_default_order(*player, best);
+            // On an empty queue the fallback's order lands in entry 0; posting nothing leaves entry 0 as
+            // the emptying left it, an idle order. Behind orders that all lost, the fallback's own order is
+            // the one taken, and none at all is the idle order: an order that lost must not be carried out.
+            if (posted_from > 0) {
+                if (player->order_count > posted_from)
+                    apply_order(*player, posted_from);
+                else
+                    apply_entry(*player, PlayerOrder{});
+                continue;
+            }
+        }
+        apply_order(*player, best);
     }
 }
 

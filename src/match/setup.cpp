@@ -297,7 +297,8 @@ void change_ends_for(bool reassign_controllers) {
 }
 
 void reload_sheets() {
-    apply_match_settings();
+    // Reloading the sheets in a running match draws nothing: the ground stays as the quarter began.
+    apply_match_settings(false);
     load_team_sheet(0);
     load_team_sheet(1);
     bind_squad_players();
@@ -558,13 +559,9 @@ void choose_time_and_ground() {
         static_cast<uint8_t>(settings.time_of_day < 3 ? settings.time_of_day : uniform_choice(3));
     conditions.ground_choice =
         static_cast<uint8_t>(settings.ground < 7 ? settings.ground : uniform_choice(7));
-    // Random weather is drawn once a match, with its time and ground: the settings are applied again at
-    // every change of ends and after a pause, and a ground must not dry out or flood between quarters.
-    conditions.weather_choice =
-        static_cast<uint8_t>(settings.weather < 4 ? settings.weather : uniform_choice(4));
 }
 
-void apply_match_settings() {
+void apply_match_settings(bool draw_weather) {
     MatchConditions& conditions = match_state.conditions;
     const teams::MatchSettings& settings = teams::match_settings;
     conditions.human_control = settings.human_control;
@@ -595,8 +592,12 @@ void apply_match_settings() {
         conditions.race_point_y = -16896;
         break;
     }
+    // Random weather is drawn with each new match and each change of ends, so each quarter may bring
+    // other going underfoot.
     if (settings.weather < 4)
         conditions.weather_choice = settings.weather;
+    else if (draw_weather)
+        conditions.weather_choice = static_cast<uint8_t>(uniform_choice(4));
     const WeatherConstants& weather = WEATHER[conditions.weather_choice & 3];
     conditions.ball_restitution = weather.restitution;
     conditions.ball_rest_threshold = weather.rest_threshold;

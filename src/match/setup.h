@@ -54,7 +54,8 @@ void change_ends_and_controls();
 // The steps of the start kinds.
 void clear_match_state();
 void choose_time_and_ground();
-void apply_match_settings();
+// Random weather is drawn only when `draw_weather` is set.
+void apply_match_settings(bool draw_weather = true);
 void init_match_teams();
 void load_team_sheet(int team);
 void load_team_sheets();

@@ -83,15 +83,37 @@ TEST_F(PlayerOrders, ArbitrationPicksTheStrongestAllowedOrder) {
         EXPECT_EQ(p.ai_state, c.state) << c.name;
         EXPECT_EQ(p.order_priority, c.priority) << c.name;
     }
-    // Only a winner spends its code's quota: when nothing wins, entry 0's lead quota stays.
+    // When nothing wins, entry 0 stands as the best and spends its code's quota all the same, though
+    // it does not take effect.
     MatchPlayer& p = player(0, 3);
     p.order_count = 0;
     post_order(p, 19, 0, 0, 0, 0, 0);
     arbitrate_one(p);
-    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 1);
+    EXPECT_EQ(p.ai_state, 0);
+    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 0) << "entry 0 spends it";
+    p.order_count = 0;
+    post_order(p, 10, 0, 0, 0, 0, 60);
     post_order(p, 19, 0, 0, 0, 0, 60);
     arbitrate_one(p);
-    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 0) << "the winner spends it";
+    EXPECT_EQ(p.ai_state, 10);
+    EXPECT_EQ(match_state.teams[0].order_quotas[QUOTA_LEAD], 1) << "only the winner's quota is spent";
+}
+
+// An empty queue with no fallback order: entry 0, as the tick's emptying left it, takes effect. Its code
+// and priority are 0; its argument, heading and target are what an earlier tick posted there.
+TEST_F(PlayerOrders, AnEmptyQueueWithoutAFallbackTakesEntryZeroAsItStands) {
+    match_state.phase = 5; // the default order posts nothing here
+    MatchPlayer& p = player(0, 3);
+    p.order_count = 0;
+    p.orders[0] = PlayerOrder{0, 0, player_ref(1, 4), 96, 1200, -300, 0};
+    p.ai_state = 77;
+    arbitrate_one(p);
+    EXPECT_EQ(p.ai_state, 0);
+    EXPECT_EQ(p.order_priority, 0);
+    EXPECT_EQ(p.target_player, player_ref(1, 4));
+    EXPECT_EQ(p.target_facing, 96);
+    EXPECT_EQ(p.target_x, 1200);
+    EXPECT_EQ(p.target_y, -300);
 }
 
 TEST_F(PlayerOrders, QueueHoldsTwelveAndStuckPlayersKeepTheirState) {
@@ -192,6 +214,7 @@ TEST_F(PlayerOrders, FallbacksWhenNothingWins) {
     for (const Case& c : cases) {
         MatchPlayer& p = player(0, c.slot);
         p.order_count = 0;
+        p.orders[0] = PlayerOrder{}; // as a tick's emptying leaves a fresh entry
         p.ai_state = 77;
         p.position_role = c.role;
         p.controller = c.controller;

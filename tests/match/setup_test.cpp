@@ -428,6 +428,39 @@ TEST_F(MatchSetup, NextQuarterSwapsEndsAndCentresTheBounce) {
                                       "update_crowd_noise 3"}}));
 }
 
+// A change of ends keeps the ground and the time of day; random weather is drawn again (its first draw),
+// fixed weather stays, and the ball constants follow the weather in force. A reload of the sheets keeps it.
+TEST_F(MatchSetup, ANextQuarterDrawsRandomWeatherAgain) {
+    settings.ground = 7;
+    settings.time_of_day = 3;
+    for (const uint8_t setting : {uint8_t{4}, uint8_t{2}}) {
+        settings.weather = setting;
+        start_match(START_NEW_MATCH);
+        const uint8_t ground = match_state.conditions.ground_choice;
+        const uint8_t time = match_state.conditions.time_of_day_choice;
+        bool changed = false;
+        for (int quarter = 0; quarter < 12; ++quarter) {
+            const uint8_t before = match_state.conditions.weather_choice;
+            const uint32_t next = step_random_state(match_state.random.main);
+            start_match(START_NEXT_QUARTER);
+            const uint8_t now = match_state.conditions.weather_choice;
+            EXPECT_EQ(now, setting == 4 ? (next & 0xFFFF) % 4 : setting) << int{setting};
+            changed = changed || now != before;
+            EXPECT_EQ(match_state.conditions.ground_choice, ground);
+            EXPECT_EQ(match_state.conditions.time_of_day_choice, time);
+            const float friction[] = {0.6f, 0.65f, 0.75f, 0.7f};
+            EXPECT_FLOAT_EQ(match_state.conditions.ground_friction, friction[now & 3]) << int{setting};
+        }
+        EXPECT_EQ(changed, setting == 4) << int{setting};
+        // Back from the in-match menu the sheets are reloaded and the weather stays.
+        const uint8_t weather = match_state.conditions.weather_choice;
+        for (int reload = 0; reload < 12; ++reload) {
+            start_match(START_SHEETS_RELOADED);
+            EXPECT_EQ(match_state.conditions.weather_choice, weather) << int{setting};
+        }
+    }
+}
+
 TEST_F(MatchSetup, AnOpeningQuarterClockShortensTheFirstQuarterOfOneMatchOnly) {
     settings.quarter_length = 20;
     set_opening_quarter_clock(620);
