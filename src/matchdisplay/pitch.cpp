@@ -273,17 +273,6 @@ void draw_centre_circle(uint8_t* screen) {
     }
 }
 
-// Twice the polygon's signed area on the page: positive when it runs clockwise as the page shows it.
-int64_t page_winding(const ClippedPolygon& polygon) {
-    int64_t area = 0;
-    for (int32_t i = 0; i < polygon.count; ++i) {
-        const PolygonVertex& a = polygon.page[i];
-        const PolygonVertex& b = polygon.page[(i + 1) % polygon.count];
-        area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
-    }
-    return area;
-}
-
 } // namespace
 
 void scale_ground_polygon(double z_factor, double x_factor) {
@@ -375,15 +364,15 @@ void draw_ground_quad(uint8_t* screen, const GroundPoint corners[4], int32_t sof
     fill_polygon_spans_soft(quad.page, pal::PITCH_STRAIGHT_LINES, screen, quad.count);
     if (soft != 1)
         return;
-    // An edge with the quad below it on the page shades as side 0, one with the quad above as side 1.
-    const bool clockwise = page_winding(quad) > 0;
+    // The lines' corners run so that, seen from the near side, an edge going right on the page has the
+    // quad below it: that edge shades as side 0, one going left as side 1.
     for (int32_t i = 0; i < quad.count; ++i) {
         const PolygonVertex& a = quad.page[i];
         const PolygonVertex& b = quad.page[(i + 1) % quad.count];
         const int64_t dx = static_cast<int64_t>(b.x) - a.x;
         const int64_t dy = static_cast<int64_t>(b.y) - a.y;
         if (std::llabs(dx) > std::llabs(dy))
-            draw_soft_edge(a, b, screen, (dx > 0) == clockwise ? 0 : 1);
+            draw_soft_edge(a, b, screen, dx > 0 ? 0 : 1);
     }
 }
 

@@ -207,6 +207,21 @@ TEST_F(PitchTest, ALineThinnerThanAPixelIsFilledWithSoftEdges) {
     EXPECT_GT(count(pal::LINE_RAMP_LAST), 0u);
 }
 
+TEST_F(PitchTest, AnEdgeShadesByTheWayItRunsOnThePage) {
+    // The same quad with its corners walked the other way round: every edge runs the other way on the
+    // page, so each soft edge takes the other shade pair.
+    set_view(0, 600, -3000, 0, 900);
+    const GroundPoint quad[4] = {{-800, 0, 400}, {800, 0, 430}, {800, 0, 300}, {-800, 0, 250}};
+    const GroundPoint reversed[4] = {quad[3], quad[2], quad[1], quad[0]};
+    clear(SKY);
+    draw_ground_quad(screen(), quad, 1);
+    const std::vector<uint8_t> forwards = page;
+    clear(SKY);
+    draw_ground_quad(screen(), reversed, 1);
+    EXPECT_GT(ramp_pixels(forwards), 0u);
+    EXPECT_NE(forwards, page);
+}
+
 TEST_F(PitchTest, ThePitchTextureReachesThePageBottomBelowTheWalksLimit) {
     load_grass_textures();
     // Inside the oval looking a little up: the conic's walk stops short of the page's bottom.
