@@ -273,60 +273,6 @@ void draw_centre_circle(uint8_t* screen) {
     }
 }
 
-// Twice the polygon's signed area on the page: positive when it runs clockwise as the page shows it.
-int64_t page_winding(const ClippedPolygon& polygon) {
-    int64_t area = 0;
-    for (int32_t i = 0; i < polygon.count; ++i) {
-        const PolygonVertex& a = polygon.page[i];
-        const PolygonVertex& b = polygon.page[(i + 1) % polygon.count];
-        area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
-    }
-    return area;
-}
-
-// A line seen so far off that it is thinner than a pixel: its two long soft edges would share every
-// pixel and alternate their shades in dashes. It is drawn instead as one pixel a step along its middle,
-// in a shade of the ramp's line half, lighter the less of each pixel it covers, so that it still reads
-// as a line like the curved markings at that distance. False for a quad too thick or cut.
-bool draw_thin_line(uint8_t* screen, const ClippedPolygon& quad) {
-    if (quad.count != 4)
-        return false;
-    int32_t longest = 0;
-    double length = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const PolygonVertex& a = quad.page[i];
-        const PolygonVertex& b = quad.page[(i + 1) % 4];
-        const double l = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
-        if (l > length) {
-            length = l;
-            longest = i;
-        }
-    }
-    const double thickness = std::fabs(static_cast<double>(page_winding(quad))) / 2 / std::max(length, 1.0);
-    if (thickness >= 1.0 || length < 2)
-        return false;
-    const PolygonVertex& p0 = quad.page[longest];
-    const PolygonVertex& p1 = quad.page[(longest + 1) % 4];
-    const PolygonVertex& p2 = quad.page[(longest + 2) % 4];
-    const PolygonVertex& p3 = quad.page[(longest + 3) % 4];
-    const double x0 = (p0.x + p3.x) * 0.5;
-    const double y0 = (p0.y + p3.y) * 0.5;
-    const double x1 = (p1.x + p2.x) * 0.5;
-    const double y1 = (p1.y + p2.y) * 0.5;
-    const auto shade = static_cast<uint8_t>(pal::LINE_RAMP_FIRST +
-                                            std::clamp(static_cast<int32_t>((1.0 - thickness) * 4), 0, 3));
-    const auto steps =
-        static_cast<int32_t>(std::ceil(std::min(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0)), 4096.0)));
-    for (int32_t i = 0; i <= steps; ++i) {
-        const double t = steps == 0 ? 0 : static_cast<double>(i) / steps;
-        const auto x = static_cast<int32_t>(std::lround(x0 + (x1 - x0) * t));
-        const auto y = static_cast<int32_t>(std::lround(y0 + (y1 - y0) * t));
-        if (x >= 0 && x <= LAST_COLUMN && y >= 0 && y < page_rows())
-            page_row(screen, y)[x] = shade;
-    }
-    return true;
-}
-
 } // namespace
 
 void scale_ground_polygon(double z_factor, double x_factor) {
@@ -415,20 +361,18 @@ void draw_ground_quad(uint8_t* screen, const GroundPoint corners[4], int32_t sof
         return;
     if (walk_polygon_edges_soft(quad.page, quad.count) == 0)
         return;
-    if (soft == 1 && draw_thin_line(screen, quad))
-        return;
     fill_polygon_spans_soft(quad.page, pal::PITCH_STRAIGHT_LINES, screen, quad.count);
     if (soft != 1)
         return;
-    // An edge with the quad below it on the page shades as side 0, one with the quad above as side 1.
-    const bool clockwise = page_winding(quad) > 0;
+    // The lines' corners run so that, seen from the near side, an edge going right on the page has the
+    // quad below it: that edge shades as side 0, one going left as side 1.
     for (int32_t i = 0; i < quad.count; ++i) {
         const PolygonVertex& a = quad.page[i];
         const PolygonVertex& b = quad.page[(i + 1) % quad.count];
         const int64_t dx = static_cast<int64_t>(b.x) - a.x;
         const int64_t dy = static_cast<int64_t>(b.y) - a.y;
         if (std::llabs(dx) > std::llabs(dy))
-            draw_soft_edge(a, b, screen, (dx > 0) == clockwise ? 0 : 1);
+            draw_soft_edge(a, b, screen, dx > 0 ? 0 : 1);
     }
 }
 

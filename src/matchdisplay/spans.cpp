@@ -122,6 +122,8 @@ struct RowLine {
     int64_t v = 0;
     int64_t du = 0;
     int64_t dv = 0;
+    int64_t du4 = 0; // steps over four pixels, for the low detail
+    int64_t dv4 = 0;
 };
 
 RowLine row_line(const GroundRays& rays, int32_t row, int32_t left, int32_t right, double scale_x,
@@ -142,6 +144,8 @@ RowLine row_line(const GroundRays& rays, int32_t row, int32_t left, int32_t righ
         const int64_t v_right = texture_coordinate(z0 + dz * (right - CENTRE_COLUMN), scale_z);
         line.du = (u_right - line.u) / (right - left);
         line.dv = (v_right - line.v) / (right - left);
+        line.du4 = (u_right - line.u) * 4 / (right - left);
+        line.dv4 = (v_right - line.v) * 4 / (right - left);
     }
     return line;
 }
@@ -164,18 +168,27 @@ void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int3
             *out = ground_texel(texture, u, v);
         return;
     }
-    // Low detail: steps four pixels long; a group of four shares one texture row and one store.
-    const int64_t du4 = line.du * 4;
-    const int64_t dv4 = line.dv * 4;
-    const int64_t du = du4 / 4;
-    for (; out < end && (reinterpret_cast<uintptr_t>(out) & 3) != 0; ++out, u += du, v += dv4 / 4)
+    // Low detail: the steps are four pixels long; up to a word boundary a pixel takes a quarter step, then
+    // each group of four takes four neighbouring texels of the first one's row, backwards when u falls.
+    // A group read past either end of the texture takes the other end's texels, as the copies beside the
+    // texture hold them.
+    const int64_t du = line.du4 / 4;
+    const int64_t dv = line.dv4 / 4;
+    u = line.u + du * (from - line.left);
+    v = line.v + dv * (from - line.left);
+    for (; out < end && (reinterpret_cast<uintptr_t>(out) & 3) != 0; ++out, u += du, v += dv)
         *out = ground_texel(texture, u, v);
-    for (; end - out >= 4; out += 4, u += du4, v += dv4) {
-        const uint8_t group[4] = {ground_texel(texture, u, v), ground_texel(texture, u + du, v),
-                                  ground_texel(texture, u + 2 * du, v), ground_texel(texture, u + 3 * du, v)};
+    constexpr int64_t mask = GROUND_TEXTURE_SIDE - 1;
+    constexpr int64_t texels = GROUND_TEXTURE_SIDE * GROUND_TEXTURE_SIDE - 1;
+    const int64_t direction = line.du4 < 0 ? -1 : 1;
+    for (; end - out >= 4; out += 4, u += line.du4, v += line.dv4) {
+        const int64_t first = ((v >> 16) & mask) * GROUND_TEXTURE_SIDE + ((u >> 16) & mask);
+        const uint8_t group[4] = {texture[first], texture[(first + direction) & texels],
+                                  texture[(first + 2 * direction) & texels],
+                                  texture[(first + 3 * direction) & texels]};
         std::memcpy(out, group, 4);
     }
-    for (; out < end; ++out, u += du, v += dv4 / 4)
+    for (; out < end; ++out, u += du, v += dv)
         *out = ground_texel(texture, u, v);
 }
 

@@ -27,8 +27,15 @@ constexpr int32_t RANDOM_EFFECTS[6] = {19, 20, 21, 22, 23, 24};
 constexpr int32_t STOPPED_EFFECTS[11] = {19, 20, 21, 22, 23, 24, 14, 15, 16, 17, 18};
 constexpr uint8_t TRAINING = 7;
 
+// The crowd is heard only beside the match's effects: its cheers are effects, and its loop goes with them.
 bool active() {
-    return platform::sound_available == 1 && crowd_enabled != 0 && crowd.loaded != 0;
+    return sfx.loaded != 0 && crowd.loaded != 0;
+}
+
+// The set-up loads the crowd before the effects, so at that moment "the effects are loaded" can only be
+// asked as "the effects will load"; asked of the flag, the crowd would never load in a first match.
+bool effects_will_load() {
+    return platform::sound_available == 1 && sfx_enabled != 0;
 }
 
 int32_t tick_count() {
@@ -83,8 +90,7 @@ void reset_crowd_state() {
 
 int load_crowd_sounds() {
     crowd.loaded = 0;
-    // The crowd's reactions are effects, but its loop is its own: it loads whenever sound is on.
-    if (platform::sound_available != 1 || crowd_enabled == 0)
+    if ((sfx.loaded == 0 && !effects_will_load()) || crowd_enabled == 0)
         return 0;
     crowd.slot = platform::load_sample(platform::resolve_data_path(CROWD_FILE), crowd.slot, CROWD_GROUP);
     crowd.current_volume = 0;

@@ -537,34 +537,6 @@ void update_hud_frame() {
     update_kick_power();
 }
 
-int32_t hud_panel_boxes(PageBox* boxes) {
-    int32_t count = 0;
-    if (!panel_hidden() && hud_state.score_panel.stage != 0) {
-        // The panel picture from x 0, and the quarter label and clock under it.
-        select_match_font(CAPTION_FONT);
-        int32_t height = 0, advance = 0;
-        gfx2d::get_font_metrics(-1, &height, &advance);
-        const int32_t y = hud_state.score_panel.offset;
-        boxes[count++] = {0, y + 4, SCORE_PANEL_RIGHT, y + 60 + height};
-        select_match_font(0);
-    }
-    if (is_alpha_radar_visible != 0) {
-        const RadarPlacement radar = radar_placement(640, camera_type == 8 ? orbit_direction * 4096 : 0);
-        boxes[count++] = {radar.centre_x - radar.half_width, radar.centre_y - radar.half_height,
-                          radar.centre_x + radar.half_width + 1, radar.centre_y + radar.half_height + 1};
-    }
-    if (hud_state.caption.kind == 1) {
-        select_match_font(CAPTION_FONT);
-        const int32_t height = gfx2d::get_string_height("Very silly indeed");
-        const int32_t top = CAPTION_FIRST_LINE_Y + hud_state.caption.offset;
-        boxes[count++] = {CAPTION_BOX_X, top, CAPTION_BOX_X + CAPTION_BOX_WIDTH, top + 2 * height};
-        select_match_font(0);
-    }
-    if (base::switches.hardware_mode == 0)
-        boxes[count++] = {160, 450, 480, 465}; // the kick-meter strip
-    return count;
-}
-
 void draw_score_panel() {
     const int32_t y = hud_state.score_panel.offset;
     queue_panel_piece(pieces::SCORE_PANEL, 80, y + 4, PANEL_DEPTH);

@@ -82,16 +82,6 @@ const char* quarter_label(uint32_t flags);
 
 // Once a display frame: captions, score panel, decision sign and the gauge's second stage.
 void update_hud_frame();
-// A rectangle of the page, right and bottom excluded.
-struct PageBox {
-    int32_t left, top, right, bottom;
-    bool meets(const PageBox& o) const {
-        return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-    }
-};
-// The boxes the HUD's panels cover on this frame's page (the score panel with its clock line, the radar,
-// the caption lines and, on the software display, the kick-meter strip); returns how many, at most 4.
-int32_t hud_panel_boxes(PageBox* boxes);
 // The frame's HUD layer: captions or the score screen, the score panel, its labels, the sign.
 void draw_hud();
 void draw_score_panel();

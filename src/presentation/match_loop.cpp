@@ -582,19 +582,6 @@ void draw_player_markers() {
         (state.teams[0].team_auto_byte == 0 || state.teams[1].team_auto_byte == 0))
         return;
     const int32_t per_team = state.globals.player_count_per_team;
-    // A name is kept off the HUD's panels; one that would land on other names goes below them.
-    PageBox panels[4];
-    const int32_t panel_count = hud_panel_boxes(panels);
-    PageBox written[2 * match::TEAM_SLOTS];
-    int32_t written_count = 0;
-    const auto meets_any = [](const PageBox& box, const PageBox* boxes, int32_t count) -> const PageBox* {
-        for (int32_t i = 0; i < count; ++i)
-            if (box.meets(boxes[i]))
-                return &boxes[i];
-        return nullptr;
-    };
-    int32_t name_height = 0, name_advance = 0;
-    gfx2d::get_font_metrics(-1, &name_height, &name_advance);
     for (int32_t t = 0; t < match::TEAM_COUNT; ++t) {
         const uint32_t mode = match::team_options[t].displayed_player_name_state;
         for (int32_t slot = 0; slot < per_team && slot < match::TEAM_SLOTS; ++slot) {
@@ -626,20 +613,7 @@ void draw_player_markers() {
                 continue;
             char name[teams::PLAYER_NAME_BYTES + 1] = {};
             std::memcpy(name, record->bytes, teams::PLAYER_NAME_BYTES);
-            PageBox box{x, y, x + gfx2d::get_string_width(name), y + name_height};
-            // Each move takes it below a name already written, so it comes free within that many moves.
-            for (int32_t moves = 0; moves < written_count; ++moves) {
-                const PageBox* met = meets_any(box, written, written_count);
-                if (met == nullptr)
-                    break;
-                box.bottom += met->bottom - box.top;
-                box.top = met->bottom;
-            }
-            if (meets_any(box, panels, panel_count) != nullptr)
-                continue;
-            gfx2d::print_string(name, box.left, box.top, MARKER_FONT, 0);
-            if (written_count < static_cast<int32_t>(std::size(written)))
-                written[written_count++] = box;
+            gfx2d::print_string(name, x, y, MARKER_FONT, 0);
         }
     }
 }

@@ -174,8 +174,9 @@ TEST_F(PitchTest, SetPlayRingsPicture) {
     EXPECT_GT(count(246), 100u);
 }
 
-TEST_F(PitchTest, ALineThinnerThanAPixelIsDrawnWhole) {
-    // The centre square's -z side, 16 units wide, seen from afar: under a pixel thick.
+TEST_F(PitchTest, ALineThinnerThanAPixelIsFilledWithSoftEdges) {
+    // The centre square's -z side, 16 units wide, seen from afar: under a pixel thick. It is drawn as
+    // any quad is: filled in the line colour, its long edges soft in the two shades of their pair.
     set_view(-2000, 2500, -7000, 600, 900);
     const GroundPoint side[4] = {{-2258, 0, -2242}, {2258, 0, -2242}, {2258, 0, -2258}, {-2258, 0, -2258}};
     clear(SKY);
@@ -189,17 +190,36 @@ TEST_F(PitchTest, ALineThinnerThanAPixelIsDrawnWhole) {
                 right = std::max(right, x);
             }
     ASSERT_GT(right - left, 200);
-    // No gaps along it, and every pixel a shade of the line.
+    // No gaps along it, and every pixel the fill's colour or one of the soft edges' pair.
     for (int32_t x = left; x <= right; ++x) {
         int32_t painted = 0;
         for (int32_t y = 0; y < 480; ++y)
             if (at(x, y) != SKY) {
                 ++painted;
-                EXPECT_GE(at(x, y), pal::LINE_RAMP_FIRST);
-                EXPECT_LE(at(x, y), pal::LINE_RAMP_LAST);
+                const uint8_t p = at(x, y);
+                EXPECT_TRUE(p == pal::PITCH_STRAIGHT_LINES || p == pal::LINE_RAMP_FIRST ||
+                            p == pal::LINE_RAMP_LAST)
+                    << x << "," << y << " " << int{p};
             }
         ASSERT_GE(painted, 1) << x;
     }
+    EXPECT_GT(count(pal::LINE_RAMP_FIRST), 0u);
+    EXPECT_GT(count(pal::LINE_RAMP_LAST), 0u);
+}
+
+TEST_F(PitchTest, AnEdgeShadesByTheWayItRunsOnThePage) {
+    // The same quad with its corners walked the other way round: every edge runs the other way on the
+    // page, so each soft edge takes the other shade pair.
+    set_view(0, 600, -3000, 0, 900);
+    const GroundPoint quad[4] = {{-800, 0, 400}, {800, 0, 430}, {800, 0, 300}, {-800, 0, 250}};
+    const GroundPoint reversed[4] = {quad[3], quad[2], quad[1], quad[0]};
+    clear(SKY);
+    draw_ground_quad(screen(), quad, 1);
+    const std::vector<uint8_t> forwards = page;
+    clear(SKY);
+    draw_ground_quad(screen(), reversed, 1);
+    EXPECT_GT(ramp_pixels(forwards), 0u);
+    EXPECT_NE(forwards, page);
 }
 
 TEST_F(PitchTest, ThePitchTextureReachesThePageBottomBelowTheWalksLimit) {

@@ -324,26 +324,49 @@ TEST_F(SpansTest, GroundPixelsShowTheTexelTheirRayHits) {
             map_ground(outer_spans, polygon_rows(all, 4), span_table, {200, 300}, pitch_texture.data(),
                        ground_texture.data(), screen(), origin);
             int32_t checked = 0;
+            int32_t grouped = 0;
             for (int32_t row = 104; row < 480; row += 25)
                 for (int32_t x = 0; x < 640; x += 37) {
-                    // At low detail a group of four pixels shares the texture row of its first.
-                    const int32_t row_x = quality != 0 ? x : x - x % 4;
+                    // At low detail a whole group of four pixels inside one texture's piece of the row takes
+                    // the texels after its first one's (before it, when u falls along the row) on that
+                    // texel's row; the pixels left over at a piece's ends take their own.
+                    const bool in_rows = row >= 200 && row <= 300;
+                    const int32_t piece_from = !in_rows ? 0 : x < 250 ? 0 : x <= 390 ? 250 : 391;
+                    const int32_t piece_to = !in_rows ? 639 : x < 250 ? 249 : x <= 390 ? 390 : 639;
+                    const int32_t group_x = x - x % 4;
+                    const bool in_group = quality == 0 && group_x >= piece_from && group_x + 3 <= piece_to;
+                    const int32_t from_x = in_group ? group_x : x;
                     double gx = 0;
                     double gz = 0;
-                    double group_x = 0;
-                    double group_z = 0;
-                    if (!ray_hit(x, row, &gx, &gz) || !ray_hit(row_x, row, &group_x, &group_z))
+                    double next_x = 0;
+                    double next_z = 0;
+                    if (!ray_hit(from_x, row, &gx, &gz) || !ray_hit(from_x + 3, row, &next_x, &next_z))
                         continue;
-                    const int32_t u = static_cast<int32_t>(std::floor(gx * GROUND_TEXTURE_SCALE / 65536));
-                    const int32_t v =
-                        static_cast<int32_t>(std::floor(group_z * GROUND_TEXTURE_SCALE / 65536));
+                    const int32_t direction = next_x < gx ? -1 : 1;
+                    const int32_t first_u =
+                        static_cast<int32_t>(std::floor(gx * GROUND_TEXTURE_SCALE / 65536));
+                    const int32_t u = first_u + (in_group ? direction * (x - group_x) : 0);
+                    // A group running off its texel row's end goes on along the next row (the previous one
+                    // going backwards), as one word read across the row's end does.
+                    const int32_t column = (first_u & 127) + (u - first_u);
+                    const int32_t v = static_cast<int32_t>(std::floor(gz * GROUND_TEXTURE_SCALE / 65536)) +
+                                      (column > 127 ? 1
+                                       : column < 0 ? -1
+                                                    : 0);
                     const uint8_t pixel = at(x, row);
                     EXPECT_LE(wrap_distance(pixel & 15, u, 16), 1) << x << "," << row;
-                    EXPECT_LE(wrap_distance((pixel >> 4) & 7, v, 8), 1) << x << "," << row;
-                    const bool in_ellipse = row >= 200 && row <= 300 && x >= 250 && x <= 390;
+                    // Within a texel of the row's end, whether this pixel's texel is past it rests on
+                    // rounding.
+                    const bool at_row_end = in_group && (column >= 127 || column <= 0);
+                    EXPECT_LE(wrap_distance((pixel >> 4) & 7, v, 8), at_row_end ? 2 : 1) << x << "," << row;
+                    const bool in_ellipse = in_rows && x >= 250 && x <= 390;
                     EXPECT_EQ((pixel & 0x80) != 0, in_ellipse) << x << "," << row;
                     ++checked;
+                    grouped += in_group && x % 4 != 0 ? 1 : 0;
                 }
+            if (quality == 0) {
+                EXPECT_GT(grouped, 50);
+            }
             EXPECT_GT(checked, 100);
             EXPECT_EQ(run(99, 0), std::make_pair(0, 639)); // above the polygon: untouched
         }

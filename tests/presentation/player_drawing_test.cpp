@@ -201,9 +201,9 @@ void place_for_point(match::MatchPlayer& p, int32_t x, int32_t y) {
     p.z = best_z;
 }
 
-// A man under the score panel or the radar gets no name written over them, and two men in one place get
-// their names one below the other.
-TEST_F(PlayerDrawing, NamesKeepOffTheHudPanelsAndEachOther) {
+// Each name is written at its man's page point, whatever lies there: the score panel, the radar or
+// another name.
+TEST_F(PlayerDrawing, EachNameIsWrittenAtItsMansPoint) {
     look_from_middle();
     const int32_t per_team = match::match_state.globals.player_count_per_team;
     for (int t = 0; t < 2; ++t)
@@ -224,34 +224,21 @@ TEST_F(PlayerDrawing, NamesKeepOffTheHudPanelsAndEachOther) {
     place_for_point(player(0, 2), 300, 300);                            // two men together
     player(0, 3) = player(0, 2);
     player(0, 3).position = 3;
-    const int32_t width = gfx2d::get_string_width("AB");
-    int32_t height = 0, advance = 0;
-    gfx2d::get_font_metrics(-1, &height, &advance);
-    ASSERT_GT(width, 0);
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int s = 0; s < 4; ++s) {
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(presentation::project_actor_point(player(0, s), &x, &y));
+        expected.emplace_back(x, y);
+    }
 
     const int32_t before = gfx2d::draw_lists.main_layer.current.count;
     presentation::draw_player_markers();
     const gfx2d::DrawListEntry* first =
         gfx2d::draw_lists.main_layer.begin(gfx2d::draw_lists.main_layer.current);
-    struct Box {
-        int32_t left, top, right, bottom;
-        bool meets(const Box& o) const {
-            return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
-        }
-    };
-    std::vector<Box> names;
+    std::vector<std::pair<int32_t, int32_t>> names;
     for (int32_t i = before; i + 1 < gfx2d::draw_lists.main_layer.current.count; i += 2)
-        names.push_back({first[i].x, first[i].y, first[i].x + width, first[i].y + height});
-    EXPECT_EQ(names.size(), 2u) << "the two men together keep their names";
-    const Box panel{0, 0, 288, 70};
-    const Box radar_box{radar.centre_x - radar.half_width, radar.centre_y - radar.half_height,
-                        radar.centre_x + radar.half_width, radar.centre_y + radar.half_height};
-    for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_FALSE(names[i].meets(panel)) << i << " at " << names[i].left << "," << names[i].top;
-        EXPECT_FALSE(names[i].meets(radar_box)) << i << " at " << names[i].left << "," << names[i].top;
-        for (size_t j = 0; j < i; ++j)
-            EXPECT_FALSE(names[i].meets(names[j])) << i << " and " << j;
-    }
+        names.emplace_back(first[i].x, first[i].y);
+    EXPECT_EQ(names, expected);
     match::team_options[0].displayed_player_name_state = 0;
     presentation::is_alpha_radar_visible = 0;
 }

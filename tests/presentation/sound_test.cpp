@@ -189,15 +189,50 @@ TEST_F(Crowd, StoppingTwiceStaysStoppedAndStopsTheCommentaryEachTime) {
 }
 
 TEST_F(Crowd, OffMakesEveryCodeANoOp) {
+    // The crowd option off, or the effects option off with the crowd on: no crowd at all.
+    for (const bool effects_off : {false, true}) {
+        SCOPED_TRACE(effects_off ? "effects off" : "crowd off");
+        SetUp();
+        update_crowd_noise(-1);
+        free_crowd_sounds();
+        free_sfx();
+        if (effects_off) {
+            sfx_enabled = 0;
+            EXPECT_EQ(load_sfx(), 0);
+        } else {
+            crowd_enabled = 0;
+            ASSERT_EQ(load_sfx(), 1);
+        }
+        EXPECT_EQ(load_crowd_sounds(), 0);
+        EXPECT_EQ(crowd.loaded, 0u);
+        const uint32_t before = call_log.sfx_calls;
+        for (const int32_t code : {0, 2, 5, 3, -1, -3})
+            update_crowd_noise(code);
+        crowd_react(0, 1);
+        EXPECT_EQ(call_log.sfx_calls, before);
+        EXPECT_EQ(crowd.state, CROWD_STOPPED);
+        EXPECT_EQ(crowd.slot, -1);
+    }
+}
+
+TEST_F(Crowd, LoadedBeforeTheEffectsAndSilentOnceTheyAreFreed) {
+    // The match set-up loads the crowd first, then the effects.
+    update_crowd_noise(-1);
     free_crowd_sounds();
-    crowd_enabled = 0;
-    EXPECT_EQ(load_crowd_sounds(), 0);
+    free_sfx();
+    ASSERT_EQ(load_crowd_sounds(), 1);
+    ASSERT_EQ(load_sfx(), 1);
+    update_crowd_noise(3);
+    EXPECT_TRUE(slot_sounds(crowd.slot));
+    update_crowd_noise(-1);
+    free_sfx();
+    // The effects gone, the crowd's codes do nothing, its loop included.
     const uint32_t before = call_log.sfx_calls;
-    for (const int32_t code : {0, 2, 5, 3, -1, -3})
+    for (const int32_t code : {3, 0, 2, 5})
         update_crowd_noise(code);
-    crowd_react(0, 1);
     EXPECT_EQ(call_log.sfx_calls, before);
-    EXPECT_EQ(crowd.state, CROWD_PLAYING);
+    EXPECT_FALSE(slot_sounds(crowd.slot));
+    EXPECT_EQ(crowd.state, CROWD_STOPPED);
 }
 
 TEST_F(Crowd, ReactionsByRegion) {
