@@ -6,11 +6,9 @@
 
 #include "base/data_set.h"
 #include "base/language.h"
-#include "base/lists.h"
 #include "base/program.h"
 #include "competition/competition.h"
 #include "frontend/control_styles.h"
-#include "frontend/controls.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
@@ -24,8 +22,6 @@
 
 namespace orb::frontend {
 
-using base::A_LLIST;
-using base::create_list;
 using base::quit_flag;
 
 using base::get_language_string;
@@ -218,167 +214,83 @@ namespace {
 const char* const STATISTICS_BACKGROUND[] = {
     data_set::BACKGROUND_MATCH_STATISTICS, "front_en\\front_end_gfx\\menu_screens\\hw\\match statistics.tga"};
 
-constexpr int32_t PAGE_COUNT = LAST_PAGE + 1;
-
-// The screen's panel: the header lines, shown on every page, and each page's controls, of which one page
-// is drawn at a time.
-struct StatisticsPanel {
-    A_LLIST* panel = nullptr;
-    std::vector<A_CONTROL*> header;
-    std::vector<A_CONTROL*> pages[PAGE_COUNT];
-    int32_t shown = -1;
-};
-StatisticsPanel statistics_panel;
-
-// Read, not chosen: no cell takes the focus from the page buttons.
-A_CONTROL* add_cell(void* parent, int32_t flag, const std::string& text, int32_t font, int32_t x, int32_t y) {
-    A_CONTROL* tmpl = string_template(text.c_str(), font, font);
-    auto* data = control_data<A_STRING_CONTROL>(tmpl);
-    data->fields.x = x;
-    data->fields.y = y;
-    data->icons.value_flags = ICON_PLAIN;
-    A_CONTROL* cell = nullptr;
-    add_control(parent, flag, CONTROL_STRING, tmpl, &cell);
-    free_control(&tmpl);
-    return cell;
+void draw_line(const StatisticsLine& line, int32_t y, int32_t font) {
+    for (const StatisticsCell& cell : line.cells)
+        gfx2d::print_string(cell.text.c_str(), cell.x, y, font, 0);
 }
 
-// A line is its first cell; the others are that cell's children, placed from it, so that they are drawn,
-// hidden and moved with it.
-A_CONTROL* add_line(void* parent, int32_t flag, const StatisticsLine& line, int32_t font, int32_t y) {
-    if (line.cells.empty())
-        return nullptr;
-    const int32_t x = line.cells[0].x;
-    A_CONTROL* first = add_cell(parent, flag, line.cells[0].text, font, x, y);
-    if (line.cells.size() > 1)
-        create_list(&first->children);
-    for (size_t i = 1; i < line.cells.size(); ++i) {
-        A_CONTROL* cell = add_cell(first->children, 0, line.cells[i].text, font, line.cells[i].x - x, 0);
-        cell->parent = first;
-    }
-    return first;
-}
+// Printed text is not restored frame by frame: a page turned must clear the last page's lines from
+// both display pages, or the new page is printed over them.
+constexpr host::Rect PAGE_AREA{0, 64, 640, 440};
+int32_t pages_to_clear = 0;
 
-// A list of lines one `step` below another, from y.
-A_CONTROL* add_line_list(const std::vector<StatisticsLine>& lines, size_t first, size_t end, int32_t font,
-                         int32_t y, int32_t step) {
-    A_CONTROL* tmpl = list_template(0, y, 640, 480 - y, 0);
-    control_data<A_LIST_CONTROL>(tmpl)->fields.flags = LIST_NO_VERTICAL_BAR;
-    A_CONTROL* list = nullptr;
-    add_control(statistics_panel.panel, 0, CONTROL_LIST, tmpl, &list);
-    free_control(&tmpl);
-    auto* data = control_data<A_LIST_CONTROL>(list);
-    for (size_t i = first; i < end; ++i) {
-        A_CONTROL* line = add_line(list, 1, lines[i], font, 0);
-        if (i == first)
-            data->fields.gap = step - control_height(line);
-    }
-    return list;
-}
-
-void build_totals_page(int32_t mode, std::vector<A_CONTROL*>& page) {
-    A_LLIST* panel = statistics_panel.panel;
-    page.push_back(
-        add_line(panel, 0, {{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, SMALL_FONT, TEAM_HEADING_Y));
-    page.push_back(
-        add_line(panel, 0,
-                 {{{HOME_X, statistics_team_name(mode, 0)},
-                   {AWAY_X, fit_text(statistics_team_name(mode, 1), PANEL_RIGHT - AWAY_X, LIT_FONT)}}},
-                 LIT_FONT, TEAM_HEADING_Y + 18));
-    const std::vector<StatisticsLine> rows = statistics_totals(mode);
-    page.push_back(add_line_list(rows, 0, rows.size(), TEXT_FONT, TABLE_Y, ROW_GAP));
-}
-
-// A side's players take two pages: the first twelve, then the rest, the team total and the controllers.
-void build_team_page(int32_t mode, int32_t page_number, std::vector<A_CONTROL*>& page) {
-    const std::vector<StatisticsLine> lines = statistics_team_page(mode, (page_number - 1) / 2);
-    const bool second = (page_number - 1) % 2 == 1;
-    A_LLIST* panel = statistics_panel.panel;
-    int32_t y = PAGE_Y;
-    for (size_t i = 0; i < std::min(PAGE_HEAD_LINES, lines.size()); ++i, y += PAGE_GAP)
-        page.push_back(add_line(panel, 0, lines[i], i == 0 ? LIT_FONT : SMALL_FONT, y));
-    const size_t first = PAGE_HEAD_LINES + (second ? ROWS_PER_PAGE : 0);
-    const size_t end = second ? lines.size() : std::min(lines.size(), PAGE_HEAD_LINES + ROWS_PER_PAGE);
-    if (first < end)
-        page.push_back(add_line_list(lines, first, end, SMALL_FONT, y, PAGE_GAP));
-}
-
-void show_page(int32_t page) {
-    StatisticsPanel& p = statistics_panel;
-    if (page == p.shown || page < 0 || page >= PAGE_COUNT)
+void clear_page_area() {
+    host::Surface* clean = gfx2d::draw_lists.backgrounds.clean_surface;
+    if (pages_to_clear <= 0 || base::switches.hardware_mode != 0 || clean == nullptr) {
+        pages_to_clear = 0;
         return;
-    if (p.shown >= 0)
-        for (A_CONTROL* control : p.pages[p.shown])
-            hide_control(control);
-    for (A_CONTROL* control : p.pages[page])
-        draw_control(control);
-    p.shown = page;
-}
-
-void free_statistics_panel() {
-    StatisticsPanel& p = statistics_panel;
-    free_control_list(&p.panel);
-    p.header.clear();
-    for (std::vector<A_CONTROL*>& page : p.pages)
-        page.clear();
-    p.shown = -1;
+    }
+    host::Rect area = PAGE_AREA;
+    platform::blit(clean, platform::display_state.back_surface, &area, &area);
+    --pages_to_clear;
 }
 
 void statistics_frame(ScreenDef*) {
-    update_control_list(statistics_panel.panel);
+    clear_page_area();
+    const StatisticsScreenState& s = statistics_screen_state;
+    const std::vector<std::string> header = statistics_header(s.mode);
+    gfx2d::select_font(SMALL_FONT);
+    for (size_t i = 0; i < 2; ++i) {
+        const int32_t width = gfx2d::get_string_width(header[i].c_str());
+        gfx2d::print_string(header[i].c_str(), std::min(HEADER_X, 620 - width), HEADER_Y[i], SMALL_FONT, 0);
+    }
+    if (!statistics_available(s.mode)) {
+        const char* text = "No match of yours has been played yet";
+        gfx2d::select_font(TEXT_FONT);
+        gfx2d::print_string(text, 320 - gfx2d::get_string_width(text) / 2, 220, TEXT_FONT, 0);
+        return;
+    }
+    if (s.page == PAGE_TOTALS) {
+        draw_line({{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, TEAM_HEADING_Y, SMALL_FONT);
+        draw_line({{{HOME_X, statistics_team_name(s.mode, 0)},
+                    {AWAY_X, fit_text(statistics_team_name(s.mode, 1), PANEL_RIGHT - AWAY_X, LIT_FONT)}}},
+                  TEAM_HEADING_Y + 18, LIT_FONT);
+        const std::vector<StatisticsLine> rows = statistics_totals(s.mode);
+        for (size_t i = 0; i < rows.size(); ++i)
+            draw_line(rows[i], TABLE_Y + static_cast<int32_t>(i) * ROW_GAP, TEXT_FONT);
+        return;
+    }
+    const std::vector<StatisticsLine> lines = statistics_team_page(s.mode, (s.page - 1) / 2);
+    const bool second = (s.page - 1) % 2 == 1;
+    int32_t y = PAGE_Y;
+    for (size_t i = 0; i < std::min(PAGE_HEAD_LINES, lines.size()); ++i, y += PAGE_GAP)
+        draw_line(lines[i], y, i == 0 ? LIT_FONT : SMALL_FONT);
+    const size_t first = PAGE_HEAD_LINES + (second ? ROWS_PER_PAGE : 0);
+    const size_t end = second ? lines.size() : std::min(lines.size(), PAGE_HEAD_LINES + ROWS_PER_PAGE);
+    for (size_t i = first; i < end; ++i, y += PAGE_GAP)
+        draw_line(lines[i], y, SMALL_FONT);
 }
 
 void escape_back(ScreenDef*) {
     runner.screen_result = RESULT_BACK;
 }
-
 void enter_match_statistics(ScreenDef*) {
+    pages_to_clear = 0;
     runner.escape_handler = escape_back;
-    const int32_t mode = statistics_screen_state.mode;
-    free_statistics_panel();
-    StatisticsPanel& p = statistics_panel;
-    create_list(&p.panel);
-    const std::vector<std::string> header = statistics_header(mode);
-    gfx2d::select_font(SMALL_FONT);
-    for (size_t i = 0; i < 2; ++i) {
-        // At x 523 unless the line would run past the screen's edge.
-        const int32_t width = gfx2d::get_string_width(header[i].c_str());
-        p.header.push_back(
-            add_cell(p.panel, 0, header[i], SMALL_FONT, std::min(HEADER_X, 620 - width), HEADER_Y[i]));
-    }
-    if (!statistics_available(mode)) {
-        const char* text = "No match of yours has been played yet";
-        gfx2d::select_font(TEXT_FONT);
-        p.header.push_back(
-            add_cell(p.panel, 0, text, TEXT_FONT, 320 - gfx2d::get_string_width(text) / 2, 220));
-    } else {
-        build_totals_page(mode, p.pages[PAGE_TOTALS]);
-        for (int32_t page = 1; page < PAGE_COUNT; ++page)
-            build_team_page(mode, page, p.pages[page]);
-    }
-    for (A_CONTROL* control : p.header)
-        draw_control(control);
-    if (statistics_available(mode))
-        show_page(statistics_screen_state.page);
 }
-
 void statistics_leave(ScreenDef*) {
     runner.escape_handler = nullptr;
-    free_statistics_panel();
 }
 
-void turn_to(int32_t page) {
-    statistics_screen_state.page = page;
-    if (statistics_available(statistics_screen_state.mode))
-        show_page(page);
-}
 void previous_page(int32_t, Icon*, ScreenDef*) {
-    const int32_t page = statistics_screen_state.page;
-    turn_to(page == PAGE_TOTALS ? LAST_PAGE : page - 1);
+    StatisticsScreenState& s = statistics_screen_state;
+    s.page = s.page == PAGE_TOTALS ? LAST_PAGE : s.page - 1;
+    pages_to_clear = 2;
 }
 void next_page(int32_t, Icon*, ScreenDef*) {
-    const int32_t page = statistics_screen_state.page;
-    turn_to(page == LAST_PAGE ? PAGE_TOTALS : page + 1);
+    StatisticsScreenState& s = statistics_screen_state;
+    s.page = s.page == LAST_PAGE ? PAGE_TOTALS : s.page + 1;
+    pages_to_clear = 2;
 }
 
 Icon statistics_ok = ok_button();
