@@ -202,6 +202,17 @@ inline constexpr std::array<const char*, 6> browser_backgrounds = {{
     ORB_MENU_SCREEN("load strip"),
 }};
 #undef ORB_MENU_SCREEN
+// Their pictures on the hardware display.
+#define ORB_MENU_SCREEN_HW(name) "front_en\\front_end_gfx\\menu_screens\\hw\\" name ".tga"
+inline constexpr std::array<const char*, 6> browser_hw_backgrounds = {{
+    ORB_MENU_SCREEN_HW("load formation"),
+    ORB_MENU_SCREEN_HW("save formation"),
+    ORB_MENU_SCREEN_HW("load team"),
+    ORB_MENU_SCREEN_HW("save team"),
+    ORB_MENU_SCREEN_HW("load badge"),
+    ORB_MENU_SCREEN_HW("load strip"),
+}};
+#undef ORB_MENU_SCREEN_HW
 // The loading picture of the hardware display (the clubs' names are written over it).
 inline constexpr const char* HW_LOADING_SCREEN =
     "front_en\\front_end_gfx\\loading screens\\ORB Loading Screen.tga";

@@ -43,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* LOAD_GAME_PICTURE = "front_en\\front_end_gfx\\menu_screens\\sw\\load game.lbm";
+constexpr const char* LOAD_GAME_PICTURE_HW = "front_en\\front_end_gfx\\menu_screens\\hw\\load game.tga";
 constexpr const char* GAMES_AND_REPLAYS = "*.GAME, *.REPLAY";
 constexpr const char* FOLDERS = "Folders";
 
@@ -52,79 +53,82 @@ const FileModeTexts MODE_TEXTS[FILE_DIALOG_MODES] = {
      "*.REPLAY",
      {".replay", nullptr},
      "No Replays to Display !!",
-     "front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm"},
+     {"front_en\\front_end_gfx\\menu_screens\\sw\\Load replay.lbm",
+      "front_en\\front_end_gfx\\menu_screens\\hw\\Load replay.tga"}},
     {"Load Game",
      "Please Select a Game to Load...",
      "*.GAME",
      {".game", nullptr},
      "No Games to Display !!",
-     LOAD_GAME_PICTURE},
+     {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE_HW}},
     {"Save Replay",
      "Please Select Save Replay Name...",
      "*.REPLAY",
      {".replay", nullptr},
      "No Replays to Display !!",
-     "front_en\\front_end_gfx\\menu_screens\\sw\\save replay.lbm"},
+     {"front_en\\front_end_gfx\\menu_screens\\sw\\save replay.lbm",
+      "front_en\\front_end_gfx\\menu_screens\\hw\\save replay.tga"}},
     {"Save Game",
      "Please Select Save Game Name...",
      "*.GAME",
      {".game", nullptr},
      "No Games to Display !!",
-     "front_en\\front_end_gfx\\menu_screens\\sw\\save game.lbm"},
+     {"front_en\\front_end_gfx\\menu_screens\\sw\\save game.lbm",
+      "front_en\\front_end_gfx\\menu_screens\\hw\\save game.tga"}},
     {"File Management",
      "Please Select Files to Delete...",
      GAMES_AND_REPLAYS,
      {".game", ".replay"},
      "No Games to Display !!",
-     LOAD_GAME_PICTURE},
+     {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE_HW}},
     {"Location of Data Files",
      "Please Select Default Path for Data Files...",
      FOLDERS,
      {nullptr, nullptr},
      "",
-     LOAD_GAME_PICTURE},
+     {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE_HW}},
     {"Install Destination",
      "Please Select Path for Installation...",
      FOLDERS,
      {nullptr, nullptr},
      "",
-     LOAD_GAME_PICTURE},
+     {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE_HW}},
     {"Load Formation",
      "Select Formation To Load...",
      "*.frm",
      {".frm", nullptr},
      "No Formations to Display Yet",
-     data_set::browser_backgrounds[0]},
+     {data_set::browser_backgrounds[0], data_set::browser_hw_backgrounds[0]}},
     {"Save Formation",
      "Enter New Formation Filename:",
      "*.frm",
      {".frm", nullptr},
      "No Formations to Display Yet",
-     data_set::browser_backgrounds[1]},
+     {data_set::browser_backgrounds[1], data_set::browser_hw_backgrounds[1]}},
     {"Load Custom Team",
      "Please Select a Team to Load...",
      "*.team",
      {".team", nullptr},
      "No Teams Stored Here!",
-     data_set::browser_backgrounds[2]},
+     {data_set::browser_backgrounds[2], data_set::browser_hw_backgrounds[2]}},
     {"Save Custom Team",
      "Enter a name for your team:",
      "*.team",
      {".team", nullptr},
      "No Teams Stored Here!",
-     data_set::browser_backgrounds[3]},
+     {data_set::browser_backgrounds[3], data_set::browser_hw_backgrounds[3]}},
     {"Load Team Badge",
      "Select a Badge to Load...",
      "*.bmp",
      {".bmp", nullptr},
      "No Badge Files Found!",
-     data_set::browser_backgrounds[4]},
+     {data_set::browser_backgrounds[4], data_set::browser_hw_backgrounds[4]}},
     {"Load Team Strip",
      "Select a Strip to Load...",
      "*.bmp",
      {".bmp", nullptr},
      "No Strip Files Found!",
-     data_set::browser_backgrounds[5]},
+     {data_set::browser_backgrounds[5], data_set::browser_hw_backgrounds[5]}},
 };
 
 bool is_save_mode(int32_t mode) {
@@ -450,7 +454,7 @@ constexpr uint8_t KEY_PAGE_DOWN = 0xD1;
 enum class Pending : uint8_t { none, entry, ok, new_folder };
 Pending pending = Pending::none;
 
-const char* browser_background[2] = {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE};
+const char* browser_background[2] = {LOAD_GAME_PICTURE, LOAD_GAME_PICTURE_HW};
 
 std::string default_name(int32_t mode) {
     const auto numbered = [](const char* word, const char* extension) {
@@ -716,8 +720,8 @@ ScreenDef file_browser_screen = [] {
 int32_t run_file_browser(int32_t mode) {
     FileBrowserState& s = file_browser;
     s.mode = std::clamp(mode, 0, FILE_DIALOG_MODES - 1);
-    browser_background[0] = file_mode_texts(s.mode).background;
-    browser_background[1] = file_mode_texts(s.mode).background;
+    browser_background[0] = file_mode_texts(s.mode).background[0];
+    browser_background[1] = file_mode_texts(s.mode).background[1];
     if (s.mode == MODE_INSTALL_DIRECTORY)
         s.directory = base::live_settings.user_directory;
     else

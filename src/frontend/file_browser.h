@@ -56,7 +56,7 @@ struct FileModeTexts {
     const char* pattern_text;  // what the file-type line shows
     const char* extensions[2]; // listed files end in one of these (case-insensitive); none: folders only
     const char* empty_text;
-    const char* background;
+    const char* background[2]; // the software display's picture, the hardware display's
 };
 const FileModeTexts& file_mode_texts(int32_t mode);
 

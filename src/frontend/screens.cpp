@@ -1,6 +1,7 @@
 #include "frontend/screens.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -46,15 +47,32 @@ constexpr int32_t SECOND_PALETTE_FIRST = 224;
 constexpr int32_t SECOND_PALETTE_ENTRIES = 32;
 constexpr int32_t CLOSE_FRAMES = 5;
 constexpr int32_t HALF_PALETTE = 128;
-// The hardware pop-up's tint over the screen beneath: the blend the software display's tint table makes
-// (its target in 6-bit palette channels, its alpha in 256ths), as one translucent colour. It becomes a
-// texture of four bits a channel, so each channel is taken to the nearest of those levels.
-constexpr uint32_t hw_popup_tint_colour() {
+// The hardware pop-up's box: the blends the software display's five bevel tables make (the interior, then
+// the top, bottom, left and right edges: the tint colour's 6-bit channels as each shade takes them, its
+// alpha in 256ths), each as one translucent colour. A colour texture has four bits a channel, so each
+// channel is taken to the nearest of those levels.
+constexpr int32_t BOX_PARTS = 5;
+constexpr uint32_t box_shade(int32_t part, uint32_t v) {
+    switch (part) {
+    case 1:
+        return std::min<uint32_t>(v * 2, 255);
+    case 2:
+        return v >> 1;
+    case 3:
+        return std::min<uint32_t>(v + (v >> 1), 255);
+    case 4:
+        return v - (v >> 2);
+    default:
+        return v;
+    }
+}
+constexpr uint32_t hw_popup_box_colour(int32_t part) {
     const uint32_t word = POPUP_TINT_COLOUR;
     const auto level = [](uint32_t eight_bit) { return (eight_bit + 8) / 17 * 17; };
     uint32_t colour = level((word & 0xFF) * 255 / 256) << 24;
     for (const int shift : {24, 16, 8})
-        colour |= level((word >> shift & 0x3F) * 255 / 63) << (shift - 8);
+        colour |= level(std::min<uint32_t>(box_shade(part, word >> shift & 0xFF), 63) * 255 / 63)
+                  << (shift - 8);
     return colour;
 }
 
@@ -216,9 +234,18 @@ void load_screen_backgrounds(ScreenDef* def) {
     base::free_memory(pixels);
 }
 
+// The picture of the full screen on show, for the inside of a pop-up's box.
+struct HwScreenPicture {
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+HwScreenPicture hw_screen_picture;
+
 // The background as a full-screen effect that fades in; no picture, no effect (the page stays clear).
 void load_hw_background(ScreenDef* def) {
     runner.effect_slot = -1;
+    hw_screen_picture = HwScreenPicture{};
     if ((def->flags & SCREEN_BACKGROUND) == 0 || def->background_names == nullptr)
         return;
     int32_t width = 0, height = 0;
@@ -226,6 +253,7 @@ void load_hw_background(ScreenDef* def) {
         hwdisplay::read_texture_image(name_for_display(def->background_names), &width, &height);
     if (pixels.empty())
         return;
+    hw_screen_picture = HwScreenPicture{pixels, width, height};
     const int32_t choices = hwdisplay::texture_anims_shown() != 0 ? data_set::SCREEN_FADES_WHILE_STOPPING
                                                                   : data_set::SCREEN_FADES;
     const data_set::ScreenFade& fade = data_set::screen_fades[size_t(platform::random_number() % choices)];
@@ -237,49 +265,129 @@ void load_hw_background(ScreenDef* def) {
         hwdisplay::start_texture_anim(runner.effect_slot, 0);
 }
 
-// A pop-up on the hardware display: the screen beneath, drawn again each frame under its tint.
+// A pop-up on the hardware display: the screen beneath, drawn again each frame under its box.
 struct HwBeneath {
     ScreenDef* popup = nullptr;
     PopupTint tint;
-    hwdisplay::TextureHandle tint_texture = -1;
+    // The box as on the software display: inside it the screen's picture alone under the tint, opaque, so
+    // that no word of the screen beneath reads through the pop-up's own; around it the lit and shaded
+    // bevel over whatever lies there.
+    hwdisplay::TextureHandle interior = -1;
+    float interior_u = 1.0f, interior_v = 1.0f;
+    hwdisplay::TextureHandle edges[BOX_PARTS - 1] = {-1, -1, -1, -1};
     // What the screen beneath wrote for itself on its last frame (its controllers, its values): it
-    // writes nothing while the pop-up runs, so the pop-up writes it again under the tint.
+    // writes nothing while the pop-up runs, so the pop-up writes it again under its box.
     std::vector<hwdisplay::HwKeptText> texts;
 };
 std::vector<HwBeneath> hw_beneath_stack;
 // The strings the screen on top wrote this frame before its icons.
 std::vector<hwdisplay::HwKeptText> frame_texts;
+uint32_t hw_box_serial = 0;
 
-// The pop-up's tint: a translucent dark quad over its rectangle.
-void draw_popup_tint(const HwBeneath& kept) {
-    if (!kept.tint.requested || kept.tint_texture < 0)
+// The tinted picture inside the box as a texture of whole powers of two (the device may ask for them),
+// the box's part at its top left. The picture is shown at the display's size.
+void make_box_interior(HwBeneath& kept) {
+    const PopupTint& t = kept.tint;
+    const int32_t width = t.right - t.left, height = t.bottom - t.top;
+    if (width <= 0 || height <= 0)
+        return;
+    const auto side = [](int32_t n) { return int32_t(std::bit_ceil(uint32_t(n))); };
+    const int32_t tex_w = side(width), tex_h = side(height);
+    const int32_t display_w = std::max(int32_t(hwdisplay::hw_display_size.width), 1);
+    const int32_t display_h = std::max(int32_t(hwdisplay::hw_display_size.height), 1);
+    const HwScreenPicture& picture = hw_screen_picture;
+    const uint32_t word = POPUP_TINT_COLOUR;
+    const uint32_t alpha = word & 0xFF, keep = 256 - alpha;
+    uint32_t tint[3];
+    for (int c = 0; c < 3; ++c)
+        tint[c] = (word >> (24 - 8 * c) & 0x3F) * 255 / 63 * alpha;
+    std::vector<uint32_t> pixels(size_t(tex_w) * size_t(tex_h), 0xFF000000u);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t sx = int32_t(int64_t(t.left + x) * picture.width / display_w);
+            const int32_t sy = int32_t(int64_t(t.top + y) * picture.height / display_h);
+            uint32_t beneath = 0;
+            if (sx >= 0 && sy >= 0 && sx < picture.width && sy < picture.height)
+                beneath = picture.pixels[size_t(sy) * size_t(picture.width) + size_t(sx)];
+            uint32_t out = 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const int shift = 16 - 8 * c;
+                out |= ((tint[c] + (beneath >> shift & 0xFF) * keep) >> 8) << shift;
+            }
+            pixels[size_t(y) * size_t(tex_w) + size_t(x)] = out;
+        }
+    char name[40];
+    std::snprintf(name, sizeof name, "popupbox_%u", hw_box_serial++);
+    kept.interior = hwdisplay::load_texture_from_image(name, pixels.data(), tex_w, tex_h);
+    kept.interior_u = float(width) / float(tex_w);
+    kept.interior_v = float(height) / float(tex_h);
+}
+
+void make_popup_box(HwBeneath& kept) {
+    if (!kept.tint.requested)
+        return;
+    make_box_interior(kept);
+    if (kept.tint.edge_width > 0)
+        for (int32_t part = 1; part < BOX_PARTS; ++part)
+            kept.edges[part - 1] = hwdisplay::make_colour_texture(hw_popup_box_colour(part));
+}
+
+void release_popup_box(HwBeneath& kept) {
+    if (kept.interior >= 0)
+        hwdisplay::release_texture(kept.interior, 1);
+    kept.interior = -1;
+    for (hwdisplay::TextureHandle& edge : kept.edges) {
+        if (edge >= 0)
+            hwdisplay::release_texture(edge, 1);
+        edge = -1;
+    }
+}
+
+void draw_box_quad(hwdisplay::TextureHandle texture, const float (&corners)[4][2], float u, float v) {
+    if (texture < 0)
         return;
     const float half_width = float(hwdisplay::hw_display_size.width / 2);
     const float half_height = float(hwdisplay::hw_display_size.height / 2);
-    const float left = float(kept.tint.left) - half_width, right = float(kept.tint.right) - half_width;
-    const float top = float(kept.tint.top) - half_height, bottom = float(kept.tint.bottom) - half_height;
-    const hwdisplay::VECTOR_3D corners[4] = {
-        {left, top, 0.0f}, {right, top, 0.0f}, {right, bottom, 0.0f}, {left, bottom, 0.0f}};
-    const float uv[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+    hwdisplay::VECTOR_3D points[4];
+    for (int k = 0; k < 4; ++k)
+        points[k] = {corners[k][0] - half_width, corners[k][1] - half_height, 0.0f};
+    const float uv[8] = {0.0f, 0.0f, u, 0.0f, u, v, 0.0f, v};
     const uint32_t colours[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     const uint32_t quad[6] = {0, 1, 3, 1, 2, 3};
-    const int saved_alpha_blend = hwdisplay::get_alpha_blend();
-    const int saved_z_buffer = hwdisplay::get_z_buffer();
-    hwdisplay::push_hw_camera();
-    hwdisplay::set_alpha_blend(1);
-    hwdisplay::set_z_buffer(0);
-    hwdisplay::select_texture(kept.tint_texture);
-    hwdisplay::set_hw_vertex_array(4, 1, corners);
+    hwdisplay::select_texture(texture);
+    hwdisplay::set_hw_vertex_array(4, 1, points);
     hwdisplay::set_hw_texcoord_array(4, 1, uv);
     hwdisplay::set_hw_colour_array(4, 1, colours);
     hwdisplay::draw_hw_triangles(6, quad);
+}
+
+// The pop-up's box: its interior over the words beneath, then the four bevels, lit at the top and left.
+void draw_popup_box(const HwBeneath& kept) {
+    if (!kept.tint.requested)
+        return;
+    const PopupTint& t = kept.tint;
+    const float l = float(t.left), r = float(t.right), top = float(t.top), b = float(t.bottom);
+    const float e = float(std::max(t.edge_width, 0));
+    const int saved_alpha_blend = hwdisplay::get_alpha_blend();
+    const int saved_z_buffer = hwdisplay::get_z_buffer();
+    hwdisplay::push_hw_camera();
+    hwdisplay::set_z_buffer(0);
+    hwdisplay::set_alpha_blend(0);
+    draw_box_quad(kept.interior, {{l, top}, {r, top}, {r, b}, {l, b}}, kept.interior_u, kept.interior_v);
+    hwdisplay::set_alpha_blend(1);
+    if (e > 0) {
+        draw_box_quad(kept.edges[0], {{l - e, top - e}, {r + e, top - e}, {r, top}, {l, top}}, 1, 1);
+        draw_box_quad(kept.edges[1], {{l, b}, {r, b}, {r + e, b + e}, {l - e, b + e}}, 1, 1);
+        draw_box_quad(kept.edges[2], {{l - e, top - e}, {l, top}, {l, b}, {l - e, b + e}}, 1, 1);
+        draw_box_quad(kept.edges[3], {{r, top}, {r + e, top - e}, {r + e, b + e}, {r, b}}, 1, 1);
+    }
     hwdisplay::set_z_buffer(saved_z_buffer);
     hwdisplay::set_alpha_blend(saved_alpha_blend);
     hwdisplay::pop_hw_camera();
 }
 
 // The screen beneath the pop-up on top (the full screen, or the pop-up it was opened from), with its
-// icons as they were and without the pointer, then the tint.
+// icons as they were and without the pointer, then the pop-up's box.
 void draw_beneath_hw() {
     if (hw_beneath_stack.empty())
         return;
@@ -289,7 +397,7 @@ void draw_beneath_hw() {
     draw_frozen_icons(under);
     hwdisplay::queue_hw_texts(kept.texts);
     gfx2d::render_draw_lists();
-    draw_popup_tint(kept);
+    draw_popup_box(kept);
 }
 
 // One frame of the screen: its icons queued and drawn; on the hardware display the effects, then what
@@ -301,7 +409,7 @@ void present_frame(ScreenDef* def) {
         platform::flip_screen();
         return;
     }
-    // This frame's own strings go over what lies beneath a pop-up, not under its tint.
+    // This frame's own strings go over what lies beneath a pop-up, not under its box.
     frame_texts = hwdisplay::take_hw_text_queue();
     hwdisplay::hw_begin_scene();
     hwdisplay::draw_texture_anims();
@@ -396,6 +504,7 @@ RunnerState runner;
 void reset_runner_state() {
     beneath_stack.clear();
     hw_beneath_stack.clear();
+    hw_screen_picture = HwScreenPicture{};
     frame_texts.clear();
     runner = RunnerState{};
 }
@@ -415,11 +524,10 @@ void open_screen(ScreenDef* def) {
             kept.popup = def;
             kept.tint = runner.tint;
             runner.tint.requested = false;
-            if (kept.tint.requested)
-                kept.tint_texture = hwdisplay::make_colour_texture(hw_popup_tint_colour());
+            make_popup_box(kept);
             kept.texts = frame_texts;
             hw_beneath_stack.push_back(kept);
-            // Drawn apart from the pop-up's own icons, under its tint.
+            // Drawn apart from the pop-up's own icons, under its box.
             freeze_suspended_icons();
         }
         ++runner.popup_depth;
@@ -502,6 +610,7 @@ void close_screen(ScreenDef* def) {
             hwdisplay::destroy_texture_anim(runner.effect_slot, 0);
             runner.effect_slot = -1;
         }
+        hw_screen_picture = HwScreenPicture{};
         if (software()) {
             gfx2d::clear_text_blocks();
             gfx2d::release_screen_backgrounds();
@@ -522,8 +631,7 @@ void close_screen(ScreenDef* def) {
     --runner.popup_depth;
     set_exit_is_popup(runner.popup_depth > 0);
     if (!software() && !hw_beneath_stack.empty()) {
-        if (hw_beneath_stack.back().tint_texture >= 0)
-            hwdisplay::release_texture(hw_beneath_stack.back().tint_texture, 1);
+        release_popup_box(hw_beneath_stack.back());
         hw_beneath_stack.pop_back();
     }
     if (!software() || beneath_stack.empty())

@@ -251,8 +251,10 @@ void draw_string(const char* text, float* position, uint32_t clip, int32_t n, co
     if (matrix != nullptr && origin == nullptr)
         origin = no_origin;
     if (state.queue_mode != 0) {
-        // A full queue is drawn now rather than grown past its hundred strings.
-        if (int32_t(state.queue.size()) >= HW_TEXT_QUEUE)
+        // Strings past the hundred records wait behind them in order: drawn at once, in the middle of
+        // building a frame, they went under whatever the frame drew after them (a screen's background) and
+        // were lost. Only a queue that nobody flushes reaches the last bound, and is drawn then.
+        if (int32_t(state.queue.size()) >= HW_TEXT_QUEUE_BOUND)
             draw_hw_fonts();
         QueuedString q;
         q.font = font;

@@ -17,6 +17,8 @@ inline constexpr int32_t HW_FONT_SLOTS = 15;
 inline constexpr int32_t HW_FONT_PAGES = 8;
 inline constexpr int32_t HW_PAGE_CAPACITY = 500;
 inline constexpr int32_t HW_TEXT_QUEUE = 100;
+// Strings queued past the hundred records wait behind them, up to this many in all.
+inline constexpr int32_t HW_TEXT_QUEUE_BOUND = 20 * HW_TEXT_QUEUE;
 inline constexpr size_t HW_FONT_HEADER_SIZE = 20;
 inline constexpr size_t HW_GLYPH_RECORD_SIZE = 22;
 

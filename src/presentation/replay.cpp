@@ -389,8 +389,6 @@ void load_panel_sprites() {
     if (replay_viewer.sprite_slot >= 0)
         return;
     const char* name = software() ? data_set::REPLAY_PANEL_SET : data_set::REPLAY_PANEL_HW_SET;
-    if (!software() && platform::file_exists(gfx2d::sprite_bank_name(name).c_str()) == 0)
-        return; // the data set carries no hardware bank
     replay_viewer.sprite_slot =
         gfx2d::load_sprite_set(name, panel_pieces_table, std::size(panel_pieces_table));
 }

@@ -435,7 +435,8 @@ TEST_F(HwScreens, APopupLeavesTheScreenBeneathAsItWas) {
     EXPECT_TRUE(orbtest::write_png(shots + "/hw_popup.png", WIDTH, HEIGHT, open));
 
     // The tint darkens as the software display's tint table does: towards its dark navy target (in 6-bit
-    // palette channels) by its alpha in 256ths, so that the text beneath hardly shows.
+    // palette channels) by its alpha in 256ths. As there, only the screen's picture lies under it: the
+    // icon beneath does not read through the pop-up's box.
     const double cover = (POPUP_TINT_COLOUR & 0xFF) / 256.0;
     uint32_t navy = 0;
     for (const int shift : {24, 16, 8})
@@ -456,13 +457,14 @@ TEST_F(HwScreens, APopupLeavesTheScreenBeneathAsItWas) {
             }
             uint32_t expected = 0;
             for (const int shift : {16, 8, 0}) {
-                const double mixed = channel(navy, shift) * cover + channel(before[i], shift) * (1.0 - cover);
+                const double mixed =
+                    channel(navy, shift) * cover + channel(background[i], shift) * (1.0 - cover);
                 expected |= uint32_t(std::lround(mixed)) << shift;
             }
             off_tint += close_to(open[i], expected, PAGE_PRECISION + 1) ? 0 : 1;
         }
     EXPECT_EQ(changed_outside, 0) << "outside the tint the screen beneath shows as it was";
-    EXPECT_EQ(off_tint, 0) << "inside the tint the screen beneath is darkened by it alone";
+    EXPECT_EQ(off_tint, 0) << "inside the tint the screen's picture is darkened by it alone";
     EXPECT_GT(answer_changed, 100) << "the pop-up's own icon is drawn";
     EXPECT_EQ(after, before) << "the page after the pop-up closed";
     EXPECT_EQ(icons_after.focus, icons_before.focus);

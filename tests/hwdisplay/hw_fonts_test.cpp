@@ -284,7 +284,7 @@ TEST_F(HwFonts, TakenStringsQueueAgainInALaterFrame) {
     }
 }
 
-TEST_F(HwFonts, FullPagesAndAFullQueueAreDrawnNotOverrun) {
+TEST_F(HwFonts, FullPagesAreDrawnNotOverrunAndStringsPastTheQueueWaitInOrder) {
     const std::string name = write_font("small", encode_hw_font_description(sample_description()));
     const int32_t capacities[8] = {2, 2, 0, 0, 0, 0, 0, 0};
     const int32_t font = add_hw_font(name.c_str(), capacities);
@@ -295,12 +295,29 @@ TEST_F(HwFonts, FullPagesAndAFullQueueAreDrawnNotOverrun) {
     EXPECT_EQ(probe.draws.size(), 2u) << "two full pages drawn on the way";
     EXPECT_EQ(hw_font_page(font, 0).quads, 1);
 
+    // Drawn before the frame's flush, a string would go under what the frame draws after it.
+    draw_hw_fonts();
+    probe.draws.clear();
     set_hw_text_queue_mode(1);
-    for (int i = 0; i < HW_TEXT_QUEUE + 1; ++i) {
+    for (int i = 0; i < HW_TEXT_QUEUE + 5; ++i) {
+        float at[2] = {float(i), 0};
+        draw_hw_string_at("A", at, font);
+    }
+    EXPECT_EQ(hw_text_queue_length(), HW_TEXT_QUEUE + 5);
+    EXPECT_TRUE(probe.draws.empty()) << "nothing drawn before the flush";
+    draw_hw_fonts();
+    ASSERT_EQ(probe.draws.size(), size_t(HW_TEXT_QUEUE + 5)) << "every string, one draw each";
+    for (int i = 0; i < HW_TEXT_QUEUE + 5; ++i)
+        EXPECT_FLOAT_EQ(probe.draws[size_t(i)].vertices[0].x + HALF_W, float(i) + 1) << "in the order queued";
+
+    // A queue that nobody flushes is drawn at its bound rather than grown without end.
+    probe.draws.clear();
+    for (int i = 0; i < HW_TEXT_QUEUE_BOUND + 1; ++i) {
         float at[2] = {0, 0};
         draw_hw_string_at("A", at, font);
     }
-    EXPECT_EQ(hw_text_queue_length(), 1) << "the hundred were drawn before the next was queued";
+    EXPECT_EQ(hw_text_queue_length(), 1);
+    EXPECT_EQ(probe.draws.size(), size_t(HW_TEXT_QUEUE_BOUND));
 }
 
 TEST_F(HwFonts, TheTableAndItsSlots) {
