@@ -390,8 +390,8 @@ int32_t FONT_getattribute(const FontObject* font, int32_t id) {
 }
 
 void FONT_settabs(FontObject* font, int32_t count, const float* stops) {
-    font->tabcount = std::clamp(count, 0, FONT_MAX_TABS);
-    std::copy_n(stops, font->tabcount, font->tabs);
+    font->tabcount = stops != nullptr ? std::max(count, 0) : 0;
+    font->tabs.assign(stops, stops + font->tabcount);
 }
 
 void FONT_setkerning(FontObject* font, const uint8_t* pairs, int32_t count) {

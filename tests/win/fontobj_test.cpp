@@ -154,6 +154,17 @@ TEST_F(FontObjects, Layout) {
     EXPECT_EQ(pen, 100);
     FONT_layout(f, 120, 0, 0, "\t", &pen);
     EXPECT_EQ(pen, 120);
+    // Any number of stops is kept, the caller's array need not outlive the call.
+    {
+        std::vector<float> many(40);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = 10.0f * static_cast<float>(i + 1);
+        FONT_settabs(f, static_cast<int32_t>(many.size()), many.data());
+    }
+    FONT_layout(f, 395, 0, 0, "\t", &pen);
+    EXPECT_EQ(pen, 400);
+    FONT_layout(f, 0, 0, 0, std::string(40, '\t').c_str(), &pen);
+    EXPECT_EQ(pen, 400);
 
     FONT_setattribute(f, 5, 1);
     v = FONT_layout(f, 0, 0, 0, "?", &pen);
