@@ -91,7 +91,8 @@ bool clip_quad(FontVertex* q, const float* clip) {
     return true;
 }
 
-void select(FontObject* font) {
+// Made when missing, loaded again when dirty.
+void build_texture(FontObject* font) {
     if (font->texture == nullptr) {
         font->texture = driver->createtexture(font->file.sheetwidth, font->file.sheetheight);
         font->dirty = 1;
@@ -101,6 +102,10 @@ void select(FontObject* font) {
         driver->loadtexture(font->texture, font->file, font->levels);
         font->dirty = 0;
     }
+}
+
+void select(FontObject* font) {
+    build_texture(font);
     if (inblock && blocktexture == font->texture)
         return;
     driver->selecttexture(font->texture);
@@ -295,7 +300,7 @@ FontObject* FONT_setfont(const uint8_t* file) {
     std::copy(colours, colours + 4, font->colours);
     font->shear = 0;
     font->xscale = font->yscale = 1;
-    font->dirty = 1;
+    build_texture(font);
     return font;
 }
 

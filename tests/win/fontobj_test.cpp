@@ -190,6 +190,27 @@ TEST_F(FontObjects, Layout) {
     EXPECT_EQ(v[3].x, -0.5f * (7 - d));
 }
 
+// The texture is built with the font, for the window active then: made under a 16-bit window, an 8-bit
+// draw has no blend map for it; made under the 8-bit window, both draw.
+TEST_F(FontObjects, TheTextureIsBuiltWithTheFontForTheActiveWindow) {
+    window(20, 20, 16);
+    FontObject* wide = font();
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(wide->texture, nullptr);
+    EXPECT_EQ(wide->dirty, 0u);
+    window(20, 20, 8);
+    FontObject* narrow = font();
+    reports.clear();
+    FONTdrawtext(narrow, 0, 10, 0, "A");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(readpixel(2, 6), 0u);
+    FONTdrawtext(wide, 0, 10, 0, "A");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(
+        reports[0],
+        "FONT_drawtext - 8bit draws not initialized, Must call FONT_tupdate while 8bit window is active");
+}
+
 TEST_F(FontObjects, DoubleSpacingDrawsGlyphsUnscaled) {
     FontObject* f = font();
     FONT_setattribute(f, 2, 0x20000);
@@ -221,6 +242,7 @@ TEST_F(FontObjects, ClippingCutsQuadsInProportion) {
 }
 
 TEST_F(FontObjects, MeshesBlocksExtentsAndMessages) {
+    window(60, 40, 16);
     FontObject* f = font();
     TextMesh* mesh = FONTallocmesh(f, 5, 10, 0, "AB");
     ASSERT_NE(mesh, nullptr);
@@ -229,7 +251,6 @@ TEST_F(FontObjects, MeshesBlocksExtentsAndMessages) {
     EXPECT_EQ(mesh->vertices[0].x, x0 + 10);
     EXPECT_EQ(mesh->vertices[0].z, 1);
     EXPECT_EQ(mesh->penx, 5 + 15 + 10);
-    window(60, 40, 16);
     const int32_t before = fontselects();
     FONT_beginblock();
     FONT_drawmesh(mesh);
