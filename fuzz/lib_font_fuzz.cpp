@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    // The font object of the same file: layout with every switch, and the PC driver's draw.
+    // The font object of the same file: layout with every switch, and the PC driver's draw. Its texture is
+    // built for the window active at the start, the 8-bit one, so that every depth draws.
+    win::activatewindow(windows[0]);
     if (win::FontObject* font = win::FONT_setfont(file)) {
         for (int32_t id = 5; id <= 7; ++id)
             win::FONT_setattribute(font, id, 1);

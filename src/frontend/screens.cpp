@@ -736,6 +736,7 @@ void run_screen(ScreenDef* def) {
         // The exit fade of the background, or one plain frame.
         if (runner.effect_slot >= 0 && runner.effect_exit >= 23 && runner.effect_exit <= 25) {
             hwdisplay::restart_texture_anim(runner.effect_slot, 0, runner.effect_grid, runner.effect_exit);
+            hwdisplay::start_texture_anim(runner.effect_slot, 0);
             run_hw_effect(def, true);
         } else {
             step_screen_exit(def);

@@ -652,9 +652,6 @@ void restart_texture_anim(int32_t slot, int32_t index, int32_t grid, int32_t met
     gfx2d::stop_colour_gradient(anim->gradient);
     build_grid(*anim, grid);
     apply_method(*anim, method);
-    // A restart is a new run of the effect: without it the intro's wait for the end would never end.
-    if (anim->method != 0)
-        start(*anim);
 }
 
 void destroy_texture_anim(int32_t slot, int32_t index) {

@@ -31,6 +31,7 @@ namespace {
 
 void run_hw_intro() {
     hwdisplay::restart_texture_anim(-1, 0, 1, 12);
+    hwdisplay::start_texture_anim(-1, 0);
     // The opening frames show the ground alone.
     hwdisplay::scene.markers_flag = 0;
     do {

@@ -94,7 +94,8 @@ bool clip_quad(FontVertex* q, const float* clip) {
     return true;
 }
 
-void select(FontObject* font) {
+// Made when missing, loaded again when dirty.
+void build_texture(FontObject* font) {
     if (font->texture == nullptr) {
         font->texture = driver->createtexture(font->file.sheetwidth, font->file.sheetheight);
         font->dirty = 1;
@@ -104,6 +105,10 @@ void select(FontObject* font) {
         driver->loadtexture(font->texture, font->file, font->levels);
         font->dirty = 0;
     }
+}
+
+void select(FontObject* font) {
+    build_texture(font);
     if (inblock && blocktexture == font->texture)
         return;
     driver->selecttexture(font->texture);
@@ -348,7 +353,7 @@ FontObject* FONT_setfont(const uint8_t* file) {
     std::copy(colours, colours + 4, font->colours);
     font->shear = 0;
     font->xscale = font->yscale = 1;
-    font->dirty = 1;
+    build_texture(font);
     return font;
 }
 
@@ -443,13 +448,13 @@ int32_t FONT_getattribute(const FontObject* font, int32_t id) {
 }
 
 void FONT_settabs(FontObject* font, int32_t count, const float* stops) {
-    font->tabcount = std::clamp(count, 0, FONT_MAX_TABS);
-    std::copy_n(stops, font->tabcount, font->tabs);
+    font->tabcount = stops != nullptr ? std::max(count, 0) : 0;
+    font->tabs.assign(stops, stops + font->tabcount);
 }
 
 int32_t FONT_gettabs(const FontObject* font, const float** stops) {
     if (stops != nullptr)
-        *stops = font->tabs;
+        *stops = font->tabs.data();
     return font->tabcount;
 }
 

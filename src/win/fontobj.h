@@ -17,7 +17,6 @@ struct FontVertex {
 };
 static_assert(sizeof(FontVertex) == 32);
 inline constexpr uint32_t FONT_RHW_BITS = 0x3F7FFF58;
-inline constexpr int32_t FONT_MAX_TABS = 32;
 
 struct FontDriver {
     void* (*createtexture)(int32_t width, int32_t height);
@@ -44,7 +43,7 @@ struct FontObject {
     FontFile file;
     std::vector<uint8_t> kerning; // 8-byte pairs sorted by right code, then left code
     int32_t tabcount;
-    float tabs[FONT_MAX_TABS];
+    std::vector<float> tabs; // a copy: the caller's array may not outlive the font
     void* texture;
     uint32_t corners[4]; // top-left, top-right, bottom-right, bottom-left
     uint32_t colours[4]; // text, background, outline, second ramp

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cmn/abort.h"
 #include "cmn/mem.h"
@@ -16,12 +17,11 @@ namespace orb::win {
 namespace {
 
 constexpr const char* SOURCE = "text.cpp";
-constexpr int32_t MAX_TAB_STOPS = 32;
 constexpr int32_t BLEND_LEVELS_BYTES = 64;
 
 TextState state;
 int32_t tabcount = 0;
-int32_t tabs[MAX_TAB_STOPS] = {};
+std::vector<int32_t> tabs; // a copy: the caller's list may not outlive the call
 int32_t missingbox = 0;
 
 uint16_t read16(const uint8_t* p) {
@@ -438,8 +438,8 @@ void restoretextstate(const TextState* in) {
 }
 
 void settabstops(int32_t count, const int32_t* stops) {
-    tabcount = std::clamp(count, 0, MAX_TAB_STOPS);
-    std::copy_n(stops, tabcount, tabs);
+    tabcount = stops != nullptr ? std::max(count, 0) : 0;
+    tabs.assign(stops, stops + tabcount);
 }
 
 void setmissingglyphbox(int32_t on) {

@@ -99,7 +99,7 @@ void settextblend(int32_t blend);
 int32_t gettextblend();
 void savetextstate(TextState* out);
 void restoretextstate(const TextState* in);
-// Tab stops (at most 32) and the box drawn for codes without a glyph.
+// Tab stops and the box drawn for codes without a glyph.
 void settabstops(int32_t count, const int32_t* stops);
 void setmissingglyphbox(int32_t on);
 // Kerning pairs: u16 left code, u16 right code, i8 adjustment, 3 spare bytes.

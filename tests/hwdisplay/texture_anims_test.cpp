@@ -203,9 +203,16 @@ TEST_F(TextureAnims, EffectsThatDoNotExistReportFinished) {
         call();
         EXPECT_EQ(get_texture_anim_flag(), 1);
     }
-    // The intro's restart of the loading picture runs the explosion until every piece has left.
+    // A restart only rebuilds the cells: the explosion waits for its start, then runs until every piece
+    // has left.
     create(0, 0);
     restart_texture_anim(-1, 0, 1, 12);
+    EXPECT_EQ(is_texture_anim_running(-1, 0), 0);
+    frame(200);
+    TextureAnimView still;
+    ASSERT_TRUE(texture_anim_view(0, &still));
+    EXPECT_EQ(still.active_cells, still.cells);
+    start_texture_anim(-1, 0);
     EXPECT_EQ(is_texture_anim_running(-1, 0), 1);
     EXPECT_EQ(get_texture_anim_flag(), 0);
     uint32_t t = 0;

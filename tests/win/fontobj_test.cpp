@@ -158,6 +158,17 @@ TEST_F(FontObjects, Layout) {
     const float* read = nullptr;
     ASSERT_EQ(FONT_gettabs(f, &read), 2);
     EXPECT_EQ(std::vector<float>(read, read + 2), std::vector<float>(stops, stops + 2));
+    // Any number of stops is kept, the caller's array need not outlive the call.
+    {
+        std::vector<float> many(40);
+        for (size_t i = 0; i < many.size(); ++i)
+            many[i] = 10.0f * static_cast<float>(i + 1);
+        FONT_settabs(f, static_cast<int32_t>(many.size()), many.data());
+    }
+    FONT_layout(f, 395, 0, 0, "\t", &pen);
+    EXPECT_EQ(pen, 400);
+    FONT_layout(f, 0, 0, 0, std::string(40, '\t').c_str(), &pen);
+    EXPECT_EQ(pen, 400);
 
     FONT_setattribute(f, 5, 1);
     v = FONT_layout(f, 0, 0, 0, "?", &pen);
@@ -188,6 +199,27 @@ TEST_F(FontObjects, Layout) {
     const float d = 0 - (-7); // y scale x top - y scale x y offset
     EXPECT_EQ(v[0].x, 0.5f * d);
     EXPECT_EQ(v[3].x, -0.5f * (7 - d));
+}
+
+// The texture is built with the font, for the window active then: made under a 16-bit window, an 8-bit
+// draw has no blend map for it; made under the 8-bit window, both draw.
+TEST_F(FontObjects, TheTextureIsBuiltWithTheFontForTheActiveWindow) {
+    window(20, 20, 16);
+    FontObject* wide = font();
+    ASSERT_NE(wide, nullptr);
+    EXPECT_NE(wide->texture, nullptr);
+    EXPECT_EQ(wide->dirty, 0u);
+    window(20, 20, 8);
+    FontObject* narrow = font();
+    reports.clear();
+    FONTdrawtext(narrow, 0, 10, 0, "A");
+    EXPECT_TRUE(reports.empty());
+    EXPECT_NE(readpixel(2, 6), 0u);
+    FONTdrawtext(wide, 0, 10, 0, "A");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(
+        reports[0],
+        "FONT_drawtext - 8bit draws not initialized, Must call FONT_tupdate while 8bit window is active");
 }
 
 TEST_F(FontObjects, DoubleSpacingDrawsGlyphsUnscaled) {
@@ -221,6 +253,7 @@ TEST_F(FontObjects, ClippingCutsQuadsInProportion) {
 }
 
 TEST_F(FontObjects, MeshesBlocksExtentsAndMessages) {
+    window(60, 40, 16);
     FontObject* f = font();
     TextMesh* mesh = FONTallocmesh(f, 5, 10, 0, "AB");
     ASSERT_NE(mesh, nullptr);
@@ -229,7 +262,6 @@ TEST_F(FontObjects, MeshesBlocksExtentsAndMessages) {
     EXPECT_EQ(mesh->vertices[0].x, x0 + 10);
     EXPECT_EQ(mesh->vertices[0].z, 1);
     EXPECT_EQ(mesh->penx, 5 + 15 + 10);
-    window(60, 40, 16);
     const int32_t before = fontselects();
     FONT_beginblock();
     FONT_drawmesh(mesh);

@@ -110,6 +110,13 @@ TEST_F(Text, TabsSpacesMissingGlyphsAndKerning) {
     EXPECT_EQ(textstate().textx, 100);
     fortextat("\t", 120, 0);
     EXPECT_EQ(textstate().textx, 120);
+    std::vector<int32_t> many(40);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = 3 * static_cast<int32_t>(i + 1);
+    settabstops(static_cast<int32_t>(many.size()), many.data());
+    fortextat("\t", 110, 0); // past the 32nd stop
+    EXPECT_EQ(textstate().textx, 111);
+    settabstops(2, stops);
     fortextat(" \x01", 0, 0); // space and other low codes advance by the space
     EXPECT_EQ(textstate().textx, 8);
 
