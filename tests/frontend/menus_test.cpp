@@ -14,6 +14,7 @@
 
 #include "competition/lineup.h"
 #include "support/png.h"
+#include "support/shots.h"
 #include "support/support.h"
 
 namespace {
@@ -171,31 +172,10 @@ TEST(MenusRoad, EveryConfigurationScreenKeepsItsChangeAndRunsTheSameEveryTime) {
     EXPECT_EQ(settings.find("\"replay_buffer_size\"=dword:00100000"), std::string::npos) << "the memory grew";
 }
 
-// One run of a script in its own scratch directory, with the pictures its `shot` lines take.
-struct ShotRun {
-    int exit_code = -1;
-    std::vector<std::string> trace;
-    std::map<int, orbtest::Picture> frames; // by the time of the shot
-};
+using orbtest::ShotRun;
 
 ShotRun run_with_shots(const std::string& script_text) {
-    orbtest::TempDir scratch;
-    const std::string script = scratch.write("road.txt", script_text);
-    const std::string trace = scratch.path() + "/trace";
-    auto environment = orbtest::headless_program_environment(scratch, script, trace);
-    std::filesystem::create_directories(scratch.path() + "/shots");
-    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
-    const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
-    ShotRun run;
-    run.exit_code = result.exit_code;
-    run.trace = lines_of(orbtest::read_file(trace));
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots")) {
-        const std::string name = entry.path().filename().string();
-        int at = 0;
-        if (std::sscanf(name.c_str(), "%*d-frame_at_%d.png", &at) == 1)
-            run.frames[at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
-    }
-    return run;
+    return orbtest::run_with_shots({"/nm"}, script_text);
 }
 
 // The pixels of a rectangle that differ between two frames (every pixel when a frame is missing).
@@ -234,9 +214,9 @@ TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
     s.close();
     const ShotRun run = run_with_shots(s.text());
     EXPECT_EQ(run.exit_code, 0);
-    ASSERT_EQ(run.frames.size(), forward.size() + back.size());
+    ASSERT_EQ(run.shots.size(), forward.size() + back.size());
     // Above the page buttons, whose focus differs by the way the page was reached.
-    const auto page_differs = [&](int a, int b) { return differing(run.frames, a, b, 0, 0, 640, 440); };
+    const auto page_differs = [&](int a, int b) { return differing(run.shots, a, b, 0, 0, 640, 440); };
     for (size_t page = 1; page < 5; ++page)
         EXPECT_GT(page_differs(forward[page], forward[page - 1]), 0) << "page " << page << " was turned to";
     EXPECT_EQ(page_differs(forward[5], forward[0]), 0) << "the totals after the last page as on entry";
@@ -254,8 +234,8 @@ TEST(MenusRoad, SaveReplayInThePausedMenuLooksLikeTheOtherEntries) {
     s.close();
     const ShotRun run = run_with_shots(s.text());
     EXPECT_EQ(run.exit_code, 0);
-    ASSERT_EQ(run.frames.count(shot), 1u);
-    const orbtest::Picture& picture = run.frames.at(shot);
+    ASSERT_EQ(run.shots.count(shot), 1u);
+    const orbtest::Picture& picture = run.shots.at(shot);
     ASSERT_EQ(picture.width, 640u);
     // The brightest colour of an entry's row: its letters' ink, on the panel's dark ground.
     const auto ink = [&](uint32_t top) {
@@ -295,7 +275,7 @@ TEST(MenusRoad, DraggingAManOverOthersLeavesTheirNumbers) {
     s.close();
     const ShotRun run = run_with_shots(s.text());
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(differing(run.frames, before, after, 0, 0, 640, 480), 0)
+    EXPECT_EQ(differing(run.shots, before, after, 0, 0, 640, 480), 0)
         << "the numbers along the way are whole again";
 }
 
@@ -327,10 +307,10 @@ TEST(MenusRoad, TheSquadEditorShowsThePlayerOnShowAndRestoresATypedName) {
     const ShotRun run = run_with_shots(s.text());
     EXPECT_EQ(run.exit_code, 0);
     // The six sliders, without their arrows.
-    const auto sliders_differ = [&](int a, int b) { return differing(run.frames, a, b, 390, 100, 592, 380); };
+    const auto sliders_differ = [&](int a, int b) { return differing(run.shots, a, b, 390, 100, 592, 380); };
     EXPECT_GT(sliders_differ(full_team, player), 0) << "the thumbs left the team's values";
     EXPECT_EQ(sliders_differ(player, stepped), 0) << "the thumbs stood at the player's own values";
-    const auto name_differs = [&](int a, int b) { return differing(run.frames, a, b, 60, 140, 250, 175); };
+    const auto name_differs = [&](int a, int b) { return differing(run.shots, a, b, 60, 140, 250, 175); };
     EXPECT_GT(name_differs(player, typed), 0);
     EXPECT_EQ(name_differs(player, restored), 0) << "the typed name gave way to his own";
     EXPECT_EQ(std::find(run.trace.begin(), run.trace.end(), "screen report_error"), run.trace.end())
@@ -363,9 +343,9 @@ TEST(MenusRoad, AFileSavedAsTheBrowserFadesInIsToldOfOnAScreenThatShows) {
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_NE(std::find(run.trace.begin(), run.trace.end(), "browser message 42 Formation000.frm"),
                   run.trace.end());
-        ASSERT_EQ(run.frames.size(), shots.size());
+        ASSERT_EQ(run.shots.size(), shots.size());
         for (const int at : shots)
-            EXPECT_FALSE(one_colour(run.frames.at(at))) << "the frame at " << at << " ms";
+            EXPECT_FALSE(one_colour(run.shots.at(at))) << "the frame at " << at << " ms";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "host/paths.h"
 #include "hwdisplay/texture_table.h"
 #include "support/png.h"
+#include "support/shots.h"
 #include "support/support.h"
 
 namespace {
@@ -69,38 +70,15 @@ private:
     int time = 1500;
 };
 
-// A run of the program with its trace and the frames the script's shots took, by their times.
-struct ShotRun {
-    int exit_code = -1;
-    std::string err;
-    std::vector<std::string> trace;
-    std::map<int, Picture> shots;
-};
+using orbtest::ShotRun;
 
 ShotRun run_with_shots(const std::string& arguments, const std::string& script_text) {
-    orbtest::TempDir scratch;
-    const std::string script = scratch.write("road.txt", script_text);
-    const std::string trace = scratch.path() + "/trace";
-    auto environment = orbtest::headless_program_environment(scratch, script, trace);
-    std::filesystem::create_directories(scratch.path() + "/shots");
-    environment["ORB99_SHOTS"] = scratch.path() + "/shots";
 #ifdef ORB99_SANITIZED
     constexpr unsigned limit_ms = 900000;
 #else
     constexpr unsigned limit_ms = 300000;
 #endif
-    const auto result =
-        orbtest::run_process(orbtest::built_program("orb99"), {arguments}, environment, limit_ms);
-    ShotRun run;
-    run.exit_code = result.exit_code;
-    run.err = result.err;
-    run.trace = lines_of(orbtest::read_file(trace));
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots")) {
-        int at = 0;
-        if (std::sscanf(entry.path().filename().string().c_str(), "%*d-frame_at_%d.png", &at) == 1)
-            run.shots[at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
-    }
-    return run;
+    return orbtest::run_with_shots({arguments}, script_text, limit_ms);
 }
 
 // The shot taken at a time; an empty picture when none was.
@@ -424,8 +402,8 @@ TEST(HardwareRoad, FileBrowserScreensShowTheirPicturesAndPopUpsHideTheWordsBenea
     s.click(320, 178);
     s.click(318, 377, 4000); // View Replay
     const int load_replay = s.shot();
-    s.click(70, 460, 4000); // back: the game types
-    s.click(70, 460, 4000); // back: the welcome screen
+    s.click(70, 460, 4000);  // back: the game types
+    s.click(70, 460, 4000);  // back: the welcome screen
     s.click(320, 270);       // Configuration
     s.click(320, 376, 4000); // Delete Files
     const int delete_files = s.shot();
