@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/string_ids.h"
+#include "host/process.h"
 #include "match/captions.h"
 #include "match/field.h"
 #include "match/orders.h"
@@ -62,10 +64,14 @@ int swap_allowed(const MatchTeam& team, int k) {
         return 1;
     const PlayerRef ref = ref_of(*leaving);
     const BallRoles& roles = match_state.roles;
+    uint16_t refusing = PLAYER_FLAG_HUMAN | PLAYER_FLAG_ONE_SHOT | PLAYER_FLAG_AIRBORNE |
+                        PLAYER_FLAG_LANDED_STANDING | PLAYER_FLAG_COASTING;
+    // The man lying injured plays his injury over and over until he is helped off, so his one-shot flag
+    // is set every time this runs: waiting for it to clear would keep him on the field for good.
+    if (ref == match_state.events.injured_player)
+        refusing &= static_cast<uint16_t>(~PLAYER_FLAG_ONE_SHOT);
     if (ref == roles.ball_carrier || ref == roles.set_kicker || ref == roles.man_on_mark ||
-        leaving->busy != 0 ||
-        (leaving->flags & (PLAYER_FLAG_HUMAN | PLAYER_FLAG_ONE_SHOT | PLAYER_FLAG_AIRBORNE |
-                           PLAYER_FLAG_LANDED_STANDING | PLAYER_FLAG_COASTING)) != 0)
+        leaving->busy != 0 || (leaving->flags & refusing) != 0)
         return 0;
     if (match_state.phase != 1 && is_role_position(team, leaving->position))
         return 0;
@@ -104,6 +110,9 @@ void complete_swap(MatchTeam& team, MatchPlayer& leaving, MatchPlayer& coming) {
     outgoing.off_field = 1;
     incoming.leaving = 0;
     outgoing.leaving = 0;
+    const std::string note = "interchange done team " + std::to_string(team.index) + " off " +
+                             std::to_string(outgoing.guernsey) + " on " + std::to_string(incoming.guernsey);
+    host::trace(note.c_str());
 }
 
 // One tick of the leaving player's walk to the incoming player's gate; true once they have swapped.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "host/process.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/ball_flight.h"
@@ -547,6 +549,9 @@ void event_injure_player(MatchPlayer& p) {
     ms().mark.y = p.y;
     match::sound_events.play_sfx(SFX_GRUNT, 0, 127);
     p.next_anim = kind == 0 || kind == 7 ? 287 : kind == 2 || kind == 5 ? 286 : 285;
+    // The program's trace names the man who went down, so a run can be followed to his replacement.
+    const std::string note = "injury " + std::to_string(p.team_index) + ":" + std::to_string(p.guernsey);
+    host::trace(note.c_str());
     if ((p.flags & match::PLAYER_FLAG_HUMAN) != 0)
         pick_controlled_player(p);
 }

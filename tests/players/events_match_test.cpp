@@ -14,6 +14,7 @@
 #include "platform/controllers.h"
 #include "players/anim_control.h"
 #include "players/control_actions.h"
+#include "players/frame_events.h"
 #include "players/human_control.h"
 
 namespace orbtest {
@@ -139,6 +140,64 @@ TEST(EventsMatch, AThrowInBesideTheGoalIsFetchedAndThrownByTheUmpireOfItsWing) {
     EXPECT_EQ(match.changes(), "1>37 37>38 38>39 39>54 54>1");
     EXPECT_EQ(own_wing.official_state, 0);
     EXPECT_EQ(other_wing.official_state, 0);
+}
+
+TEST(EventsMatch, AnInjuredManSentToTheBenchLeavesAndHisReplacementComesOn) {
+    // The line-up screen of a paused match sends a man who went down injured to the bench: when play
+    // resumes the swap is queued, he is helped to the gate and the first man on the bench takes his place.
+    using namespace orb::match;
+    host::reset_paths();
+    orb::teams::reset_match_settings();
+    orb::platform::reset_controllers();
+    PlayerFigures figures;
+    ScriptedWorld world;
+    ScriptedMatch match;
+    start_scripted_match();
+    ASSERT_TRUE(match.run_until(PHASE_OPEN_PLAY, 5000)) << match.changes();
+    match.plays_parts = false;
+    match.run(62 * 3);
+    const MatchTeam& team = match_state.teams[0];
+    MatchPlayer* hurt = nullptr;
+    for (int slot = 0; slot < FIELD_POSITIONS && hurt == nullptr; ++slot) {
+        MatchPlayer& p = team_player(0, slot);
+        bool role = false;
+        for (const uint8_t number : team.role_numbers)
+            role = role || number == p.position;
+        if (!role && ref_of(p) != match_state.roles.ball_carrier && (p.flags & PLAYER_FLAG_HUMAN) == 0)
+            hurt = &p;
+    }
+    ASSERT_NE(hurt, nullptr);
+    const PlayerRef field_slot = ref_of(*hurt);
+    const uint8_t hurt_number = hurt->guernsey;
+    const uint8_t bench_number = team_player(0, 18).guernsey;
+    // Brought down: the injury follows the fall.
+    orb::players::set_player_anim(*hurt, orb::players::ANIM_GET_UP, 0, 1.0);
+    hurt->flags |= PLAYER_FLAG_ONE_SHOT;
+    orb::players::event_injure_player(*hurt);
+    ASSERT_EQ(match_state.events.injured_player, field_slot);
+    match.run(62 * 2);
+
+    ASSERT_EQ(can_go_to_bench(*hurt), 1);
+    ASSERT_EQ(queue_swap(*hurt, team_player(0, 18)), 1);
+    bool walked = false;
+    for (int tick = 0; tick < 62 * 90 && team_player(0, 18).guernsey != hurt_number; ++tick) {
+        match.tick();
+        walked = walked || team_player(0, 18).guernsey == hurt_number || player_at(field_slot)->leaving != 0;
+    }
+    EXPECT_TRUE(walked) << "the injured man never set off";
+    const MatchPlayer& newcomer = *player_at(field_slot);
+    const MatchPlayer& benched = team_player(0, 18);
+    ASSERT_EQ(newcomer.guernsey, bench_number) << "still on the field at tick " << match.ticks;
+    EXPECT_EQ(benched.guernsey, hurt_number);
+    EXPECT_EQ(benched.off_field, 1u);
+    EXPECT_EQ(newcomer.off_field, 0u);
+    EXPECT_EQ(team.swap_count, 0);
+    // The newcomer is not taken for the injured man: he plays on.
+    EXPECT_NE(match_state.events.injured_player, field_slot);
+    match.run(62 * 2);
+    EXPECT_TRUE(newcomer.anim_index < 285 || newcomer.anim_index > 287) << newcomer.anim_index;
+    EXPECT_EQ(newcomer.injured, 0u);
+    EXPECT_EQ(newcomer.off_field, 0u);
 }
 
 } // namespace
