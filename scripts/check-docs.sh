@@ -27,8 +27,11 @@ for doc in "$root/README.md" "$root"/docs/*.md; do
         fi
         [ "$fenced" -eq 1 ] || continue
         [[ $line =~ ^([A-Z0-9_]+=[^[:space:]]*[[:space:]]+)*build/bin/ || $line == grep* ]] || continue
+        # The runtime folder is the scratch's own: the instance lock is then this run's, and a copy of
+        # the game running elsewhere on the machine does not refuse it.
+        mkdir -p "$scratch/run"
         if (cd "$scratch" && XDG_CONFIG_HOME="$scratch/home" XDG_DATA_HOME="$scratch/home" \
-            ORB99_HOST=headless timeout 600 bash -c "$line") > "$scratch/out" 2>&1; then
+            XDG_RUNTIME_DIR="$scratch/run" ORB99_HOST=headless timeout 600 bash -c "$line") > "$scratch/out" 2>&1; then
             passed=$((passed + 1))
         else
             failed=$((failed + 1))
