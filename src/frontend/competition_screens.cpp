@@ -418,19 +418,16 @@ void print_round_heading() {
     print_centred(competition_round_name(), 320, 80, LIT_FONT);
 }
 
-// Round screen: the matches to come, human clubs marked.
+// Round screen: the matches to come, a human club's name lit. A word under the name took the room between
+// two rows and crowded the next.
 void round_frame(ScreenDef*) {
     print_round_heading();
     for (int i = 0; i < rows.count; ++i) {
         const teams::FixturePair& pair = teams::competition_state.fixtures[rows.first + i];
         const int32_t y = ROW_TOP + ROW_GAP * i;
-        print_left(club_word(pair.home), 110, y, TEXT_FONT);
+        print_left(club_word(pair.home), 110, y, comp::is_human_team(pair.home) ? LIT_FONT : TEXT_FONT);
         print_centred("v", 320, y, SMALL_FONT);
-        print_right(club_word(pair.away), 540, y, TEXT_FONT);
-        if (comp::is_human_team(pair.home))
-            print_left("Human", 110, y + 18, SMALL_FONT);
-        if (comp::is_human_team(pair.away))
-            print_right("Human", 540, y + 18, SMALL_FONT);
+        print_right(club_word(pair.away), 540, y, comp::is_human_team(pair.away) ? LIT_FONT : TEXT_FONT);
     }
 }
 

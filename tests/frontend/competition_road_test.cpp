@@ -652,6 +652,41 @@ TEST(CompetitionRoad, TheRoundResultsStandInsideTheirPanel) {
     EXPECT_GE(edge - lowest, 6) << "the last row ends at y " << lowest << ", the panel at " << edge;
 }
 
+TEST(CompetitionRoad, TheRoundScreenMarksAHumanClubWithinItsRow) {
+    Script round;
+    round.click(180, 458); // the title's Menus
+    round.click(320, 178); // Play
+    round.click(320, 138); // Competition
+    round.click(320, 228); // a premiership season
+    round.click(130, 460); // OK, club 0 (the Harbour Gulls) human
+    round.pointer(620, 470);
+    const int shot = round.shot();
+    round.close();
+    orbtest::TempDir scratch;
+    EXPECT_EQ(run_script(round.text(), scratch, true).exit_code, 0);
+    const orbtest::Picture picture = shot_at(scratch, shot);
+    ASSERT_EQ(picture.width, 640u);
+    // The home clubs' column, below the heading: one band of ink for each of the eight matches, nothing
+    // between two rows.
+    const std::vector<bool> rows = ink_rows(picture, 105, 300, 200);
+    std::vector<std::pair<int32_t, int32_t>> bands;
+    for (int32_t y = 100; y < 425; ++y)
+        if (rows[static_cast<size_t>(y)]) {
+            if (bands.empty() || y > bands.back().second + 1)
+                bands.emplace_back(y, y);
+            bands.back().second = y;
+        }
+    EXPECT_EQ(bands.size(), 8u) << "a mark of its own between the rows";
+    // The human club's name stands out from the others in its colour.
+    int lit = 0;
+    for (uint32_t y = 330; y < 352; ++y)
+        for (uint32_t x = 110; x < 240; ++x) {
+            const uint32_t pixel = picture.at(x, y);
+            lit += (pixel & 0xFF) > ((pixel >> 16) & 0xFF) + 60 ? 1 : 0;
+        }
+    EXPECT_GT(lit, 40) << "the Harbour Gulls' name is not lit";
+}
+
 TEST(CompetitionRoad, AMinuteIdleOnTheTitleStartsTheAttractModeUntilAKey) {
     Script s;
     s.wait(64000);       // a minute on the title: a demo match
