@@ -202,7 +202,6 @@ namespace pieces = data_set::panel_pieces;
 
 constexpr int32_t CAPTION_FONT = 1;
 constexpr int32_t LABEL_FONT = 2;
-constexpr int32_t SCORE_PANEL_RIGHT = 288;
 constexpr int32_t PANEL_HIDDEN = -80;
 constexpr int32_t TICKS_SHOWN_AS_QUARTER = 74400; // 20 minutes of 3720 ticks
 constexpr int32_t TICKS_SHOWN_AS_MINUTE = 3720;
