@@ -196,6 +196,57 @@ void keep_in_play(int32_t& x, int32_t& y) {
     y = py;
 }
 
+void walk_back_point(int32_t mark_x, int32_t mark_y, uint8_t away, int32_t length, int32_t& x, int32_t& y) {
+    const auto point = [&](uint8_t bearing, int32_t& px, int32_t& py) {
+        px = mark_x + sin_mul(bearing, length);
+        py = mark_y + cos_mul(bearing, length);
+        keep_in_play(px, py);
+    };
+    const auto from_mark = [&](int32_t px, int32_t py) {
+        const int64_t dx = px - mark_x;
+        const int64_t dy = py - mark_y;
+        return dx * dx + dy * dy;
+    };
+    constexpr int64_t clear = int64_t{WALK_BACK_CLEARANCE} * WALK_BACK_CLEARANCE;
+    point(away, x, y);
+    if (from_mark(x, y) >= clear)
+        return;
+    const int32_t cut_x = x;
+    const int32_t cut_y = y;
+    int32_t best_x = x;
+    int32_t best_y = y;
+    for (int turn = 8; turn <= 64; turn += 8) {
+        int32_t found_x = 0;
+        int32_t found_y = 0;
+        bool found = false;
+        for (const int sign : {1, -1}) {
+            int32_t px = 0;
+            int32_t py = 0;
+            point(static_cast<uint8_t>(away + sign * turn), px, py);
+            if (from_mark(px, py) > from_mark(best_x, best_y)) {
+                best_x = px;
+                best_y = py;
+            }
+            const auto nearer_cut = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+                const int64_t adx = ax - cut_x, ady = ay - cut_y, bdx = bx - cut_x, bdy = by - cut_y;
+                return adx * adx + ady * ady < bdx * bdx + bdy * bdy;
+            };
+            if (from_mark(px, py) >= clear && (!found || nearer_cut(px, py, found_x, found_y))) {
+                found_x = px;
+                found_y = py;
+                found = true;
+            }
+        }
+        if (found) {
+            x = found_x;
+            y = found_y;
+            return;
+        }
+    }
+    x = best_x;
+    y = best_y;
+}
+
 void side_step_points(const MatchPlayer& mover, const MatchPlayer* obstacle, int32_t px, int32_t py) {
     field_state.side_step_left = {0, 0};
     field_state.side_step_right = {0, 0};

@@ -48,6 +48,13 @@ void clamp_to_field(int16_t& x, int16_t& y);
 // Moves a set kick's spot (or the point a kicker walks back to) into the field of play: onto the oval,
 // then x within the goal-line limit and inside the boundary at its y. A point already there stays.
 void keep_in_play(int32_t& x, int32_t& y);
+// How far from the mark a kicker's walk back must end, however the field of play cuts it: nearer, he and
+// the man on the mark are pushed apart at every step and he never arrives.
+inline constexpr int32_t WALK_BACK_CLEARANCE = 1024;
+// The point `length` from the mark along `away`, kept in play. When the field's edge cuts the walk back to
+// under WALK_BACK_CLEARANCE, it turns along the edge (the smallest turn, nearer the cut point on a tie) to
+// the first point in play that far from the mark; failing that, the farthest one found.
+void walk_back_point(int32_t mark_x, int32_t mark_y, uint8_t away, int32_t length, int32_t& x, int32_t& y);
 
 // The points 340 units either side of (px, py), across the mover's bearing to it; both (0, 0) without
 // an obstacle.

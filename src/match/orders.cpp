@@ -517,10 +517,10 @@ void order_meet_pass(MatchPlayer& player, const MatchPlayer& other) {
 void order_to_mark_approach(MatchPlayer& player, int32_t x, int32_t y) {
     const MarkPoint& mark = match_state.mark;
     const uint8_t bearing = angle_to(x - mark.x, y - mark.y);
-    int32_t px = mark.x - sin_mul(bearing, 1792);
-    int32_t py = mark.y - cos_mul(bearing, 1792);
-    // Near a goal line or the boundary the walk back is cut short where the field of play ends.
-    keep_in_play(px, py);
+    // Near a goal line or the boundary the walk back stays in the field of play, clear of the mark.
+    int32_t px = 0;
+    int32_t py = 0;
+    walk_back_point(mark.x, mark.y, static_cast<uint8_t>(bearing + 128), 1792, px, py);
     const MatchTeam* team = team_at(player.team);
     OrderState& orders = match_state.orders;
     if (team != nullptr && !team_is_human(*team) && distance_to(player, px, py) <= 256 &&

@@ -434,10 +434,10 @@ void human_kicker_to_aim(MatchPlayer& k, bool behind_aim) {
     k.ai_state = 6;
     if (behind_aim) {
         const auto away = static_cast<uint8_t>(angle + 128);
-        int32_t x = mark.x + match::sin_mul(away, 1792);
-        int32_t y = mark.y + match::cos_mul(away, 1792);
-        // Near a goal line or the boundary the walk back is cut short where the field of play ends.
-        match::keep_in_play(x, y);
+        // Near a goal line or the boundary the walk back stays in the field of play, clear of the mark.
+        int32_t x = 0;
+        int32_t y = 0;
+        match::walk_back_point(mark.x, mark.y, away, 1792, x, y);
         k.target_x = static_cast<int16_t>(x);
         k.target_y = static_cast<int16_t>(y);
     } else {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "competition/competition.h"
@@ -527,14 +528,34 @@ TEST_F(PlayerOrders, MarkApproachAndShotChecks) {
         int16_t mark_x, mark_y;
         int32_t toward_x, toward_y, want_x, want_y;
     };
-    for (const Edge e : {Edge{23282, 0, -24562, 0, 23282, 0}, Edge{-22000, 600, 24562, 600, -23282, 600},
-                         Edge{-9000, 0, -24562, 0, -7208, 0}}) {
+    for (const Edge e : {Edge{-22000, 600, 24562, 600, -23282, 600}, Edge{-9000, 0, -24562, 0, -7208, 0}}) {
         match_state.mark = MarkPoint{e.mark_x, e.mark_y, 0, 1, 2, 0, 0, 0};
         kicker.order_count = 0;
         order_to_mark_approach(kicker, e.toward_x, e.toward_y);
         ASSERT_EQ(kicker.order_count, 1);
         EXPECT_EQ(kicker.orders[0].x, e.want_x) << e.mark_x;
         EXPECT_EQ(kicker.orders[0].y, e.want_y) << e.mark_x;
+    }
+    // A mark on the play limit or in a corner: cut short, the walk back would end beside the man on the
+    // mark, and the two would push each other off their spots for as long as the phase lasts. It turns
+    // along the field's edge instead, still in play and well clear of the mark.
+    struct Cut {
+        int16_t mark_x, mark_y;
+        int32_t toward_x, toward_y;
+    };
+    for (const Cut c : {Cut{-23282, -3900, 24562, 0}, Cut{23282, 0, -24562, 0}, Cut{23282, 2000, 24562, 0},
+                        Cut{-20000, 9500, 24562, 0}, Cut{1000, 15800, 1000, -16384}}) {
+        match_state.mark = MarkPoint{c.mark_x, c.mark_y, 0, 1, 2, 0, 0, 0};
+        kicker.order_count = 0;
+        order_to_mark_approach(kicker, c.toward_x, c.toward_y);
+        ASSERT_EQ(kicker.order_count, 1);
+        int32_t x = kicker.orders[0].x;
+        int32_t y = kicker.orders[0].y;
+        const double from_mark = std::hypot(x - c.mark_x, y - c.mark_y);
+        EXPECT_GE(from_mark, 1024.0) << c.mark_x << "," << c.mark_y << " -> " << x << "," << y;
+        keep_in_play(x, y);
+        EXPECT_EQ(x, kicker.orders[0].x) << c.mark_x << "," << c.mark_y;
+        EXPECT_EQ(y, kicker.orders[0].y) << c.mark_x << "," << c.mark_y;
     }
     match_state.orders.restart_rotation = 3;
     advance_restart_rotation();
