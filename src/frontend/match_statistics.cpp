@@ -9,6 +9,7 @@
 #include "base/program.h"
 #include "competition/competition.h"
 #include "frontend/control_styles.h"
+#include "frontend/controls.h"
 #include "frontend/flow.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
@@ -22,6 +23,7 @@
 
 namespace orb::frontend {
 
+using base::create_list;
 using base::quit_flag;
 
 using base::get_language_string;
@@ -30,6 +32,7 @@ namespace {
 
 constexpr int32_t HEADER_X = 523;
 constexpr int32_t HEADER_Y[2] = {22, 42};
+constexpr int32_t HEADER_RIGHT = 620;
 constexpr int32_t TEAM_HEADING_Y = 84;
 constexpr int32_t LABEL_X = 224;
 constexpr int32_t HOME_X = 110;
@@ -102,6 +105,7 @@ const char* club_name(int8_t club) {
 } // namespace
 
 StatisticsScreenState statistics_screen_state;
+StatisticsPanel statistics_panel;
 
 const match::MatchTeam& statistics_team(int32_t mode, int32_t side) {
     const int32_t s = side == 1 ? 1 : 0;
@@ -215,6 +219,8 @@ const char* const STATISTICS_BACKGROUND[] = {
     data_set::BACKGROUND_MATCH_STATISTICS, "front_en\\front_end_gfx\\menu_screens\\hw\\match statistics.tga"};
 
 void draw_line(const StatisticsLine& line, int32_t y, int32_t font) {
+    // The software display prints in the current font, whatever slot is asked for.
+    gfx2d::select_font(font);
     for (const StatisticsCell& cell : line.cells)
         gfx2d::print_string(cell.text.c_str(), cell.x, y, font, 0);
 }
@@ -235,31 +241,83 @@ void clear_page_area() {
     --pages_to_clear;
 }
 
+// Read, not chosen: no cell takes the focus from the page buttons.
+A_CONTROL* add_cell(void* parent, int32_t flag, const std::string& text, int32_t font, int32_t x, int32_t y) {
+    A_CONTROL* tmpl = string_template(text.c_str(), font, font);
+    auto* data = control_data<A_STRING_CONTROL>(tmpl);
+    data->fields.x = x;
+    data->fields.y = y;
+    data->icons.value_flags = ICON_PLAIN;
+    A_CONTROL* cell = nullptr;
+    add_control(parent, flag, CONTROL_STRING, tmpl, &cell);
+    free_control(&tmpl);
+    return cell;
+}
+
+// A line is its first cell; the others are that cell's children, placed from it, so that they are drawn,
+// hidden and moved with it.
+A_CONTROL* add_line(void* parent, int32_t flag, const StatisticsLine& line, size_t first_cell, int32_t font,
+                    int32_t y) {
+    const StatisticsCell& lead = line.cells[first_cell];
+    A_CONTROL* first = add_cell(parent, flag, lead.text, font, lead.x, y);
+    for (size_t i = 0; i < line.cells.size(); ++i) {
+        if (i == first_cell)
+            continue;
+        if (first->children == nullptr)
+            create_list(&first->children);
+        A_CONTROL* cell = add_cell(first->children, 0, line.cells[i].text, font, line.cells[i].x - lead.x, 0);
+        cell->parent = first;
+    }
+    return first;
+}
+
+void build_totals(int32_t mode) {
+    StatisticsPanel& p = statistics_panel;
+    p.totals_page.push_back(add_line(p.panel, 0, {{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, 0,
+                                     SMALL_FONT, TEAM_HEADING_Y));
+    p.totals_page.push_back(
+        add_line(p.panel, 0,
+                 {{{HOME_X, statistics_team_name(mode, 0)},
+                   {AWAY_X, fit_text(statistics_team_name(mode, 1), PANEL_RIGHT - AWAY_X, LIT_FONT)}}},
+                 0, LIT_FONT, TEAM_HEADING_Y + 18));
+    A_CONTROL* tmpl = list_template(0, TABLE_Y, 640, 480 - TABLE_Y, 0);
+    control_data<A_LIST_CONTROL>(tmpl)->fields.flags = LIST_NO_VERTICAL_BAR;
+    add_control(p.panel, 0, CONTROL_LIST, tmpl, &p.totals);
+    free_control(&tmpl);
+    p.totals_page.push_back(p.totals);
+    // Each row is its label with the home and the away value as its two cells.
+    const std::vector<StatisticsLine> rows = statistics_totals(mode);
+    auto* list = control_data<A_LIST_CONTROL>(p.totals);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        A_CONTROL* row = add_line(p.totals, 1, rows[i], 1, TEXT_FONT, 0);
+        if (i == 0)
+            list->fields.gap = ROW_GAP - control_height(row);
+    }
+}
+
+void show_totals(bool shown) {
+    StatisticsPanel& p = statistics_panel;
+    if (shown == p.totals_shown)
+        return;
+    for (A_CONTROL* control : p.totals_page)
+        shown ? draw_control(control) : hide_control(control);
+    p.totals_shown = shown;
+}
+
+void free_statistics_panel() {
+    StatisticsPanel& p = statistics_panel;
+    free_control_list(&p.panel);
+    p = StatisticsPanel{};
+}
+
+// The team pages are printed by the screen each frame: a page of a side's players is too many words to
+// hold as text blocks alongside the last page's while they are erased.
 void statistics_frame(ScreenDef*) {
     clear_page_area();
+    update_control_list(statistics_panel.panel);
     const StatisticsScreenState& s = statistics_screen_state;
-    const std::vector<std::string> header = statistics_header(s.mode);
-    gfx2d::select_font(SMALL_FONT);
-    for (size_t i = 0; i < 2; ++i) {
-        const int32_t width = gfx2d::get_string_width(header[i].c_str());
-        gfx2d::print_string(header[i].c_str(), std::min(HEADER_X, 620 - width), HEADER_Y[i], SMALL_FONT, 0);
-    }
-    if (!statistics_available(s.mode)) {
-        const char* text = "No match of yours has been played yet";
-        gfx2d::select_font(TEXT_FONT);
-        gfx2d::print_string(text, 320 - gfx2d::get_string_width(text) / 2, 220, TEXT_FONT, 0);
+    if (!statistics_available(s.mode) || s.page == PAGE_TOTALS)
         return;
-    }
-    if (s.page == PAGE_TOTALS) {
-        draw_line({{{HOME_X, "Home Team:"}, {AWAY_X, "Away Team:"}}}, TEAM_HEADING_Y, SMALL_FONT);
-        draw_line({{{HOME_X, statistics_team_name(s.mode, 0)},
-                    {AWAY_X, fit_text(statistics_team_name(s.mode, 1), PANEL_RIGHT - AWAY_X, LIT_FONT)}}},
-                  TEAM_HEADING_Y + 18, LIT_FONT);
-        const std::vector<StatisticsLine> rows = statistics_totals(s.mode);
-        for (size_t i = 0; i < rows.size(); ++i)
-            draw_line(rows[i], TABLE_Y + static_cast<int32_t>(i) * ROW_GAP, TEXT_FONT);
-        return;
-    }
     const std::vector<StatisticsLine> lines = statistics_team_page(s.mode, (s.page - 1) / 2);
     const bool second = (s.page - 1) % 2 == 1;
     int32_t y = PAGE_Y;
@@ -274,23 +332,50 @@ void statistics_frame(ScreenDef*) {
 void escape_back(ScreenDef*) {
     runner.screen_result = RESULT_BACK;
 }
+
 void enter_match_statistics(ScreenDef*) {
     pages_to_clear = 0;
     runner.escape_handler = escape_back;
-}
-void statistics_leave(ScreenDef*) {
-    runner.escape_handler = nullptr;
+    const int32_t mode = statistics_screen_state.mode;
+    free_statistics_panel();
+    StatisticsPanel& p = statistics_panel;
+    create_list(&p.panel);
+    const std::vector<std::string> header = statistics_header(mode);
+    gfx2d::select_font(SMALL_FONT);
+    for (size_t i = 0; i < 2; ++i) {
+        // At x 523 a line of the small font runs off the screen: such a line ends at the panel's margin.
+        const int32_t width = gfx2d::get_string_width(header[i].c_str());
+        p.header[i] = add_cell(p.panel, 0, header[i], SMALL_FONT, std::min(HEADER_X, HEADER_RIGHT - width),
+                               HEADER_Y[i]);
+        draw_control(p.header[i]);
+    }
+    if (!statistics_available(mode)) {
+        const char* text = "No match of yours has been played yet";
+        gfx2d::select_font(TEXT_FONT);
+        draw_control(add_cell(p.panel, 0, text, TEXT_FONT, 320 - gfx2d::get_string_width(text) / 2, 220));
+        return;
+    }
+    build_totals(mode);
+    show_totals(statistics_screen_state.page == PAGE_TOTALS);
 }
 
-void previous_page(int32_t, Icon*, ScreenDef*) {
-    StatisticsScreenState& s = statistics_screen_state;
-    s.page = s.page == PAGE_TOTALS ? LAST_PAGE : s.page - 1;
+void statistics_leave(ScreenDef*) {
+    runner.escape_handler = nullptr;
+    free_statistics_panel();
+}
+
+void turn_to(int32_t page) {
+    statistics_screen_state.page = page;
+    show_totals(page == PAGE_TOTALS);
     pages_to_clear = 2;
 }
+void previous_page(int32_t, Icon*, ScreenDef*) {
+    const int32_t page = statistics_screen_state.page;
+    turn_to(page == PAGE_TOTALS ? LAST_PAGE : page - 1);
+}
 void next_page(int32_t, Icon*, ScreenDef*) {
-    StatisticsScreenState& s = statistics_screen_state;
-    s.page = s.page == LAST_PAGE ? PAGE_TOTALS : s.page + 1;
-    pages_to_clear = 2;
+    const int32_t page = statistics_screen_state.page;
+    turn_to(page == LAST_PAGE ? PAGE_TOTALS : page + 1);
 }
 
 Icon statistics_ok = ok_button();

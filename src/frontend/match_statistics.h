@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/lists.h"
+#include "frontend/controls.h"
 #include "frontend/icons.h"
 
 namespace orb::match {
@@ -60,6 +62,17 @@ struct StatisticsScreenState {
     int32_t page = PAGE_TOTALS;
 };
 extern StatisticsScreenState statistics_screen_state;
+// The screen's panel, built on entering: the two header lines, and the totals page (the clubs' headings
+// and the list of the seven totals rows, each a label with its home and away cells), shown on the totals
+// page only. Freed on leaving.
+struct StatisticsPanel {
+    base::A_LLIST* panel = nullptr;
+    A_CONTROL* header[2] = {};
+    A_CONTROL* totals = nullptr;
+    std::vector<A_CONTROL*> totals_page;
+    bool totals_shown = false;
+};
+extern StatisticsPanel statistics_panel;
 extern ScreenDef match_statistics_screen;
 // Runs the screen from a page; Previous and Next turn the pages in place, OK or back leaves.
 void run_match_statistics(int32_t mode, int32_t page);

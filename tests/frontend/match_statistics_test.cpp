@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "competition/competition.h"
+#include "frontend/controls.h"
 #include "frontend/match_statistics.h"
+#include "frontend/screens.h"
 #include "match/records.h"
 #include "platform/controllers.h"
 #include "teams/team_database.h"
@@ -15,6 +17,17 @@ using namespace orb;
 using namespace orb::frontend;
 
 namespace {
+
+std::string cell_text(A_CONTROL* cell) {
+    const char* text = control_data<A_STRING_CONTROL>(cell)->fields.text;
+    return text != nullptr ? text : "";
+}
+
+// A page button's action, as a click on it runs it.
+void press(int item) {
+    Icon* icon = const_cast<Icon*>(match_statistics_screen.items[item].icon_template);
+    icon->states[ICON_SELECTED].on_action(ICON_SELECTED, icon, &match_statistics_screen);
+}
 
 std::vector<std::string> texts(const StatisticsLine& line) {
     std::vector<std::string> out;
@@ -110,6 +123,81 @@ TEST_F(MatchStatistics, ATeamPageListsItsPlayersTheTotalAndItsControllers) {
     EXPECT_EQ(texts(page[5]), (std::vector<std::string>{"", "Team Total", "6", "0", "12", "9", "3", "2"}));
     EXPECT_EQ(texts(page[6]), (std::vector<std::string>{"Controllers: Keyboard"}));
     EXPECT_EQ(list_controllers_by_team(1), std::vector<std::string>{});
+}
+
+// Entering builds the panel: the two header lines at x 523 (no font is loaded here, so each fits), y 22
+// and 42, and the list of the seven totals rows, each its label with the home cell left of it and the
+// away cell right of it on the same line. The totals show on their page only; leaving frees it all.
+TEST_F(MatchStatistics, ThePanelHoldsTheHeaderAndTheSevenTotalsRows) {
+    reset_icon_table();
+    reset_runner_state();
+    match::match_state.globals.total_time_ticks = 61 * TICKS_PER_SECOND;
+    statistics_screen_state = {STATISTICS_PAUSED, PAGE_TOTALS};
+    match_statistics_screen.on_enter(&match_statistics_screen);
+    const StatisticsPanel& p = statistics_panel;
+    ASSERT_NE(p.panel, nullptr);
+    const std::vector<std::string> header = statistics_header(STATISTICS_PAUSED);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(p.header[i], nullptr);
+        EXPECT_EQ(cell_text(p.header[i]), header[static_cast<size_t>(i)]);
+        EXPECT_EQ(control_absolute_x(p.header[i]), 523);
+        EXPECT_EQ(control_absolute_y(p.header[i]), i == 0 ? 22 : 42);
+        EXPECT_TRUE(is_control_drawn(p.header[i]));
+    }
+
+    ASSERT_NE(p.totals, nullptr);
+    const base::A_LLIST* rows = control_data<A_LIST_CONTROL>(p.totals)->fields.items;
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count, 7);
+    const std::vector<StatisticsLine> expected = statistics_totals(STATISTICS_PAUSED);
+    int32_t last_y = -1;
+    for (int32_t i = 0; i < 7; ++i) {
+        auto* row = static_cast<A_CONTROL*>(get_list_node(rows, i)->data);
+        ASSERT_NE(row->children, nullptr);
+        ASSERT_EQ(row->children->count, 2) << "row " << i;
+        auto* home = static_cast<A_CONTROL*>(get_list_node(row->children, 0)->data);
+        auto* away = static_cast<A_CONTROL*>(get_list_node(row->children, 1)->data);
+        const std::vector<std::string> want = texts(expected[static_cast<size_t>(i)]);
+        EXPECT_EQ((std::vector<std::string>{cell_text(home), cell_text(row), cell_text(away)}), want);
+        const int32_t y = control_absolute_y(row);
+        EXPECT_GT(y, last_y) << "row " << i << " below the last";
+        last_y = y;
+        EXPECT_EQ(control_absolute_y(home), y);
+        EXPECT_EQ(control_absolute_y(away), y);
+        EXPECT_LT(control_absolute_x(home), control_absolute_x(row));
+        EXPECT_GT(control_absolute_x(away), control_absolute_x(row));
+        EXPECT_TRUE(is_control_drawn(home) && is_control_drawn(away)) << "row " << i;
+    }
+
+    // Items: OK, Previous Page, Next Page. The team pages hide the totals; the totals page shows them.
+    press(2);
+    EXPECT_EQ(statistics_screen_state.page, 1);
+    EXPECT_FALSE(is_control_drawn(p.totals));
+    EXPECT_TRUE(is_control_drawn(p.header[0]));
+    press(1);
+    EXPECT_EQ(statistics_screen_state.page, PAGE_TOTALS);
+    EXPECT_TRUE(is_control_drawn(p.totals));
+    press(1);
+    EXPECT_EQ(statistics_screen_state.page, 4);
+    EXPECT_FALSE(is_control_drawn(p.totals));
+
+    match_statistics_screen.on_leave(&match_statistics_screen);
+    EXPECT_EQ(statistics_panel.panel, nullptr);
+    EXPECT_EQ(icon_table.count, 0) << "the cells' icons left behind";
+}
+
+// Between rounds before any match of the player's: the header and the notice, no totals.
+TEST_F(MatchStatistics, WithoutAMatchPlayedThePanelHasNoTotals) {
+    reset_icon_table();
+    reset_runner_state();
+    competition::last_human_match = {};
+    statistics_screen_state = {STATISTICS_BETWEEN_ROUNDS, PAGE_TOTALS};
+    match_statistics_screen.on_enter(&match_statistics_screen);
+    EXPECT_NE(statistics_panel.header[1], nullptr);
+    EXPECT_EQ(statistics_panel.totals, nullptr);
+    EXPECT_EQ(statistics_panel.panel->count, 3) << "two header lines and the notice";
+    match_statistics_screen.on_leave(&match_statistics_screen);
+    EXPECT_EQ(icon_table.count, 0);
 }
 
 } // namespace
