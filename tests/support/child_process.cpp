@@ -1,9 +1,11 @@
 #include "support/child_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <spawn.h>
@@ -52,11 +54,16 @@ ProcessorTime processor_time(pid_t pid) {
     if (!fields)
         return time;
     time.ran = ticks * 1000 / sysconf(_SC_CLK_TCK);
-    // Without scheduler statistics no waiting is known: real time then counts whole.
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    long long ran_ns = 0, waited_ns = 0;
-    if (schedstat >> ran_ns >> waited_ns)
-        time.waited = static_cast<long>(waited_ns / 1000000);
+    // Without scheduler statistics no waiting is known: real time then counts whole. Every thread's
+    // waiting counts: the main thread may be asleep on another one that the machine holds back.
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long ran_ns = 0, waited_ns = 0;
+        if (schedstat >> ran_ns >> waited_ns)
+            time.waited += static_cast<long>(waited_ns / 1000000);
+    }
     return time;
 }
 
@@ -67,7 +74,7 @@ bool wait_unless_hung(const std::function<bool()>& done, int every_us) {
         const long real_ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                 .count();
-        if (real_ms - (processor_time(getpid()).waited - waited_before) >= HANG_MS)
+        if (real_ms - std::max(processor_time(getpid()).waited - waited_before, 0L) >= HANG_MS)
             return done();
         std::this_thread::sleep_for(std::chrono::microseconds(every_us));
     }
@@ -141,7 +148,8 @@ bool Child::wait_until(int cpu_limit_ms, const std::function<bool()>& done) {
         const long real_ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                 .count();
-        if (now.ran - start.ran >= cpu_limit_ms || real_ms - (now.waited - start.waited) >= HANG_MS)
+        if (now.ran - start.ran >= cpu_limit_ms ||
+            real_ms - std::max(now.waited - start.waited, 0L) >= HANG_MS)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

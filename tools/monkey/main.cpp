@@ -957,12 +957,19 @@ std::string report_in(const std::string& err) {
     return {};
 }
 
-// How long a process's main thread has waited, ready to run, for a processor (0 when the system keeps
-// no count): the share of real time a loaded machine withheld.
+// How long a process's threads have waited, ready to run, for a processor (0 when the system keeps no
+// count): the share of real time a loaded machine withheld. Every thread counts, since the main thread
+// may be asleep waiting on another one the machine holds back.
 uint64_t processor_wait_ms(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ran_ns = 0, waited_ns = 0;
-    return schedstat >> ran_ns >> waited_ns ? waited_ns / 1000000 : 0;
+    uint64_t waited = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ran_ns = 0, waited_ns = 0;
+        if (schedstat >> ran_ns >> waited_ns)
+            waited += waited_ns / 1000000;
+    }
+    return waited;
 }
 
 Outcome run_life(const LifeSetup& setup) {
