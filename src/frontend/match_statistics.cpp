@@ -48,8 +48,8 @@ constexpr size_t ROWS_PER_PAGE = 12;
 constexpr size_t PAGE_HEAD_LINES = 2;
 constexpr int32_t LAST_PAGE = 4;
 // Columns of a team page: number, name, then goals, behinds, marks, possessions, tackles, free kicks.
-constexpr int32_t NUMBER_X = 40;
-constexpr int32_t NAME_X = 72;
+constexpr int32_t NUMBER_X = 52; // clear of the panel's left border (x 39-41)
+constexpr int32_t NAME_X = 84;
 constexpr int32_t FIGURE_X[6] = {300, 345, 390, 435, 490, 545};
 constexpr const char* FIGURE_HEADINGS[6] = {"G", "B", "M", "P", "T", "F"};
 

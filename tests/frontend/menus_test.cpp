@@ -224,6 +224,33 @@ TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
         EXPECT_EQ(page_differs(back[i], forward[4 - i]), 0) << "page " << 4 - i << " turned back to";
 }
 
+// A club's page of the statistics stands clear of its panel's left border (at x 39-41): its numbers and
+// headings began on the border's inside edge.
+TEST(MenusRoad, AClubsStatisticsPageStandsClearOfItsPanelsEdge) {
+    Script s;
+    s.key(28, 20000);        // Return on the title: the match
+    s.key(1, 5000);          // Escape: the in-game menu
+    s.click(305, 234, 3000); // Match Statistics
+    s.click(525, 457, 1500); // Next Page: the home club's players
+    const int page = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    const auto shot = run.shots.find(page);
+    ASSERT_NE(shot, run.shots.end());
+    ASSERT_EQ(shot->second.width, 640u);
+    int words = 0, near_border = 0;
+    for (uint32_t y = 85; y < 400; ++y)
+        for (uint32_t x = 42; x < 300; ++x) {
+            const uint32_t pixel = shot->second.at(x, y);
+            const bool ink = (pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF) >= 240;
+            words += ink ? 1 : 0;
+            near_border += ink && x < 50 ? 1 : 0;
+        }
+    EXPECT_GT(words, 500) << "no words on the page";
+    EXPECT_EQ(near_border, 0) << "words against the panel's border";
+}
+
 // The paused match's menu, the pointer off it and the focus on Resume Game: Save Replay, which works, is
 // drawn as the entries beside it, not in the dimmer colour that reads as an entry out of use.
 TEST(MenusRoad, SaveReplayInThePausedMenuLooksLikeTheOtherEntries) {
