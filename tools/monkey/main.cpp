@@ -89,6 +89,10 @@ const char* const UNREACHABLE_SCREENS[] = {"in-game hints"};
 // A life whose game clock stands still this long is hung. The time counted is real time less what the
 // program waited for a processor: a loaded machine holds a program back, but never makes a finding.
 constexpr uint32_t HANG_MS = 5000;
+// Once the life has ended itself the clock stands still by design while the program exits, and a
+// sanitizer's leak check then waits on a helper task of its own, whose waiting for a processor no thread
+// of the program shows: only an exit this long is a hang.
+constexpr uint32_t EXIT_HANG_MS = 120000;
 constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
 // The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
@@ -1000,7 +1004,7 @@ Outcome run_life(const LifeSetup& setup) {
             last_clock = clock;
             still_since = std::chrono::steady_clock::now();
             waited_before = waited;
-        } else if (still > std::chrono::milliseconds(HANG_MS)) {
+        } else if (still > std::chrono::milliseconds(status->finished != 0 ? EXIT_HANG_MS : HANG_MS)) {
             hung = true;
             kill(child, SIGKILL);
             waitpid(child, &wait_status, 0);
