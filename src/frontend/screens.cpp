@@ -248,17 +248,18 @@ void load_hw_background(ScreenDef* def) {
     hw_screen_picture = HwScreenPicture{};
     if ((def->flags & SCREEN_BACKGROUND) == 0 || def->background_names == nullptr)
         return;
-    int32_t width = 0, height = 0;
-    const std::vector<uint32_t> pixels =
-        hwdisplay::read_texture_image(name_for_display(def->background_names), &width, &height);
-    if (pixels.empty())
+    // Kept for the inside of a pop-up's box.
+    HwScreenPicture& picture = hw_screen_picture;
+    picture.pixels = hwdisplay::read_texture_image(name_for_display(def->background_names), &picture.width,
+                                                   &picture.height);
+    if (picture.pixels.empty())
         return;
-    hw_screen_picture = HwScreenPicture{pixels, width, height};
+    const int32_t width = picture.width, height = picture.height;
     const int32_t choices = hwdisplay::texture_anims_shown() != 0 ? data_set::SCREEN_FADES_WHILE_STOPPING
                                                                   : data_set::SCREEN_FADES;
     const data_set::ScreenFade& fade = data_set::screen_fades[size_t(platform::random_number() % choices)];
     runner.effect_slot =
-        hwdisplay::create_texture_anim(pixels.data(), width, height, fade.grid, fade.fade_in, 1);
+        hwdisplay::create_texture_anim(picture.pixels.data(), width, height, fade.grid, fade.fade_in, 1);
     runner.effect_grid = fade.grid;
     runner.effect_exit = fade.exit;
     if (runner.effect_slot >= 0)
