@@ -150,14 +150,7 @@ void install_match_events() {
         .load_stadium = hwdisplay::load_stadium,
         .create_record_model = hwdisplay::create_record_model,
         .run_hw_intro = run_hw_intro,
-        .reference_sprite_textures =
-            []() {
-                int32_t count = 0;
-                const hwdisplay::TextureHandle* textures = nullptr;
-                gfx2d::get_sprite_set_frames(0, &count, &textures);
-                for (int i = 0; i < count && textures != nullptr; ++i)
-                    hwdisplay::add_texture_reference(textures[i]);
-            },
+        .reference_sprite_textures = reference_hud_sprite_textures,
         .reset_phase_object = hwdisplay::reset_phase_object,
         .drop_last_texture_pass = hwdisplay::drop_last_texture_pass,
     };

@@ -17,6 +17,7 @@
 #include "gfx2d/sprite_sets.h"
 #include "host/clock.h"
 #include "host/process.h"
+#include "hwdisplay/texture_table.h"
 #include "match/phase_ids.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -57,6 +58,9 @@ constexpr uint32_t PANEL_FLAGS = 32;
 constexpr int32_t BLINK_SHOWN = 31;
 constexpr int32_t BLINK_PERIOD = 46;
 constexpr int32_t SCREENSHOT_NUMBERS = 998;
+
+// 1 while the view holds the HUD sprite set's textures let go (hardware display).
+int32_t hud_textures_let_go = 0;
 
 // The official's byte is his position as the match numbers its officials (64 and up), so his index is
 // in the low bits; -1 for a byte that names none of the five.
@@ -388,6 +392,8 @@ void queue_piece(int32_t index, int32_t x, int32_t y) {
 void load_panel_sprites() {
     if (replay_viewer.sprite_slot >= 0)
         return;
+    if (!software() && hud_textures_let_go == 0)
+        hud_textures_let_go = gfx2d::release_sprite_set_textures(0);
     const char* name = software() ? data_set::REPLAY_PANEL_SET : data_set::REPLAY_PANEL_HW_SET;
     replay_viewer.sprite_slot =
         gfx2d::load_sprite_set(name, panel_pieces_table, std::size(panel_pieces_table));
@@ -438,6 +444,7 @@ void reset_replay() {
     replay_target = 0;
     mouse_on_replay_panel = 0;
     replay_panel_up = 0;
+    hud_textures_let_go = 0;
 }
 
 // --- buffer ---
@@ -612,6 +619,15 @@ void update_replay_digits() {
 
 // --- the viewer ---
 
+void reference_hud_sprite_textures() {
+    int32_t count = 0;
+    const hwdisplay::TextureHandle* textures = nullptr;
+    if (gfx2d::get_sprite_set_frames(0, &count, &textures) == 0)
+        return;
+    for (int32_t i = 0; i < count && textures != nullptr; ++i)
+        hwdisplay::add_texture_reference(textures[i]);
+}
+
 void begin_replay_view() {
     ReplayViewer& v = replay_viewer;
     if (v.live_saved != 0)
@@ -658,6 +674,10 @@ void end_replay_view() {
         return;
     host::trace("end_replay_view");
     free_panel_sprites();
+    if (hud_textures_let_go != 0) {
+        hud_textures_let_go = 0;
+        reference_hud_sprite_textures();
+    }
     match::MatchState& state = match::match_state;
     state.ball = live.ball;
     if (camera_type == 9)

@@ -174,8 +174,12 @@ void record_replay_frame(int32_t tick_number);
 void enter_replay();
 void step_replay();
 void run_replay_viewer();
+// On the hardware display the view lets go of the HUD sprite set's textures (slot 0) while it shows, and
+// takes them back when it ends.
 void begin_replay_view();
 void end_replay_view();
+// One more reference on each texture page of the HUD sprite set, restoring any page let go of.
+void reference_hud_sprite_textures();
 void advance_replay(int32_t ticks);
 // Writes a frame into the live records; the frame's phase.
 uint32_t apply_replay_frame(const uint8_t* frame);

@@ -18,7 +18,11 @@
 #include "competition/competition.h"
 #include "gfx2d/bmp.h"
 #include "gfx2d/palette.h"
+#include "gfx2d/sprite_sets.h"
 #include "host/display.h"
+#include "host/paths.h"
+#include "hwdisplay/services.h"
+#include "hwdisplay/tga_image.h"
 #include "match/records.h"
 #include "match/scripted_run.h"
 #include "platform/display.h"
@@ -434,6 +438,67 @@ TEST_F(ReplayViewing, EjectPutsTheLiveMatchBack) {
     clear_channels(copy);
     EXPECT_EQ(std::memcmp(&copy, &s, sizeof s), 0);
     EXPECT_EQ(s.teams[0].players[6].anim.main.time, 12);
+}
+
+// On the 3D display the view lets go of the HUD sprite set's texture pages while its own panel is loaded,
+// and takes them back, loaded again, when the match resumes; a second view does the same.
+TEST_F(ReplayViewing, OnTheHardwareDisplayTheHudTexturesAreLetGoForTheView) {
+    end_replay_view();
+    orbtest::TempDir install;
+    host::set_install_dir(install.path());
+    hwdisplay::reset_texture_table();
+    hwdisplay::hw_display_size = {640, 480};
+    // A set of two frames on two pages, under the HUD's name and the panel's.
+    const auto write_set = [&](const std::string& stem) {
+        std::string records(4, '\0');
+        records[0] = 2;
+        for (uint8_t page = 0; page < 2; ++page) {
+            uint8_t record[gfx2d::HW_FRAME_SIZE];
+            gfx2d::write_hw_frame(record, {0.0f, 1.0f, 0.0f, 1.0f, page, 8, 8, 0, 0});
+            records.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+        install.write(stem + ".sph", records);
+        install.write(stem + ".dwh", std::string("\0\0\0\0\x19\0\0\0", 8));
+        for (int page = 0; page < 2; ++page) {
+            hwdisplay::TgaImage image;
+            image.width = image.height = 8;
+            image.pixels.assign(64, 0xFF808080u);
+            const std::vector<uint8_t> tga = image.save(32);
+            install.write(stem + "_00" + std::to_string(page) + ".tga", std::string(tga.begin(), tga.end()));
+        }
+    };
+    write_set("hud");
+    write_set("game_gfx/hardware/replaysp");
+    base::switches.hardware_mode = 1;
+    base::switches.hardware_sprite_mode = 1;
+    gfx2d::SpriteHandle hud_table[2] = {};
+    ASSERT_EQ(gfx2d::load_sprite_set("hud.sph", hud_table, 2), 0);
+    int32_t pages = 0;
+    const hwdisplay::TextureHandle* textures = nullptr;
+    ASSERT_EQ(gfx2d::get_sprite_set_frames(0, &pages, &textures), 1);
+    ASSERT_EQ(pages, 2);
+    const std::vector<hwdisplay::TextureHandle> hud(textures, textures + pages);
+    const auto references = [&]() {
+        std::vector<uint32_t> counts;
+        for (hwdisplay::TextureHandle page : hud)
+            counts.push_back(hwdisplay::get_texture_reference_count(page));
+        return counts;
+    };
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(references(), (std::vector<uint32_t>{1, 1}));
+        begin_replay_view();
+        EXPECT_EQ(references(), (std::vector<uint32_t>{0, 0}));
+        EXPECT_GE(replay_viewer.sprite_slot, 1) << "the panel's set beside the HUD's";
+        end_replay_view();
+    }
+    EXPECT_EQ(references(), (std::vector<uint32_t>{1, 1}));
+    gfx2d::reset_sprite_set_state();
+    hwdisplay::reset_texture_table();
+    base::switches.hardware_mode = 0;
+    base::switches.hardware_sprite_mode = 0;
+    host::reset_paths();
+    begin_replay_view(); // as the fixture left it
 }
 
 // --- files ---
