@@ -1,6 +1,5 @@
 #include "presentation/match_events.h"
 
-#include "gfx2d/sprite_sets.h"
 #include "hwdisplay/match_scene.h"
 #include "hwdisplay/model_instance.h"
 #include "hwdisplay/services.h"
