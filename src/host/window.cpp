@@ -499,6 +499,8 @@ int get_system_metrics(int index) {
         return FRAME_SIZE;
     case SM_CYCAPTION:
         return CAPTION_HEIGHT;
+    case SM_CYBORDER:
+        return 0;
     default:
         return 0;
     }

@@ -146,8 +146,10 @@ inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr uint32_t PM_NOREMOVE = 0;
 inline constexpr uint32_t PM_REMOVE = 1;
 
-// System metrics: the frame and caption of a sizeable captioned window, in pixels.
+// System metrics: the frame and caption of a sizeable captioned window, in pixels. The thin border is
+// none: a window's edge is its frame.
 inline constexpr int SM_CYCAPTION = 4;
+inline constexpr int SM_CYBORDER = 6;
 inline constexpr int SM_CXFRAME = 32;
 inline constexpr int SM_CYFRAME = 33;
 

@@ -102,8 +102,8 @@ void set_gl_window_geometry(int32_t x, int32_t y, int32_t width, int32_t height)
     if (library.system_position)
         x = y = 0;
     library.left = x + host::get_system_metrics(host::SM_CXFRAME);
-    library.top =
-        y + host::get_system_metrics(host::SM_CYFRAME) + host::get_system_metrics(host::SM_CYCAPTION);
+    library.top = y - host::get_system_metrics(host::SM_CYBORDER) +
+                  host::get_system_metrics(host::SM_CYFRAME) + host::get_system_metrics(host::SM_CYCAPTION);
     library.width = width;
     library.height = height;
 }
