@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -342,12 +341,7 @@ TEST(MatchRoad, TheFirstQuartersSirenIsToldWhole) {
                                    orbtest::headless_road_environment(scratch, start, ""))
                   .exit_code,
               0);
-    std::string settings = orbtest::read_file(store);
-    const std::string key = "\"quarter_length\"=dword:";
-    const size_t at = settings.find(key);
-    ASSERT_NE(at, std::string::npos);
-    settings.replace(at + key.size(), 8, "00000002");
-    std::ofstream(store, std::ios::binary | std::ios::trunc) << settings;
+    ASSERT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
     const std::string script =
         scratch.write("quarter.txt", "1500 key 28 down\n1650 key 28 up\n400000 close\n");
     const std::string trace = scratch.path() + "/trace";

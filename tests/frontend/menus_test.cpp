@@ -534,16 +534,11 @@ TEST(MenusRoad, AHugeReplayMemoryInTheStoreIsBounded) {
                                     orbtest::headless_road_environment(scratch, script, ""), 60000);
     };
     ASSERT_EQ(run().exit_code, 0);
-    std::string settings = orbtest::read_file(store);
-    const std::string key = "\"replay_buffer_size\"=dword:";
-    const size_t at = settings.find(key);
-    ASSERT_NE(at, std::string::npos);
-    settings.replace(at + key.size(), 8, "ffffffff");
-    std::ofstream(store, std::ios::binary | std::ios::trunc) << settings;
+    ASSERT_TRUE(orbtest::set_store_dword(store, "replay_buffer_size", "ffffffff"));
     const auto result = run();
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_NE(orbtest::read_file(store).find(key + "00800000"), std::string::npos);
+    EXPECT_NE(orbtest::read_file(store).find("\"replay_buffer_size\"=dword:00800000"), std::string::npos);
 }
 
 } // namespace

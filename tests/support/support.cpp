@@ -47,6 +47,17 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+bool set_store_dword(const std::string& store, const std::string& name, const std::string& hex) {
+    std::string settings = read_file(store);
+    const std::string key = "\"" + name + "\"=dword:";
+    const size_t at = settings.find(key);
+    if (at == std::string::npos || hex.size() != 8)
+        return false;
+    settings.replace(at + key.size(), 8, hex);
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << settings;
+    return true;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

@@ -63,6 +63,9 @@ const std::string& fixture_dir();
 std::string built_program(const std::string& name);
 
 std::string read_file(const std::string& path);
+// Sets a number the game's settings store holds (`"name"=dword:` and 8 hex digits) to `hex`, as a user
+// editing the file would. False when the file holds no such value.
+bool set_store_dword(const std::string& store, const std::string& name, const std::string& hex);
 // A text (a trace, a probe's output) split into its lines.
 std::vector<std::string> lines_of(const std::string& text);
 
