@@ -83,17 +83,7 @@ protected:
     }
 
     void start(const std::vector<Joystick>& joysticks = {}) {
-        host::reset_input();
-        joystick_ids.clear();
-        for (const Joystick& stick : joysticks) {
-            host::AttachedInputDevice device;
-            device.product_name = device.instance_name = stick.name;
-            device.buttons = stick.buttons;
-            joystick_ids.push_back(host::attach_input_device(device));
-        }
-        orb::platform::reset_input_devices();
-        orb::platform::reset_controllers();
-        orb::platform::initialise_input(1, window());
+        attach_joysticks(joysticks);
         headless().set_flip_pacing(true);
         orb::gfx2d::reset_palette_state();
         orb::gfx2d::reset_draw_list_state();
@@ -109,6 +99,21 @@ protected:
         init_front_end_graphics();
         blocks_at_start = orb::base::tracked_block_count();
         started = true;
+    }
+
+    // The input devices afresh, with these joysticks plugged in.
+    void attach_joysticks(const std::vector<Joystick>& joysticks) {
+        host::reset_input();
+        joystick_ids.clear();
+        for (const Joystick& stick : joysticks) {
+            host::AttachedInputDevice device;
+            device.product_name = device.instance_name = stick.name;
+            device.buttons = stick.buttons;
+            joystick_ids.push_back(host::attach_input_device(device));
+        }
+        orb::platform::reset_input_devices();
+        orb::platform::reset_controllers();
+        orb::platform::initialise_input(1, window());
     }
 
     void TearDown() override {
@@ -320,6 +325,69 @@ TEST_F(ConfigScreens, WithoutAJoystickTheNoJoystickScreenShows) {
         }},
         [] { run_joystick_configuration(); });
     EXPECT_TRUE(shown);
+}
+
+// The joystick picture on the controller screen leads to the joystick screen of the chosen stick, brought
+// within the sticks there are; with no stick at all the set-up is left at once, with no screen after it.
+TEST_F(ConfigScreens, TheJoystickPictureWithNoJoystickLeavesTheControllerSetUp) {
+    // Each screen answers once its fade-in is over: the controller screen with the joystick picture the
+    // first time and Back after that, the joystick screens with Back.
+    struct Answers {
+        ScreenDef* def;
+        ScreenCallback original;
+        int32_t runs = 0, frames = 0;
+        bool waiting = false;
+    };
+    static std::vector<Answers> screens;
+    static constexpr uint8_t JOYSTICK_PICTURE = 6;
+    const auto answer = [](ScreenDef* def) {
+        for (Answers& s : screens) {
+            if (s.def != def)
+                continue;
+            if (runner.screen_result == 0 && !s.waiting) {
+                s.waiting = true;
+                s.frames = 0;
+                ++s.runs;
+            }
+            if (s.waiting && ++s.frames > FADE_IN_LEVELS) {
+                s.waiting = false;
+                runner.screen_result =
+                    def == &controller_screen && s.runs == 1 ? JOYSTICK_PICTURE : RESULT_BACK;
+            }
+            if (s.original != nullptr)
+                s.original(def);
+        }
+    };
+    struct Case {
+        std::vector<Joystick> sticks;
+        int32_t chosen_after;
+        int32_t controller_runs, joystick_runs, no_joystick_runs;
+    };
+    for (const Case& c : {Case{{}, 3, 1, 0, 0}, Case{{{2, "Stick Two"}}, 0, 2, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.sticks.size() << " joysticks");
+        if (!started) {
+            start(c.sticks);
+            // The set-up keeps the caricatures loaded for the screens after it.
+            load_caricature_anim();
+            blocks_at_start = orb::base::tracked_block_count();
+        } else {
+            attach_joysticks(c.sticks);
+        }
+        flow_state.chosen_joystick = 3;
+        screens.clear();
+        for (ScreenDef* def : {&controller_screen, &joystick_configuration_screen, &no_joystick_screen}) {
+            screens.push_back(Answers{def, def->on_frame});
+            def->on_frame = answer;
+        }
+        run_controller_setup(0);
+        for (const Answers& s : screens)
+            s.def->on_frame = s.original;
+        EXPECT_EQ(screens[0].runs, c.controller_runs);
+        EXPECT_EQ(screens[1].runs, c.joystick_runs);
+        EXPECT_EQ(screens[2].runs, c.no_joystick_runs);
+        EXPECT_EQ(flow_state.chosen_joystick, c.chosen_after);
+        EXPECT_EQ(quit_flag, 0);
+    }
 }
 
 TEST_F(ConfigScreens, SoundSlidersSetTheTestVolumesAndOkHandsThemOn) {

@@ -387,6 +387,33 @@ TEST_F(HwFonts, BadDescriptionsAreRefused) {
         EXPECT_EQ(hw_font_page(font, p).quads, 0);
 }
 
+// Glyph pages are made as colour-keyed textures (load options 16, 1) whatever the options were, and the
+// caller's options are back afterwards.
+TEST_F(HwFonts, PagesLoadColourKeyedAndTheOptionsAreRestored) {
+    const std::string name = write_font("score", encode_hw_font_description(sample_description()));
+    for (const int32_t second : {0, 2}) {
+        SCOPED_TRACE(second);
+        reset_hw_fonts();
+        reset_texture_table();
+        release_card_texture_list();
+        set_texture_load_options(8, second);
+        const int32_t font = add_hw_font(name.c_str());
+        ASSERT_GE(font, 0);
+        TextureHandle pages[HW_FONT_PAGES];
+        ASSERT_EQ(get_hw_font_pages(font, pages), 2);
+        for (const TextureHandle page : {pages[0], pages[1]}) {
+            ASSERT_GE(page, 0);
+            const CardTexture* texture = find_card_texture(texture_name(page));
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(uint32_t{texture->flags}, CARD_ALPHA_KEY) << texture->name;
+        }
+        int32_t options[2] = {};
+        get_texture_load_options(&options[0], &options[1]);
+        EXPECT_EQ(options[0], 8);
+        EXPECT_EQ(options[1], second);
+    }
+}
+
 TEST_F(HwFonts, DescriptionsRoundTrip) {
     const HwFontDescription d = sample_description();
     const std::vector<uint8_t> bytes = encode_hw_font_description(d);

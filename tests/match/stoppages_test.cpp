@@ -393,6 +393,49 @@ TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
     EXPECT_NE(match_state.roles.set_kicker, NO_PLAYER);
 }
 
+// The protected zone has four bounds: within 768 of the kicker, within 5120 of the ball, at least 64 steps
+// off the line from the mark to the goal, and the stick within 32 steps of the kicker. Each is held on
+// both sides. A man on +y stands exactly 64 steps off the line, so every row but two holds that bound too.
+TEST_F(StoppageChecks, TheProtectedZoneEndsAtItsBounds) {
+    struct Case {
+        const char* name;
+        int16_t x, y;   // the opponent; kicker and mark at (0, 0), the goal at +x
+        int32_t ball_y; // the ball on the y axis
+        uint16_t stick; // where his stick points; the kicker lies at 128 from anywhere on +y
+        bool breach;
+    };
+    const Case cases[] = {
+        {"768 from the kicker", 0, 768, 0, 128, true},
+        {"769 from the kicker", 0, 769, 0, 128, false},
+        {"5120 from the ball", 0, 600, 600 - 5120, 128, true},
+        {"5121 from the ball", 0, 600, 600 - 5121, 128, false},
+        {"65 steps off the line", -10, 600, 0, 128, true},
+        {"63 steps off the line", 10, 600, 0, 128, false},
+        {"stick 32 steps left", 0, 600, 0, 128 + 32, true},
+        {"stick 33 steps left", 0, 600, 0, 128 + 33, false},
+        {"stick 32 steps right", 0, 600, 0, 128 - 32, true},
+        {"stick 33 steps right", 0, 600, 0, 128 - 33, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.mark = MarkPoint{0, 0, 0, 2, 1, 0, 0, 0};
+        MatchPlayer& kicker = team_player(0, 9);
+        kicker.x = kicker.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.ball.x = 0;
+        match_state.ball.y = from_whole(c.ball_y);
+        MatchPlayer& opponent = team_player(1, 9);
+        opponent.x = c.x;
+        opponent.y = c.y;
+        opponent.controller = 1;
+        orb::platform::ControllerState& stick = orb::platform::controllers.records[0];
+        stick.players[0] = static_cast<orb::platform::PlayerRef>(ref_of(opponent));
+        stick.dir_y = -1;
+        stick.dir_facing = c.stick;
+        EXPECT_EQ(is_breaching_protected_zone(opponent), c.breach ? 1 : 0) << c.name;
+    }
+}
+
 TEST_F(StoppageChecks, Melees) {
     teams::match_settings.fight_level = 100;
     for (const uint8_t phase : {uint8_t{37}, uint8_t{47}, uint8_t{49}, uint8_t{41}}) {
@@ -573,6 +616,33 @@ TEST_F(StoppageChecks, WhoFetchesTheBallForAKickin) {
         EXPECT_EQ(match_state.phases.kicker_fetches, kicker_near ? 1u : 0u);
         EXPECT_EQ(official(BOUNDARY_UMPIRE_1).official_state, kicker_near ? 0 : 36) << kicker_near;
     }
+}
+
+// While the kick-in is set up, every tick gives the awarded team 1240 ticks (20 seconds) from the clock
+// as it is then, in the clock's counting direction, whether the ball has come down yet or not.
+TEST_F(StoppageChecks, AKickinKickerHasTwentySecondsFromEachTick) {
+    for (const bool counting_up : {false, true})
+        for (const bool ball_down : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (counting_up ? "time on" : "quarter") << ", ball "
+                                            << (ball_down ? "down" : "in the air"));
+            SetUp();
+            match_state.phase = PHASE_BEHIND;
+            match_state.mark.side_awarded = 1;
+            match_state.mark.side_penalised = 2;
+            match_state.roles.set_kicker = player_ref(1, 0);
+            match_state.clock.flags = counting_up ? CLOCK_TIME_ON_PERIOD : 0;
+            match_state.clock.clock_limit = 100000;
+            place_ball(22000, 3000);
+            match_state.ball.z = from_whole(ball_down ? 0 : 2000);
+            const int32_t step = counting_up ? 1 : -1;
+            for (const int32_t clock : {5000, 5000 + 7 * step}) {
+                match_state.clock.clock = clock;
+                prepare_kickin();
+                EXPECT_EQ(match_state.teams[1].kick_deadline, clock + 1240 * step) << clock;
+                EXPECT_EQ(match_state.teams[0].kick_deadline, 0) << "only the awarded team is timed";
+            }
+            EXPECT_EQ(match_state.phase, ball_down ? PHASE_KICKIN : PHASE_BEHIND);
+        }
 }
 
 // Team 0 (side 2) kicks in from the goal at -x; its plan sends the kicker's aim and the next phase.

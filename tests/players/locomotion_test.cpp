@@ -387,6 +387,50 @@ TEST_F(Locomotion, AManInTheAirStopsAtTheEdgeOfTheRange) {
     }
 }
 
+// A man in the air loses 42824 (16.16) of upward speed a tick and his height changes by that speed less
+// 21412; he lands, standing in state 0 where he is, on the tick his height would fall below 0.
+TEST_F(Locomotion, AJumpFallsByItsGravityAndLandsBelowTheGround) {
+    constexpr int32_t GRAVITY = 42824, HALF_GRAVITY = 21412;
+    const auto fixed = [](int16_t whole, uint16_t fraction) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(whole)) << 16 | fraction);
+    };
+    struct Case {
+        const char* name;
+        int32_t z, vz; // 16.16
+        bool lands;
+    };
+    for (const Case c : {Case{"at rest high up", 500 << 16, 0, false},
+                         {"rising off the ground", 0, 6 << 16, false},
+                         {"falling", 100 << 16, -(3 << 16), false},
+                         {"level with the ground after the tick", GRAVITY + HALF_GRAVITY, 0, false},
+                         {"one fraction short of it", GRAVITY + HALF_GRAVITY - 1, 0, true}}) {
+        SetUp();
+        p.flags = PLAYER_FLAG_AIRBORNE;
+        p.ai_state = 80;
+        p.x = 1000;
+        p.y = 2000;
+        p.target_x = 3000;
+        p.z = static_cast<int16_t>(c.z >> 16);
+        p.z_frac = static_cast<uint16_t>(c.z & 0xFFFF);
+        p.vel_z = static_cast<int16_t>(c.vz >> 16);
+        p.vel_z_frac = static_cast<uint16_t>(c.vz & 0xFFFF);
+        accelerate_player(p);
+        if (c.lands) {
+            EXPECT_EQ(p.flags & PLAYER_FLAG_AIRBORNE, 0) << c.name;
+            EXPECT_EQ(fixed(p.z, p.z_frac), 0) << c.name;
+            EXPECT_EQ(fixed(p.vel_z, p.vel_z_frac), 0) << c.name;
+            EXPECT_EQ(p.ai_state, 0) << c.name;
+            EXPECT_EQ(p.target_x, p.x) << c.name;
+            EXPECT_EQ(p.target_y, p.y) << c.name;
+        } else {
+            EXPECT_NE(p.flags & PLAYER_FLAG_AIRBORNE, 0) << c.name;
+            EXPECT_EQ(fixed(p.vel_z, p.vel_z_frac), c.vz - GRAVITY) << c.name;
+            EXPECT_EQ(fixed(p.z, p.z_frac), c.z + c.vz - GRAVITY - HALF_GRAVITY) << c.name;
+            EXPECT_EQ(p.ai_state, 80) << c.name;
+        }
+    }
+}
+
 TEST_F(Locomotion, FatigueStaysInItsRange) {
     p.record = 1;
     teams::PlayerRecord& record = *teams::player_record(1);
@@ -608,6 +652,44 @@ TEST_F(Locomotion, ContactSeparation) {
     p.side_step = 3;
     resolve_player_contact(p);
     EXPECT_EQ(p.side_step, 0);
+}
+
+// Two men in contact are parted by the slide: the runner is put 175 from the man he meets, on the line
+// from him turned by the side step, and the other is then put 180 from the runner, unless he is tackling
+// (state 76) or held in a tackle.
+TEST_F(Locomotion, TheContactSlidePutsTheRunner175FromTheOther) {
+    MatchPlayer& q = man(1, 0);
+    struct Case {
+        const char* name;
+        uint16_t state;
+        uint16_t flags2;
+        bool pushed;
+    };
+    for (const Case c : {Case{"a free man", 0, 0, true},
+                         {"a tackler", 76, 0, false},
+                         {"a man held", 0, FLAGS2_HELD, false}}) {
+        SetUp();
+        p.x = p.y = 0;
+        p.facing = 64;
+        set_player_anim(p, 3, 0, 1.0);
+        set_player_speed(p, 20);
+        q.x = 100;
+        q.y = 0;
+        q.ai_state = c.state;
+        q.flags2 = c.flags2;
+        resolve_player_contact(p);
+        ASSERT_NE(p.side_step, 0) << c.name;
+        // Where the runner went is measured from where the other stood when they met.
+        EXPECT_NEAR(hypot_int(p.x - 100, p.y), 175, 1) << c.name;
+        EXPECT_LE(angle_difference(angle_to(p.x - 100, p.y), static_cast<uint8_t>(192 + p.side_step)), 1)
+            << c.name;
+        if (c.pushed) {
+            EXPECT_NEAR(hypot_int(q.x - p.x, q.y - p.y), 180, 1) << c.name;
+        } else {
+            EXPECT_EQ(q.x, 100) << c.name;
+            EXPECT_EQ(q.y, 0) << c.name;
+        }
+    }
 }
 
 TEST_F(Locomotion, TargetsAreKeptApart) {
