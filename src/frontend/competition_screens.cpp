@@ -640,7 +640,7 @@ ScreenDef tribunal_def = make_findings_screen("tribunal findings", TRIBUNAL_BACK
 
 const char* const LADDER_BACKGROUND[] = {data_set::BACKGROUND_LADDER,
                                          "front_en\\front_end_gfx\\menu_screens\\hw\\ladder.tga"};
-constexpr int32_t LADDER_COLUMNS[] = {0, 330, 368, 406, 468, 528, 576, 614};
+constexpr int32_t LADDER_COLUMNS[] = {0, 292, 326, 360, 422, 484, 546, 606};
 constexpr const char* LADDER_HEADINGS[] = {"W", "D", "L", "For", "Agst", "%", "Pts"};
 
 void ladder_frame(ScreenDef*) {
