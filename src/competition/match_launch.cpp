@@ -66,7 +66,7 @@ struct ResultsParts {
 ResultsParts results_parts;
 constexpr int16_t SIDE_X[2] = {170, 470};
 frontend::ScreenItem results_items[] = {
-    {1, &results_parts.next, 320, 420, nullptr},
+    {1, &results_parts.next, 320, 396, nullptr},
     {0, &results_parts.heading, 320, 92, nullptr},
     {0, &results_parts.badges[0], SIDE_X[0], 130, nullptr},
     {0, &results_parts.badges[1], SIDE_X[1], 130, nullptr},

@@ -640,7 +640,7 @@ ScreenDef tribunal_def = make_findings_screen("tribunal findings", TRIBUNAL_BACK
 
 const char* const LADDER_BACKGROUND[] = {data_set::BACKGROUND_LADDER,
                                          "front_en\\front_end_gfx\\menu_screens\\hw\\ladder.tga"};
-constexpr int32_t LADDER_COLUMNS[] = {0, 330, 368, 406, 468, 528, 576, 614};
+constexpr int32_t LADDER_COLUMNS[] = {0, 292, 326, 360, 422, 484, 546, 606};
 constexpr const char* LADDER_HEADINGS[] = {"W", "D", "L", "For", "Agst", "%", "Pts"};
 
 void ladder_frame(ScreenDef*) {
@@ -729,7 +729,7 @@ void winner_leave(ScreenDef*) {
 }
 
 Icon winner_continue = menu_text("Continue", RESULT_OK);
-ScreenItem winner_items[] = {{1, &winner_continue, 320, 420, nullptr}};
+ScreenItem winner_items[] = {{1, &winner_continue, 320, 396, nullptr}};
 const char* const WINNER_BACKGROUND[] = {"front_en\\front_end_gfx\\menu_screens\\sw\\results.lbm",
                                          "front_en\\front_end_gfx\\menu_screens\\hw\\results.tga"};
 ScreenDef make_winner_screen() {
@@ -777,6 +777,7 @@ void trace_results(int first, int end) {
 ScreenDef difficulty_screen = make_difficulty_screen();
 ScreenDef& medical_screen = medical_def;
 ScreenDef& tribunal_screen = tribunal_def;
+ScreenDef& winner_screen_def = winner_screen;
 CompetitionScreenHooks competition_screen_hooks = {run_findings_screens, run_ladder_screen,
                                                    run_winner_screen};
 

@@ -87,6 +87,8 @@ void reset_competition_screen_hooks();
 // The two findings screens: the weeks out of the injured and of the suspended players.
 extern ScreenDef& medical_screen;
 extern ScreenDef& tribunal_screen;
+// The competition's winner: its badge, portrait and final score.
+extern ScreenDef& winner_screen_def;
 // The screens after a round, each run once.
 int run_round_results_screen();
 void run_findings_screens();

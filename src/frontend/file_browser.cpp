@@ -328,6 +328,13 @@ void confirm_file_choice(const std::string& chosen) {
         result = load_game((cut_extension(name) + ".game").c_str());
         break;
     case MODE_SAVE_REPLAY: {
+        // With no frame recorded nothing would be written; a save error would send the player looking
+        // for a fault of the disk.
+        if (presentation::replay_frame_count() == 0) {
+            tell(CODE_NOTICE, NO_REPLAY_TO_SAVE);
+            set_result(0);
+            return;
+        }
         const std::string path = typed_file(chosen, "replay");
         int append = 0;
         if (exists(path)) {

@@ -48,6 +48,7 @@ inline constexpr ErrorCode CODE_DELETE_GAME = 37;
 inline constexpr ErrorCode CODE_FORMATION_LOADED = 41;
 inline constexpr ErrorCode CODE_FORMATION_SAVED = 42;
 inline constexpr const char* FORMATION_IN_MATCH = "You can't load a formation during a match";
+inline constexpr const char* NO_REPLAY_TO_SAVE = "There is no replay to save";
 inline constexpr int32_t NUMBERED_FILES = 999;
 
 struct FileModeTexts {

@@ -124,19 +124,25 @@ void menu_frame(ScreenDef*) {
     // Between rounds no match is set up: the last match's controllers would only mislead.
     for (int32_t side = 0; ingame_menu_state.mode != MENU_BETWEEN_ROUNDS && side < 2; ++side) {
         int32_t y = CONTROLLER_Y[side];
+        // The software display prints in the font selected, the 3D display in the slot named: both are
+        // given, so the two show the same. The controllers and the difficulty are written like the
+        // entries, not in the dim small font that reads as unavailable.
+        gfx2d::select_font(LIT_FONT);
         gfx2d::print_string(side == 0 ? "Home" : "Away", CONTROLLER_X[side], y, LIT_FONT, 0);
         std::vector<std::string> names = list_controllers_by_team(side);
         if (names.empty())
             names.emplace_back("Computer");
+        gfx2d::select_font(TEXT_FONT);
         for (const std::string& name : names) {
             y += CONTROLLER_GAP;
-            gfx2d::print_string(name.c_str(), CONTROLLER_X[side], y, SMALL_FONT, 0);
+            gfx2d::print_string(name.c_str(), CONTROLLER_X[side], y, TEXT_FONT, 0);
         }
     }
     if (parts.slider != nullptr) {
         const std::string text =
             std::string("Difficulty: ") + difficulty_word(difficulty_from_slider(ingame_menu_state.slider));
-        gfx2d::print_string(text.c_str(), SLIDER_X, DIFFICULTY_TEXT_Y, SMALL_FONT, 0);
+        gfx2d::select_font(TEXT_FONT);
+        gfx2d::print_string(text.c_str(), SLIDER_X, DIFFICULTY_TEXT_Y, TEXT_FONT, 0);
     }
 }
 

@@ -173,6 +173,9 @@ void radar_hw_point(int32_t x, int32_t y, int32_t* column, int32_t* row) {
 
 void draw_radar_hw() {
     namespace pieces = data_set::panel_pieces;
+    // The replay view has let go of the HUD set's textures; its sprites would show as bare blocks.
+    if (hud_sprite_textures_let_go())
+        return;
     const match::MatchState& state = match::match_state;
     uint32_t& fade = match_loop.radar_fade;
     if (radar_hidden_phase(state.phase))

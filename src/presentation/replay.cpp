@@ -619,6 +619,10 @@ void update_replay_digits() {
 
 // --- the viewer ---
 
+bool hud_sprite_textures_let_go() {
+    return hud_textures_let_go != 0;
+}
+
 void reference_hud_sprite_textures() {
     int32_t count = 0;
     const hwdisplay::TextureHandle* textures = nullptr;

@@ -180,6 +180,8 @@ void begin_replay_view();
 void end_replay_view();
 // One more reference on each texture page of the HUD sprite set, restoring any page let go of.
 void reference_hud_sprite_textures();
+// True while the view holds the HUD sprite set's textures let go: its sprites have nothing to draw with.
+bool hud_sprite_textures_let_go();
 void advance_replay(int32_t ticks);
 // Writes a frame into the live records; the frame's phase.
 uint32_t apply_replay_frame(const uint8_t* frame);

@@ -2,6 +2,7 @@
 // screen left on entry does, a training match played as a single match, and the results background.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "frontend/ingame_menu.h"
 #include "frontend/match_statistics.h"
 #include "frontend/screens.h"
+#include "gfx2d/palette.h"
 #include "gfx2d/screen.h"
 #include "host/paths.h"
 #include "match/records.h"
@@ -471,3 +473,81 @@ TEST(ResultsBackground, TheEndOfTheMatchAndTheRoundChooseThePicture) {
 }
 
 } // namespace
+
+namespace {
+
+// Where a screen's first item, its Continue, stands against the panel lines of the bare picture: the rows
+// its letters cover, and the rows of the picture's lines (bright across the screen) among them.
+struct ContinueLook {
+    int32_t letters = 0;
+    std::vector<int32_t> lines_crossed;
+};
+ContinueLook continue_look;
+int32_t continue_frames = 0;
+frontend::ScreenCallback looked_frame = nullptr;
+void look_at_continue(frontend::ScreenDef* def) {
+    if (looked_frame != nullptr)
+        looked_frame(def);
+    if (frontend::runner.screen_result != 0 || ++continue_frames != frontend::FADE_IN_LEVELS + 3)
+        return;
+    const frontend::Icon* next = def->items[0].live;
+    const uint8_t* shown = platform::get_surface_pointer(platform::display_state.front_surface);
+    const uint8_t* picture = platform::get_surface_pointer(frontend::runner.picture_surface);
+    const auto level = [&](int32_t x, int32_t y) {
+        const uint8_t* rgb =
+            &gfx2d::palette_state.palette[size_t(picture[gfx2d::screen_info.packed_row_table[y] + x]) * 3];
+        return rgb[0] + rgb[1] + rgb[2];
+    };
+    continue_look = ContinueLook{};
+    for (int32_t y = std::max<int32_t>(next->y1, 3); y < std::min<int32_t>(next->y2, 477); ++y) {
+        bool letter = false;
+        for (int32_t x = next->x1; x < next->x2 && !letter; ++x)
+            letter = shown[gfx2d::screen_info.pitch_row_table[y] + x] !=
+                     picture[gfx2d::screen_info.packed_row_table[y] + x];
+        if (!letter)
+            continue;
+        ++continue_look.letters;
+        // A line of the picture: brighter than the rows a little above and below it, on both sides of
+        // the word.
+        int32_t lit = 0;
+        for (int32_t x = 100; x < 540; ++x)
+            lit += level(x, y) > level(x, y - 3) + 8 && level(x, y) > level(x, y + 3) + 8 ? 1 : 0;
+        if (lit > 300)
+            continue_look.lines_crossed.push_back(y);
+    }
+    frontend::runner.screen_result = frontend::RESULT_OK;
+}
+
+} // namespace
+
+// A match's results and a competition's winner, both on the results picture: Continue stands clear of the
+// picture's panel lines.
+TEST_F(MatchLaunch, ContinueOnTheResultsPictureCrossesNoPanelLine) {
+    frontend::init_front_end_graphics();
+    base::load_language_file();
+    match::clear_match_state_block();
+    match_settings.home_team = 0;
+    match_settings.away_team = 9;
+    struct Case {
+        const char* name;
+        frontend::ScreenDef* screen;
+        void (*run)();
+    } cases[] = {{"results", &results_screen,
+                  [] {
+                      prepare_results_screen();
+                      frontend::run_screen(&results_screen);
+                  }},
+                 {"winner", &frontend::winner_screen_def, frontend::run_winner_screen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        looked_frame = c.screen->on_frame;
+        c.screen->on_frame = look_at_continue;
+        continue_look = ContinueLook{};
+        continue_frames = 0;
+        c.run();
+        c.screen->on_frame = looked_frame;
+        EXPECT_GT(continue_look.letters, 8) << "Continue is on show";
+        EXPECT_EQ(continue_look.lines_crossed, std::vector<int32_t>{});
+    }
+    base::free_language_table();
+}

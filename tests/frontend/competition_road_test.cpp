@@ -652,6 +652,39 @@ TEST(CompetitionRoad, TheRoundResultsStandInsideTheirPanel) {
     EXPECT_GE(edge - lowest, 6) << "the last row ends at y " << lowest << ", the panel at " << edge;
 }
 
+// The ladder after the first round: each column of figures (W, D, L, For, Agst, %, Pts, with its heading)
+// stands apart from its neighbours by more than a blank, so that "5" and "340" do not read as one number.
+TEST(CompetitionRoad, TheLadderColumnsStandApart) {
+    Script ladder;
+    into_competition(ladder, 228);
+    ladder.key(RETURN, 5000); // Play Round: the results
+    ladder.key(RETURN, 3000); // the ladder
+    ladder.pointer(620, 470);
+    const int shot = ladder.shot();
+    ladder.close();
+    orbtest::TempDir scratch;
+    EXPECT_EQ(run_script(ladder.text(), scratch, true).exit_code, 0);
+    const orbtest::Picture picture = shot_at(scratch, shot);
+    ASSERT_EQ(picture.width, 640u);
+    // The runs of columns with ink in them, right of the clubs' names, from the headings to the last row.
+    std::vector<std::pair<uint32_t, uint32_t>> columns;
+    for (uint32_t x = 262; x < 626; ++x) {
+        bool ink = false;
+        for (uint32_t y = 70; y < 440 && !ink; ++y)
+            ink = level(picture.at(x, y)) > 200;
+        if (!ink)
+            continue;
+        if (!columns.empty() && x - columns.back().second < 16)
+            columns.back().second = x;
+        else
+            columns.emplace_back(x, x);
+    }
+    std::ostringstream shown;
+    for (const auto& [left, right] : columns)
+        shown << left << "-" << right << " ";
+    EXPECT_EQ(columns.size(), 7u) << "columns of figures, closer than 16 pixels joined: " << shown.str();
+}
+
 TEST(CompetitionRoad, TheRoundScreenMarksAHumanClubWithinItsRow) {
     Script round;
     round.click(180, 458); // the title's Menus

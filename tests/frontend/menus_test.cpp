@@ -279,6 +279,28 @@ TEST(MenusRoad, SaveReplayInThePausedMenuLooksLikeTheOtherEntries) {
     EXPECT_EQ(save_replay, match_settings) << std::hex << save_replay << " against " << match_settings;
 }
 
+// Save Replay between a season's rounds, before any match has been played: there is nothing to save, and
+// the player is told so, not sent looking for a disk fault.
+TEST(MenusRoad, SaveReplayWithNothingRecordedSaysThereIsNothingToSave) {
+    Script s;
+    s.click(190, 458);       // Menus
+    s.click(320, 177);       // Play
+    s.click(320, 137);       // Competition
+    s.click(320, 191);       // Pre-Season
+    s.click(135, 461, 4000); // OK: the round
+    s.click(258, 455);       // Menu
+    s.click(304, 165, 4000); // Save Replay
+    s.click(135, 461);       // OK on the offered name
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    std::vector<std::string> messages;
+    for (const std::string& line : run.trace)
+        if (line.rfind("browser message", 0) == 0)
+            messages.push_back(line);
+    EXPECT_EQ(messages, std::vector<std::string>{"browser message -30 There is no replay to save"});
+}
+
 // On the home formation the first man of the bench is dragged left along the row of numbers under the
 // field's last line (45's and 35's) and back to his place: the screen is as it was before, every number
 // whole.

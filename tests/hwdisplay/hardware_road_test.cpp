@@ -377,6 +377,39 @@ TEST(HardwareRoad, EveryStatisticsPageShowsTheWordsOfTheSoftwareDisplay) {
     }
 }
 
+// The Runner's Report on both displays: each side's controllers and the difficulty are written as brightly
+// as the menu's entries, not greyed as if they could not be had.
+TEST(HardwareRoad, TheRunnersReportWritesControllersAndDifficultyLikeItsEntries) {
+    Script s;
+    into_the_runners_report(s);
+    const int shot = s.shot();
+    const std::string script = s.text();
+    for (const char* arguments : {"/3d /nm", "/nm"}) {
+        SCOPED_TRACE(arguments);
+        const ShotRun run = run_with_shots(arguments, script);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        const Picture& picture = shot_at(run, shot);
+        ASSERT_EQ(picture.width, uint32_t(WIDTH));
+        // The brightest ink of a box: its letters' colour.
+        const auto ink = [&](Box box) {
+            int best = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) {
+                    const uint32_t p = picture.at(uint32_t(x), uint32_t(y));
+                    best = std::max(best, channel(p, 16) + channel(p, 8) + channel(p, 0));
+                }
+            return best;
+        };
+        const int entry = ink({250, 333, 360, 353}); // Exit Game
+        EXPECT_GT(entry, 600);
+        for (const auto& [box, what] :
+             std::vector<std::pair<Box, const char*>>{{{490, 114, 610, 134}, "the home side's Computer"},
+                                                      {{520, 280, 620, 300}, "the away side's Computer"},
+                                                      {{185, 374, 370, 394}, "the difficulty"}})
+            EXPECT_GE(ink(box), entry * 9 / 10) << what;
+    }
+}
+
 // Each file-browser screen on the 3D display shows its own picture with its panels: Save Replay and the
 // Exit Match question from the Runner's Report, then Load Game, View Replay's Load Replay, Delete Files
 // and a season's Save Game. The pop-ups over the words of a screen (the saved replay's notice over the

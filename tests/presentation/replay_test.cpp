@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "competition/competition.h"
 #include "gfx2d/bmp.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/palette.h"
 #include "gfx2d/sprite_sets.h"
 #include "host/display.h"
@@ -30,6 +31,9 @@
 #include "platform/match_keys.h"
 #include "platform/window.h"
 #include "presentation/cameras.h"
+#include "presentation/match_loop.h"
+#include "presentation/panels.h"
+#include "presentation/radar.h"
 #include "support/support.h"
 #include "teams/team_database.h"
 
@@ -493,6 +497,42 @@ TEST_F(ReplayViewing, OnTheHardwareDisplayTheHudTexturesAreLetGoForTheView) {
         end_replay_view();
     }
     EXPECT_EQ(references(), (std::vector<uint32_t>{1, 1}));
+    gfx2d::reset_sprite_set_state();
+    hwdisplay::reset_texture_table();
+    base::switches.hardware_mode = 0;
+    base::switches.hardware_sprite_mode = 0;
+    host::reset_paths();
+    begin_replay_view(); // as the fixture left it
+}
+
+// The radar of the 3D display draws from the HUD's sprite set, whose textures the view lets go of: it waits
+// for the match (a sprite drawn without its texture shows as a pale block), and comes back with it.
+TEST_F(ReplayViewing, OnTheHardwareDisplayTheRadarWaitsForTheMatch) {
+    end_replay_view();
+    host::set_install_dir(orbtest::bin_dir());
+    hwdisplay::reset_texture_table();
+    hwdisplay::hw_display_size = {640, 480};
+    base::switches.hardware_mode = 1;
+    base::switches.hardware_sprite_mode = 1;
+    gfx2d::reset_sprite_set_state();
+    ASSERT_EQ(load_panels(), 0) << "the HUD's set";
+    const uint32_t radar_was = is_alpha_radar_visible;
+    is_alpha_radar_visible = 1;
+    const auto radar_sprites = [] {
+        gfx2d::reset_draw_lists();
+        match::match_state.phase = 1;
+        match_loop.radar_fade = 128;
+        draw_radar_hw();
+        return gfx2d::draw_lists.main_layer.current.count + gfx2d::draw_lists.second_layer.current.count;
+    };
+    EXPECT_GT(radar_sprites(), 0) << "in play";
+    begin_replay_view();
+    EXPECT_EQ(radar_sprites(), 0) << "in the view";
+    end_replay_view();
+    EXPECT_GT(radar_sprites(), 0) << "back in play";
+    is_alpha_radar_visible = radar_was;
+    gfx2d::reset_draw_lists();
+    free_panels();
     gfx2d::reset_sprite_set_state();
     hwdisplay::reset_texture_table();
     base::switches.hardware_mode = 0;
