@@ -377,8 +377,12 @@ TEST_F(Awards, BallUpsAndTheFiftyMetrePenalty) {
         // Landing exactly on 24434 is clamped to it (y 0); a unit short is not.
         {11684, 1000, 2, 24434, 0},
         {-11684, 1000, 1, -24434, 0},
-        {11683, 1000, 2, 24433, 100},
-        {-11683, 1000, 1, -24433, 100},
+        {11683, 1000, 2, 24433, 400},
+        {-11683, 1000, 1, -24433, 400},
+        // Off the centre line the mark moves along the bearing of (goal x, -y): towards the goal's end
+        // and the centre line, less steeply than straight at the goal (that would be (21250, 2000)).
+        {10000, 8000, 2, 22150, 4000},
+        {-10000, -8000, 1, -22150, -4000},
     };
     for (const Penalty& p : penalties) {
         SetUp();
