@@ -582,7 +582,8 @@ void place_set_shot_mark() {
     MarkPoint& mark = match_state.mark;
     const bool side_2 = mark.side_awarded == 2;
     const int32_t goal_x = side_2 ? GOAL_LINE_X : -GOAL_LINE_X;
-    // Along (goal x, -y), not straight at the goal: it still brings him nearer the goal and the centre.
+    // Along (goal x, -y) rather than straight at the goal: the mark still moves nearer the goal, and
+    // towards the centre line by less.
     const uint8_t bearing = angle_to(goal_x, -mark.y);
     const int32_t x = mark.x + sin_mul(bearing, 12800);
     const int32_t y = mark.y + cos_mul(bearing, 12800);
