@@ -46,6 +46,8 @@ constexpr const char* LOAD_GAME_PICTURE = "front_en\\front_end_gfx\\menu_screens
 constexpr const char* LOAD_GAME_PICTURE_HW = "front_en\\front_end_gfx\\menu_screens\\hw\\load game.tga";
 constexpr const char* GAMES_AND_REPLAYS = "*.GAME, *.REPLAY";
 constexpr const char* FOLDERS = "Folders";
+// Frames shown of the 3D loading picture before a saved replay loads.
+constexpr int32_t REPLAY_LOADING_FRAMES = 100;
 
 const FileModeTexts MODE_TEXTS[FILE_DIALOG_MODES] = {
     {"Load Replay",
@@ -765,7 +767,13 @@ void view_replay_flow() {
         return;
     const uint8_t entry_type = teams::game_type;
     teams::game_type = teams::GAME_REPLAY;
-    show_sw_loading_screen(data_set::LOADING_SCREEN);
+    const bool hardware = base::switches.hardware_mode != 0;
+    if (hardware) {
+        show_hw_loading_screen("", "");
+        present_hw_loading_frames(REPLAY_LOADING_FRAMES);
+    } else {
+        show_sw_loading_screen(data_set::LOADING_SCREEN);
+    }
     clear_message_callback();
     platform::clear_cd_playing();
     release_front_end_graphics();
@@ -774,11 +782,13 @@ void view_replay_flow() {
     // own and close it at once.
     std::memset(platform::key_latch_table, 0, sizeof platform::key_latch_table);
     presentation::run_replay_viewer();
-    show_sw_loading_screen(data_set::LOADING_SCREEN);
+    if (!hardware)
+        show_sw_loading_screen(data_set::LOADING_SCREEN);
     presentation::free_match_resources();
     install_message_callback();
     init_front_end_graphics();
-    gfx2d::fade_palette(0, 0, nullptr, 12);
+    if (!hardware)
+        gfx2d::fade_palette(0, 0, nullptr, 12);
     teams::game_type = entry_type;
 }
 

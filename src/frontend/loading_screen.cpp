@@ -99,4 +99,13 @@ void show_hw_loading_screen(const char* home, const char* away) {
     hwdisplay::set_hw_text_queue_mode(queued);
 }
 
+void present_hw_loading_frames(int32_t frames) {
+    for (int32_t frame = 0; frame < frames; ++frame) {
+        hwdisplay::hw_begin_scene();
+        hwdisplay::draw_texture_anims();
+        hwdisplay::hw_end_scene();
+        platform::flip_screen();
+    }
+}
+
 } // namespace orb::frontend

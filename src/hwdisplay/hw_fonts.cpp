@@ -336,12 +336,13 @@ std::vector<uint8_t> encode_hw_font_description(const HwFontDescription& d) {
 }
 
 int32_t add_hw_font(const char* name, const int32_t* page_capacities) {
-    if (name == nullptr || state.count >= HW_FONT_SLOTS)
-        return -1;
     int32_t slot = 0;
     while (slot < HW_FONT_SLOTS && state.slots[slot].font != nullptr)
         ++slot;
-    if (slot == HW_FONT_SLOTS)
+    // A full table answers one past its last slot, which every call here takes for no font.
+    if (state.count >= HW_FONT_SLOTS || slot == HW_FONT_SLOTS)
+        return slot;
+    if (name == nullptr)
         return -1;
 
     auto font = std::make_unique<HwFont>();
@@ -401,8 +402,9 @@ void free_all_hw_fonts() {
         free_hw_font(n);
 }
 
+// By number: a freed slot below the count may be taken, and draws nothing until a font fills it.
 void set_current_hw_font(int32_t n) {
-    if (font_at(n) != nullptr)
+    if (n >= 0 && n < state.count)
         state.current = n;
 }
 

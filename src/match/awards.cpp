@@ -83,6 +83,19 @@ void release_ball() {
         players::control_follows_release(*previous, phase_flags.ball_kicked != 0);
 }
 
+// A running catch: a cheer, and his name when there is a sample of it.
+void cheer_running_catch(const MatchPlayer& taker) {
+    const int32_t team = taker.team_index;
+    sound_events.play_sfx(1 + static_cast<int32_t>(lfsr_random() & 7), 0, 105);
+    const MatchTeam* side = team_at(taker.team);
+    const teams::TeamRecord* club = side != nullptr ? teams::team_record(side->db_team) : nullptr;
+    if (commentary_events.find_name_sample_slot(club != nullptr ? club->index : -1, taker.guernsey) >= 0)
+        commentary_events.play_commentary(75, team, taker.guernsey, -1, -1, 1);
+    else
+        commentary_events.play_commentary(lfsr_random() % 3 == 0 ? 295 : 74, team, taker.guernsey, -1, -1, 1);
+    sound_events.crowd_react(0, team);
+}
+
 void comment_on_take(MatchPlayer& taker, int32_t distance) {
     const MatchBall& ball = match_state.ball;
     const BallRoles& roles = match_state.roles;
@@ -108,9 +121,7 @@ void comment_on_take(MatchPlayer& taker, int32_t distance) {
         else
             ++taker.uncontested_possessions;
         if (taker.anim_index == ANIM_RUNNING_CATCH) {
-            sound_events.play_sfx(1 + static_cast<int32_t>(lfsr_random() & 7), 0, 105);
-            commentary_events.play_commentary(75, team, taker.guernsey, -1, -1, 1);
-            sound_events.crowd_react(0, team);
+            cheer_running_catch(taker);
             return;
         }
         const int32_t deep = taker.side == 2 ? taker.x - 10240 : -10240 - taker.x;
@@ -128,6 +139,10 @@ void comment_on_take(MatchPlayer& taker, int32_t distance) {
     // An intercept.
     if (distance > MARK_DISTANCE && open_play)
         sound_events.schedule_sfx(12, 0, 101, 31);
+    if (taker.anim_index == ANIM_RUNNING_CATCH) {
+        cheer_running_catch(taker);
+        return;
+    }
     if (get_first_opponent_entry(taker) <= 768) {
         commentary_events.play_commentary(77, team, taker.guernsey, -1, -1, 5);
         sound_events.crowd_react(0, team);
@@ -567,7 +582,9 @@ void place_set_shot_mark() {
     MarkPoint& mark = match_state.mark;
     const bool side_2 = mark.side_awarded == 2;
     const int32_t goal_x = side_2 ? GOAL_LINE_X : -GOAL_LINE_X;
-    const uint8_t bearing = angle_to(goal_x - mark.x, -mark.y);
+    // Along (goal x, -y) rather than straight at the goal: the mark still moves nearer the goal, and
+    // towards the centre line by less.
+    const uint8_t bearing = angle_to(goal_x, -mark.y);
     const int32_t x = mark.x + sin_mul(bearing, 12800);
     const int32_t y = mark.y + cos_mul(bearing, 12800);
     if (std::abs(x) >= 24434) {

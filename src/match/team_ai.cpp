@@ -514,7 +514,9 @@ void team_ai_boundary() {
             int32_t x = 0;
             int32_t y = 0;
             const MatchTeam* team = team_at(p.team);
-            if (team != nullptr && table_point(kickout_table_of(*team), p.position, x, y))
+            // Formation tables are stored turned for their team; the others are written for side 2.
+            if (team != nullptr && table_point(kickout_table_of(*team), p.position, x, y) &&
+                !is_formation_table(kickout_table_of(*team)))
                 mirror(p, x, y);
             post_order(p, 36, 0, 0, clamp16(x), clamp16(y), PRIORITY_HIGH);
         } else {

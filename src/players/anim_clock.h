@@ -80,11 +80,11 @@ inline constexpr int32_t ONE_FRAME = 65536;
     return within(a, 1, 4) || within(a, 6, 9);
 }
 
-// A one-shot that ends in a gait leaves him its man until that gait's frame event frees him. Brought to
-// a stand before then (a man running into him slows him even while an action owns him), the gait's step is
-// nothing, the event never comes, and he would drift on the action's velocity for the rest of the match
-// with no order reaching him. The frame he stands in is finished instead, so its event frees him as it
-// would at any speed.
+// A man flagged busy in a gait (walk, jog, run) is freed by that gait's frame event. At speed 0 the gait's
+// step is nothing, the event never comes, and he drifts on his old velocity with no order reaching him
+// until something else takes him. Whatever left him there (a one-shot that ends in a gait and a man
+// running into him before it frees him, or a walking man flagged busy at a stand), the frame he stands
+// in is finished instead, so its event frees him as it would at any speed.
 [[gnu::always_inline]] inline int32_t stalled_gait_step(const match::MatchPlayer& p) {
     if ((p.anim_flags & 2) != 0 || p.overlay_paf != 0)
         return 0;

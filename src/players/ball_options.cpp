@@ -204,13 +204,24 @@ void start_best_option_a(MatchPlayer& p) {
     const BallOption* slots = handed_out_slots(p, OptionTable::Catch, n);
     if (slots == nullptr)
         return;
-    // The highest rating among the used slots only: an unused slot holds nothing to run.
-    const BallOption* best = nullptr;
-    for (int i = 0; i < n; ++i)
-        if (slots[i].used != 0 && (best == nullptr || slots[i].rating > best->rating))
+    // The first highest rating above 0 wins; with none above 0, slot 0. An unused slot 0 is all zeroes
+    // (rate 0, busy flags set: he would stand stalled in it), so then the first highest used slot runs.
+    const BallOption* best = &slots[0];
+    const BallOption* best_used = nullptr;
+    int32_t best_rating = 0;
+    for (int i = 0; i < n; ++i) {
+        if (slots[i].used == 0)
+            continue;
+        if (best_used == nullptr || slots[i].rating > best_used->rating)
+            best_used = &slots[i];
+        if (slots[i].rating > best_rating) {
             best = &slots[i];
-    if (best != nullptr)
-        apply_option(p, *best);
+            best_rating = slots[i].rating;
+        }
+    }
+    if (best_used == nullptr)
+        return;
+    apply_option(p, best->used != 0 ? *best : *best_used);
 }
 
 void start_best_option_b(MatchPlayer& p) {

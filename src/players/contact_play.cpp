@@ -69,10 +69,6 @@ int32_t word(const MatchPlayer& p, int w) {
     return player_rating_word(p, w);
 }
 
-void leave_turn(MatchPlayer& p) {
-    p.turn_word = 0;
-}
-
 void speak(int32_t event, const MatchPlayer& a, const MatchPlayer& b) {
     match::queue_commentary(event, a.team_index, a.position, b.team_index, b.position, 0);
 }
@@ -237,8 +233,13 @@ void resolve_tackle(MatchPlayer& tackler, MatchPlayer& target, int knock, int ou
     const uint32_t tackler_anim = outcome == 3   ? ANIM_TACKLE_MISS
                                   : outcome == 4 ? ANIM_TACKLE_PIN
                                                  : ANIM_TACKLE_HOLD;
-    leave_turn(tackler);
-    leave_turn(target);
+    tackler.turn_word = 0;
+    // A tackle animation cuts his turn short; without one the turn plays on, and its own end turns him,
+    // so taking the end facing now as well would turn him twice.
+    if (target_anim >= 0 && target.turn_word != 0)
+        end_turn(target);
+    else
+        target.turn_word = 0;
     if (target_anim >= 0) {
         set_player_anim(target, static_cast<uint32_t>(target_anim), 0, 1.0);
         // A kick or handball he began in this AI pass (the tackle judged him as the pass found him) is cut

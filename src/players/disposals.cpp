@@ -85,12 +85,6 @@ uint16_t turned_facing(const MatchPlayer& p, int32_t frame) {
     return static_cast<uint16_t>((p.facing + static_cast<int32_t>(std::lround(yaw / 64.0))) & 255);
 }
 
-// A turn cut short ends where it would have taken him.
-void end_turn(MatchPlayer& p) {
-    p.facing = turned_facing(p, std::max(anim_length_frames(p.anim_index) - 1, 0));
-    p.turn_word = 0;
-}
-
 } // namespace
 
 int32_t plan_catch(const MatchPlayer& player, uint32_t anim, uint8_t facing, int32_t& x, int32_t& y) {

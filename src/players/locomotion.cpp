@@ -1231,6 +1231,13 @@ uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
 
 } // namespace
 
+void end_turn(MatchPlayer& p) {
+    p.facing =
+        turn_end_facing(p.anim_index, match::from_whole(std::max(anim_length_frames(p.anim_index) - 1, 0)),
+                        static_cast<uint8_t>(p.facing));
+    p.turn_word = 0;
+}
+
 void turn_player(MatchPlayer& p) {
     turn(p, distance_to_target(p));
 }

@@ -20,10 +20,10 @@ namespace anim_kind {
 inline constexpr uint8_t FREE_TO_ACT = 1;
 inline constexpr uint8_t WALKING_BACK = 2;
 inline constexpr uint8_t SIDESTEP = 4;
-inline constexpr uint8_t ROOT_ONLY = 8;   // root motion alone moves him: the walk-backs and the sidesteps
+inline constexpr uint8_t ROOT_ONLY = 8;    // root motion alone moves him: the walk-backs and the sidesteps
 inline constexpr uint8_t MOVING_GAIT = 16; // the running gaits, with and without the ball
 inline constexpr uint8_t MOVING = 32;      // a gait, a root-motion-only animation or a running turn
-inline constexpr uint32_t LIMIT = 512;      // no kind names a number at or past this
+inline constexpr uint32_t LIMIT = 512;     // no kind names a number at or past this
 
 consteval std::array<uint8_t, LIMIT> make_table() {
     std::array<uint8_t, LIMIT> t{};
@@ -119,6 +119,8 @@ void update_player_steering(match::MatchPlayer& player);
 void update_player_motion(match::MatchPlayer& player);
 void accelerate_player(match::MatchPlayer& player);
 void turn_player(match::MatchPlayer& player);
+// A turn cut short: he faces where it would have taken him, and is out of it.
+void end_turn(match::MatchPlayer& player);
 uint8_t avoid_obstacles(const match::MatchPlayer& player, uint8_t heading);
 int32_t speed_cap_by_distance(const match::MatchPlayer& player, int32_t percent);
 void resolve_player_contact(match::MatchPlayer& player);

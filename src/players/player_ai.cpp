@@ -452,8 +452,9 @@ void follow_previous_carrier(MatchPlayer& p) {
 void kick_out(MatchPlayer& p) {
     set_player_anim(p, ANIM_KICK_OUT, 0, 1.0);
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
-    // The ball goes from the man's own spot toward the goal line he kicks out from.
-    match::launch_kick(p, 45, match::GOAL_LINE_X - p.x, -p.y, 45, 25600, 45, 128);
+    // No order leads here (no order code sets state 14). The offset is the goal line's x less his y, as
+    // written; it is not mirrored by side, which a kick-out ever wired in would need.
+    match::launch_kick(p, 45, match::GOAL_LINE_X - p.y, -p.y, 45, 25600, 45, 128);
 }
 
 } // namespace

@@ -465,9 +465,14 @@ int32_t FONT_getkerning(const FontObject* font, const uint8_t** pairs) {
 }
 
 void FONT_setkerning(FontObject* font, const uint8_t* pairs, int32_t count) {
-    font->kerning.assign(pairs, pairs + static_cast<size_t>(std::max(count, 0)) * KERNING_PAIR_SIZE);
+    const size_t n = pairs != nullptr ? static_cast<size_t>(std::max(count, 0)) : 0;
+    font->kerning.assign(pairs, pairs + n * KERNING_PAIR_SIZE);
+    font->flags |= FONT_KERNING;
+    // An empty table has no storage to copy to or from.
+    if (n == 0)
+        return;
     // Sorted by right code, then left code, for the search.
-    std::vector<std::array<uint8_t, KERNING_PAIR_SIZE>> sorted(static_cast<size_t>(std::max(count, 0)));
+    std::vector<std::array<uint8_t, KERNING_PAIR_SIZE>> sorted(n);
     std::memcpy(sorted.data(), font->kerning.data(), font->kerning.size());
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         const uint32_t ar = a[2] | a[3] << 8, br = b[2] | b[3] << 8;
@@ -475,7 +480,6 @@ void FONT_setkerning(FontObject* font, const uint8_t* pairs, int32_t count) {
         return ar != br ? ar < br : al < bl;
     });
     std::memcpy(font->kerning.data(), sorted.data(), font->kerning.size());
-    font->flags |= FONT_KERNING;
 }
 
 void FONT_setcliprect(FontObject* font, float left, float right, float top, float bottom) {

@@ -536,3 +536,50 @@ TEST(HardwareRoad, TheReplayViewerShowsItsPanelFromPlayAndFromASavedReplay) {
             << "the panel at " << before << " left its place";
     }
 }
+
+// View Replay on the 3D display: the saved replay loads behind the 3D loading picture, held for its
+// hundred frames (over a second and a half), not behind the software display's picture, which the 3D
+// display never shows.
+TEST(HardwareRoad, AViewedReplayLoadsBehindTheHardwareLoadingPicture) {
+    orbtest::TempDir scratch;
+    // A replay of three standing frames: version 204, clubs 0 and 1; each frame its size, phase 1 and no
+    // official, carrier or kicker.
+    std::string frame(1740, '\0');
+    frame[8] = static_cast<char>(1740 & 255);
+    frame[9] = static_cast<char>(1740 >> 8);
+    frame[1732] = 1;
+    frame[1736] = frame[1737] = frame[1739] = static_cast<char>(255);
+    std::string file = {'\xCC', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        file += frame;
+    scratch.write("orb99/orb99/data/Replay000.replay", file);
+    // Menus, Play, View Replay, the file, the message's Return; a shot every 100 ms from there.
+    std::string script = "3000 pointer 180 458\n3100 button 0 down\n3250 button 0 up\n"
+                         "6000 pointer 320 178\n6100 button 0 down\n6250 button 0 up\n"
+                         "9000 pointer 320 378\n9100 button 0 down\n9250 button 0 up\n"
+                         "12000 pointer 120 196\n12100 button 0 down\n12250 button 0 up\n"
+                         "14000 key 28 down\n14150 key 28 up\n";
+    for (int at = 14200; at <= 17200; at += 100)
+        script += std::to_string(at) + " shot\n";
+    script += "19000 key 1 down\n19150 key 1 up\n23000 close\n";
+    const std::string input = scratch.write("replay.txt", script);
+    const std::string trace_path = scratch.path() + "/trace";
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), {"/3d", "/nm"},
+                             orbtest::headless_program_environment(scratch, input, trace_path));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> trace = lines_of(orbtest::read_file(trace_path));
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "show_sw_loading_screen"), 0);
+    const auto loading = std::find(trace.begin(), trace.end(), "show_hw_loading_screen");
+    const auto viewing = std::find(trace.begin(), trace.end(), "begin_replay_view");
+    ASSERT_NE(viewing, trace.end());
+    ASSERT_LT(loading - trace.begin(), viewing - trace.begin()) << "no 3D loading picture before the viewer";
+    std::vector<std::string> pictures;
+    for (auto line = loading; line != viewing; ++line)
+        if (line->rfind("frame at ", 0) == 0)
+            pictures.push_back(line->substr(line->rfind(' ') + 1));
+    EXPECT_GE(pictures.size(), 15u) << "the loading picture stood for under 1.5 s";
+    EXPECT_EQ(std::count(pictures.begin(), pictures.end(), pictures.empty() ? "" : pictures.front()),
+              static_cast<long>(pictures.size()))
+        << "one still picture";
+}

@@ -324,14 +324,27 @@ TEST_F(HwFonts, TheTableAndItsSlots) {
     const std::string name = write_font("score", encode_hw_font_description(sample_description()));
     for (int32_t i = 0; i < HW_FONT_SLOTS; ++i)
         ASSERT_EQ(add_hw_font(name.c_str()), i);
-    EXPECT_EQ(add_hw_font(name.c_str()), -1) << "a full table";
+    // A full table adds nothing and answers the first free slot, one past the table, which names no font.
+    EXPECT_EQ(add_hw_font(name.c_str()), HW_FONT_SLOTS) << "a full table";
+    EXPECT_EQ(hw_font_count(), HW_FONT_SLOTS);
+    float xy[2] = {0, 0};
+    draw_hw_string_at("A", xy, HW_FONT_SLOTS);
+    EXPECT_FLOAT_EQ(xy[0], 0) << "the answer of a full table draws nothing";
+    EXPECT_EQ(free_hw_font(HW_FONT_SLOTS), HW_FONT_SLOTS);
+
+    // The current font is taken by number below the count, in use or not.
     EXPECT_EQ(free_hw_font(3), HW_FONT_SLOTS - 1);
     set_current_hw_font(5);
+    EXPECT_EQ(get_current_hw_font(), 5);
+    set_current_hw_font(HW_FONT_SLOTS - 1);
+    EXPECT_EQ(get_current_hw_font(), 5) << "a font at the count or above is not taken";
     set_current_hw_font(3);
-    EXPECT_EQ(get_current_hw_font(), 5) << "a freed slot is not taken";
+    EXPECT_EQ(get_current_hw_font(), 3) << "a freed slot below the count is";
+    draw_hw_string("A", xy);
+    EXPECT_FLOAT_EQ(xy[0], 0) << "an empty current slot draws nothing";
+    set_current_hw_font(5);
     EXPECT_EQ(free_hw_font(5), HW_FONT_SLOTS - 2);
     EXPECT_EQ(get_current_hw_font(), -1);
-    float xy[2] = {0, 0};
     draw_hw_string("A", xy);
     draw_hw_string_at("A", xy, -1);
     EXPECT_FLOAT_EQ(xy[0], 0) << "no font draws nothing";

@@ -159,6 +159,60 @@ TEST_F(Awards, TakesReleasesAndOfficials) {
     EXPECT_GE(taker.ai_timer, 39);
 }
 
+// A running catch off a kick, by a team-mate or an intercepting opponent, draws a cheer and event 75 naming
+// the catcher when he has a name sample; without one, event 295 (one draw in three) or 74.
+TEST_F(Awards, ARunningCatchIsCheeredByNameOrWithoutOne) {
+    MatchPlayer& taker = team_player(0, 9);
+    const teams::RecordRef club_ref = 3;
+    const teams::TeamRecord* club = teams::team_record(club_ref);
+    ASSERT_NE(club, nullptr);
+    // The event that follows the take's "stop the phrase" (-3).
+    const auto said_on_take = [] {
+        const auto& log = presentation::call_log;
+        for (uint32_t i = 0; i + 1 < log.commentary_calls && i + 1 < 16; ++i)
+            if (log.recent_events[i] == -3)
+                return log.recent_events[i + 1];
+        return -99;
+    };
+    for (const bool intercept : {false, true}) {
+        for (const bool named : {true, false}) {
+            const std::string name =
+                std::string(intercept ? "intercept" : "team-mate") + (named ? ", named" : ", no name sample");
+            int seen_295 = 0, seen_74 = 0;
+            for (uint32_t draw = 0; draw < 12; ++draw) {
+                SetUp();
+                match_state.teams[0].db_team = club_ref;
+                presentation::reset_call_log();
+                auto& slots = presentation::commentary.name_slots[club->index];
+                std::fill(std::begin(slots), std::end(slots), -1);
+                if (named)
+                    slots[2] = taker.guernsey;
+                match_state.phase = PHASE_OPEN_PLAY;
+                match_state.roles.previous_carrier = ref_of(team_player(intercept ? 1 : 0, 3));
+                match_state.random.main = 1000 + 7919 * draw;
+                kicked_from(-10000, 0);
+                taker.anim_index = ANIM_RUNNING_CATCH;
+                set_ball_carrier(&taker);
+                const int32_t event = said_on_take();
+                const auto& sfx = presentation::call_log.last_sfx;
+                EXPECT_TRUE(sfx[0] >= 1 && sfx[0] <= 8 && sfx[2] == 105)
+                    << name << ": a cheer, not sound " << sfx[0] << " at " << sfx[2];
+                if (named) {
+                    EXPECT_EQ(event, 75) << name;
+                } else {
+                    EXPECT_TRUE(event == 295 || event == 74) << name << ": " << event;
+                    seen_295 += event == 295;
+                    seen_74 += event == 74;
+                }
+            }
+            if (!named) {
+                EXPECT_GT(seen_295, 0) << name;
+                EXPECT_GT(seen_74, seen_295) << name;
+            }
+        }
+    }
+}
+
 // The stoppage countdown moves once a tick, however many takes the tick holds.
 TEST_F(Awards, TakesDoNotCountTheStoppageDown) {
     match_state.phase = PHASE_OPEN_PLAY;
@@ -377,8 +431,12 @@ TEST_F(Awards, BallUpsAndTheFiftyMetrePenalty) {
         // Landing exactly on 24434 is clamped to it (y 0); a unit short is not.
         {11684, 1000, 2, 24434, 0},
         {-11684, 1000, 1, -24434, 0},
-        {11683, 1000, 2, 24433, 100},
-        {-11683, 1000, 1, -24433, 100},
+        {11683, 1000, 2, 24433, 400},
+        {-11683, 1000, 1, -24433, 400},
+        // Off the centre line the mark moves along the bearing of (goal x, -y): towards the goal's end
+        // and the centre line, less steeply than straight at the goal (that would be (21250, 2000)).
+        {10000, 8000, 2, 22150, 4000},
+        {-10000, -8000, 1, -22150, -4000},
     };
     for (const Penalty& p : penalties) {
         SetUp();

@@ -152,6 +152,35 @@ TEST_F(TeamAi, BoundaryByDistanceFromTheLine) {
     EXPECT_EQ(out.orders[0].code, 32);
     EXPECT_EQ(out.orders[0].x, out.side == 2 ? -256 : 256);
     EXPECT_EQ(out.orders[0].y, 23296);
+    // The spot is his kick-out table's, turned for his end: a formation table is stored turned, any other
+    // is written for side 2 and turned for side 1.
+    struct Case {
+        const char* name;
+        DataRef table;
+        bool turned;
+    };
+    const Case cases[] = {
+        {"formation table", FORMATION_TABLE_REF + 1, false},
+        {"kick-out table", KICKOUT_TABLE_REF, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.phase = 2;
+        set_ball_carrier(&player(0, 0));
+        match_state.teams[0].formation_points = c.table;
+        match_state.teams[1].formation_points = c.table;
+        dispatch_team_ai();
+        for (MatchPlayer* p : {&player(0, 5), &player(1, 5)}) {
+            int32_t x = 0, y = 0;
+            ASSERT_TRUE(table_point(c.table, p->position, x, y)) << c.name;
+            const int32_t sign = c.turned && p->side != 2 ? -1 : 1;
+            ASSERT_GE(p->order_count, 1) << c.name;
+            EXPECT_EQ(p->orders[0].code, 36) << c.name;
+            EXPECT_EQ(p->orders[0].x, sign * x) << c.name << ", side " << int{p->side};
+            EXPECT_EQ(p->orders[0].y, sign * y) << c.name << ", side " << int{p->side};
+        }
+    }
+    EXPECT_NE(player(1, 5).side, 2);
 }
 
 TEST_F(TeamAi, PressureWithOneUnitSendsTheInterceptorOnly) {

@@ -165,7 +165,7 @@ BallOption option(uint32_t anim, int32_t rating, double ratio, double rate) {
     return o;
 }
 
-TEST_F(ContactPlanning, CatchStartTakesTheFirstHighestUsedSlot) {
+TEST_F(ContactPlanning, CatchStartTakesTheFirstHighestSlotAndSlotZeroWhenNoneIsAboveZero) {
     MatchPlayer& p = man(0, 2);
     int n = 0;
     BallOption* slots = option_slots(p, OptionTable::Catch, &n);
@@ -177,14 +177,27 @@ TEST_F(ContactPlanning, CatchStartTakesTheFirstHighestUsedSlot) {
     EXPECT_EQ(p.facing, 64);
     EXPECT_EQ(p.run_speed, 3 << 16);
 
-    // Used slots rated 0 and below: the best of them, never the unused slot 0.
-    SetUp();
-    MatchPlayer& q = man(0, 3);
-    slots = option_slots(q, OptionTable::Catch, &n);
-    slots[3] = option(45, -10, 1, 2);
-    slots[5] = option(44, 0, 1, 2);
-    start_best_option_a(q);
-    EXPECT_EQ(q.anim_index, 44u);
+    // No rating above 0: slot 0 runs, even when a later slot is rated higher. An unused slot 0 holds
+    // nothing to run and would leave him stalled; the best used slot runs then.
+    struct Case {
+        const char* name;
+        BallOption slot0;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a used slot 0", option(46, -10 << 16, 1, 2), 46},
+        {"slot 0 unused", BallOption{}, 44},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& q = man(0, 3);
+        slots = option_slots(q, OptionTable::Catch, &n);
+        slots[0] = c.slot0;
+        slots[3] = option(45, -20 << 16, 1, 2);
+        slots[5] = option(44, 0, 1, 2);
+        start_best_option_a(q);
+        EXPECT_EQ(q.anim_index, c.expected) << c.name;
+    }
 }
 
 TEST_F(ContactPlanning, NoCatchStartAboveCatchingHeightInFlight) {

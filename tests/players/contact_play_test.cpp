@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "competition/competition.h"
 #include "match/awards.h"
 #include "match/ball.h"
 #include "match/phase_ids.h"
 #include "motion_fixture.h"
+#include "players/anim_control.h"
+#include "players/anim_table.h"
 #include "players/contact_play.h"
+#include "players/skeleton.h"
 #include "teams/team_database.h"
 
 namespace {
@@ -177,6 +182,41 @@ TEST_F(ContactPlay, AStrongTackleOnTheCarrierWinsTheBallOrHoldsHim) {
     match_state.roles.ball_carrier = ref_of(target);
     attempt_tackle(tackler, 50);
     EXPECT_EQ(tackler.anim_index, 138u);
+}
+
+// A man tackled in the middle of a turn faces where the turn would have ended; the tackler leaves a turn
+// too. Given no tackle animation (a missed tackle), the turn plays on and turns him once, not twice.
+TEST_F(ContactPlay, ATackledTurningManTakesTheTurnsEndFacing) {
+    constexpr uint32_t HALF_TURN = 128;
+    const int32_t last = anim_length_frames(HALF_TURN) - 1;
+    const auto end_facing =
+        static_cast<uint16_t>((64 + std::lround(get_anim_heading_at(HALF_TURN, last) / 64.0)) & 255);
+    ASSERT_NE(end_facing, 64);
+    struct Case {
+        const char* name;
+        int outcome;
+        uint32_t target_anim;
+    };
+    const Case cases[] = {
+        {"knocked over", 2, 132},
+        {"missed: the turn plays on", 3, HALF_TURN},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        match_state.roles.ball_carrier = ref_of(target);
+        target.facing = 64;
+        set_player_anim(target, HALF_TURN, 10, 1.0);
+        target.turn_word = 1;
+        tackler.turn_word = 1;
+        resolve_tackle(tackler, target, 1, c.outcome);
+        EXPECT_EQ(target.anim_index, c.target_anim) << c.name;
+        EXPECT_EQ(target.turn_word, 0u) << c.name;
+        EXPECT_EQ(tackler.turn_word, 0u) << c.name;
+        for (int tick = 0; tick < 400 && target.anim_index == HALF_TURN; ++tick)
+            advance_player_anim(target);
+        EXPECT_NE(target.anim_index, HALF_TURN) << c.name;
+        EXPECT_EQ(target.facing, end_facing) << c.name;
+    }
 }
 
 // A held carrier who keeps the ball until the hold has played out is penalised: a ball-up when he was

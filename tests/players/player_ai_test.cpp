@@ -227,16 +227,19 @@ TEST_F(PlayerAi, LeapAndFollowingThePreviousCarrier) {
     EXPECT_EQ(p.target_x, 3010);
 }
 
-TEST_F(PlayerAi, KickOutGoesFromTheMansOwnSpot) {
-    // The ball kicked out from a spot off the centre line still heads for the goal line along x.
+// The kick-out's ball goes along (24562 - y, -y), y being the kicker's own: from near the -x goal off the
+// centre line, into the ground and back towards the middle.
+TEST_F(PlayerAi, KickOutGoesAlongTheOffsetOfTheMansY) {
+    p.x = -20000;
+    p.y = 8000;
     place_ball(p.x, p.y);
     set_ball_carrier(&p);
     p.ai_state = 14;
-    p.y = 3000;
     player_ai_step(p);
     EXPECT_EQ(p.anim_index, 14u);
+    EXPECT_NE(p.flags & PLAYER_FLAG_ONE_SHOT, 0);
     const MatchBall& ball = match_state.ball;
-    EXPECT_EQ(angle_to(ball.vx, ball.vy), angle_to(24562 - p.x, -p.y));
+    EXPECT_EQ(int{angle_to(ball.vx, ball.vy)}, int{angle_to(24562 - 8000, -8000)});
 }
 
 TEST_F(PlayerAi, InjuredPlayerIsForcedDownThenHelpedOff) {

@@ -191,6 +191,15 @@ TEST_F(FontObjects, Layout) {
     EXPECT_EQ(pen, 7 - 2 + 8);
     FONT_layout(f, 0, 0, 0, "BB", &pen);
     EXPECT_EQ(pen, 8 + 5 + 8);
+    // An empty table (or none) clears the pairs and copies nothing.
+    for (const uint8_t* none : {pairs, static_cast<const uint8_t*>(nullptr)}) {
+        FONT_setkerning(f, pairs, 2);
+        FONT_setkerning(f, none, 0);
+        EXPECT_EQ(FONT_getkerning(f, &sorted), 0);
+        EXPECT_EQ(sorted, nullptr);
+        FONT_layout(f, 0, 0, 0, "AB", &pen);
+        EXPECT_EQ(pen, 7 + 8);
+    }
 
     // Shear: the top corners move by shear times the baseline distance, the bottom ones back by the rest.
     FontObject* s = font();
