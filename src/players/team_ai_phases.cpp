@@ -321,7 +321,11 @@ void kicking_twin(uint8_t phase) {
                     p.target_facing = p.side == 2 ? 64 : 192;
                 return;
             }
-            const bool due = !leads || kick_moment_passed();
+            // A lead far from his point may ask for a longer wait than the kick deadline leaves: the ball
+            // goes on the deadline's last tick rather than to the other side for time wasting.
+            const MatchTeam* own = team_of(p);
+            const bool due =
+                !leads || kick_moment_passed() || (own != nullptr && clock_passed(own->kick_deadline));
             if (is_carrier(p) && (p.ai_state != p.reserved_ai_state || p.reserved_ai_state == 0) && due) {
                 start_set_shot_aim(p);
                 if (leads)

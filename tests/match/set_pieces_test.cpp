@@ -160,6 +160,7 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
     for (const bool up : {false, true}) {
         const int32_t kick_time = up ? 400 : 30000;
         match_state.clock.flags = up ? CLOCK_TIME_ON_PERIOD : 0;
+        team.kick_deadline = up ? kick_time + 5000 : kick_time - 5000; // far off
         for (const auto& [phase, handler] : phases) {
             const int plan = kickin_plan_of_phase(static_cast<uint8_t>(phase - 1));
             team.plan.number = static_cast<int8_t>(plan);
@@ -210,6 +211,46 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
             EXPECT_FALSE(run(1, true, stale, false).led) << "up " << up << " phase " << int{phase};
             EXPECT_TRUE(run(1, true, stale, true).led) << "up " << up << " phase " << int{phase};
             EXPECT_FALSE(run(1, true, stale, true).kicked) << "up " << up << " phase " << int{phase};
+        }
+    }
+}
+
+TEST_F(SetPieces, AKickInKickerWaitingForHisLeadKicksBeforeHisKickDeadlinePasses) {
+    // A lead far from his point can ask for a longer wait than the kick deadline leaves: the kicker then
+    // kicks on the deadline's last tick rather than give the ball away for time wasting.
+    match_state.mark.side_awarded = 2;
+    match_state.mark.x = -23000;
+    match_state.mark.y = 0;
+    MatchPlayer& k = side_player(2, 0);
+    const int kicking = k.team_index;
+    MatchTeam& team = match_state.teams[kicking];
+    match_state.roles.set_kicker = player_ref(kicking, k.position);
+    team.plan.number = static_cast<int8_t>(kickin_plan_of_phase(69));
+    place_kickout_roles(kicking, team.plan.number);
+    match_state.umpire.human_kicker = 0;
+    match_state.umpire.lead_delay = 62;
+    match_state.umpire.kick_delay = 1000;
+    for (const bool up : {false, true}) {
+        const int32_t kick_time = up ? 400 : 30000;
+        match_state.clock.flags = up ? CLOCK_TIME_ON_PERIOD : 0;
+        match_state.umpire.kick_time = kick_time;
+        team.kick_deadline = up ? kick_time + 900 : kick_time - 900;
+        for (const auto& [ticks_on, kicked] : {std::pair{899, false}, std::pair{900, true}}) {
+            k.x = -23000;
+            k.y = 0;
+            k.ai_state = 0;
+            k.reserved_ai_state = 0;
+            match_state.phase = 58;
+            set_ball_carrier(&k);
+            match_state.roles.set_kicker = player_ref(kicking, k.position);
+            match_state.clock.clock = up ? kick_time + ticks_on : kick_time - ticks_on;
+            match_state.phase = 70;
+            clear_queues();
+            players::team_ai_phase_70();
+            bool seen = false;
+            for (int i = 0; i < std::min<int>(k.order_count, ORDER_QUEUE_LENGTH); ++i)
+                seen |= k.orders[i].code == players::ORDER_KICK_NOW;
+            EXPECT_EQ(seen, kicked) << "up " << up << " +" << ticks_on;
         }
     }
 }
