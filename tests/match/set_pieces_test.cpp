@@ -161,7 +161,10 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
         const int32_t kick_time = up ? 400 : 30000;
         match_state.clock.flags = up ? CLOCK_TIME_ON_PERIOD : 0;
         team.kick_deadline = up ? kick_time + 5000 : kick_time - 5000; // far off
-        for (const auto& [phase, handler] : phases) {
+        for (const auto& entry : phases) {
+            // Named copies: the lambda below cannot capture structured bindings on every compiler.
+            const uint8_t phase = entry.first;
+            const Handler handler = entry.second;
             const int plan = kickin_plan_of_phase(static_cast<uint8_t>(phase - 1));
             team.plan.number = static_cast<int8_t>(plan);
             place_kickout_roles(kicking, plan);
