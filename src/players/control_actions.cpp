@@ -393,8 +393,11 @@ void ctl_move_or_nudge(MatchPlayer& p) {
         return;
     match::MatchBall& ball = match_state.ball;
     const bool rising = ball.vz > 0;
-    if (c->dir_index != 0 && match_state.events.kick_time < match_state.clock.clock &&
-        (ball.state & 0x60) != 0 && rising && ball.bounce_count == 0) {
+    const int32_t stamp = match_state.events.kick_time;
+    const bool stamp_ahead = (match_state.clock.flags & match::CLOCK_TIME_ON_PERIOD) != 0
+                                 ? match_state.clock.clock < stamp
+                                 : stamp < match_state.clock.clock;
+    if (c->dir_index != 0 && stamp_ahead && (ball.state & 0x60) != 0 && rising && ball.bounce_count == 0) {
         const int32_t push = static_cast<int32_t>(std::lround(control_actions.aftertouch * 327.68));
         if (std::abs(ball.vx) <= std::abs(ball.vy))
             ball.vx += c->dir_x * push;

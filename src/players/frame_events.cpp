@@ -314,7 +314,11 @@ void release_kick(MatchPlayer& p) {
     const match::MatchBall& ball = ms().ball;
     ms().motion.disposal_pending = 0;
     const bool human = p.controller != 0;
-    ev.kick_time = ms().clock.clock + (human ? -62 : 1);
+    // A human's stamp lies 62 ticks of play after the kick, a computer's one tick before it: the
+    // aftertouch runs while the stamp is still to come, whichever way the clock runs.
+    const int32_t ahead = human ? 62 : -1;
+    ev.kick_time = (ms().clock.flags & match::CLOCK_TIME_ON_PERIOD) != 0 ? ms().clock.clock + ahead
+                                                                         : ms().clock.clock - ahead;
     const int32_t range = rating_of(p, KICKING_RATING, 0) * 5120 / 255 + 7680 + (human ? 1280 : 0);
     int32_t tx = ev.kick_x;
     int32_t ty = ev.kick_y;

@@ -261,16 +261,19 @@ MatchPlayer* kickin_role(int n) {
     return &match::team_player(kicking_team(), slot);
 }
 
-bool lead_time_passed() {
-    const match::UmpireState& u = match_state.umpire;
+// True once `ticks` of play have gone by since the clock read `from`, whichever way the clock runs.
+bool waited_since(int32_t from, int32_t ticks) {
     const bool up = (match_state.clock.flags & match::CLOCK_TIME_ON_PERIOD) != 0;
-    return clock_passed(up ? u.kick_time - u.lead_delay : u.kick_time + u.lead_delay);
+    return clock_passed(up ? from + ticks : from - ticks);
 }
 
+bool lead_time_passed() {
+    return waited_since(match_state.umpire.kick_time, match_state.umpire.lead_delay);
+}
+
+// The kick waits so that the ball comes down as the lead reaches his point.
 bool kick_moment_passed() {
-    const match::UmpireState& u = match_state.umpire;
-    const bool up = (match_state.clock.flags & match::CLOCK_TIME_ON_PERIOD) != 0;
-    return clock_passed(up ? u.kick_time - u.kick_delay : u.kick_time + u.kick_delay);
+    return waited_since(match_state.umpire.kick_time, match_state.umpire.kick_delay);
 }
 
 // The kicking twins: 60, 62, 64, 66, 68, 70 and 72.
@@ -283,7 +286,9 @@ void kicking_twin(uint8_t phase) {
         send_drop_point_guards();
     const bool leads = phase == 60 || phase == 66 || phase == 68 || phase == 70;
     const bool human = match_state.umpire.human_kicker != 0;
-    const bool led = lead_time_passed() || (human && (match_state.ball.state & match::BALL_MOVING) != 0);
+    // A human kicker's kick-in sets no kick time (the one kept is an earlier kick's): his leads go when
+    // the ball does.
+    const bool led = human ? (match_state.ball.state & match::BALL_MOVING) != 0 : lead_time_passed();
     each_reversed([&](MatchPlayer& p) {
         ai_choose_disposal(p);
         start_best_option_e(p);
@@ -316,7 +321,11 @@ void kicking_twin(uint8_t phase) {
                     p.target_facing = p.side == 2 ? 64 : 192;
                 return;
             }
-            const bool due = !leads || kick_moment_passed();
+            // A lead far from his point may ask for a longer wait than the kick deadline leaves: the ball
+            // goes on the deadline's last tick rather than to the other side for time wasting.
+            const MatchTeam* own = team_of(p);
+            const bool due =
+                !leads || kick_moment_passed() || (own != nullptr && clock_passed(own->kick_deadline));
             if (is_carrier(p) && (p.ai_state != p.reserved_ai_state || p.reserved_ai_state == 0) && due) {
                 start_set_shot_aim(p);
                 if (leads)

@@ -544,7 +544,10 @@ void comment_on_match_state() {
     const int32_t margin = std::abs(home - away);
     const int32_t leader = home >= away ? 0 : 1;
     const uint32_t period = m.clock.flags & match::CLOCK_PERIOD_BITS;
-    const int32_t left = m.clock.clock_limit - m.clock.clock;
+    // Counting down, the clock shows what is left and the time on owed comes after it; counting up, the
+    // time on runs out at its limit.
+    const bool up = (m.clock.flags & match::CLOCK_TIME_ON_PERIOD) != 0;
+    const int32_t left = up ? m.clock.clock_limit - m.clock.clock : m.clock.clock + m.clock.clock_limit;
     int32_t group = ds::STATE_BIG_LEAD;
     if (home == 0 && away == 0)
         group = ds::STATE_NO_SCORE;

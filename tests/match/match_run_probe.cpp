@@ -13,7 +13,8 @@
 // 1 by default); --swap-clubs exchanges the two; --fixture takes the test fixture's two clubs instead.
 // Prints each team's counts, the stoppages, the phases entered, the longest stoppage, the restarts that
 // reached the umpire's wait cap, the longest time a man was owned by a one-shot animation, the men who
-// strayed off the ground, the ball's spread across the ground in open play and the checksum;
+// strayed off the ground, the kick-ins with a lead (kicked at their moment, the wait, the lead at the ball),
+// the ball's spread across the ground in open play and the checksum;
 // exit 1 when it stops short of the final siren. The picture shows minute M
 // of the match clock's ticks (2 by default) from above: the oval, each man's track in his team's colour
 // (brighter where he ended), the ball's path in white.
@@ -47,7 +48,9 @@
 #include "match/phases.h"
 #include "match/player_flags.h"
 #include "match/records.h"
+#include "match/restart_roles.h"
 #include "match/setup.h"
+#include "match/timekeeping.h"
 #include "match/umpire.h"
 #include "platform/controllers.h"
 #include "platform/input_record.h"
@@ -668,6 +671,89 @@ private:
     int strayed_count_ = 0;
 };
 
+// The kick-ins whose set play has a lead (kick phases 60, 66, 68 and 70): whether the kick waited for its
+// kicking moment, how long after the kick time it came, and whether the lead stood within 1,024 of the
+// ball where it came down (its first bounce, or the hands that took it). Also the kick-ins lost to the
+// kick deadline, and the longest time from the behind's kick-in call to the kick.
+class KickinLeads {
+public:
+    void look(uint8_t phase_before) {
+        const uint8_t phase = match_state.phase;
+        const bool up = (match_state.clock.flags & CLOCK_TIME_ON_PERIOD) != 0;
+        if (phase == PHASE_KICKIN && phase_before != PHASE_KICKIN && phase_before != 0)
+            called_ = match_state.clock.clock;
+        if (phase == PHASE_FREE_KICK && phase_before >= PHASE_KICKIN && phase_before <= 73 &&
+            match_state.mark.award_kind == AWARD_KICK_DEADLINE)
+            ++deadline_frees_;
+        const bool lead_phase = phase == 60 || phase == 66 || phase == 68 || phase == 70;
+        if (lead_phase && phase_before != phase && match_state.umpire.human_kicker == 0) {
+            const int kicking = match_state.teams[0].team_side == match_state.mark.side_awarded ? 0 : 1;
+            const int plan = kickin_plan_of_phase(static_cast<uint8_t>(phase - 1));
+            const int index = match_state.teams[kicking].plan.pattern + (phase == 66 ? 1 : 0);
+            const uint8_t slot = kickin_role_slot(plan, index);
+            active_ = slot != NO_SLOT;
+            kicked_ = false;
+            lead_ = active_ ? player_ref(kicking, slot) : NO_PLAYER;
+            kicker_ = match_state.roles.set_kicker;
+        }
+        if (!active_)
+            return;
+        const int32_t since = up ? match_state.clock.clock - match_state.umpire.kick_time
+                                 : match_state.umpire.kick_time - match_state.clock.clock;
+        if (!kicked_) {
+            if (!lead_phase && phase != PHASE_OPEN_PLAY) {
+                active_ = false; // the set play ended before the kick (a free kick, the siren)
+                return;
+            }
+            if (match_state.roles.last_kicker == kicker_ && match_state.roles.ball_carrier != kicker_ &&
+                (match_state.ball.state & BALL_MOVING) != 0) {
+                kicked_ = true;
+                ++leads_;
+                if (since >= match_state.umpire.kick_delay)
+                    ++waited_;
+                waits_.push_back(since);
+                longest_call_to_kick_ =
+                    std::max(longest_call_to_kick_,
+                             up ? match_state.clock.clock - called_ : called_ - match_state.clock.clock);
+            }
+            return;
+        }
+        const bool landed = match_state.ball.bounce_count > 0 ||
+                            match_state.roles.ball_carrier != NO_PLAYER ||
+                            match_state.roles.ball_official != NO_PLAYER;
+        if (!landed)
+            return;
+        active_ = false;
+        if (const MatchPlayer* lead = player_at(lead_)) {
+            const double dx = lead->x - whole(match_state.ball.x);
+            const double dy = lead->y - whole(match_state.ball.y);
+            if (std::sqrt(dx * dx + dy * dy) <= 1024.0)
+                ++at_ball_;
+        }
+    }
+
+    void print() {
+        std::sort(waits_.begin(), waits_.end());
+        std::printf("kick-in leads %d, waited %d, median wait %d ticks, lead at the ball %d\n", leads_,
+                    waited_, waits_.empty() ? 0 : waits_[waits_.size() / 2], at_ball_);
+        std::printf("kick-in deadline frees %d, longest from the call to a lead kick %d ticks\n",
+                    deadline_frees_, longest_call_to_kick_);
+    }
+
+private:
+    bool active_ = false;
+    bool kicked_ = false;
+    PlayerRef lead_ = NO_PLAYER;
+    PlayerRef kicker_ = NO_PLAYER;
+    int32_t called_ = 0;
+    int leads_ = 0;
+    int waited_ = 0;
+    int at_ball_ = 0;
+    int deadline_frees_ = 0;
+    int32_t longest_call_to_kick_ = 0;
+    std::vector<int32_t> waits_;
+};
+
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
 // restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
 // how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
@@ -690,13 +776,15 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     std::vector<int32_t> ball_across; // the ball's |y| on every tick of open play
     int capped = 0;
     OwnedMen owned;
+    KickinLeads kickins;
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
+        kickins.look(phase);
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
-                std::printf("t%d phase %d -> %d scores %d %d sides %d %d ball %d\n", t, phase,
+                std::printf("t%d phase %d -> %d scores %d %d sides %d %d ball %d award %d\n", t, phase,
                             match_state.phase, match_state.teams[0].score, match_state.teams[1].score,
                             match_state.teams[0].team_side, match_state.teams[1].team_side,
-                            whole(match_state.ball.x));
+                            whole(match_state.ball.x), match_state.mark.award_kind);
             phase = match_state.phase;
             ++entered[phase];
             // The umpire bounces the ball from his hand beside the centre, whichever end the goal was at.
@@ -780,6 +868,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
     std::printf("restarts at the wait cap %d\n", restart_cap_count.restarts);
+    kickins.print();
     owned.print();
     if (!ball_across.empty()) {
         std::sort(ball_across.begin(), ball_across.end());

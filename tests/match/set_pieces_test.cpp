@@ -5,6 +5,7 @@
 
 #include "competition/competition.h"
 #include "match/awards.h"
+#include "match/ball.h"
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/maths.h"
@@ -12,6 +13,7 @@
 #include "match/phase_ids.h"
 #include "match/restart_roles.h"
 #include "match/set_plays.h"
+#include "match/timekeeping.h"
 #include "match_fixture.h"
 #include "players/order_codes.h"
 #include "players/positioning.h"
@@ -130,6 +132,129 @@ TEST_F(SetPieces, TheKickInTakerWalksBackToTheBackOfHisGoalSquare) {
         EXPECT_EQ(order->x, side == 2 ? -23794 : 23794) << int{side};
         EXPECT_EQ(order->y, 0) << int{side};
         EXPECT_EQ(order->priority, 5000) << int{side};
+    }
+}
+
+TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
+    // The kick time is set as the set play launches; the leads go 62 ticks on and the kicker waits his
+    // kick delay, so that the ball comes down as the lead arrives. A stale kick time from an earlier kick
+    // must not send a human kicker's leads: they go when his ball does.
+    using Handler = void (*)();
+    const std::pair<uint8_t, Handler> phases[] = {{60, players::team_ai_phase_60},
+                                                  {66, players::team_ai_phase_66},
+                                                  {68, players::team_ai_phase_68},
+                                                  {70, players::team_ai_phase_70}};
+    match_state.mark.side_awarded = 2;
+    match_state.mark.x = -23000;
+    match_state.mark.y = 0;
+    MatchPlayer& k = side_player(2, 0);
+    const int kicking = k.team_index;
+    MatchTeam& team = match_state.teams[kicking];
+    match_state.roles.set_kicker = player_ref(kicking, k.position); // the role lists pass him by
+    match_state.umpire.lead_delay = 62;
+    match_state.umpire.kick_delay = 300;
+    struct Seen {
+        bool kicked;
+        bool led;
+    };
+    for (const bool up : {false, true}) {
+        const int32_t kick_time = up ? 400 : 30000;
+        match_state.clock.flags = up ? CLOCK_TIME_ON_PERIOD : 0;
+        team.kick_deadline = up ? kick_time + 5000 : kick_time - 5000; // far off
+        for (const auto& entry : phases) {
+            // Named copies: the lambda below cannot capture structured bindings on every compiler.
+            const uint8_t phase = entry.first;
+            const Handler handler = entry.second;
+            const int plan = kickin_plan_of_phase(static_cast<uint8_t>(phase - 1));
+            team.plan.number = static_cast<int8_t>(plan);
+            place_kickout_roles(kicking, plan);
+            // In 66 the first role player crosses the field; the second is the first to lead.
+            const uint8_t slot = kickin_role_slot(plan, phase == 66 ? 1 : 0);
+            ASSERT_NE(slot, NO_SLOT) << int{phase};
+            const MatchPlayer& lead = team_player(kicking, slot);
+            auto run = [&](int32_t ticks_on, bool human, int32_t stamp, bool ball_moving) {
+                k.x = -23000;
+                k.y = 0;
+                k.arrived = 1;
+                k.ai_state = 0;
+                k.reserved_ai_state = 0;
+                match_state.phase = 58; // taking the ball in a kick phase would end the set play
+                set_ball_carrier(&k);
+                match_state.roles.set_kicker = player_ref(kicking, k.position);
+                if (ball_moving)
+                    match_state.ball.state |= BALL_MOVING;
+                match_state.umpire.human_kicker = human ? 1 : 0;
+                match_state.umpire.kick_time = stamp;
+                match_state.clock.clock = up ? kick_time + ticks_on : kick_time - ticks_on;
+                match_state.phase = phase;
+                clear_queues();
+                handler();
+                Seen seen{false, false};
+                for (int i = 0; i < std::min<int>(k.order_count, ORDER_QUEUE_LENGTH); ++i)
+                    seen.kicked |= k.orders[i].code == players::ORDER_KICK_NOW;
+                for (int i = 0; i < std::min<int>(lead.order_count, ORDER_QUEUE_LENGTH); ++i)
+                    seen.led |= lead.orders[i].code == players::ORDER_LEAD;
+                return seen;
+            };
+            struct Case {
+                int32_t ticks_on;
+                bool kicked;
+                bool led;
+            };
+            const Case cases[] = {{1, false, false},  {61, false, false}, {62, false, true},
+                                  {299, false, true}, {300, true, true},  {450, true, true}};
+            for (const Case& c : cases) {
+                const Seen seen = run(c.ticks_on, false, kick_time, false);
+                EXPECT_EQ(seen.kicked, c.kicked)
+                    << "up " << up << " phase " << int{phase} << " +" << c.ticks_on;
+                EXPECT_EQ(seen.led, c.led) << "up " << up << " phase " << int{phase} << " +" << c.ticks_on;
+            }
+            // A human kicker, with the kick time of a kick taken 5,000 ticks earlier in the period.
+            const int32_t stale = up ? kick_time - 5000 : kick_time + 5000;
+            EXPECT_FALSE(run(1, true, stale, false).led) << "up " << up << " phase " << int{phase};
+            EXPECT_TRUE(run(1, true, stale, true).led) << "up " << up << " phase " << int{phase};
+            EXPECT_FALSE(run(1, true, stale, true).kicked) << "up " << up << " phase " << int{phase};
+        }
+    }
+}
+
+TEST_F(SetPieces, AKickInKickerWaitingForHisLeadKicksBeforeHisKickDeadlinePasses) {
+    // A lead far from his point can ask for a longer wait than the kick deadline leaves: the kicker then
+    // kicks on the deadline's last tick rather than give the ball away for time wasting.
+    match_state.mark.side_awarded = 2;
+    match_state.mark.x = -23000;
+    match_state.mark.y = 0;
+    MatchPlayer& k = side_player(2, 0);
+    const int kicking = k.team_index;
+    MatchTeam& team = match_state.teams[kicking];
+    match_state.roles.set_kicker = player_ref(kicking, k.position);
+    team.plan.number = static_cast<int8_t>(kickin_plan_of_phase(69));
+    place_kickout_roles(kicking, team.plan.number);
+    match_state.umpire.human_kicker = 0;
+    match_state.umpire.lead_delay = 62;
+    match_state.umpire.kick_delay = 1000;
+    for (const bool up : {false, true}) {
+        const int32_t kick_time = up ? 400 : 30000;
+        match_state.clock.flags = up ? CLOCK_TIME_ON_PERIOD : 0;
+        match_state.umpire.kick_time = kick_time;
+        team.kick_deadline = up ? kick_time + 900 : kick_time - 900;
+        for (const auto& [ticks_on, kicked] : {std::pair{899, false}, std::pair{900, true}}) {
+            k.x = -23000;
+            k.y = 0;
+            k.ai_state = 0;
+            k.reserved_ai_state = 0;
+            match_state.phase = 58;
+            set_ball_carrier(&k);
+            match_state.roles.set_kicker = player_ref(kicking, k.position);
+            match_state.clock.clock = up ? kick_time + ticks_on : kick_time - ticks_on;
+            match_state.phase = 70;
+            clear_queues();
+            players::team_ai_phase_70();
+            bool seen = false;
+            for (int i = 0; i < std::min<int>(k.order_count, ORDER_QUEUE_LENGTH); ++i)
+                seen |= k.orders[i].code == players::ORDER_KICK_NOW;
+            EXPECT_EQ(seen, kicked) << "up " << up << " +" << ticks_on;
+        }
     }
 }
 

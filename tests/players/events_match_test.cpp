@@ -105,6 +105,42 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
     }
 }
 
+TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
+    // Clubs 9 and 12, seed 1002: the first kick-ins whose lead asks for a longer wait than the kick
+    // deadline leaves come in the third minute of the second quarter. The kicker kicks in time; before,
+    // the ball went to the other side with a 50-metre penalty at the goal's mouth.
+    using namespace orb::match;
+    host::reset_paths();
+    PlayerFigures figures;
+    ScriptedWorld world;
+    friendly_clubs = FriendlyClubs{9, 12, false};
+    int squeezed = 0;
+    int lost = 0;
+    uint8_t phase = 0;
+    int32_t ticks = 0;
+    play_computer_match(1002, 20, ticks, [&](int32_t t) {
+        const uint8_t now = match_state.phase;
+        const bool lead_phase = now == 60 || now == 66 || now == 68 || now == 70;
+        if (lead_phase && phase != now && match_state.umpire.human_kicker == 0) {
+            const MatchClock& clock = match_state.clock;
+            const int kicking = match_state.teams[0].team_side == match_state.mark.side_awarded ? 0 : 1;
+            const int32_t deadline = match_state.teams[kicking].kick_deadline;
+            const int32_t left =
+                (clock.flags & CLOCK_TIME_ON_PERIOD) != 0 ? deadline - clock.clock : clock.clock - deadline;
+            if (match_state.umpire.kick_delay > left)
+                ++squeezed;
+        }
+        if (now == PHASE_FREE_KICK && phase >= 59 && phase <= 73 &&
+            match_state.mark.award_kind == AWARD_KICK_DEADLINE)
+            ++lost;
+        phase = now;
+        return t < 52000;
+    });
+    friendly_clubs = FriendlyClubs{};
+    EXPECT_GT(squeezed, 0) << "the course of play no longer meets a squeezed kick-in: pick another seed";
+    EXPECT_EQ(lost, 0);
+}
+
 TEST(EventsMatch, AThrowInBesideTheGoalIsFetchedAndThrownByTheUmpireOfItsWing) {
     // Out over the goal line wide of the posts, the throw-in's spot lies near the end, where the boundary
     // umpire of the other wing, standing at that end, can be nearer it than the one of its own wing, still

@@ -14,8 +14,10 @@
 #include "match/phases.h"
 #include "match/records.h"
 #include "motion_fixture.h"
+#include "platform/controllers.h"
 #include "players/anim_table.h"
 #include "players/ball_options.h"
+#include "players/control_actions.h"
 #include "players/frame_events.h"
 #include "presentation/hud.h"
 #include "presentation/sfx.h"
@@ -128,6 +130,51 @@ TEST_F(FrameEvents, HumanKickIsStampedEarlierAndReachesFurther) {
     fire_anim_event(k, 3);
     EXPECT_EQ(match_state.events.kick_time, 5000 - 62);
     expect_kick(24, 9500, 0, 9500);
+}
+
+TEST_F(FrameEvents, AftertouchFollowsAHumansKickForASecondOnEitherClock) {
+    // A human steers his own kick for the first 62 ticks of its rise and never a computer's, in time on
+    // as in the quarter.
+    struct Case {
+        bool up;
+        bool human_kick;
+        int32_t after;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {false, true, 1, true},    {false, true, 61, true},    {false, true, 62, false},
+        {false, false, 1, false},  {false, false, 100, false}, {true, true, 1, true},
+        {true, true, 61, true},    {true, true, 62, false},    {true, false, 1, false},
+        {true, false, 100, false},
+    };
+    orb::platform::reset_controllers();
+    MatchPlayer& steerer = man(0, 0);
+    steerer.controller = 1;
+    orb::platform::ControllerState& pad = orb::platform::controllers.records[0];
+    pad.players[0] = static_cast<orb::platform::PlayerRef>(ref_of(steerer));
+    pad.dir_index = 3;
+    pad.dir_x = 1;
+    pad.dir_y = 0;
+    for (const Case& c : cases) {
+        match_state.phase = PHASE_OPEN_PLAY;
+        match_state.clock.flags = c.up ? CLOCK_TIME_ON_PERIOD : 0;
+        match_state.clock.clock = c.up ? 500 : 5000;
+        MatchPlayer& k = ready_to_dispose(22, PLAYER_FLAG_KICKING);
+        k.controller = c.human_kick ? 2 : 0;
+        match_state.events.kick_x = clamp16(k.x + 6000);
+        match_state.events.kick_y = k.y;
+        match_state.events.kick_kind = 24;
+        fire_anim_event(k, 3);
+        ASSERT_EQ(match_state.roles.ball_carrier, NO_PLAYER);
+        match_state.clock.clock += c.up ? c.after : -c.after;
+        MatchBall& ball = match_state.ball;
+        ball.vx = 0;
+        ball.vy = 20 << 16;
+        ball.vz = 5 << 16;
+        ball.bounce_count = 0;
+        orb::players::ctl_move_or_nudge(steerer);
+        EXPECT_EQ(ball.vx != 0, c.pushed) << "up " << c.up << " human " << c.human_kick << " +" << c.after;
+    }
 }
 
 TEST_F(FrameEvents, KickToSpaceGoesTheRangeAlongHisFacing) {

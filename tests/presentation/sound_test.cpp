@@ -362,6 +362,33 @@ TEST_F(Commentary, IdleRestartAfter1860QuietTicks) {
     }
 }
 
+TEST_F(Commentary, AClosingRemarkWaitsForTheLastTwoMinutesOnEitherClock) {
+    // The time left is the clock plus any time on still owed while it counts down, and what remains of
+    // the time on once it counts up.
+    struct Case {
+        bool up;
+        int32_t clock;
+        int32_t time_on;
+        int32_t group;
+    };
+    const Case cases[] = {
+        {false, 14000, 0, data_set::STATE_CLOSE_LEAD},   {false, 7000, 0, data_set::STATE_LATE_CLOSE},
+        {false, 7000, 1000, data_set::STATE_CLOSE_LEAD}, {true, 1000, 3000, data_set::STATE_LATE_CLOSE},
+        {true, 0, 9000, data_set::STATE_CLOSE_LEAD},
+    };
+    match::match_state.teams[0].score = 30;
+    match::match_state.teams[1].score = 25;
+    for (const Case& c : cases) {
+        match::match_state.clock.flags = 8 | (c.up ? match::CLOCK_TIME_ON_PERIOD : 0);
+        match::match_state.clock.clock = c.clock;
+        match::match_state.clock.clock_limit = c.time_on;
+        finish_phrase();
+        reset_call_log();
+        comment_on_match_state();
+        EXPECT_EQ(call_log.recent_events[0], c.group) << c.up << " " << c.clock << " " << c.time_on;
+    }
+}
+
 TEST_F(Commentary, APlayerIsNamedByHisOwnBankAndTheNameFollowsHimAcrossASwap) {
     const int32_t guernsey = 9;
     const NameRecord& own = commentary.banks[1].records[guernsey * 3 + 1];
