@@ -54,10 +54,13 @@ uint32_t creation_flags() {
     return second == 1 ? CARD_ALPHA_KEY : second >= 2 ? CARD_ALPHA_CHANNEL : 0;
 }
 
-// The device must not keep a texture that is gone or belongs to another row now.
+// The device must not keep a texture that is gone or belongs to another row now: the device lets go of it
+// too, or the next "select nothing" would be skipped and an untextured draw would use the freed texture.
 void forget_selection(TextureHandle slot) {
-    if (table.selected == slot)
-        table.selected = -1;
+    if (table.selected != slot)
+        return;
+    gl_bind_texture(0, nullptr);
+    table.selected = -1;
 }
 
 // Looks the name up; a found row gains a reference (and its card copy back when it had none).

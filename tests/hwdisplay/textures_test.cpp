@@ -146,6 +146,7 @@ TEST_F(Textures, TheTableIsBoundedAndSelectionFollowsTheRows) {
     select_texture(first);
     EXPECT_EQ(get_hw_device()->current_texture(), get_card_texture_surface("red"));
     release_texture(first, 1);
+    EXPECT_EQ(get_hw_device()->current_texture(), nullptr) << "a freed texture is no longer drawn with";
     EXPECT_EQ(load_texture_from_image("blue", &blue, 1, 1), first);
     select_texture(first);
     ASSERT_NE(get_card_texture_surface("blue"), nullptr);
