@@ -1,16 +1,21 @@
 // A small scene drawn through the whole hardware stack (camera, render layer, named textures, GL-style
 // layer) on whatever device the hardware display set up: a lit wooden crate on a mown pitch that runs under
-// the camera, a translucent glass screen, and a score banner through the overlay camera.
+// the camera, a translucent glass screen, a score banner through the overlay camera and a HUD label in
+// hardware text over the crate.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "hwdisplay/gl_layer.h"
 #include "hwdisplay/hw_camera.h"
+#include "hwdisplay/hw_fonts.h"
 #include "hwdisplay/render_layer.h"
 #include "hwdisplay/texture_table.h"
+#include "hwdisplay/tga_image.h"
 
 namespace orbtest {
 
@@ -77,9 +82,54 @@ inline std::vector<uint32_t> glass_texture(int32_t size) {
     return out;
 }
 
+// The label's font: every glyph a hollow box, a 3-pixel white frame round a clear (keyed) middle, so the
+// scene shows through each letter as it does through a real one.
+inline constexpr int32_t LABEL_GLYPH = 12;
+inline constexpr int32_t LABEL_STROKE = 3;
+inline constexpr uint32_t LABEL_COLOUR = 0xFFFFE000;
+// Where the label's first glyph starts on the screen: over the crate's front.
+inline constexpr int32_t LABEL_X = 290;
+inline constexpr int32_t LABEL_Y = 250;
+inline constexpr int32_t LABEL_GLYPHS = 4;
+
+inline std::string write_label_font(const std::string& dir) {
+    orb::hwdisplay::HwFontDescription d;
+    d.page_count = 1;
+    d.line_height = LABEL_GLYPH;
+    d.space_width = LABEL_GLYPH;
+    d.first = 'A';
+    orb::hwdisplay::HwGlyph g;
+    g.u_left = 0.0f;
+    g.u_right = float(LABEL_GLYPH) / 16.0f;
+    g.v_top = 0.0f;
+    g.v_bottom = float(LABEL_GLYPH) / 16.0f;
+    g.width = g.height = uint8_t(LABEL_GLYPH);
+    g.advance = uint8_t(LABEL_GLYPH + 2);
+    d.glyphs.push_back(g);
+    const std::vector<uint8_t> description = orb::hwdisplay::encode_hw_font_description(d);
+    orb::hwdisplay::TgaImage page;
+    page.width = page.height = 16;
+    page.bits_per_pixel = 32;
+    page.image_type = 2;
+    page.descriptor = 0x28;
+    page.pixels.assign(256, 0x00000000u);
+    for (int32_t y = 0; y < LABEL_GLYPH; ++y)
+        for (int32_t x = 0; x < LABEL_GLYPH; ++x)
+            if (x < LABEL_STROKE || y < LABEL_STROKE || x >= LABEL_GLYPH - LABEL_STROKE ||
+                y >= LABEL_GLYPH - LABEL_STROKE)
+                page.pixels[size_t(y) * 16 + size_t(x)] = 0xFFFFFFFFu;
+    const std::vector<uint8_t> bytes = page.save(32);
+    std::ofstream(dir + "/label.tff", std::ios::binary)
+        .write(reinterpret_cast<const char*>(description.data()), std::streamsize(description.size()));
+    std::ofstream(dir + "/label_0.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return dir + "/label.tff";
+}
+
 // Draws one frame of the scene between hw_begin_scene and hw_end_scene; the display is set up and its
-// camera's viewport is the screen.
-inline void draw_gl_test_scene() {
+// camera's viewport is the screen. A HUD label lies over the crate, drawn last as the match draws its
+// text, with its font written to `scratch` first.
+inline void draw_gl_test_scene(const std::string& scratch) {
     using namespace orb::hwdisplay;
     const std::vector<uint32_t> crate = crate_texture(64), grass = grass_texture(64),
                                 glass = glass_texture(32);
@@ -229,8 +279,18 @@ inline void draw_gl_test_scene() {
     set_hw_vertex_array(4, 1, stripe);
     set_hw_colour_array(4, 1, stripe_colours);
     draw_hw_triangles(12, quad);
+
+    // The label, with the text's own states (blended, filtered, no depth), as the HUD's strings are.
+    const int32_t font = add_hw_font(write_label_font(scratch).c_str());
+    set_hw_font_colour(font, LABEL_COLOUR);
+    float at[2] = {LABEL_X, LABEL_Y};
+    draw_hw_string_at(std::string(size_t(LABEL_GLYPHS), 'A').c_str(), at, font);
+    draw_hw_fonts();
     pop_hw_camera();
     hw_end_scene();
+    // A freed texture still selected on the device would be drawn by the next untextured draw.
+    select_texture(-1);
+    free_hw_font(font);
 
     set_z_buffer(1);
     set_alpha_blend(0);

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     }
     host::device_list_host() = host::default_device_list(true);
     orb::hwdisplay::setup_hw_display(0, 0, 0, 1);
-    orbtest::draw_gl_test_scene();
+    orbtest::draw_gl_test_scene(argv[2]);
     host::Device3D* device = orb::hwdisplay::get_hw_device();
     host::Surface* target = orb::hwdisplay::framework.frame.render_target;
     if (device == nullptr || target == nullptr)

@@ -2,10 +2,12 @@
 // the OpenGL device under a virtual X server against the headless picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_scene.h"
@@ -28,10 +30,43 @@ Rgb at(const std::vector<uint32_t>& words, int32_t width, int32_t x, int32_t y) 
     return {int32_t(p >> 16 & 0xFF), int32_t(p >> 8 & 0xFF), int32_t(p & 0xFF)};
 }
 
-class GlScene : public orbtest::HeadlessHwDisplay {};
+bool is_timber(const Rgb& p) {
+    return p.r > p.g + 20 && p.g > p.b + 10;
+}
+
+// The HUD label over the crate, glyph by glyph: its frame in the label's colour on top of the crate, and
+// the crate seen through its open middle. Empty when all is so; else the pixels that are not.
+std::string label_faults(const std::vector<uint32_t>& words, int32_t width) {
+    using namespace orbtest;
+    std::string faults;
+    const Rgb ink = {int32_t(LABEL_COLOUR >> 16 & 0xFF), int32_t(LABEL_COLOUR >> 8 & 0xFF),
+                     int32_t(LABEL_COLOUR & 0xFF)};
+    for (int32_t glyph = 0; glyph < LABEL_GLYPHS; ++glyph) {
+        const int32_t x0 = LABEL_X + glyph * (LABEL_GLYPH + 2), y0 = LABEL_Y;
+        // The frame's inner pixels (clear of the filtered edges) on all four sides.
+        for (const auto& [dx, dy] : {std::pair{1, 6}, std::pair{LABEL_GLYPH - 2, 6}, std::pair{6, 1},
+                                     std::pair{6, LABEL_GLYPH - 2}}) {
+            const Rgb p = at(words, width, x0 + dx, y0 + dy);
+            if (std::max({std::abs(p.r - ink.r), std::abs(p.g - ink.g), std::abs(p.b - ink.b)}) > 8)
+                faults += " frame " + std::to_string(x0 + dx) + "," + std::to_string(y0 + dy);
+        }
+        if (!is_timber(at(words, width, x0 + LABEL_GLYPH / 2, y0 + LABEL_GLYPH / 2)))
+            faults += " middle " + std::to_string(x0 + LABEL_GLYPH / 2);
+    }
+    return faults;
+}
+
+class GlScene : public orbtest::HeadlessHwDisplay {
+protected:
+    void TearDown() override {
+        reset_hw_fonts();
+        orbtest::HeadlessHwDisplay::TearDown();
+    }
+    orbtest::TempDir fonts;
+};
 
 TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
-    orbtest::draw_gl_test_scene();
+    orbtest::draw_gl_test_scene(fonts.path());
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> words = orbtest::render_target_words(&width, &height);
     ASSERT_EQ(width, 640);
@@ -53,20 +88,21 @@ TEST_F(GlScene, DrawsThroughTheHardwareStackToItsChecksum) {
     for (int32_t y = 120; y < 400; y += 4)
         for (int32_t x = 160; x < 560; x += 4) {
             const Rgb p = at(words, width, x, y);
-            timber += (p.r > p.g + 20 && p.g > p.b + 10) ? 1 : 0;
+            timber += is_timber(p) ? 1 : 0;
             tinted += (p.b > p.r + 30 && p.b > 110) ? 1 : 0;
         }
     EXPECT_GT(timber, 400) << "the crate fills part of the view";
     EXPECT_GT(tinted, 100) << "the glass screen shows";
+    EXPECT_EQ(label_faults(words, width), "") << "the HUD label over the crate";
     EXPECT_EQ(get_hw_render_nesting(), 0);
     EXPECT_EQ(live_texture_count(), 0) << "the scene frees its textures";
 
     // The same scene again gives the same picture.
-    orbtest::draw_gl_test_scene();
+    orbtest::draw_gl_test_scene(fonts.path());
     int32_t w2 = 0, h2 = 0;
     EXPECT_EQ(orbtest::picture_checksum(orbtest::render_target_words(&w2, &h2)),
               orbtest::picture_checksum(words));
-    EXPECT_EQ(orbtest::picture_checksum(words), 5828524225773923389ull)
+    EXPECT_EQ(orbtest::picture_checksum(words), 4585278892821541102ull)
         << "a regression guard: the picture was looked at";
 }
 
@@ -78,7 +114,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     const std::string xvfb = orbtest::find_program("Xvfb");
     if (xvfb.empty())
         GTEST_SKIP() << "Xvfb is not installed";
-    orbtest::draw_gl_test_scene();
+    orbtest::draw_gl_test_scene(fonts.path());
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> reference = orbtest::render_target_words(&width, &height);
 
@@ -102,6 +138,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     in.read(reinterpret_cast<char*>(gl.data()), std::streamsize(gl.size() * 4));
     ASSERT_TRUE(in) << "the probe's picture";
     orbtest::save_screenshot(gl, width, height, "gl_scene_opengl");
+    EXPECT_EQ(label_faults(gl, width), "") << "the HUD label over the crate";
     std::vector<uint32_t> difference(gl.size());
     size_t close = 0;
     for (size_t i = 0; i < gl.size(); ++i) {
