@@ -391,6 +391,64 @@ TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
     EXPECT_EQ(road, expected);
 }
 
+// A match of two-minute quarters with the keyboard on the home club: the away side kicks a behind and the
+// home side waits to kick in, the clock held for it. Escape there, then Resume Game: the kick-in goes on
+// when the button confirms the play, the clock runs again and the match moves on.
+TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
+    orbtest::TempDir scratch;
+    const std::string store = scratch.path() + "/orb99/registry.txt";
+    const std::string start = scratch.write("start.txt", "3000 close\n");
+    ASSERT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                   orbtest::headless_road_environment(scratch, start, ""))
+                  .exit_code,
+              0);
+    ASSERT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
+    std::ostringstream script;
+    const auto press = [&script](uint32_t at, int key) {
+        script << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
+    };
+    // Left takes the keyboard to the home club; Return starts; Z tosses and then plays, Left calls an end.
+    press(1500, 203);
+    press(2500, 28);
+    for (uint32_t at = 5500; at <= 34000; at += 1500)
+        press(at, 44);
+    press(35500, 203);
+    press(36300, 44);
+    for (uint32_t at = 39050; at <= 72050; at += 3000)
+        press(at, 44);
+    // The behind has been kicked: the home side waits to kick in.
+    press(74550, 1);
+    script << "78550 pointer 305 100\n78850 button 0 down\n79000 button 0 up\n";
+    for (uint32_t at = 83550; at <= 101550; at += 3000)
+        press(at, 44);
+    script << "104550 close\n";
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(
+        orbtest::built_program("orb99"), {"/nm"},
+        orbtest::headless_road_environment(scratch, scratch.write("kickin.txt", script.str()), trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) { return line.rfind("match ", 0) == 0; }).steps;
+    const auto clock_of = [](const std::string& line) {
+        const size_t at = line.find("clock ");
+        return at == std::string::npos ? -1 : std::stoi(line.substr(at + 6));
+    };
+    const auto left = std::find_if(road.begin(), road.end(), [](const std::string& line) {
+        return line.rfind("match off, exit code 3", 0) == 0;
+    });
+    ASSERT_NE(left, road.end()) << "the match was not left for the menu";
+    ASSERT_NE(left, road.begin());
+    EXPECT_EQ(*std::prev(left), "match phase 58") << "left while waiting for the kick-in";
+    ASSERT_LT(std::next(left), road.end());
+    const std::string resumed = *std::next(left);
+    ASSERT_EQ(resumed.rfind("match on, start kind 3", 0), 0u) << resumed;
+    EXPECT_TRUE(std::any_of(std::next(left, 2), road.end(), [](const std::string& line) {
+        return line.rfind("match phase ", 0) == 0 && line != "match phase 58";
+    })) << "the kick-in stood where it was left";
+    ASSERT_EQ(road.back().rfind("match off, exit code 0", 0), 0u) << road.back();
+    EXPECT_NE(clock_of(road.back()), clock_of(resumed)) << "the clock stood from the resume to the close";
+}
+
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
 // the game-type screen loads it from the browser, plays it in the viewer until Escape and comes back to
 // the menus.
