@@ -30,7 +30,8 @@ namespace {
 using namespace orb::match;
 
 // Who plays the home side: the computer, the keyboard pressing its button every three seconds, or the
-// keyboard that tosses the coin and then leaves every choice and kick to the clock.
+// keyboard that answers only the choices made at the toss, the bounces, ball-ups, throw-ins and kick-ins
+// and leaves its kicks to the deadline.
 enum class Home { computer, keyboard, idle_keyboard };
 const char* home_name(Home home) {
     return home == Home::computer ? "computer" : home == Home::keyboard ? "keyboard" : "idle keyboard";
@@ -463,8 +464,6 @@ TEST(PauseResume, EveryStoppageGoesOnAfterTheMenu) {
                 names.insert(name);
         }
         for (const auto& [row, failures] : run.rows) {
-            std::printf("%s / %s: %s\n", home_name(home), row.c_str(),
-                        failures.empty() ? "went on" : "stood");
             for (const std::string& failure : failures)
                 ADD_FAILURE() << home_name(home) << " / " << row << ": " << failure;
         }
