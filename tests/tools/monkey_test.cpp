@@ -165,28 +165,20 @@ TEST(Monkey, AMatchThatStandsStillIsFoundAcrossPauses) {
     const auto press = [&script](uint32_t at, int key) {
         script << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
     };
-    // The keyboard on the home club, the toss and its call; then Z every two seconds, and every twenty
-    // seconds Escape and Resume Game.
-    press(1500, 203);
-    press(2500, 28);
-    for (uint32_t at = 5500; at <= 34000; at += 1500)
-        press(at, 44);
-    press(35500, 203);
-    press(36300, 44);
-    for (uint32_t at = 40000; at < 100000; at += 20000) {
-        for (uint32_t z = at; z < at + 14000; z += 2000)
-            press(z, 44);
-        press(at + 15000, 1);
-        script << at + 17500 << " pointer 305 100\n"
-               << at + 17800 << " button 0 down\n"
-               << at + 17950 << " button 0 up\n";
+    // A computer match from the title; every twelve seconds Escape and Resume Game.
+    press(1500, 28);
+    for (uint32_t at = 12000; at < 62000; at += 12000) {
+        press(at, 1);
+        script << at + 2500 << " pointer 305 100\n"
+               << at + 2800 << " button 0 down\n"
+               << at + 2950 << " button 0 up\n";
     }
     const std::string input = scratch.write("pauses.txt", script.str());
     const auto run = [&](const std::string& out, bool freeze) {
         std::map<std::string, std::string> environment = {{"MONKEY_STILL_MATCH_S", "30"}};
         if (freeze)
-            environment["MONKEY_PLANT_FREEZE_AT"] = "45000";
-        return run_monkey({"--replay", input, "--until", "100000", "--out", scratch.path() + "/" + out},
+            environment["MONKEY_PLANT_FREEZE_AT"] = "8000";
+        return run_monkey({"--replay", input, "--until", "62000", "--out", scratch.path() + "/" + out},
                           environment);
     };
     auto alive_run = std::async(std::launch::async, [&] { return run("alive", false); });
