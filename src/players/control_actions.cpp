@@ -1203,7 +1203,9 @@ bool is_lead_controlled_player(const MatchPlayer& player) {
     int32_t best = 0;
     for (platform::PlayerRef ref : c->players) {
         const MatchPlayer* p = player_at(static_cast<PlayerRef>(ref));
-        if (p == nullptr)
+        // A man still listed whose link was let go (the sheets reloaded after the menus) is not driven
+        // by it: leading, he would take every press and act on none.
+        if (p == nullptr || controller_of(*p) != c)
             continue;
         const int32_t d = flying ? match::octagonal_distance(p->x - ball.landing_x, p->y - ball.landing_y)
                                  : p->ball_distance;

@@ -597,6 +597,10 @@ void update_player_decisions() {
             const int mode = control_mode_for_phase(match_state.phase);
             if (is_choice_mode(mode)) {
                 read_controller_directions(record);
+                // Links cleared since the last tick (the sheets reloaded on coming back from the menus)
+                // are mended as the control pass mends them, or no choice would reach the controller.
+                if (first->controller == 0)
+                    repair_controller_links();
                 for (const platform::PlayerRef ref : record.players)
                     if (MatchPlayer* p = player_at(static_cast<PlayerRef>(ref)))
                         phase_action_table(*p, mode);

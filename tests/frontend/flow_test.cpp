@@ -391,6 +391,102 @@ TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
     EXPECT_EQ(road, expected);
 }
 
+// A script of timed presses, held as a person holds them.
+struct PressScript {
+    std::ostringstream text;
+    void press(uint32_t at, int key) {
+        text << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
+    }
+    // Escape, then Resume Game in the Runner's Report.
+    void pause_and_resume(uint32_t at) {
+        press(at, 1);
+        text << at + 2500 << " pointer 305 100\n"
+             << at + 2800 << " button 0 down\n"
+             << at + 2950 << " button 0 up\n";
+    }
+    // Left takes the keyboard to the home club and Return starts; Z tosses the coin, Left and Z call an end.
+    void start_with_the_keyboard() {
+        press(1500, 203);
+        press(2500, 28);
+        for (uint32_t at = 5500; at <= 34000; at += 1500)
+            press(at, 44);
+        press(35500, 203);
+        press(36300, 44);
+    }
+};
+
+// Plays the script on the software display with two-minute quarters and checks that once the match was left
+// for the menu while it waited in `phase`, it moved on after Resume Game: another phase came and the clock
+// ran before the window closed.
+void expect_left_stoppage_goes_on(const std::string& script, const std::string& phase) {
+    orbtest::TempDir scratch;
+    const std::string store = scratch.path() + "/orb99/registry.txt";
+    const std::string start = scratch.write("start.txt", "3000 close\n");
+    ASSERT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
+                                   orbtest::headless_road_environment(scratch, start, ""))
+                  .exit_code,
+              0);
+    ASSERT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(
+        orbtest::built_program("orb99"), {"/nm"},
+        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script), trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) { return line.rfind("match ", 0) == 0; }).steps;
+    const auto clock_of = [](const std::string& line) {
+        const size_t at = line.find("clock ");
+        return at == std::string::npos ? -1 : std::stoi(line.substr(at + 6));
+    };
+    const std::string waiting = "match phase " + phase;
+    auto left = road.begin();
+    for (; left != road.end(); ++left)
+        if (left->rfind("match off, exit code 3", 0) == 0 && left != road.begin() &&
+            *std::prev(left) == waiting)
+            break;
+    ASSERT_NE(left, road.end()) << "the match was not left for the menu in phase " << phase;
+    ASSERT_LT(std::next(left), road.end());
+    const std::string resumed = *std::next(left);
+    ASSERT_EQ(resumed.rfind("match on, start kind 3", 0), 0u) << resumed;
+    EXPECT_TRUE(std::any_of(std::next(left, 2), road.end(),
+                            [&waiting](const std::string& line) {
+                                return line.rfind("match phase ", 0) == 0 && line != waiting;
+                            }))
+        << "the match stood in phase " << phase << " where it was left";
+    ASSERT_EQ(road.back().rfind("match off, exit code 0", 0), 0u) << road.back();
+    EXPECT_NE(clock_of(road.back()), clock_of(resumed)) << "the clock stood from the resume to the close";
+}
+
+// The away side kicks a behind and the home side, the keyboard's, waits to kick in, the clock held for it.
+// Escape there, then Resume Game: the kick-in goes on when the button confirms the play.
+TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 39050; at <= 72050; at += 3000)
+        script.press(at, 44);
+    // The behind has been kicked: the home side waits to kick in.
+    script.pause_and_resume(74550);
+    for (uint32_t at = 83550; at <= 101550; at += 3000)
+        script.press(at, 44);
+    script.text << "104550 close\n";
+    expect_left_stoppage_goes_on(script.text.str(), "58");
+}
+
+// A player who pauses every ten seconds and presses Z in between: after a goal the sides line up for the
+// centre bounce, and the pause comes before the keyboard's side has chosen its side of the bounce. Back from
+// the menu, Z chooses it and the bounce goes ahead.
+TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 40000; at < 150000; at += 10000) {
+        script.pause_and_resume(at);
+        for (uint32_t z = at + 4500; z < at + 9300; z += 1500)
+            script.press(z, 44);
+    }
+    script.text << "152000 close\n";
+    expect_left_stoppage_goes_on(script.text.str(), "11");
+}
+
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
 // the game-type screen loads it from the browser, plays it in the viewer until Escape and comes back to
 // the menus.

@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -153,6 +154,46 @@ TEST(Monkey, AStalledLifeIsFoundHung) {
                                                                                               << result.out;
         EXPECT_NE(result.out.find("1 findings"), std::string::npos) << kind;
     }
+}
+
+// A match that freezes while the player keeps leaving it for the menu and coming back is found standing
+// still, its time in the menus not counted and its pauses no sign of life; the same road without the
+// freeze is not. The bound is shortened to keep the run short.
+TEST(Monkey, AMatchThatStandsStillIsFoundAcrossPauses) {
+    orbtest::TempDir scratch;
+    std::ostringstream script;
+    const auto press = [&script](uint32_t at, int key) {
+        script << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
+    };
+    // A computer match from the title; every twelve seconds Escape and Resume Game.
+    press(1500, 28);
+    for (uint32_t at = 12000; at < 62000; at += 12000) {
+        press(at, 1);
+        script << at + 2500 << " pointer 305 100\n"
+               << at + 2800 << " button 0 down\n"
+               << at + 2950 << " button 0 up\n";
+    }
+    const std::string input = scratch.write("pauses.txt", script.str());
+    const auto run = [&](const std::string& out, bool freeze) {
+        std::map<std::string, std::string> environment = {{"MONKEY_STILL_MATCH_S", "30"}};
+        if (freeze)
+            environment["MONKEY_PLANT_FREEZE_AT"] = "8000";
+        return run_monkey({"--replay", input, "--until", "62000", "--out", scratch.path() + "/" + out},
+                          environment);
+    };
+    auto alive_run = std::async(std::launch::async, [&] { return run("alive", false); });
+    const auto frozen = run("frozen", true);
+    const auto alive = alive_run.get();
+    EXPECT_EQ(alive.exit_code, 0) << alive.out << alive.err;
+    EXPECT_EQ(alive.out, "0 findings\n");
+    EXPECT_EQ(frozen.exit_code, 1) << frozen.out << frozen.err;
+    EXPECT_NE(frozen.out.find("the match stood still in phase "), std::string::npos) << frozen.out;
+    const std::vector<std::string> trace = lines_of(read_file(scratch.path() + "/frozen/replay/trace.txt"));
+    EXPECT_GE(
+        std::count_if(trace.begin(), trace.end(),
+                      [](const std::string& line) { return line.rfind("match off, exit code 3", 0) == 0; }),
+        2)
+        << "the player paused the frozen match and came back";
 }
 
 // A machine so loaded that the program gets a sixtieth of a processor holds it back through its start-up,

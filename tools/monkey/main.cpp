@@ -41,6 +41,8 @@
 #include "host/headless/headless_backend.h"
 #include "host/headless/input_script.h"
 #include "host/process.h"
+#include "match/loop_state.h"
+#include "match/records.h"
 
 namespace fs = std::filesystem;
 
@@ -94,6 +96,10 @@ constexpr uint32_t HANG_MS = 5000;
 // of the program shows: only an exit this long is a hang.
 constexpr uint32_t EXIT_HANG_MS = 120000;
 constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
+// A match whose phase and clock both stand this long in play (its menus, its pause key and the replay
+// viewer not counted) has frozen, however often the player leaves it for the menu and comes back: far
+// longer than any stoppage waits for its men, a kicker, his deadline or a break.
+constexpr uint32_t STILL_MATCH_MS = 3 * 60 * 1000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
 // The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
 // outlasts ONE_COLOUR_MS by at most this much.
@@ -152,7 +158,13 @@ struct Life {
     int32_t pointer_x = 320, pointer_y = 240;
     bool pad = false;      // a pad is plugged in
     bool match_on = false; // between a match's "match on" and "match off"
-    FILE* looks = nullptr; // MONKEY_LOG_LOOKS: each look's game time and picture sample
+    // The match's phase and clock as last seen moving, and the time in play since.
+    int32_t still_phase = -1;
+    int32_t still_clock = 0;
+    uint32_t still_ms = 0;
+    uint32_t watched_ms = 0;
+    bool frozen_plant = false; // MONKEY_PLANT_FREEZE_AT: the plant has caught the match's phase and clock
+    FILE* looks = nullptr;     // MONKEY_LOG_LOOKS: each look's game time and picture sample
 };
 Life life;
 
@@ -274,6 +286,48 @@ private:
         status->virtual_ms.store(host::clock_ms());
         status->progress.fetch_add(1);
         planted_stall();
+        watch_match();
+    }
+    // A match that stands still is found, counting only the game time spent in play. A freeze planted
+    // for the tests that see it found (MONKEY_PLANT_FREEZE_AT, a game time): from there the match's phase
+    // and clock are held where they stand, whatever the match does, as a match of its own frozen would.
+    static void watch_match() {
+        const uint32_t now = host::clock_ms();
+        const uint32_t step = now - life.watched_ms;
+        life.watched_ms = now;
+        using orb::match::match_state;
+        if (!life.match_on)
+            return;
+        static const char* const plant = std::getenv("MONKEY_PLANT_FREEZE_AT");
+        if (plant != nullptr && now >= std::strtoul(plant, nullptr, 10)) {
+            if (!life.frozen_plant) {
+                life.frozen_plant = true;
+                life.still_phase = match_state.phase;
+                life.still_clock = match_state.clock.clock;
+            }
+            match_state.phase = static_cast<uint8_t>(life.still_phase);
+            match_state.clock.clock = life.still_clock;
+        }
+        if (orb::match::match_loop.hold_frame != 0 || orb::match::replay_playing != 0)
+            return;
+        if (match_state.phase != life.still_phase || match_state.clock.clock != life.still_clock) {
+            life.still_phase = match_state.phase;
+            life.still_clock = match_state.clock.clock;
+            life.still_ms = 0;
+            return;
+        }
+        life.still_ms += step;
+        // MONKEY_STILL_MATCH_S shortens the bound for the tests that plant a freeze.
+        static const char* const bound_s = std::getenv("MONKEY_STILL_MATCH_S");
+        static const uint32_t bound = bound_s != nullptr
+                                          ? static_cast<uint32_t>(std::strtoul(bound_s, nullptr, 10)) * 1000
+                                          : STILL_MATCH_MS;
+        if (life.still_ms > bound) {
+            record_finding("the match stood still in phase " + std::to_string(life.still_phase) +
+                           " at clock " + std::to_string(life.still_clock) + " for " +
+                           std::to_string(bound / 1000) + " s of play");
+            end_life(4);
+        }
     }
     // A stall planted for the tests that see it found (MONKEY_PLANT_STALL=spin|sleep, from the game time
     // MONKEY_PLANT_STALL_AT): the program stops there, busy or asleep, as a fault of its own would stop it.
