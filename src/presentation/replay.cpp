@@ -794,6 +794,9 @@ void step_replay() {
 void run_replay_viewer() {
     ReplayViewer& v = replay_viewer;
     update_crowd_noise(-1);
+    // A press before the view was the match's (an Escape it did not act on would close the view at once),
+    // and one the view did not act on is not the match's afterwards (an R would open it again).
+    platform::clear_key_latches();
     begin_replay_view();
     layout_replay_panel();
     render_match_frame();
@@ -833,6 +836,7 @@ void run_replay_viewer() {
         if (frontend_quit_requested())
             replay_playing = 0;
     }
+    platform::clear_key_latches();
     end_replay_view();
     update_crowd_noise(3);
     platform::FrameTimer& timer = match::match_frame_timer();
