@@ -644,8 +644,6 @@ void hold_frame_loop() {
     }
     match_loop.hold_frame = 0;
     host::trace("hold frame ends");
-    // Both presses were the hold's; a latch left would keep the replay key from acting.
-    platform::key_latch_table[KEY_HOLD] = 0;
     replay_panel_up = 0;
     update_crowd_noise(3);
     match::match_frame_timer().last = host::clock_ms();

@@ -844,12 +844,17 @@ void run_replay_viewer() {
 }
 
 void enter_replay() {
+    // A pause key holds back only an R of its own moment: nothing else takes its latch, which would
+    // otherwise keep R from acting for the rest of the match.
+    const bool pause_pressed = platform::key_latch_table[platform::KEY_PAUSE] != 0 ||
+                               platform::key_latch_table[platform::KEY_PAUSE_SECOND] != 0;
+    platform::key_latch_table[platform::KEY_PAUSE] = 0;
+    platform::key_latch_table[platform::KEY_PAUSE_SECOND] = 0;
     if (platform::key_latch_table[platform::KEY_REPLAY] == 0)
         return;
     if (teams::game_type == 0 || !match_accepts_replay())
         return;
-    if (platform::key_latch_table[platform::KEY_PAUSE] != 0 ||
-        platform::key_latch_table[platform::KEY_PAUSE_SECOND] != 0)
+    if (pause_pressed)
         return;
     platform::key_latch_table[platform::KEY_REPLAY] = 0;
     if (replay_frame_count() == 0)

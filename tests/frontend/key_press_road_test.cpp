@@ -18,6 +18,7 @@ constexpr int RETURN = 28;
 constexpr int LEFT = 203;
 constexpr int R = 19;
 constexpr int P = 25;
+constexpr int PAUSE = 197;
 constexpr int Z = 44;
 constexpr int X = 45;
 constexpr int C = 46;
@@ -141,6 +142,7 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
              s.key(26000, P);
              s.key(28000, P);
          }},
+        {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }},
     };
     struct Press {
         int key;
