@@ -36,7 +36,6 @@ public:
         add(at + 100, "button 0 down");
         add(at + 250, "button 0 up");
     }
-    void shot(int at) { add(at, "shot"); }
     void close(int at) { add(at, "close"); }
     std::string text() const {
         std::vector<std::pair<int, std::string>> sorted = events;
@@ -53,8 +52,9 @@ private:
     std::vector<std::pair<int, std::string>> events;
 };
 
-// The lines of a run's trace that tell what the keys did: the viewer, the frame hold, the screens, the
-// match taken up and the coin tossed; each frame taken as a mark of time.
+// The lines of a run's trace that tell what the keys did, from the match's start: the viewer, the frame
+// hold, the screens, the match taken up and the coin tossed. (No frame is taken as a mark of time: a
+// picture made costs more than the rest of the run.)
 std::vector<std::string> key_road(const std::vector<std::string>& trace) {
     std::vector<std::string> road;
     for (const std::string& line : trace) {
@@ -63,9 +63,8 @@ std::vector<std::string> key_road(const std::vector<std::string>& trace) {
             road.push_back(line);
         else if (line.rfind("match on", 0) == 0)
             road.push_back(line.substr(0, line.find(", clock")));
-        else if (line.rfind("frame at ", 0) == 0)
-            road.push_back(line.substr(0, line.find(' ', 9)));
     }
+    road.erase(road.begin(), std::find(road.begin(), road.end(), "match on, start kind 0"));
     return road;
 }
 
@@ -81,7 +80,8 @@ std::vector<std::string> run_road(const std::string& script_text, const char* sw
 }
 
 // The review's road: Menus, Escape back to the controller screen, Return, then R in the match: the viewer
-// opens and stays open; R inside it does nothing, and Escape leaves it for the match, for good.
+// opens and stays open, so the Escape that leaves it is not the match's; R inside it does nothing, there
+// or after.
 TEST(KeyPressRoad, RAfterTheWelcomeScreensEscapeOpensTheViewerOnceOnBothDisplays) {
     for (const char* switches : {"/nm", "/3d /nm"}) {
         Script s;
@@ -89,19 +89,12 @@ TEST(KeyPressRoad, RAfterTheWelcomeScreensEscapeOpensTheViewerOnceOnBothDisplays
         s.key(6000, ESCAPE);
         s.key(9000, RETURN);
         s.key(27500, R);
-        s.shot(29000);
         s.key(30000, R);
-        s.shot(31000);
         s.key(33000, ESCAPE);
-        s.shot(35000);
-        s.shot(38000);
         s.close(39000);
-        std::vector<std::string> road = key_road(run_road(s.text(), switches));
-        road.erase(road.begin(), std::find(road.begin(), road.end(), "match on, start kind 0"));
-        const std::vector<std::string> expected = {
-            "match on, start kind 0", "begin_replay_view", "frame at 29000", "frame at 31000",
-            "end_replay_view",        "frame at 35000",    "frame at 38000"};
-        EXPECT_EQ(road, expected) << switches;
+        const std::vector<std::string> expected = {"match on, start kind 0", "begin_replay_view",
+                                                   "end_replay_view"};
+        EXPECT_EQ(key_road(run_road(s.text(), switches)), expected) << switches;
     }
 }
 
@@ -112,48 +105,54 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
     struct Leaving {
         const char* name;
         void (*walk)(Script&);
+        std::vector<std::string> road; // what the leaving itself traces in the match
     };
+    const std::vector<std::string> menu = {"screen In game menu", "match on, start kind 3"};
     const Leaving leavings[] = {
         {"the controller screen after the welcome screen",
          [](Script& s) {
              s.click(1000, 180, 458); // Menus
              s.key(3000, ESCAPE);
-         }},
+         },
+         {}},
         {"the in-game menu",
          [](Script& s) {
              s.key(26000, ESCAPE);
              s.click(29000, 305, 100); // Resume Game
-         }},
+         },
+         menu},
         {"a screen of the in-game menu",
          [](Script& s) {
              s.key(24000, ESCAPE);
              s.click(26000, 305, 262); // a club's statistics
              s.key(28000, ESCAPE);
              s.click(30000, 305, 100);
-         }},
+         },
+         {"screen In game menu", "screen match statistics", "screen In game menu", "match on, start kind 3"}},
         {"the replay viewer",
          [](Script& s) {
              s.key(26000, R);
              s.key(28000, R);
              s.key(30000, ESCAPE);
-         }},
+         },
+         {"begin_replay_view", "end_replay_view"}},
         {"the frame hold",
          [](Script& s) {
              s.key(26000, P);
              s.key(28000, P);
-         }},
-        {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }},
+         },
+         {"hold frame", "hold frame ends"}},
+        {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }, {}},
     };
     struct Press {
         int key;
-        const char* opened; // what the press shows
-        int leave_key;      // and what takes it away, by key or by click on Resume Game
-        const char* left;
+        int leave_key; // what takes its effect away: a key, or 0 for a click on Resume Game
+        std::vector<std::string> road;
     };
     const Press presses[] = {
-        {R, "begin_replay_view", ESCAPE, "end_replay_view"},
-        {P, "hold frame", P, "hold frame ends"},
-        {ESCAPE, "screen In game menu", 0, "match on, start kind 3"},
+        {R, ESCAPE, {"begin_replay_view", "end_replay_view"}},
+        {P, P, {"hold frame", "hold frame ends"}},
+        {ESCAPE, 0, menu},
     };
     const int buttons[] = {Z, X, C, V};
 
@@ -170,36 +169,34 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
             s.key(5000, LEFT);
             s.click(6000, 135, 461);
             leaving.walk(s);
-            s.shot(33000);
+        };
+        const auto expect = [&](const std::vector<std::string>& key_road) {
+            std::vector<std::string> road = {"match on, start kind 0"};
+            road.insert(road.end(), leaving.road.begin(), leaving.road.end());
+            road.insert(road.end(), key_road.begin(), key_road.end());
+            return road;
         };
         for (const Press& press : presses) {
             Script s;
             start(s);
             s.key(34000, press.key);
-            s.shot(36000);
             if (press.leave_key != 0)
                 s.key(38000, press.leave_key);
             else
                 s.click(38000, 305, 100);
-            s.shot(40000);
             s.close(41000);
-            cases.push_back(
-                {std::string(leaving.name) + ", key " + std::to_string(press.key),
-                 s.text(),
-                 {"frame at 33000", press.opened, "frame at 36000", press.left, "frame at 40000"}});
+            cases.push_back({std::string(leaving.name) + ", key " + std::to_string(press.key), s.text(),
+                             expect(press.road)});
         }
         // Every button of the four after some leaving, each leaving with one of them. A match taken up
         // again walks the captains back for the toss, so the button comes once the toss waits for it.
         const int button = buttons[leaving_index++ % 4];
         Script s;
         start(s);
-        s.shot(41000);
         s.key(42000, button);
-        s.shot(44000);
         s.close(45000);
-        cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(button),
-                         s.text(),
-                         {"frame at 41000", "match phase 20", "frame at 44000"}});
+        cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(button), s.text(),
+                         expect({"match phase 20"})});
     }
     // A few runs side by side.
     std::vector<std::vector<std::string>> roads(cases.size());
@@ -212,16 +209,8 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
         for (std::future<void>& run : runs)
             run.get();
     }
-    for (size_t i = 0; i < cases.size(); ++i) {
-        std::vector<std::string>& road = roads[i];
-        ASSERT_EQ(std::count(road.begin(), road.end(), "match on, start kind 0"), 1) << cases[i].name;
-        // Nothing of the key's before its press: the coin waits for it too.
-        EXPECT_EQ(std::count(road.begin(), road.end(), "match phase 20"),
-                  cases[i].expected[1] == "match phase 20" ? 1 : 0)
-            << cases[i].name;
-        road.erase(road.begin(), std::find(road.begin(), road.end(), cases[i].expected.front()));
-        EXPECT_EQ(road, cases[i].expected) << cases[i].name;
-    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(roads[i], cases[i].expected) << cases[i].name;
 }
 
 } // namespace
