@@ -835,19 +835,22 @@ void setup_match_settings() {
     teams::MatchSettings& m = teams::match_settings;
     base::SettingsBlock& live = base::live_settings;
     MatchSettingChoices& c = match_setting_choices;
-    m.quarter_length = 4;
-    m.weather = 3;
-    m.fight_level = 0;
-    m.turbo_mode = 0;
-    match::match_state.options.push_in_back_infringements =
-        static_cast<uint8_t>(live.word(so::PUSH_IN_BACK) != 0);
-    live.word(so::QUARTER_LENGTH) = 4;
-    live.word(so::WEATHER_SELECTION) = 3;
-    c.quarter = 0;
-    c.weather = 3;
-    c.speed = 0;
-    c.location = 2;
-    c.match_time = 0;
+    // A paused match keeps the settings it is played with: the screen is only looked at, or changes the
+    // few rows it shows there. The entry values are those of the next match, never of the store: the
+    // working copy is refilled from the store below.
+    if (!formation_screen_state.match_running) {
+        m.quarter_length = 4;
+        m.weather = 3;
+        m.fight_level = 0;
+        m.turbo_mode = 0;
+        match::match_state.options.push_in_back_infringements =
+            static_cast<uint8_t>(live.word(so::PUSH_IN_BACK) != 0);
+        c.quarter = 0;
+        c.weather = 3;
+        c.speed = 0;
+        c.location = 2;
+        c.match_time = 0;
+    }
     c.switches[0] = live.word(so::PUSH_IN_BACK) != 0 ? 1 : 0;
     c.switches[1] = live.word(so::MATCH_OPTION_1436) != 0 ? 1 : 0;
     for (int32_t team = 0; team < 2; ++team) {
@@ -864,9 +867,13 @@ void setup_match_settings() {
 void store_match_settings() {
     MatchSettingChoices& c = match_setting_choices;
     const bool moon = moon_pitch();
-    c.quarter = selected_index(ROW_QUARTER);
-    c.speed = selected_index(ROW_SPEED);
-    if (!moon) {
+    // The rows a paused match hides are not the player's to change there.
+    const bool conditions_shown = !formation_screen_state.match_running;
+    if (conditions_shown) {
+        c.quarter = selected_index(ROW_QUARTER);
+        c.speed = selected_index(ROW_SPEED);
+    }
+    if (conditions_shown && !moon) {
         c.weather = selected_index(ROW_WEATHER);
         c.location = selected_index(ROW_LOCATION);
         c.match_time = selected_index(ROW_TIME);
@@ -882,20 +889,22 @@ void store_match_settings() {
     teams::MatchSettings& m = teams::match_settings;
     match::MatchOptions& options = match::match_state.options;
     base::SettingsBlock& live = base::live_settings;
-    m.quarter_length = static_cast<uint32_t>(QUARTER_MINUTES[c.quarter]);
-    options.quarter_length = m.quarter_length;
-    m.weather = static_cast<uint8_t>(c.weather);
-    options.weather_selection = m.weather;
-    m.ground = static_cast<uint8_t>(c.location);
-    m.time_of_day = static_cast<uint8_t>(c.match_time);
-    m.turbo_mode = static_cast<uint32_t>(c.speed);
-    options.turbo_mode = m.turbo_mode;
+    if (conditions_shown) {
+        m.quarter_length = static_cast<uint32_t>(QUARTER_MINUTES[c.quarter]);
+        options.quarter_length = m.quarter_length;
+        m.weather = static_cast<uint8_t>(c.weather);
+        options.weather_selection = m.weather;
+        m.ground = static_cast<uint8_t>(c.location);
+        m.time_of_day = static_cast<uint8_t>(c.match_time);
+        m.turbo_mode = static_cast<uint32_t>(c.speed);
+        options.turbo_mode = m.turbo_mode;
+        live.word(so::WEATHER_SELECTION) = m.weather;
+        live.word(so::TURBO_MODE) = m.turbo_mode;
+    }
     options.push_in_back_infringements = static_cast<uint8_t>(c.switches[0]);
     m.fight_level = c.switches[2] != 0 ? 100 : 0;
     m.drawn_matches_go_on = static_cast<uint32_t>(c.switches[3]);
     m.automatic_toss = static_cast<uint32_t>(c.switches[4]);
-    live.word(so::WEATHER_SELECTION) = m.weather;
-    live.word(so::TURBO_MODE) = m.turbo_mode;
     live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(c.switches[0]);
     live.word(so::MATCH_OPTION_1436) = static_cast<uint32_t>(c.switches[1]);
     live.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(REPLAY_SIZES_KB[c.replay]) * 1024;

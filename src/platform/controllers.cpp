@@ -432,6 +432,7 @@ void update_controller_hold_counts() {
 void clear_input() {
     for (uint8_t& key : key_state_table)
         key = 0;
+    clear_key_latches();
     for (int n = 0; n < controllers.controller_joystick_count; ++n) {
         uint8_t directions = 0;
         uint32_t buttons = 0;

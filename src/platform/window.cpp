@@ -104,6 +104,10 @@ void reset_window_state() {
     press_counts = PressCounts{};
 }
 
+void clear_key_latches() {
+    std::memset(key_latch_table, 0, sizeof key_latch_table);
+}
+
 void press_key(uint32_t code, KeySource source) {
     code &= 0xFF;
     const bool from_window = source == KeySource::window;

@@ -19,6 +19,9 @@ using InstanceHandle = uint32_t;
 extern uint8_t key_state_table[256];
 // Set when a key goes down (from up), by the same code; whoever reads a latch clears it.
 extern uint8_t key_latch_table[256];
+// Drops every latched press: a screen or view that takes over the keyboard calls it, so a press is acted
+// on only by what was showing when it came, never by what comes after.
+void clear_key_latches();
 // The window's key messages and the keyboard device's buffer each report every press of a key.
 enum class KeySource { window, device };
 // A new press of a key as one source reports it: marked down and latched, unless the other source has

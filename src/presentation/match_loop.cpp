@@ -400,6 +400,8 @@ void play_match(int start_kind) {
         allow_commentary();
     }
     match::start_match(start_kind);
+    // Keys pressed in the menus (the Escape that left them, a key they did not take) were theirs.
+    platform::clear_key_latches();
     trace_match_standing(("match on, start kind " + std::to_string(start_kind)).c_str());
     if (software())
         warm_up();
@@ -624,6 +626,7 @@ void hold_frame_loop() {
     if (!key_down(KEY_HOLD) || modifier_down())
         return;
     match_loop.hold_frame = 1;
+    host::trace("hold frame");
     replay_panel_up = 1; // the cursor, over the held frame
     silence_commentary();
     update_crowd_noise(-1);
@@ -640,6 +643,7 @@ void hold_frame_loop() {
             platform::flip_screen();
     }
     match_loop.hold_frame = 0;
+    host::trace("hold frame ends");
     replay_panel_up = 0;
     update_crowd_noise(3);
     match::match_frame_timer().last = host::clock_ms();

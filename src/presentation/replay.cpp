@@ -798,6 +798,9 @@ void step_replay() {
 void run_replay_viewer() {
     ReplayViewer& v = replay_viewer;
     update_crowd_noise(-1);
+    // A press before the view was the match's (an Escape it did not act on would close the view at once),
+    // and one the view did not act on is not the match's afterwards (an R would open it again).
+    platform::clear_key_latches();
     begin_replay_view();
     layout_replay_panel();
     render_match_frame();
@@ -837,6 +840,7 @@ void run_replay_viewer() {
         if (frontend_quit_requested())
             replay_playing = 0;
     }
+    platform::clear_key_latches();
     end_replay_view();
     update_crowd_noise(3);
     platform::FrameTimer& timer = match::match_frame_timer();
@@ -844,12 +848,17 @@ void run_replay_viewer() {
 }
 
 void enter_replay() {
+    // A pause key holds back only an R of its own moment: nothing else takes its latch, which would
+    // otherwise keep R from acting for the rest of the match.
+    const bool pause_pressed = platform::key_latch_table[platform::KEY_PAUSE] != 0 ||
+                               platform::key_latch_table[platform::KEY_PAUSE_SECOND] != 0;
+    platform::key_latch_table[platform::KEY_PAUSE] = 0;
+    platform::key_latch_table[platform::KEY_PAUSE_SECOND] = 0;
     if (platform::key_latch_table[platform::KEY_REPLAY] == 0)
         return;
     if (teams::game_type == 0 || !match_accepts_replay())
         return;
-    if (platform::key_latch_table[platform::KEY_PAUSE] != 0 ||
-        platform::key_latch_table[platform::KEY_PAUSE_SECOND] != 0)
+    if (pause_pressed)
         return;
     platform::key_latch_table[platform::KEY_REPLAY] = 0;
     if (replay_frame_count() == 0)

@@ -1,0 +1,216 @@
+// The program on the headless host: a key pressed in the match is taken once, by what shows when it comes,
+// whatever screen or view the player left just before (a press taken or ignored there is not kept for
+// the match, nor a press of the match for the replay viewer).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+constexpr int ESCAPE = 1;
+constexpr int RETURN = 28;
+constexpr int LEFT = 203;
+constexpr int R = 19;
+constexpr int P = 25;
+constexpr int PAUSE = 197;
+constexpr int Z = 44;
+constexpr int X = 45;
+constexpr int C = 46;
+constexpr int V = 47;
+
+// Keys and clicks held as a person does, written in the order of their times.
+class Script {
+public:
+    void key(int at, int code) {
+        add(at, "key " + std::to_string(code) + " down");
+        add(at + 150, "key " + std::to_string(code) + " up");
+    }
+    void click(int at, int x, int y) {
+        add(at, "pointer " + std::to_string(x) + " " + std::to_string(y));
+        add(at + 100, "button 0 down");
+        add(at + 250, "button 0 up");
+    }
+    void close(int at) { add(at, "close"); }
+    std::string text() const {
+        std::vector<std::pair<int, std::string>> sorted = events;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string out;
+        for (const auto& [at, event] : sorted)
+            out += std::to_string(at) + " " + event + "\n";
+        return out;
+    }
+
+private:
+    void add(int at, const std::string& event) { events.emplace_back(at, event); }
+    std::vector<std::pair<int, std::string>> events;
+};
+
+// The lines of a run's trace that tell what the keys did, from the match's start: the viewer, the frame
+// hold, the screens, the match taken up and the coin tossed. (No frame is taken as a mark of time: a
+// picture made costs more than the rest of the run.)
+std::vector<std::string> key_road(const std::vector<std::string>& trace) {
+    std::vector<std::string> road;
+    for (const std::string& line : trace) {
+        if (line.find("replay_view") != std::string::npos || line.rfind("hold frame", 0) == 0 ||
+            line.rfind("screen ", 0) == 0 || line == "match phase 20")
+            road.push_back(line);
+        else if (line.rfind("match on", 0) == 0)
+            road.push_back(line.substr(0, line.find(", clock")));
+    }
+    road.erase(road.begin(), std::find(road.begin(), road.end(), "match on, start kind 0"));
+    return road;
+}
+
+std::vector<std::string> run_road(const std::string& script_text, const char* switches = "/nm") {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("keys.txt", script_text);
+    const std::string trace = scratch.path() + "/trace";
+    const auto result =
+        orbtest::run_process(orbtest::built_program("orb99"), {switches},
+                             orbtest::headless_road_environment(scratch, script, trace), 550000);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return orbtest::lines_of(orbtest::read_file(trace));
+}
+
+// The review's road: Menus, Escape back to the controller screen, Return, then R in the match: the viewer
+// opens and stays open, so the Escape that leaves it is not the match's; R inside it does nothing, there
+// or after.
+TEST(KeyPressRoad, RAfterTheWelcomeScreensEscapeOpensTheViewerOnceOnBothDisplays) {
+    for (const char* switches : {"/nm", "/3d /nm"}) {
+        Script s;
+        s.click(3000, 180, 458); // Menus
+        s.key(6000, ESCAPE);
+        s.key(9000, RETURN);
+        s.key(27500, R);
+        s.key(30000, R);
+        s.key(33000, ESCAPE);
+        s.close(39000);
+        const std::vector<std::string> expected = {"match on, start kind 0", "begin_replay_view",
+                                                   "end_replay_view"};
+        EXPECT_EQ(key_road(run_road(s.text(), switches)), expected) << switches;
+    }
+}
+
+// Each of the match's keys pressed once in the toss's wait for the keyboard's button, after the player
+// has left one of the screens or views that read keys: R opens the viewer until Escape, P holds the frame
+// until P again, Escape opens the in-game menu until Resume Game, a button tosses the coin.
+TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatReadsKeys) {
+    struct Leaving {
+        const char* name;
+        void (*walk)(Script&);
+        std::vector<std::string> road; // what the leaving itself traces in the match
+    };
+    const std::vector<std::string> menu = {"screen In game menu", "match on, start kind 3"};
+    const Leaving leavings[] = {
+        {"the controller screen after the welcome screen",
+         [](Script& s) {
+             s.click(1000, 180, 458); // Menus
+             s.key(3000, ESCAPE);
+         },
+         {}},
+        {"the in-game menu",
+         [](Script& s) {
+             s.key(26000, ESCAPE);
+             s.click(29000, 305, 100); // Resume Game
+         },
+         menu},
+        {"a screen of the in-game menu",
+         [](Script& s) {
+             s.key(24000, ESCAPE);
+             s.click(26000, 305, 262); // a club's statistics
+             s.key(28000, ESCAPE);
+             s.click(30000, 305, 100);
+         },
+         {"screen In game menu", "screen match statistics", "screen In game menu", "match on, start kind 3"}},
+        {"the replay viewer",
+         [](Script& s) {
+             s.key(26000, R);
+             s.key(28000, R);
+             s.key(30000, ESCAPE);
+         },
+         {"begin_replay_view", "end_replay_view"}},
+        {"the frame hold",
+         [](Script& s) {
+             s.key(26000, P);
+             s.key(28000, P);
+         },
+         {"hold frame", "hold frame ends"}},
+        {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }, {}},
+    };
+    struct Press {
+        int key;
+        int leave_key; // what takes its effect away: a key, or 0 for a click on Resume Game
+        std::vector<std::string> road;
+    };
+    const Press presses[] = {
+        {R, ESCAPE, {"begin_replay_view", "end_replay_view"}},
+        {P, P, {"hold frame", "hold frame ends"}},
+        {ESCAPE, 0, menu},
+    };
+    const int buttons[] = {Z, X, C, V};
+
+    struct Case {
+        std::string name;
+        std::string script;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases;
+    int leaving_index = 0;
+    for (const Leaving& leaving : leavings) {
+        const auto start = [&](Script& s) {
+            // The keyboard on the home side, the match started from the controller screen.
+            s.key(5000, LEFT);
+            s.click(6000, 135, 461);
+            leaving.walk(s);
+        };
+        const auto expect = [&](const std::vector<std::string>& key_road) {
+            std::vector<std::string> road = {"match on, start kind 0"};
+            road.insert(road.end(), leaving.road.begin(), leaving.road.end());
+            road.insert(road.end(), key_road.begin(), key_road.end());
+            return road;
+        };
+        for (const Press& press : presses) {
+            Script s;
+            start(s);
+            s.key(34000, press.key);
+            if (press.leave_key != 0)
+                s.key(38000, press.leave_key);
+            else
+                s.click(38000, 305, 100);
+            s.close(41000);
+            cases.push_back({std::string(leaving.name) + ", key " + std::to_string(press.key), s.text(),
+                             expect(press.road)});
+        }
+        // Every button of the four after some leaving, each leaving with one of them. A match taken up
+        // again walks the captains back for the toss, so the button comes once the toss waits for it.
+        const int button = buttons[leaving_index++ % 4];
+        Script s;
+        start(s);
+        s.key(42000, button);
+        s.close(45000);
+        cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(button), s.text(),
+                         expect({"match phase 20"})});
+    }
+    // A few runs side by side.
+    std::vector<std::vector<std::string>> roads(cases.size());
+    constexpr size_t SIDE_BY_SIDE = 4;
+    for (size_t first = 0; first < cases.size(); first += SIDE_BY_SIDE) {
+        std::vector<std::future<void>> runs;
+        for (size_t i = first; i < std::min(cases.size(), first + SIDE_BY_SIDE); ++i)
+            runs.push_back(
+                std::async(std::launch::async, [&, i] { roads[i] = key_road(run_road(cases[i].script)); }));
+        for (std::future<void>& run : runs)
+            run.get();
+    }
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(roads[i], cases[i].expected) << cases[i].name;
+}
+
+} // namespace
