@@ -557,12 +557,15 @@ void update_ball_events() {
             return ax >= along - reach && ax <= along + reach && ay >= across - reach && ay <= across + reach;
         };
         uint16_t hit = 0;
-        if (height < g.behind_height &&
+        // A ball lying still against a post is not struck by it: the rebound would take its rest away
+        // without moving it again, and it would lie there for good with nobody able to pick it up.
+        const bool still = (ball.state & BALL_AT_REST) != 0;
+        if (!still && height < g.behind_height &&
             near_post(g.behind_along, g.behind_across,
                       (height < g.behind_pad_height ? PADDED_RADIUS : BARE_RADIUS) + BALL_RADIUS))
             hit = BALL_HIT_BEHIND_POST;
         // The ball's radius in units, as for the behind post, not added to the post's centimetres.
-        else if (height < g.goal_height &&
+        else if (!still && height < g.goal_height &&
                  near_post(g.goal_along, g.goal_across,
                            (height <= g.goal_pad_height ? PADDED_RADIUS : BARE_RADIUS) + BALL_RADIUS))
             hit = BALL_HIT_GOAL_POST;

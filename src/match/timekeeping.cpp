@@ -542,6 +542,12 @@ void kickin_lead_timing() {
     if (umpire.human_kicker == 0) {
         umpire.kick_time = match_state.clock.clock;
         umpire.kick_delay = kickin_lead_delay(lead, x, y);
+        // The kick is timed for the lead's point, so it goes there: his aim point is otherwise whatever
+        // an earlier kick left, often (0, 0), and the ball went to the centre while the lead ran wide.
+        if (MatchPlayer* kicker = player_at(match_state.roles.set_kicker)) {
+            kicker->aim_x = clamp16(umpire.kickin_target_x);
+            kicker->aim_y = clamp16(umpire.kickin_target_y);
+        }
     } else {
         hud_events.start_kick_power_stage2(kickin_lead_delay(lead, x, y));
     }

@@ -297,6 +297,16 @@ void kick_phase(bool before_kick_check) {
     match_state.globals.time_on = 1;
     breach_scan();
     check_kick_deadline();
+    // A computer kicker fetched the ball where it stopped, often over the goal line, and carried it into
+    // his square: its point stayed where he picked it up, and the boundary check would pay it out of his
+    // hands. (A human kicker's is brought to him as he kicks.)
+    if (match_state.umpire.human_kicker == 0 && match_state.roles.set_kicker != NO_PLAYER &&
+        match_state.roles.ball_carrier == match_state.roles.set_kicker) {
+        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        match_state.ball.x = from_whole(kicker->x);
+        match_state.ball.y = from_whole(kicker->y);
+        update_ball_out_flags();
+    }
     check_out_of_bounds();
     if (before_kick_check && (match_state.ball.state & BALL_MOVING) == 0)
         check_kick_deadline();

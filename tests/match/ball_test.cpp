@@ -432,6 +432,16 @@ TEST_F(Ball, PostsThrowTheBallBack) {
         EXPECT_EQ(presentation::call_log.last_sfx[2], 105);
     }
 
+    // A ball that rolled to a stop against a post does not bounce off it: struck, it would lose its rest
+    // without moving again, lie there for good as a behind, and nobody could pick it up for the kick-in.
+    for (const Case& c : {cases[0], cases[2]}) {
+        MatchBall& still = fly(c.x, c.y, 0, 0, 0, 0);
+        still.state = BALL_AT_REST | BALL_AIMED_KICK;
+        update_ball_events();
+        EXPECT_EQ(still.state & (BALL_HIT_BEHIND_POST | BALL_HIT_GOAL_POST), 0) << c.name;
+        EXPECT_NE(still.state & BALL_AT_REST, 0) << c.name;
+    }
+
     // Off the behind post it can no longer score in that flight.
     MatchBall& ball = fly(24460, 2450, 500, 12, 0, 0);
     update_ball_events();

@@ -766,5 +766,20 @@ TEST_F(StoppageChecks, KickinRolePlayers) {
         EXPECT_EQ(match_state.umpire.kick_time, 5000);
         const MatchPlayer& lead = team_player(0, kickin_role_slot(plan, l.role_player));
         EXPECT_EQ(match_state.umpire.kick_delay, kickin_lead_delay(lead, l.x, l.y)) << int{l.phase};
+        // The computer kicker's kick now goes where the lead is timed to arrive.
+        EXPECT_EQ(kicker.aim_x, l.x) << int{l.phase};
+        EXPECT_EQ(kicker.aim_y, l.y) << int{l.phase};
     }
+
+    // Side 1 kicks the other way: the lead's point, and the aim, are mirrored.
+    match_state.mark.side_awarded = 1;
+    match_state.teams[0].team_side = 1;
+    for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+        team_player(0, slot).side = 1;
+    place_kickout_roles(0, 6);
+    match_state.teams[0].plan.pattern = 0;
+    match_state.phase = 69;
+    kickin_lead_timing();
+    EXPECT_EQ(kicker.aim_x, 15360);
+    EXPECT_EQ(kicker.aim_y, -8960);
 }

@@ -14,6 +14,7 @@
 #include "match/officials.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
+#include "match/sides.h"
 #include "match/stoppages.h"
 #include "match/timekeeping.h"
 #include "match/umpire.h"
@@ -171,6 +172,41 @@ TEST_F(SetKickRules, AKickerWhoHasLetTheBallGoHasPlayedOn) {
     run_umpire_rules();
     EXPECT_EQ(match_state.phase, PHASE_OPEN_PLAY);
     EXPECT_EQ(official(FIELD_UMPIRE).official_state, 20);
+}
+
+// A computer kicker fetches a behind's ball from where it stopped, often behind the goal line and off to a
+// side, and carries it back into his square. His kick-in's kick phase must not pay the ball out of his hands.
+TEST_F(SetKickRules, AKickInKickPhaseTakesTheBallFromTheKickersHands) {
+    for (const uint8_t phase : {60, 62, 64, 66, 68, 70, 72}) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        const int32_t end = kicker.side == 2 ? -1 : 1; // the goal he defends
+        kicker.x = end * 23816;
+        kicker.y = -42;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.mark.x = static_cast<int16_t>(end * 18930);
+        match_state.mark.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.umpire.human_kicker = 0;
+        match_state.phases.kickin_set_play = 1;
+        match_state.clock.clock = 30000;
+        match_state.teams[team_of_side(kicker.side)].kick_deadline = 30000 - 5000;
+        set_ball_carrier(&kicker);
+        match_state.roles.previous_carrier = ref_of(kicker);
+        // The ball's point is still where he picked it up, over the line.
+        match_state.ball.x = from_whole(end * 25686);
+        match_state.ball.y = from_whole(-4227);
+        match_state.ball.bounce_count = 1;
+        update_ball_out_flags();
+        ASSERT_NE(match_state.ball.flags & BALL_FLAG_OUT, 0);
+        match_state.previous_phase = static_cast<uint8_t>(phase - 1);
+        match_state.phase = phase;
+        run_umpire_rules();
+        EXPECT_EQ(match_state.phase, phase) << int{phase};
+        EXPECT_NE(match_state.mark.award_kind, 11) << int{phase};
+        EXPECT_EQ(match_state.roles.ball_carrier, ref_of(kicker)) << int{phase};
+        EXPECT_EQ(match_state.ball.flags & BALL_FLAG_OUT, 0) << int{phase};
+    }
 }
 
 TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
