@@ -335,13 +335,7 @@ TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
 // on the 3D display past the first quarter's siren: its caption reads whole.
 TEST(MatchRoad, TheFirstQuartersSirenIsToldWhole) {
     orbtest::TempDir scratch;
-    const std::string store = scratch.path() + "/orb99/registry.txt";
-    const std::string start = scratch.write("start.txt", "3000 close\n");
-    ASSERT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                   orbtest::headless_road_environment(scratch, start, ""))
-                  .exit_code,
-              0);
-    ASSERT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
+    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
     const std::string script =
         scratch.write("quarter.txt", "1500 key 28 down\n1650 key 28 up\n400000 close\n");
     const std::string trace = scratch.path() + "/trace";
@@ -420,13 +414,7 @@ struct PressScript {
 // ran before the window closed.
 void expect_left_stoppage_goes_on(const std::string& script, const std::string& phase) {
     orbtest::TempDir scratch;
-    const std::string store = scratch.path() + "/orb99/registry.txt";
-    const std::string start = scratch.write("start.txt", "3000 close\n");
-    ASSERT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                   orbtest::headless_road_environment(scratch, start, ""))
-                  .exit_code,
-              0);
-    ASSERT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
+    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(
         orbtest::built_program("orb99"), {"/nm"},

@@ -12,13 +12,8 @@ namespace {
 
 // A store of two-minute quarters, made by a first run of the program.
 std::string two_minute_store(const orbtest::TempDir& scratch) {
-    const std::string store = scratch.path() + "/orb99/registry.txt";
-    const std::string start = scratch.write("start.txt", "2000 close\n");
-    EXPECT_EQ(orbtest::run_process(orbtest::built_program("orb99"), {"/nm"},
-                                   orbtest::headless_road_environment(scratch, start, ""))
-                  .exit_code,
-              0);
-    EXPECT_TRUE(orbtest::set_store_dword(store, "quarter_length", "00000002"));
+    const std::string store = orbtest::store_made_with(scratch, "quarter_length", "00000002");
+    EXPECT_FALSE(store.empty());
     return store;
 }
 

@@ -58,6 +58,15 @@ bool set_store_dword(const std::string& store, const std::string& name, const st
     return true;
 }
 
+std::string store_made_with(const TempDir& scratch, const std::string& name, const std::string& hex) {
+    const std::string start = scratch.write("store.txt", "2000 close\n");
+    if (run_process(built_program("orb99"), {"/nm"}, headless_road_environment(scratch, start, ""))
+            .exit_code != 0)
+        return {};
+    const std::string store = scratch.path() + "/orb99/registry.txt";
+    return set_store_dword(store, name, hex) ? store : std::string();
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);

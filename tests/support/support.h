@@ -66,6 +66,9 @@ std::string read_file(const std::string& path);
 // Sets a number the game's settings store holds (`"name"=dword:` and 8 hex digits) to `hex`, as a user
 // editing the file would. False when the file holds no such value.
 bool set_store_dword(const std::string& store, const std::string& name, const std::string& hex);
+// Runs the game once under `scratch` so that it writes its settings store there, then sets one number in
+// it as above; returns the store's path, or an empty string when either step failed.
+std::string store_made_with(const TempDir& scratch, const std::string& name, const std::string& hex);
 // A text (a trace, a probe's output) split into its lines.
 std::vector<std::string> lines_of(const std::string& text);
 
