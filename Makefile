@@ -9,9 +9,11 @@ JOBS ?= $(shell nproc)
 ARGS ?=
 
 # The sanitizer tree: clang with ASan and UBSan, and the fuzzer's coverage in every object, so that the
-# tests and the fuzz targets are built once, from the same objects.
+# tests and the fuzz targets are built once, from the same objects. No benchmark is timed there, so none
+# is built (`make build` builds them).
 SANITIZE_BUILD := $(BUILD)-sanitize
-SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON -DORB99_LLD=ON -DORB99_QUICK_TESTS=ON
+SANITIZE_FLAGS := -DCMAKE_CXX_COMPILER=clang++ -DORB99_SANITIZE=ON -DORB99_FUZZ=ON -DORB99_LLD=ON -DORB99_QUICK_TESTS=ON \
+	-DORB99_BENCH=OFF
 
 ifeq ($(SANITIZE),1)
 BUILD := $(SANITIZE_BUILD)

@@ -5,7 +5,8 @@
 # (its folder), ORB99_SUITES_FILE (the list written, kept while the program is older than it).
 # The few suites of long program runs are split instead, one test a gtest test, named FOLDER/Suite.Test:
 # on many cores they run side by side rather than one after another at the end of the run.
-set(split_suites UnreadFrames Monkey HardwareRoad InGameMenuRoad HwScreens CompetitionRoad RealWindow MenusRoad)
+set(split_suites UnreadFrames Monkey HardwareRoad InGameMenuRoad HwScreens CompetitionRoad RealWindow MenusRoad
+    MatchRoad)
 set(program "${ORB99_SUITES_PROGRAM}")
 set(list_file "${ORB99_SUITES_FILE}")
 if(NOT EXISTS "${program}")

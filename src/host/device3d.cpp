@@ -1,6 +1,8 @@
 #include "host/device3d.h"
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "host/backend.h"
 #include "host/mesh.h"
@@ -91,6 +93,92 @@ private:
 };
 
 } // namespace
+
+struct Device3D::TextureCopy {
+    std::vector<uint8_t> pixels;
+    RasterTexture texture; // its image in `pixels`
+};
+
+// A frame's clears and draws, with the states, vertices and textures as they were at each, made into a
+// page when the page is read.
+struct Device3D::Drawing : DeferredDrawing {
+    struct Step {
+        bool clear = false;
+        bool clear_colour = false;
+        bool clear_depth = false;
+        uint32_t argb = 0;
+        float z = 0;
+        Viewport3D view;
+        RasterState state;
+        std::shared_ptr<const TextureCopy> texture;
+        uint32_t primitive = 0;
+        size_t first = 0;
+        uint32_t count = 0;
+    };
+    RasterFormat format = RasterFormat::Xrgb8888;
+    int32_t width = 0, height = 0, pitch = 0;
+    bool has_depth = false;
+    int32_t depth_width = 0, depth_height = 0, depth_pitch = 0; // the pitch in values
+    std::vector<Step> steps;
+    std::vector<TLVertex> vertices;
+
+    void make(uint8_t* colour, uint8_t* depth) const override {
+        std::vector<uint8_t> scratch_colour;
+        std::vector<uint16_t> scratch_depth;
+        if (colour == nullptr) {
+            scratch_colour.assign(size_t(pitch) * size_t(height), 0);
+            colour = scratch_colour.data();
+        }
+        if (has_depth && depth == nullptr) {
+            scratch_depth.assign(size_t(depth_pitch) * size_t(depth_height), 0);
+            depth = reinterpret_cast<uint8_t*>(scratch_depth.data());
+        }
+        const RasterImage image{format, width, height, pitch, colour};
+        RasterDepth depth_image{depth_width, depth_height, depth_pitch, reinterpret_cast<uint16_t*>(depth)};
+        for (const Step& step : steps) {
+            if (step.clear) {
+                raster_clear(step.clear_colour ? image : RasterImage{},
+                             step.clear_depth ? &depth_image : nullptr, step.view.x, step.view.y,
+                             step.view.width, step.view.height, step.clear_colour, step.argb,
+                             step.clear_depth, step.z);
+                continue;
+            }
+            RasterState state = step.state;
+            state.texture = step.texture != nullptr ? &step.texture->texture : nullptr;
+            raster_draw(image, state.z_enable ? &depth_image : nullptr, state, step.primitive,
+                        vertices.data() + step.first, step.count);
+        }
+    }
+};
+
+Device3D::Drawing* Device3D::kept_drawing() const {
+    if (drawing == nullptr || render_target->deferred() != drawing.get() ||
+        (depth_surface != nullptr && depth_surface->deferred() != drawing.get()))
+        return nullptr;
+    return drawing.get();
+}
+
+bool Device3D::keeps_drawing() const {
+    // A page on show is presented at each unlock: only pages off the screen wait to be drawn.
+    const Backend& screen = backend();
+    return gpu == nullptr && !screen.makes_every_picture() && !screen.wants_source_checksums() &&
+           screen.sees_3d_drawing() && !render_target->on_show();
+}
+
+std::shared_ptr<const Device3D::TextureCopy> Device3D::copy_of_texture(const RasterTexture& texture) {
+    CachedTexture& cached = texture_copies[texture.identity];
+    cached.used = drawings;
+    if (cached.copy != nullptr && cached.revision == texture.revision)
+        return cached.copy;
+    auto copy = std::make_shared<TextureCopy>();
+    const size_t bytes = size_t(texture.image.pitch) * size_t(texture.image.height);
+    copy->pixels.assign(texture.image.pixels, texture.image.pixels + bytes);
+    copy->texture = texture;
+    copy->texture.image.pixels = copy->pixels.data();
+    cached.revision = texture.revision;
+    cached.copy = copy;
+    return copy;
+}
 
 HResult Device3D::create(Surface* target, Surface* depth, Device3D** out, bool hardware) {
     if (out == nullptr || target == nullptr)
@@ -270,6 +358,28 @@ HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
         // Outside a scene nothing else will show the cleared page.
         return scene_open ? DD_OK : read_back();
     }
+    const bool colour = (flags & D3DCLEAR_TARGET) != 0;
+    const bool depth_too = (flags & D3DCLEAR_ZBUFFER) != 0 && depth_surface != nullptr;
+    // A clear of the whole page and depth starts a drawing that owes nothing to what they held.
+    const bool fresh = colour && (depth_surface == nullptr || depth_too) && view.x == 0 && view.y == 0 &&
+                       view.width == int32_t(render_target->width()) &&
+                       view.height == int32_t(render_target->height());
+    if (keeps_drawing() && (fresh || kept_drawing() != nullptr)) {
+        if ((colour && render_target->touch_for_drawing() != DD_OK) ||
+            (depth_too && depth_surface->touch_for_drawing() != DD_OK))
+            return DDERR_SURFACELOST;
+        if (fresh)
+            start_drawing();
+        Drawing::Step step;
+        step.clear = true;
+        step.clear_colour = colour;
+        step.clear_depth = depth_too;
+        step.argb = argb;
+        step.z = z;
+        step.view = view;
+        drawing->steps.push_back(step);
+        return DD_OK;
+    }
     RasterFormat format = RasterFormat::Xrgb8888;
     raster_format_of(render_target->pixel_format(), &format);
     Locked target((flags & D3DCLEAR_TARGET) != 0 ? render_target : nullptr);
@@ -292,9 +402,42 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
     if (vertex_format != D3DFVF_TLVERTEX || vertices == nullptr ||
         (primitive != D3DPT_TRIANGLELIST && primitive != D3DPT_TRIANGLEFAN))
         return DDERR_INVALIDPARAMS;
+    RasterState state = raster_state();
+    if (keeps_drawing() && kept_drawing() != nullptr) {
+        if (render_target->touch_for_drawing() != DD_OK ||
+            (state.z_enable && depth_surface->touch_for_drawing() != DD_OK))
+            return DDERR_SURFACELOST;
+        std::shared_ptr<const TextureCopy> copy;
+        if (texture != nullptr) {
+            Locked texture_lock(texture, DDLOCK_READONLY);
+            if (!texture_lock.ok())
+                return DDERR_SURFACELOST;
+            RasterFormat texture_format = RasterFormat::Xrgb8888;
+            raster_format_of(texture->pixel_format(), &texture_format);
+            RasterTexture raster_texture;
+            raster_texture.image = texture_lock.image(texture_format);
+            raster_texture.has_colour_key = texture->has_colour_key();
+            raster_texture.colour_key = texture->colour_key();
+            raster_texture.identity = texture->identity();
+            raster_texture.revision = texture->revision();
+            copy = copy_of_texture(raster_texture);
+        }
+        // Reading the texture made the drawing, were it the page drawn into: draw now, below.
+        if (kept_drawing() != nullptr) {
+            Drawing::Step step;
+            step.state = state;
+            step.texture = std::move(copy);
+            step.primitive = primitive;
+            step.first = drawing->vertices.size();
+            step.count = count;
+            const auto* first = static_cast<const TLVertex*>(vertices);
+            drawing->vertices.insert(drawing->vertices.end(), first, first + count);
+            drawing->steps.push_back(std::move(step));
+            return DD_OK;
+        }
+    }
     RasterFormat format = RasterFormat::Xrgb8888;
     raster_format_of(render_target->pixel_format(), &format);
-    RasterState state = raster_state();
     Locked target(render_target);
     if (!target.ok())
         return DDERR_SURFACELOST;
@@ -326,6 +469,26 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
     raster_draw(target.image(format), depth.ok() ? &depth_image : nullptr, state, primitive,
                 static_cast<const TLVertex*>(vertices), count);
     return DD_OK;
+}
+
+void Device3D::start_drawing() {
+    ++drawings;
+    // Copies no drawing of the last two uses are let go.
+    for (auto it = texture_copies.begin(); it != texture_copies.end();)
+        it = it->second.used + 1 < drawings ? texture_copies.erase(it) : std::next(it);
+    drawing = std::make_shared<Drawing>();
+    raster_format_of(render_target->pixel_format(), &drawing->format);
+    drawing->width = int32_t(render_target->width());
+    drawing->height = int32_t(render_target->height());
+    drawing->pitch = render_target->pitch();
+    if (depth_surface != nullptr) {
+        drawing->has_depth = true;
+        drawing->depth_width = int32_t(depth_surface->width());
+        drawing->depth_height = int32_t(depth_surface->height());
+        drawing->depth_pitch = depth_surface->pitch() / 2;
+        depth_surface->defer(drawing, true);
+    }
+    render_target->defer(drawing, false);
 }
 
 } // namespace host

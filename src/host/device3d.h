@@ -80,8 +80,17 @@ public:
     Surface* current_texture() const { return texture; }
 
 private:
+    struct Drawing;
+    struct TextureCopy;
     Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> gpu);
     HResult read_back();
+    // The drawing being kept, while the target (and depth surface) still wait for it; else null.
+    Drawing* kept_drawing() const;
+    // Whether a picture may go unread: then the software device keeps its drawing instead of making it.
+    bool keeps_drawing() const;
+    std::shared_ptr<const TextureCopy> copy_of_texture(const RasterTexture& texture);
+    // A new kept drawing, which the target and depth surface now wait for (their older one is dropped).
+    void start_drawing();
     ~Device3D() override;
     uint32_t render(uint32_t state, uint32_t fallback) const;
     uint32_t stage(uint32_t state, uint32_t fallback) const;
@@ -96,6 +105,16 @@ private:
     std::map<uint32_t, uint32_t> stage_states;
     bool recording = false;
     std::vector<StateSend> sent;
+    std::shared_ptr<Drawing> drawing;
+    // The textures' pixels as the kept drawings draw from them, by identity; an entry is used while its
+    // revision stands.
+    struct CachedTexture {
+        uint32_t revision = 0;
+        uint64_t used = 0; // the drawing that last used it
+        std::shared_ptr<const TextureCopy> copy;
+    };
+    std::map<uint64_t, CachedTexture> texture_copies;
+    uint64_t drawings = 0;
 };
 
 } // namespace host

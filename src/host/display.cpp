@@ -29,6 +29,7 @@ struct DisplayHostState {
         bool has_palette = false;
         PaletteEntry palette[256] = {};
         Rect area;
+        std::shared_ptr<const DeferredDrawing> drawing; // made into `memory` when the picture is read
     } unmade;
 };
 
@@ -462,6 +463,40 @@ void Surface::make_lost() {
     lose_chain();
 }
 
+void Surface::defer(std::shared_ptr<const DeferredDrawing> drawing, bool as_depth) {
+    pending = std::move(drawing);
+    pending_depth = as_depth;
+}
+
+void Surface::settle() {
+    if (pending == nullptr)
+        return;
+    const std::shared_ptr<const DeferredDrawing> drawing = std::move(pending);
+    pending = nullptr;
+    // The other surface it draws into, if that one still waits for it.
+    Surface* other = nullptr;
+    for (DisplayObject* object : host_state().live) {
+        auto* surface = dynamic_cast<Surface*>(object);
+        if (surface != nullptr && surface != this && surface->pending == drawing) {
+            other = surface;
+            other->pending = nullptr;
+            break;
+        }
+    }
+    Surface* colour = pending_depth ? other : this;
+    Surface* depth = pending_depth ? this : other;
+    drawing->make(colour != nullptr ? colour->memory.data() : nullptr,
+                  depth != nullptr ? depth->memory.data() : nullptr);
+}
+
+HResult Surface::touch_for_drawing() {
+    if (lost)
+        return DDERR_SURFACELOST;
+    busy_locks = 0;
+    ++changes;
+    return DD_OK;
+}
+
 HResult Surface::lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) {
     if (out == nullptr || out->size != SURFACE_DESC_SIZE)
         return DDERR_INVALIDPARAMS;
@@ -482,6 +517,7 @@ HResult Surface::lock(const Rect* rect, SurfaceDesc* out, uint32_t flags) {
         offset =
             static_cast<size_t>(rect->top) * desc.pitch + rect->left * bytes_per_pixel(desc.pixel_format);
     }
+    settle();
     *out = desc;
     out->flags |= DDSD_LPSURFACE;
     out->surface = memory.data() + offset;
@@ -528,6 +564,8 @@ HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
     if (lock_count > 0 || back_buffer->lock_count > 0)
         return DDERR_SURFACEBUSY;
     memory.swap(back_buffer->memory);
+    pending.swap(back_buffer->pending);
+    std::swap(pending_depth, back_buffer->pending_depth);
     pages_exchanged = !pages_exchanged;
     // The new page shows from the next vertical blank on.
     flip_done_at = next_blank_ms(clock_ms());
@@ -586,6 +624,9 @@ HResult Surface::blt(const Rect* dest_rect, Surface* source, const Rect* source_
         return DDERR_INVALIDPIXELFORMAT;
     if (!fill && !source->yuy2() && desc.pixel_format.bit_count != source->desc.pixel_format.bit_count)
         return DDERR_INVALIDPIXELFORMAT;
+    settle();
+    if (!fill)
+        source->settle();
     ++changes;
     const Rect whole{0, 0, static_cast<int32_t>(desc.width), static_cast<int32_t>(desc.height)};
     const Rect to = dest_rect != nullptr ? *dest_rect : whole;
@@ -717,7 +758,9 @@ HResult Surface::restore() {
         if (page == nullptr || !page->lost)
             continue;
         // What the pages held is gone; the game redraws.
+        page->pending = nullptr;
         std::fill(page->memory.begin(), page->memory.end(), 0);
+        ++page->changes;
         page->lost = false;
     }
     return DD_OK;
@@ -765,6 +808,7 @@ HResult Surface::get_dc(DeviceContext* dc) {
         return DDERR_UNSUPPORTED; // GDI draws no YUV
     if (lost)
         return DDERR_SURFACELOST;
+    settle();
     ++lock_count;
     dc->surface = this;
     return DD_OK;
@@ -783,6 +827,8 @@ bool bit_blt(DeviceContext dest, int x, int y, int width, int height, DeviceCont
     Surface* from = source.surface;
     if (to == nullptr || from == nullptr || operation != SRCCOPY || width <= 0 || height <= 0)
         return false;
+    to->settle();
+    from->settle();
     ++to->changes;
     Rect area{x, y, x + width, y + height};
     area =
@@ -848,10 +894,11 @@ uint8_t nearest_palette_entry(const Palette* palette, uint32_t rgb) {
 }
 
 uint32_t get_pixel(DeviceContext dc, int x, int y) {
-    const Surface* surface = dc.surface;
+    Surface* surface = dc.surface;
     if (surface == nullptr || x < 0 || y < 0 || x >= static_cast<int>(surface->desc.width) ||
         y >= static_cast<int>(surface->desc.height))
         return CLR_INVALID;
+    surface->settle();
     const PixelFormat& format = surface->desc.pixel_format;
     const uint32_t bytes = bytes_per_pixel(format);
     const uint8_t* at = surface->memory.data() + static_cast<size_t>(y) * surface->desc.pitch + x * bytes;
@@ -863,6 +910,7 @@ uint32_t set_pixel(DeviceContext dc, int x, int y, uint32_t colour) {
     if (surface == nullptr || x < 0 || y < 0 || x >= static_cast<int>(surface->desc.width) ||
         y >= static_cast<int>(surface->desc.height))
         return CLR_INVALID;
+    surface->settle();
     ++surface->changes;
     const PixelFormat& format = surface->desc.pixel_format;
     const uint32_t bytes = bytes_per_pixel(format);
@@ -1341,7 +1389,7 @@ void make_picture(const PageView& page, Frame& frame) {
 void Display::present() {
     if (primary == nullptr || primary->lost)
         return;
-    const Surface& shown = *primary;
+    Surface& shown = *primary;
     Rect area{0, 0, static_cast<int32_t>(shown.desc.width), static_cast<int32_t>(shown.desc.height)};
     if (!(exclusive_level && mode_set)) {
         // The desktop: only the window's client area is ours to show.
@@ -1363,9 +1411,13 @@ void Display::present() {
                         area};
     Backend& screen = backend();
     const bool overlays = overlays_on_primary();
+    const bool checksum = screen.wants_source_checksums();
     if (!screen.makes_every_picture() && !overlays) {
         // Nobody reads this picture now: keep what it is made from, in case it is read before the next.
         DisplayHostState::Unmade& kept = host_state().unmade;
+        if (checksum)
+            shown.settle();
+        kept.drawing = shown.pending;
         kept.memory.assign(shown.memory.begin(), shown.memory.end());
         kept.width = page.width;
         kept.height = page.height;
@@ -1375,14 +1427,15 @@ void Display::present() {
         if (palette != nullptr)
             std::copy_n(palette, 256, kept.palette);
         kept.area = area;
-        screen.present_unmade(screen.wants_source_checksums() ? source_checksum(page) : 0);
+        screen.present_unmade(checksum ? source_checksum(page) : 0);
         return;
     }
+    shown.settle();
     Frame& frame = host_state().frame;
     make_picture(page, frame);
     composite_overlays(frame, area);
     frame.source_checksum = 0;
-    if (screen.wants_source_checksums()) {
+    if (checksum) {
         // Overlays are composited in the picture alone: with them on, the picture is the sum's source.
         frame.source_checksum =
             overlays ? mix_bytes(0xCBF29CE484222325ull, reinterpret_cast<const uint8_t*>(frame.rgb.data()),
@@ -1393,7 +1446,12 @@ void Display::present() {
 }
 
 const Frame& make_unmade_picture() {
-    const DisplayHostState::Unmade& kept = host_state().unmade;
+    DisplayHostState::Unmade& kept = host_state().unmade;
+    if (kept.drawing != nullptr) {
+        // The page's drawing clears all of it first: the depth it draws with is its own.
+        kept.drawing->make(kept.memory.data(), nullptr);
+        kept.drawing = nullptr;
+    }
     const PageView page{kept.memory.data(), kept.width,   kept.height,
                         kept.pitch,         &kept.format, kept.has_palette ? kept.palette : nullptr,
                         kept.area};

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,15 @@ struct DeviceContext {
     Surface* surface = nullptr;
 };
 
+// Drawing a 3D device keeps to be made into a page (and its depth surface) only when something reads
+// them. It starts by clearing the whole page and depth, so what it makes does not hang on what they held.
+class DeferredDrawing {
+public:
+    virtual ~DeferredDrawing() = default;
+    // Draws into the page's memory and the depth surface's; where either is null, into scratch memory.
+    virtual void make(uint8_t* colour, uint8_t* depth) const = 0;
+};
+
 class Surface : public DisplayObject {
 public:
     HResult lock(const Rect* rect, SurfaceDesc* desc, uint32_t flags);
@@ -381,9 +391,26 @@ public:
     uint32_t caps() const { return desc.caps; }
     const PixelFormat& pixel_format() const { return desc.pixel_format; }
     int32_t pitch() const { return desc.pitch; }
-    const uint8_t* pixels() const { return memory.data(); }
+    const uint8_t* pixels() const {
+        const_cast<Surface*>(this)->settle();
+        return memory.data();
+    }
     Palette* palette() const { return attached_palette; }
     bool locked() const { return lock_count > 0; }
+    // The primary, or an overlay shown on it: a change of its memory is presented.
+    bool on_show() const { return visible(); }
+
+    // A 3D device's kept drawing: the surface's memory (as colour page or as depth) is what it holds once
+    // the drawing is made into it. Every read or write of the memory makes it first; a flip moves it with
+    // the memory; a newer drawing that clears the whole surface replaces it unmade.
+    void defer(std::shared_ptr<const DeferredDrawing> drawing, bool as_depth);
+    const DeferredDrawing* deferred() const { return pending.get(); }
+    // Makes the kept drawing now, into this surface and the other one it draws into, if that one still
+    // waits for it.
+    void settle();
+    // What a lock for writing does to the surface (and answers), without the lock or the drawing made:
+    // for a device that only adds to its kept drawing.
+    HResult touch_for_drawing();
 
 private:
     friend class Display;
@@ -430,6 +457,8 @@ private:
         bool filter_rows = false;
     } overlay;
     uint64_t serial = 0;
+    std::shared_ptr<const DeferredDrawing> pending;
+    bool pending_depth = false;
     uint32_t changes = 0;
 };
 
@@ -591,6 +620,7 @@ void window_frame_shown();
 
 // The picture of the last present the backend was told of by `present_unmade`, made now from what that
 // present kept of the page (its pixels, palette and area): the picture `present` would have given then.
+// A kept 3D drawing on that page is made then.
 const Frame& make_unmade_picture();
 
 // How many display and mesh objects are alive, for tests that check that everything was released.

@@ -317,13 +317,16 @@ MeshTexture::~MeshTexture() {
 HResult MeshTexture::load(MeshTexture* source) {
     if (source == nullptr)
         return DDERR_INVALIDPARAMS;
-    const Surface& from = *source->owner;
+    Surface& from = *source->owner;
     Surface& to = *owner;
     if (from.width() != to.width() || from.height() != to.height() ||
         from.pixel_format().bit_count != to.pixel_format().bit_count)
         return DDERR_INVALIDPARAMS;
     if (from.lost || to.lost)
         return DDERR_SURFACELOST;
+    from.settle();
+    to.settle();
+    ++to.changes;
     const size_t row_bytes =
         static_cast<size_t>(to.width()) * std::max<uint32_t>(1, to.pixel_format().bit_count / 8);
     for (uint32_t y = 0; y < to.height(); ++y)
@@ -542,7 +545,8 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
     const MeshTexture* texture = resolve_texture(texture_handle);
     if (texture != nullptr && texture->surface()->pixel_format().bit_count == 8 &&
         !texture->surface()->lost) {
-        const Surface& texels = *texture->surface();
+        Surface& texels = *texture->surface();
+        texels.settle();
         paint.texels = texels.memory.data();
         paint.texture_width = static_cast<int32_t>(texels.width());
         paint.texture_height = static_cast<int32_t>(texels.height());
@@ -565,6 +569,7 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
     } else {
         paint.flat = nearest_palette_entry(palette, vertices[0].colour & 0xFFFFFF);
     }
+    render_target->settle();
     uint8_t* target = render_target->memory.data();
     const auto width = static_cast<int32_t>(render_target->width());
     const auto height = static_cast<int32_t>(render_target->height());

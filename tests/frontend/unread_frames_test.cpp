@@ -77,13 +77,16 @@ std::vector<std::string> lines_starting(const std::vector<std::string>& trace, c
     return lines;
 }
 
-// The four runs of the road on one display, side by side: every picture made, unread ones skipped, none
-// read at all, and a shot read where no other picture is.
+// The five runs of the road on one display, side by side: every picture made, unread ones skipped (with
+// and without the frame summary, which reads every picture), none read at all, and a shot read where no
+// other picture is.
 void expect_unread_frames_skipped_unseen(const std::string& switches) {
     auto making = std::async(std::launch::async, [&] { return run_road(switches, {}); });
     auto unseen_run = std::async(std::launch::async, [&] {
         return run_road(switches, {.skip = true, .summary = false, .pictures = false, .shots = false});
     });
+    auto unsummed_run =
+        std::async(std::launch::async, [&] { return run_road(switches, {.skip = true, .summary = false}); });
     auto shot_run = std::async(std::launch::async, [&] {
         return run_road(switches, {.skip = true, .summary = false, .pictures = false, .close_ms = 16010});
     });
@@ -91,6 +94,7 @@ void expect_unread_frames_skipped_unseen(const std::string& switches) {
     const ProgramRun made = making.get();
     const ProgramRun unseen = unseen_run.get();
     const ProgramRun shot = shot_run.get();
+    const ProgramRun unsummed = unsummed_run.get();
     EXPECT_EQ(made.exit_code, 0);
     EXPECT_EQ(skipped.exit_code, 0);
     EXPECT_EQ(skipped.trace, made.trace);
@@ -105,6 +109,12 @@ void expect_unread_frames_skipped_unseen(const std::string& switches) {
     EXPECT_GE(made.pictures.size(), 6u) << "the screens' pictures and the four shots";
     for (size_t i = 0; i < made.pictures.size(); ++i)
         EXPECT_TRUE(skipped.pictures[i] == made.pictures[i]) << "picture " << i;
+    // Without the summary only the screens' pictures and the shots are read: they are the same.
+    EXPECT_EQ(unsummed.exit_code, 0);
+    EXPECT_EQ(unsummed.trace, lines_starting(made.trace, "frames ", false));
+    ASSERT_EQ(unsummed.pictures.size(), made.pictures.size());
+    for (size_t i = 0; i < made.pictures.size(); ++i)
+        EXPECT_TRUE(unsummed.pictures[i] == made.pictures[i]) << "picture " << i << " without the summary";
     // Where nothing reads a picture (no summary, no screens' pictures, no shot), neither display draws the
     // match, nor the 3D device anything: every other line of the trace is the same.
     EXPECT_EQ(unseen.exit_code, 0);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "host/headless/headless_backend.h"
 
 namespace {
 
@@ -179,6 +183,84 @@ TEST_F(Device3DTest, StatesReachTheRasteriser) {
     EXPECT_NEAR(int((yellow_half >> 8) & 0xFF), 0x80, 4);
     EXPECT_EQ(yellow_half & 0xFF, 0u);
     EXPECT_EQ(pixel(28, 10), 0xFF0000FFu) << "outside the viewport";
+}
+
+// The surface's bytes as a lock reads them.
+std::vector<uint8_t> bytes_of(host::Surface* surface) {
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    EXPECT_EQ(surface->lock(nullptr, &desc, host::DDLOCK_WAIT | host::DDLOCK_READONLY), host::DD_OK);
+    const auto* at = static_cast<const uint8_t*>(desc.surface);
+    std::vector<uint8_t> out(at, at + size_t(desc.pitch) * desc.height);
+    surface->unlock(nullptr);
+    return out;
+}
+
+void fill(host::Surface* surface, uint16_t texel) {
+    host::SurfaceDesc desc;
+    desc.size = host::SURFACE_DESC_SIZE;
+    ASSERT_EQ(surface->lock(nullptr, &desc, host::DDLOCK_WAIT), host::DD_OK);
+    for (uint32_t y = 0; y < desc.height; ++y)
+        for (uint32_t x = 0; x < desc.width; ++x)
+            std::memcpy(static_cast<uint8_t*>(desc.surface) + y * desc.pitch + 2 * x, &texel, 2);
+    surface->unlock(nullptr);
+}
+
+// Where pictures may go unread, the device keeps its drawing and makes it when the page or the depth is
+// read: the bytes are those of drawing at once, though the texture drawn from changed and was let go
+// after the draw, whichever surface is read first.
+TEST_F(Device3DTest, KeptDrawingIsMadeAsItWouldHaveBeenDrawn) {
+    host::HeadlessBackend* headless = host::headless_backend();
+    ASSERT_NE(headless, nullptr);
+    struct Made {
+        std::vector<uint8_t> colour, depth;
+    };
+    const auto draw_frame = [&](bool keep, bool depth_first) {
+        headless->set_unread_pictures_skipped(keep);
+        // Something drawn before the frame's whole clear is dropped unmade.
+        EXPECT_EQ(device->clear(host::D3DCLEAR_TARGET, 0xFFFF0000, 1.0f), host::DD_OK);
+        EXPECT_EQ(device->clear(host::D3DCLEAR_TARGET | host::D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f),
+                  host::DD_OK);
+        host::Surface* picture = make(32, 24, host::DDSCAPS_TEXTURE, format_of(RasterFormat::Rgb565));
+        fill(picture, 0xF800);
+        device->set_texture(0, picture);
+        device->set_render_state(host::D3DRENDERSTATE_CULLMODE, host::D3DCULL_NONE);
+        EXPECT_EQ(device->begin_scene(), host::DD_OK);
+        auto near = quad(0.3f, 0xFFFFFFFF);
+        for (TLVertex& v : near)
+            v.sx *= 0.5f;
+        EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, near.data(), 4, 0),
+                  host::DD_OK);
+        // The texture changes, is drawn from again behind and in front, and is let go.
+        fill(picture, 0x07E0);
+        const auto far = quad(0.6f, 0xFFFFFFFF);
+        EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, far.data(), 4, 0),
+                  host::DD_OK);
+        EXPECT_EQ(keep, target->deferred() != nullptr && target->deferred() == depth->deferred())
+            << "kept, not drawn";
+        device->set_texture(0, nullptr);
+        picture->release();
+        EXPECT_EQ(device->end_scene(), host::DD_OK);
+        Made made;
+        if (depth_first)
+            made.depth = bytes_of(depth);
+        made.colour = bytes_of(target);
+        if (!depth_first)
+            made.depth = bytes_of(depth);
+        EXPECT_EQ(target->deferred(), nullptr);
+        EXPECT_EQ(depth->deferred(), nullptr);
+        return made;
+    };
+    const Made drawn = draw_frame(false, false);
+    const Made colour_first = draw_frame(true, false);
+    const Made depth_first = draw_frame(true, true);
+    headless->set_unread_pictures_skipped(false);
+    EXPECT_EQ(pixel(4, 4), 0xFFFF0000u) << "the first texture in front";
+    EXPECT_EQ(pixel(24, 4), 0xFF00FF00u) << "the changed one behind";
+    for (const Made* kept : {&colour_first, &depth_first}) {
+        EXPECT_TRUE(kept->colour == drawn.colour);
+        EXPECT_TRUE(kept->depth == drawn.depth);
+    }
 }
 
 } // namespace

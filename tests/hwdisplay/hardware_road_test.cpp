@@ -208,20 +208,24 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
                                                          "38150 key 28 up\n"
                                                          "60000 close\n");
 #ifdef ORB99_SANITIZED
-    // Every frame of the 3D match goes through the software device, which the sanitizers slow several
-    // times over: one run checks the road, and the plain build checks that two runs agree.
+    // The software device draws each frame the frame summary reads, which the sanitizers slow several
+    // times over: one run checks the road and counts the frames, drawing only those the shots read, and
+    // the plain build checks that two runs agree, pictures and all.
     constexpr int runs = 1;
     constexpr int run_limit_ms = 550000;
+    constexpr const char* summary = "count";
 #else
+    constexpr const char* summary = "";
     constexpr int runs = 2;
     constexpr int run_limit_ms = 280000;
 #endif
     std::vector<std::vector<std::string>> traces;
     for (int run = 0; run < runs; ++run) {
         const std::string trace = scratch.path() + "/trace" + std::to_string(run);
+        auto environment = orbtest::headless_program_environment(scratch, script, trace);
+        environment["ORB99_FRAME_SUMMARY"] = summary;
         const auto result =
-            orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"},
-                                 orbtest::headless_program_environment(scratch, script, trace), run_limit_ms);
+            orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"}, environment, run_limit_ms);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         traces.push_back(lines_of(orbtest::read_file(trace)));
     }

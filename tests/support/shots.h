@@ -25,7 +25,9 @@ inline ShotRun run_with_shots(const std::vector<std::string>& arguments, const s
     TempDir scratch;
     const std::string script = scratch.write("road.txt", script_text);
     const std::string trace = scratch.path() + "/trace";
-    auto environment = headless_program_environment(scratch, script, trace);
+    // Only the shots and the trace's road are read: without the frame summary, which reads every
+    // picture, the 3D device draws just the frames the shots and screens' pictures show.
+    auto environment = headless_road_environment(scratch, script, trace);
     std::filesystem::create_directories(scratch.path() + "/shots");
     environment["ORB99_SHOTS"] = scratch.path() + "/shots";
     const auto result = run_process(built_program("orb99"), arguments, environment, cpu_limit_ms);

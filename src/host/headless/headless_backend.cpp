@@ -135,9 +135,14 @@ const Frame& HeadlessBackend::capture() {
 }
 
 void HeadlessBackend::shutdown() {
-    if (!frame_summary)
+    if (!frame_summary && !frame_count)
         return;
     char line[64];
+    if (!frame_summary) {
+        std::snprintf(line, sizeof line, "frames %llu", static_cast<unsigned long long>(presents));
+        trace(line);
+        return;
+    }
     std::snprintf(line, sizeof line, "frames %llu %016llx", static_cast<unsigned long long>(presents),
                   static_cast<unsigned long long>(checksum));
     trace(line);
@@ -208,6 +213,7 @@ void HeadlessBackend::reset_screen() {
     script.clear();
     flip_pacing = false;
     frame_summary = false;
+    frame_count = false;
     checksum = 0xCBF29CE484222325ull;
 }
 

@@ -127,6 +127,8 @@ public:
     // process's end writes "frames <count> <checksum>" to the trace: two runs of one script can be
     // compared, with pictures skipped or not.
     void set_frame_summary(bool on) { frame_summary = on; }
+    // Without the summary's checksum, "frames <count>" alone: no picture is read for it.
+    void set_frame_count(bool on) { frame_count = on; }
     uint64_t frame_checksum() const { return checksum; }
     void shutdown() override;
     // Forgets windows, the capture and the script.
@@ -154,6 +156,7 @@ private:
     uint32_t script_seen = 0;
     bool flip_pacing = false;
     bool frame_summary = false;
+    bool frame_count = false;
     bool skip_unread = false;
     bool unseen_drawing = false;
     bool unmade = false;

@@ -261,9 +261,13 @@ bool start_headless_session(std::string* error) {
         const char* got = std::getenv(name);
         return got != nullptr && (value == nullptr ? got[0] != '\0' : std::string(got) == value);
     };
-    // The trace ends with the frames' checksum unless ORB99_FRAME_SUMMARY=0 says nobody compares it.
-    const bool summary = set("ORB99_TRACE", nullptr) && !set("ORB99_FRAME_SUMMARY", "0");
+    // The trace ends with the frames' checksum unless ORB99_FRAME_SUMMARY=0 says nobody compares it, or
+    // =count that only their count is read.
+    const bool traced = set("ORB99_TRACE", nullptr);
+    const bool count_only = set("ORB99_FRAME_SUMMARY", "count");
+    const bool summary = traced && !set("ORB99_FRAME_SUMMARY", "0") && !count_only;
     backend->set_frame_summary(summary);
+    backend->set_frame_count(traced && count_only);
     // Pictures nobody reads (no shot, no screen's picture) are not made: the same run, sooner.
     const bool skip = set("ORB99_SKIP_UNREAD_FRAMES", "1");
     backend->set_unread_pictures_skipped(skip);
