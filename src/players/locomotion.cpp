@@ -1465,7 +1465,9 @@ void update_heading_to_targets() {
     }
     for (int i = 0; i < half; ++i) {
         MatchPlayer* p = men[i];
-        if (p == nullptr || p->ai_state == 86 || p->ai_state == 5 || p->ai_state == 4 ||
+        // A man walking off for an interchange must reach his gate itself, where the man coming on waits:
+        // moved back from it he stood short of it for good and the swap never ended.
+        if (p == nullptr || p->leaving != 0 || p->ai_state == 86 || p->ai_state == 5 || p->ai_state == 4 ||
             (p->flags & match::PLAYER_FLAG_ONE_SHOT) != 0 ||
             match::ref_of(*p) == match_state.roles.set_kicker ||
             (p->to_target_x == 0 && p->to_target_y == 0) ||

@@ -5,6 +5,7 @@
 #include "competition/competition.h"
 #include "match/interchange.h"
 #include "match_fixture.h"
+#include "players/locomotion.h"
 #include "teams/team_database.h"
 
 using namespace orb::match;
@@ -196,6 +197,29 @@ TEST_F(Interchange, WalkToTheGateThenSwap) {
     // A pair naming position 3 again names the newcomer.
     ASSERT_EQ(queue_swap(team_player(0, 3), team_player(0, 19)), 1);
     EXPECT_EQ(in_swap_list(incoming), 1);
+}
+
+// The man coming on sits on the gate the man leaving walks to: spacing the targets must not move the
+// leaver back from it, or he stands short of it for good and the swap never ends.
+TEST_F(Interchange, TheLeaverKeepsTheGateWhereTheNewcomerSits) {
+    MatchPlayer& leaving = team_player(0, 3);
+    MatchPlayer& coming = team_player(0, 18);
+    int32_t gate_x = 0;
+    int32_t gate_y = 0;
+    bench_gate(coming.position, coming.side, gate_x, gate_y);
+    coming.x = static_cast<int16_t>(gate_x);
+    coming.y = static_cast<int16_t>(gate_y);
+    coming.arrived = 1;
+    leaving.x = static_cast<int16_t>(gate_x - 190);
+    leaving.y = static_cast<int16_t>(gate_y + 225);
+    leaving.arrival_radius = 42;
+    ASSERT_EQ(queue_swap(leaving, coming), 1);
+    update_interchange();
+    ASSERT_EQ(leaving.target_x, gate_x);
+    orb::players::update_heading_to_targets();
+    EXPECT_EQ(leaving.target_x, gate_x);
+    EXPECT_EQ(leaving.target_y, gate_y);
+    EXPECT_EQ(leaving.arrived, 0u);
 }
 
 TEST_F(Interchange, AnInjuredLeaverNamesHisReplacement) {
