@@ -98,52 +98,65 @@ TEST(KeyPressRoad, RAfterTheWelcomeScreensEscapeOpensTheViewerOnceOnBothDisplays
     }
 }
 
+// What the player left just before the match's keys are pressed, and what leaving it traces in the match.
+struct Leaving {
+    const char* name;
+    void (*walk)(Script&);
+    std::vector<std::string> road;
+    int button; // the one of the four buttons pressed after this leaving
+};
+
+const std::vector<std::string>& menu_road() {
+    static const std::vector<std::string> road = {"screen In game menu", "match on, start kind 3"};
+    return road;
+}
+
+const Leaving LEAVINGS[] = {
+    {"the controller screen after the welcome screen",
+     [](Script& s) {
+         s.click(1000, 180, 458); // Menus
+         s.key(3000, ESCAPE);
+     },
+     {},
+     Z},
+    {"the in-game menu",
+     [](Script& s) {
+         s.key(26000, ESCAPE);
+         s.click(29000, 305, 100); // Resume Game
+     },
+     menu_road(), X},
+    {"a screen of the in-game menu",
+     [](Script& s) {
+         s.key(24000, ESCAPE);
+         s.click(26000, 305, 262); // a club's statistics
+         s.key(28000, ESCAPE);
+         s.click(30000, 305, 100);
+     },
+     {"screen In game menu", "screen match statistics", "screen In game menu", "match on, start kind 3"},
+     C},
+    {"the replay viewer",
+     [](Script& s) {
+         s.key(26000, R);
+         s.key(28000, R);
+         s.key(30000, ESCAPE);
+     },
+     {"begin_replay_view", "end_replay_view"},
+     V},
+    {"the frame hold",
+     [](Script& s) {
+         s.key(26000, P);
+         s.key(28000, P);
+     },
+     {"hold frame", "hold frame ends"},
+     Z},
+    {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }, {}, X},
+};
+
 // Each of the match's keys pressed once in the toss's wait for the keyboard's button, after the player
-// has left one of the screens or views that read keys: R opens the viewer until Escape, P holds the frame
-// until P again, Escape opens the in-game menu until Resume Game, a button tosses the coin.
-TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatReadsKeys) {
-    struct Leaving {
-        const char* name;
-        void (*walk)(Script&);
-        std::vector<std::string> road; // what the leaving itself traces in the match
-    };
-    const std::vector<std::string> menu = {"screen In game menu", "match on, start kind 3"};
-    const Leaving leavings[] = {
-        {"the controller screen after the welcome screen",
-         [](Script& s) {
-             s.click(1000, 180, 458); // Menus
-             s.key(3000, ESCAPE);
-         },
-         {}},
-        {"the in-game menu",
-         [](Script& s) {
-             s.key(26000, ESCAPE);
-             s.click(29000, 305, 100); // Resume Game
-         },
-         menu},
-        {"a screen of the in-game menu",
-         [](Script& s) {
-             s.key(24000, ESCAPE);
-             s.click(26000, 305, 262); // a club's statistics
-             s.key(28000, ESCAPE);
-             s.click(30000, 305, 100);
-         },
-         {"screen In game menu", "screen match statistics", "screen In game menu", "match on, start kind 3"}},
-        {"the replay viewer",
-         [](Script& s) {
-             s.key(26000, R);
-             s.key(28000, R);
-             s.key(30000, ESCAPE);
-         },
-         {"begin_replay_view", "end_replay_view"}},
-        {"the frame hold",
-         [](Script& s) {
-             s.key(26000, P);
-             s.key(28000, P);
-         },
-         {"hold frame", "hold frame ends"}},
-        {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }, {}},
-    };
+// has left one screen or view that reads keys: R opens the viewer until Escape, P holds the frame until P
+// again, Escape opens the in-game menu until Resume Game, a button tosses the coin. The four runs go side
+// by side; each screen left is a test of its own, so that they can run apart.
+void expect_each_key_acts_once_after(const Leaving& leaving) {
     struct Press {
         int key;
         int leave_key; // what takes its effect away: a key, or 0 for a click on Resume Game
@@ -152,9 +165,8 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
     const Press presses[] = {
         {R, ESCAPE, {"begin_replay_view", "end_replay_view"}},
         {P, P, {"hold frame", "hold frame ends"}},
-        {ESCAPE, 0, menu},
+        {ESCAPE, 0, menu_road()},
     };
-    const int buttons[] = {Z, X, C, V};
 
     struct Case {
         std::string name;
@@ -162,55 +174,72 @@ TEST(KeyPressRoad, EachMatchKeyActsOnItsFirstPressOnceAfterLeavingAScreenThatRea
         std::vector<std::string> expected;
     };
     std::vector<Case> cases;
-    int leaving_index = 0;
-    for (const Leaving& leaving : leavings) {
-        const auto start = [&](Script& s) {
-            // The keyboard on the home side, the match started from the controller screen.
-            s.key(5000, LEFT);
-            s.click(6000, 135, 461);
-            leaving.walk(s);
-        };
-        const auto expect = [&](const std::vector<std::string>& key_road) {
-            std::vector<std::string> road = {"match on, start kind 0"};
-            road.insert(road.end(), leaving.road.begin(), leaving.road.end());
-            road.insert(road.end(), key_road.begin(), key_road.end());
-            return road;
-        };
-        for (const Press& press : presses) {
-            Script s;
-            start(s);
-            s.key(34000, press.key);
-            if (press.leave_key != 0)
-                s.key(38000, press.leave_key);
-            else
-                s.click(38000, 305, 100);
-            s.close(41000);
-            cases.push_back({std::string(leaving.name) + ", key " + std::to_string(press.key), s.text(),
-                             expect(press.road)});
-        }
-        // Every button of the four after some leaving, each leaving with one of them. A match taken up
-        // again walks the captains back for the toss, so the button comes once the toss waits for it.
-        const int button = buttons[leaving_index++ % 4];
+    const auto start = [&](Script& s) {
+        // The keyboard on the home side, the match started from the controller screen.
+        s.key(5000, LEFT);
+        s.click(6000, 135, 461);
+        leaving.walk(s);
+    };
+    const auto expect = [&](const std::vector<std::string>& key_road) {
+        std::vector<std::string> road = {"match on, start kind 0"};
+        road.insert(road.end(), leaving.road.begin(), leaving.road.end());
+        road.insert(road.end(), key_road.begin(), key_road.end());
+        return road;
+    };
+    for (const Press& press : presses) {
         Script s;
         start(s);
-        s.key(42000, button);
-        s.close(45000);
-        cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(button), s.text(),
-                         expect({"match phase 20"})});
+        s.key(34000, press.key);
+        if (press.leave_key != 0)
+            s.key(38000, press.leave_key);
+        else
+            s.click(38000, 305, 100);
+        s.close(41000);
+        cases.push_back(
+            {std::string(leaving.name) + ", key " + std::to_string(press.key), s.text(), expect(press.road)});
     }
-    // A few runs side by side.
+    // A match taken up again walks the captains back for the toss, so the button comes once the toss
+    // waits for it.
+    Script s;
+    start(s);
+    s.key(42000, leaving.button);
+    s.close(45000);
+    cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(leaving.button), s.text(),
+                     expect({"match phase 20"})});
+
     std::vector<std::vector<std::string>> roads(cases.size());
-    constexpr size_t SIDE_BY_SIDE = 4;
-    for (size_t first = 0; first < cases.size(); first += SIDE_BY_SIDE) {
-        std::vector<std::future<void>> runs;
-        for (size_t i = first; i < std::min(cases.size(), first + SIDE_BY_SIDE); ++i)
-            runs.push_back(
-                std::async(std::launch::async, [&, i] { roads[i] = key_road(run_road(cases[i].script)); }));
-        for (std::future<void>& run : runs)
-            run.get();
-    }
+    std::vector<std::future<void>> runs;
+    for (size_t i = 0; i < cases.size(); ++i)
+        runs.push_back(
+            std::async(std::launch::async, [&, i] { roads[i] = key_road(run_road(cases[i].script)); }));
+    for (std::future<void>& run : runs)
+        run.get();
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(roads[i], cases[i].expected) << cases[i].name;
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterTheControllerScreen) {
+    expect_each_key_acts_once_after(LEAVINGS[0]);
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterTheInGameMenu) {
+    expect_each_key_acts_once_after(LEAVINGS[1]);
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterAScreenOfTheInGameMenu) {
+    expect_each_key_acts_once_after(LEAVINGS[2]);
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterTheReplayViewer) {
+    expect_each_key_acts_once_after(LEAVINGS[3]);
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterTheFrameHold) {
+    expect_each_key_acts_once_after(LEAVINGS[4]);
+}
+
+TEST(KeyPressRoad, EachMatchKeyActsOnceAfterThePauseKey) {
+    expect_each_key_acts_once_after(LEAVINGS[5]);
 }
 
 } // namespace
