@@ -156,6 +156,25 @@ TEST(Monkey, AStalledLifeIsFoundHung) {
     }
 }
 
+// A script written by hand has no actions of the exerciser's own: replayed without an end, it runs to its
+// last event and a little beyond, so a stall after its first seconds is found; one that cannot be read is
+// refused, not replayed as a clean run.
+TEST(Monkey, AHandWrittenScriptReplaysToItsLastEvent) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("input.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                          "11000 pointer 10 10\n");
+    const auto stalled = run_monkey({"--replay", script, "--out", scratch.path() + "/out"},
+                                    {{"MONKEY_PLANT_STALL", "sleep"}, {"MONKEY_PLANT_STALL_AT", "9000"}});
+    EXPECT_EQ(stalled.exit_code, 1) << stalled.out << stalled.err;
+    EXPECT_NE(stalled.out.find("hang: the game clock stood still at "), std::string::npos) << stalled.out;
+
+    const std::string unreadable = scratch.write("bad.txt", "1500 key 28 down\n2000 kick the ball\n");
+    const auto refused = run_monkey({"--replay", unreadable, "--out", scratch.path() + "/bad"});
+    EXPECT_EQ(refused.exit_code, 2) << refused.out << refused.err;
+    EXPECT_EQ(refused.out.find("findings"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.err.find("bad.txt"), std::string::npos) << refused.err;
+}
+
 // A match that freezes while the player keeps leaving it for the menu and coming back is found standing
 // still, its time in the menus not counted and its pauses no sign of life; the same road without the
 // freeze is not. The bound is shortened to keep the run short.

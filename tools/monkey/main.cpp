@@ -104,6 +104,8 @@ constexpr uint32_t ONE_COLOUR_MS = 3000;
 // The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
 // outlasts ONE_COLOUR_MS by at most this much.
 constexpr uint32_t LOOK_EVERY_MS = 100;
+// A replay without an end of its own runs this long past the script's last event, for what it set going.
+constexpr uint32_t REPLAY_TAIL_MS = 5000;
 
 // What a child tells its parent while it runs; shared memory survives the child's crash.
 struct Status {
@@ -1267,6 +1269,26 @@ void read_trace(const std::string& path, Totals& totals) {
     }
 }
 
+// The time of a script's last event (0 for a script without any), or a problem naming the line that
+// cannot be read.
+uint32_t last_event_ms(const std::string& path, std::string* problem) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *problem = "cannot read the script " + path;
+        return 0;
+    }
+    std::vector<ScriptedInput> events;
+    std::string error;
+    if (!host::parse_input_script(read_text(path), &events, &error)) {
+        *problem = path + ", " + error;
+        return 0;
+    }
+    uint32_t last = 0;
+    for (const ScriptedInput& event : events)
+        last = std::max(last, event.time_ms);
+    return last;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..6]] [--out DIR]\n"
                          "       orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]\n");
@@ -1319,10 +1341,14 @@ int main(int argc, char** argv) {
         fs::create_directories(runner.out);
         runner.out = fs::absolute(runner.out).string();
         if (until == 0) {
-            // Up to the script's last event and a little beyond.
-            std::vector<std::string> header;
-            const std::vector<Group> groups = read_groups(replay, &header);
-            until = (groups.empty() ? 0 : groups.back().first_ms) + 5000;
+            // Up to the script's last event and a little beyond, whoever wrote it.
+            std::string problem;
+            const uint32_t last = last_event_ms(replay, &problem);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "orb99_monkey: %s\n", problem.c_str());
+                return 2;
+            }
+            until = last + REPLAY_TAIL_MS;
         }
         LifeSetup setup;
         setup.hw = runner.hw;
