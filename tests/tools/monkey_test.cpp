@@ -215,6 +215,49 @@ TEST(Monkey, AMatchThatStandsStillIsFoundAcrossPauses) {
         << "the player paused the frozen match and came back";
 }
 
+// A pad on the home side, its button pressed while the captains walk out, calls the toss and wins it; the
+// match then waits for the pad's side to choose its end, the stick left or right and a button.
+std::string pad_wins_the_toss() {
+    std::ostringstream script;
+    script << "0 joystick attach 8 Test Pad\n1500 joystick 0 axis 0 -32767\n2000 joystick 0 axis 0 0\n"
+           << "2500 key 28 down\n2650 key 28 up\n";
+    for (uint32_t at = 5500; at <= 34000; at += 1500)
+        script << at << " joystick 0 button 0 down\n" << at + 150 << " joystick 0 button 0 up\n";
+    return script.str();
+}
+
+// From there the player plays: he makes the pad's side's choice, as a person reads the prompt and does,
+// and the match goes on.
+TEST(Monkey, APadSidesEndAtTheTossIsChosenByThePlayer) {
+    orbtest::TempDir scratch;
+    const std::string start = scratch.write("start.txt", pad_wins_the_toss());
+    const std::string out = scratch.path() + "/out";
+    const auto result = run_monkey({"2", "1.5", "--out", out},
+                                   {{"MONKEY_START_SCRIPT", start}, {"MONKEY_STILL_MATCH_S", "30"}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\n0 findings"), std::string::npos) << result.out;
+    const std::vector<std::string> trace = lines_of(read_file(out + "/life-0/trace.txt"));
+    const auto toss = std::find(trace.begin(), trace.end(), "match phase 23");
+    ASSERT_NE(toss, trace.end()) << "the pad's side did not win the toss";
+    EXPECT_NE(std::find(toss, trace.end(), "match phase 24"), trace.end()) << "the match stood at the toss";
+}
+
+// The same toss left unanswered, the pad's button pressed again and again but its stick never moved: the
+// match waits for a person, and that is told apart from a match that freezes, which is a finding.
+TEST(Monkey, AMatchWaitingForAPersonIsNoFinding) {
+    orbtest::TempDir scratch;
+    std::ostringstream buttons;
+    for (uint32_t at = 36000; at <= 70000; at += 1500)
+        buttons << at << " joystick 0 button 1 down\n" << at + 150 << " joystick 0 button 1 up\n";
+    const std::string script = scratch.write("waiting.txt", pad_wins_the_toss() + buttons.str());
+    const auto result = run_monkey({"--replay", script, "--until", "75000", "--out", scratch.path() + "/out"},
+                                   {{"MONKEY_STILL_MATCH_S", "30"}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("note: the match waited for a person in phase 23"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
+}
+
 // A machine so loaded that the program gets a sixtieth of a processor holds it back through its start-up,
 // where the game clock stands still while it loads: that is no hang. The run, at the least priority but
 // a little, shares the one processor it is kept to with two busy processes.
