@@ -21,6 +21,7 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/hud_state.h"
 #include "match/interchange.h"
 #include "match/officials.h"
 #include "match/phase_ids.h"
@@ -297,6 +298,7 @@ void change_ends_for(bool reassign_controllers) {
 }
 
 void reload_sheets() {
+    const KickMeter gauge = hud_state.kick_meter;
     // Reloading the sheets in a running match draws nothing: the ground stays as the quarter began.
     apply_match_settings(false);
     load_team_sheet(0);
@@ -307,6 +309,17 @@ void reload_sheets() {
     clear_captions();
     stop_kick_meter();
     match_state.globals.score_caption_requested = 0;
+    // The menu dropped the kick the human kicker had under way, not the kick itself: his gauge shows again
+    // empty and still, as before his first press, so that he sees the kick waits for him.
+    if (gauge.on != 0 && player_at(match_state.ai.kick_pending) != nullptr) {
+        KickMeter& shown = hud_state.kick_meter;
+        shown.on = 1;
+        shown.frame_width = gauge.frame_width;
+        shown.frame_height = gauge.frame_height;
+        shown.maximum = gauge.maximum;
+        shown.value = 0;
+        shown.stored_power = 0;
+    }
 }
 
 void pump() {

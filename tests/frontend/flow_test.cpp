@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -458,6 +461,103 @@ TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
         script.press(at, 44);
     script.text << "104550 close\n";
     expect_left_stoppage_goes_on(script.text.str(), "58");
+}
+
+// The keyboard's side kicks in after a behind: its kicker's meter stands empty until his first press, then
+// rises. Left for the menu while it rises and taken up again, the kick goes back to its start: the meter is
+// drawn again, empty, as it stood before his first press, so he sees it waits for him, and a press starts
+// it once more, on to the kick. On the 3D display the road runs otherwise: the keyboard takes the away
+// side, whose kick-in comes sooner.
+TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
+    struct Case {
+        const char* display;
+        int side_key;     // the controller screen's arrow that takes the keyboard to its side
+        uint32_t play_on; // Z every 3 s up to here, for the toss's side, the bounces and the play
+        uint32_t confirm; // Z for the kick-in's play: his meter opens
+        uint32_t rise;    // his first press: the meter rises
+        const char* kicker;
+    };
+    for (const Case& c : {Case{"", 203, 72050, 83550, 86000, "human kick 0:"},
+                          Case{"/3d", 205, 48050, 51050, 54050, "human kick 1:"}}) {
+        SCOPED_TRACE(c.display[0] == '\0' ? "software display" : c.display);
+        PressScript script;
+        script.press(1500, c.side_key);
+        script.press(2500, 28);
+        for (uint32_t at = 5500; at <= 34000; at += 1500)
+            script.press(at, 44);
+        script.press(35500, 203);
+        script.press(36300, 44);
+        for (uint32_t at = 39050; at <= c.play_on; at += 3000)
+            script.press(at, 44);
+        script.press(c.confirm, 44);
+        script.press(c.rise, 44);
+        script.text << c.rise + 550 << " shot\n";
+        script.pause_and_resume(c.rise + 750);
+        const uint32_t resumed_at = c.rise + 5450;
+        script.text << resumed_at << " shot\n";
+        script.press(c.rise + 6000, 44);
+        script.text << c.rise + 16000 << " close\n";
+
+        orbtest::TempDir scratch;
+        ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
+        const std::string trace = scratch.path() + "/trace";
+        auto environment =
+            orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text.str()), trace);
+        std::filesystem::create_directories(scratch.path() + "/shots");
+        environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+        std::vector<std::string> arguments = {"/nm"};
+        if (c.display[0] != '\0')
+            arguments.push_back(c.display);
+        const auto result = orbtest::run_process(orbtest::built_program("orb99"), arguments, environment);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+
+        const std::string kicker = c.kicker;
+        const std::vector<std::string> road =
+            road_of(trace, [&kicker](const std::string& line) {
+                return line.rfind("match ", 0) == 0 || line.rfind(kicker, 0) == 0;
+            }).steps;
+        const auto left = std::find_if(road.begin(), road.end(), [](const std::string& line) {
+            return line.rfind("match off, exit code 3", 0) == 0;
+        });
+        ASSERT_NE(left, road.end()) << "the match was not left for the menu";
+        ASSERT_NE(left, road.begin());
+        EXPECT_EQ(*std::prev(left), "match phase 71") << "not left while the kick-in's meter ran";
+        ASSERT_LT(std::next(left), road.end());
+        EXPECT_EQ(std::next(left)->rfind("match on, start kind 3", 0), 0u) << *std::next(left);
+        const auto kicked = [&kicker](const std::string& line) { return line.rfind(kicker, 0) == 0; };
+        EXPECT_TRUE(std::none_of(road.begin(), left, kicked)) << "kicked before the menu";
+        EXPECT_TRUE(std::any_of(left, road.end(), kicked)) << "no kick after the press";
+
+        // The meter at the foot of the screen, rising and after the menu.
+        std::map<uint32_t, orbtest::Picture> shots;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path() + "/shots")) {
+            uint32_t at = 0;
+            if (std::sscanf(entry.path().filename().string().c_str(), "%*d-frame_at_%u.png", &at) == 1)
+                shots[at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
+        }
+        const orbtest::Picture &rising = shots[c.rise + 550], &resumed = shots[resumed_at];
+        ASSERT_EQ(rising.width, 640u);
+        ASSERT_EQ(resumed.width, 640u);
+        // The gauge's panel with its needles, where the ground shows through nowhere: on show again.
+        uint32_t differing = 0;
+        for (uint32_t y = 449; y < 459; ++y)
+            for (uint32_t x = 160; x < 480; ++x)
+                differing += rising.at(x, y) != resumed.at(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << "the meter's panel is not drawn after the menu";
+        // Its bar above the panel: filling while it rose, nowhere after the menu.
+        std::set<uint32_t> filling;
+        for (uint32_t y = 431; y < 437; ++y)
+            filling.insert(rising.at(200, y));
+        const auto filled = [&filling](const orbtest::Picture& shot) {
+            uint32_t count = 0;
+            for (uint32_t y = 431; y < 437; ++y)
+                for (uint32_t x = 186; x < 236; ++x)
+                    count += filling.contains(shot.at(x, y)) ? 1 : 0;
+            return count;
+        };
+        EXPECT_GT(filled(rising), 40u) << "the meter was not rising when the menu was opened";
+        EXPECT_EQ(filled(resumed), 0u) << "the meter's bar is not empty after the menu";
+    }
 }
 
 // A player who pauses every ten seconds and presses Z in between: after a goal the sides line up for the

@@ -156,6 +156,25 @@ TEST(Monkey, AStalledLifeIsFoundHung) {
     }
 }
 
+// A script written by hand has no actions of the exerciser's own: replayed without an end, it runs to its
+// last event and a little beyond, so a stall after its first seconds is found; one that cannot be read is
+// refused, not replayed as a clean run.
+TEST(Monkey, AHandWrittenScriptReplaysToItsLastEvent) {
+    orbtest::TempDir scratch;
+    const std::string script = scratch.write("input.txt", "1500 key 28 down\n1650 key 28 up\n"
+                                                          "11000 pointer 10 10\n");
+    const auto stalled = run_monkey({"--replay", script, "--out", scratch.path() + "/out"},
+                                    {{"MONKEY_PLANT_STALL", "sleep"}, {"MONKEY_PLANT_STALL_AT", "9000"}});
+    EXPECT_EQ(stalled.exit_code, 1) << stalled.out << stalled.err;
+    EXPECT_NE(stalled.out.find("hang: the game clock stood still at "), std::string::npos) << stalled.out;
+
+    const std::string unreadable = scratch.write("bad.txt", "1500 key 28 down\n2000 kick the ball\n");
+    const auto refused = run_monkey({"--replay", unreadable, "--out", scratch.path() + "/bad"});
+    EXPECT_EQ(refused.exit_code, 2) << refused.out << refused.err;
+    EXPECT_EQ(refused.out.find("findings"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.err.find("bad.txt"), std::string::npos) << refused.err;
+}
+
 // A match that freezes while the player keeps leaving it for the menu and coming back is found standing
 // still, its time in the menus not counted and its pauses no sign of life; the same road without the
 // freeze is not. The bound is shortened to keep the run short.
@@ -194,6 +213,49 @@ TEST(Monkey, AMatchThatStandsStillIsFoundAcrossPauses) {
                       [](const std::string& line) { return line.rfind("match off, exit code 3", 0) == 0; }),
         2)
         << "the player paused the frozen match and came back";
+}
+
+// A pad on the home side, its button pressed while the captains walk out, calls the toss and wins it; the
+// match then waits for the pad's side to choose its end, the stick left or right and a button.
+std::string pad_wins_the_toss() {
+    std::ostringstream script;
+    script << "0 joystick attach 8 Test Pad\n1500 joystick 0 axis 0 -32767\n2000 joystick 0 axis 0 0\n"
+           << "2500 key 28 down\n2650 key 28 up\n";
+    for (uint32_t at = 5500; at <= 34000; at += 1500)
+        script << at << " joystick 0 button 0 down\n" << at + 150 << " joystick 0 button 0 up\n";
+    return script.str();
+}
+
+// From there the player plays: he makes the pad's side's choice, as a person reads the prompt and does,
+// and the match goes on.
+TEST(Monkey, APadSidesEndAtTheTossIsChosenByThePlayer) {
+    orbtest::TempDir scratch;
+    const std::string start = scratch.write("start.txt", pad_wins_the_toss());
+    const std::string out = scratch.path() + "/out";
+    const auto result = run_monkey({"2", "1.5", "--out", out},
+                                   {{"MONKEY_START_SCRIPT", start}, {"MONKEY_STILL_MATCH_S", "30"}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("\n0 findings"), std::string::npos) << result.out;
+    const std::vector<std::string> trace = lines_of(read_file(out + "/life-0/trace.txt"));
+    const auto toss = std::find(trace.begin(), trace.end(), "match phase 23");
+    ASSERT_NE(toss, trace.end()) << "the pad's side did not win the toss";
+    EXPECT_NE(std::find(toss, trace.end(), "match phase 24"), trace.end()) << "the match stood at the toss";
+}
+
+// The same toss left unanswered, the pad's button pressed again and again but its stick never moved: the
+// match waits for a person, and that is told apart from a match that freezes, which is a finding.
+TEST(Monkey, AMatchWaitingForAPersonIsNoFinding) {
+    orbtest::TempDir scratch;
+    std::ostringstream buttons;
+    for (uint32_t at = 36000; at <= 70000; at += 1500)
+        buttons << at << " joystick 0 button 1 down\n" << at + 150 << " joystick 0 button 1 up\n";
+    const std::string script = scratch.write("waiting.txt", pad_wins_the_toss() + buttons.str());
+    const auto result = run_monkey({"--replay", script, "--until", "75000", "--out", scratch.path() + "/out"},
+                                   {{"MONKEY_STILL_MATCH_S", "30"}});
+    EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_NE(result.out.find("note: the match waited for a person in phase 23"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
 }
 
 // A machine so loaded that the program gets a sixtieth of a processor holds it back through its start-up,

@@ -10,6 +10,7 @@
 // Same seed, same run: the input depends only on the seed and on what the program shows.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -42,7 +43,10 @@
 #include "host/headless/input_script.h"
 #include "host/process.h"
 #include "match/loop_state.h"
+#include "match/phase_ids.h"
 #include "match/records.h"
+#include "platform/controllers.h"
+#include "platform/input.h"
 
 namespace fs = std::filesystem;
 
@@ -100,10 +104,17 @@ constexpr uint32_t STUCK_SCREEN_MS = 10 * 60 * 1000;
 // viewer not counted) has frozen, however often the player leaves it for the menu and comes back: far
 // longer than any stoppage waits for its men, a kicker, his deadline or a break.
 constexpr uint32_t STILL_MATCH_MS = 3 * 60 * 1000;
+// A match standing this long in play waits, most likely, for a human side's choice (the toss's call, its
+// end, a set play): the player reads its prompt and makes the choice, with the stick or the arrows and a
+// button, and again this often while it stands.
+constexpr uint32_t ANSWER_AFTER_MS = 10000;
+constexpr uint32_t ANSWER_EVERY_MS = 4000;
 constexpr uint32_t ONE_COLOUR_MS = 3000;
 // The picture on show is looked at this often (game clock): a one-colour stretch is caught once it
 // outlasts ONE_COLOUR_MS by at most this much.
 constexpr uint32_t LOOK_EVERY_MS = 100;
+// A replay without an end of its own runs this long past the script's last event, for what it set going.
+constexpr uint32_t REPLAY_TAIL_MS = 5000;
 
 // What a child tells its parent while it runs; shared memory survives the child's crash.
 struct Status {
@@ -114,6 +125,7 @@ struct Status {
     uint32_t finding_ms = 0;
     int finished = 0; // 1: the budget or the script's end was reached
     char finding[600] = {};
+    char waited[300] = {}; // a match that stood waiting for a person nobody played: no finding
 };
 Status* status = nullptr;
 
@@ -163,6 +175,13 @@ struct Life {
     int32_t still_clock = 0;
     uint32_t still_ms = 0;
     uint32_t watched_ms = 0;
+    // The choices made on the human sides' controllers while the match stood (a button, at the toss one
+    // after the stick or an arrow went left or right): none, and the match only waited for a person;
+    // some, and it would not move for them.
+    uint32_t still_presses = 0;
+    uint32_t held_buttons[orb::platform::CONTROLLER_COUNT] = {};
+    bool pushed_aside[orb::platform::CONTROLLER_COUNT] = {};
+    uint32_t answered_ms = 0;  // the player's last choice made for a standing match
     bool frozen_plant = false; // MONKEY_PLANT_FREEZE_AT: the plant has caught the match's phase and clock
     FILE* looks = nullptr;     // MONKEY_LOG_LOOKS: each look's game time and picture sample
 };
@@ -310,24 +329,61 @@ private:
         }
         if (orb::match::match_loop.hold_frame != 0 || orb::match::replay_playing != 0)
             return;
+        const uint32_t presses = human_side_choices();
         if (match_state.phase != life.still_phase || match_state.clock.clock != life.still_clock) {
             life.still_phase = match_state.phase;
             life.still_clock = match_state.clock.clock;
             life.still_ms = 0;
+            life.still_presses = 0;
+            std::fill(std::begin(life.pushed_aside), std::end(life.pushed_aside), false);
             return;
         }
         life.still_ms += step;
+        life.still_presses += presses;
         // MONKEY_STILL_MATCH_S shortens the bound for the tests that plant a freeze.
         static const char* const bound_s = std::getenv("MONKEY_STILL_MATCH_S");
         static const uint32_t bound = bound_s != nullptr
                                           ? static_cast<uint32_t>(std::strtoul(bound_s, nullptr, 10)) * 1000
                                           : STILL_MATCH_MS;
         if (life.still_ms > bound) {
-            record_finding("the match stood still in phase " + std::to_string(life.still_phase) +
-                           " at clock " + std::to_string(life.still_clock) + " for " +
-                           std::to_string(bound / 1000) + " s of play");
+            const std::string where = " in phase " + std::to_string(life.still_phase) + " at clock " +
+                                      std::to_string(life.still_clock) + " for " +
+                                      std::to_string(bound / 1000) + " s of play";
+            if (life.still_presses == 0 && human_side_on()) {
+                // Nobody made a choice on a side the match could be waiting for: no fault of the game.
+                std::snprintf(status->waited, sizeof status->waited,
+                              "the match waited for a person%s, no choice made on a human side's controller",
+                              where.c_str());
+                end_life(0);
+            }
+            record_finding("the match stood still" + where + ", " + std::to_string(life.still_presses) +
+                           " choices made on the human sides' controllers");
             end_life(4);
         }
+    }
+    static bool human_side_on() {
+        for (const orb::match::MatchTeam& team : orb::match::match_state.teams)
+            if (team.controller_count != 0)
+                return true;
+        return false;
+    }
+    // Buttons newly held, since the last look, on the controllers that play for a side: at the toss, where
+    // a side chooses its end left or right before its button, only those after such a push.
+    static uint32_t human_side_choices() {
+        const orb::platform::ControllersState& all = orb::platform::controllers;
+        const bool toss = orb::match::match_state.phase == orb::match::PHASE_TOSS;
+        uint32_t presses = 0;
+        for (int i = 0; i < orb::platform::CONTROLLER_COUNT; ++i) {
+            const orb::platform::ControllerState& record = all.records[i];
+            const bool plays = record.present != 0 && record.side != 0;
+            const uint32_t held = plays ? record.buttons : 0;
+            if (plays && (record.directions & (orb::platform::DIR_LEFT | orb::platform::DIR_RIGHT)) != 0)
+                life.pushed_aside[i] = true;
+            if (!toss || life.pushed_aside[i])
+                presses += static_cast<uint32_t>(std::popcount(held & ~life.held_buttons[i]));
+            life.held_buttons[i] = held;
+        }
+        return presses;
     }
     // A stall planted for the tests that see it found (MONKEY_PLANT_STALL=spin|sleep, from the game time
     // MONKEY_PLANT_STALL_AT): the program stops there, busy or asleep, as a fault of its own would stop it.
@@ -418,6 +474,15 @@ ScriptedInput pad_button_event(int32_t button, bool down) {
     return e;
 }
 
+ScriptedInput pad_axis_event(int32_t axis, int32_t value) {
+    ScriptedInput e;
+    e.kind = ScriptedInput::Kind::joystick_axis;
+    e.joystick = 0;
+    e.code = axis;
+    e.x = value;
+    return e;
+}
+
 std::string line_for(const ScriptedInput& e) {
     switch (e.kind) {
     case ScriptedInput::Kind::key:
@@ -431,6 +496,9 @@ std::string line_for(const ScriptedInput& e) {
     case ScriptedInput::Kind::joystick_button:
         return "joystick " + std::to_string(e.joystick) + " button " + std::to_string(e.code) +
                (e.down ? " down" : " up");
+    case ScriptedInput::Kind::joystick_axis:
+        return "joystick " + std::to_string(e.joystick) + " axis " + std::to_string(e.code) + " " +
+               std::to_string(e.x);
     default:
         return "# ?";
     }
@@ -472,6 +540,51 @@ void press_match_button(std::vector<Planned>& plan, uint32_t& t) {
         return;
     }
     press_key(plan, t, BUTTONS[life.random.below(4)]);
+}
+
+// A run: an arrow held, or with a pad plugged in, in a match, now and then its stick pushed the same way,
+// with a button of the match pressed while it is held `button_chance` times in a thousand (every time at
+// 1000). A pad's side steers, calls the toss and chooses its end with the stick alone.
+void run_with(std::vector<Planned>& plan, uint32_t& t, uint32_t button_chance) {
+    const uint32_t way = life.random.below(4);
+    const bool stick = life.pad && life.match_on && life.random.chance(500);
+    // Up, down, left, right: the stick's axis 1 is up and down, its axis 0 left and right.
+    const int32_t axis = way < 2 ? 1 : 0;
+    const int32_t value = way == 0 || way == 2 ? -32767 : 32767;
+    plan.push_back({t, stick ? pad_axis_event(axis, value) : key_event(ARROWS[way], true)});
+    t += uint32_t(life.random.range(80, 200));
+    if (button_chance >= 1000 || life.random.chance(button_chance))
+        press_match_button(plan, t);
+    t += uint32_t(life.random.range(0, 200));
+    plan.push_back({t, stick ? pad_axis_event(axis, 0) : key_event(ARROWS[way], false)});
+}
+
+// A match that has stood for a while waits, most likely, for a side a person plays: he makes its choice on
+// one of the controllers playing for a side, the pad's stick or the arrows left or right (the toss's call,
+// the end to kick to, a set play), then one of its buttons. False when no controller of his plays.
+bool answer_the_wait(std::vector<Planned>& plan, uint32_t t) {
+    const orb::platform::ControllersState& all = orb::platform::controllers;
+    const auto plays = [&all](int32_t index) {
+        return index >= 0 && index < orb::platform::CONTROLLER_COUNT && all.records[index].present != 0 &&
+               all.records[index].side != 0;
+    };
+    const bool pad = life.pad && all.controller_joystick_count > 0 && plays(0);
+    const bool keyboard = plays(all.keyboard_controller);
+    if (!pad && !keyboard)
+        return false;
+    Random& r = life.random;
+    const bool on_pad = pad && (!keyboard || r.chance(500));
+    const bool right = r.chance(500);
+    plan.push_back(
+        {t, on_pad ? pad_axis_event(0, right ? 32767 : -32767) : key_event(right ? K_RIGHT : K_LEFT, true)});
+    t += uint32_t(r.range(150, 350));
+    plan.push_back({t, on_pad ? pad_axis_event(0, 0) : key_event(right ? K_RIGHT : K_LEFT, false)});
+    t += uint32_t(r.range(100, 300));
+    const int32_t button = int32_t(r.below(4));
+    plan.push_back({t, on_pad ? pad_button_event(button, true) : key_event(BUTTONS[button], true)});
+    t += uint32_t(r.range(80, 300));
+    plan.push_back({t, on_pad ? pad_button_event(button, false) : key_event(BUTTONS[button], false)});
+    return true;
 }
 
 // The pointer glides to (x, y) in a few steps, as a hand moves a mouse.
@@ -782,25 +895,13 @@ std::vector<Planned> play_action(uint32_t t) {
     }
     // Playing on to the siren: the keys that hold the match (pause, replay, the menu) are left alone.
     if (siren) {
-        const int32_t arrow = ARROWS[r.below(4)];
-        plan.push_back({t, key_event(arrow, true)});
-        t += uint32_t(r.range(80, 200));
-        press_match_button(plan, t);
-        t += uint32_t(r.range(0, 200));
-        plan.push_back({t, key_event(arrow, false)});
+        run_with(plan, t, 1000);
         return plan;
     }
     const uint32_t k = r.below(1000);
     if (k < 450) {
-        // Running: an arrow, and now and then a button pressed while it is held.
-        const int32_t arrow = ARROWS[r.below(4)];
-        plan.push_back({t, key_event(arrow, true)});
-        t += uint32_t(r.range(80, 200));
-        if (r.chance(400)) {
-            press_match_button(plan, t);
-        }
-        t += uint32_t(r.range(0, 200));
-        plan.push_back({t, key_event(arrow, false)});
+        // Running, and now and then a button pressed while the arrow is held.
+        run_with(plan, t, 400);
     } else if (k < 820) {
         press_match_button(plan, t);
     } else if (k < 870) {
@@ -861,6 +962,9 @@ void decide() {
         ScriptedInput e;
         e.kind = ScriptedInput::Kind::close;
         plan.push_back({now, e});
+    } else if (all.empty() && life.match_on && life.still_ms >= ANSWER_AFTER_MS &&
+               now - life.answered_ms >= ANSWER_EVERY_MS && answer_the_wait(plan, now)) {
+        life.answered_ms = now;
     } else {
         plan = all.empty() ? play_action(now) : menu_action(now, screen, all);
     }
@@ -904,6 +1008,9 @@ struct LifeSetup {
     uint32_t until_ms = 0;
 };
 
+std::string read_text(const std::string& path);
+uint32_t last_event_ms(const std::string& path, std::string* problem);
+
 [[noreturn]] void run_child(const LifeSetup& setup) {
     prctl(PR_SET_PDEATHSIG, SIGKILL); // a life does not outlive the run that watches it
     const std::string home = setup.dir + "/home";
@@ -936,6 +1043,20 @@ struct LifeSetup {
     life.data_home = fs::weakly_canonical(home + "/data").string();
     if (!life.generate)
         setenv("ORB99_INPUT", setup.replay_file.c_str(), 1);
+    // MONKEY_START_SCRIPT=FILE: a life first plays FILE's events (a road to where a test wants the player),
+    // and the player takes over after its last one.
+    const char* start_script = life.generate ? std::getenv("MONKEY_START_SCRIPT") : nullptr;
+    uint32_t start_ms = 0;
+    if (start_script != nullptr) {
+        std::string problem;
+        start_ms = last_event_ms(start_script, &problem);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "orb99_monkey: %s\n", problem.c_str());
+            _exit(70);
+        }
+        setenv("ORB99_INPUT", start_script, 1);
+        life.pad = read_text(start_script).find("joystick attach") != std::string::npos;
+    }
     setenv("ORB99_SKIP_UNREAD_FRAMES", "1", 1);
     host::install_backend(std::make_unique<MonkeyBackend>());
     std::string problem;
@@ -957,7 +1078,12 @@ struct LifeSetup {
         std::fprintf(life.script, "# orb99_monkey seed %llu, command line:%s%s\n",
                      static_cast<unsigned long long>(setup.seed), setup.intro ? "" : " /nm",
                      setup.hw ? " /3d" : "");
-        if (setup.joystick) {
+        if (start_script != nullptr) {
+            std::istringstream lines(read_text(start_script));
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty() && line[0] != '#')
+                    std::fprintf(life.script, "%s\n", line.c_str());
+        } else if (setup.joystick) {
             ScriptedInput pad;
             pad.kind = ScriptedInput::Kind::joystick_attach;
             pad.code = 8;
@@ -965,7 +1091,7 @@ struct LifeSetup {
             host::deliver_scripted_input(pad);
             write_line(0, "joystick attach 8 Monkey Pad");
         }
-        schedule_decision(0);
+        schedule_decision(start_ms == 0 ? 0 : start_ms + 500);
     } else {
         host::headless_backend()->script_event(setup.until_ms, replay_watch);
     }
@@ -983,6 +1109,7 @@ struct LifeSetup {
 
 struct Outcome {
     std::string finding; // empty: clean
+    std::string waited;  // the life ended on a match waiting for a person nobody played
     uint32_t finding_ms = 0;
     uint32_t virtual_ms = 0;
     uint32_t saved = 0, loaded = 0;
@@ -1069,6 +1196,7 @@ Outcome run_life(const LifeSetup& setup) {
     outcome.saved = status->saved;
     outcome.loaded = status->loaded;
     outcome.finished = status->finished != 0;
+    outcome.waited = status->waited;
     const std::string err = read_text(setup.dir + "/stderr.txt");
     const std::string report = report_in(err);
     if (status->finding[0] != '\0') {
@@ -1267,6 +1395,26 @@ void read_trace(const std::string& path, Totals& totals) {
     }
 }
 
+// The time of a script's last event (0 for a script without any), or a problem naming the line that
+// cannot be read.
+uint32_t last_event_ms(const std::string& path, std::string* problem) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *problem = "cannot read the script " + path;
+        return 0;
+    }
+    std::vector<ScriptedInput> events;
+    std::string error;
+    if (!host::parse_input_script(read_text(path), &events, &error)) {
+        *problem = path + ", " + error;
+        return 0;
+    }
+    uint32_t last = 0;
+    for (const ScriptedInput& event : events)
+        last = std::max(last, event.time_ms);
+    return last;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: orb99_monkey SEED MINUTES [--3d] [--road [--road-kind 1..6]] [--out DIR]\n"
                          "       orb99_monkey --replay FILE [--3d] [--until MS] [--out DIR]\n");
@@ -1319,10 +1467,14 @@ int main(int argc, char** argv) {
         fs::create_directories(runner.out);
         runner.out = fs::absolute(runner.out).string();
         if (until == 0) {
-            // Up to the script's last event and a little beyond.
-            std::vector<std::string> header;
-            const std::vector<Group> groups = read_groups(replay, &header);
-            until = (groups.empty() ? 0 : groups.back().first_ms) + 5000;
+            // Up to the script's last event and a little beyond, whoever wrote it.
+            std::string problem;
+            const uint32_t last = last_event_ms(replay, &problem);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "orb99_monkey: %s\n", problem.c_str());
+                return 2;
+            }
+            until = last + REPLAY_TAIL_MS;
         }
         LifeSetup setup;
         setup.hw = runner.hw;
@@ -1332,6 +1484,8 @@ int main(int argc, char** argv) {
         setup.until_ms = until;
         setup.budget_ms = UINT32_MAX;
         const Outcome outcome = run_life(setup);
+        if (!outcome.waited.empty())
+            std::printf("note: %s\n", outcome.waited.c_str());
         if (!outcome.finding.empty())
             std::printf("%s\n1 findings\n", outcome.finding.c_str());
         else
@@ -1350,6 +1504,7 @@ int main(int argc, char** argv) {
 
     Totals totals;
     std::vector<std::string> findings;
+    std::vector<std::string> waits;
     uint64_t spent_ms = 0;
     Random seeds{seed * 0x2545F4914F6CDD1Dull + (runner.hw ? 1 : 0)};
     while (spent_ms < total_ms && findings.empty()) {
@@ -1371,6 +1526,9 @@ int main(int argc, char** argv) {
         totals.saved += outcome.saved;
         totals.loaded += outcome.loaded;
         read_trace(setup.dir + "/trace.txt", totals);
+        if (!outcome.waited.empty())
+            waits.push_back(outcome.waited + " (life " + std::to_string(totals.lives - 1) + " at " +
+                            std::to_string(outcome.virtual_ms) + " ms)");
         if (!outcome.finding.empty()) {
             std::string note;
             const std::string path = shrink(runner, setup.dir, outcome, int(findings.size()) + 1, &note);
@@ -1404,6 +1562,8 @@ int main(int argc, char** argv) {
     std::printf("matches started %u\n", totals.matches);
     std::printf("competitions entered %u\n", totals.competitions);
     std::printf("files saved %u, loaded %u\n", totals.saved, totals.loaded);
+    for (const std::string& wait : waits)
+        std::printf("note: %s\n", wait.c_str());
     for (const std::string& finding : findings)
         std::printf("finding: %s\n", finding.c_str());
     std::printf("%zu findings\n", findings.size());
