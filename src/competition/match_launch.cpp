@@ -15,6 +15,7 @@
 #include "frontend/formation.h"
 #include "frontend/ingame_menu.h"
 #include "frontend/loading_screen.h"
+#include "frontend/option_screens.h"
 #include "frontend/screens.h"
 #include "gfx2d/palette.h"
 #include "host/process.h"
@@ -232,7 +233,7 @@ bool launch_match(int) {
         if (base::quit_flag != 0)
             break;
         if ((match_flags() & match::MATCH_FLAG_LEAVE_ABANDON) != 0) {
-            frontend::formation_screen_state.match_running = false;
+            frontend::running_match_over();
             select_results_background();
             frontend::load_caricature_anim();
             prepare_results_screen();
@@ -250,14 +251,14 @@ bool launch_match(int) {
         const int32_t choice = frontend::run_in_game_menu(frontend::MENU_PAUSED);
         if (choice == frontend::MENU_EXIT || (match_flags() & match::MATCH_FLAG_LEAVE_MENU) != 0 ||
             base::quit_flag != 0) {
-            frontend::formation_screen_state.match_running = false;
+            frontend::running_match_over();
             // An abandoned competition is told by bit 7 of the match flags.
             if (!friendly && base::quit_flag == 0)
                 return true;
             break;
         }
     }
-    frontend::formation_screen_state.match_running = false;
+    frontend::running_match_over();
     frontend::next_flow = frontend::initial_flow;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -24,6 +25,7 @@
 #include "frontend/flow.h"
 #include "frontend/formation.h"
 #include "frontend/menus.h"
+#include "frontend/option_screens.h"
 #include "frontend/power_bars.h"
 #include "frontend/screens.h"
 #include "frontend/settings_screens.h"
@@ -118,6 +120,16 @@ bool moon_pitch() {
 
 uint32_t team_word(uint32_t offset, int32_t team) {
     return offset + static_cast<uint32_t>(team) * so::TEAM_STRIDE;
+}
+
+// The screen's replay size nearest the size stored.
+int32_t replay_size_shown(uint32_t stored_bytes) {
+    const int64_t kb = stored_bytes / 1024;
+    int32_t nearest = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(std::size(REPLAY_SIZES_KB)); ++i)
+        if (std::abs(REPLAY_SIZES_KB[i] - kb) < std::abs(REPLAY_SIZES_KB[nearest] - kb))
+            nearest = i;
+    return nearest;
 }
 
 int32_t selected_index(int32_t row) {
@@ -836,8 +848,8 @@ void setup_match_settings() {
     base::SettingsBlock& live = base::live_settings;
     MatchSettingChoices& c = match_setting_choices;
     // A paused match keeps the settings it is played with: the screen is only looked at, or changes the
-    // few rows it shows there. The entry values are those of the next match, never of the store: the
-    // working copy is refilled from the store below.
+    // few rows it shows there, for the matches to come. Before a match its conditions start from the
+    // screen's own values; the replay size, the kept switches and the team counts show what is stored.
     if (!formation_screen_state.match_running) {
         m.quarter_length = 4;
         m.weather = 3;
@@ -851,6 +863,7 @@ void setup_match_settings() {
         c.location = 2;
         c.match_time = 0;
     }
+    c.replay = replay_size_shown(live.word(so::REPLAY_BUFFER_SIZE));
     c.switches[0] = live.word(so::PUSH_IN_BACK) != 0 ? 1 : 0;
     c.switches[1] = live.word(so::MATCH_OPTION_1436) != 0 ? 1 : 0;
     for (int32_t team = 0; team < 2; ++team) {
@@ -878,6 +891,9 @@ void store_match_settings() {
         c.location = selected_index(ROW_LOCATION);
         c.match_time = selected_index(ROW_TIME);
     }
+    // The replay size is written only when changed: a size the Replay Memory screen stored between the
+    // screen's five is kept.
+    const int32_t replay_shown = c.replay;
     c.replay = selected_index(ROW_REPLAY);
     for (int32_t i = 0; i < MATCH_SETTING_SWITCHES; ++i)
         c.switches[i] = selected_index(ROW_SWITCH + i);
@@ -901,13 +917,16 @@ void store_match_settings() {
         live.word(so::WEATHER_SELECTION) = m.weather;
         live.word(so::TURBO_MODE) = m.turbo_mode;
     }
-    options.push_in_back_infringements = static_cast<uint8_t>(c.switches[0]);
-    m.fight_level = c.switches[2] != 0 ? 100 : 0;
-    m.drawn_matches_go_on = static_cast<uint32_t>(c.switches[3]);
-    m.automatic_toss = static_cast<uint32_t>(c.switches[4]);
+    MatchChoices rules;
+    rules.push_in_back = static_cast<uint8_t>(c.switches[0]);
+    rules.fight_level = c.switches[2] != 0 ? 100 : 0;
+    rules.drawn_matches_go_on = static_cast<uint32_t>(c.switches[3]);
+    rules.automatic_toss = static_cast<uint32_t>(c.switches[4]);
+    choose_for_coming_match(rules);
     live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(c.switches[0]);
     live.word(so::MATCH_OPTION_1436) = static_cast<uint32_t>(c.switches[1]);
-    live.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(REPLAY_SIZES_KB[c.replay]) * 1024;
+    if (c.replay != replay_shown)
+        live.word(so::REPLAY_BUFFER_SIZE) = static_cast<uint32_t>(REPLAY_SIZES_KB[c.replay]) * 1024;
     for (int32_t team = 0; team < 2; ++team) {
         live.word(team_word(so::TEAM_OPTION_1496, team)) = static_cast<uint32_t>(c.men_controlled[team]);
         live.word(team_word(so::TEAM_OPTION_1500, team)) = static_cast<uint32_t>(c.players_to_peel[team]);

@@ -188,6 +188,22 @@ void interchange(int32_t side) {
         competition::apply_team_tactics(side);
 }
 
+// What the match plays by as it goes on from the menu: the settings screens must leave it as launched.
+void trace_match_going_on() {
+    const teams::MatchSettings& m = teams::match_settings;
+    const match::MatchOptions& options = match::match_state.options;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "resume game quarter %u weather %u speed %u push in back %u fights %u draws go on %u "
+                  "automatic toss %u",
+                  static_cast<unsigned>(m.quarter_length), static_cast<unsigned>(m.weather),
+                  static_cast<unsigned>(options.turbo_mode),
+                  static_cast<unsigned>(options.push_in_back_infringements),
+                  static_cast<unsigned>(m.fight_level), static_cast<unsigned>(m.drawn_matches_go_on),
+                  static_cast<unsigned>(m.automatic_toss));
+    host::trace(line);
+}
+
 } // namespace
 
 IngameMenuState ingame_menu_state;
@@ -312,6 +328,8 @@ int32_t run_in_game_menu(int32_t mode) {
         switch (result) {
         case MENU_RESUME:
         case RESULT_BACK:
+            if (mode == MENU_PAUSED)
+                trace_match_going_on();
             return MENU_RESUME;
         case MENU_EXIT:
             return MENU_EXIT;

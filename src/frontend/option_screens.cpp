@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "frontend/control_styles.h"
 #include "frontend/flow.h"
+#include "frontend/formation.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
 #include "gfx2d/fonts.h"
@@ -140,15 +141,16 @@ void match_options_enter(ScreenDef*) {
     reset_state();
     platform::clear_input();
     create_list(&st().panel);
-    const match::MatchOptions& options = match::match_state.options;
+    // The screen shows the choices kept for the matches to come, not those of a match being played.
+    const base::SettingsBlock& live = base::live_settings;
     const int32_t quarter =
         static_cast<int32_t>(std::find(std::begin(QUARTER_LENGTHS), std::end(QUARTER_LENGTHS),
-                                       static_cast<int32_t>(teams::match_settings.quarter_length)) -
+                                       static_cast<int32_t>(configured_quarter_length())) -
                              std::begin(QUARTER_LENGTHS));
-    const int32_t selected[MATCH_ROWS] = {quarter < static_cast<int32_t>(std::size(QUARTER_LENGTHS)) ? quarter
-                                                                                                     : 0,
-                                          teams::match_settings.weather, options.push_in_back_infringements,
-                                          static_cast<int32_t>(options.turbo_mode)};
+    const uint32_t speed = live.word(so::TURBO_MODE);
+    const int32_t selected[MATCH_ROWS] = {quarter, configured_weather(),
+                                          live.word(so::PUSH_IN_BACK) != 0 ? 1 : 0,
+                                          speed < std::size(SPEEDS) - 1 ? static_cast<int32_t>(speed) : 0};
     const char* labels[MATCH_ROWS] = {"Quarter Length", "Weather", "Push in the Back", "Game Speed"};
     const char* const* items[MATCH_ROWS] = {QUARTERS, WEATHER, OFF_ON, SPEEDS};
     for (int32_t row = 0; row < MATCH_ROWS; ++row)
@@ -174,12 +176,11 @@ void replay_memory_enter(ScreenDef*) {
     OptionScreenState& s = st();
     s.replay_maximum = static_cast<int32_t>(std::min<size_t>(free_bytes / 1024, REPLAY_MAXIMUM_KB));
     s.replay_minimum = s.replay_maximum < REPLAY_MINIMUM_KB ? 0 : REPLAY_MINIMUM_KB;
-    uint32_t& stored = base::edit_settings.word(so::REPLAY_BUFFER_SIZE);
-    s.replay_kb = std::clamp(static_cast<int32_t>(stored / 1024), s.replay_minimum, s.replay_maximum);
-    if (static_cast<uint32_t>(s.replay_kb) * 1024 != stored) {
-        stored = static_cast<uint32_t>(s.replay_kb) * 1024;
-        base::live_settings.word(so::REPLAY_BUFFER_SIZE) = stored;
-    }
+    // A stored size the slider cannot show is shown at its nearest end; it is kept unless OK stores
+    // what the slider then shows.
+    const uint32_t stored = base::edit_settings.word(so::REPLAY_BUFFER_SIZE);
+    s.replay_kb =
+        static_cast<int32_t>(std::clamp<int64_t>(stored / 1024, s.replay_minimum, s.replay_maximum));
     create_value_slider(s.panel, &s.replay_kb, s.replay_minimum, s.replay_maximum, 220, 284, nullptr);
     draw_control_list(s.panel);
     update_control_list(s.panel);
@@ -396,19 +397,70 @@ void store_match_options() {
             index[row] = option_index(items[row], selected_text(st().selects[row]));
     // The length chosen is the one kept: the select must not silently do nothing.
     const auto quarter_minutes = static_cast<uint32_t>(QUARTER_LENGTHS[index[0]]);
-    teams::match_settings.quarter_length = quarter_minutes;
-    match::MatchOptions& options = match::match_state.options;
-    options.quarter_length = quarter_minutes;
-    teams::match_settings.weather = static_cast<uint8_t>(index[1]);
-    options.weather_selection = static_cast<uint8_t>(index[1]);
-    options.push_in_back_infringements = static_cast<uint8_t>(index[2]);
-    options.turbo_mode = static_cast<uint32_t>(index[3]);
-    teams::match_settings.turbo_mode = static_cast<uint32_t>(index[3]);
+    MatchChoices choices;
+    choices.quarter_length = quarter_minutes;
+    choices.weather = static_cast<uint8_t>(index[1]);
+    choices.push_in_back = static_cast<uint8_t>(index[2]);
+    choices.turbo_mode = static_cast<uint32_t>(index[3]);
+    choose_for_coming_match(choices);
     base::SettingsBlock& live = base::live_settings;
     live.word(so::QUARTER_LENGTH) = quarter_minutes;
     live.word(so::WEATHER_SELECTION) = static_cast<uint32_t>(index[1]);
     live.word(so::PUSH_IN_BACK) = static_cast<uint32_t>(index[2]);
     live.word(so::TURBO_MODE) = static_cast<uint32_t>(index[3]);
+}
+
+namespace {
+
+// What was chosen during the running match, for the next one.
+MatchChoices waiting_choices;
+
+void take_up(MatchChoices& into, const MatchChoices& from) {
+    const auto take = [](auto& field, const auto& value) {
+        if (value.has_value())
+            field = value;
+    };
+    take(into.quarter_length, from.quarter_length);
+    take(into.weather, from.weather);
+    take(into.turbo_mode, from.turbo_mode);
+    take(into.push_in_back, from.push_in_back);
+    take(into.fight_level, from.fight_level);
+    take(into.drawn_matches_go_on, from.drawn_matches_go_on);
+    take(into.automatic_toss, from.automatic_toss);
+}
+
+void apply_choices(const MatchChoices& choices) {
+    teams::MatchSettings& m = teams::match_settings;
+    match::MatchOptions& options = match::match_state.options;
+    if (choices.quarter_length)
+        m.quarter_length = options.quarter_length = *choices.quarter_length;
+    if (choices.weather)
+        m.weather = options.weather_selection = *choices.weather;
+    if (choices.turbo_mode)
+        m.turbo_mode = options.turbo_mode = *choices.turbo_mode;
+    if (choices.push_in_back)
+        options.push_in_back_infringements = *choices.push_in_back;
+    if (choices.fight_level)
+        m.fight_level = *choices.fight_level;
+    if (choices.drawn_matches_go_on)
+        m.drawn_matches_go_on = *choices.drawn_matches_go_on;
+    if (choices.automatic_toss)
+        m.automatic_toss = *choices.automatic_toss;
+}
+
+} // namespace
+
+void choose_for_coming_match(const MatchChoices& choices) {
+    if (formation_screen_state.match_running)
+        take_up(waiting_choices, choices);
+    else
+        apply_choices(choices);
+}
+
+void running_match_over() {
+    formation_screen_state.match_running = false;
+    apply_choices(waiting_choices);
+    waiting_choices = MatchChoices{};
 }
 
 void store_replay_memory(int32_t, Icon*, ScreenDef*) {

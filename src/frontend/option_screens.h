@@ -1,8 +1,10 @@
 // The match options, the display options and the replay memory screens. Each choice goes both to the
-// live variable the match reads and to the live settings, which are saved when the front end ends.
+// live variable the match reads and to the live settings, which are saved when the front end ends; a
+// match's conditions chosen while that match runs wait for the next one.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/lists.h"
 #include "frontend/controls.h"
@@ -42,6 +44,22 @@ void store_match_options();
 uint32_t configured_quarter_length();
 uint8_t configured_weather();
 void store_replay_memory(int32_t state, Icon* icon, ScreenDef* def);
+
+// A match's conditions and rules as a settings screen's OK sets them for play; a field left empty is
+// not changed. A running match keeps those it was launched with: what is chosen during it is the next
+// match's, and holds once the running match is over.
+struct MatchChoices {
+    std::optional<uint32_t> quarter_length;
+    std::optional<uint8_t> weather;
+    std::optional<uint32_t> turbo_mode;
+    std::optional<uint8_t> push_in_back;
+    std::optional<uint32_t> fight_level;
+    std::optional<uint32_t> drawn_matches_go_on;
+    std::optional<uint32_t> automatic_toss;
+};
+void choose_for_coming_match(const MatchChoices& choices);
+// The running match is over (played out, left or abandoned): the choices that waited for it now hold.
+void running_match_over();
 
 extern ScreenDef match_options_screen;
 extern ScreenDef display_options_screen;

@@ -22,6 +22,7 @@
 #include "frontend/controller_screen.h"
 #include "frontend/controls.h"
 #include "frontend/flow.h"
+#include "frontend/formation.h"
 #include "frontend/friendly.h"
 #include "frontend/hints_screen.h"
 #include "frontend/icons.h"
@@ -523,7 +524,9 @@ TEST_F(ConfigScreens, OnTheHardwareDisplayTheControllerScreenGivesBackItsBadgePa
 
 TEST_F(ConfigScreens, MatchOptionsKeepTheQuarterLengthChosen) {
     start();
-    teams::match_settings.quarter_length = 12;
+    // The screen shows what is kept: a length that is none of its own shows as four minutes.
+    orb::base::live_settings.word(so::QUARTER_LENGTH) = 12;
+    orb::base::live_settings.word(so::WEATHER_SELECTION) = 0;
     run(match_options_screen, {[] {
             EXPECT_STREQ(selected_text(option_screens.selects[0]), "4 Minutes");
             select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[0]));
@@ -539,6 +542,71 @@ TEST_F(ConfigScreens, MatchOptionsKeepTheQuarterLengthChosen) {
     EXPECT_EQ(configured_quarter_length(), 4u);
     EXPECT_EQ(orb::base::live_settings.word(so::WEATHER_SELECTION), 1u);
     EXPECT_EQ(orb::match::match_state.options.weather_selection, 1);
+}
+
+// In a running match the screen shows what is kept for the matches to come, and OK keeps the choice
+// for them: the match plays on as launched, and the next one has it.
+TEST_F(ConfigScreens, MatchOptionsChosenInARunningMatchAreTheNextMatchs) {
+    start();
+    orb::base::live_settings.word(so::QUARTER_LENGTH) = 6;
+    orb::base::live_settings.word(so::WEATHER_SELECTION) = 2;
+    orb::base::live_settings.word(so::PUSH_IN_BACK) = 1;
+    orb::base::live_settings.word(so::TURBO_MODE) = 0;
+    teams::match_settings.quarter_length = 2;
+    teams::match_settings.weather = 4;
+    orb::match::match_state.options.push_in_back_infringements = 0;
+    orb::match::match_state.options.turbo_mode = 0;
+    formation_screen_state.match_running = true;
+    run(match_options_screen, {[] {
+            EXPECT_STREQ(selected_text(option_screens.selects[0]), "6 Minutes");
+            EXPECT_STREQ(selected_text(option_screens.selects[1]), "Wet");
+            EXPECT_STREQ(selected_text(option_screens.selects[2]), "On");
+            EXPECT_STREQ(selected_text(option_screens.selects[3]), "Normal");
+            select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[0]));
+            select_next(control_data<A_SELECT_CONTROL>(option_screens.selects[3]));
+            runner.screen_result = RESULT_OK;
+        }});
+    EXPECT_EQ(teams::match_settings.quarter_length, 2u);
+    EXPECT_EQ(teams::match_settings.weather, 4);
+    EXPECT_EQ(orb::match::match_state.options.push_in_back_infringements, 0);
+    EXPECT_EQ(orb::match::match_state.options.turbo_mode, 0u);
+    EXPECT_EQ(orb::base::live_settings.word(so::QUARTER_LENGTH), 8u);
+    EXPECT_EQ(orb::base::live_settings.word(so::TURBO_MODE), 1u);
+    running_match_over();
+    EXPECT_FALSE(formation_screen_state.match_running);
+    EXPECT_EQ(teams::match_settings.quarter_length, 8u);
+    EXPECT_EQ(orb::match::match_state.options.quarter_length, 8u);
+    EXPECT_EQ(teams::match_settings.weather, 2);
+    EXPECT_EQ(orb::match::match_state.options.push_in_back_infringements, 1);
+    EXPECT_EQ(orb::match::match_state.options.turbo_mode, 1u);
+    // What waited is taken up once.
+    teams::match_settings.quarter_length = 10;
+    running_match_over();
+    EXPECT_EQ(teams::match_settings.quarter_length, 10u);
+}
+
+// With less memory free than the stored size, the slider shows what can be had; the stored size is kept
+// unless OK stores what the slider shows.
+TEST_F(ConfigScreens, ReplayMemoryLeftByBackKeepsTheStoredSize) {
+    start();
+    for (const uint8_t leaving : {RESULT_BACK, RESULT_OK}) {
+        orb::base::live_settings.word(so::REPLAY_BUFFER_SIZE) = 0x800000;
+        orb::base::limit_system_allocations(size_t{3} << 20);
+        int32_t shown = 0;
+        run(replay_memory_screen, {[&] {
+                shown = option_screens.replay_kb;
+                orb::base::limit_system_allocations(0);
+                if (leaving == RESULT_OK)
+                    store_replay_memory(0, nullptr, nullptr);
+                runner.screen_result = leaving;
+            }});
+        orb::base::limit_system_allocations(0);
+        EXPECT_LT(shown, 8192) << int{leaving};
+        EXPECT_EQ(orb::base::live_settings.word(so::REPLAY_BUFFER_SIZE),
+                  leaving == RESULT_OK ? static_cast<uint32_t>(shown) * 1024 : 0x800000u)
+            << int{leaving};
+    }
+    orb::presentation::free_replay_buffer(); // the program's, freed at shutdown
 }
 
 TEST_F(ConfigScreens, ReplayMemoryFollowsWhatTheHeapCanGive) {

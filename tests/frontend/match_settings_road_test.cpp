@@ -69,7 +69,8 @@ TEST(MatchSettingsRoad, LookingInAPausedMatchChangesNeitherTheMatchNorTheStore) 
 }
 
 // Before a friendly match (Menus, Play, Exhibition: its match settings come first): Back leaves the store
-// as it was; OK keeps the weather shown, the screen's own Clear, for the matches to come.
+// as it was; OK keeps the weather shown, the screen's own Clear, for the matches to come. The replay size
+// shown is the one stored (8 MB, Massive), and OK keeps it.
 TEST(MatchSettingsRoad, BeforeAMatchOnlyOkWritesTheStore) {
     const struct {
         const char* leave;
@@ -79,6 +80,7 @@ TEST(MatchSettingsRoad, BeforeAMatchOnlyOkWritesTheStore) {
     for (const auto& leaving : leavings) {
         orbtest::TempDir scratch;
         const std::string store = two_minute_store(scratch);
+        ASSERT_TRUE(orbtest::set_store_dword(store, "replay_buffer_size", "00800000"));
         const std::string script =
             scratch.write("menus.txt", "3000 pointer 180 458\n3100 button 0 down\n3250 button 0 up\n"
                                        "6000 pointer 320 170\n6100 button 0 down\n6250 button 0 up\n"
@@ -97,6 +99,7 @@ TEST(MatchSettingsRoad, BeforeAMatchOnlyOkWritesTheStore) {
             << leaving.leave;
         EXPECT_TRUE(stores(store, "quarter_length", "00000002")) << leaving.leave;
         EXPECT_TRUE(stores(store, "weather_selection", leaving.weather)) << leaving.leave;
+        EXPECT_TRUE(stores(store, "replay_buffer_size", "00800000")) << leaving.leave;
     }
 }
 

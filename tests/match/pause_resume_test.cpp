@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "host/headless/input_script.h"
@@ -180,9 +181,11 @@ void visit_menu(Menu menu) {
         std::swap(sheet.bench[0], sheet.lineup[16].squad_number);
         break;
     case Menu::settings:
-        // The settings the screen puts in the match on entry: four-minute quarters, clear weather.
-        orb::teams::match_settings.quarter_length = 4;
-        orb::teams::match_settings.weather = 3;
+        // Match Settings or Match Options, OK: the choice is stored for the next match (here four-minute
+        // quarters, dry weather, push in the back); the running match keeps those it was launched with.
+        orb::base::live_settings.word(orb::base::settings_offset::QUARTER_LENGTH) = 4;
+        orb::base::live_settings.word(orb::base::settings_offset::WEATHER_SELECTION) = 0;
+        orb::base::live_settings.word(orb::base::settings_offset::PUSH_IN_BACK) = 1;
         break;
     }
 }
