@@ -740,7 +740,7 @@ ScreenDef make_winner_screen() {
     def.on_leave = winner_leave;
     return def;
 }
-ScreenDef winner_screen = make_winner_screen();
+ScreenDef winner_def = make_winner_screen();
 
 // A new match of the demo type, whose first quarter is short so that a quarter break soon shows.
 constexpr int32_t DEMO_QUARTER_CLOCK = 620;
@@ -777,7 +777,7 @@ void trace_results(int first, int end) {
 ScreenDef difficulty_screen = make_difficulty_screen();
 ScreenDef& medical_screen = medical_def;
 ScreenDef& tribunal_screen = tribunal_def;
-ScreenDef& winner_screen_def = winner_screen;
+ScreenDef& winner_screen = winner_def;
 CompetitionScreenHooks competition_screen_hooks = {run_findings_screens, run_ladder_screen,
                                                    run_winner_screen};
 

@@ -88,7 +88,7 @@ void reset_competition_screen_hooks();
 extern ScreenDef& medical_screen;
 extern ScreenDef& tribunal_screen;
 // The competition's winner: its badge, portrait and final score.
-extern ScreenDef& winner_screen_def;
+extern ScreenDef& winner_screen;
 // The screens after a round, each run once.
 int run_round_results_screen();
 void run_findings_screens();

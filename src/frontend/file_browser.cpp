@@ -778,9 +778,6 @@ void view_replay_flow() {
     platform::clear_cd_playing();
     release_front_end_graphics();
     match::start_match(4);
-    // A key the last match left latched (the Escape that paused it) would be taken by the viewer as its
-    // own and close it at once.
-    std::memset(platform::key_latch_table, 0, sizeof platform::key_latch_table);
     presentation::run_replay_viewer();
     if (!hardware)
         show_sw_loading_screen(data_set::LOADING_SCREEN);

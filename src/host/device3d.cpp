@@ -121,6 +121,11 @@ struct Device3D::Drawing : DeferredDrawing {
     int32_t depth_width = 0, depth_height = 0, depth_pitch = 0; // the pitch in values
     std::vector<Step> steps;
     std::vector<TLVertex> vertices;
+    size_t texture_bytes = 0; // of the copies made for it
+
+    size_t bytes() const {
+        return steps.size() * sizeof(Step) + vertices.size() * sizeof(TLVertex) + texture_bytes;
+    }
 
     void make(uint8_t* colour, uint8_t* depth) const override {
         std::vector<uint8_t> scratch_colour;
@@ -151,18 +156,23 @@ struct Device3D::Drawing : DeferredDrawing {
     }
 };
 
-Device3D::Drawing* Device3D::kept_drawing() const {
+Device3D::Drawing* Device3D::pending_drawing() const {
     if (drawing == nullptr || render_target->deferred() != drawing.get() ||
         (depth_surface != nullptr && depth_surface->deferred() != drawing.get()))
         return nullptr;
     return drawing.get();
 }
 
-bool Device3D::keeps_drawing() const {
+size_t Device3D::kept_bytes() const {
+    const Drawing* kept = pending_drawing();
+    return kept != nullptr ? kept->bytes() : 0;
+}
+
+bool Device3D::may_keep_drawing() const {
     // A page on show is presented at each unlock: only pages off the screen wait to be drawn.
     const Backend& screen = backend();
     return gpu == nullptr && !screen.makes_every_picture() && !screen.wants_source_checksums() &&
-           screen.sees_3d_drawing() && !render_target->on_show();
+           screen.sees_3d_drawing() && !render_target->visible();
 }
 
 std::shared_ptr<const Device3D::TextureCopy> Device3D::copy_of_texture(const RasterTexture& texture) {
@@ -177,6 +187,8 @@ std::shared_ptr<const Device3D::TextureCopy> Device3D::copy_of_texture(const Ras
     copy->texture.image.pixels = copy->pixels.data();
     cached.revision = texture.revision;
     cached.copy = copy;
+    if (drawing != nullptr)
+        drawing->texture_bytes += bytes;
     return copy;
 }
 
@@ -364,7 +376,7 @@ HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
     const bool fresh = colour && (depth_surface == nullptr || depth_too) && view.x == 0 && view.y == 0 &&
                        view.width == int32_t(render_target->width()) &&
                        view.height == int32_t(render_target->height());
-    if (keeps_drawing() && (fresh || kept_drawing() != nullptr)) {
+    if (may_keep_drawing() && (fresh || pending_drawing() != nullptr)) {
         if ((colour && render_target->touch_for_drawing() != DD_OK) ||
             (depth_too && depth_surface->touch_for_drawing() != DD_OK))
             return DDERR_SURFACELOST;
@@ -378,6 +390,7 @@ HResult Device3D::clear(uint32_t flags, uint32_t argb, float z) {
         step.z = z;
         step.view = view;
         drawing->steps.push_back(step);
+        bound_kept_drawing();
         return DD_OK;
     }
     RasterFormat format = RasterFormat::Xrgb8888;
@@ -403,7 +416,7 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
         (primitive != D3DPT_TRIANGLELIST && primitive != D3DPT_TRIANGLEFAN))
         return DDERR_INVALIDPARAMS;
     RasterState state = raster_state();
-    if (keeps_drawing() && kept_drawing() != nullptr) {
+    if (may_keep_drawing() && pending_drawing() != nullptr) {
         if (render_target->touch_for_drawing() != DD_OK ||
             (state.z_enable && depth_surface->touch_for_drawing() != DD_OK))
             return DDERR_SURFACELOST;
@@ -422,8 +435,9 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
             raster_texture.revision = texture->revision();
             copy = copy_of_texture(raster_texture);
         }
-        // Reading the texture made the drawing, were it the page drawn into: draw now, below.
-        if (kept_drawing() != nullptr) {
+        // Locking the texture made the kept drawing if the texture is the page or depth it draws into;
+        // then this draw goes at once, below.
+        if (pending_drawing() != nullptr) {
             Drawing::Step step;
             step.state = state;
             step.texture = std::move(copy);
@@ -433,6 +447,7 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
             const auto* first = static_cast<const TLVertex*>(vertices);
             drawing->vertices.insert(drawing->vertices.end(), first, first + count);
             drawing->steps.push_back(std::move(step));
+            bound_kept_drawing();
             return DD_OK;
         }
     }
@@ -471,9 +486,16 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
     return DD_OK;
 }
 
+void Device3D::bound_kept_drawing() {
+    // A caller that never clears the whole page again would add to one drawing for ever: past the bound it
+    // is made now, and what follows is drawn at once until the next whole clear.
+    if (drawing->bytes() > KEPT_DRAWING_BYTES)
+        render_target->settle();
+}
+
 void Device3D::start_drawing() {
     ++drawings;
-    // Copies no drawing of the last two uses are let go.
+    // Copies the last drawing did not use are let go: a texture drawn from frame after frame keeps its copy.
     for (auto it = texture_copies.begin(); it != texture_copies.end();)
         it = it->second.used + 1 < drawings ? texture_copies.erase(it) : std::next(it);
     drawing = std::make_shared<Drawing>();

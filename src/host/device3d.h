@@ -5,6 +5,7 @@
 // one (OpenGL under SDL), else with the rasteriser too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -78,6 +79,10 @@ public:
     void record_states(bool on);
     const std::vector<StateSend>& sent_states() const { return sent; }
     Surface* current_texture() const { return texture; }
+    // What the drawing being kept holds, in bytes: its steps, vertices and the texture copies it made.
+    // Past the bound it is made into the page, and the device draws at once until the next whole clear.
+    static constexpr size_t KEPT_DRAWING_BYTES = size_t(4) << 20;
+    size_t kept_bytes() const;
 
 private:
     struct Drawing;
@@ -85,12 +90,14 @@ private:
     Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> gpu);
     HResult read_back();
     // The drawing being kept, while the target (and depth surface) still wait for it; else null.
-    Drawing* kept_drawing() const;
+    Drawing* pending_drawing() const;
     // Whether a picture may go unread: then the software device keeps its drawing instead of making it.
-    bool keeps_drawing() const;
+    bool may_keep_drawing() const;
     std::shared_ptr<const TextureCopy> copy_of_texture(const RasterTexture& texture);
     // A new kept drawing, which the target and depth surface now wait for (their older one is dropped).
     void start_drawing();
+    // Makes the kept drawing once it holds more than KEPT_DRAWING_BYTES.
+    void bound_kept_drawing();
     ~Device3D() override;
     uint32_t render(uint32_t state, uint32_t fallback) const;
     uint32_t stage(uint32_t state, uint32_t fallback) const;

@@ -487,6 +487,9 @@ void Surface::settle() {
     Surface* depth = pending_depth ? this : other;
     drawing->make(colour != nullptr ? colour->memory.data() : nullptr,
                   depth != nullptr ? depth->memory.data() : nullptr);
+    for (Surface* made : {colour, depth})
+        if (made != nullptr)
+            ++made->changes;
 }
 
 HResult Surface::touch_for_drawing() {
@@ -566,6 +569,9 @@ HResult Surface::flip(Surface* /*target*/, uint32_t /*flags*/) {
     memory.swap(back_buffer->memory);
     pending.swap(back_buffer->pending);
     std::swap(pending_depth, back_buffer->pending_depth);
+    // Each page now holds the other's picture: a copy of either one kept elsewhere is stale.
+    ++changes;
+    ++back_buffer->changes;
     pages_exchanged = !pages_exchanged;
     // The new page shows from the next vertical blank on.
     flip_done_at = next_blank_ms(clock_ms());

@@ -381,7 +381,8 @@ public:
     }
     bool has_colour_key() const { return has_source_key; }
     // Tells a copy kept elsewhere (a GPU's texture) whether it is still this surface's picture: the
-    // identity is never reused, the revision moves with every lock for writing and colour-key change.
+    // identity is never reused, the revision moves with every change of its pixels (a lock for writing, a
+    // blit, a flip, a kept drawing made into it) and of its colour key.
     uint64_t identity() const { return serial; }
     uint32_t revision() const { return changes; }
     uint32_t colour_key() const { return source_key; }
@@ -398,7 +399,7 @@ public:
     Palette* palette() const { return attached_palette; }
     bool locked() const { return lock_count > 0; }
     // The primary, or an overlay shown on it: a change of its memory is presented.
-    bool on_show() const { return visible(); }
+    bool visible() const;
 
     // A 3D device's kept drawing: the surface's memory (as colour page or as depth) is what it holds once
     // the drawing is made into it. Every read or write of the memory makes it first; a flip moves it with
@@ -422,7 +423,6 @@ private:
     Surface(Display* owner, const SurfaceDesc& description);
     ~Surface() override;
     void lose_chain();
-    bool visible() const;
     bool yuy2() const;
     void present_owner();
     HResult blt_from_yuy2(const Rect& to, const Rect& area, const Surface& source, const Rect& from);

@@ -570,6 +570,7 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
         paint.flat = nearest_palette_entry(palette, vertices[0].colour & 0xFFFFFF);
     }
     render_target->settle();
+    ++render_target->changes;
     uint8_t* target = render_target->memory.data();
     const auto width = static_cast<int32_t>(render_target->width());
     const auto height = static_cast<int32_t>(render_target->height());

@@ -340,7 +340,7 @@ int32_t add_hw_font(const char* name, const int32_t* page_capacities) {
     while (slot < HW_FONT_SLOTS && state.slots[slot].font != nullptr)
         ++slot;
     // A full table answers one past its last slot, which every call here takes for no font.
-    if (state.count >= HW_FONT_SLOTS || slot == HW_FONT_SLOTS)
+    if (slot == HW_FONT_SLOTS)
         return slot;
     if (name == nullptr)
         return -1;

@@ -537,7 +537,7 @@ TEST_F(MatchLaunch, ContinueOnTheResultsPictureCrossesNoPanelLine) {
                       prepare_results_screen();
                       frontend::run_screen(&results_screen);
                   }},
-                 {"winner", &frontend::winner_screen_def, frontend::run_winner_screen}};
+                 {"winner", &frontend::winner_screen, frontend::run_winner_screen}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         looked_frame = c.screen->on_frame;

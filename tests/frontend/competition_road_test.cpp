@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/input_script.h"
 #include "support/png.h"
 #include "support/support.h"
 
@@ -20,39 +21,18 @@ namespace {
 constexpr int RETURN = 28;
 constexpr int ESCAPE = 1;
 
-// A human-paced script: clicks and keys held 150 ms.
-class Script {
+// A human-paced script from 6 s on: a click or a key, then 2.5 s.
+class Script : public orbtest::InputScript {
 public:
-    void click(int x, int y, int wait = 2500) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(std::to_string(time + 300) + " button 0 down");
-        add(std::to_string(time + 450) + " button 0 up");
-        time += wait;
-    }
-    void key(int code, int wait = 2500) {
-        add(std::to_string(time) + " key " + std::to_string(code) + " down");
-        add(std::to_string(time + 150) + " key " + std::to_string(code) + " up");
-        time += wait;
-    }
-    void wait(int ms) { time += ms; }
-    void pointer(int x, int y) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        time += 500;
-    }
+    Script() : InputScript({6000, 2500, 2500}) {}
+    void pointer(int x, int y) { rest(x, y, 500); }
     // The frame on show is written as a picture named by this time.
     int shot() {
-        add(std::to_string(time) + " shot");
-        time += 500;
-        return time - 500;
+        const int at = int(now());
+        event_at(at, "shot");
+        wait(500);
+        return at;
     }
-    int now() const { return time; }
-    void close() { add(std::to_string(time) + " close"); }
-    const std::string& text() const { return lines; }
-
-private:
-    void add(const std::string& line) { lines += line + "\n"; }
-    std::string lines;
-    int time = 6000;
 };
 
 // From the title to the club list of a competition kind (its y on the difficulty screen), club 0 set to

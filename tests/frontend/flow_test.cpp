@@ -12,6 +12,7 @@
 
 #include "base/program.h"
 #include "frontend/flow.h"
+#include "support/input_script.h"
 #include "support/png.h"
 #include "support/support.h"
 
@@ -389,26 +390,20 @@ TEST(InGameMenuRoad, ALineupChangedInThePauseBecomesAnInterchange) {
 }
 
 // A script of timed presses, held as a person holds them.
-struct PressScript {
-    std::ostringstream text;
-    void press(uint32_t at, int key) {
-        text << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
-    }
+struct PressScript : orbtest::InputScript {
     // Escape, then Resume Game in the Runner's Report.
     void pause_and_resume(uint32_t at) {
-        press(at, 1);
-        text << at + 2500 << " pointer 305 100\n"
-             << at + 2800 << " button 0 down\n"
-             << at + 2950 << " button 0 up\n";
+        key_at(at, 1);
+        click_at(at + 2500, 305, 100);
     }
     // Left takes the keyboard to the home club and Return starts; Z tosses the coin, Left and Z call an end.
     void start_with_the_keyboard() {
-        press(1500, 203);
-        press(2500, 28);
+        key_at(1500, 203);
+        key_at(2500, 28);
         for (uint32_t at = 5500; at <= 34000; at += 1500)
-            press(at, 44);
-        press(35500, 203);
-        press(36300, 44);
+            key_at(at, 44);
+        key_at(35500, 203);
+        key_at(36300, 44);
     }
 };
 
@@ -454,13 +449,13 @@ TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
     for (uint32_t at = 39050; at <= 72050; at += 3000)
-        script.press(at, 44);
+        script.key_at(at, 44);
     // The behind has been kicked: the home side waits to kick in.
     script.pause_and_resume(74550);
     for (uint32_t at = 83550; at <= 101550; at += 3000)
-        script.press(at, 44);
-    script.text << "104550 close\n";
-    expect_left_stoppage_goes_on(script.text.str(), "58");
+        script.key_at(at, 44);
+    script.event_at(104550, "close");
+    expect_left_stoppage_goes_on(script.text(), "58");
 }
 
 // The keyboard's side kicks in after a behind: its kicker's meter stands empty until his first press, then
@@ -569,10 +564,10 @@ TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
     for (uint32_t at = 40000; at < 150000; at += 10000) {
         script.pause_and_resume(at);
         for (uint32_t z = at + 4500; z < at + 9300; z += 1500)
-            script.press(z, 44);
+            script.key_at(z, 44);
     }
-    script.text << "152000 close\n";
-    expect_left_stoppage_goes_on(script.text.str(), "11");
+    script.event_at(152000, "close");
+    expect_left_stoppage_goes_on(script.text(), "11");
 }
 
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on

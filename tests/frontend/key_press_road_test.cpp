@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/input_script.h"
 #include "support/support.h"
 
 namespace {
@@ -24,33 +25,10 @@ constexpr int X = 45;
 constexpr int C = 46;
 constexpr int V = 47;
 
-// Keys and clicks held as a person does, written in the order of their times.
-class Script {
-public:
-    void key(int at, int code) {
-        add(at, "key " + std::to_string(code) + " down");
-        add(at + 150, "key " + std::to_string(code) + " up");
-    }
-    void click(int at, int x, int y) {
-        add(at, "pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(at + 100, "button 0 down");
-        add(at + 250, "button 0 up");
-    }
-    void close(int at) { add(at, "close"); }
-    std::string text() const {
-        std::vector<std::pair<int, std::string>> sorted = events;
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string out;
-        for (const auto& [at, event] : sorted)
-            out += std::to_string(at) + " " + event + "\n";
-        return out;
-    }
-
-private:
-    void add(int at, const std::string& event) { events.emplace_back(at, event); }
-    std::vector<std::pair<int, std::string>> events;
-};
+// Keys and clicks at the times given, written in the order of their times; a click presses 100 ms after
+// the pointer came.
+using Script = orbtest::InputScript;
+constexpr int CLICK_PRESS_MS = 100;
 
 // The lines of a run's trace that tell what the keys did, from the match's start: the viewer, the frame
 // hold, the screens, the match taken up and the coin tossed. (No frame is taken as a mark of time: a
@@ -79,22 +57,21 @@ std::vector<std::string> run_road(const std::string& script_text, const char* sw
     return orbtest::lines_of(orbtest::read_file(trace));
 }
 
-// The review's road: Menus, Escape back to the controller screen, Return, then R in the match: the viewer
-// opens and stays open, so the Escape that leaves it is not the match's; R inside it does nothing, there
-// or after.
+// Menus, Escape back to the controller screen, Return, then R in the match: the viewer opens and stays
+// open, so the Escape that leaves it is not the match's; R inside it does nothing, there or after.
 TEST(KeyPressRoad, RAfterTheWelcomeScreensEscapeOpensTheViewerOnceOnBothDisplays) {
     for (const char* switches : {"/nm", "/3d /nm"}) {
         Script s;
-        s.click(3000, 180, 458); // Menus
-        s.key(6000, ESCAPE);
-        s.key(9000, RETURN);
-        s.key(27500, R);
-        s.key(30000, R);
-        s.key(33000, ESCAPE);
-        s.close(39000);
+        s.click_at(3000, 180, 458, CLICK_PRESS_MS); // Menus
+        s.key_at(6000, ESCAPE);
+        s.key_at(9000, RETURN);
+        s.key_at(27500, R);
+        s.key_at(30000, R);
+        s.key_at(33000, ESCAPE);
+        s.event_at(39000, "close");
         const std::vector<std::string> expected = {"match on, start kind 0", "begin_replay_view",
                                                    "end_replay_view"};
-        EXPECT_EQ(key_road(run_road(s.text(), switches)), expected) << switches;
+        EXPECT_EQ(key_road(run_road(s.text_by_time(), switches)), expected) << switches;
     }
 }
 
@@ -114,42 +91,42 @@ const std::vector<std::string>& menu_road() {
 const Leaving LEAVINGS[] = {
     {"the controller screen after the welcome screen",
      [](Script& s) {
-         s.click(1000, 180, 458); // Menus
-         s.key(3000, ESCAPE);
+         s.click_at(1000, 180, 458, CLICK_PRESS_MS); // Menus
+         s.key_at(3000, ESCAPE);
      },
      {},
      Z},
     {"the in-game menu",
      [](Script& s) {
-         s.key(26000, ESCAPE);
-         s.click(29000, 305, 100); // Resume Game
+         s.key_at(26000, ESCAPE);
+         s.click_at(29000, 305, 100, CLICK_PRESS_MS); // Resume Game
      },
      menu_road(), X},
     {"a screen of the in-game menu",
      [](Script& s) {
-         s.key(24000, ESCAPE);
-         s.click(26000, 305, 262); // a club's statistics
-         s.key(28000, ESCAPE);
-         s.click(30000, 305, 100);
+         s.key_at(24000, ESCAPE);
+         s.click_at(26000, 305, 262, CLICK_PRESS_MS); // a club's statistics
+         s.key_at(28000, ESCAPE);
+         s.click_at(30000, 305, 100, CLICK_PRESS_MS);
      },
      {"screen In game menu", "screen match statistics", "screen In game menu", "match on, start kind 3"},
      C},
     {"the replay viewer",
      [](Script& s) {
-         s.key(26000, R);
-         s.key(28000, R);
-         s.key(30000, ESCAPE);
+         s.key_at(26000, R);
+         s.key_at(28000, R);
+         s.key_at(30000, ESCAPE);
      },
      {"begin_replay_view", "end_replay_view"},
      V},
     {"the frame hold",
      [](Script& s) {
-         s.key(26000, P);
-         s.key(28000, P);
+         s.key_at(26000, P);
+         s.key_at(28000, P);
      },
      {"hold frame", "hold frame ends"},
      Z},
-    {"the Pause key", [](Script& s) { s.key(26000, PAUSE); }, {}, X},
+    {"the Pause key", [](Script& s) { s.key_at(26000, PAUSE); }, {}, X},
 };
 
 // Each of the match's keys pressed once in the toss's wait for the keyboard's button, after the player
@@ -176,8 +153,8 @@ void expect_each_key_acts_once_after(const Leaving& leaving) {
     std::vector<Case> cases;
     const auto start = [&](Script& s) {
         // The keyboard on the home side, the match started from the controller screen.
-        s.key(5000, LEFT);
-        s.click(6000, 135, 461);
+        s.key_at(5000, LEFT);
+        s.click_at(6000, 135, 461, CLICK_PRESS_MS);
         leaving.walk(s);
     };
     const auto expect = [&](const std::vector<std::string>& key_road) {
@@ -189,23 +166,23 @@ void expect_each_key_acts_once_after(const Leaving& leaving) {
     for (const Press& press : presses) {
         Script s;
         start(s);
-        s.key(34000, press.key);
+        s.key_at(34000, press.key);
         if (press.leave_key != 0)
-            s.key(38000, press.leave_key);
+            s.key_at(38000, press.leave_key);
         else
-            s.click(38000, 305, 100);
-        s.close(41000);
-        cases.push_back(
-            {std::string(leaving.name) + ", key " + std::to_string(press.key), s.text(), expect(press.road)});
+            s.click_at(38000, 305, 100, CLICK_PRESS_MS);
+        s.event_at(41000, "close");
+        cases.push_back({std::string(leaving.name) + ", key " + std::to_string(press.key), s.text_by_time(),
+                         expect(press.road)});
     }
     // A match taken up again walks the captains back for the toss, so the button comes once the toss
     // waits for it.
     Script s;
     start(s);
-    s.key(42000, leaving.button);
-    s.close(45000);
-    cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(leaving.button), s.text(),
-                     expect({"match phase 20"})});
+    s.key_at(42000, leaving.button);
+    s.event_at(45000, "close");
+    cases.push_back({std::string(leaving.name) + ", button key " + std::to_string(leaving.button),
+                     s.text_by_time(), expect({"match phase 20"})});
 
     std::vector<std::vector<std::string>> roads(cases.size());
     std::vector<std::future<void>> runs;

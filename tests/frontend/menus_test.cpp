@@ -13,82 +13,41 @@
 #include <vector>
 
 #include "competition/lineup.h"
+#include "support/input_script.h"
 #include "support/png.h"
 #include "support/shots.h"
 #include "support/support.h"
 
 namespace {
 
-// A human-paced script: clicks held 150 ms, keys held 150 ms.
-class Script {
+// A human-paced script from 6 s on: a click, then 2.5 s; a key, then 600 ms.
+class Script : public orbtest::InputScript {
 public:
-    void click(int x, int y, int wait = 2500) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(std::to_string(time + 300) + " button 0 down");
-        add(std::to_string(time + 450) + " button 0 up");
-        time += wait;
-    }
-    void right_click(int x, int y, int wait = 1000) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(std::to_string(time + 300) + " button 1 down");
-        add(std::to_string(time + 450) + " button 1 up");
-        time += wait;
-    }
+    Script() : InputScript({6000, 2500, 600}) {}
+    void right_click(int x, int y, int wait = 1000) { click(x, y, wait, 1); }
     // Pressed `after` ms from now, held `hold` ms.
     void press(int x, int y, int after, int hold, int wait) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(std::to_string(time + after) + " button 0 down");
-        add(std::to_string(time + after + hold) + " button 0 up");
-        time += wait;
-    }
-    // The pointer moved somewhere and left there.
-    void rest(int x, int y, int wait) {
-        add(std::to_string(time) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        time += wait;
-    }
-    void key(int code, int wait = 600) {
-        add(std::to_string(time) + " key " + std::to_string(code) + " down");
-        add(std::to_string(time + 150) + " key " + std::to_string(code) + " up");
-        time += wait;
+        click_at(now(), x, y, after, 0, hold);
+        InputScript::wait(wait);
     }
     // Pressed at one point, moved in five steps while held, released at the other.
     void drag(int x1, int y1, int x2, int y2, int wait = 1500) {
-        add(std::to_string(time) + " pointer " + std::to_string(x1) + " " + std::to_string(y1));
-        add(std::to_string(time + 200) + " button 0 down");
-        for (int i = 1; i <= 5; ++i)
-            add(std::to_string(time + 200 + 60 * i) + " pointer " + std::to_string(x1 + (x2 - x1) * i / 5) +
-                " " + std::to_string(y1 + (y2 - y1) * i / 5));
-        add(std::to_string(time + 700) + " button 0 up");
-        time += wait;
+        drag_at(now(), {x1, y1}, line(x1, y1, x2, y2, 5), 60);
+        InputScript::wait(wait);
     }
     // The frame on show is written as a picture; returns the time it is taken at, which names it.
     int shot(int wait = 500) {
         rest(620, 470, 500); // the pointer off every entry
-        const int at = time;
-        add(std::to_string(at) + " shot");
-        time += wait;
+        const int at = int(now());
+        event_at(at, "shot");
+        InputScript::wait(wait);
         return at;
     }
     // Pressed, moved through the points while held, released at the last.
     void drag_through(const std::vector<std::pair<int, int>>& points, int wait = 1500) {
-        add(std::to_string(time) + " pointer " + std::to_string(points[0].first) + " " +
-            std::to_string(points[0].second));
-        add(std::to_string(time + 200) + " button 0 down");
-        int at = time + 200;
-        for (const auto& [x, y] : points) {
-            at += 60;
-            add(std::to_string(at) + " pointer " + std::to_string(x) + " " + std::to_string(y));
-        }
-        add(std::to_string(at + 200) + " button 0 up");
-        time = at + 200 + wait;
+        const int64_t released = drag_at(now(), points[0], points, 60);
+        InputScript::wait(released + wait - now());
     }
-    void close() { add(std::to_string(time) + " close"); }
-    const std::string& text() const { return lines; }
-
-private:
-    void add(const std::string& line) { lines += line + "\n"; }
-    std::string lines;
-    int time = 6000;
 };
 
 std::string menus_road() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,7 +218,8 @@ TEST_F(Device3DTest, KeptDrawingIsMadeAsItWouldHaveBeenDrawn) {
     };
     const auto draw_frame = [&](bool keep, bool depth_first) {
         headless->set_unread_pictures_skipped(keep);
-        // Something drawn before the frame's whole clear is dropped unmade.
+        // Red on the page alone is drawn at once (no drawing is kept yet); the frame's clear of page and
+        // depth then covers it, and is kept.
         EXPECT_EQ(device->clear(host::D3DCLEAR_TARGET, 0xFFFF0000, 1.0f), host::DD_OK);
         EXPECT_EQ(device->clear(host::D3DCLEAR_TARGET | host::D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f),
                   host::DD_OK);
@@ -231,7 +233,7 @@ TEST_F(Device3DTest, KeptDrawingIsMadeAsItWouldHaveBeenDrawn) {
             v.sx *= 0.5f;
         EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, near.data(), 4, 0),
                   host::DD_OK);
-        // The texture changes, is drawn from again behind and in front, and is let go.
+        // The texture changes, is drawn from again behind the first quad, and is let go.
         fill(picture, 0x07E0);
         const auto far = quad(0.6f, 0xFFFFFFFF);
         EXPECT_EQ(device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, far.data(), 4, 0),
@@ -261,6 +263,135 @@ TEST_F(Device3DTest, KeptDrawingIsMadeAsItWouldHaveBeenDrawn) {
         EXPECT_TRUE(kept->colour == drawn.colour);
         EXPECT_TRUE(kept->depth == drawn.depth);
     }
+}
+
+// A caller that never clears the whole page again keeps adding to one kept drawing: past its bound the
+// drawing is made and the device draws at once until the next whole clear, so it holds no more than the
+// bound however long the game runs, and the page is the same as drawn at once.
+TEST_F(Device3DTest, AKeptDrawingStaysWithinItsBound) {
+    host::HeadlessBackend* headless = host::headless_backend();
+    ASSERT_NE(headless, nullptr);
+    const auto page_after = [&](bool keep) {
+        headless->set_unread_pictures_skipped(keep);
+        EXPECT_EQ(device->clear(host::D3DCLEAR_TARGET | host::D3DCLEAR_ZBUFFER, 0xFF000040, 1.0f),
+                  host::DD_OK);
+        EXPECT_EQ(keep, target->deferred() != nullptr);
+        size_t most = 0;
+        // A strip a pixel wide in each of the left half's columns, in a colour of its own, frame after
+        // frame: the picture holds the last of each column's and the clear on the right.
+        // Enough frames to pass the bound on their vertices alone.
+        const uint32_t frames = uint32_t(host::Device3D::KEPT_DRAWING_BYTES / (4 * sizeof(TLVertex))) + 1000;
+        for (uint32_t frame = 0; frame < frames; ++frame) {
+            const float x = float(frame % 16);
+            std::vector<TLVertex> strip(4);
+            const float xy[4][2] = {{x, 0}, {x + 1, 0}, {x + 1, 24}, {x, 24}};
+            for (int i = 0; i < 4; ++i) {
+                strip[i].sx = xy[i][0];
+                strip[i].sy = xy[i][1];
+                strip[i].sz = 0.5f;
+                strip[i].colour = 0xFF000000u | (frame * 2654435761u >> 8);
+            }
+            EXPECT_EQ(device->begin_scene(), host::DD_OK);
+            EXPECT_EQ(
+                device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, strip.data(), 4, 0),
+                host::DD_OK);
+            EXPECT_EQ(device->end_scene(), host::DD_OK);
+            most = std::max(most, device->kept_bytes());
+        }
+        EXPECT_LE(most, host::Device3D::KEPT_DRAWING_BYTES);
+        if (keep) {
+            EXPECT_GT(most, host::Device3D::KEPT_DRAWING_BYTES / 2) << "the drawing was kept up to its bound";
+        }
+        return bytes_of(target);
+    };
+    const std::vector<uint8_t> drawn = page_after(false);
+    const std::vector<uint8_t> kept = page_after(true);
+    headless->set_unread_pictures_skipped(false);
+    EXPECT_TRUE(kept == drawn);
+    EXPECT_EQ(pixel(20, 10), 0xFF000042u) << "the clear (its blue as 565 keeps it), right of the strips";
+}
+
+// A page of a flip chain drawn from as a texture: after each flip it is the picture the page now holds,
+// kept or drawn at once. Three frames on an 8x8 chain: red; blue with the shown page (red) on the left;
+// the shown page (that second frame) over the whole of the third.
+TEST_F(Device3DTest, AFlippedPageDrawnFromIsThePictureItNowHolds) {
+    host::HeadlessBackend* headless = host::headless_backend();
+    ASSERT_NE(headless, nullptr);
+    const auto quad_over = [](float right) {
+        std::vector<TLVertex> out(4);
+        const float xy[4][2] = {{0, 0}, {right, 0}, {right, 8}, {0, 8}};
+        for (int i = 0; i < 4; ++i) {
+            out[i].sx = xy[i][0];
+            out[i].sy = xy[i][1];
+            out[i].sz = 0.5f;
+            out[i].colour = 0xFFFFFFFF;
+            out[i].tu = xy[i][0] / 8;
+            out[i].tv = xy[i][1] / 8;
+        }
+        return out;
+    };
+    const auto third_frame_row = [&](bool keep) {
+        headless->set_unread_pictures_skipped(keep);
+        host::SurfaceDesc desc;
+        desc.size = host::SURFACE_DESC_SIZE;
+        desc.flags = host::DDSD_CAPS | host::DDSD_WIDTH | host::DDSD_HEIGHT | host::DDSD_PIXELFORMAT |
+                     host::DDSD_BACKBUFFERCOUNT;
+        desc.width = 8;
+        desc.height = 8;
+        desc.back_buffer_count = 1;
+        desc.caps = host::DDSCAPS_OFFSCREENPLAIN | host::DDSCAPS_FLIP | host::DDSCAPS_COMPLEX |
+                    host::DDSCAPS_3DDEVICE;
+        desc.pixel_format = format_of(RasterFormat::Rgb565);
+        host::Surface* shown = nullptr;
+        EXPECT_EQ(display->create_surface(&desc, &shown), host::DD_OK);
+        host::Surface* drawn = nullptr;
+        EXPECT_EQ(shown->get_attached_surface(host::DDSCAPS_BACKBUFFER, &drawn), host::DD_OK);
+        host::Device3D* chain_device = nullptr;
+        EXPECT_EQ(host::Device3D::create(drawn, nullptr, &chain_device), host::DD_OK);
+        chain_device->set_render_state(host::D3DRENDERSTATE_CULLMODE, host::D3DCULL_NONE);
+        std::vector<uint32_t> revisions;
+
+        EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFFFF0000, 1.0f), host::DD_OK);
+        EXPECT_EQ(shown->flip(nullptr, host::DDFLIP_WAIT), host::DD_OK);
+        revisions.push_back(shown->revision());
+
+        EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFF0000FF, 1.0f), host::DD_OK);
+        EXPECT_EQ(chain_device->set_texture(0, shown), host::DD_OK);
+        EXPECT_EQ(chain_device->begin_scene(), host::DD_OK);
+        const auto left = quad_over(4);
+        EXPECT_EQ(
+            chain_device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, left.data(), 4, 0),
+            host::DD_OK);
+        EXPECT_EQ(chain_device->end_scene(), host::DD_OK);
+        revisions.push_back(shown->revision());
+        EXPECT_EQ(shown->flip(nullptr, host::DDFLIP_WAIT), host::DD_OK);
+        revisions.push_back(shown->revision());
+
+        EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFF00FF00, 1.0f), host::DD_OK);
+        EXPECT_EQ(chain_device->begin_scene(), host::DD_OK);
+        const auto whole = quad_over(8);
+        EXPECT_EQ(
+            chain_device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, whole.data(), 4, 0),
+            host::DD_OK);
+        EXPECT_EQ(chain_device->end_scene(), host::DD_OK);
+        EXPECT_NE(revisions[2], revisions[1]) << "the flip changed the shown page's picture";
+
+        const uint32_t waiting = drawn->revision();
+        const std::vector<uint8_t> bytes = bytes_of(drawn);
+        if (keep) {
+            EXPECT_NE(drawn->revision(), waiting) << "the kept drawing made into the page";
+        }
+        std::vector<uint16_t> row(8);
+        std::memcpy(row.data(), bytes.data(), 16);
+        chain_device->release();
+        drawn->release();
+        shown->release();
+        return row;
+    };
+    const std::vector<uint16_t> expected = {0xF800, 0xF800, 0xF800, 0xF800, 0x001F, 0x001F, 0x001F, 0x001F};
+    EXPECT_EQ(third_frame_row(false), expected) << "drawn at once";
+    EXPECT_EQ(third_frame_row(true), expected) << "kept";
+    headless->set_unread_pictures_skipped(false);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "gfx2d/ilbm.h"
 #include "host/paths.h"
 #include "hwdisplay/texture_table.h"
+#include "support/input_script.h"
 #include "support/png.h"
 #include "support/shots.h"
 #include "support/support.h"
@@ -27,47 +28,23 @@ namespace {
 using orbtest::lines_of;
 using orbtest::Picture;
 
-// A player's input on the virtual clock: presses held 150 ms, the pointer moved first.
-class Script {
+// A player's input from 1.5 s on: a click or a key, then 3 s.
+class Script : public orbtest::InputScript {
 public:
-    void click(int x, int y, int wait = 3000) {
-        add(time, "pointer " + std::to_string(x) + " " + std::to_string(y));
-        add(time + 300, "button 0 down");
-        add(time + 450, "button 0 up");
-        time += wait;
-    }
-    void key(int code, int wait = 3000) {
-        add(time, "key " + std::to_string(code) + " down");
-        add(time + 150, "key " + std::to_string(code) + " up");
-        time += wait;
-    }
+    Script() : InputScript({1500, 3000, 3000}) {}
     // Pressed at one point, moved there in steps while held, released.
     void drag(int x1, int y1, int x2, int y2, int wait = 1500) {
-        add(time, "pointer " + std::to_string(x1) + " " + std::to_string(y1));
-        add(time + 200, "button 0 down");
-        for (int i = 1; i <= 10; ++i)
-            add(time + 200 + 50 * i, "pointer " + std::to_string(x1 + (x2 - x1) * i / 10) + " " +
-                                         std::to_string(y1 + (y2 - y1) * i / 10));
-        add(time + 900, "button 0 up");
-        time += wait;
+        drag_at(now(), {x1, y1}, line(x1, y1, x2, y2, 10), 50);
+        InputScript::wait(wait);
     }
-    void wait(int ms) { time += ms; }
     // The frame on show with the pointer in a corner; its time names it.
     int shot() {
-        add(time, "pointer 630 4");
-        add(time + 500, "shot");
-        time += 1000;
-        return time - 500;
+        pointer_at(now(), 630, 4);
+        const int at = int(now()) + 500;
+        event_at(at, "shot");
+        wait(1000);
+        return at;
     }
-    std::string text() {
-        add(time, "close");
-        return lines;
-    }
-
-private:
-    void add(int at, const std::string& event) { lines += std::to_string(at) + " " + event + "\n"; }
-    std::string lines;
-    int time = 1500;
 };
 
 using orbtest::ShotRun;
@@ -364,6 +341,7 @@ TEST(HardwareRoad, EveryStatisticsPageShowsTheWordsOfTheSoftwareDisplay) {
         s.click(525, 457, 2500); // Next Page
         pages.push_back(s.shot());
     }
+    s.close();
     const std::string script = s.text();
     const ShotRun hw = run_with_shots("/3d /nm", script);
     const ShotRun sw = run_with_shots("/nm", script);
@@ -387,6 +365,7 @@ TEST(HardwareRoad, TheRunnersReportWritesControllersAndDifficultyLikeItsEntries)
     Script s;
     into_the_runners_report(s);
     const int shot = s.shot();
+    s.close();
     const std::string script = s.text();
     for (const char* arguments : {"/3d /nm", "/nm"}) {
         SCOPED_TRACE(arguments);
@@ -453,6 +432,7 @@ TEST(HardwareRoad, FileBrowserScreensShowTheirPicturesAndPopUpsHideTheWordsBenea
     s.click(260, 448);       // Menu
     s.click(305, 126, 4000); // Save Game
     const int save_game = s.shot();
+    s.close();
     const ShotRun run = run_with_shots("/3d /nm", s.text());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     for (const auto& [at, picture] : std::vector<std::pair<int, std::string>>{{save_replay, "save replay"},
@@ -526,6 +506,7 @@ TEST(HardwareRoad, TheReplayViewerShowsItsPanelFromPlayAndFromASavedReplay) {
     s.key(KEY_RETURN, 4000); // "Replay Loaded Successfully"
     const auto from_file = shots_around_a_drag(s);
     s.key(KEY_ESCAPE, 4000);
+    s.close();
     const ShotRun run = run_with_shots("/3d /nm", s.text());
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "begin_replay_view"), 2);

@@ -682,8 +682,8 @@ public:
         const bool up = (match_state.clock.flags & CLOCK_TIME_ON_PERIOD) != 0;
         if (phase == PHASE_KICKIN && phase_before != PHASE_KICKIN && phase_before != 0)
             called_ = match_state.clock.clock;
-        if (phase == PHASE_FREE_KICK && phase_before >= PHASE_KICKIN && phase_before <= 73 &&
-            match_state.mark.award_kind == AWARD_KICK_DEADLINE)
+        if (phase == PHASE_FREE_KICK && phase_before >= PHASE_KICKIN &&
+            phase_before <= PHASE_KICKIN_NO_PLAN && match_state.mark.award_kind == AWARD_KICK_DEADLINE)
             ++deadline_frees_;
         const bool lead_phase = phase == 60 || phase == 66 || phase == 68 || phase == 70;
         if (lead_phase && phase_before != phase && match_state.umpire.human_kicker == 0) {

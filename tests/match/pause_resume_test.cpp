@@ -24,6 +24,7 @@
 #include "platform/input_record.h"
 #include "presentation/commentary.h"
 #include "scripted_run.h"
+#include "support/input_script.h"
 
 namespace orbtest {
 namespace {
@@ -166,8 +167,9 @@ std::vector<host::ScriptedInput> parse(const std::string& text) {
 }
 
 std::string press(uint32_t at, int key) {
-    return std::to_string(at) + " key " + std::to_string(key) + " down\n" + std::to_string(at + 150) +
-           " key " + std::to_string(key) + " up\n";
+    orbtest::InputScript script;
+    script.key_at(at, key);
+    return script.text();
 }
 
 // What the menus do to the match between leaving it and Resume Game.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/input_script.h"
 #include "support/support.h"
 
 namespace {
@@ -180,19 +181,14 @@ TEST(Monkey, AHandWrittenScriptReplaysToItsLastEvent) {
 // freeze is not. The bound is shortened to keep the run short.
 TEST(Monkey, AMatchThatStandsStillIsFoundAcrossPauses) {
     orbtest::TempDir scratch;
-    std::ostringstream script;
-    const auto press = [&script](uint32_t at, int key) {
-        script << at << " key " << key << " down\n" << at + 150 << " key " << key << " up\n";
-    };
+    orbtest::InputScript script;
     // A computer match from the title; every twelve seconds Escape and Resume Game.
-    press(1500, 28);
+    script.key_at(1500, 28);
     for (uint32_t at = 12000; at < 62000; at += 12000) {
-        press(at, 1);
-        script << at + 2500 << " pointer 305 100\n"
-               << at + 2800 << " button 0 down\n"
-               << at + 2950 << " button 0 up\n";
+        script.key_at(at, 1);
+        script.click_at(at + 2500, 305, 100);
     }
-    const std::string input = scratch.write("pauses.txt", script.str());
+    const std::string input = scratch.write("pauses.txt", script.text());
     const auto run = [&](const std::string& out, bool freeze) {
         std::map<std::string, std::string> environment = {{"MONKEY_STILL_MATCH_S", "30"}};
         if (freeze)

@@ -135,7 +135,7 @@ const Frame& HeadlessBackend::capture() {
 }
 
 void HeadlessBackend::shutdown() {
-    if (!frame_summary && !frame_count)
+    if (!frame_summary && !count_frames_only)
         return;
     char line[64];
     if (!frame_summary) {
@@ -213,7 +213,7 @@ void HeadlessBackend::reset_screen() {
     script.clear();
     flip_pacing = false;
     frame_summary = false;
-    frame_count = false;
+    count_frames_only = false;
     checksum = 0xCBF29CE484222325ull;
 }
 

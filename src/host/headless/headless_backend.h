@@ -128,7 +128,7 @@ public:
     // compared, with pictures skipped or not.
     void set_frame_summary(bool on) { frame_summary = on; }
     // Without the summary's checksum, "frames <count>" alone: no picture is read for it.
-    void set_frame_count(bool on) { frame_count = on; }
+    void set_count_frames_only(bool on) { count_frames_only = on; }
     uint64_t frame_checksum() const { return checksum; }
     void shutdown() override;
     // Forgets windows, the capture and the script.
@@ -156,7 +156,7 @@ private:
     uint32_t script_seen = 0;
     bool flip_pacing = false;
     bool frame_summary = false;
-    bool frame_count = false;
+    bool count_frames_only = false;
     bool skip_unread = false;
     bool unseen_drawing = false;
     bool unmade = false;

@@ -267,7 +267,7 @@ bool start_headless_session(std::string* error) {
     const bool count_only = set("ORB99_FRAME_SUMMARY", "count");
     const bool summary = traced && !set("ORB99_FRAME_SUMMARY", "0") && !count_only;
     backend->set_frame_summary(summary);
-    backend->set_frame_count(traced && count_only);
+    backend->set_count_frames_only(traced && count_only);
     // Pictures nobody reads (no shot, no screen's picture) are not made: the same run, sooner.
     const bool skip = set("ORB99_SKIP_UNREAD_FRAMES", "1");
     backend->set_unread_pictures_skipped(skip);
