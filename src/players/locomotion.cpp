@@ -1019,7 +1019,8 @@ namespace {
     // A distance is never negative: a sixteenth of it is a shift.
     const int32_t reach = distance >> 4;
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, reach));
-    // His acceleration less his tiredness; asked only when his speed changes.
+    // His acceleration less his tiredness, asked only when his speed changes. Never below nothing: a
+    // tiredness beyond his acceleration would speed up a man slowing down, and without end.
     const auto acceleration_left = [&p, r] {
         int32_t step = acceleration_of(p, r);
         if (p.ai_state != 55 && p.ai_state != 56)
