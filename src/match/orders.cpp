@@ -8,6 +8,7 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/maths.h"
+#include "match/player_flags.h"
 #include "match/records.h"
 #include "match/restart_roles.h"
 #include "match/team_ai.h"
@@ -336,7 +337,8 @@ int32_t order_intercept_player(MatchPlayer& player, const MatchPlayer& other) {
 
 void order_chase_carrier(MatchPlayer& player) {
     const MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
-    if (player.turn_word != 0 || carrier == nullptr || (carrier->flags2 & 0x100) != 0 ||
+    // Nobody chases a carrier already held in a tackle, in the air or committed to his kick.
+    if (player.turn_word != 0 || carrier == nullptr || (carrier->flags2 & FLAGS2_HELD) != 0 ||
         (carrier->flags & (0x100 | 0x8)) != 0 || carrier->z != 0)
         return;
     const int32_t distance = distance_to(player, ball_whole_x(), ball_whole_y());

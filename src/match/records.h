@@ -383,8 +383,8 @@ struct MatchTeam {
     int32_t set_play_points[6];
     DataRef formation_points;
     uint8_t role_numbers[5];
-    uint8_t counter;
-    uint16_t pad_roles;
+    int8_t contest_spot_counts[2]; // how many forward and how many back spots a contest fills
+    uint8_t pad_roles;
     uint32_t team_pickup_flag;
     uint32_t sheet_value_b;
     uint32_t plan_anim;

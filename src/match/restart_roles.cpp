@@ -159,8 +159,10 @@ constexpr GroupShape KICKOUT_SHAPES[KICKOUT_KINDS] = {
     {3, {7, 2, 7}}, {3, {4, 2, 11}},   {3, {1, 2, 14}}, {2, {2, 15}},
 };
 
-// Points for the team opposing a restart, for side 2. Each list ends with the point of the extra role a
-// team takes when nobody stands on the mark; kind 0 has only that one, from the kick-out list.
+// Points for the team opposing a restart, for side 2. With nobody on the mark a team takes one role more
+// than its kind's points; kind 0 has no points of its own and takes that role at the kick-out list's
+// first. For the other kinds the last entry below is our own place for that man, on the middle of the
+// ground 2560 nearer the centre than the kind's nearest line.
 constexpr int RESTART_ROLE_COUNTS[KICKOUT_KINDS] = {0, 3, 4, 6, 9, 12, 9, 12};
 constexpr Point RESTART_POINTS_1[] = {{16640, 0}, {16640, 5120}, {16640, -5120}, {14080, 0}};
 constexpr Point RESTART_POINTS_2[] = {
@@ -196,8 +198,10 @@ int64_t squared_distance(int64_t dx, int64_t dy) {
     return dx * dx + dy * dy;
 }
 
-// The eligible slot whose formation spot is nearest (x, y), turned once for a side-1 team: a player's side
-// is always his team's, so one turn for the team is the whole of it.
+// The eligible slot whose formation spot is nearest (x, y). The points are drawn for side 2, and the
+// formation spots are kept for the end the team now defends, so a side-1 team turns the point once. (A
+// turn for the team's side and another for its man's would cancel and send a side-1 team's roles to
+// the men at the wrong end.)
 template <typename Eligible> int nearest_slot(int team, int32_t x, int32_t y, Eligible eligible) {
     if (!valid_team(team))
         return -1;

@@ -673,7 +673,7 @@ void load_team_sheet(int t) {
     team.sheet_value_c = static_cast<uint32_t>(sheet.option_476);
     team.sheet_loaded = 1;
     team.sheet_bytes[0] = 3;
-    team.counter = 3;
+    team.contest_spot_counts[0] = team.contest_spot_counts[1] = 3;
 }
 
 void load_team_sheets() {

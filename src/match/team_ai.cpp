@@ -376,10 +376,9 @@ void team_ai_open_play() {
                 players::order_carrier_fallback(p, nearest, reference);
             } else if (carrier == nullptr) {
                 players::order_support_position(p);
-                if (training_stand(p)) {
-                    post_order(p, 0, 0, 0, p.x, p.y, 2255);
+                // In training a loose ball is the learner's: the computer's men only take their places.
+                if (training_stand(p))
                     return;
-                }
                 players::ai_choose_disposal(p);
                 players::start_best_option_e(p);
                 players::start_best_option_a(p);

@@ -155,16 +155,6 @@ int32_t anim_length_of(uint32_t anim) {
                : 0;
 }
 
-// 16.16 value along a 256-step angle, split into the record's whole and fraction halves.
-void split_along(uint8_t angle, int32_t value, int16_t& x, uint16_t& x_frac, int16_t& y, uint16_t& y_frac) {
-    const int32_t vx = match::sin_mul(angle, value);
-    const int32_t vy = match::cos_mul(angle, value);
-    x = static_cast<int16_t>(vx >> 16);
-    x_frac = static_cast<uint16_t>(vx & 0xFFFF);
-    y = static_cast<int16_t>(vy >> 16);
-    y_frac = static_cast<uint16_t>(vy & 0xFFFF);
-}
-
 int32_t fixed_of(int16_t whole, uint16_t fraction) {
     return static_cast<int32_t>((static_cast<uint32_t>(static_cast<int32_t>(whole)) << 16) | fraction);
 }
@@ -591,8 +581,10 @@ namespace {
     if ((p.anim_flags & 4) != 0 || a == gait)
         return;
     const int32_t frame = match_gait_phase(p, gait);
-    set_player_anim(p, static_cast<uint32_t>(cls), 0, 1.0);
-    if (p.anim_index == gait || p.anim_index == static_cast<uint32_t>(cls)) {
+    // The carrier's request is turned into its with-ball gait as it starts; an official holding the ball
+    // is no carrier, so he asks for his with-ball gait himself.
+    set_player_anim(p, carrier ? static_cast<uint32_t>(cls) : gait, 0, 1.0);
+    if (p.anim_index == gait) {
         p.anim_frame = frame;
         if (match::AnimSlots* slots = anim_slots_of(p))
             set_anim_slot(*slots, static_cast<int32_t>(p.anim_index), key_time(frame), 0, 2);
@@ -959,8 +951,14 @@ void update_player_steering(MatchPlayer& p) {
     }
     if (p.ai_state == 55 || p.ai_state == 56 || p.ai_state == 87)
         s = match::from_whole(p.desired_speed);
-    split_along(static_cast<uint8_t>(p.facing), s, p.desired_vel_x, p.steering_words[0], p.desired_vel_y,
-                p.steering_words[1]);
+    // The finer table: this velocity is the one kept in full 16.16.
+    const int32_t fine = static_cast<uint8_t>(p.facing) * 64;
+    const int32_t vx = match::sin_fine(fine, s);
+    const int32_t vy = match::cos_fine(fine, s);
+    p.desired_vel_x = static_cast<int16_t>(vx >> 16);
+    p.steering_words[0] = static_cast<uint16_t>(vx & 0xFFFF);
+    p.desired_vel_y = static_cast<int16_t>(vy >> 16);
+    p.steering_words[1] = static_cast<uint16_t>(vy & 0xFFFF);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1021,7 +1019,8 @@ namespace {
     // A distance is never negative: a sixteenth of it is a shift.
     const int32_t reach = distance >> 4;
     p.desired_speed = static_cast<int16_t>(std::min<int32_t>(p.desired_speed, reach));
-    // His acceleration less his tiredness; asked only when his speed changes.
+    // His acceleration less his tiredness, asked only when his speed changes. Never below nothing: a
+    // tiredness beyond his acceleration would speed up a man slowing down, and without end.
     const auto acceleration_left = [&p, r] {
         int32_t step = acceleration_of(p, r);
         if (p.ai_state != 55 && p.ai_state != 56)
@@ -1231,10 +1230,14 @@ uint16_t turn_end_facing(uint32_t anim, int32_t frame, uint8_t facing) {
 
 } // namespace
 
-void end_turn(MatchPlayer& p) {
-    p.facing =
+uint8_t turn_end_heading(const MatchPlayer& p) {
+    return static_cast<uint8_t>(
         turn_end_facing(p.anim_index, match::from_whole(std::max(anim_length_frames(p.anim_index) - 1, 0)),
-                        static_cast<uint8_t>(p.facing));
+                        static_cast<uint8_t>(p.facing)));
+}
+
+void end_turn(MatchPlayer& p) {
+    p.facing = turn_end_heading(p);
     p.turn_word = 0;
 }
 

@@ -121,6 +121,8 @@ void accelerate_player(match::MatchPlayer& player);
 void turn_player(match::MatchPlayer& player);
 // A turn cut short: he faces where it would have taken him, and is out of it.
 void end_turn(match::MatchPlayer& player);
+// Where the turn animation he plays will leave him facing.
+uint8_t turn_end_heading(const match::MatchPlayer& player);
 uint8_t avoid_obstacles(const match::MatchPlayer& player, uint8_t heading);
 int32_t speed_cap_by_distance(const match::MatchPlayer& player, int32_t percent);
 void resolve_player_contact(match::MatchPlayer& player);

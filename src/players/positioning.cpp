@@ -133,6 +133,17 @@ void forward_spot(const MatchPlayer& player, int set, int k, int32_t x, int32_t 
     }
 }
 
+// How many of a set's four forward or back spots the team fills at a contest.
+int spot_count(int team, int which) {
+    return std::clamp<int>(match_state.teams[team].contest_spot_counts[which], 0, 4);
+}
+int forward_spot_count(int team) {
+    return spot_count(team, 0);
+}
+int back_spot_count(int team) {
+    return spot_count(team, 1);
+}
+
 } // namespace
 
 int32_t zone_line(const MatchTeam& team, int line) {
@@ -265,7 +276,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
     const int set = std::clamp(match_state.orders.restart_rotation, 0, 3);
     Mates mates(team);
     if ((groups & 2) != 0) {
-        for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
+        for (int k = 0; k < forward_spot_count(team); ++k) {
             int32_t sx = 0;
             int32_t sy = 0;
             forward_spot(player, set, k, x, y, player.x, player.y, sx, sy);
@@ -287,7 +298,7 @@ void position_for_contest(MatchPlayer& player, int32_t x, int32_t y, int groups)
         }
     }
     if ((groups & 1) != 0) {
-        for (int k = 0; k < BACK_SPOT_COUNT; ++k) {
+        for (int k = 0; k < back_spot_count(team); ++k) {
             const Spot b = BACK_SPOTS[set][k];
             int32_t sx = x + side_sign(player) * b.x;
             int32_t sy = y + side_sign(player) * b.y;
@@ -319,7 +330,7 @@ void open_play_positioning(MatchPlayer& player) {
     const int32_t x = match_state.ball.landing_x;
     const int32_t y = match_state.ball.landing_y;
     Mates mates(team);
-    for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
+    for (int k = 0; k < forward_spot_count(team); ++k) {
         int32_t sx = 0;
         int32_t sy = 0;
         // Turned by the landing point's bearing on the goal, not the player's.
@@ -333,7 +344,7 @@ void open_play_positioning(MatchPlayer& player) {
         MatchPlayer* mate = mates.men[m];
         post(*mate, ORDER_FORWARD_SPOT, 0, sx, sy, 1400);
     }
-    for (int k = 0; k < BACK_SPOT_COUNT; ++k) {
+    for (int k = 0; k < back_spot_count(team); ++k) {
         const Spot b = BACK_SPOTS[set][k];
         const int32_t sx = x + side_sign(player) * b.x;
         const int32_t sy = y + side_sign(player) * b.y;
@@ -359,7 +370,7 @@ void order_contest_forwards(MatchPlayer& player) {
     if (team < 0 || team >= match::TEAM_COUNT || match::inside_field(player.aim_x, player.aim_y) == 0)
         return;
     Mates mates(team);
-    for (int k = 0; k < FORWARD_SPOT_COUNT; ++k) {
+    for (int k = 0; k < forward_spot_count(team); ++k) {
         const int m =
             mates.nearest(player.aim_x, player.aim_y, 1, true, [&](int i) { return !mates.carrier[i]; });
         if (m < 0)
@@ -434,7 +445,8 @@ void ai_charge_down(MatchPlayer& player) {
     const int32_t dx = px - player.x;
     const int32_t dy = py - player.y;
     const uint8_t angle = match::angle_to(dx, dy);
-    const auto h = static_cast<uint8_t>(player.facing);
+    // A man in a turn is judged by the way the turn will leave him facing.
+    const uint8_t h = player.turn_word != 0 ? turn_end_heading(player) : static_cast<uint8_t>(player.facing);
     if (std::abs(static_cast<int8_t>(static_cast<uint8_t>(angle + 128 - heading))) > 50 ||
         std::abs(static_cast<int8_t>(static_cast<uint8_t>(angle - h))) > 50 ||
         std::abs(match::hypot_int(dx, dy) - reach) >= 256)

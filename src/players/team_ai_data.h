@@ -335,7 +335,5 @@ inline constexpr Spot BACK_SPOTS[4][4] = {
     {{1280, 1536}, {1280, -1280}, {-1536, -1024}, {1536, 768}},
     {{1536, 768}, {1280, -1024}, {-1024, 1024}, {1536, 768}},
 };
-inline constexpr int FORWARD_SPOT_COUNT = 3;
-inline constexpr int BACK_SPOT_COUNT = 2;
 
 } // namespace orb::players

@@ -353,10 +353,11 @@ void kicking_twin(uint8_t phase) {
             int32_t y = 0;
             const int point = phase == 66 ? n - 2 : n - 1;
             if (phase == 66 && n == 1) {
-                // Role player 1 crosses to role player 8's line, then runs up the middle.
+                // Role player 1 crosses to 512 beyond role player 8's line, then runs up the middle. He
+                // crosses upward on side 1 and downward on side 2; level with the line he is not yet past.
                 const MatchPlayer* eighth = kickin_role(8);
                 const int32_t d = p.side == 1 ? 512 : -512;
-                const bool past = eighth == nullptr || (p.side == 1 ? eighth->y >= p.y : eighth->y <= p.y);
+                const bool past = eighth == nullptr || (p.side == 1 ? eighth->y < p.y : eighth->y > p.y);
                 if (!past) {
                     post(p, ORDER_GO, 0, p.x, eighth->y + d, 10000);
                 } else {

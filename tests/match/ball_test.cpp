@@ -492,14 +492,16 @@ TEST_F(Ball, LeastPostAlongIsTheNearestFootToTheMiddle) {
     orb::base::switches.hardware_mode = 0;
 }
 
-// An aimed kick checks at the top of its flight whether it is heading for goal; bearings wrap.
+// An aimed kick checks at the top of its flight whether it is heading for goal: within 19 steps of the
+// bearing to goal, either way round; bearings wrap.
 TEST_F(Ball, KickTopComparesWrappedBearings) {
     MatchPlayer& kicker = team_player(0, 2); // side 2: the goal at +x
     kicker.x = 24562;
     kicker.y = -10000; // the goal lies at bearing 0
     match_state.roles.last_kicker = player_ref(0, 2);
     for (const auto& [heading, off] :
-         {std::pair{250, 0u}, std::pair{10, 0u}, std::pair{230, 1u}, std::pair{30, 1u}}) {
+         {std::pair{250, 0u}, std::pair{10, 0u}, std::pair{19, 0u}, std::pair{20, 1u}, std::pair{237, 0u},
+          std::pair{236, 1u}, std::pair{230, 1u}, std::pair{30, 1u}}) {
         presentation::kick_off_target = 0;
         MatchBall& ball = fly(24562, -9000, 2000, 0, 20, 0);
         ball.vz = 20000;

@@ -167,18 +167,22 @@ TEST_F(FieldGeometry, MoverSteersRoundAStandingPlayerOnTheShorterSide) {
     EXPECT_EQ(c.detour_y, 1000);
 }
 
-TEST_F(FieldGeometry, NoDetourOutsideTheAvoidanceRange) {
+TEST_F(FieldGeometry, DetoursOnlyWithinTheAvoidanceRange) {
+    // A standing man straight ahead is rounded from 512 to 2560 away, both edges included.
     struct Case {
         const char* name;
         uint16_t mover_speed;
         uint16_t mover_flags;
         int16_t other_y;
+        bool detour;
     };
     const Case cases[] = {
-        {"too near", 4, 0, 511},
-        {"too far", 4, 0, 2561},
-        {"owned by an animation", 4, 0x80, 1000},
-        {"mover standing", 0, 0, 1000},
+        {"too near", 4, 0, 511, false},
+        {"at the inner edge", 4, 0, 512, true},
+        {"at the outer edge", 4, 0, 2560, true},
+        {"too far", 4, 0, 2561, false},
+        {"owned by an animation", 4, 0x80, 1000, false},
+        {"mover standing", 0, 0, 1000, false},
     };
     for (const Case& c : cases) {
         orbtest::reset_match_world();
@@ -186,9 +190,13 @@ TEST_F(FieldGeometry, NoDetourOutsideTheAvoidanceRange) {
         a.flags = c.mover_flags;
         const MatchPlayer& b = other(0, c.other_y, 0, 0);
         collision_check(a, b);
-        EXPECT_EQ(a.detouring, 0) << c.name;
-        EXPECT_EQ(a.detour_x, NO_DETOUR) << c.name;
-        EXPECT_EQ(a.target_y, 5000) << c.name;
+        EXPECT_EQ(a.detouring, c.detour ? 1 : 0) << c.name;
+        if (c.detour) {
+            EXPECT_NE(a.detour_x, NO_DETOUR) << c.name;
+        } else {
+            EXPECT_EQ(a.detour_x, NO_DETOUR) << c.name;
+            EXPECT_EQ(a.target_y, 5000) << c.name;
+        }
     }
 }
 

@@ -145,7 +145,7 @@ TEST(HumanRun, AKickInFrontOfGoalScores) {
 TEST(HumanRun, AKickOutOfRangeGoesToATeamMateWhoTakesIt) {
     // From the middle of the ground no shot is on: button 1 kicks to a team-mate, and the first man to
     // hold the ball after it is one of the human's side, not the kicker.
-    for (const char* seed : {"1", "3"}) {
+    for (const char* seed : {"1", "2"}) {
         const HumanRunOutput run = run_human("300 key 44 down\n450 key 44 up\n", seed, {"0", "0"});
         ASSERT_EQ(run.exit_code, 0) << run.out;
         ASSERT_TRUE(has(run, "18 kick by team 0\n")) << run.out;

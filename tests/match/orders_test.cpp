@@ -5,6 +5,7 @@
 #include "match/field.h"
 #include "match/grids.h"
 #include "match/orders.h"
+#include "match/player_flags.h"
 #include "match/restart_roles.h"
 #include "match_fixture.h"
 #include "players/team_ai_data.h"
@@ -310,7 +311,9 @@ TEST_F(PlayerOrders, ChaseContestAndCloseOn) {
         {"carrier in the air", [](MatchPlayer&, MatchPlayer& c) { c.z = 10; }, 0},
         {"carrier flag 8", [](MatchPlayer&, MatchPlayer& c) { c.flags = 8; }, 0},
         {"carrier flag 0x100", [](MatchPlayer&, MatchPlayer& c) { c.flags = 0x100; }, 0},
-        {"carrier second flag 0x100", [](MatchPlayer&, MatchPlayer& c) { c.flags2 = 0x100; }, 0},
+        {"carrier held in a tackle", [](MatchPlayer&, MatchPlayer& c) { c.flags2 = FLAGS2_HELD; }, 0},
+        {"carrier second flag 0x100", [](MatchPlayer&, MatchPlayer& c) { c.flags2 = 0x100; },
+         254 - 254 * 300 / 768},
         {"ball 385 away", [](MatchPlayer& p, MatchPlayer&) { p.x = -385; }, 0},
         {"carrier 41 steps off his facing", [](MatchPlayer& p, MatchPlayer&) { p.facing = 64 - 41; }, 0},
         {"carrier 40 steps off his facing", [](MatchPlayer& p, MatchPlayer&) { p.facing = 64 + 40; },

@@ -218,6 +218,69 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
     }
 }
 
+TEST_F(SetPieces, ThePlanFourDecoyCrossesTheEighthRolePlayersLineThenRunsUpTheMiddle) {
+    // Role player 1 runs across to 512 beyond role player 8's line while he has not got past it (level
+    // counts as not past), then makes for the middle of the ground, 14322 out in his own half.
+    struct Case {
+        uint8_t side;
+        int16_t y; // role player 8 stands at y 0
+        bool crossing;
+    };
+    const Case cases[] = {{1, -2000, true}, {1, 0, true}, {1, 2000, false},
+                          {2, 2000, true},  {2, 0, true}, {2, -2000, false}};
+    for (const Case& c : cases) {
+        match_state.mark.side_awarded = c.side;
+        match_state.mark.x = c.side == 2 ? -23000 : 23000;
+        match_state.mark.y = 0;
+        MatchPlayer& k = side_player(c.side, 17);
+        const int kicking = k.team_index;
+        MatchTeam& team = match_state.teams[kicking];
+        team.plan.number = 4;
+        match_state.roles.set_kicker = player_ref(kicking, k.position);
+        place_kickout_roles(kicking, 4);
+        const uint8_t s1 = kickin_role_slot(4, 0);
+        const uint8_t s8 = kickin_role_slot(4, 7);
+        ASSERT_NE(s1, NO_SLOT);
+        ASSERT_NE(s8, NO_SLOT);
+        MatchPlayer& r1 = team_player(kicking, s1);
+        MatchPlayer& r8 = team_player(kicking, s8);
+        r1.x = c.side == 2 ? -16000 : 16000;
+        r1.y = c.y;
+        r8.x = static_cast<int16_t>(r1.x + 3000);
+        r8.y = 0;
+        // The leads are due; the kicker's deadline is far off.
+        match_state.umpire.human_kicker = 0;
+        match_state.umpire.lead_delay = 62;
+        match_state.umpire.kick_delay = 10;
+        match_state.clock.flags = 0;
+        match_state.umpire.kick_time = 30000;
+        match_state.clock.clock = 30000 - 500;
+        team.kick_deadline = 0;
+        k.x = static_cast<int16_t>(match_state.mark.x);
+        k.y = 0;
+        k.arrived = 1;
+        match_state.phase = 58;
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = player_ref(kicking, k.position);
+        match_state.phase = 66;
+        clear_queues();
+        players::team_ai_phase_66();
+        const PlayerOrder* go = nullptr;
+        for (int i = 0; i < std::min<int>(r1.order_count, ORDER_QUEUE_LENGTH); ++i)
+            if (r1.orders[i].code == players::ORDER_GO && r1.orders[i].priority == 10000)
+                go = &r1.orders[i];
+        ASSERT_NE(go, nullptr) << "side " << int{c.side} << " y " << c.y;
+        if (c.crossing) {
+            EXPECT_EQ(go->x, r1.x) << "side " << int{c.side} << " y " << c.y;
+            EXPECT_EQ(go->y, c.side == 1 ? 512 : -512) << "side " << int{c.side} << " y " << c.y;
+        } else {
+            EXPECT_EQ(go->x, c.side == 1 ? 14322 : -14322) << "side " << int{c.side} << " y " << c.y;
+            EXPECT_EQ(go->y, 0) << "side " << int{c.side} << " y " << c.y;
+            EXPECT_EQ(r1.speed_percent, 100) << "side " << int{c.side} << " y " << c.y;
+        }
+    }
+}
+
 TEST_F(SetPieces, AKickInKickerWaitingForHisLeadKicksBeforeHisKickDeadlinePasses) {
     // A lead far from his point can ask for a longer wait than the kick deadline leaves: the kicker then
     // kicks on the deadline's last tick rather than give the ball away for time wasting.
@@ -407,8 +470,78 @@ TEST_F(SetPieces, ZoneLinesKeepEachManOnHisSide) {
     EXPECT_EQ(x, 0);
 }
 
+TEST_F(SetPieces, FollowersLineUpBehindThePlayByItsBand) {
+    // Beyond 11762 toward a goal the side defending it lines up at the play itself, half as far apart;
+    // everywhere else the followers stand 12800 back toward their own goal.
+    struct Case {
+        uint8_t side;
+        int16_t rx; // where the carrier stands, on the centre line's y
+        int32_t x;  // before the point is kept on the ground
+        int32_t spacing;
+    };
+    const Case cases[] = {
+        {1, 11763, 11763, 3072},   {1, 11762, 11762 + 12800, 6144},   {1, -11763, -11763 + 12800, 6144},
+        {2, -11763, -11763, 3072}, {2, -11762, -11762 - 12800, 6144}, {2, 11763, 11763 - 12800, 6144},
+    };
+    for (const Case& c : cases) {
+        MatchPlayer& p = side_player(c.side, 9);
+        for (int s = 0; s < FIELD_POSITIONS; ++s)
+            team_player(p.team_index, s).position_role = 0;
+        p.position_role = 12; // the one follower
+        MatchPlayer& carrier = side_player(c.side == 1 ? 2 : 1, 3);
+        carrier.x = c.rx;
+        carrier.y = 0;
+        set_ball_carrier(&carrier);
+        match_state.orders.team_counters[p.team_index & 1] = 1; // the second follower's place
+        clear_queues();
+        players::formation_position_from_ball(p);
+        int16_t x = clamp16(c.x);
+        int16_t y = clamp16(c.side == 2 ? c.spacing : -c.spacing);
+        clamp_to_field(x, y);
+        const PlayerOrder* order = last(p);
+        ASSERT_NE(order, nullptr) << int{c.side} << " " << c.rx;
+        EXPECT_EQ(order->x, x) << int{c.side} << " " << c.rx;
+        EXPECT_EQ(order->y, y) << int{c.side} << " " << c.rx;
+        EXPECT_EQ(order->priority, 50) << int{c.side} << " " << c.rx;
+    }
+}
+
+TEST_F(SetPieces, AContestFillsAsManySpotsAsTheTeamCounts) {
+    struct Case {
+        int8_t forward, back;
+    };
+    for (const Case c : {Case{3, 3}, {1, 2}, {0, 4}}) {
+        match_state.orders.restart_rotation = 2;
+        MatchPlayer& p = side_player(2, 0);
+        MatchTeam& team = match_state.teams[p.team_index];
+        team.contest_spot_counts[0] = c.forward;
+        team.contest_spot_counts[1] = c.back;
+        for (int s = 0; s < FIELD_POSITIONS; ++s) {
+            side_player(2, s).x = static_cast<int16_t>(-8000 + 900 * s);
+            side_player(2, s).y = static_cast<int16_t>(s % 2 == 0 ? 2000 : -2000);
+        }
+        p.x = 0;
+        p.y = 0;
+        match_state.lists.player_array[0] = ref_of(p);
+        clear_queues();
+        players::position_for_contest(p, 0, 0, 3);
+        int forward = 0;
+        int back = 0;
+        for (int s = 0; s < FIELD_POSITIONS; ++s) {
+            const MatchPlayer& m = side_player(2, s);
+            for (int i = 0; i < std::min<int>(m.order_count, ORDER_QUEUE_LENGTH); ++i) {
+                forward += m.orders[i].code == 55 ? 1 : 0;
+                back += m.orders[i].code == 56 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(forward, c.forward) << int{c.forward} << "/" << int{c.back};
+        EXPECT_EQ(back, c.back) << int{c.forward} << "/" << int{c.back};
+    }
+}
+
 TEST_F(SetPieces, ContestSpotsTurnTowardGoalOnSideTwoOnly) {
     match_state.orders.restart_rotation = 2;
+    match_state.teams[side_player(2, 0).team_index].contest_spot_counts[0] = 3;
     for (int s = 0; s < FIELD_POSITIONS; ++s) {
         side_player(2, s).x = -20000;
         side_player(2, s).y = static_cast<int16_t>(600 * s - 5000);

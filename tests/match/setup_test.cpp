@@ -203,7 +203,8 @@ TEST_F(MatchSetup, NewMatchBindsEveryPlayerToHisSlotRecordAndSheet) {
         EXPECT_EQ(team.team_auto_byte, 60 + 10 * t);
         EXPECT_EQ(team.sheet_value_c, 77u + t);
         EXPECT_EQ(team.sheet_loaded, 1);
-        EXPECT_EQ(team.counter, 3);
+        EXPECT_EQ(team.contest_spot_counts[0], 3);
+        EXPECT_EQ(team.contest_spot_counts[1], 3);
         // Zone lines in field units, negated for the team on side 2: the first two bound y and are taken
         // of the half-width, the other four bound x and are taken of the half-length.
         const int32_t sign = team.team_side == 2 ? -1 : 1;

@@ -326,6 +326,19 @@ TEST_F(TeamAi, TrainingComputerPlayersStand) {
     }
     ASSERT_GE(carrier.order_count, 1);
     EXPECT_EQ(carrier.orders[0].priority, 2255);
+    // With the ball loose they only take their support places: the ball is left to the learner.
+    set_ball_carrier(nullptr);
+    match_state.ball.bounce_count = 1; // on the ground: nobody guards a drop point
+    for (int t = 0; t < TEAM_COUNT; ++t)
+        for (int s = 0; s < FIELD_POSITIONS; ++s)
+            player(t, s).order_count = 0;
+    dispatch_team_ai();
+    for (int s = 0; s < FIELD_POSITIONS; ++s) {
+        const MatchPlayer& p = player(1, s);
+        ASSERT_EQ(p.order_count, 1) << s;
+        EXPECT_EQ(p.orders[0].code, 10) << s;
+        EXPECT_EQ(p.orders[0].priority, 2) << s;
+    }
     teams::game_type = 1;
 }
 

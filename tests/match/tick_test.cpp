@@ -391,14 +391,15 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
     EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12716 quarter_ticks 3360"), std::string::npos) << first.out;
-    // The course these 2000 ticks take (marks paid at ticks 160 and 1514, no score), pinned again when
-    // a man caught in a turn came to kick and handball from where the turn had taken him.
+    EXPECT_NE(first.out.find("clock 12905 quarter_ticks 3171"), std::string::npos) << first.out;
+    // The course these 2000 ticks take (a mark paid at tick 160, a behind at 1783 and its kick-in),
+    // pinned again when a contest came to fill the team's three back spots, not two.
     EXPECT_NE(
-        first.out.find("phase 160 1 41\nphase 372 41 42\nphase 541 42 9\nphase 551 9 1\nphase 1514 1 41\n"),
+        first.out.find("phase 160 1 41\nphase 372 41 42\nphase 542 42 9\nphase 552 9 1\nphase 1783 1 36\n"
+                       "phase 1809 36 58\n"),
         std::string::npos)
         << first.out;
-    EXPECT_NE(first.out.find("scores 0 0\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("scores 1 0\n"), std::string::npos) << first.out;
 }
 
 TEST(MatchRunProbe, AMarkRunEndsWithTheReceiverOnTheMark) {
@@ -470,10 +471,10 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
     // Four 2-minute quarters with nobody scripted: the officials, the set pieces and open play carry the
     // match from the toss to the final siren, the same way every time.
     const std::string probe = orbtest::built_program("match_run_probe");
-    const auto first = orbtest::run_process(probe, {"full", "6", "2"});
-    const auto again = orbtest::run_process(probe, {"full", "6", "2"});
+    const auto first = orbtest::run_process(probe, {"full", "9", "2"});
+    const auto again = orbtest::run_process(probe, {"full", "9", "2"});
     // A friendly of the database's first two clubs, set up as the game sets one up; in a short match the
-    // weaker club does not always score (seeds 1 and 2, for two), in these two both sides do.
+    // weaker club does not always score (seeds 4 and 6, for two), in these two both sides do.
     const auto other = orbtest::run_process(probe, {"full", "3", "2"});
     ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
     ASSERT_EQ(other.exit_code, 0) << other.out << other.err;

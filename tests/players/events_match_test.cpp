@@ -106,38 +106,42 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
 }
 
 TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
-    // Clubs 9 and 12, seed 1007: the first kick-in whose lead asks for a longer wait than the kick
-    // deadline leaves comes in the fifth minute of the first quarter. The kicker kicks in time; before,
-    // the ball went to the other side with a 50-metre penalty at the goal's mouth.
+    // Clubs 9 and 12: a kick-in whose lead asks for a longer wait than the kick deadline leaves comes in
+    // the first quarter of most matches (seed 1007 had one in its fifth minute). The kicker kicks in time;
+    // before, the ball went to the other side with a 50-metre penalty at the goal's mouth. The first of a
+    // few seeds whose course meets such a kick-in is the match looked at.
     using namespace orb::match;
     host::reset_paths();
     PlayerFigures figures;
     ScriptedWorld world;
-    friendly_clubs = FriendlyClubs{9, 12, false};
     int squeezed = 0;
     int lost = 0;
-    uint8_t phase = 0;
-    int32_t ticks = 0;
-    play_computer_match(1007, 20, ticks, [&](int32_t t) {
-        const uint8_t now = match_state.phase;
-        const bool lead_phase = now == 60 || now == 66 || now == 68 || now == 70;
-        if (lead_phase && phase != now && match_state.umpire.human_kicker == 0) {
-            const MatchClock& clock = match_state.clock;
-            const int kicking = match_state.teams[0].team_side == match_state.mark.side_awarded ? 0 : 1;
-            const int32_t deadline = match_state.teams[kicking].kick_deadline;
-            const int32_t left =
-                (clock.flags & CLOCK_TIME_ON_PERIOD) != 0 ? deadline - clock.clock : clock.clock - deadline;
-            if (match_state.umpire.kick_delay > left)
-                ++squeezed;
-        }
-        if (now == PHASE_FREE_KICK && phase >= 59 && phase <= 73 &&
-            match_state.mark.award_kind == AWARD_KICK_DEADLINE)
-            ++lost;
-        phase = now;
-        return t < 21000;
-    });
-    friendly_clubs = FriendlyClubs{};
-    EXPECT_GT(squeezed, 0) << "the course of play no longer meets a squeezed kick-in: pick another seed";
+    for (uint32_t seed = 1007; seed < 1013 && squeezed == 0; ++seed) {
+        friendly_clubs = FriendlyClubs{9, 12, false};
+        lost = 0;
+        uint8_t phase = 0;
+        int32_t ticks = 0;
+        play_computer_match(seed, 20, ticks, [&](int32_t t) {
+            const uint8_t now = match_state.phase;
+            const bool lead_phase = now == 60 || now == 66 || now == 68 || now == 70;
+            if (lead_phase && phase != now && match_state.umpire.human_kicker == 0) {
+                const MatchClock& clock = match_state.clock;
+                const int kicking = match_state.teams[0].team_side == match_state.mark.side_awarded ? 0 : 1;
+                const int32_t deadline = match_state.teams[kicking].kick_deadline;
+                const int32_t left = (clock.flags & CLOCK_TIME_ON_PERIOD) != 0 ? deadline - clock.clock
+                                                                               : clock.clock - deadline;
+                if (match_state.umpire.kick_delay > left)
+                    ++squeezed;
+            }
+            if (now == PHASE_FREE_KICK && phase >= 59 && phase <= 73 &&
+                match_state.mark.award_kind == AWARD_KICK_DEADLINE)
+                ++lost;
+            phase = now;
+            return t < 21000;
+        });
+        friendly_clubs = FriendlyClubs{};
+    }
+    EXPECT_GT(squeezed, 0) << "the course of play no longer meets a squeezed kick-in: pick other seeds";
     EXPECT_EQ(lost, 0);
 }
 

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "competition/competition.h"
+#include "gfx2d/trig.h"
 #include "match/field.h"
 #include "motion_fixture.h"
+#include "players/positioning.h"
 #include "teams/team_database.h"
 
 namespace {
@@ -130,6 +132,32 @@ TEST_F(Locomotion, GaitAnimationFollowsTheSpeed) {
     EXPECT_EQ(p.anim_index, 4u);
 }
 
+TEST_F(Locomotion, TheOfficialHoldingTheBallTakesTheGaitsWithTheBall) {
+    // He carries the ball as a player does: idle, walk, jog, run and sprint with it, and a gait he is in
+    // plays on from frame to frame rather than being started again each time it is looked at.
+    MatchPlayer& u = official(1);
+    match_state.roles.ball_official = ref_of(u);
+    match_state.roles.ball_carrier = NO_PLAYER;
+    for (const auto& [speed, anim] : {std::pair{0, 5u}, {1, 6u}, {6, 7u}, {12, 8u}, {17, 9u}}) {
+        u.flags = 0;
+        u.anim_index = 200;
+        set_player_speed(u, static_cast<uint16_t>(speed));
+        set_gait_anim(u);
+        EXPECT_EQ(u.anim_index, anim) << "speed " << speed << " of " << u.top_speed;
+        if (anim == 5u)
+            continue;
+        u.anim_frame = 3 << 16;
+        set_gait_anim(u);
+        EXPECT_EQ(u.anim_index, anim) << "speed " << speed;
+        EXPECT_EQ(u.anim_frame, 3 << 16) << "speed " << speed;
+    }
+    // Once he lets it go, he walks without it.
+    match_state.roles.ball_official = NO_PLAYER;
+    set_player_speed(u, 6);
+    set_gait_anim(u);
+    EXPECT_EQ(u.anim_index, 2u);
+}
+
 TEST_F(Locomotion, SpeedCapsByDistanceAndTurn) {
     struct Case {
         int16_t dx;
@@ -162,6 +190,15 @@ TEST_F(Locomotion, SpeedCapsByDistanceAndTurn) {
     update_player_steering(p);
     EXPECT_EQ(p.desired_speed, 0);
     EXPECT_EQ(p.desired_vel_x, 0);
+    // The wanted velocity along his facing, to the full 16.16 (the 8.8 table would give 70 + 46080/65536).
+    orb::gfx2d::build_sin_cos_tables();
+    p.facing = p.steer_facing = 32;
+    p.to_target_x = 5000;
+    update_player_steering(p);
+    ASSERT_EQ(p.desired_speed, 100);
+    const double along = 100.0 * 65536 * std::sqrt(0.5);
+    EXPECT_NEAR(p.desired_vel_x * 65536.0 + p.steering_words[0], along, 64.0);
+    EXPECT_NEAR(p.desired_vel_y * 65536.0 + p.steering_words[1], along, 64.0);
 }
 
 // The phase sets whose pace he wants: the first official's, the scuffle's or the set kicker's, or his own
@@ -365,6 +402,62 @@ TEST_F(Locomotion, SpeedingUpAndSlowingDown) {
     accelerate_player(p);
     EXPECT_EQ(p.desired_speed, 10);
     EXPECT_LE(p.run_speed, 10 << 16);
+}
+
+// Worn and tired enough that his tiredness outweighs his acceleration, a man's speed stays where it is:
+// slowing down must not speed him up, nor speeding up slow him down.
+TEST_F(Locomotion, TirednessBeyondTheAccelerationLeavesTheSpeedAlone) {
+    for (const auto& [from, desired] : {std::pair{20 << 16, 10}, std::pair{10 << 16, 20}}) {
+        SetUp();
+        set_player_anim(p, 2, 0, 1.0);
+        p.ai_state = 6;
+        p.condition[1] = p.condition[2] = p.condition[5] = 200; // a step of 15700 x 55 / 255 = 3386
+        p.fatigue = 8000;
+        p.to_target_x = 10000;
+        p.run_speed = from;
+        p.desired_speed = static_cast<int16_t>(desired);
+        p.facing = 64;
+        accelerate_player(p);
+        EXPECT_EQ(p.run_speed, from) << "from " << (from >> 16) << " to " << desired;
+    }
+}
+
+// A man charges a standing kick down only when he faces into it; in a turn, he faces where the turn will
+// leave him.
+TEST_F(Locomotion, AChargeDownJudgesATurningManByWhereHisTurnLeavesHim) {
+    MatchPlayer& kicker = man(1, 0);
+    MatchPlayer& q = man(0, 3);
+    const auto charges = [&](uint8_t facing, bool turning) {
+        kicker.x = kicker.y = 0;
+        kicker.flags = PLAYER_FLAG_KICKING;
+        kicker.anim_index = 21;
+        kicker.target_facing = 64;
+        match_state.roles.ball_carrier = ref_of(kicker);
+        q.flags = 0;
+        q.anim_index = turning ? 123 : 0; // a turn the other way round
+        q.turn_word = turning ? 1 : 0;
+        q.facing = facing;
+        q.ball_distance = 1000;
+        q.order_count = 0;
+        ai_charge_down(q);
+        return q.order_count == 1 && q.orders[0].code == 19;
+    };
+    // Where a man facing the kick charges it: found along the line of the kick.
+    q.y = 0;
+    bool found = false;
+    for (int x = 200; x < 4000 && !found; x += 32) {
+        q.x = static_cast<int16_t>(x);
+        found = charges(192, false);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(charges(64, false)) << "facing away";
+    q.anim_index = 123;
+    q.facing = 64;
+    const uint8_t end = turn_end_heading(q);
+    ASSERT_GE(std::abs(static_cast<int8_t>(static_cast<uint8_t>(end - 64))), 100) << "a half turn";
+    EXPECT_TRUE(charges(64, true)) << "turning to face it, from " << int{end};
+    EXPECT_EQ(q.turn_word, 0u) << "out of his turn";
+    EXPECT_FALSE(charges(192, true)) << "turning away from it";
 }
 
 // A man in the air carried past the edge of the 16-bit field stays at the edge: his position must not
