@@ -456,11 +456,13 @@ TEST(PauseResume, EveryStoppageGoesOnAfterTheMenu) {
     ScriptedWorld world;
     std::map<std::string, std::set<int>> points;
     std::set<std::string> names;
+    // A seed whose matches meet every stoppage to be paused, the set kicks of both sides among them.
+    constexpr uint32_t SEED = 18;
     for (const Home home : {Home::computer, Home::keyboard, Home::idle_keyboard}) {
-        PausedMatch usual(home, 11);
+        PausedMatch usual(home, SEED);
         usual.play({});
         ASSERT_TRUE(usual.finished) << home_name(home) << ": the match without pauses did not end";
-        PausedMatch run(home, 11);
+        PausedMatch run(home, SEED);
         run.play(usual.usual_lengths());
         EXPECT_TRUE(run.finished) << home_name(home) << ": the paused match did not end";
         for (const auto& [name, tried] : run.covered) {
