@@ -448,13 +448,13 @@ void expect_left_stoppage_goes_on(const std::string& script, const std::string& 
 TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 72050; at += 3000)
+    for (uint32_t at = 39050; at <= 102050; at += 3000)
         script.key_at(at, 44);
     // The behind has been kicked: the home side waits to kick in.
-    script.pause_and_resume(74550);
-    for (uint32_t at = 83550; at <= 101550; at += 3000)
+    script.pause_and_resume(104550);
+    for (uint32_t at = 113550; at <= 131550; at += 3000)
         script.key_at(at, 44);
-    script.event_at(104550, "close");
+    script.event_at(134550, "close");
     expect_left_stoppage_goes_on(script.text(), "58");
 }
 
@@ -561,12 +561,12 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
 TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 40000; at < 150000; at += 10000) {
+    for (uint32_t at = 40000; at < 250000; at += 10000) {
         script.pause_and_resume(at);
         for (uint32_t z = at + 4500; z < at + 9300; z += 1500)
             script.key_at(z, 44);
     }
-    script.event_at(152000, "close");
+    script.event_at(252000, "close");
     expect_left_stoppage_goes_on(script.text(), "11");
 }
 
