@@ -106,9 +106,9 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
 }
 
 TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
-    // Clubs 9 and 12, seed 1007: the first kick-in whose lead asks for a longer wait than the kick
-    // deadline leaves comes in the fifth minute of the first quarter. The kicker kicks in time; before,
-    // the ball went to the other side with a 50-metre penalty at the goal's mouth.
+    // Clubs 9 and 12, seed 1003: two kick-ins in the first 21,000 ticks have a lead who asks for a longer
+    // wait than the kick deadline leaves. The kicker kicks in time; before, the ball went to the other
+    // side with a 50-metre penalty at the goal's mouth.
     using namespace orb::match;
     host::reset_paths();
     PlayerFigures figures;
@@ -118,7 +118,7 @@ TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
     int lost = 0;
     uint8_t phase = 0;
     int32_t ticks = 0;
-    play_computer_match(1007, 20, ticks, [&](int32_t t) {
+    play_computer_match(1003, 20, ticks, [&](int32_t t) {
         const uint8_t now = match_state.phase;
         const bool lead_phase = now == 60 || now == 66 || now == 68 || now == 70;
         if (lead_phase && phase != now && match_state.umpire.human_kicker == 0) {
