@@ -107,9 +107,9 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
 
 TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
     // Clubs 9 and 12: a kick-in whose lead asks for a longer wait than the kick deadline leaves comes in
-    // the first quarter of many matches (seeds 1003 and 1007 have had one in their first six minutes). The kicker kicks in time;
-    // before, the ball went to the other side with a 50-metre penalty at the goal's mouth. The first of a
-    // few seeds whose course meets such a kick-in is the match looked at.
+    // the first quarter of many matches (seeds 1003 and 1007 have had one in their first six minutes). The
+    // kicker kicks in time; before, the ball went to the other side with a 50-metre penalty at the goal's
+    // mouth. The first of a few seeds whose course meets such a kick-in is the match looked at.
     using namespace orb::match;
     host::reset_paths();
     PlayerFigures figures;
