@@ -476,28 +476,28 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
                           Case{"/3d", 205, 48050, 51050, 54050, "human kick 1:"}}) {
         SCOPED_TRACE(c.display[0] == '\0' ? "software display" : c.display);
         PressScript script;
-        script.press(1500, c.side_key);
-        script.press(2500, 28);
+        script.key_at(1500, c.side_key);
+        script.key_at(2500, 28);
         for (uint32_t at = 5500; at <= 34000; at += 1500)
-            script.press(at, 44);
-        script.press(35500, 203);
-        script.press(36300, 44);
+            script.key_at(at, 44);
+        script.key_at(35500, 203);
+        script.key_at(36300, 44);
         for (uint32_t at = 39050; at <= c.play_on; at += 3000)
-            script.press(at, 44);
-        script.press(c.confirm, 44);
-        script.press(c.rise, 44);
-        script.text << c.rise + 550 << " shot\n";
+            script.key_at(at, 44);
+        script.key_at(c.confirm, 44);
+        script.key_at(c.rise, 44);
+        script.event_at(c.rise + 550, "shot");
         script.pause_and_resume(c.rise + 750);
         const uint32_t resumed_at = c.rise + 5450;
-        script.text << resumed_at << " shot\n";
-        script.press(c.rise + 6000, 44);
-        script.text << c.rise + 16000 << " close\n";
+        script.event_at(resumed_at, "shot");
+        script.key_at(c.rise + 6000, 44);
+        script.event_at(c.rise + 16000, "close");
 
         orbtest::TempDir scratch;
         ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
         const std::string trace = scratch.path() + "/trace";
         auto environment =
-            orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text.str()), trace);
+            orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace);
         std::filesystem::create_directories(scratch.path() + "/shots");
         environment["ORB99_SHOTS"] = scratch.path() + "/shots";
         std::vector<std::string> arguments = {"/nm"};
