@@ -380,6 +380,14 @@ void format_slot_score(int slot, int side, char* out, size_t size) {
     std::snprintf(out, size, "%d.%d (%d)", goals, behinds, points);
 }
 
+void format_ladder_percentage(int32_t points_for, int32_t points_against, char* out, size_t size) {
+    // Nothing conceded leaves no percentage to show: a 0 there would read as the worst on the ladder.
+    if (points_against == 0)
+        std::snprintf(out, size, "-");
+    else
+        std::snprintf(out, size, "%d", points_for * 100 / points_against);
+}
+
 void sort_ladder(int16_t* order) {
     const CompetitionState& state = competition_state;
     const int n = competition_team_count();

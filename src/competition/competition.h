@@ -78,6 +78,8 @@ void copy_fixture_round(int round);
 int count_human_matches(int first, int end);
 void record_result(uint16_t home, uint16_t away, int16_t slot);
 void sort_ladder(int16_t* order);
+// The ladder's percentage column for a slot's points for and against.
+void format_ladder_percentage(int32_t points_for, int32_t points_against, char* out, size_t size);
 void simulate_possession(match::MatchTeam& team, const teams::PlayerRecord* kicker);
 void simulate_match();
 void mark_eliminated();

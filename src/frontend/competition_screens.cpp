@@ -642,6 +642,7 @@ const char* const LADDER_BACKGROUND[] = {data_set::BACKGROUND_LADDER,
                                          "front_en\\front_end_gfx\\menu_screens\\hw\\ladder.tga"};
 constexpr int32_t LADDER_COLUMNS[] = {0, 292, 326, 360, 422, 484, 546, 606};
 constexpr const char* LADDER_HEADINGS[] = {"W", "D", "L", "For", "Agst", "%", "Pts"};
+constexpr size_t PERCENTAGE_COLUMN = 5;
 
 void ladder_frame(ScreenDef*) {
     const teams::CompetitionState& s = teams::competition_state;
@@ -658,17 +659,18 @@ void ladder_frame(ScreenDef*) {
         std::snprintf(text, sizeof text, "%d", place + 1);
         print_right(text, 62, y, SMALL_FONT);
         print_left(club_word(s.slot_team[slot]), 76, y, SMALL_FONT);
-        const int percentage =
-            s.points_against[slot] != 0 ? s.points_for[slot] * 100 / s.points_against[slot] : 0;
         const int values[] = {s.wins[slot],
                               s.draws[slot],
                               s.losses[slot],
                               s.points_for[slot],
                               s.points_against[slot],
-                              percentage,
+                              0,
                               4 * s.wins[slot] + 2 * s.draws[slot]};
         for (size_t c = 0; c < std::size(values); ++c) {
-            std::snprintf(text, sizeof text, "%d", values[c]);
+            if (c == PERCENTAGE_COLUMN)
+                comp::format_ladder_percentage(s.points_for[slot], s.points_against[slot], text, sizeof text);
+            else
+                std::snprintf(text, sizeof text, "%d", values[c]);
             print_right(text, LADDER_COLUMNS[c + 1], y, SMALL_FONT);
         }
     }
@@ -975,8 +977,23 @@ void run_findings_screens() {
 }
 
 void run_ladder_screen() {
-    if (quit_flag == 0)
+    if (quit_flag == 0) {
+        // The ladder as it stands: each place's club, points for and against, and its percentage as shown.
+        const teams::CompetitionState& s = teams::competition_state;
+        int16_t order[teams::LADDER_SLOTS];
+        comp::sort_ladder(order);
+        std::string line = "ladder rows";
+        for (int place = 0; place < comp::competition_team_count(); ++place) {
+            const int slot = order[place];
+            char percentage[16];
+            comp::format_ladder_percentage(s.points_for[slot], s.points_against[slot], percentage,
+                                           sizeof percentage);
+            line += " " + std::to_string(s.slot_team[slot]) + ":" + std::to_string(s.points_for[slot]) + "-" +
+                    std::to_string(s.points_against[slot]) + ":" + percentage;
+        }
+        trace(line);
         run_screen(&ladder_screen);
+    }
 }
 
 void run_winner_screen() {

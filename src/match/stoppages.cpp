@@ -41,12 +41,13 @@ constexpr int32_t BACK_INTO_FIELD = 1280;
 constexpr uint16_t BALL_HELD_OVER_LINE = 0x8000;
 constexpr uint16_t BALL_OVER_LINE_BITS = 0x04 | 0x08 | 0x40 | 0x80;
 
-// The point clamped into the field and moved back towards the centre.
+// The point clamped into the field and moved back towards the centre, along the line from where the ball
+// went to the centre.
 void mark_back_in_field(int32_t x, int32_t y) {
     int16_t px = clamp16(x);
     int16_t py = clamp16(y);
     clamp_to_field(px, py);
-    const uint8_t bearing = angle_to(-px, -py);
+    const uint8_t bearing = angle_to(-x, -y);
     match_state.mark.x = clamp16(px + sin_mul(bearing, BACK_INTO_FIELD));
     match_state.mark.y = clamp16(py + cos_mul(bearing, BACK_INTO_FIELD));
 }

@@ -671,7 +671,7 @@ void team_ai_toss() {
                 if (MatchPlayer* p = player_at(c); p != nullptr)
                     p->flags &= static_cast<uint16_t>(~PLAYER_FLAG_HUMAN);
         if (MatchPlayer* second = player_at(team.second_captain); second != nullptr)
-            post_order(*second, 20, 0, 0, second->side == 2 ? -512 : 512, second->side == 2 ? -256 : 256,
+            post_order(*second, 20, 0, 0, second->side == 2 ? -512 : 512, second->side == 2 ? 256 : -256,
                        12000);
     }
     if (firsts[0] == nullptr || firsts[1] == nullptr)

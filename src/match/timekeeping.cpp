@@ -263,9 +263,11 @@ void check_score() {
             return;
         }
         const int32_t x = whole(ball.x);
+        // A ball standing still in x travels towards neither goal.
         const bool towards_minus = ball.vx < 0;
-        const bool own_goal_end = kicker->side == 1 ? x < 0 && towards_minus : x > 0 && !towards_minus;
-        const bool other_end = kicker->side == 1 ? x > 0 && !towards_minus : x < 0 && towards_minus;
+        const bool towards_plus = ball.vx > 0;
+        const bool own_goal_end = kicker->side == 1 ? x < 0 && towards_minus : x > 0 && towards_plus;
+        const bool other_end = kicker->side == 1 ? x > 0 && towards_plus : x < 0 && towards_minus;
         if (own_goal_end) {
             goal_commentary(*kicker);
             set_match_phase(PHASE_GOAL);
@@ -362,6 +364,11 @@ void prepare_kickin() {
         if (player.off_field != 0 || in_swap_list(player) != 0 || player.busy != 0 ||
             !table_point(kickout_table_of(team), player.position, x, y))
             continue;
+        // Only formation tables are kept turned for their team; the set plays' lists are written for side 2.
+        if (!is_formation_table(kickout_table_of(team)) && player.side == 1) {
+            x = -x;
+            y = -y;
+        }
         const int64_t dx = x - int64_t{player.side == 2 ? 20480 : -20480};
         const int64_t distance = dx * dx + int64_t{y} * y;
         if (best == nullptr || distance < best_distance) {

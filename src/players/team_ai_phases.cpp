@@ -537,7 +537,8 @@ void mark_taken(bool free_kick) {
         }
         order_run_to_space(p, formation_of(p), 3072);
         const MatchPlayer* m = man_on_mark();
-        if (p.side != mark.side_awarded && p.position_role == 12)
+        // The kicking side's followers line up behind the play, as they do behind a carrier.
+        if (p.side == mark.side_awarded && p.position_role == 12)
             formation_position_from_ball(p);
         if (m != nullptr && p.side == m->side && p.marking != match_state.roles.set_kicker)
             ai_mark_opponent(p, 0);

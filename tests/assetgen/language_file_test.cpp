@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,20 @@ TEST_F(LanguageFile, CaptionsReadAsSentences) {
             EXPECT_NE(inside.find_first_not_of(' '), std::string::npos) << caption.when;
         }
     }
+}
+
+// A man in the centre circle before the bounce gives away a free kick (the award after it is a free kick,
+// never a second bounce): its caption, word 344 and a blank, says so.
+TEST_F(LanguageFile, TheCentreCircleCaptionTellsOfTheFreeKick) {
+    const std::vector<std::string> strings = parse(load(ds::LANGUAGE_FILE));
+    ASSERT_EQ(strings.size(), static_cast<size_t>(ds::LAST_STRING_ID) + 1);
+    const auto caption = std::find_if(std::begin(captions), std::end(captions), [](const Caption& c) {
+        return std::string(c.when) == "centre square";
+    });
+    ASSERT_NE(caption, std::end(captions));
+    const std::string text = words(*caption, strings, 0);
+    EXPECT_NE(text.find("Free kick"), std::string::npos) << text;
+    EXPECT_EQ(text.find("bounce it again"), std::string::npos) << text;
 }
 
 TEST_F(LanguageFile, HintsFlowAsParagraphsWithinTheirLimits) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -13,6 +12,7 @@
 #include "cmn/file.h"
 #include "cmn/mem.h"
 #include "host/paths.h"
+#include "support/child_process.h"
 #include "support/support.h"
 #include "win/nfile.h"
 #include "win/threads.h"
@@ -29,19 +29,20 @@ int32_t capture(const char* text) {
 
 using Seen = std::vector<std::pair<uintptr_t, int32_t>>; // user value, status of each callback
 std::mutex seen_lock;
-std::condition_variable seen_grew;
 Seen seen;
 void record(int32_t, int32_t status, uintptr_t user) {
     std::lock_guard<std::mutex> guard(seen_lock);
     seen.emplace_back(user, status);
-    seen_grew.notify_all();
 }
 // The callbacks seen once there are `count` of them. The device thread marks an operation complete before
 // it calls the operation's callback, so a wait for the operation can end before its callback has run.
 Seen callbacks_seen(size_t count) {
-    std::unique_lock<std::mutex> lock(seen_lock);
-    // A busy machine may take seconds to run the device thread at all.
-    seen_grew.wait_for(lock, std::chrono::seconds(60), [count] { return seen.size() >= count; });
+    // A busy machine may take long to run the device thread at all: only a hang ends the wait early.
+    orbtest::wait_unless_hung([count] {
+        std::lock_guard<std::mutex> guard(seen_lock);
+        return seen.size() >= count;
+    });
+    std::lock_guard<std::mutex> guard(seen_lock);
     return seen;
 }
 
@@ -179,8 +180,9 @@ TEST_F(FileOps, WaitsFromAnotherThread) {
     char buffer[16];
     const int32_t op = FILE_readop(file, 0, buffer, 16, 100, 0);
     auto waiter = std::async(std::launch::async, [op] { return FILE_waitop(op); });
-    // A deadlock never ends; a busy machine may take seconds to run the thread at all.
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // A deadlock never ends; a busy machine may take long to run the thread at all.
+    ASSERT_TRUE(orbtest::wait_unless_hung(
+        [&] { return waiter.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(waiter.get(), 1);
     EXPECT_EQ(FILE_completeop(op), 16);
     EXPECT_EQ(std::string(buffer, 16), "0123456789abcdef");

@@ -207,7 +207,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "abort-thread") == 0) {
         orb::win::ThreadRecord record;
         orb::win::createthread(abort_on_thread, 0, 0, 0, &record);
-        host::join_thread(record.handle, 5000);
+        // The thread's failure ends the process, however long a loaded machine takes to run it: only a
+        // thread that returns instead comes back here.
+        while (!host::join_thread(record.handle, 1000)) {
+        }
         return 3;
     }
     if (std::strcmp(argv[1], "quit") == 0) {

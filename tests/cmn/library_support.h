@@ -115,12 +115,13 @@ protected:
     static void at(uint32_t ms, std::function<void()> action) {
         host::headless_backend()->script_event(ms, std::move(action));
     }
-    // Waits until the window thread has handled every message sent before.
-    static void sync() {
+    // Waits until the window thread has handled every message sent before: false when the window closed
+    // first (or there is none), as a key that ends what the window was opened for may close it.
+    [[nodiscard]] static bool sync() {
         orb::win::setwinmessagehandler(0x5000, sync_handler);
         const int before = synced().load();
-        host::post_message(orb::win::mainwindow(), 0x5000, 0, 0);
-        ASSERT_TRUE(wintest::wait_until([&] { return synced().load() > before; }));
+        return wintest::post_and_wait(orb::win::mainwindow(), 0x5000,
+                                      [&] { return synced().load() > before; });
     }
     // A press of 150 ms at `ms` from now, with modifiers held around it.
     static void press(uint32_t ms, Key key, std::vector<Key> held = {}) {
@@ -129,8 +130,9 @@ protected:
                 host::inject_key(k.scan, k.extended, k.vk, true);
             host::inject_key(key.scan, key.extended, key.vk, true);
         });
-        // The key reaches the ring before it is let go, as a person's slow press would.
-        at(ms + 100, [] { sync(); });
+        // The key reaches the ring before it is let go, as a person's slow press would. A window the key
+        // closed (an Esc that ends the movie) has taken it already.
+        at(ms + 100, [] { (void)sync(); });
         at(ms + 150, [key, held] {
             host::inject_key(key.scan, key.extended, key.vk, false);
             for (const Key& k : held)

@@ -275,7 +275,7 @@ TEST_F(Library, PromptsAnswerTheMouse) {
         const uint32_t opened = host::clock_ms();
         if (c.held) {
             host::inject_mouse_button(0, true, 330, 244);
-            sync();
+            ASSERT_TRUE(sync());
             at(300, [] { host::inject_mouse_button(0, false, 330, 244); });
         }
         for (size_t i = 0; i < c.buttons.size(); ++i)

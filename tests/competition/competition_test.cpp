@@ -117,6 +117,24 @@ TEST_F(Competition, LadderSortsByPointsPercentageAndWins) {
     }
 }
 
+// The ladder's percentage: points for a hundred points against, truncated as the sort compares them. A
+// club that has conceded nothing has no percentage to show, whatever it has scored: a dash, never a 0 that
+// would read as the worst on the ladder.
+TEST(LadderPercentage, IsPointsForAHundredAgainstOrADashWithNoneAgainst) {
+    struct Case {
+        int32_t points_for;
+        int32_t points_against;
+        const char* shown;
+    };
+    const Case cases[] = {{100, 50, "200"}, {50, 100, "50"}, {1, 3, "33"},         {0, 40, "0"},
+                          {33, 0, "-"},     {0, 0, "-"},     {32767, 1, "3276700"}};
+    for (const Case& c : cases) {
+        char text[16];
+        format_ladder_percentage(c.points_for, c.points_against, text, sizeof text);
+        EXPECT_STREQ(text, c.shown) << c.points_for << " for, " << c.points_against << " against";
+    }
+}
+
 TEST_F(Competition, SeasonResultsGoOnTheLadderSlotsOfTheTeams) {
     game_type = GAME_PREMIERSHIP;
     reset_competition();

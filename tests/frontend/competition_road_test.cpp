@@ -155,6 +155,26 @@ TEST(CompetitionRoad, ASeasonTheComputerPlaysAloneRunsToThePremiers) {
     EXPECT_EQ(matching(first.trace, "competition round screen"), expected);
     EXPECT_EQ(matching(first.trace, "round results").size(), 26u);
     EXPECT_EQ(matching(first.trace, "screen ladder").size(), 22u);
+    // Each ladder's percentage column: points for a hundred against, a dash for a club that conceded none.
+    const std::vector<std::string> ladders = matching(first.trace, "ladder rows");
+    EXPECT_EQ(ladders.size(), 22u);
+    for (const std::string& ladder : ladders) {
+        std::istringstream rows(ladder.substr(std::string("ladder rows").size()));
+        std::string row;
+        int count = 0;
+        while (rows >> row) {
+            int club = 0;
+            int points_for = 0;
+            int against = 0;
+            char shown[16] = {};
+            ASSERT_EQ(std::sscanf(row.c_str(), "%d:%d-%d:%15s", &club, &points_for, &against, shown), 4)
+                << row;
+            EXPECT_EQ(std::string(shown), against == 0 ? "-" : std::to_string(points_for * 100 / against))
+                << row;
+            ++count;
+        }
+        EXPECT_EQ(count, 16) << ladder;
+    }
     EXPECT_EQ(matching(first.trace, "competition winner").size(), 1u);
     EXPECT_TRUE(has(first.trace, "competition ends won"));
     EXPECT_EQ(matching(first.trace, "launch_match").size(), 0u) << "no human club: every match simulated";

@@ -8,6 +8,7 @@
 #include "host/headless/headless_backend.h"
 #include "host/process.h"
 #include "host/threads.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ TEST(MessageBoxThreads, BoxesFromTwoThreadsAtOnceAreEachRecorded) {
     while (thread != 0 && !started.load())
         host::sleep_yield(0);
     show_boxes("main");
-    const bool joined = thread != 0 && host::join_thread(thread, 5000);
+    // A loaded machine may hold the other thread back for long: only a hang leaves it running.
+    const bool joined =
+        thread != 0 && orbtest::wait_unless_hung([&] { return host::join_thread(thread, 0); });
     // Pass on whatever else was written meanwhile, such as a sanitizer's report.
     std::istringstream printed(testing::internal::GetCapturedStderr());
     for (std::string line; std::getline(printed, line);)

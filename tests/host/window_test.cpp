@@ -6,6 +6,7 @@
 #include "host/headless/headless_backend.h"
 #include "host/threads.h"
 #include "host/window.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ TEST(WindowThreads, WindowsOpenAndCloseOnTwoThreadsAtOnce) {
     while (!started.load())
         host::sleep_yield(0);
     std::vector<host::WindowHandle> ours = open_and_close(COUNT);
-    ASSERT_TRUE(host::join_thread(thread, 5000));
+    // A loaded machine may hold the other thread back for long: only a hang leaves it running.
+    ASSERT_TRUE(orbtest::wait_unless_hung([&] { return host::join_thread(thread, 0); }));
     host::close_handle(thread);
 
     const host::HeadlessBackend* backend = host::headless_backend();

@@ -800,6 +800,48 @@ TEST_F(SetPieces, ASetKickerInRangeWaitsForHisSetShot) {
     }
 }
 
+// At a mark or a free kick the kicking side's followers line up behind the play, as they do behind a
+// carrier in open play; the other side's followers do not. Both ends, both awards.
+TEST_F(SetPieces, AtAMarkTheKickingSidesFollowersLineUpBehindThePlay) {
+    for (const uint8_t awarded : {uint8_t{1}, uint8_t{2}})
+        for (const uint8_t phase : {PHASE_MARK, PHASE_FREE_KICK}) {
+            SCOPED_TRACE(testing::Message() << "side " << int{awarded} << " awarded, phase " << int{phase});
+            SetUp();
+            const uint8_t penalised = awarded == 1 ? 2 : 1;
+            MatchPlayer& kicker = side_player(awarded, 5);
+            kicker.x = 0;
+            kicker.y = 0;
+            match_state.mark.x = 0;
+            match_state.mark.y = 0;
+            match_state.mark.side_awarded = awarded;
+            match_state.mark.side_penalised = penalised;
+            match_state.roles.set_kicker = ref_of(kicker);
+            match_state.roles.man_on_mark = NO_PLAYER;
+            set_ball_carrier(&kicker);
+            for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
+                team_player(0, slot).position_role = team_player(1, slot).position_role = 0;
+            MatchPlayer& own = side_player(awarded, 12);
+            MatchPlayer& other = side_player(penalised, 12);
+            own.position_role = other.position_role = 12;
+            own.x = other.x = 3000;
+            own.y = other.y = 3000;
+            match_state.phase = phase;
+            clear_queues();
+            if (phase == PHASE_MARK)
+                players::team_ai_phase_41();
+            else
+                players::team_ai_phase_49();
+            auto lines_up = [](const MatchPlayer& p) {
+                for (int i = 0; i < p.order_count && i < ORDER_QUEUE_LENGTH; ++i)
+                    if (p.orders[i].code == players::ORDER_RUN && p.orders[i].priority == 50)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(lines_up(own));
+            EXPECT_FALSE(lines_up(other));
+        }
+}
+
 } // namespace
 
 TEST_F(SetPieces, ThrowInLineUpsFollowTheSharedPatternTable) {

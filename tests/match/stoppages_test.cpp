@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "competition/competition.h"
@@ -803,4 +804,102 @@ TEST_F(StoppageChecks, KickinRolePlayers) {
     kickin_lead_timing();
     EXPECT_EQ(kicker.aim_x, 15360);
     EXPECT_EQ(kicker.aim_y, -8960);
+}
+
+// A kicked ball between the goal posts: a goal at the kicker's attacking end, a behind at the other, each
+// only while it travels towards that end. A ball standing still in x travels towards neither, at either
+// end, for either side.
+TEST_F(StoppageChecks, AGoalOrABehindByTheEndAndTheWayTheBallTravels) {
+    struct Case {
+        uint8_t kicker_side;
+        int32_t x;
+        int32_t vx;
+        uint8_t phase;
+    };
+    const Case cases[] = {
+        {2, 24600, 1, PHASE_GOAL},     {2, 24600, 0, PHASE_OPEN_PLAY},  {2, 24600, -1, PHASE_OPEN_PLAY},
+        {2, -24600, -1, PHASE_BEHIND}, {2, -24600, 0, PHASE_OPEN_PLAY}, {2, -24600, 1, PHASE_OPEN_PLAY},
+        {1, -24600, -1, PHASE_GOAL},   {1, -24600, 0, PHASE_OPEN_PLAY}, {1, -24600, 1, PHASE_OPEN_PLAY},
+        {1, 24600, 1, PHASE_BEHIND},   {1, 24600, 0, PHASE_OPEN_PLAY},  {1, 24600, -1, PHASE_OPEN_PLAY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "side " << int{c.kicker_side} << " kicker, x " << c.x << ", vx " << c.vx);
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        MatchPlayer& kicker = team_player(c.kicker_side == 2 ? 0 : 1, 5);
+        ASSERT_EQ(kicker.side, c.kicker_side);
+        match_state.roles.last_kicker = ref_of(kicker);
+        MatchBall& ball = match_state.ball;
+        ball.x = from_whole(c.x);
+        ball.y = 0;
+        ball.vx = c.vx * 65536;
+        ball.state = BALL_GOAL | BALL_AIMED_KICK | BALL_MOVING;
+        ball.flags = BALL_FLAG_ACTIVE;
+        check_score();
+        EXPECT_EQ(match_state.phase, c.phase);
+        if (c.phase == PHASE_OPEN_PLAY) {
+            EXPECT_EQ(ball.state & BALL_GOAL, 0) << "the scoring bits are cleared";
+        }
+    }
+}
+
+// At a kick-in the man on the mark is the same man of the penalised side at either end: the kick-out list
+// the set play leaves every team (written for side 2) is turned round for a side-1 team.
+TEST_F(StoppageChecks, TheKickinsManOnTheMarkIsTheSameAtEitherEnd) {
+    int chosen[3] = {-1, -1, -1};
+    for (const uint8_t awarded : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "side " << int{awarded} << " awarded");
+        SetUp();
+        match_state.phase = PHASE_BEHIND;
+        match_state.mark.side_awarded = awarded;
+        match_state.mark.side_penalised = awarded == 1 ? 2 : 1;
+        for (MatchTeam& team : match_state.teams)
+            team.formation_points = KICKOUT_TABLE_REF;
+        match_state.roles.man_on_mark = NO_PLAYER;
+        place_ball(awarded == 1 ? 22000 : -22000, 3000);
+        match_state.ball.z = from_whole(2000); // still in the air: only the man on the mark is chosen
+        prepare_kickin();
+        const MatchPlayer* marker = player_at(match_state.roles.man_on_mark);
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->side, match_state.mark.side_penalised);
+        // His spot lies at the kick-in's end, in the penalised side's own frame.
+        int32_t x = 0;
+        int32_t y = 0;
+        ASSERT_TRUE(table_point(KICKOUT_TABLE_REF, marker->position, x, y));
+        if (marker->side == 1)
+            x = -x;
+        EXPECT_EQ(x > 0, match_state.mark.x > 0)
+            << "his spot x " << x << ", the mark's " << match_state.mark.x;
+        chosen[awarded] = marker->position;
+    }
+    EXPECT_EQ(chosen[1], chosen[2]);
+}
+
+// A ball held over the line is marked back in the field 1280 towards the centre, along the line from the
+// ball itself to the centre, wherever it went out.
+TEST_F(StoppageChecks, TheMarkForABallHeldOverTheLineMovesStraightTowardsTheCentre) {
+    struct Case {
+        int32_t x;
+        int32_t y;
+    };
+    const Case cases[] = {{-30000, 20000}, {30000, -20000}, {-26000, 9000}, {26000, 9000}, {-8000, 19000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ball out at (" << c.x << ", " << c.y << ")");
+        SetUp();
+        match_state.phase = PHASE_OPEN_PLAY;
+        ball_out_at(c.x, c.y, 0x8000, 0);
+        check_out_of_bounds();
+        ASSERT_EQ(match_state.phase, PHASE_BALL_UP_CALLED);
+        int16_t px = clamp16(c.x);
+        int16_t py = clamp16(c.y);
+        clamp_to_field(px, py);
+        const double dx = match_state.mark.x - px;
+        const double dy = match_state.mark.y - py;
+        EXPECT_NEAR(std::hypot(dx, dy), 1280, 8);
+        // Along the line from the ball to the centre: within a step of the 256-step circle.
+        const double across = (dx * -c.y - dy * -c.x) / (std::hypot(dx, dy) * std::hypot(c.x, c.y));
+        EXPECT_LT(std::abs(across), std::sin(2 * 3.14159265 / 256))
+            << "mark (" << match_state.mark.x << ", " << match_state.mark.y << ")";
+    }
 }

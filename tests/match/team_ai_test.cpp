@@ -363,4 +363,36 @@ TEST_F(TeamAi, TossStanceFacesTheStartTable) {
     EXPECT_EQ(captain.orders[0].extra, angle_to(official(0).x - captain.x, official(0).y - captain.y));
 }
 
+// At the toss each side's captains stand in its own half: the first captain 512 from the centre, the second
+// beside him at y -256 on side 1 and +256 on side 2, each half the other turned round.
+TEST_F(TeamAi, TheTossCaptainsMeetEachInHisOwnHalf) {
+    for (const uint8_t first_side : {uint8_t{1}, uint8_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "team 0 on side " << int{first_side});
+        SetUp();
+        match_state.phase = 22;
+        for (int t = 0; t < TEAM_COUNT; ++t) {
+            MatchTeam& team = match_state.teams[t];
+            team.team_side = t == 0 ? first_side : static_cast<uint8_t>(3 - first_side);
+            team.captain = player_ref(t, 0);
+            team.second_captain = player_ref(t, 1);
+            for (int slot = 0; slot < TEAM_SLOTS; ++slot)
+                player(t, slot).side = team.team_side;
+            player(t, 0).official_step = 0;
+        }
+        dispatch_team_ai();
+        for (int t = 0; t < TEAM_COUNT; ++t) {
+            const int32_t x = match_state.teams[t].team_side == 1 ? 512 : -512;
+            const int32_t y = match_state.teams[t].team_side == 1 ? -256 : 256;
+            auto goes_to = [](const MatchPlayer& p, int32_t tx, int32_t ty) {
+                for (int i = 0; i < p.order_count && i < ORDER_QUEUE_LENGTH; ++i)
+                    if (p.orders[i].code == 20 && p.orders[i].x == tx && p.orders[i].y == ty)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(goes_to(player(t, 0), x, 0)) << "team " << t << " captain";
+            EXPECT_TRUE(goes_to(player(t, 1), x, y)) << "team " << t << " second captain";
+        }
+    }
+}
+
 } // namespace

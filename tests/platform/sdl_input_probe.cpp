@@ -2,11 +2,12 @@
 // set-up, prints "ready", then pumps window messages every 10 ms and prints
 // "left=<key table's Left entry> right=<its Right entry> directions=<keyboard record's directions>
 // buttons=<its buttons> mouse=<menu mouse x>,<y>,<buttons>"
-// whenever that changes, for 30 seconds.
+// whenever that changes, until it is ended or the test that started it has gone.
 //   messages: only the window's key messages write the key table (no device is read).
 //   devices:  the key messages are ignored, as during a match; menu input frames read the devices.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/layers.h"
 #include "app/startup.h"
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
     std::printf("ready\n");
     std::fflush(stdout);
     char last[128] = "";
-    const uint32_t start = host::clock_ms();
-    while (host::clock_ms() - start < 30000) {
+    // However long a loaded machine makes the test's presses take, the window stays while the test does.
+    const pid_t test = getppid();
+    while (getppid() == test) {
         platform::process_messages();
         if (devices)
             platform::run_menu_input_frame();

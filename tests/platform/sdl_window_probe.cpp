@@ -1,8 +1,9 @@
 // sdl_window_probe [/ne]: opens the real window through the game's own set-up, draws four coloured
 // quarters through the row tables, flips, prints "ready" and keeps the window up (pumping messages)
-// until it is ended or 30 seconds have passed.
+// until it is ended or the test that started it has gone.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "app/layers.h"
 #include "app/startup.h"
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     platform::flip_screen();
     std::printf("ready\n");
     std::fflush(stdout);
-    const uint32_t start = host::clock_ms();
-    while (host::clock_ms() - start < 30000) {
+    // However long a loaded machine makes the test's screenshots take, the window stays while the test does.
+    const pid_t test = getppid();
+    while (getppid() == test) {
         platform::process_messages();
         host::sleep_ms(20);
     }

@@ -216,14 +216,20 @@ TEST_F(WavStreaming, ClosingWhileTheTimerThreadRefills) {
         while (!done)
             host::advance_clock(50);
     });
-    for (int round = 0; round < 200; ++round) {
-        ASSERT_EQ(open_wav_stream(path), 0);
+    // A round that fails still stops the clock's thread: the test ends rather than the whole program.
+    int failed_round = -1;
+    for (int round = 0; round < 200 && failed_round < 0; ++round) {
+        if (open_wav_stream(path) != 0) {
+            failed_round = round;
+            break;
+        }
         toggle_wav_stream();
         if (round % 2 == 0)
             close_wav_stream();
     }
     done = true;
     clock_driver.join();
+    EXPECT_EQ(failed_round, -1);
     close_wav_stream();
     EXPECT_EQ(host::live_timer_count(), 0u);
     EXPECT_EQ(host::open_timer_periods(), 0u);

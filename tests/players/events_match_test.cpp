@@ -107,16 +107,16 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
 
 TEST(EventsMatch, AComputerKickInWaitingForItsLeadIsNotLostToTheKickDeadline) {
     // Clubs 9 and 12: a kick-in whose lead asks for a longer wait than the kick deadline leaves comes in
-    // the first quarter of most matches (seed 1007 had one in its fifth minute). The kicker kicks in time;
-    // before, the ball went to the other side with a 50-metre penalty at the goal's mouth. The first of a
-    // few seeds whose course meets such a kick-in is the match looked at.
+    // the first quarter of many matches (seeds 1003 and 1007 have had one in their first six minutes). The
+    // kicker kicks in time; before, the ball went to the other side with a 50-metre penalty at the goal's
+    // mouth. The first of a few seeds whose course meets such a kick-in is the match looked at.
     using namespace orb::match;
     host::reset_paths();
     PlayerFigures figures;
     ScriptedWorld world;
     int squeezed = 0;
     int lost = 0;
-    for (uint32_t seed = 1007; seed < 1013 && squeezed == 0; ++seed) {
+    for (uint32_t seed = 1001; seed < 1013 && squeezed == 0; ++seed) {
         friendly_clubs = FriendlyClubs{9, 12, false};
         lost = 0;
         uint8_t phase = 0;

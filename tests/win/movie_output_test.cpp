@@ -437,7 +437,7 @@ TEST_F(MovieCard, EventsBetweenFramesSkipRestoreRemakeOrFallBack) {
             break;
         case Event::WindowMoved:
             host::post_message(mainwindow(), host::WM_MOVE, 0, 0);
-            sync();
+            ASSERT_TRUE(sync());
             break;
         case Event::ModeChanged:
             requestdisplaymode(640, 480, 16);

@@ -7,6 +7,7 @@
 #include "cmn/abort.h"
 #include "host/files.h"
 #include "host/paths.h"
+#include "support/child_process.h"
 #include "support/support.h"
 #include "win/nfile.h"
 
@@ -91,8 +92,9 @@ TEST_F(FileLayer, HandlesAndOpenModes) {
         const int32_t handle = open("present", FILEMODE_READ);
         return handle != 0 && fileclose(handle) == 1;
     });
-    // A deadlock never ends; a busy machine may take seconds to run the thread at all.
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // A deadlock never ends; a busy machine may take long to run the thread at all.
+    ASSERT_TRUE(orbtest::wait_unless_hung(
+        [&] { return other.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_TRUE(other.get());
 }
 

@@ -53,8 +53,8 @@ protected:
     void sync() {
         setwinmessagehandler(WM_TEST_SYNC, sync_handler);
         const int before = synced.load();
-        ASSERT_TRUE(host::post_message(mainwindow(), WM_TEST_SYNC, 0, 0));
-        ASSERT_TRUE(wait_until([&] { return synced.load() > before; }));
+        ASSERT_TRUE(
+            wintest::post_and_wait(mainwindow(), WM_TEST_SYNC, [&] { return synced.load() > before; }));
     }
 };
 
@@ -76,7 +76,8 @@ TEST_F(WindowThread, OpensOnItsOwnThreadAndClosesThroughTheStopMessage) {
     closemainwindow();
     EXPECT_EQ(mainwindow(), 0u);
     EXPECT_FALSE(host::is_window(window));
-    EXPECT_TRUE(host::join_thread(thread.handle, 2000));
+    // Its window gone, the thread only has to leave: a loaded machine may take long to let it.
+    EXPECT_TRUE(wait_until([&] { return host::join_thread(thread.handle, 0); }));
     EXPECT_EQ(displaystate().ddraw, nullptr);
     EXPECT_EQ(host::live_display_objects(), objects - 1);
 }
@@ -214,7 +215,7 @@ TEST(ThreadServices, PrioritiesEventsAndRemoval) {
             inside = -1; // never reached
         },
         0, -3, 0, &record);
-    EXPECT_TRUE(host::join_thread(record.handle, 2000));
+    EXPECT_TRUE(wait_until([] { return host::join_thread(record.handle, 0); }));
     EXPECT_EQ(inside.load(), 1);
     EXPECT_EQ(getthreadpriority(&record), -3);
     EXPECT_EQ(isthread(nullptr), 1);
