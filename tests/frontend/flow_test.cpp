@@ -448,13 +448,13 @@ void expect_left_stoppage_goes_on(const std::string& script, const std::string& 
 TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 102050; at += 3000)
+    for (uint32_t at = 39050; at <= 150050; at += 3000)
         script.key_at(at, 44);
     // The behind has been kicked: the home side waits to kick in.
-    script.pause_and_resume(104550);
-    for (uint32_t at = 113550; at <= 131550; at += 3000)
+    script.pause_and_resume(152550);
+    for (uint32_t at = 161550; at <= 179550; at += 3000)
         script.key_at(at, 44);
-    script.event_at(134550, "close");
+    script.event_at(182550, "close");
     expect_left_stoppage_goes_on(script.text(), "58");
 }
 
