@@ -647,8 +647,12 @@ void handle_phase() {
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         // The kick waits for the kicker to hold the ball and for both men to reach their spots, but not
         // for ever: a crowd on the mark can keep either from arriving, or the kicker from the ball lying
-        // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead.
+        // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead, once he has
+        // brought it to his mark (only a taker held off it for the longest a restart may wait kicks
+        // from where he stands).
         const bool waited_out = ++phases.free_kick_wait > FREE_KICK_WAIT_LIMIT;
+        const bool at_mark =
+            kicker != nullptr && (at_free_kick_mark(*kicker) || phases.free_kick_wait > RESTART_WAIT_LIMIT);
         if (waited_out && kicker != nullptr &&
             match_state.roles.ball_carrier != match_state.roles.set_kicker) {
             set_ball_carrier(kicker);
@@ -657,7 +661,7 @@ void handle_phase() {
         }
         if ((waited_out || (marker != nullptr && marker->arrived != 0)) && kicker != nullptr &&
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
-            (kicker->arrived != 0 || waited_out)) {
+            (kicker->arrived != 0 || waited_out) && at_mark) {
             phases.stoppage_word = 0;
             start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);

@@ -278,6 +278,89 @@ TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
     }
 }
 
+// A free kick is taken from its mark, as a mark is: from no farther than the walk back behind it. A taker
+// who holds the ball elsewhere, whatever he last arrived at, has still to bring it there; only one held
+// off it for the longest any restart waits kicks from where he stands. The out-on-the-full free kick is
+// marked in the field while the ball lies behind the goal line, where he picks it up.
+TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
+    struct Case {
+        const char* name;
+        int16_t x, y;
+        int ticks_to_start;
+    };
+    const Case cases[] = {
+        {"on the mark", 23282, 3327, 1},
+        {"at the end of his walk back", 23282 - 1792, 3327, 1},
+        {"just beyond it", 23282 - 2100, 3327, 1861},
+        {"behind the goal line where he picked the ball up", 26568, -1655, 1861},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        kicker.x = c.x;
+        kicker.y = c.y;
+        kicker.arrived = 1;
+        MatchPlayer& marker = team_player(1, 5);
+        marker.x = 23282;
+        marker.y = 3327;
+        marker.arrived = 1;
+        match_state.mark.x = 23282;
+        match_state.mark.y = 3327;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = ref_of(marker);
+        set_ball_carrier(&kicker);
+        match_state.phase = PHASE_OPEN_PLAY;
+        set_match_phase(PHASE_FREE_KICK);
+        int ticks = 0;
+        while (match_state.phase == PHASE_FREE_KICK && ticks < 3000) {
+            run_umpire_rules();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+        EXPECT_EQ(match_state.phase, PHASE_KICKER_READY) << c.name;
+    }
+}
+
+// Paid against a side whose kicker holds the ball, the free kick's taker finds it at that kicker's feet:
+// a kick-in kicker's ball can still lie where he picked it up, behind the goal line. The 50-metre penalty
+// for his time stands where it is put, 128 short of the goal line.
+TEST_F(SetKickRules, AKickInsTimeRunningOutDropsTheBallAtTheKickersFeet) {
+    for (const uint8_t phase : {uint8_t{59}, uint8_t{71}, uint8_t{60}}) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 8);
+        const int32_t end = kicker.side == 2 ? -1 : 1; // the goal he defends
+        kicker.x = static_cast<int16_t>(end * 23836);
+        kicker.y = 23;
+        MatchPlayer& marker = team_player(1, 15);
+        marker.x = static_cast<int16_t>(end * 18937);
+        marker.y = 110;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.mark.side_penalised = other_side(kicker.side);
+        match_state.mark.x = static_cast<int16_t>(end * 20978);
+        match_state.mark.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = ref_of(marker);
+        match_state.umpire.human_kicker = 1;
+        match_state.clock.clock = 30000;
+        match_state.teams[team_of_side(kicker.side)].kick_deadline = 30001;
+        set_ball_carrier(&kicker);
+        match_state.ball.x = from_whole(end * 27075);
+        match_state.ball.y = from_whole(1930);
+        match_state.previous_phase = static_cast<uint8_t>(phase - 1);
+        match_state.phase = phase;
+        run_umpire_rules();
+        ASSERT_EQ(match_state.phase, PHASE_FREE_KICK) << int{phase};
+        EXPECT_EQ(match_state.mark.award_kind, AWARD_KICK_DEADLINE) << int{phase};
+        EXPECT_EQ(match_state.roles.set_kicker, ref_of(marker)) << int{phase};
+        EXPECT_EQ(match_state.mark.x, end * 24434) << int{phase};
+        EXPECT_EQ(match_state.mark.y, 0) << int{phase};
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.x), end * 23836) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.y), 23) << int{phase};
+    }
+}
+
 // A ball-up waits for the field umpire to hold the ball. An umpire left with nothing to do while it lies
 // on the ground is sent for it; one who holds it, or is still busy with an animation, is left alone.
 TEST_F(SetKickRules, ABallUpNeverWaitsOnAnIdleUmpire) {
