@@ -922,8 +922,13 @@ int pair_melee_players() {
                     continue;
                 const int32_t grudge = team.relation[slot][o] * static_cast<int32_t>(level) / 100;
                 if (grudge >= 31 && (partner_slot < 0 || grudge > partner_grudge)) {
+                    // Every man he squares up to counts, and the nearest of them, even one he turns from
+                    // for a bigger grudge.
                     partner_slot = o;
                     partner_grudge = grudge;
+                    ++pairs;
+                    const MatchPlayer& other = team_player(1 - t, o);
+                    nearest = std::min(nearest, octagonal_distance(other.x - p.x, other.y - p.y));
                 }
             }
             if (partner_slot < 0)
@@ -936,8 +941,6 @@ int pair_melee_players() {
             free[1 - t][partner_slot] = false;
             match_state.roles.melee_pair[0] = player_ref(t, slot);
             match_state.roles.melee_pair[1] = partner;
-            ++pairs;
-            nearest = std::min(nearest, octagonal_distance(o.x - p.x, o.y - p.y));
         }
     }
     match_state.umpire.melee_pairs = static_cast<uint32_t>(pairs);

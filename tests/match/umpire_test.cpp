@@ -209,6 +209,89 @@ TEST_F(SetKickRules, AKickInKickPhaseTakesTheBallFromTheKickersHands) {
     }
 }
 
+// Once the ball has left the kicker it goes its own way: it is brought to his feet only while he holds it.
+TEST_F(SetKickRules, AKickInKickPhaseLeavesAKickedBallWhereItIs) {
+    for (const uint8_t phase : {60, 66, 72}) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        const int32_t end = kicker.side == 2 ? -1 : 1;
+        kicker.x = static_cast<int16_t>(end * 23816);
+        kicker.y = -42;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.umpire.human_kicker = 0;
+        match_state.clock.clock = 30000;
+        match_state.teams[team_of_side(kicker.side)].kick_deadline = 30000 - 5000;
+        match_state.roles.last_kicker = ref_of(kicker);
+        loose_ball_at(end * 18000, 500, 900, 0);
+        match_state.previous_phase = static_cast<uint8_t>(phase - 1);
+        match_state.phase = phase;
+        run_umpire_rules();
+        EXPECT_EQ(match_state.phase, phase) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.x), end * 18000) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.y), 500) << int{phase};
+    }
+}
+
+// Before the centre bounce lands, a man less than 384 from the centre gives away a free kick; at 384 he
+// is outside the circle. The ball-up in the centre waits for the ball either way.
+TEST_F(SetKickRules, AManInTheCentreCircleBeforeTheBounceGivesAwayAFreeKick) {
+    struct Case {
+        int16_t x, y;
+        bool free_kick;
+    };
+    const Case cases[] = {{383, 0, true}, {384, 0, false}, {0, -383, true}, {0, 384, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& man = team_player(1, 9);
+        man.x = c.x;
+        man.y = c.y;
+        MatchPlayer& taker = team_player(0, 9);
+        taker.x = 3000;
+        taker.y = 0;
+        match_state.lists.player_array_count = 2;
+        match_state.lists.player_array[0] = ref_of(taker);
+        match_state.lists.player_array[1] = ref_of(man);
+        match_state.clock.clock = 30000;
+        loose_ball_at(0, 0, 600, 0);
+        match_state.phase = PHASE_CENTRE_BALL_UP;
+        run_umpire_rules();
+        if (c.free_kick) {
+            EXPECT_EQ(match_state.phase, PHASE_FREE_KICK) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.offender, ref_of(man)) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.side_awarded, other_side(man.side)) << c.x << "," << c.y;
+        } else {
+            EXPECT_NE(match_state.phase, PHASE_FREE_KICK) << c.x << "," << c.y;
+        }
+    }
+}
+
+// A man squares up to each opponent he holds a grudge of 31 or more against, in turn, keeping the one he
+// holds the most against: each counts as a pair, and the nearest of them makes the melee.
+TEST_F(SetKickRules, EveryManSquaredUpToCountsForTheMelee) {
+    teams::match_settings.fight_level = 100;
+    for (MatchTeam& team : match_state.teams)
+        for (auto& row : team.relation)
+            std::fill(std::begin(row), std::end(row), 0);
+    MatchPlayer& p = team_player(0, 4);
+    p.x = 0;
+    p.y = 0;
+    MatchPlayer& near = team_player(1, 2);
+    near.x = 1000;
+    near.y = 0;
+    MatchPlayer& far = team_player(1, 7);
+    far.x = 6000;
+    far.y = 0;
+    match_state.teams[0].relation[4][2] = 40;
+    match_state.teams[0].relation[4][7] = 60;
+    EXPECT_EQ(pair_melee_players(), 1);
+    EXPECT_EQ(match_state.umpire.melee_pairs, 2u);
+    EXPECT_EQ(p.fight_opponent, ref_of(far));
+    EXPECT_EQ(far.fight_opponent, ref_of(p));
+    teams::match_settings.fight_level = 0;
+}
+
 TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
     // The boundary umpire on the ball's side has started his throw but still has the ball in his hands.
     MatchPlayer& umpire = official(BOUNDARY_UMPIRE_1);
