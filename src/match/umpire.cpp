@@ -648,11 +648,14 @@ void handle_phase() {
         // The kick waits for the kicker to hold the ball and for both men to reach their spots, but not
         // for ever: a crowd on the mark can keep either from arriving, or the kicker from the ball lying
         // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead, once he has
-        // brought it to his mark (only a taker held off it for the longest a restart may wait kicks
-        // from where he stands).
+        // brought it to his mark and stands there: started on the run, he would carry his run through
+        // the kick, far from the mark. Only a taker held off it for the longest a restart may wait kicks
+        // from where he is.
         const bool waited_out = ++phases.free_kick_wait > FREE_KICK_WAIT_LIMIT;
         const bool at_mark =
-            kicker != nullptr && (at_free_kick_mark(*kicker) || phases.free_kick_wait > RESTART_WAIT_LIMIT);
+            kicker != nullptr &&
+            ((at_free_kick_mark(*kicker) && (kicker->arrived != 0 || player_speed(*kicker) == 0)) ||
+             phases.free_kick_wait > RESTART_WAIT_LIMIT);
         if (waited_out && kicker != nullptr &&
             match_state.roles.ball_carrier != match_state.roles.set_kicker) {
             set_ball_carrier(kicker);

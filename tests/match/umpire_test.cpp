@@ -405,6 +405,34 @@ TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
     }
 }
 
+// A taker still walking to his mark when the wait runs out is not stopped where he crosses into reach:
+// starting the kick on the run, he would carry his run through it. The kick waits for him to stand.
+TEST_F(SetKickRules, AFreeKickTakerOnTheMoveIsNotStartedOnTheRun) {
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = 23282 - 1500;
+    kicker.y = 3327;
+    kicker.arrived = 0;
+    set_player_speed(kicker, 24);
+    MatchPlayer& marker = team_player(1, 5);
+    marker.x = 23282;
+    marker.y = 3327;
+    marker.arrived = 1;
+    match_state.mark.x = 23282;
+    match_state.mark.y = 3327;
+    match_state.mark.side_awarded = kicker.side;
+    match_state.roles.set_kicker = ref_of(kicker);
+    match_state.roles.man_on_mark = ref_of(marker);
+    set_ball_carrier(&kicker);
+    match_state.phase = PHASE_OPEN_PLAY;
+    set_match_phase(PHASE_FREE_KICK);
+    for (int tick = 0; tick < 700; ++tick)
+        run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    set_player_speed(kicker, 0);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_KICKER_READY);
+}
+
 // Paid against a side whose kicker holds the ball, the free kick's taker finds it at that kicker's feet:
 // a kick-in kicker's ball can still lie where he picked it up, behind the goal line. The 50-metre penalty
 // for his time stands where it is put, 128 short of the goal line.
