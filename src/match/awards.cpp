@@ -428,6 +428,8 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
         }
         phases.kicker_fetches = 1;
     }
+    // Every taker turns to the umpire and acknowledges him, not only the match's first.
+    match_state.set_pieces.face_stage = 0;
     set_match_phase(PHASE_FREE_KICK);
     stamp_award_clock(AWARD_STAMP_TICKS);
 }

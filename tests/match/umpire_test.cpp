@@ -405,6 +405,22 @@ TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
     }
 }
 
+// Each free kick's taker turns to the umpire and acknowledges him, not only the match's first.
+TEST_F(SetKickRules, EveryFreeKickStartsTheTakersTurnToTheUmpire) {
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = 1000;
+    kicker.y = 0;
+    match_state.mark.x = 1000;
+    match_state.mark.y = 0;
+    match_state.mark.side_awarded = kicker.side;
+    match_state.mark.side_penalised = other_side(kicker.side);
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.set_pieces.face_stage = 2; // the last free kick's taker acknowledged the umpire
+    award_free_kick(&kicker, AWARD_RUN_TOO_FAR);
+    ASSERT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.set_pieces.face_stage, 0);
+}
+
 // A taker still walking to his mark when the wait runs out is not stopped where he crosses into reach:
 // starting the kick on the run, he would carry his run through it. The kick waits for him to stand.
 TEST_F(SetKickRules, AFreeKickTakerOnTheMoveIsNotStartedOnTheRun) {
