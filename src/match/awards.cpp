@@ -374,7 +374,9 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
         return;
     }
     MarkPoint& mark = match_state.mark;
-    keep_mark_in_play();
+    // The 50-metre penalty has placed its own mark, in the field and at most 128 short of the goal line.
+    if (kind != AWARD_KICK_DEADLINE && kind != AWARD_PROTECTED_ZONE)
+        keep_mark_in_play();
     if (kicker == nullptr)
         kicker = nearest_to_mark(mark.side_awarded);
     // Nobody to take the kick: the award is dropped whole.
@@ -417,12 +419,24 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
     match_state.roles.take_x = kicker->x;
     match_state.roles.take_y = kicker->y;
     if (match_state.roles.ball_carrier != ref_of(*kicker)) {
-        if (match_state.roles.ball_carrier != NO_PLAYER)
+        if (MatchPlayer* holder = player_at(match_state.roles.ball_carrier)) {
+            // He drops it where he stands: a set kicker's ball can still lie where he picked it up,
+            // over the goal line, and the taker would fetch it from there.
+            match_state.ball.x = from_whole(holder->x);
+            match_state.ball.y = from_whole(holder->y);
             set_ball_carrier(nullptr);
+        }
         phases.kicker_fetches = 1;
     }
+    // Every taker turns to the umpire and acknowledges him, not only the match's first.
+    match_state.set_pieces.face_stage = 0;
     set_match_phase(PHASE_FREE_KICK);
     stamp_award_clock(AWARD_STAMP_TICKS);
+}
+
+bool at_free_kick_mark(const MatchPlayer& kicker) {
+    const MarkPoint& mark = match_state.mark;
+    return hypot_int(kicker.x - mark.x, kicker.y - mark.y) <= FREE_KICK_MARK_REACH;
 }
 
 void award_mark() {

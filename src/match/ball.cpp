@@ -72,6 +72,10 @@ struct PostGeometry {
 };
 constexpr int32_t PADDED_RADIUS = cm_to_units(24);
 constexpr int32_t BARE_RADIUS = cm_to_units(14);
+// The goal post's reach counts the ball's 23 with the post's centimetres before turning them to units, so
+// it reaches farther than the behind post's: 120 padded, 95 bare.
+constexpr int32_t GOAL_POST_PADDED_REACH = cm_to_units(24 + 23);
+constexpr int32_t GOAL_POST_BARE_REACH = cm_to_units(14 + 23);
 constexpr PostGeometry NORMAL_POSTS{
     1220, 800, cm_to_units(9594), cm_to_units(320), cm_to_units(9552), cm_to_units(960),
     61,   61,  cm_to_units(974)};
@@ -564,10 +568,9 @@ void update_ball_events() {
             near_post(g.behind_along, g.behind_across,
                       (height < g.behind_pad_height ? PADDED_RADIUS : BARE_RADIUS) + BALL_RADIUS))
             hit = BALL_HIT_BEHIND_POST;
-        // The ball's radius in units, as for the behind post, not added to the post's centimetres.
         else if (!still && height < g.goal_height &&
                  near_post(g.goal_along, g.goal_across,
-                           (height <= g.goal_pad_height ? PADDED_RADIUS : BARE_RADIUS) + BALL_RADIUS))
+                           height <= g.goal_pad_height ? GOAL_POST_PADDED_REACH : GOAL_POST_BARE_REACH))
             hit = BALL_HIT_GOAL_POST;
         if (hit != 0) {
             ball.state = static_cast<uint16_t>((ball.state | hit) & BALL_REBOUND_KEEP);

@@ -201,6 +201,14 @@ void walk_back_point(int32_t mark_x, int32_t mark_y, uint8_t away, int32_t lengt
         px = mark_x + sin_mul(bearing, length);
         py = mark_y + cos_mul(bearing, length);
         keep_in_play(px, py);
+        // Fitted into play along the edge, a point can end farther off than the walk back: it is drawn
+        // back towards the mark.
+        const int32_t off = hypot_int(px - mark_x, py - mark_y);
+        if (off > length) {
+            px = mark_x + static_cast<int32_t>(int64_t{px - mark_x} * length / off);
+            py = mark_y + static_cast<int32_t>(int64_t{py - mark_y} * length / off);
+            keep_in_play(px, py); // a mark on the play limit leaves the line a hair out of play
+        }
     };
     const auto from_mark = [&](int32_t px, int32_t py) {
         const int64_t dx = px - mark_x;

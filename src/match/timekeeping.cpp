@@ -56,6 +56,10 @@ void start_time_on() {
     MatchClock& clock = match_state.clock;
     for (MatchTeam& team : match_state.teams)
         team.kick_deadline = -team.kick_deadline;
+    // A kick-in under way keeps its moments too: left counting down, its kick time would send the leads
+    // back to their places and hold the kick to its deadline's last tick.
+    match_state.umpire.kick_time = -match_state.umpire.kick_time;
+    match_state.umpire.kickin_deadline = -match_state.umpire.kickin_deadline;
     period_word = 3;
     clock.clock = 0;
     clock.flags = (clock.flags | CLOCK_TIME_ON_PERIOD) & ~CLOCK_STOPPED;
@@ -187,7 +191,8 @@ void keep_match_time() {
 void end_period() {
     MatchClock& clock = match_state.clock;
     const uint32_t flags = clock.flags;
-    // A time-on period that runs out ends as its own period does, with no more time on.
+    // A time-on period that runs out ends as its own period does, with no more time on (ended as the match
+    // is, the first quarter's time on would end the match).
     const bool owed = (flags & CLOCK_TIME_ON_PERIOD) == 0 && time_on_owed();
     const bool extra = (flags & CLOCK_EXTRA_PERIOD) != 0;
     constexpr uint16_t J = base::WORD_JOIN;

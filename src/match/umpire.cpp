@@ -649,8 +649,15 @@ void handle_phase() {
         MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
         // The kick waits for the kicker to hold the ball and for both men to reach their spots, but not
         // for ever: a crowd on the mark can keep either from arriving, or the kicker from the ball lying
-        // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead.
+        // at his feet. Then the umpire hands the kicker the ball and the kick goes ahead, once he has
+        // brought it to his mark and stands there: started on the run, he would carry his run through
+        // the kick, far from the mark. Only a taker held off it for the longest a restart may wait kicks
+        // from where he is.
         const bool waited_out = ++phases.free_kick_wait > FREE_KICK_WAIT_LIMIT;
+        const bool at_mark =
+            kicker != nullptr &&
+            ((at_free_kick_mark(*kicker) && (kicker->arrived != 0 || player_speed(*kicker) == 0)) ||
+             phases.free_kick_wait > RESTART_WAIT_LIMIT);
         if (waited_out && kicker != nullptr &&
             match_state.roles.ball_carrier != match_state.roles.set_kicker) {
             set_ball_carrier(kicker);
@@ -659,7 +666,7 @@ void handle_phase() {
         }
         if ((waited_out || (marker != nullptr && marker->arrived != 0)) && kicker != nullptr &&
             match_state.roles.ball_carrier == match_state.roles.set_kicker && kicker->ai_state != 4 &&
-            (kicker->arrived != 0 || waited_out)) {
+            (kicker->arrived != 0 || waited_out) && at_mark) {
             phases.stoppage_word = 0;
             start_set_kick_choice(kicker);
             set_match_phase(PHASE_KICKER_READY);
@@ -920,8 +927,13 @@ int pair_melee_players() {
                     continue;
                 const int32_t grudge = team.relation[slot][o] * static_cast<int32_t>(level) / 100;
                 if (grudge >= 31 && (partner_slot < 0 || grudge > partner_grudge)) {
+                    // Every man he squares up to counts, and the nearest of them, even one he turns from
+                    // for a bigger grudge.
                     partner_slot = o;
                     partner_grudge = grudge;
+                    ++pairs;
+                    const MatchPlayer& other = team_player(1 - t, o);
+                    nearest = std::min(nearest, octagonal_distance(other.x - p.x, other.y - p.y));
                 }
             }
             if (partner_slot < 0)
@@ -934,8 +946,6 @@ int pair_melee_players() {
             free[1 - t][partner_slot] = false;
             match_state.roles.melee_pair[0] = player_ref(t, slot);
             match_state.roles.melee_pair[1] = partner;
-            ++pairs;
-            nearest = std::min(nearest, octagonal_distance(o.x - p.x, o.y - p.y));
         }
     }
     match_state.umpire.melee_pairs = static_cast<uint32_t>(pairs);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/process.h"
+#include "match/awards.h"
 #include "match/ball.h"
 #include "match/camera_view.h"
 #include "match/field.h"
@@ -667,10 +668,11 @@ int control_player_step(MatchPlayer& q, bool holds_kicker, bool holds_carrier) {
             return 1;
         }
     }
-    // Paid a free kick away from the ball, he is walked to it by the team AI; the controller has him
-    // back once he holds it.
-    if (phase == match::PHASE_FREE_KICK && match_state.phases.kicker_fetches != 0 &&
-        ref_of(q) == match_state.roles.set_kicker && ref_of(q) != match_state.roles.ball_carrier) {
+    // Paid a free kick away from the ball, he is walked to it by the team AI, and with it to his mark;
+    // the controller has him back once he holds it there.
+    const bool holds = ref_of(q) == match_state.roles.ball_carrier;
+    if (phase == match::PHASE_FREE_KICK && ref_of(q) == match_state.roles.set_kicker &&
+        (holds ? !match::at_free_kick_mark(q) : match_state.phases.kicker_fetches != 0)) {
         q.flags &= static_cast<uint16_t>(~match::PLAYER_FLAG_HUMAN);
         return 0;
     }

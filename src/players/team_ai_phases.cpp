@@ -483,9 +483,10 @@ void mark_taken(bool free_kick) {
     each_reversed([&](MatchPlayer& p) {
         if (is_kicker(p)) {
             if (human_driven(p)) {
-                // Paid away from the ball, a human's man is walked to it like anyone else's; the
-                // controller drives him again once he holds it.
-                if (!free_kick || is_carrier(p) || match_state.phases.kicker_fetches == 0)
+                // Paid away from the ball, a human's man is walked to it like anyone else's, and with it
+                // to his mark; the controller drives him again once he holds it there.
+                if (!free_kick ||
+                    (is_carrier(p) ? match::at_free_kick_mark(p) : match_state.phases.kicker_fetches == 0))
                     return;
                 clear_human_bit(p);
             }
@@ -1038,7 +1039,9 @@ void team_ai_phase_47() {
 
 // The free kick's taker turns to the umpire, then acknowledges him.
 void face_umpire_step(MatchPlayer* k) {
-    if (k == nullptr || human_driven(*k) || match_state.set_pieces.face_stage > 1)
+    // Away from his mark he goes to it first: stood still there, he would kick from where he is.
+    if (k == nullptr || human_driven(*k) || match_state.set_pieces.face_stage > 1 ||
+        (is_carrier(*k) && !match::at_free_kick_mark(*k)))
         return;
     const MatchPlayer& umpire = match::official(match::FIELD_UMPIRE);
     if (match_state.set_pieces.face_stage == 0) {

@@ -404,11 +404,13 @@ TEST_F(Ball, PostsThrowTheBallBack) {
         {"behind post, low", 24460, 2450, 700, BALL_HIT_BEHIND_POST},
         {"behind post, too high", 24453, 2458, 900, 0},
         {"goal post, low", 24561, -819, 40, BALL_HIT_GOAL_POST},
-        {"goal post, padded reach", 24561 + 84, 819, 40, BALL_HIT_GOAL_POST},
+        // The goal post reaches (24 + 23) x 2.56 = 120 units where padded, (14 + 23) x 2.56 = 95 above.
+        {"goal post, padded reach", 24561 + 120, 819, 40, BALL_HIT_GOAL_POST},
+        {"goal post, beyond the padded reach", 24561 + 121, 819, 40, 0},
         {"goal post, high", 24600, 819, 1200, BALL_HIT_GOAL_POST},
         {"goal post, over it", 24561, 819, 1220, 0},
-        // A ball 80 units from the post passes it: 59 is the post's 14 cm and the ball's 9 cm.
-        {"goal post, clear of it", -24561, 899, 500, 0},
+        {"goal post, bare reach", -24561, 819 + 95, 500, BALL_HIT_GOAL_POST},
+        {"goal post, clear of it", -24561, 819 + 96, 500, 0},
     };
     for (const Case& c : cases) {
         presentation::reset_call_log();

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "match/field.h"
@@ -272,6 +274,26 @@ TEST_F(FieldGeometry, CrossingPathsMeetWhereTheLawOfSinesPutsThem) {
         collision_check(m, other(1000, 1000, c.heading, c.speed));
         EXPECT_EQ(m.detouring, 0) << c.name;
         EXPECT_EQ(m.target_y, 5000) << c.name;
+    }
+}
+
+// A walk back cut by the field's edge ends no farther from the mark than its length: fitted back into play
+// along the edge, a point could end farther off, and a free kick's taker sent there stands beyond the reach
+// of his mark.
+TEST_F(FieldGeometry, AWalkBackNeverEndsFartherThanItsLength) {
+    struct Case {
+        int32_t mark_x, mark_y;
+    };
+    const Case cases[] = {{-21000, -8233}, {-18909, 10267}, {-19898, -9386}, {21000, 8233}, {0, 0}};
+    for (const Case& c : cases) {
+        for (int away = 0; away < 256; away += 4) {
+            int32_t x = 0;
+            int32_t y = 0;
+            walk_back_point(c.mark_x, c.mark_y, static_cast<uint8_t>(away), 1792, x, y);
+            const double d = std::hypot(double(x - c.mark_x), double(y - c.mark_y));
+            EXPECT_LE(d, 1792 + 32) << c.mark_x << "," << c.mark_y << " away " << away << " -> " << x << ","
+                                    << y;
+        }
     }
 }
 

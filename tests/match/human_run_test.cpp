@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -559,6 +560,70 @@ TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
     }
     EXPECT_TRUE(has(late, " set-shot direction 192 error 0 from 24300 0 ")) << late.out;
     EXPECT_TRUE(has(late, " phase 42 9\n")) << late.out;
+}
+
+// Every set kick of a run (from the probe's "kicker" lines, printed as a set kick starts): the taker's
+// place, the mark and the award kind. None may start farther from its mark than the walk back behind it
+// and 256 more.
+struct SetKickStart {
+    int tick, x, y, mark_x, mark_y, kind;
+};
+std::vector<SetKickStart> set_kick_starts(const HumanRunOutput& run) {
+    std::vector<SetKickStart> starts;
+    for (const std::string& line : lines_of(run.out)) {
+        const auto [tick, what] = split_tick(line);
+        SetKickStart k{tick, 0, 0, 0, 0, 0};
+        int team = 0, slot = 0;
+        if (std::sscanf(what.c_str(), "kicker %d:%d at %d %d mark %d %d award %d", &team, &slot, &k.x, &k.y,
+                        &k.mark_x, &k.mark_y, &k.kind) == 7) {
+            starts.push_back(k);
+            EXPECT_LE(std::hypot(k.x - k.mark_x, k.y - k.mark_y), 1792 + 256) << line << "\n" << run.out;
+        }
+    }
+    return starts;
+}
+
+TEST(HumanRun, TheFiftyMetresForTimeWastingAreKickedFromTheNewMark) {
+    // The human's man, paid a free kick at (-12000, 3000), lets his time run out: the man on the mark is
+    // paid it 50 metres on. He picks the ball up where it fell and takes it to the new mark to kick.
+    const HumanRunOutput run =
+        run_human("1000 pointer 10 10\n150000 pointer 20 20\n", "7", {"-12000", "3000", "free"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    const std::vector<SetKickStart> starts = set_kick_starts(run);
+    const auto penalty = std::find_if(starts.begin(), starts.end(), [](const SetKickStart& k) {
+        return k.kind == 9 && k.mark_x == 700 && k.mark_y == 1450;
+    });
+    EXPECT_NE(penalty, starts.end()) << run.out;
+}
+
+TEST(HumanRun, AKickInLeftToItsDeadlineIsKickedFromItsMark) {
+    // The human confirms a kick-in set play whose leads wait for his kick, and presses nothing more: the
+    // deadline gives the ball to the other side 50 metres on, at the goal's mouth. The ball drops at his
+    // kicker's feet in the goal square (it was left where he picked it up, behind the goal line), and the
+    // other side's man kicks from the mark.
+    const HumanRunOutput run =
+        run_human("4000 key 205 down\n4150 key 205 up\n6000 key 44 down\n6150 key 44 up\n"
+                  "120000 pointer 5 5\n",
+                  "7", {"20000", "0", "behind"});
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    int deadline = -1;
+    for (const std::string& line : lines_of(run.out)) {
+        const auto [tick, what] = split_tick(line);
+        int x = 0, y = 0;
+        if (what == "phase 59 49") {
+            deadline = tick;
+        } else if (tick == deadline && std::sscanf(what.c_str(), "ball loose at %d %d", &x, &y) == 2) {
+            EXPECT_LT(std::abs(x), 24562) << line << "\n" << run.out;
+        }
+    }
+    ASSERT_GE(deadline, 0) << run.out;
+    const std::vector<SetKickStart> starts = set_kick_starts(run);
+    const auto penalty = std::find_if(starts.begin(), starts.end(), [&](const SetKickStart& k) {
+        return k.tick > deadline && k.kind == 9;
+    });
+    ASSERT_NE(penalty, starts.end()) << run.out;
+    EXPECT_EQ(std::abs(penalty->mark_x), 24434) << run.out;
+    EXPECT_EQ(penalty->mark_y, 0) << run.out;
 }
 
 TEST(HumanRun, TheSameScriptAndSeedGiveTheSameRun) {

@@ -368,6 +368,12 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
         orbtest::human_tick(match, tick);
         if (match_state.phase != phase)
             std::printf("%d phase %d %d\n", tick, phase, match_state.phase);
+        // Where a set kick starts, against its mark.
+        if (match_state.phase != phase && match_state.phase == PHASE_KICKER_READY)
+            if (const MatchPlayer* k = player_at(match_state.roles.set_kicker))
+                std::printf("%d kicker %d:%d at %d %d mark %d %d award %d\n", tick, k->team_index,
+                            k->position, k->x, k->y, match_state.mark.x, match_state.mark.y,
+                            match_state.mark.award_kind);
         if (std::getenv("PROBE_CAMERA") != nullptr)
             trace_camera(tick);
         if (match_state.roles.ball_carrier != carrier) {
@@ -754,6 +760,75 @@ private:
     std::vector<int32_t> waits_;
 };
 
+// Where each set kick of a mark or a free kick leaves the foot against its mark. A mark is kicked from
+// the walk back behind it (1,792), so a kick counts as taken at its mark when the ball's flight starts no
+// farther from the mark than that walk back and 256 more. Counted once the set kick is kicked: an award
+// overtaken by another (the kick deadline's), or a mark played on, is no set kick.
+class SetKicks {
+public:
+    static constexpr int32_t WALK_BACK = 1792;
+    static constexpr int32_t SLACK = 256;
+
+    void look(uint8_t phase_before) {
+        const uint8_t phase = match_state.phase;
+        if (phase != phase_before && (phase == PHASE_FREE_KICK || phase == PHASE_MARK)) {
+            free_ = phase == PHASE_FREE_KICK;
+            pending_ = true;
+            kicker_ = NO_PLAYER;
+            if (free_)
+                ++awarded_;
+        }
+        if (!pending_)
+            return;
+        if (phase == PHASE_OPEN_PLAY || phase == PHASE_MARK_MOVES_OFF) {
+            pending_ = false; // played on
+            return;
+        }
+        if (kicker_ == NO_PLAYER && phase == PHASE_KICKER_READY)
+            kicker_ = match_state.roles.set_kicker;
+        const BallRoles& roles = match_state.roles;
+        if (kicker_ == NO_PLAYER || roles.last_kicker != kicker_ || roles.ball_carrier == kicker_ ||
+            (match_state.ball.state & BALL_MOVING) == 0)
+            return;
+        pending_ = false;
+        // Where he stands as the ball leaves him (a long kick keeps the last flight's origin).
+        const MatchPlayer* kicker = player_at(kicker_);
+        if (kicker == nullptr)
+            return;
+        const double dx = kicker->x - match_state.mark.x;
+        const double dy = kicker->y - match_state.mark.y;
+        const auto d = static_cast<int32_t>(std::lround(std::sqrt(dx * dx + dy * dy)));
+        Tally& tally = free_ ? frees_ : marks_;
+        ++tally.n;
+        if (d <= WALK_BACK + SLACK)
+            ++tally.at_mark;
+        tally.farthest = std::max(tally.farthest, d);
+        if (free_ && d > WALK_BACK + SLACK && std::getenv("PROBE_SET_KICKS") != nullptr)
+            std::printf("free kick kind %d from %d %d, mark %d %d: %d off\n", match_state.mark.award_kind,
+                        kicker->x, kicker->y, match_state.mark.x, match_state.mark.y, d);
+    }
+
+    void print() const {
+        std::printf("free kicks %d, taken within 256 of the mark %d, farthest %d (awarded %d)\n", frees_.n,
+                    frees_.at_mark, frees_.farthest, awarded_);
+        std::printf("marks %d, taken within 256 of the mark %d, farthest %d\n", marks_.n, marks_.at_mark,
+                    marks_.farthest);
+    }
+
+private:
+    struct Tally {
+        int n = 0;
+        int at_mark = 0;
+        int32_t farthest = 0;
+    };
+    bool pending_ = false;
+    bool free_ = false;
+    PlayerRef kicker_ = NO_PLAYER;
+    int awarded_ = 0;
+    Tally frees_;
+    Tally marks_;
+};
+
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it
 // restarts after the half-time stop with start kind 2 as the match loop does. Prints each team's figures,
 // how often each set-piece phase was entered, the longest stay in a phase other than open play, the ticks
@@ -777,8 +852,10 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     int capped = 0;
     OwnedMen owned;
     KickinLeads kickins;
+    SetKicks set_kicks;
     const bool finished = orbtest::play_computer_match(seed, minutes, tick, [&](int32_t t) {
         kickins.look(phase);
+        set_kicks.look(phase);
         if (match_state.phase != phase) {
             if (std::getenv("PROBE_PHASES") != nullptr)
                 std::printf("t%d phase %d -> %d scores %d %d sides %d %d ball %d award %d\n", t, phase,
@@ -869,6 +946,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
                 finished ? "" : (" (stopped in phase " + std::to_string(match_state.phase) + ")").c_str());
     std::printf("restarts at the wait cap %d\n", restart_cap_count.restarts);
     kickins.print();
+    set_kicks.print();
     owned.print();
     if (!ball_across.empty()) {
         std::sort(ball_across.begin(), ball_across.end());

@@ -209,6 +209,89 @@ TEST_F(SetKickRules, AKickInKickPhaseTakesTheBallFromTheKickersHands) {
     }
 }
 
+// Once the ball has left the kicker it goes its own way: it is brought to his feet only while he holds it.
+TEST_F(SetKickRules, AKickInKickPhaseLeavesAKickedBallWhereItIs) {
+    for (const uint8_t phase : {60, 66, 72}) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        const int32_t end = kicker.side == 2 ? -1 : 1;
+        kicker.x = static_cast<int16_t>(end * 23816);
+        kicker.y = -42;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.umpire.human_kicker = 0;
+        match_state.clock.clock = 30000;
+        match_state.teams[team_of_side(kicker.side)].kick_deadline = 30000 - 5000;
+        match_state.roles.last_kicker = ref_of(kicker);
+        loose_ball_at(end * 18000, 500, 900, 0);
+        match_state.previous_phase = static_cast<uint8_t>(phase - 1);
+        match_state.phase = phase;
+        run_umpire_rules();
+        EXPECT_EQ(match_state.phase, phase) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.x), end * 18000) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.y), 500) << int{phase};
+    }
+}
+
+// Before the centre bounce lands, a man less than 384 from the centre gives away a free kick; at 384 he
+// is outside the circle. The ball-up in the centre waits for the ball either way.
+TEST_F(SetKickRules, AManInTheCentreCircleBeforeTheBounceGivesAwayAFreeKick) {
+    struct Case {
+        int16_t x, y;
+        bool free_kick;
+    };
+    const Case cases[] = {{383, 0, true}, {384, 0, false}, {0, -383, true}, {0, 384, false}};
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& man = team_player(1, 9);
+        man.x = c.x;
+        man.y = c.y;
+        MatchPlayer& taker = team_player(0, 9);
+        taker.x = 3000;
+        taker.y = 0;
+        match_state.lists.player_array_count = 2;
+        match_state.lists.player_array[0] = ref_of(taker);
+        match_state.lists.player_array[1] = ref_of(man);
+        match_state.clock.clock = 30000;
+        loose_ball_at(0, 0, 600, 0);
+        match_state.phase = PHASE_CENTRE_BALL_UP;
+        run_umpire_rules();
+        if (c.free_kick) {
+            EXPECT_EQ(match_state.phase, PHASE_FREE_KICK) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.award_kind, AWARD_CENTRE_CIRCLE) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.offender, ref_of(man)) << c.x << "," << c.y;
+            EXPECT_EQ(match_state.mark.side_awarded, other_side(man.side)) << c.x << "," << c.y;
+        } else {
+            EXPECT_NE(match_state.phase, PHASE_FREE_KICK) << c.x << "," << c.y;
+        }
+    }
+}
+
+// A man squares up to each opponent he holds a grudge of 31 or more against, in turn, keeping the one he
+// holds the most against: each counts as a pair, and the nearest of them makes the melee.
+TEST_F(SetKickRules, EveryManSquaredUpToCountsForTheMelee) {
+    teams::match_settings.fight_level = 100;
+    for (MatchTeam& team : match_state.teams)
+        for (auto& row : team.relation)
+            std::fill(std::begin(row), std::end(row), 0);
+    MatchPlayer& p = team_player(0, 4);
+    p.x = 0;
+    p.y = 0;
+    MatchPlayer& near = team_player(1, 2);
+    near.x = 1000;
+    near.y = 0;
+    MatchPlayer& far = team_player(1, 7);
+    far.x = 6000;
+    far.y = 0;
+    match_state.teams[0].relation[4][2] = 40;
+    match_state.teams[0].relation[4][7] = 60;
+    EXPECT_EQ(pair_melee_players(), 1);
+    EXPECT_EQ(match_state.umpire.melee_pairs, 2u);
+    EXPECT_EQ(p.fight_opponent, ref_of(far));
+    EXPECT_EQ(far.fight_opponent, ref_of(p));
+    teams::match_settings.fight_level = 0;
+}
+
 TEST_F(SetKickRules, AThrowInIsLiveOnlyOnceAPlayerHasTheBall) {
     // The boundary umpire on the ball's side has started his throw but still has the ball in his hands.
     MatchPlayer& umpire = official(BOUNDARY_UMPIRE_1);
@@ -275,6 +358,133 @@ TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
         EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
         EXPECT_EQ(match_state.phase, PHASE_KICKER_READY) << c.name;
         EXPECT_EQ(match_state.roles.ball_carrier, ref_of(kicker)) << c.name;
+    }
+}
+
+// A free kick is taken from its mark, as a mark is: from no farther than the walk back behind it. A taker
+// who holds the ball elsewhere, whatever he last arrived at, has still to bring it there; only one held
+// off it for the longest any restart waits kicks from where he stands. The out-on-the-full free kick is
+// marked in the field while the ball lies behind the goal line, where he picks it up.
+TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
+    struct Case {
+        const char* name;
+        int16_t x, y;
+        int ticks_to_start;
+    };
+    const Case cases[] = {
+        {"on the mark", 23282, 3327, 1},
+        {"at the end of his walk back", 23282 - 1792, 3327, 1},
+        {"just beyond it", 23282 - 2100, 3327, 1861},
+        {"behind the goal line where he picked the ball up", 26568, -1655, 1861},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 5);
+        kicker.x = c.x;
+        kicker.y = c.y;
+        kicker.arrived = 1;
+        MatchPlayer& marker = team_player(1, 5);
+        marker.x = 23282;
+        marker.y = 3327;
+        marker.arrived = 1;
+        match_state.mark.x = 23282;
+        match_state.mark.y = 3327;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = ref_of(marker);
+        set_ball_carrier(&kicker);
+        match_state.phase = PHASE_OPEN_PLAY;
+        set_match_phase(PHASE_FREE_KICK);
+        int ticks = 0;
+        while (match_state.phase == PHASE_FREE_KICK && ticks < 3000) {
+            run_umpire_rules();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, c.ticks_to_start) << c.name;
+        EXPECT_EQ(match_state.phase, PHASE_KICKER_READY) << c.name;
+    }
+}
+
+// Each free kick's taker turns to the umpire and acknowledges him, not only the match's first.
+TEST_F(SetKickRules, EveryFreeKickStartsTheTakersTurnToTheUmpire) {
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = 1000;
+    kicker.y = 0;
+    match_state.mark.x = 1000;
+    match_state.mark.y = 0;
+    match_state.mark.side_awarded = kicker.side;
+    match_state.mark.side_penalised = other_side(kicker.side);
+    match_state.phase = PHASE_OPEN_PLAY;
+    match_state.set_pieces.face_stage = 2; // the last free kick's taker acknowledged the umpire
+    award_free_kick(&kicker, AWARD_RUN_TOO_FAR);
+    ASSERT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.set_pieces.face_stage, 0);
+}
+
+// A taker still walking to his mark when the wait runs out is not stopped where he crosses into reach:
+// starting the kick on the run, he would carry his run through it. The kick waits for him to stand.
+TEST_F(SetKickRules, AFreeKickTakerOnTheMoveIsNotStartedOnTheRun) {
+    MatchPlayer& kicker = team_player(0, 5);
+    kicker.x = 23282 - 1500;
+    kicker.y = 3327;
+    kicker.arrived = 0;
+    set_player_speed(kicker, 24);
+    MatchPlayer& marker = team_player(1, 5);
+    marker.x = 23282;
+    marker.y = 3327;
+    marker.arrived = 1;
+    match_state.mark.x = 23282;
+    match_state.mark.y = 3327;
+    match_state.mark.side_awarded = kicker.side;
+    match_state.roles.set_kicker = ref_of(kicker);
+    match_state.roles.man_on_mark = ref_of(marker);
+    set_ball_carrier(&kicker);
+    match_state.phase = PHASE_OPEN_PLAY;
+    set_match_phase(PHASE_FREE_KICK);
+    for (int tick = 0; tick < 700; ++tick)
+        run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    set_player_speed(kicker, 0);
+    run_umpire_rules();
+    EXPECT_EQ(match_state.phase, PHASE_KICKER_READY);
+}
+
+// Paid against a side whose kicker holds the ball, the free kick's taker finds it at that kicker's feet:
+// a kick-in kicker's ball can still lie where he picked it up, behind the goal line. The 50-metre penalty
+// for his time stands where it is put, 128 short of the goal line.
+TEST_F(SetKickRules, AKickInsTimeRunningOutDropsTheBallAtTheKickersFeet) {
+    for (const uint8_t phase : {uint8_t{59}, uint8_t{71}, uint8_t{60}}) {
+        SetUp();
+        MatchPlayer& kicker = team_player(0, 8);
+        const int32_t end = kicker.side == 2 ? -1 : 1; // the goal he defends
+        kicker.x = static_cast<int16_t>(end * 23836);
+        kicker.y = 23;
+        MatchPlayer& marker = team_player(1, 15);
+        marker.x = static_cast<int16_t>(end * 18937);
+        marker.y = 110;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.mark.side_penalised = other_side(kicker.side);
+        match_state.mark.x = static_cast<int16_t>(end * 20978);
+        match_state.mark.y = 0;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = ref_of(marker);
+        match_state.umpire.human_kicker = 1;
+        match_state.clock.clock = 30000;
+        match_state.teams[team_of_side(kicker.side)].kick_deadline = 30001;
+        set_ball_carrier(&kicker);
+        match_state.ball.x = from_whole(end * 27075);
+        match_state.ball.y = from_whole(1930);
+        match_state.previous_phase = static_cast<uint8_t>(phase - 1);
+        match_state.phase = phase;
+        run_umpire_rules();
+        ASSERT_EQ(match_state.phase, PHASE_FREE_KICK) << int{phase};
+        EXPECT_EQ(match_state.mark.award_kind, AWARD_KICK_DEADLINE) << int{phase};
+        EXPECT_EQ(match_state.roles.set_kicker, ref_of(marker)) << int{phase};
+        EXPECT_EQ(match_state.mark.x, end * 24434) << int{phase};
+        EXPECT_EQ(match_state.mark.y, 0) << int{phase};
+        EXPECT_EQ(match_state.roles.ball_carrier, NO_PLAYER) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.x), end * 23836) << int{phase};
+        EXPECT_EQ(whole(match_state.ball.y), 23) << int{phase};
     }
 }
 
@@ -856,6 +1066,37 @@ TEST_F(TimeKeeping, KickinLeadDelay) {
     EXPECT_GT(slow, 1000000);
     match_state.phase = 61;
     EXPECT_EQ(kickin_lead_delay(lead, 5120, 0), 0);
+}
+
+// The lead of a kick-in sets off a second (62 ticks) after the call, and the kick waits for that too.
+TEST_F(TimeKeeping, AKickInLeadSetsOffASecondAfterTheCall) {
+    match_state.phase = 59;
+    match_state.umpire.lead_delay = 0;
+    kickin_lead_timing();
+    EXPECT_EQ(match_state.umpire.lead_delay, 62);
+    MatchPlayer& lead = team_player(0, 3);
+    match_state.roles.set_kicker = ref_of(team_player(0, 2));
+    const int32_t with_delay = kickin_lead_delay(lead, 5120, 0);
+    match_state.umpire.lead_delay = 0;
+    EXPECT_EQ(with_delay - kickin_lead_delay(lead, 5120, 0), 62);
+}
+
+// Time on turns the clock round; a kick-in under way keeps its moments, as the kick deadlines do: each
+// stays as many ticks from the end of regular time, now counted up.
+TEST_F(TimeKeeping, TimeOnTurnsAKickInsMomentsRound) {
+    match_state.clock.clock = 0;
+    match_state.clock.clock_limit = 50;
+    match_state.phase = 70;
+    match_state.teams[0].kick_deadline = -354;
+    match_state.teams[1].kick_deadline = 312;
+    match_state.umpire.kick_time = 637;
+    match_state.umpire.kickin_deadline = -100;
+    keep_match_time();
+    ASSERT_NE(match_state.clock.flags & CLOCK_TIME_ON_PERIOD, 0u);
+    EXPECT_EQ(match_state.teams[0].kick_deadline, 354);
+    EXPECT_EQ(match_state.teams[1].kick_deadline, -312);
+    EXPECT_EQ(match_state.umpire.kick_time, -637);
+    EXPECT_EQ(match_state.umpire.kickin_deadline, 100);
 }
 
 TEST_F(TimeKeeping, TimeOnSignalOncePerPeriod) {

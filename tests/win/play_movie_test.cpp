@@ -35,6 +35,13 @@ void note_end(const char* event) {
         movie_ended = host::clock_ms();
 }
 
+// The clock when the last frame went to the screen.
+uint32_t last_presented = 0;
+void present_noting_time(const uint32_t* frame) {
+    last_presented = host::clock_ms();
+    movie_present(frame);
+}
+
 class PlayMovie : public movietest::Movie {
 protected:
     void SetUp() override {
@@ -42,6 +49,7 @@ protected:
         steps = 0;
         movie_began = 0;
         movie_ended = 0;
+        last_presented = 0;
         moviestate().clockstarted = note_start;
         host::set_trace_hook(note_end);
     }
@@ -117,18 +125,32 @@ TEST_F(PlayMovie, EscPressedByThePersonEndsTheMovieWithinHalfASecond) {
     expect_given_back();
 }
 
-// A machine without audio: the device refuses to open, the movie plays on the ticks and ends.
+// A machine without audio: the device refuses to open, the movie plays on the ticks and ends. Its pace
+// is read from the frames put on the screen: the last of them goes up when the movie's own frame
+// times say, not before and no later than the next frame would have been due. Closing the file after
+// the last frame waits on the file device's thread, which a loaded machine may leave unscheduled while
+// the clock moves with each poll, so the time the play takes to return says nothing about the pace.
 TEST_F(PlayMovie, WithoutASoundDeviceTheMoviePlaysSilentlyOnTheTicks) {
-    write("m.mad", flat_movie(30, true));
+    constexpr int32_t FRAMES = 30;
+    write("m.mad", flat_movie(FRAMES, true));
     host::fail_sound_call(host::SoundCall::create, host::SOUND_ERR_NO_DRIVER, 100);
+    moviestate().present = present_noting_time;
     play_movie("M.MAD", nullptr, 1, 0, 0);
     ASSERT_NE(movie_ended, 0u);
-    const uint32_t took = movie_ended - movie_began;
+    ASSERT_NE(last_presented, 0u);
     EXPECT_LT(moviestate().soundid, 0);
     EXPECT_FALSE(moviestate().soundclock);
+    EXPECT_EQ(moviestate().stop, 0);
     EXPECT_GT(moviestate().shown, 10);
-    EXPECT_GE(took, 29u * 66u);
-    EXPECT_LT(took, 30u * 67u + 1000u);
+    // The frame period, 16.16 ms, as the file gives it.
+    const uint32_t period = moviestate().period;
+    ASSERT_EQ(period, assetgen::movie_period(flat_movie(FRAMES, true).fps));
+    const uint32_t last_due = static_cast<uint32_t>((uint64_t{period} * (FRAMES - 1)) >> 16);
+    const uint32_t frame_ms = (period + 0xFFFF) >> 16;
+    const uint32_t played = last_presented - movie_began;
+    EXPECT_GE(played, last_due);
+    EXPECT_LT(played, last_due + frame_ms);
+    EXPECT_GE(movie_ended, last_presented);
     expect_given_back();
 }
 

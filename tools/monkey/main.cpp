@@ -564,7 +564,7 @@ void run_with(std::vector<Planned>& plan, uint32_t& t, uint32_t button_chance) {
 // the end to kick to, a set play), then one of its buttons. False when no controller of his plays.
 bool answer_the_wait(std::vector<Planned>& plan, uint32_t t) {
     const orb::platform::ControllersState& all = orb::platform::controllers;
-    const auto plays = [&all](int32_t index) {
+    const auto plays = [&](int32_t index) {
         return index >= 0 && index < orb::platform::CONTROLLER_COUNT && all.records[index].present != 0 &&
                all.records[index].side != 0;
     };
