@@ -456,9 +456,9 @@ TEST(PauseResume, EveryStoppageGoesOnAfterTheMenu) {
     ScriptedWorld world;
     std::map<std::string, std::set<int>> points;
     std::set<std::string> names;
-    // Short matches from two seeds: between them they meet every stoppage to be paused, the set kicks of
+    // Short matches from a few seeds: between them they meet every stoppage to be paused, the set kicks of
     // both sides among them, where one course of play alone may miss a rare one.
-    for (const uint32_t seed : {11u, 14u})
+    for (const uint32_t seed : {11u, 14u, 20u})
         for (const Home home : {Home::computer, Home::keyboard, Home::idle_keyboard}) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             PausedMatch usual(home, seed);
