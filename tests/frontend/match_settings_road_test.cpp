@@ -50,14 +50,14 @@ TEST(MatchSettingsRoad, LookingInAPausedMatchChangesNeitherTheMatchNorTheStore) 
         std::vector<std::string> road;
         for (const std::string& line : orbtest::lines_of(orbtest::read_file(trace)))
             if (line.rfind("match o", 0) == 0 || line.rfind("screen match settings", 0) == 0 ||
-                line.rfind("caption The siren", 0) == 0)
+                line == "match phase 21")
                 road.push_back(line);
         ASSERT_EQ(road.size(), 6u) << leaving.leave;
         EXPECT_EQ(road[0], "match on, start kind 0, clock 7440, scores 0 0") << leaving.leave;
         EXPECT_EQ(road[2], "screen match settings") << leaving.leave;
         EXPECT_EQ(road[3].substr(0, road[3].find(", scores")), "match on, start kind 3, clock 7440")
             << leaving.leave;
-        EXPECT_EQ(road[4], "caption The siren sounds for quarter time.") << leaving.leave;
+        EXPECT_EQ(road[4], "match phase 21") << "the quarter-time break" << leaving.leave;
         const std::string& last = road[5];
         ASSERT_EQ(last.rfind("match off, exit code 0, clock ", 0), 0u) << last;
         const long clock = std::stol(last.substr(std::string("match off, exit code 0, clock ").size()));

@@ -182,12 +182,12 @@ TEST(SettingsFromPauseRoad, MatchOptionsFromThePauseLeaveTheQuartersAsLaunched) 
     std::vector<std::string> road;
     for (const std::string& line : orbtest::lines_of(orbtest::read_file(trace)))
         if (line.rfind("match o", 0) == 0 || line.rfind("screen match options", 0) == 0 ||
-            line.rfind("caption The siren", 0) == 0)
+            line == "match phase 21")
             road.push_back(line);
     ASSERT_EQ(road.size(), 6u);
     EXPECT_EQ(road[2], "screen match options");
     EXPECT_EQ(road[3].substr(0, road[3].find(", scores")), "match on, start kind 3, clock 7440");
-    EXPECT_EQ(road[4], "caption The siren sounds for quarter time.");
+    EXPECT_EQ(road[4], "match phase 21") << "the quarter-time break";
     const std::string closing = "match off, exit code 0, clock ";
     ASSERT_EQ(road[5].rfind(closing, 0), 0u) << road[5];
     const long clock = std::stol(road[5].substr(closing.size()));
