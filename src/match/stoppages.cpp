@@ -213,7 +213,15 @@ void check_kick_deadline() {
     MatchTeam& team = match_state.teams[kicker->team_index];
     const MatchClock& clock = match_state.clock;
     const bool counting_up = (clock.flags & CLOCK_TIME_ON_PERIOD) != 0;
-    const bool passed = counting_up ? clock.clock > team.kick_deadline : clock.clock < team.kick_deadline;
+    // Once the regular time has run out the clock stands at zero while the ball is dead (unless time on
+    // starts), so a deadline set below zero would never come: the ticks left past zero run out by
+    // themselves instead, the deadline coming up a tick at a time.
+    const bool standing = !counting_up && clock.clock < 1;
+    const bool passed = counting_up ? clock.clock > team.kick_deadline
+                        : standing  ? team.kick_deadline >= 0
+                                    : clock.clock < team.kick_deadline;
+    if (!passed && standing)
+        ++team.kick_deadline;
     if (!passed) {
         const int32_t left =
             counting_up ? team.kick_deadline - clock.clock : clock.clock - team.kick_deadline;

@@ -215,8 +215,10 @@ void hand_over_designation(const MatchPlayer& leaving) {
 }
 
 void end_of_period_wait(bool caption_test, int32_t countdown, uint8_t next) {
-    // The siren waits for a view that runs out, not for one held for an official's signals.
+    // The siren waits for a view that runs out, not for one held for an official's signals, nor for one
+    // the rules held for a stoppage the siren has ended (play never comes back to let that one go).
     release_official_camera();
+    camera_events.release_rules_camera();
     if ((caption_test && caption_showing()) || commentary_events.commentary_is_speaking() != 0 ||
         match_state.globals.stoppage_countdown != 0)
         return;

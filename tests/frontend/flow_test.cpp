@@ -448,13 +448,13 @@ void expect_left_stoppage_goes_on(const std::string& script, const std::string& 
 TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 72050; at += 3000)
+    for (uint32_t at = 39050; at <= 150050; at += 3000)
         script.key_at(at, 44);
     // The behind has been kicked: the home side waits to kick in.
-    script.pause_and_resume(74550);
-    for (uint32_t at = 83550; at <= 101550; at += 3000)
+    script.pause_and_resume(152550);
+    for (uint32_t at = 161550; at <= 179550; at += 3000)
         script.key_at(at, 44);
-    script.event_at(104550, "close");
+    script.event_at(182550, "close");
     expect_left_stoppage_goes_on(script.text(), "58");
 }
 
@@ -472,8 +472,8 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
         uint32_t rise;    // his first press: the meter rises
         const char* kicker;
     };
-    for (const Case& c : {Case{"", 203, 72050, 83550, 86000, "human kick 0:"},
-                          Case{"/3d", 205, 48050, 51050, 54050, "human kick 1:"}}) {
+    for (const Case& c : {Case{"", 203, 150050, 153050, 166050, "human kick 0:"},
+                          Case{"/3d", 205, 48050, 51050, 64050, "human kick 1:"}}) {
         SCOPED_TRACE(c.display[0] == '\0' ? "software display" : c.display);
         PressScript script;
         script.key_at(1500, c.side_key);
@@ -520,7 +520,10 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
         ASSERT_LT(std::next(left), road.end());
         EXPECT_EQ(std::next(left)->rfind("match on, start kind 3", 0), 0u) << *std::next(left);
         const auto kicked = [&kicker](const std::string& line) { return line.rfind(kicker, 0) == 0; };
-        EXPECT_TRUE(std::none_of(road.begin(), left, kicked)) << "kicked before the menu";
+        // His side may have kicked in open play before; the kick-in's kick waits from the kick-in's start.
+        const auto kick_in = std::find(std::make_reverse_iterator(left), road.rend(), "match phase 58");
+        ASSERT_NE(kick_in, road.rend()) << "no kick-in before the menu";
+        EXPECT_TRUE(std::none_of(kick_in.base(), left, kicked)) << "kicked before the menu";
         EXPECT_TRUE(std::any_of(left, road.end(), kicked)) << "no kick after the press";
 
         // The meter at the foot of the screen, rising and after the menu.
@@ -561,12 +564,12 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
 TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 40000; at < 150000; at += 10000) {
+    for (uint32_t at = 40000; at < 250000; at += 10000) {
         script.pause_and_resume(at);
         for (uint32_t z = at + 4500; z < at + 9300; z += 1500)
             script.key_at(z, 44);
     }
-    script.event_at(152000, "close");
+    script.event_at(252000, "close");
     expect_left_stoppage_goes_on(script.text(), "11");
 }
 

@@ -456,23 +456,27 @@ TEST(PauseResume, EveryStoppageGoesOnAfterTheMenu) {
     ScriptedWorld world;
     std::map<std::string, std::set<int>> points;
     std::set<std::string> names;
-    for (const Home home : {Home::computer, Home::keyboard, Home::idle_keyboard}) {
-        PausedMatch usual(home, 11);
-        usual.play({});
-        ASSERT_TRUE(usual.finished) << home_name(home) << ": the match without pauses did not end";
-        PausedMatch run(home, 11);
-        run.play(usual.usual_lengths());
-        EXPECT_TRUE(run.finished) << home_name(home) << ": the paused match did not end";
-        for (const auto& [name, tried] : run.covered) {
-            points[base_name(name)].insert(tried.begin(), tried.end());
-            if (!tried.empty())
-                names.insert(name);
+    // Short matches from a few seeds: between them they meet every stoppage to be paused, the set kicks of
+    // both sides among them, where one course of play alone may miss a rare one.
+    for (const uint32_t seed : {11u, 14u, 20u})
+        for (const Home home : {Home::computer, Home::keyboard, Home::idle_keyboard}) {
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            PausedMatch usual(home, seed);
+            usual.play({});
+            ASSERT_TRUE(usual.finished) << home_name(home) << ": the match without pauses did not end";
+            PausedMatch run(home, seed);
+            run.play(usual.usual_lengths());
+            EXPECT_TRUE(run.finished) << home_name(home) << ": the paused match did not end";
+            for (const auto& [name, tried] : run.covered) {
+                points[base_name(name)].insert(tried.begin(), tried.end());
+                if (!tried.empty())
+                    names.insert(name);
+            }
+            for (const auto& [row, failures] : run.rows) {
+                for (const std::string& failure : failures)
+                    ADD_FAILURE() << home_name(home) << " / " << row << ": " << failure;
+            }
         }
-        for (const auto& [row, failures] : run.rows) {
-            for (const std::string& failure : failures)
-                ADD_FAILURE() << home_name(home) << " / " << row << ": " << failure;
-        }
-    }
     for (const char* name :
          {"toss and choice of ends", "goal", "walk back after a goal", "walk back at a quarter's start",
           "centre bounce", "ball-up", "throw-in", "mark", "free kick", "50-metre penalty", "kick deadline",

@@ -333,6 +333,27 @@ TEST_F(StoppageChecks, KickDeadlines) {
     orb::presentation::hud_state.kick_meter = orb::presentation::KickMeter{};
 }
 
+// A mark paid near the end of a quarter whose regular time has run out with no time on owed: the clock
+// stands at zero while the ball is dead, so a deadline set below zero would never come and a kicker who
+// waits would hold the match for good. The ticks he had left past zero still run out.
+TEST_F(StoppageChecks, AKickDeadlinePastTheQuarterEndStillComes) {
+    match_state.phase = 42;
+    match_state.mark = MarkPoint{0, 0, 0, 1, 2, 0, 0, 0};
+    match_state.roles.set_kicker = player_ref(1, 9);
+    match_state.roles.man_on_mark = player_ref(0, 9);
+    match_state.clock.clock = 0;
+    match_state.clock.flags = 0;
+    match_state.teams[1].kick_deadline = -20;
+    for (int tick = 0; tick < 20; ++tick) {
+        check_kick_deadline();
+        ASSERT_EQ(match_state.phase, 42) << "paid " << 20 - tick << " ticks early";
+    }
+    check_kick_deadline();
+    EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
+    EXPECT_EQ(match_state.mark.award_kind, AWARD_KICK_DEADLINE);
+    EXPECT_EQ(match_state.teams[1].time_wasting_count, 1);
+}
+
 TEST_F(StoppageChecks, RunRuleAndProtectedZone) {
     struct Run {
         int16_t run;

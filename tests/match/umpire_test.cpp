@@ -976,6 +976,19 @@ TEST_F(ScriptedSequences, AGoalUmpiresViewEndsWithHisStoppage) {
     }
 }
 
+// A set kick's view is held for as long as the rules want it. When the siren goes out of that stoppage (a
+// kick-in whose kick ran out of time after the quarter's end) play never comes back to let it go: the
+// half-time wait would stand on the view's countdown for good.
+TEST_F(ScriptedSequences, ARulesViewHeldAtTheSirenIsLetGo) {
+    to_open_play();
+    set_match_phase(PHASE_KICKIN);
+    presentation::request_stoppage_camera(0, 256, 0, 25, 7);
+    ASSERT_GT(match_state.globals.stoppage_countdown, 1000000);
+    match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 2;
+    set_match_phase(PHASE_END_CODE_2);
+    EXPECT_TRUE(match.run_until(PHASE_STOPPING_CODE_2, 3000)) << match.changes();
+}
+
 TEST_F(ScriptedSequences, EscapeDuringTheBreaks) {
     to_open_play();
     match_state.clock.flags = (match_state.clock.flags & ~CLOCK_PERIOD_BITS) | 8;
