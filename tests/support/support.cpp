@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +17,8 @@
 
 #include "host/process.h"
 #include "support/child_process.h"
+
+extern char** environ;
 
 namespace orbtest {
 
@@ -100,6 +103,26 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     TempDir capture;
     const std::string out_path = capture.path() + "/out";
     const std::string err_path = capture.path() + "/err";
+    // Everything the child needs is made before the fork: tests start programs from several threads at
+    // once, and a child that allocated could wait for good on a lock another thread held at the fork.
+    std::vector<std::string> environment_text;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string line = *entry;
+        if (environment.count(line.substr(0, line.find('='))) == 0)
+            environment_text.push_back(line);
+    }
+    for (const auto& [name, value] : environment)
+        if (!value.empty())
+            environment_text.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& line : environment_text)
+        envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -112,20 +135,11 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             const rlimit limit{seconds, seconds + 5};
             setrlimit(RLIMIT_CPU, &limit);
         }
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr))
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     ProcessResult result;
