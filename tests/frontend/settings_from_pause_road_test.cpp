@@ -161,7 +161,7 @@ TEST(SettingsFromPauseRoad, MatchOptions) {
         walk(row);
 }
 
-// The reproducer's road: Match Options from the pause of a two-minute match, 4 minutes and Dry, OK. The
+// Match Options from the pause of a two-minute match, 4 minutes and Dry, OK. The
 // match plays on in two-minute quarters (its second at most 7440 ticks); the store keeps the choice.
 TEST(SettingsFromPauseRoad, MatchOptionsFromThePauseLeaveTheQuartersAsLaunched) {
     orbtest::TempDir scratch;
