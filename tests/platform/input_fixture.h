@@ -1,11 +1,14 @@
 // A fresh input system for each test: the headless host's keyboard and mouse, joysticks the test
-// attaches, and the game's input state reset.
+// attaches, and the game's input state reset. The command-line switches go back to the game's own
+// defaults too: a windowed game moves the cursor by its window's frame, and a display test run before
+// this one may have left the switches windowed.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "app/startup.h"
 #include "host/clock.h"
 #include "host/headless/headless_backend.h"
 #include "host/input.h"
@@ -22,6 +25,7 @@ protected:
     void SetUp() override {
         host::reset_input();
         host::headless_backend()->reset_screen();
+        orb::app::reset_startup_state();
         host::use_virtual_clock(10000);
         orb::platform::reset_input_devices();
         orb::platform::reset_controllers();
