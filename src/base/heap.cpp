@@ -29,7 +29,7 @@ struct TrackedMemoryTable {
 };
 TrackedMemoryTable table;
 
-void* system_allocate(size_t size) {
+void* system_allocate(size_t size, bool zeroed = false) {
     if (table.size_limit != 0 && size > table.size_limit)
         return nullptr;
     if (table.failures_pending > 0 && table.successes_before_failure > 0) {
@@ -38,7 +38,8 @@ void* system_allocate(size_t size) {
         --table.failures_pending;
         return nullptr;
     }
-    return std::malloc(size);
+    // A large zeroed block comes from fresh pages the system has zeroed already: none is touched until used.
+    return zeroed ? std::calloc(1, size) : std::malloc(size);
 }
 
 // The entry `index` in allocation order, walking the chain.
@@ -63,13 +64,15 @@ uint32_t find_entry(const void* address) {
 
 } // namespace
 
-void* allocate_memory(size_t size, const char* /*tag*/) {
+namespace {
+
+void* allocate_tracked(size_t size, bool zeroed) {
     TrackedEntry& entry = table.current->entries[table.count % TRACKED_ENTRIES_PER_LINK];
     if (size == 0)
         fatal_error(201);
-    void* address = system_allocate(size);
+    void* address = system_allocate(size, zeroed);
     if (address == nullptr)
-        address = system_allocate(size);
+        address = system_allocate(size, zeroed);
     if (address == nullptr)
         fatal_error(195);
     entry.size = size;
@@ -87,6 +90,16 @@ void* allocate_memory(size_t size, const char* /*tag*/) {
         table.current = link;
     }
     return address;
+}
+
+} // namespace
+
+void* allocate_memory(size_t size, const char* /*tag*/) {
+    return allocate_tracked(size, false);
+}
+
+void* allocate_zeroed_memory(size_t size, const char* /*tag*/) {
+    return allocate_tracked(size, true);
 }
 
 void free_memory(void* address) {

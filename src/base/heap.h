@@ -12,6 +12,8 @@ inline constexpr uint32_t TRACKED_ENTRIES_PER_LINK = 256;
 
 // `tag` names the variable for the reader of the call; the heap does not keep it.
 void* allocate_memory(size_t size, const char* tag);
+// As allocate_memory, the block's bytes all zero.
+void* allocate_zeroed_memory(size_t size, const char* tag);
 void free_memory(void* address);
 void* resize_memory(void* address, size_t new_size);
 int memory_available(size_t size);

@@ -79,9 +79,7 @@ int32_t to_int(double value) {
 }
 
 void* zeroed(size_t size, const char* tag) {
-    void* block = base::allocate_memory(std::max<size_t>(size, 1), tag);
-    std::memset(block, 0, std::max<size_t>(size, 1));
-    return block;
+    return base::allocate_zeroed_memory(std::max<size_t>(size, 1), tag);
 }
 
 void free_block(void*& block) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/fatal.h"
 #include "base/heap.h"
 
@@ -86,6 +89,27 @@ TEST_F(TrackedHeap, MisuseIsFatal) {
     EXPECT_EQ(fatal_code_of([] {
                   fail_system_allocations(2);
                   allocate_memory(4, "lost");
+              }),
+              195);
+    EXPECT_EQ(tracked_block_count(), 0u);
+}
+
+// A zeroed block is tracked, freed and refused as any other, and every byte of it, large or small, is 0
+// even where the heap held other bytes before.
+TEST_F(TrackedHeap, ZeroedBlocksAreZeroAndTrackedAsAnyOther) {
+    for (const size_t size : {size_t{24}, size_t{4} << 20}) {
+        void* used = allocate_memory(size, "used");
+        std::memset(used, 0xA5, size);
+        free_memory(used);
+        auto* block = static_cast<unsigned char*>(allocate_zeroed_memory(size, "zeroed"));
+        EXPECT_EQ(tracked_total_size(), size);
+        EXPECT_EQ(std::count(block, block + size, 0), static_cast<std::ptrdiff_t>(size));
+        free_memory(block);
+    }
+    EXPECT_EQ(fatal_code_of([] { allocate_zeroed_memory(0, "nothing"); }), 201);
+    EXPECT_EQ(fatal_code_of([] {
+                  fail_system_allocations(2);
+                  allocate_zeroed_memory(4, "lost");
               }),
               195);
     EXPECT_EQ(tracked_block_count(), 0u);

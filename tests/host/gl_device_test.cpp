@@ -60,8 +60,7 @@ TEST(OpenGlDevice, DrawsTheReferenceSceneAsTheRasteriserDoes) {
     orbtest::TempDir scratch;
     const std::string out = scratch.path() + "/gl";
     Child probe(orbtest::built_program("gl_device_probe"), {out},
-                {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
-                 "LSAN_OPTIONS=suppressions=" + orbtest::fixture_dir() + "/mesa.supp"},
+                {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path()},
                 1);
     const std::string said = probe.read_line(60000);
     if (said == "no-gl")

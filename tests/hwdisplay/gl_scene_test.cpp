@@ -126,8 +126,7 @@ TEST_F(GlScene, TheOpenGlDeviceDrawsItAsTheRasteriserDoes) {
     orbtest::TempDir scratch;
     const std::string out = scratch.path() + "/scene.raw";
     orbtest::Child probe(orbtest::built_program("gl_scene_probe"), {out, scratch.path()},
-                         {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path(),
-                          "LSAN_OPTIONS=suppressions=" + orbtest::fixture_dir() + "/mesa.supp"},
+                         {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "XDG_RUNTIME_DIR=" + scratch.path()},
                          1);
     const std::string said = probe.read_line(60000);
     if (said == "no-gl")

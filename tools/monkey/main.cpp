@@ -1144,18 +1144,32 @@ std::string report_in(const std::string& err) {
 
 // How long a process's threads have waited, ready to run, for a processor (0 when the system keeps no
 // count): the share of real time a loaded machine withheld. Every thread counts, since the main thread
-// may be asleep waiting on another one the machine holds back.
-uint64_t processor_wait_ms(pid_t pid) {
-    uint64_t waited = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        unsigned long long ran_ns = 0, waited_ns = 0;
-        if (schedstat >> ran_ns >> waited_ns)
-            waited += waited_ns / 1000000;
+// may be asleep waiting on another one the machine holds back. A thread's count goes with it when it
+// ends, so each thread's waiting is added up as it grows: what a thread waited before it ended stays.
+class ProcessorWait {
+public:
+    explicit ProcessorWait(pid_t pid) : pid_(pid) {}
+    uint64_t sample_ms() {
+        std::error_code error;
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+            std::ifstream schedstat(task.path() / "schedstat");
+            unsigned long long ran_ns = 0, waited_ns = 0;
+            if (!(schedstat >> ran_ns >> waited_ns))
+                continue;
+            uint64_t& seen = seen_ns_[task.path().filename().string()];
+            if (waited_ns > seen) {
+                total_ns_ += waited_ns - seen;
+                seen = waited_ns;
+            }
+        }
+        return total_ns_ / 1000000;
     }
-    return waited;
-}
+
+private:
+    pid_t pid_;
+    std::map<std::string, uint64_t> seen_ns_;
+    uint64_t total_ns_ = 0;
+};
 
 Outcome run_life(const LifeSetup& setup) {
     fs::remove_all(setup.dir);
@@ -1169,7 +1183,8 @@ Outcome run_life(const LifeSetup& setup) {
     Outcome outcome;
     uint32_t last_clock = 0;
     auto still_since = std::chrono::steady_clock::now();
-    uint64_t waited_before = processor_wait_ms(child);
+    ProcessorWait processor_wait(child);
+    uint64_t waited_before = processor_wait.sample_ms();
     int wait_status = 0;
     bool hung = false;
     for (;;) {
@@ -1178,7 +1193,7 @@ Outcome run_life(const LifeSetup& setup) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint32_t clock = status->virtual_ms.load();
-        const uint64_t waited = std::max(processor_wait_ms(child), waited_before);
+        const uint64_t waited = processor_wait.sample_ms();
         const auto still = std::chrono::steady_clock::now() - still_since -
                            std::chrono::milliseconds(waited - waited_before);
         if (clock != last_clock) {
