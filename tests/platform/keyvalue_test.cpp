@@ -7,6 +7,7 @@
 #include "base/fatal.h"
 #include "base/heap.h"
 #include "host/paths.h"
+#include "platform/files.h"
 #include "platform/keyvalue.h"
 #include "support/support.h"
 
@@ -112,6 +113,8 @@ TEST_F(KeyValue, TokensAreBounded) {
 }
 
 TEST_F(KeyValue, OpensThroughTheDataPathAndClosesOnce) {
+    // The disc's drive as the game starts with it, whatever a test before this one chose.
+    reset_file_state();
     orbtest::TempDir install;
     host::set_install_dir(install.path());
     install.write("Data/Mesh.x", "Mesh { 12;\n");
