@@ -113,6 +113,22 @@ protected:
         match_state.ball.z = from_whole(z);
         match_state.ball.bounce_count = bounces;
     }
+    // A free kick paid to `kicker`, holding the ball, at a mark near a goal line where the other side's
+    // man already stands.
+    static void start_free_kick_at_the_mark(MatchPlayer& kicker) {
+        MatchPlayer& marker = team_player(1, 5);
+        marker.x = 23282;
+        marker.y = 3327;
+        marker.arrived = 1;
+        match_state.mark.x = 23282;
+        match_state.mark.y = 3327;
+        match_state.mark.side_awarded = kicker.side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        match_state.roles.man_on_mark = ref_of(marker);
+        set_ball_carrier(&kicker);
+        match_state.phase = PHASE_OPEN_PLAY;
+        set_match_phase(PHASE_FREE_KICK);
+    }
 };
 
 TEST_F(SetKickRules, ASetKickIsLiveOnceItIsUpOrHasLanded) {
@@ -383,18 +399,7 @@ TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
         kicker.x = c.x;
         kicker.y = c.y;
         kicker.arrived = 1;
-        MatchPlayer& marker = team_player(1, 5);
-        marker.x = 23282;
-        marker.y = 3327;
-        marker.arrived = 1;
-        match_state.mark.x = 23282;
-        match_state.mark.y = 3327;
-        match_state.mark.side_awarded = kicker.side;
-        match_state.roles.set_kicker = ref_of(kicker);
-        match_state.roles.man_on_mark = ref_of(marker);
-        set_ball_carrier(&kicker);
-        match_state.phase = PHASE_OPEN_PLAY;
-        set_match_phase(PHASE_FREE_KICK);
+        start_free_kick_at_the_mark(kicker);
         int ticks = 0;
         while (match_state.phase == PHASE_FREE_KICK && ticks < 3000) {
             run_umpire_rules();
@@ -429,18 +434,7 @@ TEST_F(SetKickRules, AFreeKickTakerOnTheMoveIsNotStartedOnTheRun) {
     kicker.y = 3327;
     kicker.arrived = 0;
     set_player_speed(kicker, 24);
-    MatchPlayer& marker = team_player(1, 5);
-    marker.x = 23282;
-    marker.y = 3327;
-    marker.arrived = 1;
-    match_state.mark.x = 23282;
-    match_state.mark.y = 3327;
-    match_state.mark.side_awarded = kicker.side;
-    match_state.roles.set_kicker = ref_of(kicker);
-    match_state.roles.man_on_mark = ref_of(marker);
-    set_ball_carrier(&kicker);
-    match_state.phase = PHASE_OPEN_PLAY;
-    set_match_phase(PHASE_FREE_KICK);
+    start_free_kick_at_the_mark(kicker);
     for (int tick = 0; tick < 700; ++tick)
         run_umpire_rules();
     EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);
