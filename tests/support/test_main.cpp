@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
 #ifdef ORB99_SANITIZED
     // The programs the tests start take the leak check's list of what the system's libraries keep.
     const char* options = std::getenv("LSAN_OPTIONS");
-    const std::string suppressed = (options != nullptr && options[0] != '\0' ? std::string(options) + ":" : "") +
-                                   "suppressions=" + orbtest::fixture_dir() + "/system_libraries.supp";
+    const std::string suppressed =
+        (options != nullptr && options[0] != '\0' ? std::string(options) + ":" : "") +
+        "suppressions=" + orbtest::fixture_dir() + "/system_libraries.supp";
     setenv("LSAN_OPTIONS", suppressed.c_str(), 1);
 #endif
     host::install_backend(std::make_unique<host::HeadlessBackend>());
