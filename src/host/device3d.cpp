@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "host/backend.h"
@@ -122,6 +124,9 @@ struct Device3D::Drawing : DeferredDrawing {
     std::vector<Step> steps;
     std::vector<TLVertex> vertices;
     size_t texture_bytes = 0; // of the copies made for it
+    std::shared_ptr<Spares> spares; // where its storage goes when it is let go
+
+    ~Drawing() override;
 
     size_t bytes() const {
         return steps.size() * sizeof(Step) + vertices.size() * sizeof(TLVertex) + texture_bytes;
@@ -155,6 +160,22 @@ struct Device3D::Drawing : DeferredDrawing {
         }
     }
 };
+
+// A frame's vertices take megabytes: got anew and given back at every frame, they cost more than drawing
+// them. A drawing let go leaves its storage for the next; two frames' are kept, the page on show and the
+// one being drawn.
+struct Device3D::Spares {
+    static constexpr size_t KEPT = 2;
+    std::vector<std::pair<std::vector<Drawing::Step>, std::vector<TLVertex>>> storage;
+};
+
+Device3D::Drawing::~Drawing() {
+    if (spares == nullptr || spares->storage.size() >= Spares::KEPT)
+        return;
+    steps.clear();
+    vertices.clear();
+    spares->storage.emplace_back(std::move(steps), std::move(vertices));
+}
 
 Device3D::Drawing* Device3D::pending_drawing() const {
     if (drawing == nullptr || render_target->deferred() != drawing.get() ||
@@ -461,9 +482,9 @@ HResult Device3D::draw_primitive(uint32_t primitive, uint32_t vertex_format, con
         return DDERR_SURFACELOST;
     RasterDepth depth_image = depth.ok() ? depth.depth() : RasterDepth{};
     RasterTexture raster_texture;
-    std::unique_ptr<Locked> texture_lock;
+    std::optional<Locked> texture_lock;
     if (texture != nullptr) {
-        texture_lock = std::make_unique<Locked>(texture, DDLOCK_READONLY);
+        texture_lock.emplace(texture, DDLOCK_READONLY);
         if (!texture_lock->ok())
             return DDERR_SURFACELOST;
         RasterFormat texture_format = RasterFormat::Xrgb8888;
@@ -499,6 +520,14 @@ void Device3D::start_drawing() {
     for (auto it = texture_copies.begin(); it != texture_copies.end();)
         it = it->second.used + 1 < drawings ? texture_copies.erase(it) : std::next(it);
     drawing = std::make_shared<Drawing>();
+    if (spares == nullptr)
+        spares = std::make_shared<Spares>();
+    drawing->spares = spares;
+    if (!spares->storage.empty()) {
+        drawing->steps = std::move(spares->storage.back().first);
+        drawing->vertices = std::move(spares->storage.back().second);
+        spares->storage.pop_back();
+    }
     raster_format_of(render_target->pixel_format(), &drawing->format);
     drawing->width = int32_t(render_target->width());
     drawing->height = int32_t(render_target->height());

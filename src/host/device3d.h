@@ -86,6 +86,7 @@ public:
 
 private:
     struct Drawing;
+    struct Spares;
     struct TextureCopy;
     Device3D(Surface* target, Surface* depth, std::unique_ptr<Renderer3D> gpu);
     HResult read_back();
@@ -113,6 +114,8 @@ private:
     bool recording = false;
     std::vector<StateSend> sent;
     std::shared_ptr<Drawing> drawing;
+    // The storage of kept drawings let go, for the next ones.
+    std::shared_ptr<Spares> spares;
     // The textures' pixels as the kept drawings draw from them, by identity; an entry is used while its
     // revision stands.
     struct CachedTexture {

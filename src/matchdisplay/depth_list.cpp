@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 
 #include "base/data_set.h"
 #include "base/fatal.h"
@@ -418,12 +419,17 @@ void queue_sprite_at_point(const uint32_t* frame_offsets, const double point[3],
 
 void build_men() {
     ManTable& table = man_table;
-    std::stable_sort(table.men, table.men + table.count, [](const ManRecord& a, const ManRecord& b) {
-        return a.bones[0].position[2] < b.bones[0].position[2];
+    // In order of depth, men level in the order they came. The records are large: their order is sorted,
+    // not the records themselves.
+    std::array<int32_t, MAN_TABLE_SIZE> order;
+    const auto end = order.begin() + std::clamp(table.count, 0, MAN_TABLE_SIZE);
+    std::iota(order.begin(), end, 0);
+    std::stable_sort(order.begin(), end, [](int32_t a, int32_t b) {
+        return man_table.men[a].bones[0].position[2] < man_table.men[b].bones[0].position[2];
     });
     const CameraView view = current_view();
-    for (int32_t i = 0; i < table.count; ++i)
-        build_man(table.men[i], view);
+    for (auto man = order.begin(); man != end; ++man)
+        build_man(table.men[*man], view);
     table.count = 0;
 }
 

@@ -74,7 +74,9 @@ bool wait_unless_hung(const std::function<bool()>& done, int every_us) {
         const long real_ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                 .count();
-        if (real_ms - std::max(processor_time(getpid()).waited - waited_before, 0L) >= HANG_MS)
+        // Waiting only takes from the real time: it is read once the real time alone reaches the limit.
+        if (real_ms >= HANG_MS &&
+            real_ms - std::max(processor_time(getpid()).waited - waited_before, 0L) >= HANG_MS)
             return done();
         std::this_thread::sleep_for(std::chrono::microseconds(every_us));
     }

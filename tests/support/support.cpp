@@ -153,6 +153,9 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
             const long real_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now() - began)
                                      .count();
+            // Waiting only takes from the real time: it is read once the real time alone reaches the limit.
+            if (real_ms < 3L * timeout_ms)
+                return real_ms;
             return real_ms - std::max(0L, processor_time(pid).waited - waited_before);
         };
         while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && idle_ms() < 3L * timeout_ms)
