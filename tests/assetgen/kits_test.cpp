@@ -30,8 +30,8 @@ std::vector<uint8_t> read_tree_file(std::string game_name) {
     for (char& c : game_name)
         if (c == '\\')
             c = '/';
-    std::ifstream in(orbtest::bin_dir() + "/" + game_name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = orbtest::read_file(orbtest::bin_dir() + "/" + game_name);
+    return {bytes.begin(), bytes.end()};
 }
 
 uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {

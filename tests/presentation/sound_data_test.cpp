@@ -121,11 +121,9 @@ TEST(SoundBuilder, WritesTheSameBytesAgain) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(pattern) + "/ORB99_SFX")) {
-        std::ifstream again(entry.path(), std::ios::binary),
-            before(built + "/" + entry.path().filename().string(), std::ios::binary);
-        const std::vector<char> a{std::istreambuf_iterator<char>(again), {}};
-        const std::vector<char> b{std::istreambuf_iterator<char>(before), {}};
-        EXPECT_EQ(a, b) << entry.path().filename();
+        const std::string again = orbtest::read_file(entry.path().string());
+        EXPECT_TRUE(again == orbtest::read_file(built + "/" + entry.path().filename().string()))
+            << entry.path().filename();
         ++files;
     }
     EXPECT_GT(files, 990);
