@@ -123,7 +123,7 @@ struct Device3D::Drawing : DeferredDrawing {
     int32_t depth_width = 0, depth_height = 0, depth_pitch = 0; // the pitch in values
     std::vector<Step> steps;
     std::vector<TLVertex> vertices;
-    size_t texture_bytes = 0; // of the copies made for it
+    size_t texture_bytes = 0;       // of the copies made for it
     std::shared_ptr<Spares> spares; // where its storage goes when it is let go
 
     ~Drawing() override;
