@@ -48,6 +48,8 @@
 #include "platform/controllers.h"
 #include "platform/input.h"
 
+#include "given_time.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -92,8 +94,8 @@ const char* const ALL_SCREENS[] = {
 // Screens the program has that no entry of any menu opens: they count neither way.
 const char* const UNREACHABLE_SCREENS[] = {"in-game hints"};
 
-// A life whose game clock stands still this long is hung. The time counted is real time less what the
-// program waited for a processor: a loaded machine holds a program back, but never makes a finding.
+// A life whose game clock stands still this long is hung. The time counted is the real time the machine
+// gave the program (given_time.h): a loaded machine holds a program back, but never makes a finding.
 constexpr uint32_t HANG_MS = 5000;
 // Once the life has ended itself the clock stands still by design while the program exits, and a
 // sanitizer's leak check then waits on a helper task of its own, whose waiting for a processor no thread
@@ -1142,34 +1144,27 @@ std::string report_in(const std::string& err) {
     return {};
 }
 
-// How long a process's threads have waited, ready to run, for a processor (0 when the system keeps no
-// count): the share of real time a loaded machine withheld. Every thread counts, since the main thread
-// may be asleep waiting on another one the machine holds back. A thread's count goes with it when it
-// ends, so each thread's waiting is added up as it grows: what a thread waited before it ended stays.
-class ProcessorWait {
-public:
-    explicit ProcessorWait(pid_t pid) : pid_(pid) {}
-    uint64_t sample_ms() {
-        std::error_code error;
-        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
-            std::ifstream schedstat(task.path() / "schedstat");
-            unsigned long long ran_ns = 0, waited_ns = 0;
-            if (!(schedstat >> ran_ns >> waited_ns))
-                continue;
-            uint64_t& seen = seen_ns_[task.path().filename().string()];
-            if (waited_ns > seen) {
-                total_ns_ += waited_ns - seen;
-                seen = waited_ns;
-            }
-        }
-        return total_ns_ / 1000000;
+// Each thread of a process as the system shows it now (none when the process is gone).
+std::map<std::string, monkey::ThreadLook> look_at_threads(pid_t pid) {
+    std::map<std::string, monkey::ThreadLook> threads;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        monkey::ThreadLook look;
+        // The state follows the name, which is in brackets and may hold anything but the last ')'.
+        const std::string stat = read_text(task.path() / "stat");
+        const size_t name_end = stat.rfind(')');
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ran_ns = 0, waited_ns = 0;
+        if (name_end == std::string::npos || name_end + 2 >= stat.size() ||
+            !(schedstat >> ran_ns >> waited_ns))
+            continue;
+        look.state = stat[name_end + 2];
+        look.ran_ns = ran_ns;
+        look.waited_ns = waited_ns;
+        threads[task.path().filename().string()] = look;
     }
-
-private:
-    pid_t pid_;
-    std::map<std::string, uint64_t> seen_ns_;
-    uint64_t total_ns_ = 0;
-};
+    return threads;
+}
 
 Outcome run_life(const LifeSetup& setup) {
     fs::remove_all(setup.dir);
@@ -1182,9 +1177,9 @@ Outcome run_life(const LifeSetup& setup) {
         run_child(setup);
     Outcome outcome;
     uint32_t last_clock = 0;
-    auto still_since = std::chrono::steady_clock::now();
-    ProcessorWait processor_wait(child);
-    uint64_t waited_before = processor_wait.sample_ms();
+    monkey::GivenTime given;
+    uint64_t given_at_change_ns = 0;
+    auto last_look = std::chrono::steady_clock::now();
     int wait_status = 0;
     bool hung = false;
     for (;;) {
@@ -1193,14 +1188,16 @@ Outcome run_life(const LifeSetup& setup) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint32_t clock = status->virtual_ms.load();
-        const uint64_t waited = processor_wait.sample_ms();
-        const auto still = std::chrono::steady_clock::now() - still_since -
-                           std::chrono::milliseconds(waited - waited_before);
+        // The time is read before the look, so that a look the machine holds back gives the program nothing.
+        const auto now = std::chrono::steady_clock::now();
+        const auto interval = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_look);
+        last_look = now;
+        const uint64_t given_ns = given.look(uint64_t(interval.count()), look_at_threads(child));
+        const uint64_t limit_ms = status->finished != 0 ? EXIT_HANG_MS : HANG_MS;
         if (clock != last_clock) {
             last_clock = clock;
-            still_since = std::chrono::steady_clock::now();
-            waited_before = waited;
-        } else if (still > std::chrono::milliseconds(status->finished != 0 ? EXIT_HANG_MS : HANG_MS)) {
+            given_at_change_ns = given_ns;
+        } else if (given_ns - given_at_change_ns > limit_ms * 1000000) {
             hung = true;
             kill(child, SIGKILL);
             waitpid(child, &wait_status, 0);
