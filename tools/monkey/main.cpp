@@ -1188,7 +1188,8 @@ Outcome run_life(const LifeSetup& setup) {
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const uint32_t clock = status->virtual_ms.load();
-        // The time is read before the look, so that a look the machine holds back gives the program nothing.
+        // The time is read before the look: time the look itself is held back goes to the next interval,
+        // which the next look judges.
         const auto now = std::chrono::steady_clock::now();
         const auto interval = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_look);
         last_look = now;
