@@ -36,16 +36,40 @@ std::string find_program(const std::string& name) {
     return {};
 }
 
-ProcessorTime processor_time(pid_t pid) {
-    ProcessorTime time;
+namespace {
+
+// The fields of a process's line in the system's table after its command's name (its state first), or an
+// empty text when the process is gone. The name may hold spaces and brackets: the fields follow its last ')'.
+std::string stat_fields(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
-    // The command's name may hold spaces and brackets: the fields follow its last ')'.
     const size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos)
-        return time;
-    std::istringstream fields(text.substr(name_end + 2));
+    return name_end == std::string::npos || name_end + 2 > text.size() ? std::string()
+                                                                       : text.substr(name_end + 2);
+}
+
+} // namespace
+
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::istringstream fields(stat_fields(pid_t(std::stol(name))));
+        char state = 0;
+        pid_t ppid = 0;
+        if (fields >> state >> ppid && ppid == parent)
+            children.push_back(pid_t(std::stol(name)));
+    }
+    return children;
+}
+
+ProcessorTime processor_time(pid_t pid) {
+    ProcessorTime time;
+    std::istringstream fields(stat_fields(pid));
     std::string field;
     long ticks = 0;
     for (int index = 0; index <= 12 && fields >> field; ++index)

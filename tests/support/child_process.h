@@ -19,6 +19,9 @@ struct ProcessorTime {
 };
 ProcessorTime processor_time(pid_t pid);
 
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent);
+
 // Real time, less what a process spent waiting for a processor, that only a hang takes: a loaded machine
 // makes a process wait for the processor, which is not counted, so only a process that stopped working
 // (or waits on something that never comes) reaches it.

@@ -293,27 +293,6 @@ TEST(Monkey, ALoadedMachineMakesNoHang) {
     EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
 }
 
-// The processes whose parent is `parent`, from the system's table of them.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> children;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const std::string stat = read_file(entry.path() / "stat");
-        const size_t name_end = stat.rfind(')');
-        if (name_end == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(name_end + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        if (fields >> state >> ppid && ppid == parent)
-            children.push_back(pid_t(std::stoi(name)));
-    }
-    return children;
-}
-
 // A program the machine holds still for longer than a hang's bound as it starts (stopped, as a person's
 // suspend or a debugger stops it, and let go again) has not hung: the time was never given to it. The
 // test stops the exerciser's life from its first moments for seven seconds of real time.
@@ -325,8 +304,8 @@ TEST(Monkey, AProgramHeldStillForAWhileHasNotHung) {
     auto holder = std::async(std::launch::async, [run_ended] {
         // The exerciser is this process's child, and the life it watches is the exerciser's.
         while (run_ended.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
-            for (const pid_t exerciser : children_of(getpid()))
-                for (const pid_t life : children_of(exerciser)) {
+            for (const pid_t exerciser : orbtest::children_of(getpid()))
+                for (const pid_t life : orbtest::children_of(exerciser)) {
                     if (kill(life, SIGSTOP) != 0)
                         continue;
                     const bool ended_while_held =
