@@ -38,6 +38,8 @@ grep -h '^COVERED_FUNC' "$run"/logs/*.log | grep -o ' /[^ ]*/src/[^ ]*\.cpp:' |
 {
     echo "# Written by scripts/fuzz-reach.sh: the sources no fuzz target reached, built without the fuzzer's"
     echo "# coverage in the sanitizer tree (still under ASan and UBSan). A loader's file must not be here."
+    echo "# The checking builds build these sources a few to an object, apart from the others, under this name:"
+    echo "src:*/Unity/unity_unreached_*"
     find src -name '*.cpp' | sort | while read -r source; do
         grep -qxF "$source" "$run/reached" || echo "src:*/$source"
     done
