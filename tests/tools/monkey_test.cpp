@@ -255,6 +255,36 @@ TEST(Monkey, AMatchWaitingForAPersonIsNoFinding) {
     EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
 }
 
+// The keyboard takes the home side and answers the toss and the centre bounce, then nothing more, and the
+// match freezes. Frozen in open play, which waits for nobody, it is a finding however still the keyboard;
+// frozen after a goal, where the next centre bounce waits for the keyboard's side to choose, it only waited.
+TEST(Monkey, AFreezeIsAFindingUnlessThePhaseWaitsForThePerson) {
+    orbtest::TempDir scratch;
+    orbtest::InputScript script;
+    script.click_at(1500, 203, 191);
+    script.click_at(3000, 135, 462);
+    for (int64_t at = 10000; at < 52000; at += 3000) {
+        script.key_at(at, 205);
+        script.key_at(at + 500, 44);
+    }
+    const std::string input = scratch.write("still.txt", script.text_by_time());
+    const auto run = [&](int freeze_at) {
+        return run_monkey(
+            {"--replay", input, "--until", std::to_string(freeze_at + 40000), "--out",
+             scratch.path() + "/" + std::to_string(freeze_at)},
+            {{"MONKEY_PLANT_FREEZE_AT", std::to_string(freeze_at)}, {"MONKEY_STILL_MATCH_S", "30"}});
+    };
+    auto waiting_run = std::async(std::launch::async, [&] { return run(90000); });
+    const auto open_play = run(60000);
+    const auto waiting = waiting_run.get();
+    EXPECT_EQ(open_play.exit_code, 1) << open_play.out << open_play.err;
+    EXPECT_NE(open_play.out.find("the match stood still in phase 1 "), std::string::npos) << open_play.out;
+    EXPECT_EQ(waiting.exit_code, 0) << waiting.out << waiting.err;
+    EXPECT_NE(waiting.out.find("note: the match waited for a person in phase 11 "), std::string::npos)
+        << waiting.out;
+    EXPECT_NE(waiting.out.find("0 findings"), std::string::npos) << waiting.out;
+}
+
 // A machine so loaded that the program gets a sixtieth of a processor holds it back through its start-up,
 // where the game clock stands still while it loads: that is no hang. The run, at the least priority but
 // a little, shares the one processor it is kept to with two busy processes.

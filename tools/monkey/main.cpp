@@ -43,6 +43,7 @@
 #include "host/headless/input_script.h"
 #include "host/process.h"
 #include "match/loop_state.h"
+#include "match/person_waits.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "platform/controllers.h"
@@ -351,23 +352,20 @@ private:
             const std::string where = " in phase " + std::to_string(life.still_phase) + " at clock " +
                                       std::to_string(life.still_clock) + " for " +
                                       std::to_string(bound / 1000) + " s of play";
-            if (life.still_presses == 0 && human_side_on()) {
-                // Nobody made a choice on a side the match could be waiting for: no fault of the game.
+            // Only a phase that waits for a person, and for a side a controller plays, may stand while
+            // nobody answers. One whose wait the game bounds stands no longer than its bound: standing the
+            // whole three minutes it is stuck all the same, but a shortened bound may come first.
+            const orb::match::PersonWait* wait = orb::match::person_wait_now();
+            if (life.still_presses == 0 && wait != nullptr && (!wait->bounded || bound < STILL_MATCH_MS)) {
                 std::snprintf(status->waited, sizeof status->waited,
-                              "the match waited for a person%s, no choice made on a human side's controller",
-                              where.c_str());
+                              "the match waited for a person%s (%s), no choice made on a human side's controller",
+                              where.c_str(), wait->name);
                 end_life(0);
             }
             record_finding("the match stood still" + where + ", " + std::to_string(life.still_presses) +
                            " choices made on the human sides' controllers");
             end_life(4);
         }
-    }
-    static bool human_side_on() {
-        for (const orb::match::MatchTeam& team : orb::match::match_state.teams)
-            if (team.controller_count != 0)
-                return true;
-        return false;
     }
     // Buttons newly held, since the last look, on the controllers that play for a side: at the toss, where
     // a side chooses its end left or right before its button, only those after such a push.
