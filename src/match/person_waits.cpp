@@ -28,7 +28,8 @@ constexpr PersonWait WAITS[] = {
     {PHASE_FREE_KICK, "free kick or the 50-metre walk: the kicker to his mark", awarded, true},
     {PHASE_KICKIN_WALK_BACK, "kick-in: the kicker's walk back", awarded, true},
     {PHASE_KICKIN_READY, "kick-in: the kicker ready", awarded, true},
-    {PHASE_KICKIN, "kick-in: the set-play choice", plan_not_ready, true},
+    // The clock stands while the set play is chosen, and the kick deadline with it.
+    {PHASE_KICKIN, "kick-in: the set-play choice", plan_not_ready, false},
     {59, "kick-in set play: the kicker ready", awarded, true},
     {61, "kick-in set play: the kicker ready", awarded, true},
     {63, "kick-in set play: the kicker ready", awarded, true},
