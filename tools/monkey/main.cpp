@@ -357,9 +357,10 @@ private:
             // whole three minutes it is stuck all the same, but a shortened bound may come first.
             const orb::match::PersonWait* wait = orb::match::person_wait_now();
             if (life.still_presses == 0 && wait != nullptr && (!wait->bounded || bound < STILL_MATCH_MS)) {
-                std::snprintf(status->waited, sizeof status->waited,
-                              "the match waited for a person%s (%s), no choice made on a human side's controller",
-                              where.c_str(), wait->name);
+                std::snprintf(
+                    status->waited, sizeof status->waited,
+                    "the match waited for a person%s (%s), no choice made on a human side's controller",
+                    where.c_str(), wait->name);
                 end_life(0);
             }
             record_finding("the match stood still" + where + ", " + std::to_string(life.still_presses) +
