@@ -16,6 +16,7 @@
 #include "frontend/screens.h"
 #include "match/maths.h"
 #include "match/records.h"
+#include "match/setup.h"
 #include "platform/binary_io.h"
 #include "presentation/replay.h"
 
@@ -117,6 +118,7 @@ void back_up_match_teams() {
     last_human_match.clubs[0] = match_settings.home_team;
     last_human_match.clubs[1] = match_settings.away_team;
     last_human_match.elapsed_ticks = match::match_state.globals.total_time_ticks;
+    last_human_match.quarter_length = match::played_quarter_length();
 }
 
 // The post-match screens of a round talk of its last human match: the match teams are set to it, and

@@ -43,6 +43,7 @@ extern match::MatchTeam match_team_backups[2];
 struct LastHumanMatch {
     int8_t clubs[2] = {-1, -1};
     int32_t elapsed_ticks = 0;
+    uint32_t quarter_length = 0; // minutes, as that match was played
 };
 extern LastHumanMatch last_human_match;
 // The final eight's finalists in ladder order and the first bytes of its table of eight values, kept by

@@ -844,17 +844,14 @@ ScreenDef team_list_screen = make_team_list_screen();
 
 void setup_match_settings() {
     platform::clear_input();
-    teams::MatchSettings& m = teams::match_settings;
     base::SettingsBlock& live = base::live_settings;
     MatchSettingChoices& c = match_setting_choices;
     // A paused match keeps the settings it is played with: the screen is only looked at, or changes the
-    // few rows it shows there, for the matches to come. Before a match its conditions start from the
-    // screen's own values; the replay size, the kept switches and the team counts show what is stored.
+    // few rows it shows there, for the matches to come. Before a match its conditions show the screen's
+    // own values, which become the coming match's on OK only: a look and Back leave the coming match
+    // what was chosen or stored. The replay size, the kept switches and the team counts show what is
+    // stored.
     if (!formation_screen_state.match_running) {
-        m.quarter_length = 4;
-        m.weather = 3;
-        m.fight_level = 0;
-        m.turbo_mode = 0;
         match::match_state.options.push_in_back_infringements =
             static_cast<uint8_t>(live.word(so::PUSH_IN_BACK) != 0);
         c.quarter = 0;
@@ -882,6 +879,8 @@ void store_match_settings() {
     const bool moon = moon_pitch();
     // The rows a paused match hides are not the player's to change there.
     const bool conditions_shown = !formation_screen_state.match_running;
+    const int32_t weather_shown = c.weather;
+    const int32_t speed_shown = c.speed;
     if (conditions_shown) {
         c.quarter = selected_index(ROW_QUARTER);
         c.speed = selected_index(ROW_SPEED);
@@ -914,8 +913,12 @@ void store_match_settings() {
         m.time_of_day = static_cast<uint8_t>(c.match_time);
         m.turbo_mode = static_cast<uint32_t>(c.speed);
         options.turbo_mode = m.turbo_mode;
-        live.word(so::WEATHER_SELECTION) = m.weather;
-        live.word(so::TURBO_MODE) = m.turbo_mode;
+        // The screen's own Clear and Normal are stored only when the player changed them: the weather and
+        // speed kept by Match Options stay otherwise.
+        if (c.weather != weather_shown)
+            live.word(so::WEATHER_SELECTION) = m.weather;
+        if (c.speed != speed_shown)
+            live.word(so::TURBO_MODE) = m.turbo_mode;
     }
     MatchChoices rules;
     rules.push_in_back = static_cast<uint8_t>(c.switches[0]);

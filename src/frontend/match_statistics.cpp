@@ -15,8 +15,10 @@
 #include "frontend/text_format.h"
 #include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
+#include "host/process.h"
 #include "host/window.h"
 #include "match/records.h"
+#include "match/setup.h"
 #include "platform/controllers.h"
 #include "platform/display.h"
 #include "teams/team_database.h"
@@ -139,7 +141,10 @@ bool statistics_available(int32_t mode) {
 std::vector<std::string> statistics_header(int32_t mode) {
     const int32_t elapsed = mode == STATISTICS_BETWEEN_ROUNDS ? competition::last_human_match.elapsed_ticks
                                                               : match::match_state.globals.total_time_ticks;
-    return {elapsed_time_text(elapsed), quarter_length_text(teams::match_settings.quarter_length),
+    // The match described, not the coming one: a length chosen from its pause waits for the next.
+    const uint32_t quarter = mode == STATISTICS_BETWEEN_ROUNDS ? competition::last_human_match.quarter_length
+                                                               : match::played_quarter_length();
+    return {elapsed_time_text(elapsed), quarter_length_text(quarter),
             std::string("Home Team: ") + statistics_team_name(mode, 0),
             std::string("Away Team: ") + statistics_team_name(mode, 1)};
 }
@@ -341,6 +346,7 @@ void enter_match_statistics(ScreenDef*) {
     StatisticsPanel& p = statistics_panel;
     create_list(&p.panel);
     const std::vector<std::string> header = statistics_header(mode);
+    host::trace(("statistics " + header[0] + ", " + header[1]).c_str());
     gfx2d::select_font(SMALL_FONT);
     for (size_t i = 0; i < 2; ++i) {
         // At x 523 a line of the small font runs off the screen: such a line ends at the panel's margin.

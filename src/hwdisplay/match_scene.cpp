@@ -306,10 +306,10 @@ void choose_stadium_folders(const SceneConditions& c, uint8_t& weather, uint32_t
 
 void choose_stadium_textures() {
     scene.conditions = current_scene_conditions();
-    uint32_t& word = base::live_settings.word(base::settings_offset::WEATHER_SELECTION);
-    uint8_t weather = static_cast<uint8_t>(word);
+    // The coming match's weather, as its rules play it; a random one is drawn for this match alone, and
+    // the player's stored Random stays for the matches after it.
+    uint8_t weather = teams::match_settings.weather;
     choose_stadium_folders(scene.conditions, weather, match::lfsr_random);
-    word = weather;
 }
 
 void set_default_render_states() {

@@ -574,6 +574,11 @@ void choose_time_and_ground() {
         static_cast<uint8_t>(settings.ground < 7 ? settings.ground : uniform_choice(7));
 }
 
+uint32_t played_quarter_length() {
+    return static_cast<uint32_t>(std::max(match_state.conditions.quarter_display_ticks, 0) /
+                                 TICKS_PER_MINUTE);
+}
+
 void apply_match_settings(bool draw_weather) {
     MatchConditions& conditions = match_state.conditions;
     const teams::MatchSettings& settings = teams::match_settings;

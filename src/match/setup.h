@@ -54,6 +54,9 @@ void change_ends_and_controls();
 // The steps of the start kinds.
 void clear_match_state();
 void choose_time_and_ground();
+// The quarter length, in minutes, the current (or last) match is played at; the coming match's settings
+// may already hold another.
+uint32_t played_quarter_length();
 // Random weather is drawn only when `draw_weather` is set.
 void apply_match_settings(bool draw_weather = true);
 void init_match_teams();

@@ -10,6 +10,7 @@
 #include "frontend/match_statistics.h"
 #include "frontend/screens.h"
 #include "match/records.h"
+#include "match/setup.h"
 #include "platform/controllers.h"
 #include "teams/team_database.h"
 
@@ -42,6 +43,7 @@ protected:
         match::clear_match_state_block();
         teams::use_builtin_teams();
         teams::match_settings.quarter_length = 4;
+        match::match_state.conditions.quarter_display_ticks = 4 * match::TICKS_PER_MINUTE;
         platform::reset_controllers();
         set_team(match::match_state.teams[0], 12, 8, 80, 5, 31, 90, 140, 60, 75);
         set_team(match::match_state.teams[1], 9, 14, 68, 7, 28, 85, 120, 55, 66);
@@ -94,6 +96,17 @@ TEST_F(MatchStatistics, TheHeaderAndTheSevenTotalsRows) {
     const std::vector<StatisticsLine> kept = statistics_totals(STATISTICS_BETWEEN_ROUNDS);
     EXPECT_EQ(texts(kept[0]), (std::vector<std::string>{"3", "Goals", "0"}));
     EXPECT_EQ(texts(kept[6]), (std::vector<std::string>{"5 / 6", "Completed Handballs", "0 / 0"}));
+}
+
+// The quarter length is the match's own: one chosen from its pause for the next match (4 minutes here)
+// does not change it, during the match, after it or between the rounds of a competition.
+TEST_F(MatchStatistics, TheHeaderDescribesTheMatchPlayed) {
+    match::match_state.conditions.quarter_display_ticks = 2 * match::TICKS_PER_MINUTE;
+    competition::last_human_match = {{0, 1}, 0, 6};
+    EXPECT_EQ(statistics_header(STATISTICS_PAUSED)[1], "Quarter Length: 2 mins");
+    EXPECT_EQ(statistics_header(STATISTICS_AFTER_MATCH)[1], "Quarter Length: 2 mins");
+    EXPECT_EQ(statistics_header(STATISTICS_BETWEEN_ROUNDS)[1], "Quarter Length: 6 mins");
+    competition::last_human_match = {};
 }
 
 TEST_F(MatchStatistics, ATeamPageListsItsPlayersTheTotalAndItsControllers) {

@@ -77,7 +77,7 @@ std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> 
 }
 
 // The main stream after the stadium's folder choice for the match just set up, drawn from `state` with
-// the weather setting the set-up found.
+// the match's weather setting.
 uint32_t after_stadium_draws(uint32_t state, uint32_t weather_setting) {
     const uint32_t kept = match_state.random.main;
     match_state.random.main = state;
@@ -94,9 +94,11 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     settings.weather = 4;
     match_state.random.main = 0x1234567;
     uint32_t state = match_state.random.main;
-    uint32_t& weather_setting = orb::base::live_settings.word(orb::base::settings_offset::WEATHER_SELECTION);
-    uint32_t weather_before = weather_setting;
+    // The stored Random is the player's for every match: the draw is this match's alone.
+    uint32_t& stored_weather = orb::base::live_settings.word(orb::base::settings_offset::WEATHER_SELECTION);
+    stored_weather = 4;
     start_match(START_NEW_MATCH);
+    EXPECT_EQ(stored_weather, 4u);
 
     for (int i = 0; i < RANDOM_TABLE_SIZE; ++i) {
         state = step_random_state(state);
@@ -109,7 +111,7 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     state = step_random_state(state);
     EXPECT_EQ(match_state.conditions.weather_choice, (state & 0xFFFF) % 4);
     // Last come the stadium's folders, which draw from the same stream.
-    EXPECT_EQ(match_state.random.main, after_stadium_draws(state, weather_before));
+    EXPECT_EQ(match_state.random.main, after_stadium_draws(state, settings.weather));
     // The ball's stream starts the match where the main stream stood.
     EXPECT_EQ(match_state.random.ball, 0x1234567u);
 
@@ -118,11 +120,10 @@ TEST_F(MatchSetup, NewMatchDrawsTheTableThenTimeGroundAndWeather) {
     settings.time_of_day = 1;
     settings.weather = 0;
     uint32_t fixed = match_state.random.main;
-    weather_before = weather_setting;
     start_match(START_NEW_MATCH);
     for (int i = 0; i < RANDOM_TABLE_SIZE; ++i)
         fixed = step_random_state(fixed);
-    EXPECT_EQ(match_state.random.main, after_stadium_draws(fixed, weather_before));
+    EXPECT_EQ(match_state.random.main, after_stadium_draws(fixed, settings.weather));
     EXPECT_EQ(match_state.conditions.ground_choice, 2);
     EXPECT_EQ(match_state.conditions.time_of_day_choice, 1);
     EXPECT_EQ(match_state.conditions.weather_choice, 0);
