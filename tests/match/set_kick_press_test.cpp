@@ -170,5 +170,46 @@ TEST(SetKickPress, AMarkWaitingAfterAPauseIsHisControllersAgain) {
     }
 }
 
+TEST(SetKickPress, APauseInTheKickMeterTakesNothingFromTheKick) {
+    // A free kick straight to the kicker ready with his meter open; the menu is opened with the gauge
+    // waiting for his first press, rising, or falling with his power taken. Back in the match the gauge
+    // stands as he left it and his deadline has as long to run; his next presses go on to the kick, as
+    // without the pause. Before, the gauge went back to its start while the deadline ran on.
+    for (const int presses : {0, 1, 2}) {
+        SCOPED_TRACE(presses);
+        SetKickRun run("", HumanScene::set_shot, -16000, 0);
+        ASSERT_TRUE(run.started);
+        ASSERT_EQ(match_state.phase, PHASE_KICKER_READY);
+        MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        ASSERT_NE(kicker, nullptr);
+        const KickMeter& gauge = hud_state.kick_meter;
+        for (int i = 0; i < presses; ++i) {
+            run.run(40, [] { return false; });
+            SetKickRun::press(44);
+        }
+        run.run(5, [] { return false; });
+        const MatchTeam& team = match_state.teams[kicker->team_index];
+        KickMeter left{};
+        int32_t time_left = 0;
+        ASSERT_TRUE(run.pause_and_resume([&] {
+            left = gauge;
+            time_left = match_state.clock.clock - team.kick_deadline;
+        }));
+        ASSERT_EQ(left.on, 1u);
+        EXPECT_EQ(gauge.on, 1u);
+        EXPECT_EQ(gauge.mode, left.mode);
+        EXPECT_EQ(gauge.value, left.value);
+        EXPECT_EQ(gauge.stored_power, left.stored_power);
+        EXPECT_EQ(match_state.clock.clock - team.kick_deadline, time_left);
+        for (int i = presses; i < 3; ++i) {
+            SetKickRun::press(44);
+            run.run(30, [] { return false; });
+        }
+        // His run-up from behind the mark, then the kick.
+        EXPECT_TRUE(run.run(62 * 5, [kicker] { return kicked_by(*kicker); })) << run.phases;
+        EXPECT_EQ(run.phases.find(">49"), std::string::npos) << run.phases;
+    }
+}
+
 } // namespace
 } // namespace orbtest
