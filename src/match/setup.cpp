@@ -309,17 +309,11 @@ void reload_sheets() {
     clear_captions();
     stop_kick_meter();
     match_state.globals.score_caption_requested = 0;
-    // The menu dropped the kick the human kicker had under way, not the kick itself: his gauge shows again
-    // empty and still, as before his first press, so that he sees the kick waits for him.
-    if (gauge.on != 0 && player_at(match_state.ai.kick_pending) != nullptr) {
-        KickMeter& shown = hud_state.kick_meter;
-        shown.on = 1;
-        shown.frame_width = gauge.frame_width;
-        shown.frame_height = gauge.frame_height;
-        shown.maximum = gauge.maximum;
-        shown.value = 0;
-        shown.stored_power = 0;
-    }
+    // The menu takes nothing from a human kicker's kick under way: his gauge goes on from where he left
+    // it (waiting for his first press, rising, or falling with his power taken), as his kick deadline
+    // does. Stopped, it lost him the presses he had made while the deadline ran on.
+    if (gauge.on != 0 && player_at(match_state.ai.kick_pending) != nullptr)
+        hud_state.kick_meter = gauge;
 }
 
 void pump() {

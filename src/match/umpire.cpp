@@ -586,6 +586,8 @@ void handle_phase() {
         }
         return;
     case PHASE_MARK: {
+        if (MatchPlayer* taker = player_at(match_state.roles.set_kicker))
+            players::give_kicker_his_controller(*taker);
         if (check_play_on() != 0)
             return;
         breach_scan();

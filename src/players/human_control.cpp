@@ -422,6 +422,32 @@ void reassign_controller_from_player(MatchPlayer& player) {
     player.sprint_cooldown = 0;
 }
 
+// Only his controller ends the wait for a human side's set kick; after a pause (the links cleared), a
+// switch or a press that passed control on, the side's controller would drive other men and the match
+// would wait for good.
+void give_kicker_his_controller(MatchPlayer& kicker) {
+    const int t = team_index_of(kicker);
+    if (t < 0 || match_state.teams[t].controller_count == 0)
+        return;
+    platform::ControllersState& all = platform::controllers;
+    if (kicker.controller != 0) {
+        const ControllerState* own = controller_of(kicker);
+        if (own != nullptr && static_cast<PlayerRef>(own->players[0]) == ref_of(kicker))
+            return;
+    } else {
+        int found = -1;
+        for (int c = 0; c < platform::CONTROLLER_COUNT && found < 0; ++c) {
+            const MatchPlayer* lead = player_at(static_cast<PlayerRef>(all.records[c].players[0]));
+            if (lead != nullptr && lead->team_index == t)
+                found = c;
+        }
+        if (found < 0)
+            return;
+        kicker.controller = static_cast<match::ControllerRef>(found + 1);
+    }
+    reassign_controller_from_player(kicker);
+}
+
 void reset_team_controllers(MatchPlayer& player) {
     const int t = team_index_of(player);
     if (t < 0)
@@ -591,7 +617,13 @@ void update_player_decisions() {
         MatchPlayer* first = player_at(static_cast<PlayerRef>(record.players[0]));
         if (first == nullptr)
             continue;
-        if ((first->flags & match::PLAYER_FLAG_HUMAN) == 0) {
+        // A set kicker standing with the ball gives up his control flag each tick he is driven (his wait
+        // is measured on the match's ticks): skipping the next tick as well would drop every other press
+        // of his kick.
+        const bool set_kicker_stands = control_mode_for_phase(match_state.phase) == 7 &&
+                                       ref_of(*first) == match_state.roles.set_kicker &&
+                                       ref_of(*first) == match_state.roles.ball_carrier;
+        if ((first->flags & match::PLAYER_FLAG_HUMAN) == 0 && !set_kicker_stands) {
             first->flags |= match::PLAYER_FLAG_HUMAN;
             // The team AI takes the men's control flags every tick at some stoppages while it walks them
             // to their places; the team's choices there are the controller's all the same.
@@ -629,6 +661,7 @@ void update_player_decisions() {
                 continue;
             if (p->controller == 0)
                 repair_controller_links();
+            const uint16_t state_before = p->ai_state;
             const int switched = control_player_step(*p, holds_kicker, holds_carrier);
             // Only a controller whose option sends kicks into space keeps the kick button's mark: any
             // other kick goes where the button aimed it.
@@ -638,7 +671,13 @@ void update_player_decisions() {
                 trace_human_acts();
                 return;
             }
-            if ((p->flags & match::PLAYER_FLAG_HUMAN) != 0 && (p->flags & match::PLAYER_FLAG_ONE_SHOT) == 0) {
+            // A standing set kicker's press gives him his kick or handball after he has let his control flag
+            // go; the next tick's orders would idle him before his AI took it.
+            const bool set_kick_given = ref_of(*p) == match_state.roles.set_kicker &&
+                                        p->ai_state != state_before &&
+                                        (p->ai_state == 49 || p->ai_state == 22);
+            if (((p->flags & match::PLAYER_FLAG_HUMAN) != 0 || set_kick_given) &&
+                (p->flags & match::PLAYER_FLAG_ONE_SHOT) == 0) {
                 player_ai_step(*p);
                 update_player_steering(*p);
             }

@@ -49,6 +49,8 @@ void clear_controller_slots(platform::ControllerState& controller);
 void assign_controller_to_player(match::MatchPlayer& player, match::MatchPlayer& to, int count, int check);
 // The player's controller drives this player alone.
 void reassign_controller_from_player(match::MatchPlayer& player);
+// A human side's set kicker is the lead man of his side's controller, whoever it drove before.
+void give_kicker_his_controller(match::MatchPlayer& kicker);
 // The team's first controller drives this player alone; nothing for a team without one.
 void reset_team_controllers(match::MatchPlayer& player);
 // The switch action: the controller of the player takes the team-mate nearest the ball.

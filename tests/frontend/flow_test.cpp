@@ -459,11 +459,11 @@ TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
 }
 
 // The keyboard's side kicks in after a behind: its kicker's meter stands empty until his first press, then
-// rises. Left for the menu while it rises and taken up again, the kick goes back to its start: the meter is
-// drawn again, empty, as it stood before his first press, so he sees it waits for him, and a press starts
-// it once more, on to the kick. On the 3D display the road runs otherwise: the keyboard takes the away
-// side, whose kick-in comes sooner.
-TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
+// rises. Left for the menu while it rises and taken up again, the meter is drawn again and goes on from
+// where it stood: the menu takes none of his presses while his kick deadline waits for him, and his kick
+// follows. (It went back to its start once, the deadline running on.) On the 3D display the road runs
+// otherwise: the keyboard takes the away side, whose kick-in comes sooner.
+TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
     struct Case {
         const char* display;
         int side_key;     // the controller screen's arrow that takes the keyboard to its side
@@ -536,13 +536,14 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
         const orbtest::Picture &rising = shots[c.rise + 550], &resumed = shots[resumed_at];
         ASSERT_EQ(rising.width, 640u);
         ASSERT_EQ(resumed.width, 640u);
-        // The gauge's panel with its needles, where the ground shows through nowhere: on show again.
+        // The gauge's panel, where the ground shows through nowhere: on show again, only its needles
+        // moved on.
         uint32_t differing = 0;
         for (uint32_t y = 449; y < 459; ++y)
             for (uint32_t x = 160; x < 480; ++x)
                 differing += rising.at(x, y) != resumed.at(x, y) ? 1 : 0;
-        EXPECT_EQ(differing, 0u) << "the meter's panel is not drawn after the menu";
-        // Its bar above the panel: filling while it rose, nowhere after the menu.
+        EXPECT_LT(differing, 320u) << "the meter's panel is not drawn after the menu";
+        // Its bar above the panel: filling while it rose, and not back at its start after the menu.
         std::set<uint32_t> filling;
         for (uint32_t y = 431; y < 437; ++y)
             filling.insert(rising.at(200, y));
@@ -554,7 +555,7 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseIsShownWaitingForThePressAgain) {
             return count;
         };
         EXPECT_GT(filled(rising), 40u) << "the meter was not rising when the menu was opened";
-        EXPECT_EQ(filled(resumed), 0u) << "the meter's bar is not empty after the menu";
+        EXPECT_GT(filled(resumed), 0u) << "the meter went back to its start after the menu";
     }
 }
 
