@@ -183,6 +183,28 @@ TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
         EXPECT_EQ(page_differs(back[i], forward[4 - i]), 0) << "page " << 4 - i << " turned back to";
 }
 
+// The title's match is paused; the difficulty slider is stepped up from Medium to Hard and back. The word
+// above it changes with it, and reads as it did on entry once back: no word is printed over the last.
+TEST(MenusRoad, TheDifficultyWordChangesCleanlyWithItsSlider) {
+    Script s;
+    s.key(28, 20000); // Return on the title: the match
+    s.key(1, 5000);   // Escape: the in-game menu, at Medium
+    const int entry = s.shot();
+    for (int step = 0; step < 5; ++step)
+        s.click(400, 400, 1000); // the slider's right arrow
+    const int up = s.shot();
+    for (int step = 0; step < 5; ++step)
+        s.click(179, 400, 1000); // its left arrow
+    const int back = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    // "Difficulty: <word>" at (190, 376), above the slider's track.
+    const auto word_differs = [&](int a, int b) { return differing(run.shots, a, b, 160, 372, 460, 392); };
+    EXPECT_GT(word_differs(up, entry), 0) << "the word did not change";
+    EXPECT_EQ(word_differs(back, entry), 0) << "the word back at Medium is not as it was";
+}
+
 // A club's page of the statistics stands clear of its panel's left border (at x 39-41): its numbers and
 // headings began on the border's inside edge.
 TEST(MenusRoad, AClubsStatisticsPageStandsClearOfItsPanelsEdge) {
