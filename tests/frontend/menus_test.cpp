@@ -205,6 +205,32 @@ TEST(MenusRoad, TheDifficultyWordChangesCleanlyWithItsSlider) {
     EXPECT_EQ(word_differs(back, entry), 0) << "the word back at Medium is not as it was";
 }
 
+// A press that a frame sees together with the pointer's arrival on an entry (a quick flick and click, or a
+// pointer moved while the screen was still fading in) chooses that entry, in the in-game menu and after
+// coming back to it from Match Settings.
+TEST(MenusRoad, APressThatComesWithThePointerChoosesTheEntry) {
+    for (const bool from_settings : {false, true}) {
+        Script s;
+        s.key(28, 20000); // Return on the title: the match
+        s.key(1, 5000);   // Escape: the in-game menu
+        if (from_settings) {
+            s.click(305, 200, 3000); // Match Settings
+            s.click(110, 450, 3000); // OK
+        }
+        s.click_at(s.now(), 305, 308, 0); // Configuration, pointer and press at once
+        s.wait(3000);
+        s.close();
+        const ShotRun run = run_with_shots(s.text());
+        EXPECT_EQ(run.exit_code, 0);
+        std::vector<std::string> screens;
+        for (const std::string& line : run.trace)
+            if (line.rfind("screen ", 0) == 0)
+                screens.push_back(line);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens.back(), "screen configuration") << (from_settings ? "after Match Settings" : "");
+    }
+}
+
 // The keyboard's side wins the toss and chooses its end; the match is paused while the caption says so,
 // and resumed. The caption is still up, over the bottom of the match's picture.
 TEST(MenusRoad, ACaptionUpWhenTheMatchIsPausedIsUpAfterResume) {
