@@ -638,6 +638,13 @@ void update_icon_states(ScreenDef* def) {
                 table.focus = icon;
                 table.focus_group = slot.key;
                 icon->state = ICON_FOCUSED;
+                // A press the frame sees with the pointer's arrival (a quick flick and click, or a pointer
+                // moved while the screen faded in) is meant for the entry it arrived on, not lost.
+                if (button_pressed) {
+                    icon->state = ICON_SELECTED;
+                    if ((icon->flags & ICON_PRESS_AND_HOLD) != 0)
+                        table.mouse_lock = icon;
+                }
             }
         } else if (icon != table.focus) {
             icon->state = ICON_NORMAL;

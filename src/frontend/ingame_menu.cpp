@@ -19,9 +19,12 @@
 #include "frontend/menus.h"
 #include "frontend/screens.h"
 #include "frontend/text_format.h"
+#include "gfx2d/draw_lists.h"
 #include "gfx2d/fonts.h"
 #include "host/process.h"
+#include "host/window.h"
 #include "match/records.h"
+#include "platform/display.h"
 
 namespace orb::frontend {
 
@@ -59,8 +62,29 @@ struct MenuScreenParts {
     ScreenItem screen_items[MAX_ITEMS];
     A_LLIST* panel = nullptr;
     A_CONTROL* slider = nullptr;
+    const char* difficulty_shown = nullptr;
+    int32_t difficulty_pages_to_clear = 0;
 };
 MenuScreenParts parts;
+
+// Printed text is not restored frame by frame: a new difficulty word clears the last one's row from
+// both display pages first, or it is printed over it.
+constexpr host::Rect DIFFICULTY_TEXT_AREA{SLIDER_X - 4, DIFFICULTY_TEXT_Y - 4, 456, SLIDER_Y};
+
+void clear_difficulty_text(const char* word) {
+    if (word != parts.difficulty_shown) {
+        parts.difficulty_pages_to_clear = parts.difficulty_shown != nullptr ? 2 : 0;
+        parts.difficulty_shown = word;
+    }
+    host::Surface* clean = gfx2d::draw_lists.backgrounds.clean_surface;
+    if (parts.difficulty_pages_to_clear <= 0 || base::switches.hardware_mode != 0 || clean == nullptr) {
+        parts.difficulty_pages_to_clear = 0;
+        return;
+    }
+    host::Rect area = DIFFICULTY_TEXT_AREA;
+    platform::blit(clean, platform::display_state.back_surface, &area, &area);
+    --parts.difficulty_pages_to_clear;
+}
 
 std::string padded(const char* pattern, const char* word) {
     char text[128];
@@ -139,8 +163,9 @@ void menu_frame(ScreenDef*) {
         }
     }
     if (parts.slider != nullptr) {
-        const std::string text =
-            std::string("Difficulty: ") + difficulty_word(difficulty_from_slider(ingame_menu_state.slider));
+        const char* word = difficulty_word(difficulty_from_slider(ingame_menu_state.slider));
+        clear_difficulty_text(word);
+        const std::string text = std::string("Difficulty: ") + word;
         gfx2d::select_font(TEXT_FONT);
         gfx2d::print_string(text.c_str(), SLIDER_X, DIFFICULTY_TEXT_Y, TEXT_FONT, 0);
     }
@@ -153,6 +178,8 @@ void leave_ingame_menu(ScreenDef*) {
         difficulty = difficulty_from_slider(ingame_menu_state.slider);
     free_control_list(&parts.panel);
     parts.slider = nullptr;
+    parts.difficulty_shown = nullptr;
+    parts.difficulty_pages_to_clear = 0;
     runner.escape_handler = nullptr;
 }
 

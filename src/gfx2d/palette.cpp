@@ -157,6 +157,16 @@ void black_out_palette() {
     show_palette(palette_state.saved_palette.data(), FULL_BRIGHTNESS);
 }
 
+void black_out_palette_at_once() {
+    palette_state.saved_palette.fill(0);
+    for (int32_t i = 0; i < PALETTE_SIZE; ++i) {
+        host::PaletteEntry& entry = platform::display_state.palette_entries[i];
+        entry.red = entry.green = entry.blue = 0;
+    }
+    if (platform::display_state.palette_object != nullptr)
+        platform::set_ddpal_at_once();
+}
+
 void set_palette_level(const uint8_t* palette, uint8_t level) {
     show_palette(palette, level);
 }

@@ -41,6 +41,8 @@ void fade_palette_step(int32_t first, int32_t count, const uint8_t* palette, uin
 void fade_in_palette(const uint8_t* palette);
 void fade_out_palette(const uint8_t* palette);
 void black_out_palette();
+// Black at once, without waiting for the vertical blank (no time passes): for a page about to be flipped.
+void black_out_palette_at_once();
 void set_palette_level(const uint8_t* palette, uint8_t level);
 
 // Colour words: bits 24-31 red, 16-23 green, 8-15 blue (on the palette's 6-bit scale), 0-7 the target's

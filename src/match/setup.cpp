@@ -306,7 +306,8 @@ void reload_sheets() {
     bind_squad_players();
     load_formation_positions();
     clear_controller_links();
-    clear_captions();
+    // A caption up when the match was left (whose free kick, why the ball is bounced) is what the man
+    // back from the menu needs to read: it runs on.
     stop_kick_meter();
     match_state.globals.score_caption_requested = 0;
     // The menu takes nothing from a human kicker's kick under way: his gauge goes on from where he left

@@ -341,8 +341,12 @@ void flip_screen() {
 }
 
 void set_ddpal() {
+    display_state.direct_draw->wait_for_vertical_blank(host::DDWAITVB_BLOCKBEGIN);
+    set_ddpal_at_once();
+}
+
+void set_ddpal_at_once() {
     DisplayState& display = display_state;
-    display.direct_draw->wait_for_vertical_blank(host::DDWAITVB_BLOCKBEGIN);
     const host::HResult result = display.palette_object->set_entries(0, 0, 256, display.palette_entries);
     if (result != host::DD_OK)
         base::fatal_error_detail(227, to_sub_code(result), "set_ddpal", 0);

@@ -63,6 +63,8 @@ void flip_screen();
 // may leave its frames undrawn: nothing the game does reads them back.
 bool pictures_read();
 void set_ddpal();
+// The same without waiting for the vertical blank: for colours a page flipped at once is shown in.
+void set_ddpal_at_once();
 void release_dd_object(host::DisplayObject* object);
 int release_display_objects();
 int setup_d3d_view(int mode);

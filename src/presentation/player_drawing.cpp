@@ -195,6 +195,9 @@ void setup_match_display(const char* palette_name) {
     match_palette[0] = match_palette[1] = match_palette[2] = 0;
     host::Surface* page = platform::display_state.back_surface;
     if (software() && page != nullptr) {
+        // The plain page goes on show before the match's colours are set: in the loading picture's colours
+        // it would be one bright colour from edge to edge, kept by a window until the match's first frame.
+        gfx2d::black_out_palette_at_once();
         int32_t pitch = 0;
         uint8_t* pixels_of_page = platform::lock_any_surface(page, &pitch, nullptr);
         for (int32_t row = 0; row < 480; ++row)

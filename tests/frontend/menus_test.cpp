@@ -183,6 +183,91 @@ TEST(MenusRoad, MatchStatisticsPagesTurnCleanly) {
         EXPECT_EQ(page_differs(back[i], forward[4 - i]), 0) << "page " << 4 - i << " turned back to";
 }
 
+// The title's match is paused; the difficulty slider is stepped up from Medium to Hard and back. The word
+// above it changes with it, and reads as it did on entry once back: no word is printed over the last.
+TEST(MenusRoad, TheDifficultyWordChangesCleanlyWithItsSlider) {
+    Script s;
+    s.key(28, 20000); // Return on the title: the match
+    s.key(1, 5000);   // Escape: the in-game menu, at Medium
+    const int entry = s.shot();
+    for (int step = 0; step < 5; ++step)
+        s.click(400, 400, 1000); // the slider's right arrow
+    const int up = s.shot();
+    for (int step = 0; step < 5; ++step)
+        s.click(179, 400, 1000); // its left arrow
+    const int back = s.shot();
+    s.close();
+    const ShotRun run = run_with_shots(s.text());
+    EXPECT_EQ(run.exit_code, 0);
+    // "Difficulty: <word>" at (190, 376), above the slider's track.
+    const auto word_differs = [&](int a, int b) { return differing(run.shots, a, b, 160, 372, 460, 392); };
+    EXPECT_GT(word_differs(up, entry), 0) << "the word did not change";
+    EXPECT_EQ(word_differs(back, entry), 0) << "the word back at Medium is not as it was";
+}
+
+// A press that a frame sees together with the pointer's arrival on an entry (a quick flick and click, or a
+// pointer moved while the screen was still fading in) chooses that entry, in the in-game menu and after
+// coming back to it from Match Settings.
+TEST(MenusRoad, APressThatComesWithThePointerChoosesTheEntry) {
+    for (const bool from_settings : {false, true}) {
+        Script s;
+        s.key(28, 20000); // Return on the title: the match
+        s.key(1, 5000);   // Escape: the in-game menu
+        if (from_settings) {
+            s.click(305, 200, 3000); // Match Settings
+            s.click(110, 450, 3000); // OK
+        }
+        s.click_at(s.now(), 305, 308, 0); // Configuration, pointer and press at once
+        s.wait(3000);
+        s.close();
+        const ShotRun run = run_with_shots(s.text());
+        EXPECT_EQ(run.exit_code, 0);
+        std::vector<std::string> screens;
+        for (const std::string& line : run.trace)
+            if (line.rfind("screen ", 0) == 0)
+                screens.push_back(line);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens.back(), "screen configuration") << (from_settings ? "after Match Settings" : "");
+    }
+}
+
+// The keyboard's side wins the toss and chooses its end; the match is paused while the caption says so,
+// and resumed. The caption is still up, over the bottom of the match's picture.
+TEST(MenusRoad, ACaptionUpWhenTheMatchIsPausedIsUpAfterResume) {
+    const std::string script = "6000 key 203 down\n6150 key 203 up\n8000 key 28 down\n8150 key 28 up\n"
+                               "40000 key 200 down\n41500 key 200 up\n42000 key 44 down\n42150 key 44 up\n"
+                               "55000 key 203 down\n55150 key 203 up\n56000 key 44 down\n56150 key 44 up\n"
+                               "57000 key 1 down\n57150 key 1 up\n"
+                               "59000 pointer 305 100\n59100 button 0 down\n59250 button 0 up\n"
+                               "61500 shot\n62000 close\n";
+    const ShotRun run = run_with_shots(script);
+    EXPECT_EQ(run.exit_code, 0);
+    const auto paused =
+        std::find(run.trace.begin(), run.trace.end(), "match off, exit code 3, clock 14880, scores 0 0");
+    ASSERT_NE(paused, run.trace.end()) << "the match was not paused";
+    std::string caption;
+    for (auto line = run.trace.begin(); line != paused; ++line)
+        if (line->rfind("caption ", 0) == 0)
+            caption = *line;
+    EXPECT_EQ(caption, "caption The Gulls won the toss and will kick towards the river end.");
+    const auto resumed =
+        std::find(paused, run.trace.end(), "match on, start kind 3, clock 14880, scores 0 0");
+    ASSERT_NE(resumed, run.trace.end()) << "the match did not go on";
+    EXPECT_EQ(std::count(paused, resumed, "caption off"), 0) << "the caption went with the pause";
+    const auto shot = run.shots.find(61500);
+    ASSERT_NE(shot, run.shots.end());
+    ASSERT_EQ(shot->second.width, 640u);
+    // Its words are white on a dark shadow.
+    int words = 0, shadow = 0;
+    for (uint32_t y = 408; y < 436; ++y)
+        for (uint32_t x = 100; x < 540; ++x) {
+            words += shot->second.at(x, y) == 0xFCFCFC ? 1 : 0;
+            shadow += shot->second.at(x, y) == 0x080814 ? 1 : 0;
+        }
+    EXPECT_GT(words, 100) << "no caption after resume";
+    EXPECT_GT(shadow, 100) << "no caption after resume";
+}
+
 // A club's page of the statistics stands clear of its panel's left border (at x 39-41): its numbers and
 // headings began on the border's inside edge.
 TEST(MenusRoad, AClubsStatisticsPageStandsClearOfItsPanelsEdge) {

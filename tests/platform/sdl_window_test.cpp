@@ -467,3 +467,87 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
 }
 
 } // namespace
+
+namespace {
+
+// The windowed software display from the title's Return into the match: each picture on show between them
+// is the title, the loading picture, a dark page or the match. The match's plain page must not go on show
+// in the loading picture's colours, where it is one bright colour from edge to edge.
+TEST_F(RealWindow, NoBrightPlainPageShowsBetweenTheTitleAndTheMatch) {
+    const std::string xdotool = find_program("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    host::set_install_dir(orbtest::bin_dir());
+    const Picture loading = load_picture(orb::data_set::LOADING_SCREEN);
+    // Without a window manager the window stays centred, at scale 1.
+    const int left = (SCREEN_W - 640) / 2;
+    const int top = (SCREEN_H - 480) / 2;
+
+    orbtest::TempDir scratch;
+    const std::string trace = scratch.path() + "/trace.txt";
+    Child game(orbtest::built_program("orb99"), {"/ne", "/nm"},
+               {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+                "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
+                "XDG_DATA_HOME=" + scratch.path(), "ORB99_TRACE=" + trace},
+               1);
+    Screenshot shot;
+    // The window's one colour when it shows a plain page, else -1.
+    const auto plain_colour = [&]() -> int64_t {
+        if (shot.width != SCREEN_W)
+            return -1;
+        const uint32_t first = shot.at(left, top);
+        for (int y = top; y < top + 480; ++y)
+            for (int x = left; x < left + 640; ++x)
+                if (shot.at(x, y) != first)
+                    return -1;
+        return first;
+    };
+    std::vector<uint32_t> bright_pages;
+    const auto look = [&] {
+        shot = screenshot(scratch);
+        const int64_t colour = plain_colour();
+        if (colour >= 0 &&
+            (((colour >> 16) & 0xFF) > 0x30 || ((colour >> 8) & 0xFF) > 0x30 || (colour & 0xFF) > 0x30))
+            bright_pages.push_back(static_cast<uint32_t>(colour));
+    };
+    ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] { return traced(trace, "screen controller_setup"); }))
+        << "the game did not reach the controller screen";
+    ASSERT_TRUE(game.wait_until(SCREEN_CPU_MS, [&] {
+        shot = screenshot(scratch);
+        return plain_colour() < 0;
+    })) << "the title did not show";
+    bool launched = false;
+    for (int press = 0; press < 4 && !launched; ++press) {
+        orbtest::run_process(xdotool,
+                             {"mousemove", std::to_string(left + 320), std::to_string(top + 240), "keydown",
+                              "Return", "sleep", "0.3", "keyup", "Return"},
+                             {{"DISPLAY", ":" + display}});
+        launched = game.wait_until(PRESS_CPU_MS, [&] { return traced(trace, "launch_match"); });
+    }
+    ASSERT_TRUE(launched) << "Return did not launch the match";
+    // The match's set-up, then its warm-up in the dark, which takes a good part of a second of fades
+    // after "match on": a picture is taken as soon as the line is seen.
+    ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] {
+        look();
+        return traced_start(trace, "match on");
+    })) << "the match did not start";
+    look();
+    // The match itself: neither plain nor the loading picture.
+    const auto match_shown = [&] {
+        if (plain_colour() >= 0)
+            return false;
+        int differing = 0, samples = 0;
+        for (int y = 20; y < 480; y += 40)
+            for (int x = 20; x < 640; x += 40, ++samples)
+                differing += shot.at(left + x, top + y) != loading.at(x, y) ? 1 : 0;
+        return differing * 2 > samples;
+    };
+    EXPECT_TRUE(game.wait_until(SCREEN_CPU_MS, [&] {
+        look();
+        return match_shown();
+    })) << "the match did not show";
+    EXPECT_TRUE(bright_pages.empty()) << "a plain page of colour " << std::hex << bright_pages.front()
+                                      << " showed, " << std::dec << bright_pages.size() << " times";
+}
+
+} // namespace
