@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # fuzz-reach.sh [SECONDS]: writes fuzz/unreached.txt, the sources that no fuzz target reaches. Every target
 # runs on its seeds and for SECONDS (default 30) beyond them with its coverage printed; a file of src/ none
-# of whose functions ran in any target is listed. The sanitizer tree leaves the listed files without the
-# fuzzer's coverage (its counters and comparison hooks cost the tests' runs of the game up to half their
-# time, and steer nothing there). Run it after adding a loader or a fuzz target: the list is measured in a
-# scratch tree built with full coverage (ORB99_FUZZ_FULL_COVERAGE), since a file left without coverage
-# cannot be seen to run.
+# of whose functions ran in any target is listed. The sanitizer tree gives the listed files only a counter
+# a function, not the fuzzer's branch counters and comparison hooks (they cost the tests' runs of the game
+# up to half their time, and steer nothing there); `make fuzz` fails a run in which a target reaches a
+# listed file. Run it when a target stops reaching a file (the list grows, and the tests run sooner), or
+# instead of taking by hand a line out of the list that `make fuzz` names. The list is measured in a
+# scratch tree built with full coverage (ORB99_FUZZ_FULL_COVERAGE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -36,10 +37,9 @@ wait
 grep -h '^COVERED_FUNC' "$run"/logs/*.log | grep -o ' /[^ ]*/src/[^ ]*\.cpp:' |
     sed -E 's#^ .*/src/#src/#; s#:$##' | sort -u > "$run/reached"
 {
-    echo "# Written by scripts/fuzz-reach.sh: the sources no fuzz target reached, built without the fuzzer's"
-    echo "# coverage in the sanitizer tree (still under ASan and UBSan). A loader's file must not be here."
-    echo "# The checking builds build these sources a few to an object, apart from the others, under this name:"
-    echo "src:*/Unity/unity_unreached_*"
+    echo "# Written by scripts/fuzz-reach.sh: the sources no fuzz target reached, built in the sanitizer tree with"
+    echo "# a counter a function, not the fuzzer's whole coverage (still under ASan and UBSan); make fuzz fails"
+    echo "# when a target reaches one. A loader's file must not be here."
     find src -name '*.cpp' | sort | while read -r source; do
         grep -qxF "$source" "$run/reached" || echo "src:*/$source"
     done

@@ -3,6 +3,9 @@
 # `make fuzz` does), writes their seeds with the project's own writers,
 # runs every target for FUZZ_SECONDS (default 60), JOBS at a time, and prints one line per target. A finding
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
+# So does a target that reaches a source fuzz/unreached.txt names: such a source keeps only a counter a
+# function (see ORB99_FUZZ_FULL_COVERAGE in CMakeLists.txt), and the fuzzer would run blind in it until its
+# line is taken out of the list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +25,13 @@ rm -rf "$run"
 mkdir -p "$run"
 "$build/bin/fuzz_seeds" "$run/seeds"
 
+# A tree with the whole coverage everywhere (ORB99_FUZZ_FULL_COVERAGE) has no source to watch.
+check_reach=1
+if grep -q '^ORB99_FUZZ_FULL_COVERAGE:BOOL=ON' "$build/CMakeCache.txt"; then
+    check_reach=0
+fi
+sed -n 's#^src:\*/##p' fuzz/unreached.txt > "$run/listed"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 targets=()
@@ -38,9 +48,17 @@ for program in "$build"/bin/*_fuzz; do
         wait -n || true
     done
     "$program" "$run/$name/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$run/$name/findings/" -print_final_stats=1 > "$run/$name/log" 2>&1 &
+        -artifact_prefix="$run/$name/findings/" -print_final_stats=1 -print_coverage="$check_reach" \
+        > "$run/$name/log" 2>&1 &
 done
 wait || true
+
+# reached_listed NAME: the listed sources a target's run covered a function of.
+reached_listed() {
+    # COVERED_FUNC: hits: 3 edges: 1/1 name /any/checkout/build/../src/folder/file.cpp:12
+    grep -a '^COVERED_FUNC' "$run/$1/log" | grep -oE '[^ ]+\.cpp:[0-9]+$' |
+        sed -E 's#:[0-9]+$##; s#^(.*/)?src/#src/#' | sort -u | grep -xF -f "$run/listed" || true
+}
 
 # The table first, then each failing target's log and findings, then the verdict: the last lines of the
 # output name what failed.
@@ -50,13 +68,17 @@ for name in "${targets[@]}"; do
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/$name/log" | tail -1)
     findings=$(find "$run/$name/findings" -type f | wc -l)
     printf '%-24s %12s %9s\n' "$name" "${runs:-?}" "$findings"
-    if [ "$findings" -ne 0 ] || [ -z "$runs" ]; then
+    if [ "$findings" -ne 0 ] || [ -z "$runs" ] || [ -n "$(reached_listed "$name")" ]; then
         failed+=("$name")
     fi
 done
 for name in "${failed[@]}"; do
+    for source in $(reached_listed "$name"); do
+        echo "--- $name reaches $source, which fuzz/unreached.txt leaves without the fuzzer's coverage:"
+        echo "    take its line out of the list (or write the list anew with scripts/fuzz-reach.sh)"
+    done
     echo "--- $name: end of its log"
-    tail -40 "$run/$name/log"
+    grep -avE '^ *(UN)?COVERED_' "$run/$name/log" | tail -40
     for finding in "$run/$name/findings"/*; do
         [ -f "$finding" ] || continue
         echo "--- $name: $(basename "$finding") in hex"

@@ -32,10 +32,11 @@ namespace {
 constexpr int CAPTURED_ATTRIBUTES[SLIDER_CAPTURED] = {0, 4, 2, 3, 5, 10};
 
 // Words that hold a 16-bit attribute: team words 5 and 11 are 32-bit values, and a player group's words
-// past the captured ones are never filled.
+// past the captured ones are never filled. A player's value A is 32-bit too, but it goes into his club's
+// sums of it: it is held to the same range, which every value the editor writes keeps.
 constexpr bool TEAM_ATTRIBUTE_WORD[SLIDER_TEAM_VALUES] = {true, true, true, true, true,  false, true,
                                                           true, true, true, true, false, true};
-constexpr int PLAYER_ATTRIBUTE_WORDS = 5;
+constexpr int PLAYER_CHECKED_WORDS = SLIDER_CAPTURED;
 
 bool attribute_range(int32_t value) {
     return value >= INT16_MIN && value <= INT16_MAX;
@@ -47,7 +48,7 @@ bool attributes_in_range(const SliderRecord& record) {
         if (TEAM_ATTRIBUTE_WORD[i] && !attribute_range(record.team[i]))
             return false;
     for (const auto& group : record.players)
-        for (int w = 0; w < PLAYER_ATTRIBUTE_WORDS; ++w)
+        for (int w = 0; w < PLAYER_CHECKED_WORDS; ++w)
             if (!attribute_range(group[w]))
                 return false;
     return true;

@@ -10,6 +10,7 @@
 
 #include "base/settings.h"
 #include "competition/squad_sliders.h"
+#include "frontend/friendly.h"
 #include "support/support.h"
 
 namespace {
@@ -85,8 +86,9 @@ TEST_F(SquadSliders, TheSliderFileRoundTripsAndRefusesOtherSizes) {
     }
 }
 
-// A file whose attribute words hold what no 16-bit attribute can is refused whole and changes nothing;
-// the 32-bit values and the unfilled words take any value.
+// A file whose player words hold what no 16-bit attribute can is refused whole and changes nothing (a
+// player's value A too: the team's sums of it would overflow); the team's 32-bit values and the unfilled
+// words take any value.
 TEST_F(SquadSliders, TheSliderFileRefusesValuesNoAttributeHolds) {
     const SliderRecord empty[2] = {};
     const std::vector<uint8_t> good = write_slider_records(empty);
@@ -107,7 +109,8 @@ TEST_F(SquadSliders, TheSliderFileRefusesValuesNoAttributeHolds) {
         {"team attribute word 12", team_word(1, 12), 40000, false},
         {"player attribute at its limit", player_word(0, 5, 2), 32767, true},
         {"team attribute at its limit", team_word(0, 0), -32768, true},
-        {"player value A", player_word(0, 3, 5), 0x7FFFFFFF, true},
+        {"player value A", player_word(0, 3, 5), 0x7FFFFFFF, false},
+        {"player value A at its limit", player_word(1, 20, 5), 32767, true},
         {"team value B", team_word(1, 11), INT32_MIN, true},
         {"an unfilled player word", player_word(1, 2, 9), 0x7FFFFFFF, true},
     };
@@ -123,6 +126,25 @@ TEST_F(SquadSliders, TheSliderFileRefusesValuesNoAttributeHolds) {
         else
             EXPECT_EQ(kept[0].team[0], 99) << c.what;
     }
+}
+
+// A hand-made slider file read and applied to a club leaves the friendly screen's bars for that club as
+// they were: one no editor could write is refused before any value reaches a player.
+TEST_F(SquadSliders, AHandMadeSliderFileLeavesAClubsBarsSound) {
+    constexpr int CLUB = 3;
+    int32_t before[orb::frontend::RATING_BARS];
+    orb::frontend::club_rating_targets(CLUB, before);
+    capture_squad_sliders(0, CLUB);
+    for (auto& group : squad_sliders.records[0].players)
+        group[5] = 2080374784;
+    ASSERT_EQ(write_slider_file(), 1);
+    capture_squad_sliders(0, CLUB);
+    EXPECT_EQ(read_slider_file(), 0);
+    apply_squad_sliders(0, CLUB);
+    int32_t after[orb::frontend::RATING_BARS];
+    orb::frontend::club_rating_targets(CLUB, after);
+    for (int bar = 0; bar < orb::frontend::RATING_BARS; ++bar)
+        EXPECT_EQ(after[bar], before[bar]) << bar;
 }
 
 TEST_F(SquadSliders, AMissingNameFileIsCreatedEmptyAndMasksRoundTrip) {
