@@ -318,6 +318,7 @@ public:
                     : phase == PHASE_MARK    ? MARK
                                              : KICKIN;
             pending_ = true;
+            held_ = false;
             kicker_ = NO_PLAYER;
             if (phase == PHASE_FREE_KICK)
                 ++awarded_;
@@ -330,8 +331,11 @@ public:
                                      (kind_ == KICKIN && phase >= PHASE_KICKIN && phase <= PHASE_LAST)))
             kicker_ = match_state.roles.set_kicker;
         const BallRoles& roles = match_state.roles;
-        const bool kicked = kicker_ != NO_PLAYER && roles.last_kicker == kicker_ &&
-                            roles.ball_carrier != kicker_ && (match_state.ball.state & BALL_MOVING) != 0;
+        // Only a kick after he has held the ball counts: a kick-in's taker is often the man whose kick
+        // went out, and that kick is not his kick-in.
+        held_ = held_ || (kicker_ != NO_PLAYER && roles.ball_carrier == kicker_);
+        const bool kicked = held_ && roles.last_kicker == kicker_ && roles.ball_carrier != kicker_ &&
+                            (match_state.ball.state & BALL_MOVING) != 0;
         if (!kicked) {
             if (phase == PHASE_OPEN_PLAY || phase == PHASE_MARK_MOVES_OFF)
                 pending_ = false; // played on
@@ -409,6 +413,7 @@ private:
         return kind == MARK ? "mark" : kind == KICKIN ? "kick-in" : "free-" + std::to_string(kind);
     }
     bool pending_ = false;
+    bool held_ = false;
     int kind_ = 0;
     PlayerRef kicker_ = NO_PLAYER;
     int awarded_ = 0;
