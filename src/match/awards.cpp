@@ -435,8 +435,10 @@ void award_free_kick(MatchPlayer* kicker, uint16_t kind) {
 }
 
 bool at_free_kick_mark(const MatchPlayer& kicker) {
-    const MarkPoint& mark = match_state.mark;
-    return hypot_int(kicker.x - mark.x, kicker.y - mark.y) <= FREE_KICK_MARK_REACH;
+    int32_t x = 0;
+    int32_t y = 0;
+    mark_approach_point(kicker.side, x, y);
+    return hypot_int(kicker.x - x, kicker.y - y) <= FREE_KICK_MARK_REACH;
 }
 
 void award_mark() {

@@ -15,9 +15,11 @@ void set_ball_carrier(MatchPlayer* player);
 bool ball_kept_for_kicker(const MatchPlayer& player);
 // A free kick of `kind` at the mark point to `kicker`, or to the awarded side's player nearest the mark.
 void award_free_kick(MatchPlayer* kicker, uint16_t kind);
-// A free kick is taken from its mark, as a mark is: from no farther than the walk back behind it (1792)
-// and a little more. Taken wherever the taker picked the ball up, it could go from behind a goal line.
-inline constexpr int32_t FREE_KICK_MARK_REACH = 1792 + 256;
+// A free kick is taken as a mark is: from the walk back behind its mark, away from the goal its taker
+// attacks and in the field. Stopped anywhere else within a walk back of the mark, he kicked from behind the
+// goal line or over the boundary, and the ball went straight out again.
+inline constexpr int32_t FREE_KICK_MARK_REACH = 96;
+// Whether the taker stands within that reach of his walk back.
 bool at_free_kick_mark(const MatchPlayer& kicker);
 // Pays a mark to the carrier.
 void award_mark();

@@ -516,13 +516,25 @@ void order_meet_pass(MatchPlayer& player, const MatchPlayer& other) {
     post_order(player, CODE_MEET_PASS, ref_of(other), 0, px, py, 1);
 }
 
-void order_to_mark_approach(MatchPlayer& player, int32_t x, int32_t y) {
+namespace {
+
+void approach_point(int32_t x, int32_t y, int32_t& px, int32_t& py) {
     const MarkPoint& mark = match_state.mark;
     const uint8_t bearing = angle_to(x - mark.x, y - mark.y);
     // Near a goal line or the boundary the walk back stays in the field of play, clear of the mark.
+    walk_back_point(mark.x, mark.y, static_cast<uint8_t>(bearing + 128), 1792, px, py);
+}
+
+} // namespace
+
+void mark_approach_point(int side, int32_t& x, int32_t& y) {
+    approach_point(side == 2 ? 24576 : -24576, 0, x, y);
+}
+
+void order_to_mark_approach(MatchPlayer& player, int32_t x, int32_t y) {
     int32_t px = 0;
     int32_t py = 0;
-    walk_back_point(mark.x, mark.y, static_cast<uint8_t>(bearing + 128), 1792, px, py);
+    approach_point(x, y, px, py);
     const MatchTeam* team = team_at(player.team);
     OrderState& orders = match_state.orders;
     if (team != nullptr && !team_is_human(*team) && distance_to(player, px, py) <= 256 &&

@@ -67,5 +67,8 @@ void carrier_open_play(MatchPlayer& player);
 void order_close_on_player(MatchPlayer& player, const MatchPlayer& other);
 void order_meet_pass(MatchPlayer& player, const MatchPlayer& other);
 void order_to_mark_approach(MatchPlayer& player, int32_t x, int32_t y);
+// Where a set kick's taker of `side` stands to kick: his walk back behind the mark, away from the goal
+// he attacks.
+void mark_approach_point(int side, int32_t& x, int32_t& y);
 
 } // namespace orb::match

@@ -856,14 +856,13 @@ bool ball_in_flight() {
 
 // What the match phase does to the speed a man wants, one look-up for every rule: everyone runs at the
 // first official's top speed; a fighter of the scuffle runs at 18; the speed is scaled by the man's wear
-// and by a human side facing him; the set kicker runs at 18.
-enum : uint8_t { OFFICIALS_PACE = 1, SCUFFLE_PACE = 2, SCALED_SPEED = 4, SET_KICKER_PACE = 8 };
+// and by a human side facing him. The men who walk to the toss go at their own pace.
+enum : uint8_t { OFFICIALS_PACE = 1, SCUFFLE_PACE = 2, SCALED_SPEED = 4 };
 constexpr auto PHASE_SPEED_RULES = [] {
     std::array<uint8_t, 256> rules{};
     rules[10] = rules[37] = rules[47] = OFFICIALS_PACE;
     rules[3] = SCUFFLE_PACE;
     rules[1] = rules[41] = rules[45] = SCALED_SPEED;
-    rules[22] = rules[23] = SET_KICKER_PACE;
     return rules;
 }();
 
@@ -935,8 +934,6 @@ void update_player_steering(MatchPlayer& p) {
     } else if (match_state.motion.disposal_pending == 0) {
         if ((rules & SCALED_SPEED) != 0)
             s = scaled(p, share(static_cast<uint32_t>(top)), 4);
-        else if ((rules & SET_KICKER_PACE) != 0 && match::ref_of(p) == match_state.roles.set_kicker)
-            s = share(18);
         else
             s = share(static_cast<uint32_t>(top));
     } else {

@@ -482,6 +482,15 @@ void mark_taken(bool free_kick) {
         position_for_contest(*k, mark.x, mark.y, 3);
     each_reversed([&](MatchPlayer& p) {
         if (is_kicker(p)) {
+            // The ball he holds goes with him to his walk back, and a run played on from there counts from
+            // there: left where he picked it up, behind the goal line, the person's play on was a behind,
+            // or soon a run too far.
+            if (free_kick && is_carrier(p)) {
+                match_state.ball.x = match::from_whole(p.x);
+                match_state.ball.y = match::from_whole(p.y);
+                match_state.roles.take_x = p.x;
+                match_state.roles.take_y = p.y;
+            }
             if (human_driven(p)) {
                 // Paid away from the ball, a human's man is walked to it like anyone else's, and with it
                 // to his mark; the controller drives him again once he holds it there.
@@ -1039,7 +1048,7 @@ void team_ai_phase_47() {
 
 // The free kick's taker turns to the umpire, then acknowledges him.
 void face_umpire_step(MatchPlayer* k) {
-    // Away from his mark he goes to it first: stood still there, he would kick from where he is.
+    // Away from his walk back he goes to it first: stood still, he would kick from where he is.
     if (k == nullptr || human_driven(*k) || match_state.set_pieces.face_stage > 1 ||
         (is_carrier(*k) && !match::at_free_kick_mark(*k)))
         return;

@@ -533,9 +533,10 @@ TEST(HumanRun, AfterABehindTheKickInViewShowsTheKickerSetUp) {
 
 TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
     // Team 0 defends the goal at +x. Paid a free kick 262 short of his own goal line, the human's man takes
-    // it from the field of play: the mark is 1280 short of the line, and his walk back from it for his
-    // kick stops there too (it went 1792 on, behind the goal, and the kick came from there). Pressed
-    // late, the meter's kick leaves his foot after the kicker's deadline and is still a kick.
+    // it from the field of play: the mark is 1280 short of the line, and his walk back from it, with his
+    // goal behind the mark, turns aside along the line (it went 1792 on, behind the goal, and the kick
+    // came from there). Pressed late, the meter's kick leaves his foot after the kicker's deadline and is
+    // still a kick.
     const HumanRunOutput idle = run_human("9000 key 46 down\n9150 key 46 up\n", "7", {"24300", "0", "free"});
     const HumanRunOutput late = run_human("12000 key 44 down\n12150 key 44 up\n13000 key 44 down\n"
                                           "13150 key 44 up\n13400 key 44 down\n13550 key 44 up\n",
@@ -558,7 +559,7 @@ TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
             EXPECT_GT(walks, 0) << run->out;
         }
     }
-    EXPECT_TRUE(has(late, " set-shot direction 192 error 0 from 24300 0 ")) << late.out;
+    EXPECT_TRUE(has(late, " set-shot direction 194 error 0 from 23336 -1200 ")) << late.out;
     EXPECT_TRUE(has(late, " phase 42 9\n")) << late.out;
 }
 

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,7 @@
 #include "match/ball_flight.h"
 #include "match/field.h"
 #include "match/grids.h"
+#include "match/orders.h"
 #include "match/phase_ids.h"
 #include "match/phases.h"
 #include "match/player_flags.h"
@@ -297,6 +299,127 @@ bool is_leap_start_anim(uint32_t anim) {
            (anim >= 331 && anim <= 352 && (anim - 331) % 3 == 0);
 }
 
+// Where each set kick leaves the foot against the spot its taker is sent to: a mark's or a free kick's
+// walk back (1,792 behind the mark, away from the goal he attacks, kept in the field), a kick-in's spot in
+// the goal square. A kick counts as taken there when the ball's flight starts within 256 of it. Counted
+// once the set kick is kicked: an award overtaken by another (the kick deadline's), or a mark played on,
+// is no set kick. Kept by kind: the marks, each free-kick kind, the kick-ins.
+class SetKicks {
+public:
+    static constexpr int32_t SLACK = 256;
+    static constexpr int KICKIN = 100; // the kind the kick-ins are kept under
+    static constexpr int MARK = 101;
+
+    void look(uint8_t phase_before) {
+        const uint8_t phase = match_state.phase;
+        if (phase != phase_before &&
+            (phase == PHASE_FREE_KICK || phase == PHASE_MARK || phase == PHASE_KICKIN)) {
+            kind_ = phase == PHASE_FREE_KICK ? match_state.mark.award_kind
+                    : phase == PHASE_MARK    ? MARK
+                                             : KICKIN;
+            pending_ = true;
+            held_ = false;
+            kicker_ = NO_PLAYER;
+            if (phase == PHASE_FREE_KICK)
+                ++awarded_;
+        }
+        if (!pending_)
+            return;
+        if (phase == PHASE_FREE_KICK && kind_ != match_state.mark.award_kind)
+            kind_ = match_state.mark.award_kind; // a kick deadline's award overtakes the one that stood
+        if (kicker_ == NO_PLAYER && (phase == PHASE_KICKER_READY ||
+                                     (kind_ == KICKIN && phase >= PHASE_KICKIN && phase <= PHASE_LAST)))
+            kicker_ = match_state.roles.set_kicker;
+        const BallRoles& roles = match_state.roles;
+        // Only a kick after he has held the ball counts: a kick-in's taker is often the man whose kick
+        // went out, and that kick is not his kick-in.
+        held_ = held_ || (kicker_ != NO_PLAYER && roles.ball_carrier == kicker_);
+        const bool kicked = held_ && roles.last_kicker == kicker_ && roles.ball_carrier != kicker_ &&
+                            (match_state.ball.state & BALL_MOVING) != 0;
+        if (!kicked) {
+            if (phase == PHASE_OPEN_PLAY || phase == PHASE_MARK_MOVES_OFF)
+                pending_ = false; // played on
+            return;
+        }
+        pending_ = false;
+        // Where he stands as the ball leaves him (a long kick keeps the last flight's origin).
+        const MatchPlayer* kicker = player_at(kicker_);
+        if (kicker == nullptr)
+            return;
+        int32_t x = 0;
+        int32_t y = 0;
+        if (kind_ == KICKIN) {
+            x = kicker->side == 2 ? -23794 : 23794;
+        } else {
+            mark_approach_point(kicker->side, x, y);
+        }
+        const double dx = kicker->x - x;
+        const double dy = kicker->y - y;
+        const auto d = static_cast<int32_t>(std::lround(std::sqrt(dx * dx + dy * dy)));
+        Tally& tally = tallies_[kind_];
+        tally.off.push_back(d);
+        const bool outside = inside_field(kicker->x, kicker->y) == 0;
+        const bool beyond = std::abs(int32_t{kicker->x}) > GOAL_LINE_X;
+        tally.outside += outside ? 1 : 0;
+        tally.beyond += beyond ? 1 : 0;
+        if (d > SLACK && std::getenv("PROBE_SET_KICKS") != nullptr)
+            std::printf("set kick %s from %d %d, mark %d %d, walk back %d %d: %d off%s%s\n",
+                        name(kind_).c_str(), kicker->x, kicker->y, match_state.mark.x, match_state.mark.y, x,
+                        y, d, outside ? ", outside the field" : "", beyond ? ", beyond a goal line" : "");
+    }
+
+    void print() {
+        Tally frees;
+        for (auto& [kind, tally] : tallies_) {
+            std::sort(tally.off.begin(), tally.off.end());
+            if (kind != MARK && kind != KICKIN) {
+                frees.off.insert(frees.off.end(), tally.off.begin(), tally.off.end());
+                frees.outside += tally.outside;
+                frees.beyond += tally.beyond;
+            }
+        }
+        std::sort(frees.off.begin(), frees.off.end());
+        const auto line = [](const char* what, const Tally& t) {
+            const auto within =
+                std::count_if(t.off.begin(), t.off.end(), [](int32_t d) { return d <= SLACK; });
+            std::printf(
+                "%s %zu, taken within 256 of the walk back %td, farthest %d, from outside the field %d, "
+                "from beyond a goal line %d",
+                what, t.off.size(), within, t.off.empty() ? 0 : t.off.back(), t.outside, t.beyond);
+        };
+        line("free kicks", frees);
+        std::printf(" (awarded %d)\n", awarded_);
+        line("marks", tallies_[MARK]);
+        std::printf("\n");
+        // One line a kind for the tables: the distances from the walk back, every one.
+        for (const auto& [kind, tally] : tallies_) {
+            if (tally.off.empty())
+                continue;
+            std::printf("set kicks %s n %zu outside %d beyond %d off", name(kind).c_str(), tally.off.size(),
+                        tally.outside, tally.beyond);
+            for (const int32_t d : tally.off)
+                std::printf(" %d", d);
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct Tally {
+        std::vector<int32_t> off;
+        int outside = 0;
+        int beyond = 0;
+    };
+    static std::string name(int kind) {
+        return kind == MARK ? "mark" : kind == KICKIN ? "kick-in" : "free-" + std::to_string(kind);
+    }
+    bool pending_ = false;
+    bool held_ = false;
+    int kind_ = 0;
+    PlayerRef kicker_ = NO_PLAYER;
+    int awarded_ = 0;
+    std::map<int, Tally> tallies_;
+};
+
 int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at, HumanScene scene) {
     std::ifstream file(script_path, std::ios::binary);
     if (!file) {
@@ -362,10 +485,15 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
     int tackles = match_state.teams[0].tackles;
     int their_tackles = match_state.teams[1].tackles;
     PlayerRef carrier = match_state.roles.ball_carrier;
+    SetKicks set_kicks;
+    const bool set_kick_lines = std::getenv("PROBE_SET_KICKS") != nullptr;
+    set_kicks.look(0); // a set kick the scene starts with
     for (int tick = 0; tick < limit; ++tick) {
         // A tick every 1000/62 ms of the virtual clock; the frame's keyboard read comes first.
         const uint8_t phase = match_state.phase;
         orbtest::human_tick(match, tick);
+        if (set_kick_lines)
+            set_kicks.look(phase);
         if (match_state.phase != phase)
             std::printf("%d phase %d %d\n", tick, phase, match_state.phase);
         // Where a set kick starts, against its mark.
@@ -459,6 +587,8 @@ int human_run(const char* script_path, uint32_t seed, const int32_t* carrier_at,
             meter_mode = meter.mode;
         }
     }
+    if (set_kick_lines)
+        set_kicks.print();
     std::printf("ticks %d kicks %d handballs %d tackles %d scores %d %d checksum %016" PRIx64 "\n", limit,
                 match_state.teams[0].kicks, match_state.teams[0].handballs, match_state.teams[0].tackles,
                 match_state.teams[0].score, match_state.teams[1].score, orbtest::match_checksum());
@@ -758,75 +888,6 @@ private:
     int deadline_frees_ = 0;
     int32_t longest_call_to_kick_ = 0;
     std::vector<int32_t> waits_;
-};
-
-// Where each set kick of a mark or a free kick leaves the foot against its mark. A mark is kicked from
-// the walk back behind it (1,792), so a kick counts as taken at its mark when the ball's flight starts no
-// farther from the mark than that walk back and 256 more. Counted once the set kick is kicked: an award
-// overtaken by another (the kick deadline's), or a mark played on, is no set kick.
-class SetKicks {
-public:
-    static constexpr int32_t WALK_BACK = 1792;
-    static constexpr int32_t SLACK = 256;
-
-    void look(uint8_t phase_before) {
-        const uint8_t phase = match_state.phase;
-        if (phase != phase_before && (phase == PHASE_FREE_KICK || phase == PHASE_MARK)) {
-            free_ = phase == PHASE_FREE_KICK;
-            pending_ = true;
-            kicker_ = NO_PLAYER;
-            if (free_)
-                ++awarded_;
-        }
-        if (!pending_)
-            return;
-        if (phase == PHASE_OPEN_PLAY || phase == PHASE_MARK_MOVES_OFF) {
-            pending_ = false; // played on
-            return;
-        }
-        if (kicker_ == NO_PLAYER && phase == PHASE_KICKER_READY)
-            kicker_ = match_state.roles.set_kicker;
-        const BallRoles& roles = match_state.roles;
-        if (kicker_ == NO_PLAYER || roles.last_kicker != kicker_ || roles.ball_carrier == kicker_ ||
-            (match_state.ball.state & BALL_MOVING) == 0)
-            return;
-        pending_ = false;
-        // Where he stands as the ball leaves him (a long kick keeps the last flight's origin).
-        const MatchPlayer* kicker = player_at(kicker_);
-        if (kicker == nullptr)
-            return;
-        const double dx = kicker->x - match_state.mark.x;
-        const double dy = kicker->y - match_state.mark.y;
-        const auto d = static_cast<int32_t>(std::lround(std::sqrt(dx * dx + dy * dy)));
-        Tally& tally = free_ ? frees_ : marks_;
-        ++tally.n;
-        if (d <= WALK_BACK + SLACK)
-            ++tally.at_mark;
-        tally.farthest = std::max(tally.farthest, d);
-        if (free_ && d > WALK_BACK + SLACK && std::getenv("PROBE_SET_KICKS") != nullptr)
-            std::printf("free kick kind %d from %d %d, mark %d %d: %d off\n", match_state.mark.award_kind,
-                        kicker->x, kicker->y, match_state.mark.x, match_state.mark.y, d);
-    }
-
-    void print() const {
-        std::printf("free kicks %d, taken within 256 of the mark %d, farthest %d (awarded %d)\n", frees_.n,
-                    frees_.at_mark, frees_.farthest, awarded_);
-        std::printf("marks %d, taken within 256 of the mark %d, farthest %d\n", marks_.n, marks_.at_mark,
-                    marks_.farthest);
-    }
-
-private:
-    struct Tally {
-        int n = 0;
-        int at_mark = 0;
-        int32_t farthest = 0;
-    };
-    bool pending_ = false;
-    bool free_ = false;
-    PlayerRef kicker_ = NO_PLAYER;
-    int awarded_ = 0;
-    Tally frees_;
-    Tally marks_;
 };
 
 // A whole match with both teams computer-driven from the toss to the final siren, nothing scripted: it

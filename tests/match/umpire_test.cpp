@@ -12,6 +12,7 @@
 #include "match/field.h"
 #include "match/match_events.h"
 #include "match/officials.h"
+#include "match/orders.h"
 #include "match/restart_roles.h"
 #include "match/setup.h"
 #include "match/sides.h"
@@ -347,23 +348,26 @@ TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
     for (const Case& c : cases) {
         SetUp();
         MatchPlayer& kicker = team_player(0, 5);
-        kicker.x = -6000;
-        kicker.y = 0;
+        match_state.mark.x = -6000;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = kicker.side;
+        int32_t walk_x = 0;
+        int32_t walk_y = 0;
+        mark_approach_point(kicker.side, walk_x, walk_y);
+        kicker.x = clamp16(walk_x);
+        kicker.y = clamp16(walk_y);
         kicker.ai_state = c.kicker_holds ? 0 : 4;
         kicker.arrived = c.kicker_arrived ? 1 : 0;
         MatchPlayer& marker = team_player(1, 5);
         marker.x = -4000;
         marker.y = 0;
         marker.arrived = c.marker_arrived ? 1 : 0;
-        match_state.mark.x = -6000;
-        match_state.mark.y = 0;
-        match_state.mark.side_awarded = kicker.side;
         match_state.roles.set_kicker = ref_of(kicker);
         match_state.roles.man_on_mark = c.marker_exists ? ref_of(marker) : NO_PLAYER;
         if (c.kicker_holds)
             set_ball_carrier(&kicker);
         else
-            loose_ball_at(-5950, 40, 0, 1);
+            loose_ball_at(kicker.x + 50, kicker.y + 40, 0, 1);
         match_state.phase = PHASE_CENTRE_BALL_UP;
         set_match_phase(PHASE_FREE_KICK);
         int ticks = 0;
@@ -377,29 +381,40 @@ TEST_F(SetKickRules, AFreeKickWaitsForItsTwoMenOnlySoLong) {
     }
 }
 
-// A free kick is taken from its mark, as a mark is: from no farther than the walk back behind it. A taker
-// who holds the ball elsewhere, whatever he last arrived at, has still to bring it there; only one held
-// off it for the longest any restart waits kicks from where he stands. The out-on-the-full free kick is
-// marked in the field while the ball lies behind the goal line, where he picks it up.
-TEST_F(SetKickRules, AFreeKickIsTakenFromItsMark) {
+// A free kick is taken as a mark is: from the walk back behind its mark, away from the goal its taker
+// attacks. A taker who holds the ball elsewhere, whatever he last arrived at, has still to bring it there,
+// though he stand within a walk back of the mark: in front of it, or behind the goal line where he picked
+// the ball up (the out-on-the-full free kick is marked in the field while the ball lies there). Only one
+// held off it for the longest any restart waits kicks from where he stands.
+TEST_F(SetKickRules, AFreeKickIsTakenFromItsWalkBack) {
     struct Case {
         const char* name;
-        int16_t x, y;
+        int32_t dx, dy; // from the walk back
         int ticks_to_start;
     };
     const Case cases[] = {
-        {"on the mark", 23282, 3327, 1},
-        {"at the end of his walk back", 23282 - 1792, 3327, 1},
-        {"just beyond it", 23282 - 2100, 3327, 1861},
-        {"behind the goal line where he picked the ball up", 26568, -1655, 1861},
+        {"at his walk back", 0, 0, 1},
+        {"a little off it", 40, -40, 1},
+        {"farther off it", 150, -150, 1861},
+        {"on the mark", 23282 - 22632, 3327 - 4997, 1861},
+        {"a walk back in front of the mark", 23932 - 22632, 1657 - 4997, 1861},
+        {"behind the goal line, within a walk back of the mark", 24900 - 22632, 2500 - 4997, 1861},
+        {"behind the goal line where he picked the ball up", 26568 - 22632, -1655 - 4997, 1861},
     };
     for (const Case& c : cases) {
         SetUp();
         MatchPlayer& kicker = team_player(0, 5);
-        kicker.x = c.x;
-        kicker.y = c.y;
-        kicker.arrived = 1;
         start_free_kick_at_the_mark(kicker);
+        ASSERT_EQ(kicker.side, 2) << "the mark wants the taker to attack the goal at +x";
+        int32_t walk_x = 0;
+        int32_t walk_y = 0;
+        mark_approach_point(kicker.side, walk_x, walk_y);
+        // Behind the mark, away from the goal, in the field: where the cases are measured from.
+        ASSERT_NEAR(walk_x, 22632, 64);
+        ASSERT_NEAR(walk_y, 4997, 64);
+        kicker.x = clamp16(22632 + c.dx);
+        kicker.y = clamp16(4997 + c.dy);
+        kicker.arrived = 1;
         int ticks = 0;
         while (match_state.phase == PHASE_FREE_KICK && ticks < 3000) {
             run_umpire_rules();
@@ -430,11 +445,14 @@ TEST_F(SetKickRules, EveryFreeKickStartsTheTakersTurnToTheUmpire) {
 // starting the kick on the run, he would carry his run through it. The kick waits for him to stand.
 TEST_F(SetKickRules, AFreeKickTakerOnTheMoveIsNotStartedOnTheRun) {
     MatchPlayer& kicker = team_player(0, 5);
-    kicker.x = 23282 - 1500;
-    kicker.y = 3327;
     kicker.arrived = 0;
     set_player_speed(kicker, 24);
     start_free_kick_at_the_mark(kicker);
+    int32_t walk_x = 0;
+    int32_t walk_y = 0;
+    mark_approach_point(kicker.side, walk_x, walk_y);
+    kicker.x = clamp16(walk_x + 60);
+    kicker.y = clamp16(walk_y);
     for (int tick = 0; tick < 700; ++tick)
         run_umpire_rules();
     EXPECT_EQ(match_state.phase, PHASE_FREE_KICK);

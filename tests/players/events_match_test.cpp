@@ -3,12 +3,14 @@
 // own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/headless/input_script.h"
 #include "match/human_scene.h"
 #include "match/officials.h"
+#include "match/orders.h"
 #include "match/scripted_run.h"
 #include "motion_fixture.h"
 #include "platform/controllers.h"
@@ -238,6 +240,85 @@ TEST(EventsMatch, AnInjuredManSentToTheBenchLeavesAndHisReplacementComesOn) {
     EXPECT_TRUE(newcomer.anim_index < 285 || newcomer.anim_index > 287) << newcomer.anim_index;
     EXPECT_EQ(newcomer.injured, 0u);
     EXPECT_EQ(newcomer.off_field, 0u);
+}
+
+TEST(EventsMatch, AFreeKickBesideTheGoalItsSideAttacksIsTakenFromItsWalkBackInTheField) {
+    // Paid beside the goal its side attacks, as after a kick out on the full: the mark is put in the field,
+    // 1280 short of the goal line, while the taker holds the ball behind the line, within a walk back of the
+    // mark. He takes it to his walk back, 1792 behind the mark and away from the goal, before he kicks;
+    // kicked from where he stood, the ball went out on the full again. A person's man is walked there too
+    // before his keys drive him: given back behind the line, his first arrow played on out of bounds, a free
+    // kick the other way.
+    using namespace orb::match;
+    for (const bool human : {false, true}) {
+        host::reset_paths();
+        orb::teams::reset_match_settings();
+        orb::platform::reset_controllers();
+        orb::players::reset_control_actions();
+        PlayerFigures figures;
+        ScriptedWorld world;
+        ScriptedMatch match;
+        HumanPlay play;
+        // A tap of the right arrow every second, into the field.
+        std::string script;
+        for (int ms = 300; human && ms < 20000; ms += 1000)
+            script += std::to_string(ms) + " key 205 down\n" + std::to_string(ms + 150) + " key 205 up\n";
+        std::vector<host::ScriptedInput> events;
+        std::string error;
+        ASSERT_TRUE(host::parse_input_script(script, &events, &error)) << error;
+        const int32_t at[2] = {-25000, -1500};
+        ASSERT_TRUE(start_human_play(match, events, 7, at, HumanScene::free_kick, play));
+        if (!human) {
+            orb::players::clear_controller_slots(orb::platform::controllers.records[play.keyboard]);
+            clear_controller_links();
+            match_state.teams[0].controller_count = 0;
+        }
+        ASSERT_EQ(match_state.phase, PHASE_FREE_KICK) << human;
+        const MatchPlayer& kicker = *player_at(match_state.roles.set_kicker);
+        ASSERT_EQ(kicker.side, 1) << "the scene wants team 0 to attack the goal at -x";
+        ASSERT_LT(hypot_int(kicker.x - match_state.mark.x, kicker.y - match_state.mark.y), 2048);
+        ASSERT_GT(std::abs(int32_t{kicker.x}), GOAL_LINE_X);
+        int32_t walk_x = 0;
+        int32_t walk_y = 0;
+        mark_approach_point(kicker.side, walk_x, walk_y);
+        ASSERT_EQ(inside_field(clamp16(walk_x), clamp16(walk_y)), 1);
+        std::string phases;
+        int taken = -1; // the tick the free kick is kicked, or played on
+        int16_t taken_x = 0;
+        int16_t taken_y = 0;
+        int32_t ball_x = 0; // where the ball is as he kicks or plays on
+        int32_t ball_y = 0;
+        bool other_way = false;
+        for (int tick = 0; tick < 62 * 30 && (taken < 0 || tick < taken + 62 * 3); ++tick) {
+            const uint8_t phase = match_state.phase;
+            human_tick(match, tick);
+            if (match_state.phase != phase) {
+                phases += std::to_string(phase) + ">" + std::to_string(match_state.phase) + " ";
+                if (match_state.phase == PHASE_FREE_KICK && match_state.mark.side_awarded != kicker.side)
+                    other_way = true;
+            }
+            const bool kicked = match_state.roles.last_kicker == ref_of(kicker) &&
+                                match_state.roles.ball_carrier != ref_of(kicker);
+            const bool played_on = phase == PHASE_FREE_KICK && match_state.phase == PHASE_OPEN_PLAY;
+            if (taken < 0 && (kicked || played_on)) {
+                taken = tick;
+                taken_x = kicker.x;
+                taken_y = kicker.y;
+                ball_x = whole(match_state.ball.x);
+                ball_y = whole(match_state.ball.y);
+            }
+        }
+        ASSERT_GE(taken, 0) << human << ": " << phases;
+        EXPECT_EQ(inside_field(taken_x, taken_y), 1) << human << " at " << taken_x << " " << taken_y;
+        EXPECT_LT(std::abs(int32_t{taken_x}), GOAL_LINE_X) << human << " at " << taken_x;
+        EXPECT_LE(hypot_int(taken_x - walk_x, taken_y - walk_y), 256)
+            << human << " at " << taken_x << " " << taken_y << ", walk back " << walk_x << " " << walk_y;
+        // The ball goes with him: played on where he picked it up, it was a behind at once.
+        EXPECT_LE(hypot_int(ball_x - taken_x, ball_y - taken_y), 256)
+            << human << " ball at " << ball_x << " " << ball_y << ": " << phases;
+        EXPECT_EQ(phases.find(">36 "), std::string::npos) << human << ": " << phases;
+        EXPECT_FALSE(other_way) << human << ": " << phases;
+    }
 }
 
 } // namespace

@@ -201,8 +201,9 @@ TEST_F(Locomotion, SpeedCapsByDistanceAndTurn) {
     EXPECT_NEAR(p.desired_vel_y * 65536.0 + p.steering_words[1], along, 64.0);
 }
 
-// The phase sets whose pace he wants: the first official's, the scuffle's or the set kicker's, or his own
-// scaled by his wear; a pending disposal holds everyone to 25.
+// The phase sets whose pace he wants: the first official's or the scuffle's, or his own scaled by his
+// wear; a pending disposal holds everyone to 25. At the toss nobody is held to a pace, the set kicker
+// neither.
 TEST_F(Locomotion, WantedSpeedByPhase) {
     struct Case {
         uint8_t phase;
@@ -220,8 +221,8 @@ TEST_F(Locomotion, WantedSpeedByPhase) {
                          {47, true, true, 0, 23},
                          {3, true, false, 0, 18},
                          {3, false, false, 0, 30},
-                         {22, false, true, 0, 18},
-                         {23, false, true, 0, 18},
+                         {22, false, true, 0, 30},
+                         {23, false, true, 0, 30},
                          {22, false, false, 0, 30},
                          {1, false, false, 1, 25}}) {
         SetUp();
