@@ -4,7 +4,8 @@
 # side by side on a busy machine. A name no longer listed is passed over. The suites split test by test
 # (suite_tests.cmake) are named here by their long tests.
 set(orb99_long_tests
-    frontend/MatchRoad.TheFirstQuartersSirenIsToldWhole 93
+    frontend/MatchRoad.TheFirstQuartersSirenIsToldWhole 80
+    frontend/CompetitionRoad.AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound 60
     frontend/UnreadFrames.SkippingThemChangesNoTraceLineAndNoPictureOn3D 75
     hwdisplay/HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 37
     presentation/SoundBuilder 29

@@ -6,7 +6,7 @@
 # The few suites of long program runs are split instead, one test a gtest test, named FOLDER/Suite.Test:
 # on many cores they run side by side rather than one after another at the end of the run.
 set(split_suites UnreadFrames Monkey HardwareRoad InGameMenuRoad HwScreens CompetitionRoad RealWindow MenusRoad
-    MatchRoad KeyPressRoad SettingsFromPauseRoad)
+    MatchRoad KeyPressRoad SettingsFromPauseRoad HumanRun)
 set(program "${ORB99_SUITES_PROGRAM}")
 set(list_file "${ORB99_SUITES_FILE}")
 if(NOT EXISTS "${program}")

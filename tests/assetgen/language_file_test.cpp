@@ -97,7 +97,7 @@ const Caption captions[] = {
     {"out of bounds", {ds::WORD_OUT_OF_BOUNDS_BY, -1}, false},
     {"protected zone", {ds::WORD_PROTECTED_ZONE, ds::WORD_FIFTY_METRES_TO}, true},
     {"push in the back", {ds::WORD_PUSH_IN_BACK_ON}, true},
-    {"centre square", {ds::WORD_CENTRE_SQUARE, ds::WORD_BLANK}, false},
+    {"centre circle", {ds::WORD_CENTRE_CIRCLE, ds::WORD_BLANK}, false},
     {"ball up", {-1, ds::WORD_BLANK, ds::WORD_BALL_UP_FAULT, ds::WORD_BALL_UP}, false},
     {"siren", {ds::WORD_SIREN, ds::WORD_BLANK, ds::WORD_PLAY_STOPS}, false},
     {"quarter time", {ds::WORD_SIREN, ds::WORD_BLANK, orb::base::WORD_QUARTER_TIME}, false},
@@ -167,7 +167,7 @@ TEST_F(LanguageFile, HoldsEveryIdUpToTheLastWithNoGaps) {
                                   ds::WORD_PUSH_IN_BACK_ON,
                                   ds::WORD_FIFTY_METRES_TO,
                                   ds::WORD_PROTECTED_ZONE,
-                                  ds::WORD_CENTRE_SQUARE,
+                                  ds::WORD_CENTRE_CIRCLE,
                                   ds::WORD_EXTRA_TIME_CHANGE,
                                   ds::WORD_SUDDEN_DEATH,
                                   ds::WORD_EXTRA_TIME,
@@ -238,7 +238,7 @@ TEST_F(LanguageFile, TheCentreCircleCaptionTellsOfTheFreeKick) {
     const std::vector<std::string> strings = parse(load(ds::LANGUAGE_FILE));
     ASSERT_EQ(strings.size(), static_cast<size_t>(ds::LAST_STRING_ID) + 1);
     const auto caption = std::find_if(std::begin(captions), std::end(captions), [](const Caption& c) {
-        return std::string(c.when) == "centre square";
+        return std::string(c.when) == "centre circle";
     });
     ASSERT_NE(caption, std::end(captions));
     const std::string text = words(*caption, strings, 0);

@@ -70,14 +70,17 @@ struct ProgramRun {
 };
 
 // A timeout (processor time) ends a run that would never end by itself; its exit code stays -1. Without
-// `frames` the trace closes without the frames' checksum, and (no shots either) no picture is read.
+// `frames` the trace closes without the frames' checksum, and (no shots either) no picture is read; a
+// `summary` given ("count") is the frame summary's setting.
 ProgramRun run_script(const std::string& script_text, orbtest::TempDir& scratch, bool shots = false,
-                      unsigned timeout_ms = 0, bool frames = true) {
+                      unsigned timeout_ms = 0, bool frames = true, const char* summary = nullptr) {
     const std::string script = scratch.write("road.txt", script_text);
     const std::string trace = scratch.path() + "/trace";
     std::filesystem::remove(trace);
     auto environment = frames ? orbtest::headless_program_environment(scratch, script, trace)
                               : orbtest::headless_road_environment(scratch, script, trace);
+    if (summary != nullptr)
+        environment["ORB99_FRAME_SUMMARY"] = summary;
     if (shots) {
         std::filesystem::create_directories(scratch.path() + "/shots");
         environment["ORB99_SHOTS"] = scratch.path() + "/shots";
@@ -433,11 +436,6 @@ std::vector<std::string> road_of(const std::vector<std::string>& trace,
 // ten seconds resumes from half time. After the final siren each screen that follows takes one Return,
 // up to round 2's screen, where the window is closed.
 TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
-#ifdef ORB99_SANITIZED
-    // Two runs of a whole match take about two minutes of processor each in a plain build, several
-    // times that under the sanitizers: past the suite's time limit for one test.
-    GTEST_SKIP() << "a whole match twice is too long under the sanitizers";
-#endif
     constexpr int BUTTON_1 = 44;
     constexpr int LEFT = 203;
     constexpr int ROUND_TWO_SHOWN_BY = 1100000;
@@ -466,10 +464,19 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
             script += line + "\n";
     script += std::to_string(ROUND_TWO_SHOWN_BY + 3000) + " close\n";
 
+#ifdef ORB99_SANITIZED
+    // Every frame is drawn where anything reads a picture (the frame checksum, the screens' pictures), and
+    // under the sanitizers a whole match drawn so outlasts the suite's limit for one test: the road is
+    // walked once there, its frames counted and no picture made.
+    orbtest::TempDir scratch;
+    const ProgramRun first = run_script(script, scratch, false, 0, true, "count");
+    EXPECT_EQ(first.exit_code, 0);
+#else
     const auto [first, second] = run_twice(script, true);
     EXPECT_EQ(first.exit_code, 0);
     EXPECT_EQ(second.exit_code, 0);
     EXPECT_EQ(first.trace, second.trace) << "the same match, screens and checksum every run";
+#endif
     // The road up to round 2's screen: how long the match takes depends on its stoppages, and the keys
     // still pressed after that screen may go on into round 2.
     std::vector<std::string> road =
@@ -496,12 +503,14 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_NE(results[0].find(" 0-1:"), std::string::npos) << results[0];
     EXPECT_TRUE(has(first.trace, "match phase 16")) << "the final siren stopped the match";
+#ifndef ORB99_SANITIZED
     for (const char* shot : {"results", "round_results", "medical_report", "tribunal_findings", "ladder"})
         EXPECT_TRUE(std::any_of(first.shots.begin(), first.shots.end(), [&](const std::string& name) {
             return name.size() > std::string(shot).size() + 4 &&
                    name.compare(name.size() - std::string(shot).size() - 4, std::string::npos,
                                 std::string(shot) + ".png") == 0;
         })) << shot;
+#endif
 }
 
 // The saved games of a scratch directory's data folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <iterator>
 #include <map>
 #include <set>
@@ -336,12 +337,13 @@ TEST(MatchRoad, TheTossTellsTheWaitingHumanWhatToPress) {
 }
 
 // A match of two-minute quarters (kept so in the settings store) from the title, played by the computer
-// on the 3D display past the first quarter's siren: its caption reads whole.
+// on the 3D display past the first quarter's siren: its caption reads whole. The siren comes a little
+// under five minutes in.
 TEST(MatchRoad, TheFirstQuartersSirenIsToldWhole) {
     orbtest::TempDir scratch;
     ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
     const std::string script =
-        scratch.write("quarter.txt", "1500 key 28 down\n1650 key 28 up\n400000 close\n");
+        scratch.write("quarter.txt", "1500 key 28 down\n1650 key 28 up\n340000 close\n");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(orbtest::built_program("orb99"), {"/nm", "/3d"},
                                              orbtest::headless_road_environment(scratch, script, trace));
@@ -472,9 +474,14 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
         uint32_t rise;    // his first press: the meter rises
         const char* kicker;
     };
-    for (const Case& c : {Case{"", 203, 150050, 153050, 166050, "human kick 0:"},
-                          Case{"/3d", 205, 48050, 51050, 64050, "human kick 1:"}}) {
-        SCOPED_TRACE(c.display[0] == '\0' ? "software display" : c.display);
+    const Case cases[] = {Case{"", 203, 150050, 153050, 166050, "human kick 0:"},
+                          Case{"/3d", 205, 48050, 51050, 64050, "human kick 1:"}};
+    // The two roads run side by side, each from a folder of its own, and are checked once both are done.
+    orbtest::TempDir scratches[std::size(cases)];
+    std::vector<std::future<orbtest::ProcessResult>> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const orbtest::TempDir& scratch = scratches[i];
         PressScript script;
         script.key_at(1500, c.side_key);
         script.key_at(2500, 28);
@@ -488,23 +495,28 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
         script.key_at(c.rise, 44);
         script.event_at(c.rise + 550, "shot");
         script.pause_and_resume(c.rise + 750);
-        const uint32_t resumed_at = c.rise + 5450;
-        script.event_at(resumed_at, "shot");
+        script.event_at(c.rise + 5450, "shot"); // the meter as the match goes on
         script.key_at(c.rise + 6000, 44);
         script.event_at(c.rise + 16000, "close");
-
-        orbtest::TempDir scratch;
         ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
-        const std::string trace = scratch.path() + "/trace";
-        auto environment =
-            orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace);
+        auto environment = orbtest::headless_road_environment(
+            scratch, scratch.write("road.txt", script.text()), scratch.path() + "/trace");
         std::filesystem::create_directories(scratch.path() + "/shots");
         environment["ORB99_SHOTS"] = scratch.path() + "/shots";
         std::vector<std::string> arguments = {"/nm"};
         if (c.display[0] != '\0')
             arguments.push_back(c.display);
-        const auto result = orbtest::run_process(orbtest::built_program("orb99"), arguments, environment);
+        runs.push_back(std::async(std::launch::async, [environment, arguments] {
+            return orbtest::run_process(orbtest::built_program("orb99"), arguments, environment);
+        }));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const orbtest::TempDir& scratch = scratches[i];
+        SCOPED_TRACE(c.display[0] == '\0' ? "software display" : c.display);
+        const auto result = runs[i].get();
         ASSERT_EQ(result.exit_code, 0) << result.err;
+        const std::string trace = scratch.path() + "/trace";
 
         const std::string kicker = c.kicker;
         const std::vector<std::string> road =
@@ -533,7 +545,7 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
             if (std::sscanf(entry.path().filename().string().c_str(), "%*d-frame_at_%u.png", &at) == 1)
                 shots[at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
         }
-        const orbtest::Picture &rising = shots[c.rise + 550], &resumed = shots[resumed_at];
+        const orbtest::Picture &rising = shots[c.rise + 550], &resumed = shots[c.rise + 5450];
         ASSERT_EQ(rising.width, 640u);
         ASSERT_EQ(resumed.width, 640u);
         // The gauge's panel, where the ground shows through nowhere: on show again, only its needles

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/input_script.h"
 #include "support/support.h"
 
 namespace {
@@ -37,11 +38,6 @@ std::vector<std::string> store_changes(const std::map<std::string, std::string>&
         if (after.count(name) == 0)
             changes.push_back(name + " " + value + " -> none");
     return changes;
-}
-
-std::string click(int at, int x, int y) {
-    return std::to_string(at) + " pointer " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-           std::to_string(at + 100) + " button 0 down\n" + std::to_string(at + 250) + " button 0 up\n";
 }
 
 struct Point {
@@ -93,24 +89,36 @@ struct Row {
     std::vector<std::string> changes;
 };
 
-void walk(const Row& row) {
-    orbtest::TempDir scratch;
-    const std::string store = prepared_store(scratch, row.replay_stored);
-    const auto before = store_words(store);
-    std::string script = "1500 key 28 down\n1650 key 28 up\n25500 key 1 down\n25650 key 1 up\n";
-    int at = 28000;
-    for (const Point& point : row.clicks) {
-        script += click(at, point.x, point.y);
-        at += 3000;
+// Return on the title starts the match, Escape pauses it, and the clicks follow 3 s apart, the last of
+// them Resume Game; the window closes at `close_at`, or 3 s after the last click when it is 0. Answers
+// the trace of the run.
+std::vector<std::string> play_from_the_pause(orbtest::TempDir& scratch, const std::vector<Point>& clicks,
+                                             int64_t close_at = 0) {
+    orbtest::InputScript script({28000, 3000, 3000});
+    script.key_at(1500, 28);
+    script.key_at(25500, 1);
+    for (const Point& point : clicks) {
+        script.click_at(script.now(), point.x, point.y, 100);
+        script.wait(3000);
     }
-    script += click(at, MENU_RESUME.x, MENU_RESUME.y) + std::to_string(at + 3000) + " close\n";
+    script.event_at(close_at != 0 ? close_at : script.now(), "close");
     const std::string trace = scratch.path() + "/trace";
     const auto result = orbtest::run_process(
         orbtest::built_program("orb99"), {"/nm"},
-        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script), trace));
-    EXPECT_EQ(result.exit_code, 0) << row.road << result.err;
+        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return orbtest::lines_of(orbtest::read_file(trace));
+}
+
+void walk(const Row& row) {
+    SCOPED_TRACE(row.road);
+    orbtest::TempDir scratch;
+    const std::string store = prepared_store(scratch, row.replay_stored);
+    const auto before = store_words(store);
+    std::vector<Point> clicks = row.clicks;
+    clicks.push_back(MENU_RESUME);
     std::vector<std::string> resumes;
-    for (const std::string& line : orbtest::lines_of(orbtest::read_file(trace)))
+    for (const std::string& line : play_from_the_pause(scratch, clicks))
         if (line.rfind("resume game", 0) == 0)
             resumes.push_back(line);
     EXPECT_EQ(resumes, std::vector<std::string>{AS_LAUNCHED}) << row.road;
@@ -166,21 +174,12 @@ TEST(SettingsFromPauseRoad, MatchOptions) {
 TEST(SettingsFromPauseRoad, MatchOptionsFromThePauseLeaveTheQuartersAsLaunched) {
     orbtest::TempDir scratch;
     const std::string store = prepared_store(scratch);
-    std::string script = "1500 key 28 down\n1650 key 28 up\n25500 key 1 down\n25650 key 1 up\n";
-    int at = 28000;
-    for (const Point& point : {MENU_CONFIGURATION, CONFIGURATION_MATCH_OPTIONS, OPTIONS_QUARTER_NEXT,
-                               OPTIONS_WEATHER_NEXT, OK, BACK, MENU_RESUME}) {
-        script += click(at, point.x, point.y);
-        at += 3000;
-    }
-    script += "300000 close\n";
-    const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(
-        orbtest::built_program("orb99"), {"/nm"},
-        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script), trace));
-    EXPECT_EQ(result.exit_code, 0) << result.err;
     std::vector<std::string> road;
-    for (const std::string& line : orbtest::lines_of(orbtest::read_file(trace)))
+    for (const std::string& line :
+         play_from_the_pause(scratch,
+                             {MENU_CONFIGURATION, CONFIGURATION_MATCH_OPTIONS, OPTIONS_QUARTER_NEXT,
+                              OPTIONS_WEATHER_NEXT, OK, BACK, MENU_RESUME},
+                             300000))
         if (line.rfind("match o", 0) == 0 || line.rfind("screen match options", 0) == 0 ||
             line == "match phase 21")
             road.push_back(line);

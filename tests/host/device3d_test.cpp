@@ -349,11 +349,9 @@ TEST_F(Device3DTest, AFlippedPageDrawnFromIsThePictureItNowHolds) {
         host::Device3D* chain_device = nullptr;
         EXPECT_EQ(host::Device3D::create(drawn, nullptr, &chain_device), host::DD_OK);
         chain_device->set_render_state(host::D3DRENDERSTATE_CULLMODE, host::D3DCULL_NONE);
-        std::vector<uint32_t> revisions;
 
         EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFFFF0000, 1.0f), host::DD_OK);
         EXPECT_EQ(shown->flip(nullptr, host::DDFLIP_WAIT), host::DD_OK);
-        revisions.push_back(shown->revision());
 
         EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFF0000FF, 1.0f), host::DD_OK);
         EXPECT_EQ(chain_device->set_texture(0, shown), host::DD_OK);
@@ -363,9 +361,9 @@ TEST_F(Device3DTest, AFlippedPageDrawnFromIsThePictureItNowHolds) {
             chain_device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, left.data(), 4, 0),
             host::DD_OK);
         EXPECT_EQ(chain_device->end_scene(), host::DD_OK);
-        revisions.push_back(shown->revision());
+        const uint32_t before_flip = shown->revision();
         EXPECT_EQ(shown->flip(nullptr, host::DDFLIP_WAIT), host::DD_OK);
-        revisions.push_back(shown->revision());
+        const uint32_t after_flip = shown->revision();
 
         EXPECT_EQ(chain_device->clear(host::D3DCLEAR_TARGET, 0xFF00FF00, 1.0f), host::DD_OK);
         EXPECT_EQ(chain_device->begin_scene(), host::DD_OK);
@@ -374,7 +372,7 @@ TEST_F(Device3DTest, AFlippedPageDrawnFromIsThePictureItNowHolds) {
             chain_device->draw_primitive(host::D3DPT_TRIANGLEFAN, host::D3DFVF_TLVERTEX, whole.data(), 4, 0),
             host::DD_OK);
         EXPECT_EQ(chain_device->end_scene(), host::DD_OK);
-        EXPECT_NE(revisions[2], revisions[1]) << "the flip changed the shown page's picture";
+        EXPECT_NE(after_flip, before_flip) << "the flip changed the shown page's picture";
 
         const uint32_t waiting = drawn->revision();
         const std::vector<uint8_t> bytes = bytes_of(drawn);

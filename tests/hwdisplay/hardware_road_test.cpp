@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -196,16 +197,23 @@ TEST(HardwareRoad, TitleRoadRunsOnTheDeviceTheSameEveryTime) {
     constexpr int runs = 2;
     constexpr int run_limit_ms = 280000;
 #endif
-    std::vector<std::vector<std::string>> traces;
-    for (int run = 0; run < runs; ++run) {
-        const std::string trace = scratch.path() + "/trace" + std::to_string(run);
-        auto environment = orbtest::headless_program_environment(scratch, script, trace);
+    const auto run_in = [&](const orbtest::TempDir& folder) {
+        const std::string trace = folder.path() + "/trace";
+        auto environment = orbtest::headless_program_environment(folder, script, trace);
         environment["ORB99_FRAME_SUMMARY"] = summary;
         const auto result =
             orbtest::run_process(orbtest::built_program("orb99"), {"/3d /nm"}, environment, run_limit_ms);
         EXPECT_EQ(result.exit_code, 0) << result.err;
-        traces.push_back(lines_of(orbtest::read_file(trace)));
-    }
+        return lines_of(orbtest::read_file(trace));
+    };
+    // The runs go side by side, each from a folder of its own; the stores read below are the first's.
+    orbtest::TempDir second_folder;
+    std::future<std::vector<std::string>> second;
+    if (runs > 1)
+        second = std::async(std::launch::async, [&] { return run_in(second_folder); });
+    std::vector<std::vector<std::string>> traces = {run_in(scratch)};
+    if (runs > 1)
+        traces.push_back(second.get());
     if (runs > 1) {
         EXPECT_EQ(traces[0], traces[1]) << "the same trace, frame count and checksums every run";
     }

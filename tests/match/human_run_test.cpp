@@ -145,9 +145,12 @@ TEST(HumanRun, AKickInFrontOfGoalScores) {
 
 TEST(HumanRun, AKickOutOfRangeGoesToATeamMateWhoTakesIt) {
     // From the middle of the ground no shot is on: button 1 kicks to a team-mate, and the first man to
-    // hold the ball after it is one of the human's side, not the kicker.
-    for (const char* seed : {"1", "2"}) {
-        const HumanRunOutput run = run_human("300 key 44 down\n450 key 44 up\n", seed, {"0", "0"});
+    // hold the ball after it is one of the human's side, not the kicker. A run lasts three seconds past
+    // its script's last event; the pointer moved at 2 s (nothing to the match) lets it run on to the
+    // catch, which in seed 3 comes on tick 213, just past a run that ends three seconds after the key.
+    for (const char* seed : {"1", "2", "3"}) {
+        const HumanRunOutput run =
+            run_human("300 key 44 down\n450 key 44 up\n2000 pointer 5 5\n", seed, {"0", "0"});
         ASSERT_EQ(run.exit_code, 0) << run.out;
         ASSERT_TRUE(has(run, "18 kick by team 0\n")) << run.out;
         std::string taker;
@@ -608,16 +611,18 @@ TEST(HumanRun, AKickInLeftToItsDeadlineIsKickedFromItsMark) {
                   "7", {"20000", "0", "behind"});
     ASSERT_EQ(run.exit_code, 0) << run.out;
     int deadline = -1;
+    std::string dropped; // the first loose ball from the deadline on
     for (const std::string& line : lines_of(run.out)) {
         const auto [tick, what] = split_tick(line);
-        int x = 0, y = 0;
-        if (what == "phase 59 49") {
+        if (what == "phase 59 49")
             deadline = tick;
-        } else if (tick == deadline && std::sscanf(what.c_str(), "ball loose at %d %d", &x, &y) == 2) {
-            EXPECT_LT(std::abs(x), 24562) << line << "\n" << run.out;
-        }
+        else if (deadline >= 0 && tick >= deadline && dropped.empty() && what.rfind("ball loose at ", 0) == 0)
+            dropped = line;
     }
     ASSERT_GE(deadline, 0) << run.out;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(dropped.c_str(), "%*d ball loose at %d %d", &x, &y), 2) << run.out;
+    EXPECT_LT(std::abs(x), 24562) << dropped << " is not in the goal square\n" << run.out;
     const std::vector<SetKickStart> starts = set_kick_starts(run);
     const auto penalty = std::find_if(starts.begin(), starts.end(), [&](const SetKickStart& k) {
         return k.tick > deadline && k.kind == 9;

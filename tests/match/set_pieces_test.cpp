@@ -57,6 +57,27 @@ protected:
     static MatchPlayer& side_player(uint8_t side, int slot) {
         return team_player(match_state.teams[0].team_side == side ? 0 : 1, slot);
     }
+    // A mark or free kick to `side` at (x, 0): his sixth man holds the ball on it as its set kicker.
+    static MatchPlayer& set_kicker_on_the_mark(uint8_t side, int16_t x) {
+        MatchPlayer& kicker = side_player(side, 5);
+        kicker.x = x;
+        kicker.y = 0;
+        match_state.mark.x = x;
+        match_state.mark.y = 0;
+        match_state.mark.side_awarded = side;
+        match_state.roles.set_kicker = ref_of(kicker);
+        set_ball_carrier(&kicker);
+        return kicker;
+    }
+    // The team AI's step of a mark's or a free kick's phase, on empty order queues.
+    static void run_set_kick_phase(uint8_t phase) {
+        match_state.phase = phase;
+        clear_queues();
+        if (phase == PHASE_MARK)
+            players::team_ai_phase_41();
+        else
+            players::team_ai_phase_49();
+    }
 };
 
 TEST_F(SetPieces, TheKickInGoalSquare) {
@@ -216,6 +237,78 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
             EXPECT_FALSE(run(1, true, stale, true).kicked) << "up " << up << " phase " << int{phase};
         }
     }
+}
+
+// Time on comes while a computer kicker's kick-in waits for its moments, launched 100 ticks before
+// regular time ends: the ticks waited stay waited as the clock turns to count up. The lead, gone 62 ticks
+// on, is not called back; the kick comes 300 ticks on, 200 into time on, neither at once for a deadline
+// seen as passed nor held to the deadline's last tick; and the set play is not launched early.
+TEST_F(SetPieces, TimeOnKeepsTheTicksAKickInHasWaited) {
+    match_state.mark.side_awarded = 2;
+    match_state.mark.x = -23000;
+    match_state.mark.y = 0;
+    MatchPlayer& k = side_player(2, 0);
+    const int kicking = k.team_index;
+    MatchTeam& team = match_state.teams[kicking];
+    match_state.roles.set_kicker = player_ref(kicking, k.position); // the role lists pass him by
+    const int plan = kickin_plan_of_phase(69);
+    team.plan.number = static_cast<int8_t>(plan);
+    place_kickout_roles(kicking, plan);
+    const MatchPlayer& lead = team_player(kicking, kickin_role_slot(plan, 0));
+    match_state.umpire.human_kicker = 0;
+    match_state.umpire.lead_delay = 62;
+    match_state.umpire.kick_delay = 300;
+    // A match's first quarter, on the clock counting down to regular time's end at 0.
+    teams::game_type = 1;
+    match_state.clock.flags = 1 | CLOCK_LIVE;
+    match_state.clock.clock_limit = 50;
+    match_state.umpire.kick_time = 100;
+    team.kick_deadline = 100 - 1000;
+    match_state.umpire.kickin_deadline = 100 - 400;
+    match_state.clock.clock = 0;
+    match_state.phase = 70;
+    keep_match_time();
+    ASSERT_NE(match_state.clock.flags & CLOCK_TIME_ON_PERIOD, 0u);
+    ASSERT_EQ(match_state.clock.clock, 0);
+
+    struct Seen {
+        bool kicked;
+        bool led;
+        bool launched;
+    };
+    const auto at = [&](int32_t clock, uint8_t phase) {
+        k.x = -23000;
+        k.y = 0;
+        k.arrived = 1;
+        k.ai_state = 0;
+        k.reserved_ai_state = 0;
+        match_state.phase = 58; // taking the ball in a kick phase would end the set play
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = player_ref(kicking, k.position);
+        team.plan.launched = 0;
+        match_state.clock.clock = clock;
+        match_state.phase = phase;
+        clear_queues();
+        if (phase == 70)
+            players::team_ai_phase_70();
+        else
+            players::team_ai_phase_69();
+        Seen seen{false, false, team.plan.launched != 0};
+        for (int i = 0; i < std::min<int>(k.order_count, ORDER_QUEUE_LENGTH); ++i)
+            seen.kicked |= k.orders[i].code == players::ORDER_KICK_NOW;
+        for (int i = 0; i < std::min<int>(lead.order_count, ORDER_QUEUE_LENGTH); ++i)
+            seen.led |= lead.orders[i].code == players::ORDER_LEAD;
+        return seen;
+    };
+    for (const int32_t clock : {0, 1, 199}) {
+        const Seen seen = at(clock, 70);
+        EXPECT_TRUE(seen.led) << "time on " << clock << ": the lead called back";
+        EXPECT_FALSE(seen.kicked) << "time on " << clock << ": kicked before his moment";
+    }
+    EXPECT_TRUE(at(200, 70).kicked) << "the kick waits past its moment";
+    EXPECT_FALSE(at(0, 69).launched) << "the set play launched as time on began";
+    EXPECT_FALSE(at(299, 69).launched);
+    EXPECT_TRUE(at(300, 69).launched) << "the set play's deadline, 400 ticks on";
 }
 
 TEST_F(SetPieces, ThePlanFourDecoyCrossesTheEighthRolePlayersLineThenRunsUpTheMiddle) {
@@ -776,21 +869,9 @@ TEST_F(SetPieces, ASetKickerInRangeWaitsForHisSetShot) {
     // At a mark or a free kick within range of goal, the computer kicker walks back to take his set shot;
     // a shot snapped from the mark would be watched by no rule of these phases.
     for (const uint8_t phase : {PHASE_MARK, PHASE_FREE_KICK}) {
-        MatchPlayer& kicker = side_player(2, 5);
-        kicker.x = 20000;
-        kicker.y = 0;
-        match_state.mark.x = 20000;
-        match_state.mark.y = 0;
-        match_state.mark.side_awarded = 2;
-        match_state.roles.set_kicker = ref_of(kicker);
-        set_ball_carrier(&kicker);
+        MatchPlayer& kicker = set_kicker_on_the_mark(2, 20000);
         match_state.globals.stoppage_countdown = 0;
-        match_state.phase = phase;
-        clear_queues();
-        if (phase == PHASE_MARK)
-            players::team_ai_phase_41();
-        else
-            players::team_ai_phase_49();
+        run_set_kick_phase(phase);
         bool approach = false;
         for (int i = 0; i < kicker.order_count && i < ORDER_QUEUE_LENGTH; ++i) {
             EXPECT_NE(kicker.orders[i].code, players::ORDER_SHOT) << int{phase};
@@ -808,16 +889,9 @@ TEST_F(SetPieces, AtAMarkTheKickingSidesFollowersLineUpBehindThePlay) {
             SCOPED_TRACE(testing::Message() << "side " << int{awarded} << " awarded, phase " << int{phase});
             SetUp();
             const uint8_t penalised = awarded == 1 ? 2 : 1;
-            MatchPlayer& kicker = side_player(awarded, 5);
-            kicker.x = 0;
-            kicker.y = 0;
-            match_state.mark.x = 0;
-            match_state.mark.y = 0;
-            match_state.mark.side_awarded = awarded;
+            set_kicker_on_the_mark(awarded, 0);
             match_state.mark.side_penalised = penalised;
-            match_state.roles.set_kicker = ref_of(kicker);
             match_state.roles.man_on_mark = NO_PLAYER;
-            set_ball_carrier(&kicker);
             for (int slot = 0; slot < FIELD_POSITIONS; ++slot)
                 team_player(0, slot).position_role = team_player(1, slot).position_role = 0;
             MatchPlayer& own = side_player(awarded, 12);
@@ -825,12 +899,7 @@ TEST_F(SetPieces, AtAMarkTheKickingSidesFollowersLineUpBehindThePlay) {
             own.position_role = other.position_role = 12;
             own.x = other.x = 3000;
             own.y = other.y = 3000;
-            match_state.phase = phase;
-            clear_queues();
-            if (phase == PHASE_MARK)
-                players::team_ai_phase_41();
-            else
-                players::team_ai_phase_49();
+            run_set_kick_phase(phase);
             auto lines_up = [](const MatchPlayer& p) {
                 for (int i = 0; i < p.order_count && i < ORDER_QUEUE_LENGTH; ++i)
                     if (p.orders[i].code == players::ORDER_RUN && p.orders[i].priority == 50)

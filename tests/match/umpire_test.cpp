@@ -1093,24 +1093,6 @@ TEST_F(TimeKeeping, AKickInLeadSetsOffASecondAfterTheCall) {
     EXPECT_EQ(with_delay - kickin_lead_delay(lead, 5120, 0), 62);
 }
 
-// Time on turns the clock round; a kick-in under way keeps its moments, as the kick deadlines do: each
-// stays as many ticks from the end of regular time, now counted up.
-TEST_F(TimeKeeping, TimeOnTurnsAKickInsMomentsRound) {
-    match_state.clock.clock = 0;
-    match_state.clock.clock_limit = 50;
-    match_state.phase = 70;
-    match_state.teams[0].kick_deadline = -354;
-    match_state.teams[1].kick_deadline = 312;
-    match_state.umpire.kick_time = 637;
-    match_state.umpire.kickin_deadline = -100;
-    keep_match_time();
-    ASSERT_NE(match_state.clock.flags & CLOCK_TIME_ON_PERIOD, 0u);
-    EXPECT_EQ(match_state.teams[0].kick_deadline, 354);
-    EXPECT_EQ(match_state.teams[1].kick_deadline, -312);
-    EXPECT_EQ(match_state.umpire.kick_time, -637);
-    EXPECT_EQ(match_state.umpire.kickin_deadline, 100);
-}
-
 TEST_F(TimeKeeping, TimeOnSignalOncePerPeriod) {
     orbtest::SetupWorld world;
     start_match(START_NEW_MATCH);

@@ -117,6 +117,7 @@ protected:
                     {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
                      "XDG_RUNTIME_DIR=" + scratch.path()},
                     1);
+        probe.count_waits_of(*server);
         EXPECT_EQ(probe.read_line(20000), "ready");
         // The server draws what the window presented in its own time.
         Screenshot shot;
@@ -254,6 +255,7 @@ void RealWindow::controller_screen_then_match(const std::vector<std::string>& sw
                                        "ORB99_TRACE=" + trace};
     variables.insert(variables.end(), environment.begin(), environment.end());
     Child game(orbtest::built_program("orb99"), switches, variables, 1);
+    game.count_waits_of(*server);
     Screenshot shot;
     // The game says when it enters the screen; the screen shows it once faded in.
     ASSERT_TRUE(game.wait_until(START_CPU_MS, [&] { return traced(trace, "screen controller_setup"); }))
@@ -334,6 +336,7 @@ TEST_F(RealWindow, WithoutASoundDeviceTheStartSaysOnlyThat) {
                     "XDG_CONFIG_HOME=" + scratch.path(), "XDG_DATA_HOME=" + scratch.path(),
                     "ORB99_TRACE=" + trace},
                    2);
+        game.count_waits_of(*server);
         std::vector<std::string> said;
         const auto take_said = [&] {
             for (std::string line = game.read_line(0); !line.empty(); line = game.read_line(0))
@@ -409,6 +412,7 @@ TEST_F(RealWindow, TheMenusEntryLeadsToTheWelcomeAndSoundScreens) {
                 "ORB99_HOST=", "XDG_RUNTIME_DIR=" + scratch.path(), "XDG_CONFIG_HOME=" + scratch.path(),
                 "XDG_DATA_HOME=" + scratch.path(), "ORB99_TRACE=" + trace},
                1);
+    game.count_waits_of(*server);
     Screenshot shot;
     // The screen on show once it has faded in whole: the picture's own colours.
     const auto shown = [&](const Picture& picture) {

@@ -2,10 +2,14 @@
 // the frame shows the men (pixels of both kits, the umpires and the ball's colours).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "match_frame_scenes.h"
 #include "support/child_process.h"
@@ -13,10 +17,23 @@
 
 TEST(MatchFrameProbe, EveryScenesFrameIsWrittenAndTwoRunsAgree) {
     const std::string probe = orbtest::built_program("match_frame_probe");
+    const std::vector<orbtest::FrameScene>& scenes = orbtest::frame_scenes();
+    // A few scenes at a time, each scene's two runs one after the other (both write its picture).
+    std::vector<std::pair<orbtest::ProcessResult, orbtest::ProcessResult>> runs(scenes.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < 4; ++worker)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < scenes.size(); i = next++)
+                runs[i] = {orbtest::run_process(probe, {scenes[i].name}),
+                           orbtest::run_process(probe, {scenes[i].name})};
+        });
+    for (std::thread& worker : workers)
+        worker.join();
     std::map<std::string, int> paints;
-    for (const orbtest::FrameScene& scene : orbtest::frame_scenes()) {
-        const auto first = orbtest::run_process(probe, {scene.name});
-        const auto second = orbtest::run_process(probe, {scene.name});
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const orbtest::FrameScene& scene = scenes[i];
+        const auto& [first, second] = runs[i];
         ASSERT_EQ(first.exit_code, 0) << scene.name << ": " << first.err;
         EXPECT_EQ(first.out, second.out) << scene.name;
         EXPECT_NE(first.out.find(std::string("scene ") + scene.name + " checksum "), std::string::npos);

@@ -162,8 +162,16 @@ Child::~Child() {
         close(output);
 }
 
+long Child::waited() const {
+    long total = processor_time(pid).waited;
+    for (const pid_t server : servers)
+        total += processor_time(server).waited;
+    return total;
+}
+
 bool Child::wait_until(int cpu_limit_ms, const std::function<bool()>& done) {
     const ProcessorTime start = processor_time(pid);
+    const long waited_before = waited();
     const auto began = std::chrono::steady_clock::now();
     while (true) {
         if (done())
@@ -175,7 +183,7 @@ bool Child::wait_until(int cpu_limit_ms, const std::function<bool()>& done) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)
                 .count();
         if (now.ran - start.ran >= cpu_limit_ms ||
-            real_ms - std::max(now.waited - start.waited, 0L) >= HANG_MS)
+            real_ms - std::max(waited() - waited_before, 0L) >= HANG_MS)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

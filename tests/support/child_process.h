@@ -56,6 +56,9 @@ public:
     bool wait_until(int cpu_limit_ms, const std::function<bool()>& done);
     // The processor time the child has used so far, in milliseconds.
     long cpu_ms() const { return processor_time(pid).ran; }
+    // A process the child waits on (a display server): the time it waited for a processor is the child's
+    // too, so a machine that holds the server back does not make the child look hung.
+    void count_waits_of(const Child& server) { servers.push_back(server.pid); }
     // Whether the child has ended, and how (a wait status); it is not waited for.
     bool ended();
     int end_status() const { return status; }
@@ -66,6 +69,8 @@ private:
     int status = 0;
     int output = -1;
     std::string pending; // a line's start read before its end came
+    std::vector<pid_t> servers;
+    long waited() const;
 };
 
 } // namespace orbtest

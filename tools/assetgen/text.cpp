@@ -45,7 +45,7 @@ const std::pair<ds::StringId, const char*> caption_words[] = {
     {ds::WORD_PUSH_IN_BACK_ON, "Free kick: push in the back on"},
     {ds::WORD_FIFTY_METRES_TO, " 50 metre penalty to"},
     {ds::WORD_PROTECTED_ZONE, "Into the protected zone!"},
-    {ds::WORD_CENTRE_SQUARE, "Free kick: into the centre circle before the bounce."},
+    {ds::WORD_CENTRE_CIRCLE, "Free kick: into the centre circle before the bounce."},
     {ds::WORD_EXTRA_TIME_CHANGE, "Extra time: change ends and play on."},
     {ds::WORD_SUDDEN_DEATH, "Scores level! The next score wins."},
     {ds::WORD_EXTRA_TIME, "Scores level: we go to extra time."},
