@@ -69,6 +69,17 @@ protected:
         set_ball_carrier(&kicker);
         return kicker;
     }
+    // The kick-in's taker in his square, the ball in his hands and no order of his own under way.
+    static void kickin_taker_holds_the_ball(MatchPlayer& k) {
+        k.x = -23000;
+        k.y = 0;
+        k.arrived = 1;
+        k.ai_state = 0;
+        k.reserved_ai_state = 0;
+        match_state.phase = 58; // taking the ball in a kick phase would end the set play
+        set_ball_carrier(&k);
+        match_state.roles.set_kicker = ref_of(k);
+    }
     // The team AI's step of a mark's or a free kick's phase, on empty order queues.
     static void run_set_kick_phase(uint8_t phase) {
         match_state.phase = phase;
@@ -194,14 +205,7 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
             ASSERT_NE(slot, NO_SLOT) << int{phase};
             const MatchPlayer& lead = team_player(kicking, slot);
             auto run = [&](int32_t ticks_on, bool human, int32_t stamp, bool ball_moving) {
-                k.x = -23000;
-                k.y = 0;
-                k.arrived = 1;
-                k.ai_state = 0;
-                k.reserved_ai_state = 0;
-                match_state.phase = 58; // taking the ball in a kick phase would end the set play
-                set_ball_carrier(&k);
-                match_state.roles.set_kicker = player_ref(kicking, k.position);
+                kickin_taker_holds_the_ball(k);
                 if (ball_moving)
                     match_state.ball.state |= BALL_MOVING;
                 match_state.umpire.human_kicker = human ? 1 : 0;
@@ -277,14 +281,7 @@ TEST_F(SetPieces, TimeOnKeepsTheTicksAKickInHasWaited) {
         bool launched;
     };
     const auto at = [&](int32_t clock, uint8_t phase) {
-        k.x = -23000;
-        k.y = 0;
-        k.arrived = 1;
-        k.ai_state = 0;
-        k.reserved_ai_state = 0;
-        match_state.phase = 58; // taking the ball in a kick phase would end the set play
-        set_ball_carrier(&k);
-        match_state.roles.set_kicker = player_ref(kicking, k.position);
+        kickin_taker_holds_the_ball(k);
         team.plan.launched = 0;
         match_state.clock.clock = clock;
         match_state.phase = phase;
