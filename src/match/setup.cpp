@@ -306,8 +306,7 @@ void reload_sheets() {
     bind_squad_players();
     load_formation_positions();
     clear_controller_links();
-    // A caption up when the match was left (whose free kick, why the ball is bounced) is what the man
-    // back from the menu needs to read: it runs on.
+    clear_captions();
     stop_kick_meter();
     match_state.globals.score_caption_requested = 0;
     // The menu takes nothing from a human kicker's kick under way: his gauge goes on from where he left

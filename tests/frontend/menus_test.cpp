@@ -231,43 +231,6 @@ TEST(MenusRoad, APressThatComesWithThePointerChoosesTheEntry) {
     }
 }
 
-// The keyboard's side wins the toss and chooses its end; the match is paused while the caption says so,
-// and resumed. The caption is still up, over the bottom of the match's picture.
-TEST(MenusRoad, ACaptionUpWhenTheMatchIsPausedIsUpAfterResume) {
-    const std::string script = "6000 key 203 down\n6150 key 203 up\n8000 key 28 down\n8150 key 28 up\n"
-                               "40000 key 200 down\n41500 key 200 up\n42000 key 44 down\n42150 key 44 up\n"
-                               "55000 key 203 down\n55150 key 203 up\n56000 key 44 down\n56150 key 44 up\n"
-                               "57000 key 1 down\n57150 key 1 up\n"
-                               "59000 pointer 305 100\n59100 button 0 down\n59250 button 0 up\n"
-                               "61500 shot\n62000 close\n";
-    const ShotRun run = run_with_shots(script);
-    EXPECT_EQ(run.exit_code, 0);
-    const auto paused =
-        std::find(run.trace.begin(), run.trace.end(), "match off, exit code 3, clock 14880, scores 0 0");
-    ASSERT_NE(paused, run.trace.end()) << "the match was not paused";
-    std::string caption;
-    for (auto line = run.trace.begin(); line != paused; ++line)
-        if (line->rfind("caption ", 0) == 0)
-            caption = *line;
-    EXPECT_EQ(caption, "caption The Gulls won the toss and will kick towards the river end.");
-    const auto resumed =
-        std::find(paused, run.trace.end(), "match on, start kind 3, clock 14880, scores 0 0");
-    ASSERT_NE(resumed, run.trace.end()) << "the match did not go on";
-    EXPECT_EQ(std::count(paused, resumed, "caption off"), 0) << "the caption went with the pause";
-    const auto shot = run.shots.find(61500);
-    ASSERT_NE(shot, run.shots.end());
-    ASSERT_EQ(shot->second.width, 640u);
-    // Its words are white on a dark shadow.
-    int words = 0, shadow = 0;
-    for (uint32_t y = 408; y < 436; ++y)
-        for (uint32_t x = 100; x < 540; ++x) {
-            words += shot->second.at(x, y) == 0xFCFCFC ? 1 : 0;
-            shadow += shot->second.at(x, y) == 0x080814 ? 1 : 0;
-        }
-    EXPECT_GT(words, 100) << "no caption after resume";
-    EXPECT_GT(shadow, 100) << "no caption after resume";
-}
-
 // A club's page of the statistics stands clear of its panel's left border (at x 39-41): its numbers and
 // headings began on the border's inside edge.
 TEST(MenusRoad, AClubsStatisticsPageStandsClearOfItsPanelsEdge) {
