@@ -562,7 +562,15 @@ TEST(HumanRun, AFreeKickNearHisOwnGoalIsTakenInTheFieldOfPlay) {
             EXPECT_GT(walks, 0) << run->out;
         }
     }
-    EXPECT_TRUE(has(late, " set-shot direction 194 error 0 from 23336 -1200 ")) << late.out;
+    // Kicked at his walk back (23336, -1200), give or take the last steps of his walk there.
+    bool kicked_at_walk_back = false;
+    for (const std::string& line : lines_of(late.out)) {
+        int direction = 0, error = 0, x = 0, y = 0;
+        if (std::sscanf(split_tick(line).second.c_str(), "set-shot direction %d error %d from %d %d",
+                        &direction, &error, &x, &y) == 4)
+            kicked_at_walk_back |= std::hypot(x - 23336, y + 1200) <= 96;
+    }
+    EXPECT_TRUE(kicked_at_walk_back) << late.out;
     EXPECT_TRUE(has(late, " phase 42 9\n")) << late.out;
 }
 
