@@ -119,10 +119,10 @@ TEST(MatchSettingsRoad, BeforeAMatchOnlyOkWritesTheStore) {
 // shows on entry.
 constexpr int RETURN = 28;
 constexpr int ESCAPE = 1;
-// The title's match at two-minute quarters has its final siren after 826.5 s (its last Return) and shows
-// its results by 848 s.
-constexpr int64_t SIREN_BY = 830000;
-constexpr int64_t RESULTS_BY = 848000;
+// The title's match at two-minute quarters has its final siren between 750 s and 780 s (its last Return)
+// and shows its results by 798 s. The course of play sets these: a change to it may move them.
+constexpr int64_t SIREN_BY = 780000;
+constexpr int64_t RESULTS_BY = 798000;
 
 struct Played {
     std::vector<std::string> trace;
