@@ -866,7 +866,7 @@ void team_ai_phase_11() {
             return;
         const int role = role_of(p);
         if (role == 1) {
-            order_to_point_ahead(p, 512);
+            order_to_point_ahead(p, 2048);
             return;
         }
         if (role >= 2) {
@@ -1082,7 +1082,7 @@ void team_ai_phase_52() {
             return;
         const int role = role_of(p);
         if (role == 1) {
-            order_to_point_ahead(p, 512);
+            order_to_point_ahead(p, 2048);
         } else if (role >= 2) {
             const int plan = team->plan.number;
             const int other = match_state.teams[1 - (p.team_index & 1)].plan.number;

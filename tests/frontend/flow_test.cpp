@@ -450,13 +450,13 @@ void expect_left_stoppage_goes_on(const std::string& script, const std::string& 
 TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 150050; at += 3000)
+    for (uint32_t at = 39050; at <= 72050; at += 3000)
         script.key_at(at, 44);
-    // The behind has been kicked: the home side waits to kick in.
-    script.pause_and_resume(152550);
-    for (uint32_t at = 161550; at <= 179550; at += 3000)
+    // The behind has been kicked (73 s in): the home side waits to kick in.
+    script.pause_and_resume(75550);
+    for (uint32_t at = 84550; at <= 102550; at += 3000)
         script.key_at(at, 44);
-    script.event_at(182550, "close");
+    script.event_at(105550, "close");
     expect_left_stoppage_goes_on(script.text(), "58");
 }
 
@@ -464,7 +464,7 @@ TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
 // rises. Left for the menu while it rises and taken up again, the meter is drawn again and goes on from
 // where it stood: the menu takes none of his presses while his kick deadline waits for him, and his kick
 // follows. (It went back to its start once, the deadline running on.) On the 3D display the road runs
-// otherwise: the keyboard takes the away side, whose kick-in comes sooner.
+// otherwise: the keyboard takes the away side, whose kick-in comes about 80 s in.
 TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
     struct Case {
         const char* display;
@@ -474,8 +474,8 @@ TEST(InGameMenuRoad, AKickMeterLeftForThePauseGoesOnFromWhereItStood) {
         uint32_t rise;    // his first press: the meter rises
         const char* kicker;
     };
-    const Case cases[] = {Case{"", 203, 150050, 153050, 166050, "human kick 0:"},
-                          Case{"/3d", 205, 48050, 51050, 64050, "human kick 1:"}};
+    const Case cases[] = {Case{"", 203, 81050, 84050, 87050, "human kick 0:"},
+                          Case{"/3d", 205, 84050, 87050, 90050, "human kick 1:"}};
     // The two roads run side by side, each from a folder of its own, and are checked once both are done.
     orbtest::TempDir scratches[std::size(cases)];
     std::vector<std::future<orbtest::ProcessResult>> runs;

@@ -119,10 +119,10 @@ TEST(MatchSettingsRoad, BeforeAMatchOnlyOkWritesTheStore) {
 // shows on entry.
 constexpr int RETURN = 28;
 constexpr int ESCAPE = 1;
-// The title's match at two-minute quarters has its final siren between 750 s and 780 s (its last Return)
-// and shows its results by 798 s. The course of play sets these: a change to it may move them.
-constexpr int64_t SIREN_BY = 780000;
-constexpr int64_t RESULTS_BY = 798000;
+// The title's match at two-minute quarters has its final siren between 740 s and 750 s (its last Return)
+// and shows its results by 770 s. The course of play sets these: a change to it may move them.
+constexpr int64_t SIREN_BY = 750000;
+constexpr int64_t RESULTS_BY = 770000;
 
 struct Played {
     std::vector<std::string> trace;

@@ -64,7 +64,7 @@ constexpr const char* PAD_RUN = "0 joystick attach 4 Test pad\n300 joystick 0 ax
                                 "5150 joystick 0 button 0 up\n";
 
 TEST(HumanRun, TheArrowsRunTheManAndControlFollowsTheBall) {
-    const HumanRunOutput run = run_human(KEYBOARD_RUN, "17");
+    const HumanRunOutput run = run_human(KEYBOARD_RUN, "13");
     ASSERT_EQ(run.exit_code, 0) << run.out;
     // Right (held over ticks 18..49) runs him along +x, up (ticks 55..74) along +y, 7680 from where he
     // stands, as soon as the man held is free to run; every team-mate who takes the ball takes the
@@ -147,8 +147,10 @@ TEST(HumanRun, AKickOutOfRangeGoesToATeamMateWhoTakesIt) {
     // From the middle of the ground no shot is on: button 1 kicks to a team-mate, and the first man to
     // hold the ball after it is one of the human's side, not the kicker. A run lasts three seconds past
     // its script's last event; the pointer moved at 2 s (nothing to the match) lets it run on to the
-    // catch, which in seed 3 comes on tick 213, just past a run that ends three seconds after the key.
-    for (const char* seed : {"1", "2", "3"}) {
+    // catch, which in seed 8 comes on tick 217, just past a run that ends three seconds after the key.
+    // Seeds where his side plays towards the end the kick goes to and no opponent stands in its path (in
+    // seed 1 an opponent takes it 3,248 out).
+    for (const char* seed : {"8", "22", "26"}) {
         const HumanRunOutput run =
             run_human("300 key 44 down\n450 key 44 up\n2000 pointer 5 5\n", seed, {"0", "0"});
         ASSERT_EQ(run.exit_code, 0) << run.out;
@@ -193,7 +195,7 @@ TEST(HumanRun, ALeapOnButtonTwoUnderAHighKickTakesAMark) {
     // A team-mate at the centre kicks 9000 towards goal; the human's man waits where the ball comes down
     // within his reach, facing the kick. Button 2 anywhere in the last second of its fall leaps and
     // marks it, on either end of the ground.
-    for (const char* seed : {"7", "3"}) {
+    for (const char* seed : {"7", "5"}) {
         for (const int press : {1300, 1500, 1700}) {
             const std::string script =
                 std::to_string(press) + " key 45 down\n" + std::to_string(press + 150) + " key 45 up\n";

@@ -909,6 +909,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
     int last_handballs = 0;
     PlayerRef last_carrier = NO_PLAYER;
     int bounces_off_centre = 0;
+    int centre_circle_frees = 0; // free kicks for a man in the centre circle before the bounce
     std::vector<int32_t> ball_across; // the ball's |y| on every tick of open play
     int capped = 0;
     OwnedMen owned;
@@ -929,6 +930,8 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
             if (phase == PHASE_CENTRE_BALL_UP &&
                 (std::abs(whole(match_state.ball.x)) > 1024 || std::abs(whole(match_state.ball.y)) > 1280))
                 ++bounces_off_centre;
+            if (phase == PHASE_FREE_KICK && match_state.mark.award_kind == AWARD_CENTRE_CIRCLE)
+                ++centre_circle_frees;
             stay = 0;
         } else if (phase != PHASE_OPEN_PLAY && phase != 18 && ++stay > longest) {
             longest = stay;
@@ -1001,6 +1004,7 @@ int full_match(uint32_t seed, int minutes, const char* picture_path, int picture
         if (entered[p] != 0 && p != 18)
             std::printf(" %d:%d", p, entered[p]);
     std::printf("\ncentre bounces %d off centre %d", entered[PHASE_CENTRE_BALL_UP], bounces_off_centre);
+    std::printf("\ncentre circle frees %d", centre_circle_frees);
     std::printf("\nstoppages ball-ups %d throw-ins %d", entered[PHASE_BALL_UP_CALLED],
                 entered[PHASE_THROW_IN_CALLED]);
     std::printf("\nlongest stoppage %d ticks in phase %d%s\n", longest, longest_phase,
@@ -1159,8 +1163,15 @@ int main(int argc, char** argv) {
         carrier.y = clamp16(whole(match_state.ball.y));
         set_ball_carrier(&carrier);
         std::printf("carrier %d:%d at %d %d\n", carrier.team_index, carrier.position, carrier.x, carrier.y);
-        // Everybody else stands still: the run checks the mark, not who else might go for the ball.
+        // Everybody else stands still: the run checks the mark, not who else might go for the ball. An
+        // opponent who won the bounce stands at the kicker's foot and would take the kick off it: the other
+        // side's men within 2048 of him stand 2048 aside.
         orbtest::ScriptedMatch::freeze_players(true);
+        for (int slot = 0; slot < FIELD_POSITIONS; ++slot) {
+            MatchPlayer& q = team_player(1, slot);
+            if (octagonal_distance(q.x - carrier.x, q.y - carrier.y) < 2048)
+                q.y = clamp16(q.y + (q.y < carrier.y ? -2048 : 2048));
+        }
         const MatchPlayer& receiver = kick_to_team_mate();
         std::printf("receiver %d:%d\n", receiver.team_index, receiver.position);
     }

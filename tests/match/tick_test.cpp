@@ -390,13 +390,11 @@ TEST(MatchRunProbe, TwoRunsFromOneSeedAgree) {
     EXPECT_NE(first.out.substr(0, first.out.find(" clock")), other.out.substr(0, other.out.find(" clock")));
     // From the match set-up: open play after the walk to the toss, the toss and the bounce, then 2000
     // ticks more; the clock of a 14880-tick quarter has run since the bounce.
-    EXPECT_NE(first.out.find("open play at tick 1360\n"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("clock 12905 quarter_ticks 3171"), std::string::npos) << first.out;
-    // The course these 2000 ticks take (a mark paid at tick 160, a behind at 1783 and its kick-in),
-    // pinned again when a contest came to fill the team's three back spots, not two.
-    EXPECT_NE(
-        first.out.find("phase 160 1 41\nphase 372 41 42\nphase 542 42 9\nphase 552 9 1\nphase 1783 1 36\n"
-                       "phase 1809 36 58\n"),
+    EXPECT_NE(first.out.find("open play at tick 1363\n"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("clock 13055 quarter_ticks 3024"), std::string::npos) << first.out;
+    // The course these 2000 ticks take (a mark paid at tick 300 and played on, a behind at 1568 and its
+    // kick-in), pinned again when the ruckmen came to wait 2048 back from the centre, not 512.
+    EXPECT_NE(first.out.find("phase 300 1 41\nphase 488 41 1\nphase 1568 1 36\nphase 1659 36 58\n"),
         std::string::npos)
         << first.out;
     EXPECT_NE(first.out.find("scores 1 0\n"), std::string::npos) << first.out;
@@ -505,6 +503,10 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
         EXPECT_EQ(run->out.find(" 10:1 "), std::string::npos) << run->out;
         EXPECT_NE(run->out.find(" 58:"), std::string::npos) << run->out;
     }
+    // The ruckmen wait 2048 back from the centre, outside its circle: none of the first match's ten bounces
+    // is given away for a man in the circle (one of seven was, when they waited 512 back).
+    EXPECT_NE(first.out.find("centre bounces 10 off centre 0\ncentre circle frees 0\n"), std::string::npos)
+        << first.out;
 }
 
 // Ball-ups in a whole computer match: each throw waits for the men the umpire called and for the others

@@ -147,8 +147,11 @@ TEST(Sequences, LooseBallIsTakenThroughAnOption) {
     host::reset_paths();
     PlayerFigures figures;
     SequenceScene scene;
+    // The man is one whose option starts before he is within gathering reach: one who comes in faster
+    // (slot 5, since the course to open play changed: about 21 a tick where he ran at 13) gathers the ball
+    // there with no pick-up at all.
     const int t = SequenceScene::team_of_side(2);
-    MatchPlayer& m = team_player(t, 5);
+    MatchPlayer& m = team_player(t, 6);
     MatchPlayer& o = team_player(1 - t, 5);
     SequenceScene::clear_the_field({&m, &o});
     SequenceScene::stand(m, 0, 0, 64);

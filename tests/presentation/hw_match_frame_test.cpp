@@ -19,12 +19,12 @@ struct FrameCase {
 
 TEST(HardwareMatchFrame, EachSceneDrawsItsPictureTheSameEveryRun) {
     const FrameCase cases[] = {
-        {"setshot", "7abb58f3c30db633", true},
+        {"setshot", "a42ee2d2c588ec81", true},
         // The human's man under the ball with his controller's ring and the yellow ring of the mark (a
         // ring, open in the middle, not the carrier's filled pip), the ball in the air above; a frame left
         // to the software display showed the bare navy of the cleared screen, and a free ball stood where
         // it was last held.
-        {"human_under_ball", "3cdc8b897d9d7442", false},
+        {"human_under_ball", "b5611bb72b7a720a", false},
     };
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(c.scene);

@@ -257,7 +257,8 @@ TEST(Monkey, AMatchWaitingForAPersonIsNoFinding) {
 
 // The keyboard takes the home side and answers the toss and the centre bounce, then nothing more, and the
 // match freezes. Frozen in open play, which waits for nobody, it is a finding however still the keyboard;
-// frozen after a goal, where the next centre bounce waits for the keyboard's side to choose, it only waited.
+// frozen at a ball-up (called about two minutes in), where the throw waits for the keyboard's side to
+// choose its play, it only waited.
 TEST(Monkey, AFreezeIsAFindingUnlessThePhaseWaitsForThePerson) {
     orbtest::TempDir scratch;
     orbtest::InputScript script;
@@ -274,13 +275,13 @@ TEST(Monkey, AFreezeIsAFindingUnlessThePhaseWaitsForThePerson) {
              scratch.path() + "/" + std::to_string(freeze_at)},
             {{"MONKEY_PLANT_FREEZE_AT", std::to_string(freeze_at)}, {"MONKEY_STILL_MATCH_S", "30"}});
     };
-    auto waiting_run = std::async(std::launch::async, [&] { return run(90000); });
+    auto waiting_run = std::async(std::launch::async, [&] { return run(150000); });
     const auto open_play = run(60000);
     const auto waiting = waiting_run.get();
     EXPECT_EQ(open_play.exit_code, 1) << open_play.out << open_play.err;
     EXPECT_NE(open_play.out.find("the match stood still in phase 1 "), std::string::npos) << open_play.out;
     EXPECT_EQ(waiting.exit_code, 0) << waiting.out << waiting.err;
-    EXPECT_NE(waiting.out.find("note: the match waited for a person in phase 11 "), std::string::npos)
+    EXPECT_NE(waiting.out.find("note: the match waited for a person in phase 57 "), std::string::npos)
         << waiting.out;
     EXPECT_NE(waiting.out.find("0 findings"), std::string::npos) << waiting.out;
 }
