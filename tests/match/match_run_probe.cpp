@@ -362,7 +362,7 @@ public:
         const bool beyond = std::abs(int32_t{kicker->x}) > GOAL_LINE_X;
         tally.outside += outside ? 1 : 0;
         tally.beyond += beyond ? 1 : 0;
-        if (d > SLACK && std::getenv("PROBE_SET_KICKS") != nullptr)
+        if ((d > SLACK || outside || beyond) && std::getenv("PROBE_SET_KICKS") != nullptr)
             std::printf("set kick %s from %d %d, mark %d %d, walk back %d %d: %d off%s%s\n",
                         name(kind_).c_str(), kicker->x, kicker->y, match_state.mark.x, match_state.mark.y, x,
                         y, d, outside ? ", outside the field" : "", beyond ? ", beyond a goal line" : "");
