@@ -1060,6 +1060,14 @@ void ctl_set_shot_power(MatchPlayer& p) {
 }
 
 void ctl_kick_to_self(MatchPlayer& p) {
+    // A human kicker's ball still lies where it went out, over the goal line (only a computer kicker's is
+    // brought to him in the kick phase): he plays on from where he stands, so it goes with him, or the
+    // first tick of open play would pay it out of his hands.
+    if (is_carrier(p)) {
+        match_state.ball.x = match::from_whole(p.x);
+        match_state.ball.y = match::from_whole(p.y);
+        match::update_ball_out_flags();
+    }
     p.flags |= match::PLAYER_FLAG_ONE_SHOT;
     set_player_anim(p, ANIM_KICK_TO_SELF, 0, 1.0);
     match::set_match_phase(match::PHASE_OPEN_PLAY);

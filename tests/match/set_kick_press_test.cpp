@@ -1,6 +1,7 @@
-// A person's set kick through the match's own input path: the keyboard on team 0 marks a long kick or
-// is paid a free kick, presses what he likes, leaves for the in-game menu and comes back as the match loop
-// takes a match up again; his set kick must be answered, and no pause may cost him his kick.
+// A person's set kick through the match's own input path: the keyboard on team 0 marks a long kick, is
+// paid a free kick or kicks in after a behind, presses what he likes, leaves for the in-game menu and
+// comes back as the match loop takes a match up again; his set kick must be answered, and no pause may
+// cost him his kick.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -208,6 +209,61 @@ TEST(SetKickPress, APauseInTheKickMeterTakesNothingFromTheKick) {
         // His run-up from behind the mark, then the kick.
         EXPECT_TRUE(run.run(62 * 5, [kicker] { return kicked_by(*kicker); })) << run.phases;
         EXPECT_EQ(run.phases.find(">49"), std::string::npos) << run.phases;
+    }
+}
+
+TEST(SetKickPress, WithNoSetPlayAtAKickInAPressPlaysOnFromHisSquareWithTheBall) {
+    // The computer's side kicks a behind; the keyboard's side takes "no set play" at its kick-in (Left from
+    // the first play, Z to confirm), and its kicker, waiting in his goal square, plays on with Z whenever he
+    // likes. Before, the ball's point stayed where it went out, over the goal line, and the first tick of
+    // open play paid a free kick against him or called a throw-in.
+    const auto idle = [] { return false; };
+    for (const int delay : {5, 60, 150, 300, 600}) {
+        SCOPED_TRACE(delay);
+        SetKickRun run("", HumanScene::behind, 20000, 0);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.run(62 * 10, [] { return match_state.phase == PHASE_KICKIN; })) << run.phases;
+        run.run(30, idle);
+        SetKickRun::press(203);
+        run.run(30, idle);
+        SetKickRun::press(44);
+        ASSERT_TRUE(run.run(62 * 15, [] { return match_state.phase == PHASE_KICKIN_NO_PLAN; })) << run.phases;
+        ASSERT_EQ(match_state.teams[0].plan.number, 7);
+        const MatchPlayer* kicker = player_at(match_state.roles.set_kicker);
+        ASSERT_NE(kicker, nullptr);
+        ASSERT_EQ(kicker->team_index, 0);
+        run.run(delay, idle);
+        ASSERT_EQ(match_state.phase, PHASE_KICKIN_NO_PLAN) << run.phases;
+        SetKickRun::press(44);
+        const size_t pressed = run.phases.size();
+        // The phase the kick-in left for, and who held the ball where, at the end of that tick.
+        int next = -1;
+        bool held = false;
+        int32_t ball_x = 0;
+        int32_t ball_y = 0;
+        int32_t his_x = 0;
+        int32_t his_y = 0;
+        // Two seconds from the press.
+        run.run(124, [&] {
+            if (next < 0 && match_state.phase != PHASE_KICKIN_NO_PLAN) {
+                next = match_state.phase;
+                held = match_state.roles.ball_carrier == ref_of(*kicker);
+                ball_x = whole(match_state.ball.x);
+                ball_y = whole(match_state.ball.y);
+                his_x = kicker->x;
+                his_y = kicker->y;
+            }
+            return false;
+        });
+        const std::string after = run.phases.substr(pressed);
+        EXPECT_EQ(next, PHASE_OPEN_PLAY) << after << "award " << int{match_state.mark.award_kind};
+        EXPECT_TRUE(held);
+        EXPECT_EQ(inside_field(clamp16(ball_x), clamp16(ball_y)), 1) << "ball at " << ball_x << "," << ball_y;
+        EXPECT_LE(hypot_int(ball_x - his_x, ball_y - his_y), 256)
+            << "ball at " << ball_x << "," << ball_y << ", kicker at " << his_x << "," << his_y;
+        EXPECT_EQ(after.find(">49 "), std::string::npos)
+            << after << "award " << int{match_state.mark.award_kind};
+        EXPECT_EQ(after.find(">37 "), std::string::npos) << after;
     }
 }
 
