@@ -793,9 +793,13 @@ void phase_action_table(MatchPlayer& q, int mode) {
     const int pressed = static_cast<int>(controller->pressed & 15);
     if (pressed != 0) {
         const int t = team_index_of(q);
-        if (match_state.phase == match::PHASE_OPEN_PLAY && t >= 0 && match::team_options[t].auto_offload != 0)
-            assisted_decision(q);
-        else
+        if (match_state.phase == match::PHASE_OPEN_PLAY && t >= 0 &&
+            match::team_options[t].auto_offload != 0) {
+            // A press while his kick or handball is under way (the ball not yet gone) decides nothing: the
+            // disposal it chose would start over, counted and traced again.
+            if ((q.flags & (match::PLAYER_FLAG_KICKING | match::PLAYER_FLAG_HANDBALLING)) == 0)
+                assisted_decision(q);
+        } else
             run_pressed_action(mode, pressed, q);
     }
     const int held = static_cast<int>(controller->buttons & 15);

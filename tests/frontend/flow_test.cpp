@@ -409,6 +409,37 @@ struct PressScript : orbtest::InputScript {
     }
 };
 
+// The keyboard's side (its option of automatic disposals on) presses Z every half second: each press of
+// its man with the ball decides his disposal. A press while his kick was under way, the ball not yet off
+// his boot, started the kick over: two kicks in the figures, and the trace named it twice from one spot.
+TEST(MatchRoad, APersonsKickIsKickedAndTracedOnce) {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 39050; at <= 138000; at += 500)
+        script.key_at(at, 44);
+    script.event_at(142000, "close");
+    orbtest::TempDir scratch;
+    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(
+        orbtest::built_program("orb99"), {"/nm"},
+        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) {
+            return line.rfind("human ", 0) == 0 || line.rfind("match ", 0) == 0;
+        }).steps;
+    std::set<std::string> kickers;
+    for (size_t i = 0; i < road.size(); ++i) {
+        if (road[i].rfind("human kick ", 0) != 0)
+            continue;
+        kickers.insert(road[i].substr(0, road[i].find(" at ")));
+        // He cannot have the ball back at the very spot he kicked it from with nothing between.
+        EXPECT_FALSE(i > 0 && road[i - 1] == road[i]) << "one kick twice: " << road[i];
+    }
+    EXPECT_GE(kickers.size(), 3u) << "too few of the keyboard's men kicked for the road to show anything";
+}
+
 // Plays the script on the software display with two-minute quarters and checks that once the match was left
 // for the menu while it waited in `phase`, it moved on after Resume Game: another phase came and the clock
 // ran before the window closed.
