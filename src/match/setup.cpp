@@ -306,7 +306,23 @@ void reload_sheets() {
     bind_squad_players();
     load_formation_positions();
     clear_controller_links();
+    // A free kick's or a kick-in's caption up when the match was left says what the match waits for: it
+    // is put up again, its time from its start, so what waits for its end ends as before. Any other goes
+    // (a caption kept as it stood held a computer match's walk back after a goal for good).
+    const uint8_t phase = match_state.phase;
+    const bool set_kick = phase == PHASE_KICKIN_WALK_BACK || phase == PHASE_KICKIN_READY ||
+                          phase == PHASE_MARK || phase == PHASE_KICKER_READY ||
+                          phase == PHASE_MARK_MOVES_OFF || phase == PHASE_FREE_KICK ||
+                          (phase >= PHASE_KICKIN && phase <= PHASE_KICKIN_NO_PLAN);
+    std::string words;
+    const int32_t duration = hud_state.caption.duration;
+    if (set_kick && hud_state.caption.kind == 1)
+        for (const MessageLine& line : hud_state.message_lines)
+            if (line.text[0] != '\0')
+                words += (words.empty() ? "" : " ") + std::string(line.text);
     clear_captions();
+    if (!words.empty() && hud_events.start_caption(duration) != 0)
+        hud_events.show_message(words.c_str());
     stop_kick_meter();
     match_state.globals.score_caption_requested = 0;
     // The menu takes nothing from a human kicker's kick under way: his gauge goes on from where he left

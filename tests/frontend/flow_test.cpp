@@ -491,6 +491,52 @@ TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
     expect_left_stoppage_goes_on(script.text(), "58");
 }
 
+// Left for the menu while the behind's caption stood over the kick-in, the match comes back saying it
+// again, and its time runs out as it did: the kick-in goes on.
+TEST(InGameMenuRoad, TheKickInsCaptionIsUpAgainAfterResume) {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 39050; at <= 72050; at += 3000)
+        script.key_at(at, 44);
+    script.pause_and_resume(75550);
+    for (uint32_t at = 84550; at <= 102550; at += 3000)
+        script.key_at(at, 44);
+    script.event_at(105550, "close");
+    orbtest::TempDir scratch;
+    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(
+        orbtest::built_program("orb99"), {"/nm"},
+        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace));
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::vector<std::string> road =
+        road_of(trace, [](const std::string& line) {
+            return line.rfind("match ", 0) == 0 || line.rfind("caption ", 0) == 0;
+        }).steps;
+    const auto left = std::find_if(road.begin(), road.end(), [](const std::string& line) {
+        return line.rfind("match off, exit code 3", 0) == 0;
+    });
+    ASSERT_NE(left, road.end()) << "the match was not left for the menu";
+    ASSERT_GE(std::distance(road.begin(), left), 2);
+    EXPECT_EQ(*std::prev(left), "match phase 58") << "not left while the kick-in waited";
+    const std::string caption = *std::prev(left, 2);
+    ASSERT_EQ(caption.rfind("caption Behind.", 0), 0u) << caption;
+    const auto resumed = std::find_if(left, road.end(), [](const std::string& line) {
+        return line.rfind("match on, start kind 3", 0) == 0;
+    });
+    ASSERT_NE(resumed, road.end()) << "the match did not go on";
+    // Put up again as the match is taken up, before its first tick.
+    const auto shown = std::find(left, road.end(), caption);
+    ASSERT_NE(shown, road.end()) << "the caption was not up again after Resume";
+    const auto next_phase = std::find_if(
+        resumed, road.end(), [](const std::string& line) { return line.rfind("match phase ", 0) == 0; });
+    EXPECT_LT(shown, next_phase) << "the caption came back only after the kick-in moved on";
+    // Its time ran out: it went, and the kick-in's play came.
+    const auto off = std::find(shown, road.end(), "caption off");
+    ASSERT_NE(off, road.end()) << "the caption stood for good";
+    EXPECT_NE(std::find(off, road.end(), "match phase 71"), road.end());
+}
+
 // The keyboard's side kicks in after a behind: its kicker's meter stands empty until his first press, then
 // rises. Left for the menu while it rises and taken up again, the meter is drawn again and goes on from
 // where it stood: the menu takes none of his presses while his kick deadline waits for him, and his kick
