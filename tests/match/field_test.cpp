@@ -307,9 +307,8 @@ TEST_F(FieldGeometry, AWalkBackNearTheSideKeepsTheTakersReachInTheField) {
         int32_t mark_x, mark_y;
     };
     const Case cases[] = {
-        {5247, -15980}, {0, 16384},      {0, -16300},     {-3000, 16250},  {9000, -15200},
-        {-12000, 14297}, {15000, -12900}, {-18000, -11100}, {20000, 9500},  {-21500, 7900},
-        {22500, -6500}, {-23000, 5700},
+        {5247, -15980},  {0, 16384},       {0, -16300},   {-3000, 16250}, {9000, -15200}, {-12000, 14297},
+        {15000, -12900}, {-18000, -11100}, {20000, 9500}, {-21500, 7900}, {22500, -6500}, {-23000, 5700},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(inside_field(static_cast<int16_t>(c.mark_x), static_cast<int16_t>(c.mark_y)), 1)
@@ -320,7 +319,8 @@ TEST_F(FieldGeometry, AWalkBackNearTheSideKeepsTheTakersReachInTheField) {
             walk_back_point(c.mark_x, c.mark_y, static_cast<uint8_t>(away), 1792, x, y);
             for (const int sx : {-1, 1})
                 for (const int sy : {-1, 1})
-                    EXPECT_EQ(inside_field(static_cast<int16_t>(x + sx * reach), static_cast<int16_t>(y + sy * reach)),
+                    EXPECT_EQ(inside_field(static_cast<int16_t>(x + sx * reach),
+                                           static_cast<int16_t>(y + sy * reach)),
                               1)
                         << c.mark_x << "," << c.mark_y << " away " << away << " -> " << x << "," << y;
         }
@@ -333,7 +333,7 @@ TEST_F(FieldGeometry, AWalkBackNearTheSideKeepsTheTakersReachInTheField) {
         int32_t want_x, want_y;
     };
     const Kept kept[] = {
-        {0, -14000, 128, 0, -15792},     // 592 inside the side line
+        {0, -14000, 128, 0, -15792}, // 592 inside the side line
         {5247, -12000, 128, 5247, -13792},
         {-8000, 13500, 0, -8000, 15292}, // about 200 inside
         {0, 0, 64, 1792, 0},
