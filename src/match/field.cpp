@@ -196,18 +196,35 @@ void keep_in_play(int32_t& x, int32_t& y) {
     y = py;
 }
 
+namespace {
+
+// keep_in_play, then y kept in so far that the outer corner of the box the taker may stop in (WALK_BACK_REACH
+// either way in x and in y) is on the oval or inside it. keep_in_play clamps y onto the boundary itself, and
+// x's margin keeps nobody in along the sides. Only a point near the side boundary moves; drawn in along y,
+// the point's x stays within its limit, which only widens.
+void keep_walk_back_in_play(int32_t& x, int32_t& y) {
+    keep_in_play(x, y);
+    // The table's step rounds |x| down and its entries to the nearest unit, either to a half-width a hair
+    // wider than the oval's: + 15 on x and - 1 on y take both back.
+    const int32_t corner_x = std::abs(x) + WALK_BACK_REACH + 15;
+    const int32_t limit = std::max(0, boundary_half_width(corner_x) - WALK_BACK_REACH - 1);
+    y = std::clamp(y, -limit, limit);
+}
+
+} // namespace
+
 void walk_back_point(int32_t mark_x, int32_t mark_y, uint8_t away, int32_t length, int32_t& x, int32_t& y) {
     const auto point = [&](uint8_t bearing, int32_t& px, int32_t& py) {
         px = mark_x + sin_mul(bearing, length);
         py = mark_y + cos_mul(bearing, length);
-        keep_in_play(px, py);
+        keep_walk_back_in_play(px, py);
         // Fitted into play along the edge, a point can end farther off than the walk back: it is drawn
         // back towards the mark.
         const int32_t off = hypot_int(px - mark_x, py - mark_y);
         if (off > length) {
             px = mark_x + static_cast<int32_t>(int64_t{px - mark_x} * length / off);
             py = mark_y + static_cast<int32_t>(int64_t{py - mark_y} * length / off);
-            keep_in_play(px, py); // a mark on the play limit leaves the line a hair out of play
+            keep_walk_back_in_play(px, py); // a mark on the play limit leaves the line a hair out of play
         }
     };
     const auto from_mark = [&](int32_t px, int32_t py) {

@@ -48,12 +48,18 @@ void clamp_to_field(int16_t& x, int16_t& y);
 // Moves a set kick's spot (or the point a kicker walks back to) into the field of play: onto the oval,
 // then x within the goal-line limit and inside the boundary at its y. A point already there stays.
 void keep_in_play(int32_t& x, int32_t& y);
+// A set kick's taker walking to his walk back stops once he is within this of it in x and in y, or twice
+// this when he was standing arrived as he set off: he may stand that far off it along either axis.
+inline constexpr int32_t MARK_ARRIVAL_RADIUS = 42;
+inline constexpr int32_t WALK_BACK_REACH = 2 * MARK_ARRIVAL_RADIUS;
 // How far from the mark a kicker's walk back must end, however the field of play cuts it: nearer, he and
 // the man on the mark are pushed apart at every step and he never arrives.
 inline constexpr int32_t WALK_BACK_CLEARANCE = 1024;
 // The point `length` from the mark along `away`, kept in play. When the field's edge cuts the walk back to
 // under WALK_BACK_CLEARANCE, it turns along the edge (the smallest turn, nearer the cut point on a tie) to
-// the first point in play that far from the mark; failing that, the farthest one found.
+// the first point in play that far from the mark; failing that, the farthest one found. Near the side
+// boundary the point is kept in so far that the taker, stopping anywhere within WALK_BACK_REACH of it in x
+// and in y, stands in the field.
 void walk_back_point(int32_t mark_x, int32_t mark_y, uint8_t away, int32_t length, int32_t& x, int32_t& y);
 
 // The points 340 units either side of (px, py), across the mover's bearing to it; both (0, 0) without

@@ -151,7 +151,7 @@ void state_guard_kick(MatchPlayer& p) {
 }
 
 void state_go_to_mark(MatchPlayer& p) {
-    const int32_t r = 42;
+    const int32_t r = match::MARK_ARRIVAL_RADIUS;
     match::MotionGlobals& m = match_state.motion;
     if (within(p, p.target_x, p.target_y, r) ||
         (p.arrived != 0 && within(p, p.target_x, p.target_y, 2 * r))) {

@@ -297,4 +297,54 @@ TEST_F(FieldGeometry, AWalkBackNeverEndsFartherThanItsLength) {
     }
 }
 
+// A taker walking to his walk back stops within 42 of it in x and in y, or 84 when he was standing arrived
+// as he set off. Near the side boundary the walk back must keep that box in the field: clamped onto the
+// line itself, he stood over it and kicked from outside the field (a free kick of seed 4425 whose mark was
+// (5247, -15980)). Marks on the line and just inside it, along both sides and into the corners, every way.
+TEST_F(FieldGeometry, AWalkBackNearTheSideKeepsTheTakersReachInTheField) {
+    constexpr int32_t reach = 84;
+    struct Case {
+        int32_t mark_x, mark_y;
+    };
+    const Case cases[] = {
+        {5247, -15980},  {0, 16384},       {0, -16300},   {-3000, 16250}, {9000, -15200}, {-12000, 14297},
+        {15000, -12900}, {-18000, -11100}, {20000, 9500}, {-21500, 7900}, {22500, -6500}, {-23000, 5700},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(inside_field(static_cast<int16_t>(c.mark_x), static_cast<int16_t>(c.mark_y)), 1)
+            << c.mark_x << "," << c.mark_y;
+        for (int away = 0; away < 256; away += 4) {
+            int32_t x = 0;
+            int32_t y = 0;
+            walk_back_point(c.mark_x, c.mark_y, static_cast<uint8_t>(away), 1792, x, y);
+            for (const int sx : {-1, 1})
+                for (const int sy : {-1, 1})
+                    EXPECT_EQ(inside_field(static_cast<int16_t>(x + sx * reach),
+                                           static_cast<int16_t>(y + sy * reach)),
+                              1)
+                        << c.mark_x << "," << c.mark_y << " away " << away << " -> " << x << "," << y;
+        }
+    }
+
+    // A walk back clear of the boundary by more than that reach stays where the mark and its bearing put it.
+    struct Kept {
+        int32_t mark_x, mark_y;
+        uint8_t away;
+        int32_t want_x, want_y;
+    };
+    const Kept kept[] = {
+        {0, -14000, 128, 0, -15792}, // 592 inside the side line
+        {5247, -12000, 128, 5247, -13792},
+        {-8000, 13500, 0, -8000, 15292}, // about 200 inside
+        {0, 0, 64, 1792, 0},
+    };
+    for (const Kept& k : kept) {
+        int32_t x = 0;
+        int32_t y = 0;
+        walk_back_point(k.mark_x, k.mark_y, k.away, 1792, x, y);
+        EXPECT_EQ(x, k.want_x) << k.mark_x << "," << k.mark_y << " away " << int{k.away};
+        EXPECT_EQ(y, k.want_y) << k.mark_x << "," << k.mark_y << " away " << int{k.away};
+    }
+}
+
 } // namespace

@@ -512,9 +512,9 @@ TEST(MatchRunProbe, AComputerMatchPlaysItself) {
 // Ball-ups in a whole computer match: each throw waits for the men the umpire called and for the others
 // to reach their space, and none of them needs the umpire's thirty-second cap. Before, a side-1 team sent
 // its number-17 man from wherever he stood to a place beside the ruckman, often the length of the ground
-// (seed 1 waited out the cap at its first ball-up). Seed 2 meets two ball-ups in today's course of play.
+// (seed 1 waited out the cap at its first ball-up). Seed 1 meets four ball-ups in today's course of play.
 TEST(MatchRunProbe, BallUpsStartWithoutTheWaitCap) {
-    const auto run = orbtest::run_process(orbtest::built_program("match_run_probe"), {"full", "2", "10"});
+    const auto run = orbtest::run_process(orbtest::built_program("match_run_probe"), {"full", "1", "10"});
     ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(" 48:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("restarts at the wait cap 0\n"), std::string::npos) << run.out;
