@@ -430,20 +430,24 @@ std::vector<std::string> road_of(const std::vector<std::string>& trace,
     return out;
 }
 
-// Two-minute quarters are chosen on an exhibition's match settings, then the game type's Competition
-// starts a season with club 0 human. Its match in round 1 is played on the display with the keyboard
-// moved to its side: button 1 every second keeps the play going (a kick-in waits for it), Return every
-// ten seconds resumes from half time. After the final siren each screen that follows takes one Return,
-// up to round 2's screen, where the window is closed.
+// Two-minute quarters at Mega Turbo are chosen on an exhibition's match settings, then the game type's
+// Competition starts a season with club 0 human. Its match in round 1 is played on the display with the
+// keyboard moved to its side: button 1 every second keeps the play going (a kick-in waits for it), Return
+// every five seconds resumes from half time. After the final siren each screen that follows takes one
+// Return, up to round 2's screen, where the window is closed. Every frame of the run is drawn for its
+// checksum, and that is where the time goes: the fastest game speed a person can choose runs the match's
+// ticks in three quarters of the frames, and Return twice as often moves the screens after it on sooner.
 TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
     constexpr int BUTTON_1 = 44;
     constexpr int LEFT = 203;
-    constexpr int ROUND_TWO_SHOWN_BY = 1100000;
+    // Round 2's screen shows a little under 800 s in.
+    constexpr int ROUND_TWO_SHOWN_BY = 830000;
     Script s;
     s.click(180, 458);       // the title's Menus
     s.click(320, 178);       // Play
     s.click(320, 198);       // Exhibition: its match settings
     s.click(57, 114, 1000);  // quarter length: back from 4 minutes to 2
+    s.click(57, 254, 1000);  // game speed: back from Normal to Mega Turbo
     s.click(585, 114, 1000); // automatic toss
     s.click(130, 460);       // OK
     s.click(70, 460);        // back from the clubs to the game type
@@ -454,7 +458,7 @@ TEST(CompetitionRoad, AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound) {
     s.key(LEFT, 1500);       // the keyboard to club 0's side
     s.key(RETURN, 20000);    // OK: the match
     while (s.now() < ROUND_TWO_SHOWN_BY) {
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 4; ++i)
             s.key(BUTTON_1, 1000);
         s.key(RETURN, 1000);
     }
