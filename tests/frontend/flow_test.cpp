@@ -409,6 +409,32 @@ struct PressScript : orbtest::InputScript {
     }
 };
 
+// Plays the script through the program on the software display with two-minute quarters (kept so in the
+// settings store); returns where its trace was written.
+std::string run_two_minute_road(const orbtest::TempDir& scratch, const std::string& script) {
+    EXPECT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
+    const std::string trace = scratch.path() + "/trace";
+    const auto result = orbtest::run_process(
+        orbtest::built_program("orb99"), {"/nm"},
+        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script), trace));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return trace;
+}
+
+// The keyboard takes the home side and presses Z every 3 s; the away side kicks a behind (73 s in) and the
+// home side waits to kick in, the clock held for it. Escape there, then Resume Game; Z every 3 s after.
+PressScript kick_in_left_for_the_pause() {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 39050; at <= 72050; at += 3000)
+        script.key_at(at, 44);
+    script.pause_and_resume(75550);
+    for (uint32_t at = 84550; at <= 102550; at += 3000)
+        script.key_at(at, 44);
+    script.event_at(105550, "close");
+    return script;
+}
+
 // The keyboard's side (its option of automatic disposals on) presses Z every half second: each press of
 // its man with the ball decides his disposal. A press while his kick was under way, the ball not yet off
 // his boot, started the kick over: two kicks in the figures, and the trace named it twice from one spot.
@@ -419,12 +445,8 @@ TEST(MatchRoad, APersonsKickIsKickedAndTracedOnce) {
         script.key_at(at, 44);
     script.event_at(142000, "close");
     orbtest::TempDir scratch;
-    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
-    const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(
-        orbtest::built_program("orb99"), {"/nm"},
-        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace));
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string trace = run_two_minute_road(scratch, script.text());
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const std::vector<std::string> road =
         road_of(trace, [](const std::string& line) {
             return line.rfind("human ", 0) == 0 || line.rfind("match ", 0) == 0;
@@ -445,12 +467,7 @@ TEST(MatchRoad, APersonsKickIsKickedAndTracedOnce) {
 // ran before the window closed.
 void expect_left_stoppage_goes_on(const std::string& script, const std::string& phase) {
     orbtest::TempDir scratch;
-    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
-    const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(
-        orbtest::built_program("orb99"), {"/nm"},
-        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script), trace));
-    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string trace = run_two_minute_road(scratch, script);
     const std::vector<std::string> road =
         road_of(trace, [](const std::string& line) { return line.rfind("match ", 0) == 0; }).steps;
     const auto clock_of = [](const std::string& line) {
@@ -479,36 +496,16 @@ void expect_left_stoppage_goes_on(const std::string& script, const std::string& 
 // The away side kicks a behind and the home side, the keyboard's, waits to kick in, the clock held for it.
 // Escape there, then Resume Game: the kick-in goes on when the button confirms the play.
 TEST(InGameMenuRoad, AKickInLeftForThePauseGoesOnAfterResume) {
-    PressScript script;
-    script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 72050; at += 3000)
-        script.key_at(at, 44);
-    // The behind has been kicked (73 s in): the home side waits to kick in.
-    script.pause_and_resume(75550);
-    for (uint32_t at = 84550; at <= 102550; at += 3000)
-        script.key_at(at, 44);
-    script.event_at(105550, "close");
-    expect_left_stoppage_goes_on(script.text(), "58");
+    expect_left_stoppage_goes_on(kick_in_left_for_the_pause().text(), "58");
 }
 
 // Left for the menu while the behind's caption stood over the kick-in, the match comes back saying it
 // again, and its time runs out as it did: the kick-in goes on.
 TEST(InGameMenuRoad, TheKickInsCaptionIsUpAgainAfterResume) {
-    PressScript script;
-    script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 72050; at += 3000)
-        script.key_at(at, 44);
-    script.pause_and_resume(75550);
-    for (uint32_t at = 84550; at <= 102550; at += 3000)
-        script.key_at(at, 44);
-    script.event_at(105550, "close");
+    const PressScript script = kick_in_left_for_the_pause();
     orbtest::TempDir scratch;
-    ASSERT_FALSE(orbtest::store_made_with(scratch, "quarter_length", "00000002").empty());
-    const std::string trace = scratch.path() + "/trace";
-    const auto result = orbtest::run_process(
-        orbtest::built_program("orb99"), {"/nm"},
-        orbtest::headless_road_environment(scratch, scratch.write("road.txt", script.text()), trace));
-    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string trace = run_two_minute_road(scratch, script.text());
+    ASSERT_FALSE(::testing::Test::HasFailure());
     const std::vector<std::string> road =
         road_of(trace, [](const std::string& line) {
             return line.rfind("match ", 0) == 0 || line.rfind("caption ", 0) == 0;
