@@ -70,6 +70,19 @@ protected:
         return kicker;
     }
     // The kick-in's taker in his square, the ball in his hands and no order of his own under way.
+    // Side 2's kick-in from its mark in front of its goal, its kicker named (the role lists pass him by) and
+    // the set play of phase 69 placed; returns the kicker.
+    static MatchPlayer& kickin_of_plan_69() {
+        match_state.mark.side_awarded = 2;
+        match_state.mark.x = -23000;
+        match_state.mark.y = 0;
+        MatchPlayer& k = side_player(2, 0);
+        MatchTeam& team = match_state.teams[k.team_index];
+        match_state.roles.set_kicker = player_ref(k.team_index, k.position);
+        team.plan.number = static_cast<int8_t>(kickin_plan_of_phase(69));
+        place_kickout_roles(k.team_index, team.plan.number);
+        return k;
+    }
     static void kickin_taker_holds_the_ball(MatchPlayer& k) {
         k.x = -23000;
         k.y = 0;
@@ -248,16 +261,10 @@ TEST_F(SetPieces, AKickInWithALeadWaitsForItsMomentsOnEitherClock) {
 // on, is not called back; the kick comes 300 ticks on, 200 into time on, neither at once for a deadline
 // seen as passed nor held to the deadline's last tick; and the set play is not launched early.
 TEST_F(SetPieces, TimeOnKeepsTheTicksAKickInHasWaited) {
-    match_state.mark.side_awarded = 2;
-    match_state.mark.x = -23000;
-    match_state.mark.y = 0;
-    MatchPlayer& k = side_player(2, 0);
+    MatchPlayer& k = kickin_of_plan_69();
     const int kicking = k.team_index;
     MatchTeam& team = match_state.teams[kicking];
-    match_state.roles.set_kicker = player_ref(kicking, k.position); // the role lists pass him by
-    const int plan = kickin_plan_of_phase(69);
-    team.plan.number = static_cast<int8_t>(plan);
-    place_kickout_roles(kicking, plan);
+    const int plan = team.plan.number;
     const MatchPlayer& lead = team_player(kicking, kickin_role_slot(plan, 0));
     match_state.umpire.human_kicker = 0;
     match_state.umpire.lead_delay = 62;
@@ -374,15 +381,9 @@ TEST_F(SetPieces, ThePlanFourDecoyCrossesTheEighthRolePlayersLineThenRunsUpTheMi
 TEST_F(SetPieces, AKickInKickerWaitingForHisLeadKicksBeforeHisKickDeadlinePasses) {
     // A lead far from his point can ask for a longer wait than the kick deadline leaves: the kicker then
     // kicks on the deadline's last tick rather than give the ball away for time wasting.
-    match_state.mark.side_awarded = 2;
-    match_state.mark.x = -23000;
-    match_state.mark.y = 0;
-    MatchPlayer& k = side_player(2, 0);
+    MatchPlayer& k = kickin_of_plan_69();
     const int kicking = k.team_index;
     MatchTeam& team = match_state.teams[kicking];
-    match_state.roles.set_kicker = player_ref(kicking, k.position);
-    team.plan.number = static_cast<int8_t>(kickin_plan_of_phase(69));
-    place_kickout_roles(kicking, team.plan.number);
     match_state.umpire.human_kicker = 0;
     match_state.umpire.lead_delay = 62;
     match_state.umpire.kick_delay = 1000;

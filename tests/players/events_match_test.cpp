@@ -22,6 +22,15 @@
 namespace orbtest {
 namespace {
 
+// What an earlier test leaves behind that a person's scene reads: the paths, the match settings, the
+// controllers and their actions.
+void reset_for_a_person() {
+    host::reset_paths();
+    orb::teams::reset_match_settings();
+    orb::platform::reset_controllers();
+    orb::players::reset_control_actions();
+}
+
 TEST(EventsMatch, GoalKickedThroughTheReleaseThenTheNextBounce) {
     using namespace orb::match;
     load_motion_data();
@@ -63,10 +72,7 @@ TEST(EventsMatch, AKickInTakerOnceTackledHeadOnStillFetchesTheBall) {
     // team 0's goal, whose kick-in man, brought down head-on earlier, stands in front of it.
     using namespace orb::match;
     for (const bool human : {false, true}) {
-        host::reset_paths();
-        orb::teams::reset_match_settings();
-        orb::platform::reset_controllers();
-        orb::players::reset_control_actions();
+        reset_for_a_person();
         PlayerFigures figures;
         ScriptedWorld world;
         ScriptedMatch match;
@@ -251,10 +257,7 @@ TEST(EventsMatch, AFreeKickBesideTheGoalItsSideAttacksIsTakenFromItsWalkBackInTh
     // kick the other way.
     using namespace orb::match;
     for (const bool human : {false, true}) {
-        host::reset_paths();
-        orb::teams::reset_match_settings();
-        orb::platform::reset_controllers();
-        orb::players::reset_control_actions();
+        reset_for_a_person();
         PlayerFigures figures;
         ScriptedWorld world;
         ScriptedMatch match;
