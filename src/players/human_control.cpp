@@ -625,15 +625,17 @@ void update_player_decisions() {
                                        ref_of(*first) == match_state.roles.ball_carrier;
         if ((first->flags & match::PLAYER_FLAG_HUMAN) == 0 && !set_kicker_stands) {
             first->flags |= match::PLAYER_FLAG_HUMAN;
-            // The team AI takes the men's control flags every tick at some stoppages while it walks them
-            // to their places; the team's choices there are the controller's all the same.
+            // Links cleared since the last tick (the sheets reloaded on coming back from the menus) are
+            // mended as the control pass mends them. The team AI takes the men's control flags every tick
+            // at some stoppages while it walks them to their places, so the pass would never come to it
+            // there: the controller would drive nobody (no name over his man, no press to skip the wait,
+            // no choice reaching him) until the stoppage's end dealt him men again.
+            if (first->controller == 0)
+                repair_controller_links();
+            // The team's choices at those stoppages are the controller's all the same.
             const int mode = control_mode_for_phase(match_state.phase);
             if (is_choice_mode(mode)) {
                 read_controller_directions(record);
-                // Links cleared since the last tick (the sheets reloaded on coming back from the menus)
-                // are mended as the control pass mends them, or no choice would reach the controller.
-                if (first->controller == 0)
-                    repair_controller_links();
                 for (const platform::PlayerRef ref : record.players)
                     if (MatchPlayer* p = player_at(static_cast<PlayerRef>(ref)))
                         phase_action_table(*p, mode);

@@ -660,6 +660,75 @@ TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
     expect_left_stoppage_goes_on(script.text(), "11");
 }
 
+// The keyboard's side presses Z every 3 s until the ball is called up (174 s in); Escape then, and Resume
+// Game with no press after it. With the names shown over the men a controller drives, the keyboard's man
+// is named again as the match goes on, as he was before the menu: the same road with the names off draws
+// another picture. (Back from the menu his name stayed off until the ball-up was over: the men walking to
+// a stoppage's places keep nobody's link the menu cleared.)
+TEST(InGameMenuRoad, TheControlledMansNameIsUpAgainAfterResumeAtABallUp) {
+    PressScript script;
+    script.start_with_the_keyboard();
+    for (uint32_t at = 39050; at <= 171050; at += 3000)
+        script.key_at(at, 44);
+    script.event_at(173900, "shot");
+    script.pause_and_resume(174000);
+    script.event_at(179500, "shot");
+    script.event_at(180500, "close");
+    const char* name_options[] = {"00000002", "00000000"}; // the controlled men's names; none
+    orbtest::TempDir scratches[std::size(name_options)];
+    std::vector<std::future<orbtest::ProcessResult>> runs;
+    for (size_t i = 0; i < std::size(name_options); ++i) {
+        const orbtest::TempDir& scratch = scratches[i];
+        const std::string store = orbtest::store_made_with(scratch, "quarter_length", "00000002");
+        ASSERT_FALSE(store.empty());
+        ASSERT_TRUE(orbtest::set_store_dword(store, "t1_displayed_player_name_state", name_options[i]));
+        ASSERT_TRUE(orbtest::set_store_dword(store, "t2_displayed_player_name_state", name_options[i]));
+        auto environment = orbtest::headless_road_environment(
+            scratch, scratch.write("road.txt", script.text()), scratch.path() + "/trace");
+        std::filesystem::create_directories(scratch.path() + "/shots");
+        environment["ORB99_SHOTS"] = scratch.path() + "/shots";
+        runs.push_back(std::async(std::launch::async, [environment] {
+            return orbtest::run_process(orbtest::built_program("orb99"), {"/nm"}, environment);
+        }));
+    }
+    std::map<uint32_t, orbtest::Picture> shots[std::size(name_options)];
+    for (size_t i = 0; i < std::size(name_options); ++i) {
+        const auto result = runs[i].get();
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        const std::vector<std::string> road =
+            road_of(scratches[i].path() + "/trace", [](const std::string& line) {
+                return line.rfind("match ", 0) == 0;
+            }).steps;
+        const auto left = std::find_if(road.begin(), road.end(), [](const std::string& line) {
+            return line.rfind("match off, exit code 3", 0) == 0;
+        });
+        ASSERT_NE(left, road.end()) << "the match was not left for the menu";
+        ASSERT_NE(left, road.begin());
+        EXPECT_EQ(*std::prev(left), "match phase 47") << "not left while the ball-up was called";
+        ASSERT_LT(std::next(left), road.end());
+        EXPECT_EQ(std::next(left)->rfind("match on, start kind 3", 0), 0u) << *std::next(left);
+        EXPECT_EQ(std::next(left, 2)->rfind("match off, exit code 0", 0), 0u)
+            << "the ball-up was over before the picture: " << *std::next(left, 2);
+        for (const auto& entry : std::filesystem::directory_iterator(scratches[i].path() + "/shots")) {
+            uint32_t at = 0;
+            if (std::sscanf(entry.path().filename().string().c_str(), "%*d-frame_at_%u.png", &at) == 1)
+                shots[i][at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
+        }
+    }
+    for (const uint32_t at : {173900u, 179500u}) {
+        SCOPED_TRACE(at < 174000 ? "before the menu" : "after Resume");
+        const orbtest::Picture &named = shots[0][at], &unnamed = shots[1][at];
+        ASSERT_EQ(named.width, 640u);
+        ASSERT_EQ(unnamed.width, 640u);
+        uint32_t differing = 0;
+        for (uint32_t y = 0; y < named.height; ++y)
+            for (uint32_t x = 0; x < named.width; ++x)
+                differing += named.at(x, y) != unnamed.at(x, y) ? 1 : 0;
+        // A name is some hundred pixels of the marker font.
+        EXPECT_GT(differing, 100u) << "no name over the keyboard's man";
+    }
+}
+
 // Save Replay from the paused match writes the numbered replay into the data directory; View Replay on
 // the game-type screen loads it from the browser, plays it in the viewer until Escape and comes back to
 // the menus.
