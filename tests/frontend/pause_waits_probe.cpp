@@ -6,9 +6,11 @@
 // input is decided from what the match shows, look by look on the virtual clock, so the same build walks the
 // same road every time, whatever the course of play.
 //
-// The stoppages a short stretch of play seldom brings (a throw-in, a ball-up, a free kick and a mark to his
-// side) come about in open play as the umpire's rules call them: the ball dribbles over the boundary line,
-// the umpire decides a ball-up or a free kick against the other side's carrier, or pays his carrier a mark.
+// The stoppages a short stretch of play seldom brings (a throw-in, a kick-in, a ball-up, a free kick and a
+// mark to his side) come about in open play as the umpire's rules call them: the ball dribbles over the
+// boundary line, or over the goal line his side defends for a behind; the umpire decides a ball-up or a free
+// kick against the other side's man nearest the ball; or the ball comes to his man nearest it and the umpire
+// pays him a mark.
 //
 // Prints, flushed as they happen (MS: the virtual clock):
 //   paused [W] phase P clock C at MS        the match was left for the menu in wait W
@@ -41,12 +43,15 @@
 #include "host/process.h"
 #include "hwdisplay/view_transitions.h"
 #include "match/awards.h"
+#include "match/ball.h"
+#include "match/field.h"
 #include "match/orders.h"
 #include "match/person_waits.h"
 #include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
 #include "match/sides.h"
+#include "players/positioning.h"
 
 namespace {
 
@@ -64,10 +69,11 @@ constexpr uint32_t ESCAPE_AGAIN_MS = 2500;
 // After Resume, open play must come back within this.
 constexpr uint32_t STAND_MS = 60000;
 // Open play this long before a stoppage is brought about, and at least this long between two.
-constexpr uint32_t PLAY_BEFORE_FORCING_MS = 4000;
+constexpr uint32_t PLAY_BEFORE_FORCING_MS = 3000;
 constexpr uint32_t BUDGET_MS = 15 * 60 * 1000;
 constexpr const char* FIFTY_METRES = "the 50-metre walk";
 constexpr const char* THROW_IN = "throw-in: the side to play";
+constexpr const char* KICK_IN = "kick-in: the set-play choice";
 constexpr const char* BALL_UP = "ball-up: the side to play";
 constexpr const char* FREE_KICK = "free kick or the 50-metre walk: the kicker to his mark";
 constexpr const char* MARK = "mark: the kicker to his mark";
@@ -93,6 +99,8 @@ struct Person {
     // The menu: shown when, and whether Resume is still to be clicked.
     uint32_t menu_at = 0;
     bool menu_waiting = false;
+    // Open play came since the last look (it may last a tick: a pending ball-up is called at once).
+    bool open_play_seen = false;
     // The wait as last seen, and since when.
     std::string wait;
     uint32_t wait_since = 0;
@@ -170,6 +178,8 @@ void on_trace(const char* line) {
         } else if (starts_with(line, "match off, exit code 0")) {
             close_window("the match is over");
         }
+    } else if (std::strcmp(line, "match phase 1") == 0) {
+        p.open_play_seen = true;
     } else if (std::strcmp(line, "screen In game menu") == 0) {
         p.menu_at = host::clock_ms();
         p.menu_waiting = true;
@@ -233,12 +243,12 @@ void play(const std::string& wait) {
             watch.first_press = now;
 }
 
-// The ball, loosed from the carrier's hands, dribbles over the boundary line.
-void put_ball_over_the_line(const MatchPlayer& carrier) {
-    const int32_t wing = carrier.y < 0 ? -1 : 1;
-    const int32_t x = std::clamp<int32_t>(carrier.x, -8000, 8000);
-    set_ball_carrier(nullptr);
+// The ball, loosed from whoever has it, dribbles over the boundary line on its wing.
+void put_ball_over_the_line() {
     MatchBall& ball = match_state.ball;
+    const int32_t wing = ball.y < 0 ? -1 : 1;
+    const int32_t x = std::clamp<int32_t>(whole(ball.x), -8000, 8000);
+    set_ball_carrier(nullptr);
     ball.x = x * 65536;
     ball.y = wing * 16600 * 65536;
     ball.z = 0;
@@ -247,7 +257,24 @@ void put_ball_over_the_line(const MatchPlayer& carrier) {
     ball.bounce_count = 3;
 }
 
-// In open play, the next stoppage his side has not yet been paused in, when the carrier suits it.
+// The ball, loosed from whoever has it, flies low and fast from just in front of the goal line his side
+// defends over it, between a goal post and a behind post: a behind, and his side kicks in.
+void put_ball_over_his_goal_line(int his_team) {
+    const int32_t end = match_state.teams[his_team].team_side == 2 ? -1 : 1;
+    set_ball_carrier(nullptr);
+    MatchBall& ball = match_state.ball;
+    ball.x = from_whole(end * (GOAL_LINE_X - 64));
+    ball.y = from_whole(1600);
+    ball.z = from_whole(60);
+    ball.vy = ball.vz = 0;
+    ball.vx = from_whole(end * 8);
+    // In flight, as a kick leaves it: what the last kick or bounce left in its state would hold it at rest.
+    ball.state = BALL_MOVING;
+    ball.gravity = BALL_GRAVITY;
+    ball.bounce_count = 0;
+}
+
+// In open play, the next stoppage his side has not yet been paused in.
 void bring_about_a_stoppage() {
     Person& p = person;
     const uint32_t now = host::clock_ms();
@@ -257,27 +284,42 @@ void bring_about_a_stoppage() {
     }
     if (p.open_play_since == 0)
         p.open_play_since = now;
-    MatchPlayer* carrier = player_at(match_state.roles.ball_carrier);
     if (now - p.open_play_since < PLAY_BEFORE_FORCING_MS || now - p.forced_at < PLAY_BEFORE_FORCING_MS ||
-        carrier == nullptr || is_official(*carrier) || carrier->team_index < 0 || fade_pending() ||
-        orb::hwdisplay::view_transition_active() != 0 || match_state.mark.pending_decision != DECISION_NONE)
+        fade_pending() || orb::hwdisplay::view_transition_active() != 0 ||
+        match_state.mark.pending_decision != DECISION_NONE)
         return;
-    const bool his = team_is_human(match_state.teams[carrier->team_index]);
+    const int his = team_is_human(match_state.teams[0]) ? 0 : 1;
+    const auto nearest_to_ball = [](int team) {
+        const MatchBall& ball = match_state.ball;
+        return player_at(static_cast<PlayerRef>(orb::players::find_nearest_team_player(
+            match_state.teams[team].team_side, whole(ball.x), whole(ball.y))));
+    };
     const char* forced = nullptr;
     if (!paused(THROW_IN)) {
-        put_ball_over_the_line(*carrier);
+        put_ball_over_the_line();
         forced = "throw-in";
+    } else if (!paused(KICK_IN)) {
+        put_ball_over_his_goal_line(his);
+        forced = "behind";
     } else if (!paused(BALL_UP)) {
-        match_state.mark.offender = ref_of(*carrier);
-        match_state.mark.pending_decision = DECISION_BALL_UP;
-        forced = "ball-up";
-    } else if (!paused(FREE_KICK) && !his) {
-        match_state.mark.offender = ref_of(*carrier);
-        match_state.mark.pending_decision = DECISION_FREE_KICK;
-        forced = "free kick";
-    } else if ((!paused(MARK) || !paused(KICK_METER) || !paused(FIFTY_METRES)) && his) {
-        award_mark();
-        forced = "mark";
+        if (MatchPlayer* offender = nearest_to_ball(1 - his)) {
+            match_state.mark.offender = ref_of(*offender);
+            match_state.mark.pending_decision = DECISION_BALL_UP;
+            forced = "ball-up";
+        }
+    } else if (!paused(FREE_KICK)) {
+        if (MatchPlayer* offender = nearest_to_ball(1 - his)) {
+            match_state.mark.offender = ref_of(*offender);
+            match_state.mark.pending_decision = DECISION_FREE_KICK;
+            forced = "free kick";
+        }
+    } else if (!paused(MARK) || !paused(KICK_METER) || !paused(FIFTY_METRES)) {
+        // The ball comes to his man nearest it, who is paid a mark.
+        if (MatchPlayer* marker = nearest_to_ball(his)) {
+            set_ball_carrier(marker);
+            award_mark();
+            forced = "mark";
+        }
     }
     if (forced != nullptr) {
         p.forced_at = now;
@@ -314,7 +356,8 @@ void settle_watches() {
                 person.stage = Stage::play;
             }
         }
-        if (match_state.phase == PHASE_OPEN_PLAY && match_state.clock.clock != watch.clock) {
+        if ((match_state.phase == PHASE_OPEN_PLAY || person.open_play_seen) &&
+            match_state.clock.clock != watch.clock) {
             print("went on [" + watch.wait + "] play after " + std::to_string(now - watch.resumed_at) +
                   " ms clock " + std::to_string(match_state.clock.clock));
             person.went_on.insert(watch.wait);
@@ -328,6 +371,7 @@ void settle_watches() {
         }
         it = watches.erase(it);
     }
+    person.open_play_seen = false;
 }
 
 void look() {
