@@ -19,6 +19,8 @@
 //                                           phase moved on), M ms of game time after Resume and N ms after
 //                                           his first press since (-1: none)
 //   left [W] after M ms press N ms          the match moved on from the paused phase, timed the same way
+//   kicked [W] after M ms press N ms        his set kick (at his mark, his kick meter, his free kick) left
+//                                           his man's boot, timed the same way
 //   went on [W] play after O ms clock C     back in open play O ms after Resume, its clock C moved
 //   stood [W] phase P clock C at MS         not back in open play a minute after Resume
 //   escape missed [W]                       the wait ended before the match took his Escape
@@ -63,13 +65,13 @@ constexpr uint32_t LOOK_MS = 100;
 // again at its next coming, at once.
 uint32_t pause_into_ms = 700;
 // Resume Game this long after the menu shows.
-constexpr uint32_t MENU_MS = 1500;
+constexpr uint32_t MENU_MS = 1000;
 // Escape again when the match has not taken it by then.
 constexpr uint32_t ESCAPE_AGAIN_MS = 2500;
 // After Resume, open play must come back within this.
 constexpr uint32_t STAND_MS = 60000;
 // Open play this long before a stoppage is brought about, and at least this long between two.
-constexpr uint32_t PLAY_BEFORE_FORCING_MS = 3000;
+constexpr uint32_t PLAY_BEFORE_FORCING_MS = 2000;
 constexpr uint32_t BUDGET_MS = 15 * 60 * 1000;
 constexpr const char* FIFTY_METRES = "the 50-metre walk";
 constexpr const char* THROW_IN = "throw-in: the side to play";
@@ -90,6 +92,7 @@ struct Watch {
     uint32_t first_press = 0;
     bool resumed = false;
     bool answered = false;
+    bool kicked = false;
 };
 
 struct Person {
@@ -161,6 +164,20 @@ bool starts_with(const char* line, const char* prefix) {
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// His side's kick, traced as it leaves his man's boot: the set kick a pause of his mark, his kick meter or
+// his free kick waited for.
+void kicked() {
+    const uint32_t now = host::clock_ms();
+    for (Watch& watch : person.watches) {
+        const bool set_kick = watch.wait == MARK || watch.wait == KICK_METER || watch.wait == FREE_KICK;
+        if (!set_kick || watch.resumed_at == 0 || watch.kicked)
+            continue;
+        watch.kicked = true;
+        print("kicked [" + watch.wait + "] after " + std::to_string(now - watch.resumed_at) + " ms press " +
+              std::to_string(watch.first_press != 0 ? int(now - watch.first_press) : -1) + " ms");
+    }
+}
+
 // The program's trace: the match on and off, the menu shown.
 void on_trace(const char* line) {
     Person& p = person;
@@ -178,6 +195,8 @@ void on_trace(const char* line) {
         } else if (starts_with(line, "match off, exit code 0")) {
             close_window("the match is over");
         }
+    } else if (starts_with(line, "human kick ")) {
+        kicked();
     } else if (std::strcmp(line, "match phase 1") == 0) {
         p.open_play_seen = true;
     } else if (std::strcmp(line, "screen In game menu") == 0) {
@@ -201,12 +220,21 @@ bool paused(const char* wait) {
     return person.paused.count(wait) != 0;
 }
 
-// The waits to pause: the table's, but for those that are a kick under way rather than a wait (play on
-// from the mark, the kick-in's walk back and its kicker ready, a set play's kicker ready), and the walk.
+// The waits he pauses: the table's, but for those that are a kick under way rather than a wait (play on from
+// the mark, the kick-in's walk back and its kicker ready, a set play's kicker ready), and the walk.
+bool to_pause(const std::string& wait) {
+    if (wait == FIFTY_METRES)
+        return true;
+    for (const PersonWait& row : person_waits())
+        if (row.name == wait)
+            return row.phase < PHASE_KICKIN_FIRST_PLAN && row.phase != PHASE_MARK_MOVES_OFF &&
+                   row.phase != PHASE_KICKIN_WALK_BACK && row.phase != PHASE_KICKIN_READY;
+    return false;
+}
+
 bool all_paused() {
     for (const PersonWait& row : person_waits())
-        if (row.phase < PHASE_KICKIN_FIRST_PLAN && row.phase != PHASE_MARK_MOVES_OFF &&
-            row.phase != PHASE_KICKIN_WALK_BACK && row.phase != PHASE_KICKIN_READY && !paused(row.name))
+        if (to_pause(row.name) && !paused(row.name))
             return false;
     return paused(FIFTY_METRES);
 }
@@ -403,7 +431,7 @@ void look() {
             return;
         }
         const uint32_t into = p.missed_once.count(wait) != 0 ? 0 : pause_into_ms;
-        if (!wait.empty() && p.paused.count(wait) == 0) {
+        if (to_pause(wait) && p.paused.count(wait) == 0) {
             // He holds his answer to a wait he is about to leave the match in.
             if (now - p.wait_since < into)
                 return;

@@ -21,6 +21,7 @@ struct WaitRoad {
     int paused_phase = -1, paused_clock = -1;
     int resumed_phase = -1;
     int answered_press = -2; // ms from his first press after Resume to the answer; -1 without a press
+    int kicked_press = -2;   // the same to his set kick
     int went_on = 0;
     int went_on_clock = -1;
 };
@@ -50,12 +51,15 @@ TEST(InGameMenuRoad, EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays) {
     const std::vector<std::string> choices = {
         "the toss: the home side's call", "the choice of ends",         "centre bounce: the side to play",
         "ball-up: the side to play",      "throw-in: the side to play", "kick-in: the set-play choice"};
-    // The rest: his set kicks, the line-up at a centre bounce, and the other side's walk after his kick
-    // ran out of time.
-    std::vector<std::string> waits = {
-        "centre bounce: the line-up", "mark: the kicker to his mark", "the kicker ready: the kick meter",
-        "free kick or the 50-metre walk: the kicker to his mark", "the 50-metre walk"};
+    // His set kicks.
+    const std::vector<std::string> set_kicks = {"mark: the kicker to his mark",
+                                                "the kicker ready: the kick meter",
+                                                "free kick or the 50-metre walk: the kicker to his mark"};
+    // Every wait: those, the line-up at a centre bounce, and the other side's walk after his kick ran out of
+    // time.
+    std::vector<std::string> waits = {"centre bounce: the line-up", "the 50-metre walk"};
     waits.insert(waits.end(), choices.begin(), choices.end());
+    waits.insert(waits.end(), set_kicks.begin(), set_kicks.end());
 
     // The two runs side by side, each in a folder of its own.
     orbtest::TempDir scratches[std::size(displays)];
@@ -88,6 +92,8 @@ TEST(InGameMenuRoad, EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays) {
                 roads[wait_of(line)].resumed_phase = number_after(line, "phase");
             } else if (line.rfind("answered ", 0) == 0) {
                 roads[wait_of(line)].answered_press = number_after(line, "press");
+            } else if (line.rfind("kicked ", 0) == 0) {
+                roads[wait_of(line)].kicked_press = number_after(line, "press");
             } else if (line.rfind("went on ", 0) == 0) {
                 WaitRoad& road = roads[wait_of(line)];
                 ++road.went_on;
@@ -107,6 +113,12 @@ TEST(InGameMenuRoad, EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays) {
             EXPECT_GE(press, 0) << wait << ": ended without his press";
             EXPECT_LE(press, 1000) << wait << ": his press was not answered";
         }
+        // His set kicks are his to take after Resume (the deadline would give the ball away); the kick meter
+        // kicks at his second press, as it does without a pause.
+        for (const std::string& wait : set_kicks)
+            EXPECT_GE(roads[wait].kicked_press, 0) << wait << ": he did not kick";
+        EXPECT_LE(roads["the kicker ready: the kick meter"].kicked_press, 3000)
+            << "the kick meter was not answered";
     }
 }
 
