@@ -52,7 +52,6 @@
 #include "match/phase_fade.h"
 #include "match/phase_ids.h"
 #include "match/records.h"
-#include "match/sides.h"
 #include "players/positioning.h"
 
 namespace {
