@@ -7,6 +7,7 @@ set(orb99_long_tests
     frontend/MatchRoad.TheFirstQuartersSirenIsToldWhole 80
     frontend/CompetitionRoad.AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound 60
     frontend/UnreadFrames.SkippingThemChangesNoTraceLineAndNoPictureOn3D 75
+    frontend/InGameMenuRoad.EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays 45
     hwdisplay/HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 37
     presentation/SoundBuilder 29
     match/MatchRunProbe 26
