@@ -4,31 +4,47 @@
 # side by side on a busy machine. A name no longer listed is passed over. The suites split test by test
 # (suite_tests.cmake) are named here by their long tests.
 set(orb99_long_tests
-    frontend/MatchRoad.TheFirstQuartersSirenIsToldWhole 80
+    frontend/MatchRoad.TheFirstQuartersSirenIsToldWhole 92
+    frontend/UnreadFrames.SkippingThemChangesNoTraceLineAndNoPictureOn3D 79
+    match/PauseResume 79
     frontend/CompetitionRoad.AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound 60
-    frontend/UnreadFrames.SkippingThemChangesNoTraceLineAndNoPictureOn3D 75
+    presentation/SoundBuilder 53
+    tools/Monkey.AFreezeIsAFindingUnlessThePhaseWaitsForThePerson 53
+    tools/Monkey.ALoadedMachineMakesNoHang 52
+    assetgen/Determinism 48
+    frontend/InGameMenuRoad.AKickMeterLeftForThePauseGoesOnFromWhereItStood 48
     frontend/InGameMenuRoad.EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays 45
+    frontend/MatchSettingsRoad 45
+    tools/Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 41
+    frontend/InGameMenuRoad.ACentreBounceLeftForThePauseGoesOnAfterResume 38
     hwdisplay/HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 37
-    presentation/SoundBuilder 29
-    match/MatchRunProbe 26
-    frontend/InGameMenuRoad.AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays 26
-    frontend/InGameMenuRoad.ResumeGoesOnWithTheSameMatchOnBothDisplays 26
+    presentation/MatchFrameProbe 37
+    match/HumanProgramRun 34
+    DocsCommands.EveryFencedCommandRuns 34
+    frontend/HwScreens.TheBackgroundShowsThroughItsFadeAndWholeWhenItEnds 31
+    hwdisplay/HardwareRoad.AViewedReplayLoadsBehindTheHardwareLoadingPicture 31
+    frontend/InGameMenuRoad.ResumeGoesOnWithTheSameMatchOnBothDisplays 30
+    match/MatchRunProbe 29
+    tools/Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 28
+    tools/Monkey.APadSidesEndAtTheTossIsChosenByThePlayer 28
     hwdisplay/HardwareRoad.TheReplayViewerShowsItsPanelFromPlayAndFromASavedReplay 26
-    frontend/FriendlyRoad 26
-    tools/Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 24
-    match/HumanProgramRun 24
+    frontend/InGameMenuRoad.AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays 24
+    frontend/FriendlyRoad 24
     presentation/ReplayRoad 24
-    assetgen/Determinism 24
-    hwdisplay/HardwareRoad.EveryStatisticsPageShowsTheWordsOfTheSoftwareDisplay 24
-    frontend/HwScreens.TheBackgroundShowsThroughItsFadeAndWholeWhenItEnds 23
+    assetgen/IntroMovie 24
     frontend/MenusRoad.AFileSavedAsTheBrowserFadesInIsToldOfOnAScreenThatShows 23
+    hwdisplay/HardwareRoad.EveryStatisticsPageShowsTheWordsOfTheSoftwareDisplay 22
     win/MovieProbe 22
-    tools/Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 21
     hwdisplay/HardwareRoad.FileBrowserScreensShowTheirPicturesAndPopUpsHideTheWordsBeneath 21
+    hwdisplay/HardwareRoad.TheRunnersReportWritesControllersAndDifficultyLikeItsEntries 21
+    presentation/HardwareMatchFrame 21
+    presentation/MatchLoop 21
+    platform/RealWindow.WithoutASoundDeviceTheStartSaysOnlyThat 21
+    frontend/KeyPressRoad.EachMatchKeyActsOnceAfterAScreenOfTheInGameMenu 20
     frontend/UnreadFrames.SkippingThemChangesNoTraceLineAndNoPictureOnTheSoftwareDisplay 19
+    platform/RealWindow.TheIntroGivesWayToTheGamesWindow 19
+    frontend/SettingsFromPauseRoad.MatchOptions 19
     frontend/TitleRoad 18
-    assetgen/IntroMovie 16
-    platform/RealWindow.TheIntroGivesWayToTheGamesWindow 16
     platform/RealWindow.TheMenusEntryLeadsToTheWelcomeAndSoundScreens 14
     frontend/CompetitionRoad.ASeasonTheComputerPlaysAloneRunsToThePremiers 14
     cmn/Library 14)
