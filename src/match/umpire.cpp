@@ -508,6 +508,12 @@ void handle_phase() {
             set_match_phase(PHASE_TOSS);
         return;
     case PHASE_PERIOD_BREAK:
+        // The break is passed over in the dark once the view's countdown runs low, the men set down at
+        // their places for the new ends. A siren in a score's stoppage finds the view held for the goal
+        // umpire's signals, or by the rules for the kick-in; kept, it outlasts the break, and the men walk
+        // the length of the ground in the next quarter's walk back while its bounce waits.
+        release_official_camera();
+        camera_events.release_rules_camera();
         if (!caption_showing() && !umpire_busy(FIELD_UMPIRE))
             set_match_phase(PHASE_BETWEEN_PERIODS);
         return;

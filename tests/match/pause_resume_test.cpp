@@ -458,7 +458,7 @@ TEST(PauseResume, EveryStoppageGoesOnAfterTheMenu) {
     std::set<std::string> names;
     // Short matches from a few seeds: between them they meet every stoppage to be paused, the set kicks of
     // both sides among them, where one course of play alone may miss a rare one.
-    for (const uint32_t seed : {11u, 14u, 17u})
+    for (const uint32_t seed : {11u, 14u, 18u})
         for (const Home home : {Home::computer, Home::keyboard, Home::idle_keyboard}) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             PausedMatch usual(home, seed);

@@ -22,6 +22,7 @@
 #include "match_fixture.h"
 #include "presentation/cameras.h"
 #include "scripted_match.h"
+#include "scripted_run.h"
 #include "squad_fixture.h"
 #include "teams/team_database.h"
 
@@ -1300,5 +1301,69 @@ TEST_F(ScriptedSequences, AKickerWhoTakesTooLongLosesTheBallToTheManOnTheMark) {
         EXPECT_EQ(caption.substr(caption.size() - std::min(caption.size(), reason.size())), reason)
             << caption;
         expected_team = 1 - expected_team;
+    }
+}
+
+// The siren can sound in a score's stoppage: in the walk back to the centre after a goal, or in the
+// kick-in after a behind, as soon as the score's caption is off. That break is passed over in the dark as
+// one in open play is, the men set down at their places for the new ends. The view held for the goal
+// umpire's signals held the break too: the men walked the length of the ground from their old ends in
+// sight while the new quarter's centre bounce waited the longest a restart may wait.
+TEST(QuarterBreakRoad, ABreakInAScoresStoppageIsPassedOverAsOneInPlay) {
+    struct Case {
+        const char* name;
+        uint8_t stoppage;
+    };
+    const Case cases[] = {{"open play", PHASE_OPEN_PLAY},
+                          {"the walk back after a goal", PHASE_CENTRE_RETURN},
+                          {"the kick-in after a behind", PHASE_KICKIN}};
+    orbtest::PlayerFigures figures;
+    orbtest::ScriptedWorld world;
+    for (const Case& c : cases) {
+        bool wound = false;
+        uint8_t last = 0;
+        uint8_t broke_from = 0;
+        int32_t new_quarter = -1;
+        bool in_the_dark = false;
+        int32_t walk_back = -1;
+        int32_t ticks = 0;
+        bool signalling_at_break_end = false;
+        orbtest::play_computer_match(1014, 20, ticks, [&](int32_t t) {
+            const uint8_t now = match_state.phase;
+            // The first such stoppage once play is under way comes in the quarter's time on, with the
+            // time on spent: the siren waits only for the ball to be live.
+            if (!wound && now == c.stoppage && match_state.conditions.period_start == 0) {
+                match_state.clock.flags |= CLOCK_TIME_ON_PERIOD;
+                match_state.clock.clock = match_state.clock.clock_limit;
+                wound = true;
+            }
+            if (now == PHASE_PERIOD_BREAK && last != now)
+                broke_from = last;
+            if (now == PHASE_BETWEEN_PERIODS && last == PHASE_PERIOD_BREAK)
+                for (const int end : {GOAL_UMPIRE_END_1, GOAL_UMPIRE_END_2}) {
+                    const uint8_t state = official(end).official_state;
+                    signalling_at_break_end |= state == 2 || state == 3 || state == 5 || state == 9;
+                }
+            if (now == PHASE_CENTRE_RETURN && last == PHASE_BETWEEN_PERIODS) {
+                new_quarter = t;
+                in_the_dark = phase_fade.fade_target == PHASE_CENTRE_POSITIONS;
+            }
+            last = now;
+            if (new_quarter < 0 || now != PHASE_CENTRE_POSITIONS)
+                return t < 40000;
+            walk_back = t - new_quarter;
+            return false;
+        });
+        ASSERT_TRUE(wound) << c.name << ": the match met no such stoppage";
+        EXPECT_EQ(int{broke_from}, int{c.stoppage}) << c.name << ": the siren came elsewhere";
+        // The road: the goal umpire is still signalling the score when the break's caption goes off.
+        if (c.stoppage != PHASE_OPEN_PLAY) {
+            EXPECT_TRUE(signalling_at_break_end)
+                << c.name << ": his signals ended within the break; the course of play walks another road";
+        }
+        ASSERT_GE(walk_back, 0) << c.name << ": no centre bounce in the new quarter by tick " << ticks;
+        EXPECT_TRUE(in_the_dark) << c.name << ": the break was not passed over";
+        EXPECT_LT(walk_back, 620) << c.name << ": the walk back to the centre stood " << walk_back
+                                  << " ticks";
     }
 }
