@@ -383,6 +383,7 @@ struct FanPaint {
     int32_t texture_height = 0;
     int32_t texture_pitch = 0;
     uint8_t flat = 0;
+    bool remapped = false; // false: remap is the identity
     uint8_t remap[256] = {};
 };
 
@@ -510,6 +511,13 @@ void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height
         if (masks) {
             const int64_t column_mask = paint.texture_width - 1;
             const int64_t row_mask = paint.texture_height - 1;
+            if (!paint.remapped) {
+                for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+                    out[x] =
+                        paint
+                            .texels[((v >> 16) & row_mask) * paint.texture_pitch + ((u >> 16) & column_mask)];
+                continue;
+            }
             for (int64_t x = first; x <= last; ++x, u += du, v += dv)
                 out[x] = paint.remap[paint.texels[((v >> 16) & row_mask) * paint.texture_pitch +
                                                   ((u >> 16) & column_mask)]];
@@ -558,6 +566,7 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
             paint.remap[i] = static_cast<uint8_t>(i);
         // Modulating by white changes nothing; any other colour darkens each texel's colour.
         if (blend == D3DTBLEND_MODULATE && tint != 0xFFFFFF && palette != nullptr) {
+            paint.remapped = true;
             for (int i = 0; i < 256; ++i) {
                 const PaletteEntry& entry = palette->entries()[i];
                 const uint32_t red = entry.red * ((tint >> 16) & 0xFF) / 255;

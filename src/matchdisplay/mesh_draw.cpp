@@ -65,7 +65,13 @@ void clip_polygon(x_model_data* model, int32_t material, MeshVertex* corners, in
     MeshVertex* in = corners;
     int32_t count = n;
     int which = 0;
+    // Corners all on the page (in front, projected, inside every edge): each plane keeps them as they are.
+    const bool on_page = std::all_of(corners, corners + n, [](const MeshVertex& corner) {
+        return corner.projected != 0 && corner.outcode == 0;
+    });
     for (const int32_t plane : {PLANE_NEAR, PLANE_LEFT, PLANE_TOP, PLANE_RIGHT, PLANE_BOTTOM}) {
+        if (on_page)
+            break;
         MeshVertex* out = buffers[which];
         int32_t kept = 0;
         for (int32_t i = 0; i < count; ++i) {

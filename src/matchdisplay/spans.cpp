@@ -183,10 +183,22 @@ void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int3
     const int64_t direction = line.du4 < 0 ? -1 : 1;
     for (; end - out >= 4; out += 4, u += line.du4, v += line.dv4) {
         const int64_t first = ((v >> 16) & mask) * GROUND_TEXTURE_SIDE + ((u >> 16) & mask);
-        const uint8_t group[4] = {texture[first], texture[(first + direction) & texels],
-                                  texture[(first + 2 * direction) & texels],
-                                  texture[(first + 3 * direction) & texels]};
-        std::memcpy(out, group, 4);
+        // Most groups lie wholly inside the texture: one word read, reversed when u falls.
+        if (direction > 0 && first <= texels - 3) {
+            std::memcpy(out, texture + first, 4);
+            continue;
+        }
+        if (direction < 0 && first >= 3) {
+            uint32_t word = 0;
+            std::memcpy(&word, texture + first - 3, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(out, &word, 4);
+            continue;
+        }
+        out[0] = texture[first];
+        out[1] = texture[(first + direction) & texels];
+        out[2] = texture[(first + 2 * direction) & texels];
+        out[3] = texture[(first + 3 * direction) & texels];
     }
     for (; out < end; ++out, u += du, v += dv)
         *out = ground_texel(texture, u, v);
@@ -242,7 +254,9 @@ bool unpack_sprite(const uint8_t* sprite, int32_t* width, int32_t* rows, int32_t
         for (int32_t group = 0; group < header.groups; ++group, pixels += 8, opaque += 8) {
             const MaskLayout& layout = mask_layouts[*at++];
             std::memcpy(opaque, layout.opaque.data(), 8);
-            if (layout.count != 0)
+            if (layout.count == 8)
+                std::memcpy(pixels, at, 8);
+            else if (layout.count != 0)
                 for (int32_t x = 0; x < 8; ++x)
                     pixels[x] = at[layout.source[x]];
             at += layout.count;
