@@ -10,21 +10,6 @@ int32_t FineTangentTable[ANGLE_STEPS];
 
 namespace {
 
-size_t table_index(int32_t angle) {
-    return static_cast<uint32_t>(angle) & ANGLE_MASK;
-}
-size_t negated_index(int32_t angle) {
-    return (0u - static_cast<uint32_t>(angle)) & ANGLE_MASK;
-}
-
-// Sums of 16.16 terms wrap as the machine words they are.
-int32_t add(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t subtract(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 double radians(int32_t angle) {
     return angle * RADIANS_PER_STEP;
 }
@@ -68,40 +53,6 @@ void build_sin_cos_tables() {
     // The tangent is unbounded there; the entries keep the value the conversion gives out of range.
     FineTangentTable[ANGLE_STEPS / 4] = INT32_MIN;
     FineTangentTable[3 * ANGLE_STEPS / 4] = INT32_MIN;
-}
-
-int32_t fixed_mul(int32_t a, int32_t b) {
-    return static_cast<int32_t>((int64_t{a} * b) >> 16);
-}
-
-void rotate_point_yz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle) {
-    const size_t index = negated_index(angle);
-    const int32_t s = FineSineTable[index];
-    const int32_t c = FineCosineTable[index];
-    *out_x = x;
-    *out_y = subtract(fixed_mul(y, c), fixed_mul(z, s));
-    *out_z = add(fixed_mul(z, c), fixed_mul(y, s));
-}
-
-void rotate_point_xz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle) {
-    const size_t index = negated_index(angle);
-    const int32_t s = FineSineTable[index];
-    const int32_t c = FineCosineTable[index];
-    *out_y = y;
-    *out_x = add(fixed_mul(x, c), fixed_mul(z, s));
-    *out_z = subtract(fixed_mul(z, c), fixed_mul(x, s));
-}
-
-void rotate_point_xy(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle) {
-    const size_t index = table_index(angle);
-    const int32_t s = FineSineTable[index];
-    const int32_t c = FineCosineTable[index];
-    *out_z = z;
-    *out_x = subtract(fixed_mul(x, c), fixed_mul(y, s));
-    *out_y = add(fixed_mul(y, c), fixed_mul(x, s));
 }
 
 void matrix_to_radians(const Matrix3& m, double* ax, double* ay, double* az) {
@@ -246,7 +197,7 @@ void dot_product(const Vector3f& a, const Vector3f& b, float* result) {
     *result = a[2] * b[2] + a[1] * b[1] + a[0] * b[0];
 }
 
-int32_t round_to_int(double value) {
+int32_t round_to_int_by_library(double value) {
     const double nearest = std::nearbyint(value);
     if (!(nearest >= -2147483648.0 && nearest <= 2147483647.0))
         return INT32_MIN;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace orb::gfx2d {
@@ -22,19 +23,62 @@ extern int32_t FineTangentTable[ANGLE_STEPS];
 void build_sin_cos_tables();
 
 // 16.16 product: the 64-bit product shifted down 16 bits (rounding toward minus infinity), kept to 32.
-int32_t fixed_mul(int32_t a, int32_t b);
+inline int32_t fixed_mul(int32_t a, int32_t b) {
+    return static_cast<int32_t>((int64_t{a} * b) >> 16);
+}
+
+// The table entries of an angle and of its negation; sums of 16.16 terms wrap as the machine words they
+// are. Inline, with the rotations below: the displays turn every vertex of a frame by them.
+namespace trig_detail {
+inline size_t table_index(int32_t angle) {
+    return static_cast<uint32_t>(angle) & ANGLE_MASK;
+}
+inline size_t negated_index(int32_t angle) {
+    return (0u - static_cast<uint32_t>(angle)) & ANGLE_MASK;
+}
+inline int32_t add(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t subtract(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+} // namespace trig_detail
 
 // Rotations in one plane by the tables; the third coordinate is kept. The results may be the caller's
 // own input variables.
 //   yz: y' = y cos t + z sin t, z' = z cos t - y sin t
 //   xz: x' = x cos t - z sin t, z' = z cos t + x sin t
 //   xy: x' = x cos t - y sin t, y' = y cos t + x sin t
-void rotate_point_yz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle);
-void rotate_point_xz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle);
-void rotate_point_xy(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
-                     int32_t angle);
+inline void rotate_point_yz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
+                            int32_t angle) {
+    using namespace trig_detail;
+    const size_t index = negated_index(angle);
+    const int32_t s = FineSineTable[index];
+    const int32_t c = FineCosineTable[index];
+    *out_x = x;
+    *out_y = subtract(fixed_mul(y, c), fixed_mul(z, s));
+    *out_z = add(fixed_mul(z, c), fixed_mul(y, s));
+}
+inline void rotate_point_xz(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
+                            int32_t angle) {
+    using namespace trig_detail;
+    const size_t index = negated_index(angle);
+    const int32_t s = FineSineTable[index];
+    const int32_t c = FineCosineTable[index];
+    *out_y = y;
+    *out_x = add(fixed_mul(x, c), fixed_mul(z, s));
+    *out_z = subtract(fixed_mul(z, c), fixed_mul(x, s));
+}
+inline void rotate_point_xy(int32_t x, int32_t y, int32_t z, int32_t* out_x, int32_t* out_y, int32_t* out_z,
+                            int32_t angle) {
+    using namespace trig_detail;
+    const size_t index = table_index(angle);
+    const int32_t s = FineSineTable[index];
+    const int32_t c = FineCosineTable[index];
+    *out_z = z;
+    *out_x = subtract(fixed_mul(x, c), fixed_mul(y, s));
+    *out_y = add(fixed_mul(y, c), fixed_mul(x, s));
+}
 
 // Row order: m[r][c] at 3r + c.
 using Matrix3 = std::array<double, 9>;
@@ -73,7 +117,18 @@ void normalise_vector(Vector3f& v);
 void cross_product(const Vector3f& a, const Vector3f& b, Vector3f& out);
 void dot_product(const Vector3f& a, const Vector3f& b, float* result);
 // Nearest integer, ties to even; out of range or NaN gives INT32_MIN, as the processor's conversion does.
-int32_t round_to_int(double value);
+int32_t round_to_int_by_library(double value);
+inline int32_t round_to_int(double value) {
+    // Within 2^51 either way, adding and taking away 1.5 * 2^52 rounds to a whole number in the default
+    // rounding mode (ties to even) without a library call; the projection rounds every vertex so.
+    if (value > -0x1p51 && value < 0x1p51) {
+        const double nearest = (value + 0x1.8p52) - 0x1.8p52;
+        if (!(nearest >= -2147483648.0 && nearest <= 2147483647.0))
+            return INT32_MIN;
+        return static_cast<int32_t>(nearest);
+    }
+    return round_to_int_by_library(value);
+}
 // Returns the sine and stores the cosine.
 double sin_cos(double radians, double* cosine);
 double abs_double(double value);

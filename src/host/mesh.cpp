@@ -369,11 +369,60 @@ struct FixedPoint {
     int64_t y;
 };
 
+// Nearest whole number, halves away from zero (as lround), for a finite value held within the limit:
+// the part after the point of such a value is exact, so no library call is needed.
+int64_t round_half_away(double value) {
+    auto whole = static_cast<int64_t>(value);
+    const double part = value - static_cast<double>(whole);
+    if (part >= 0.5)
+        ++whole;
+    else if (part <= -0.5)
+        --whole;
+    return whole;
+}
+
 FixedPoint snap(const TLVertex& vertex) {
-    return {static_cast<int64_t>(
-                std::lround(std::clamp<double>(vertex.sx, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL)),
-            static_cast<int64_t>(
-                std::lround(std::clamp<double>(vertex.sy, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL))};
+    return {round_half_away(std::clamp<double>(vertex.sx, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL),
+            round_half_away(std::clamp<double>(vertex.sy, -POSITION_LIMIT, POSITION_LIMIT) * SUBPIXEL)};
+}
+
+// Flat fans' palette look-ups, remembered with the colours of the palette they were made from: a mesh
+// draws thousands of flat fans a frame in a handful of colours.
+struct NearestColours {
+    static constexpr int SIZE = 16;
+    PaletteEntry palette[256] = {};
+    bool known = false;
+    uint32_t rgb[SIZE] = {};
+    uint8_t index[SIZE] = {};
+    int count = 0;
+    int next = 0; // the slot a new colour takes once all are used
+};
+NearestColours nearest_colours;
+
+uint8_t nearest_colour(const Palette* palette, uint32_t rgb) {
+    if (palette == nullptr)
+        return nearest_palette_entry(palette, rgb);
+    NearestColours& memo = nearest_colours;
+    if (!memo.known || std::memcmp(memo.palette, palette->entries(), sizeof memo.palette) != 0) {
+        std::memcpy(memo.palette, palette->entries(), sizeof memo.palette);
+        memo.known = true;
+        memo.count = 0;
+        memo.next = 0;
+    }
+    for (int i = 0; i < memo.count; ++i)
+        if (memo.rgb[i] == rgb)
+            return memo.index[i];
+    const uint8_t found = nearest_palette_entry(palette, rgb);
+    int slot = memo.count;
+    if (memo.count < NearestColours::SIZE) {
+        ++memo.count;
+    } else {
+        slot = memo.next;
+        memo.next = (memo.next + 1) % NearestColours::SIZE;
+    }
+    memo.rgb[slot] = rgb;
+    memo.index[slot] = found;
+    return found;
 }
 
 // What a fan writes: either one palette index or texels through a remap of the palette.
@@ -383,6 +432,7 @@ struct FanPaint {
     int32_t texture_height = 0;
     int32_t texture_pitch = 0;
     uint8_t flat = 0;
+    bool remapped = false; // false: remap is the identity
     uint8_t remap[256] = {};
 };
 
@@ -392,6 +442,41 @@ int64_t wrap(int64_t value, int64_t size) {
     value %= size;
     return value < 0 ? value + size : value;
 }
+
+// floor(numerator / divisor) for a divisor above 0, kept as the numerator moves by the same step each
+// row: whole steps and a remainder carried, as a line is drawn without dividing. Where the numerator is
+// not negative it is the quotient integer division gives.
+class RowQuotient {
+public:
+    RowQuotient() = default;
+    RowQuotient(int64_t numerator, int64_t divisor, int64_t step) : divisor(divisor) {
+        split(numerator, &quotient, &remainder);
+        split(step, &step_quotient, &step_remainder);
+    }
+    void next_row() {
+        quotient += step_quotient;
+        remainder += step_remainder;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            ++quotient;
+        }
+    }
+    int64_t quotient = 0;
+
+private:
+    void split(int64_t value, int64_t* whole, int64_t* rest) const {
+        *whole = value / divisor;
+        *rest = value % divisor;
+        if (*rest < 0) {
+            --*whole;
+            *rest += divisor;
+        }
+    }
+    int64_t divisor = 1;
+    int64_t remainder = 0;
+    int64_t step_quotient = 0;
+    int64_t step_remainder = 0;
+};
 
 // One triangle, pixel centres at whole co-ordinates, with the top-left rule so that triangles sharing
 // an edge cover each pixel once.
@@ -479,6 +564,16 @@ void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height
     const int64_t dv = fixed(v_dx);
     const bool masks = std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_width, 1))) &&
                        std::has_single_bit(static_cast<uint32_t>(std::max(paint.texture_height, 1)));
+    // Where an edge crosses a row, in columns from min_x: for a rising edge (step_x > 0) the first column
+    // inside, (-edge + step_x - 1) / step_x while the row starts outside it; for a falling one the last,
+    // edge / -step_x while the row starts inside. Both are followed down the rows without dividing.
+    RowQuotient crossing[3];
+    for (int i = 0; i < 3; ++i) {
+        if (step_x[i] > 0)
+            crossing[i] = RowQuotient(-row_edge[i] + step_x[i] - 1, step_x[i], -step_y[i]);
+        else if (step_x[i] < 0)
+            crossing[i] = RowQuotient(row_edge[i], -step_x[i], step_y[i]);
+    }
     for (int64_t y = min_y; y <= max_y; ++y) {
         // The columns where every edge function is at least 0.
         int64_t first = min_x;
@@ -491,13 +586,15 @@ void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height
                     last = first - 1;
             } else if (step > 0) {
                 if (edge < 0)
-                    first = std::max(first, min_x + (-edge + step - 1) / step);
+                    first = std::max(first, min_x + crossing[i].quotient);
             } else {
-                last = edge < 0 ? first - 1 : std::min(last, min_x + edge / -step);
+                last = edge < 0 ? first - 1 : std::min(last, min_x + crossing[i].quotient);
             }
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             row_edge[i] += step_y[i];
+            crossing[i].next_row();
+        }
         if (first > last)
             continue;
         uint8_t* out = target + y * pitch;
@@ -510,6 +607,13 @@ void draw_triangle(uint8_t* target, int32_t pitch, int32_t width, int32_t height
         if (masks) {
             const int64_t column_mask = paint.texture_width - 1;
             const int64_t row_mask = paint.texture_height - 1;
+            if (!paint.remapped) {
+                for (int64_t x = first; x <= last; ++x, u += du, v += dv)
+                    out[x] =
+                        paint
+                            .texels[((v >> 16) & row_mask) * paint.texture_pitch + ((u >> 16) & column_mask)];
+                continue;
+            }
             for (int64_t x = first; x <= last; ++x, u += du, v += dv)
                 out[x] = paint.remap[paint.texels[((v >> 16) & row_mask) * paint.texture_pitch +
                                                   ((u >> 16) & column_mask)]];
@@ -558,6 +662,7 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
             paint.remap[i] = static_cast<uint8_t>(i);
         // Modulating by white changes nothing; any other colour darkens each texel's colour.
         if (blend == D3DTBLEND_MODULATE && tint != 0xFFFFFF && palette != nullptr) {
+            paint.remapped = true;
             for (int i = 0; i < 256; ++i) {
                 const PaletteEntry& entry = palette->entries()[i];
                 const uint32_t red = entry.red * ((tint >> 16) & 0xFF) / 255;
@@ -567,7 +672,7 @@ HResult MeshDevice::draw_primitive(uint32_t primitive, uint32_t vertex_type, con
             }
         }
     } else {
-        paint.flat = nearest_palette_entry(palette, vertices[0].colour & 0xFFFFFF);
+        paint.flat = nearest_colour(palette, vertices[0].colour & 0xFFFFFF);
     }
     render_target->settle();
     ++render_target->changes;

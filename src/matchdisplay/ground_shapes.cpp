@@ -34,6 +34,19 @@ void scan_ellipse(int64_t rx, int64_t ry) {
     }
 }
 
+// One row of an ellipse; the rule is chosen once a row, not once a pixel.
+template <TexelRule rule>
+void put_texels(uint8_t* out, int32_t count, const uint8_t* texels, int32_t width, int64_t u, int64_t du,
+                const uint8_t* blend) {
+    for (int32_t i = 0; i < count; ++i, ++out, u += du) {
+        const uint8_t texel = texels[std::min<int64_t>(u >> 16, width - 1)];
+        if constexpr (rule == TexelRule::Blend)
+            *out = blend[texel * 256 + *out];
+        else if (texel != 0)
+            *out = rule == TexelRule::Opaque ? texel : blend[texel * 256 + *out];
+    }
+}
+
 void draw_ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint8_t* screen, const uint8_t* picture,
                   int32_t width, int32_t height, const uint8_t* blend, TexelRule rule) {
     const int32_t page_height = screen_height();
@@ -66,22 +79,18 @@ void draw_ellipse(int32_t cx, int32_t cy, int32_t rx, int32_t ry, uint8_t* scree
         const int64_t texel_row = std::min<int64_t>((row - top) * dv >> 16, height - 1);
         const uint8_t* texels = picture + texel_row * width;
         uint8_t* out = page_row(screen, row) + left;
-        int64_t u = (left - left_edge) * du;
-        for (int32_t x = left; x <= right; ++x, ++out, u += du) {
-            const uint8_t texel = texels[std::min<int64_t>(u >> 16, width - 1)];
-            switch (rule) {
-            case TexelRule::Blend:
-                *out = blend[texel * 256 + *out];
-                break;
-            case TexelRule::Opaque:
-                if (texel != 0)
-                    *out = texel;
-                break;
-            case TexelRule::OpaqueBlend:
-                if (texel != 0)
-                    *out = blend[texel * 256 + *out];
-                break;
-            }
+        const int64_t u = (left - left_edge) * du;
+        const int32_t count = right - left + 1;
+        switch (rule) {
+        case TexelRule::Blend:
+            put_texels<TexelRule::Blend>(out, count, texels, width, u, du, blend);
+            break;
+        case TexelRule::Opaque:
+            put_texels<TexelRule::Opaque>(out, count, texels, width, u, du, blend);
+            break;
+        case TexelRule::OpaqueBlend:
+            put_texels<TexelRule::OpaqueBlend>(out, count, texels, width, u, du, blend);
+            break;
         }
     }
 }

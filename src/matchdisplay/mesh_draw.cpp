@@ -14,6 +14,30 @@ using platform::mesh_display;
 
 namespace {
 
+// Inline: every vertex of every model meets it several times a frame, mostly already projected.
+inline void update_outcode(MeshVertex* vertex) {
+    if (vertex->z < 0) {
+        vertex->outcode = OUT_BEHIND;
+        vertex->projected = 0;
+        return;
+    }
+    if (vertex->projected == 0) {
+        project_point(vertex->x, vertex->y, vertex->z, &vertex->screen_x, &vertex->screen_y);
+        vertex->depth = vertex->z;
+    }
+    uint8_t code = 0;
+    if (vertex->screen_y < 0)
+        code |= OUT_ABOVE;
+    if (vertex->screen_y >= screen_height())
+        code |= OUT_BELOW;
+    if (vertex->screen_x >= SCREEN_WIDTH)
+        code |= OUT_RIGHT;
+    if (vertex->screen_x < 0)
+        code |= OUT_LEFT;
+    vertex->outcode = code;
+    vertex->projected = 1;
+}
+
 // Signed distance of a camera-space point from a plane, positive on the visible side.
 double plane_side(const MeshVertex& p, int32_t plane) {
     const double f = static_cast<double>(p.z) / FOCAL_LENGTH + 1.0;
@@ -53,7 +77,7 @@ bool append_vertices(x_model_data* model, const MeshVertex* corners, int32_t n, 
     *first = model->clipped_vertex_count;
     for (int32_t i = 0; i < n; ++i) {
         MeshVertex vertex = corners[i];
-        vertex_outcode(&vertex);
+        update_outcode(&vertex);
         model->clipped_vertex_data[model->clipped_vertex_count++] = vertex;
         track_rows(model, vertex);
     }
@@ -65,7 +89,13 @@ void clip_polygon(x_model_data* model, int32_t material, MeshVertex* corners, in
     MeshVertex* in = corners;
     int32_t count = n;
     int which = 0;
+    // Corners all on the page (in front, projected, inside every edge): each plane keeps them as they are.
+    const bool on_page = std::all_of(corners, corners + n, [](const MeshVertex& corner) {
+        return corner.projected != 0 && corner.outcode == 0;
+    });
     for (const int32_t plane : {PLANE_NEAR, PLANE_LEFT, PLANE_TOP, PLANE_RIGHT, PLANE_BOTTOM}) {
+        if (on_page)
+            break;
         MeshVertex* out = buffers[which];
         int32_t kept = 0;
         for (int32_t i = 0; i < count; ++i) {
@@ -127,38 +157,19 @@ int transform_x_model_vertices(x_model_data* model) {
         work.y = out[1];
         work.z = out[2];
         work.projected = 0;
-        vertex_outcode(&work);
+        update_outcode(&work);
     }
     return 1;
 }
 
 void vertex_outcode(MeshVertex* vertex) {
-    if (vertex->z < 0) {
-        vertex->outcode = OUT_BEHIND;
-        vertex->projected = 0;
-        return;
-    }
-    if (vertex->projected == 0) {
-        project_point(vertex->x, vertex->y, vertex->z, &vertex->screen_x, &vertex->screen_y);
-        vertex->depth = vertex->z;
-    }
-    uint8_t code = 0;
-    if (vertex->screen_y < 0)
-        code |= OUT_ABOVE;
-    if (vertex->screen_y >= screen_height())
-        code |= OUT_BELOW;
-    if (vertex->screen_x >= SCREEN_WIDTH)
-        code |= OUT_RIGHT;
-    if (vertex->screen_x < 0)
-        code |= OUT_LEFT;
-    vertex->outcode = code;
-    vertex->projected = 1;
+    update_outcode(vertex);
 }
 
 int vertex_inside(MeshVertex* vertex, int32_t plane) {
     if (plane == PLANE_NEAR)
         return vertex->z >= 0 ? 1 : 0;
-    vertex_outcode(vertex);
+    update_outcode(vertex);
     switch (plane) {
     case PLANE_LEFT:
         return (vertex->outcode & OUT_LEFT) == 0;
@@ -206,7 +217,7 @@ void slice_polygon_by_depth(x_model_data* model, const MeshVertex* corners, int3
     MeshVertex far = corners[farthest];
     if (far.z < 0)
         return;
-    vertex_outcode(&far);
+    update_outcode(&far);
     int32_t unused = 0;
     if ((model->kind & MESH_KIND_NO_FAR_CORNER) == 0) {
         if (!append_vertices(model, &far, 1, &unused))
@@ -255,7 +266,7 @@ int clip_x_model(x_model_data* model, int32_t /*mode*/) {
         const MeshTriangle& triangle = model->triangle_data[t];
         for (int k = 0; k < 3; ++k) {
             corners[k] = model->vertex_work[triangle.vertex[k]];
-            vertex_outcode(&corners[k]);
+            update_outcode(&corners[k]);
         }
         // Dropped when each two corners are off the same side, even if no side holds all three.
         if ((corners[0].outcode & corners[1].outcode) != 0 &&
@@ -268,7 +279,7 @@ int clip_x_model(x_model_data* model, int32_t /*mode*/) {
         uint8_t shared = 0xFF;
         for (int k = 0; k < 4; ++k) {
             corners[k] = model->vertex_work[quad.vertex[k]];
-            vertex_outcode(&corners[k]);
+            update_outcode(&corners[k]);
             shared &= corners[k].outcode;
         }
         if (shared != 0)
@@ -280,7 +291,7 @@ int clip_x_model(x_model_data* model, int32_t /*mode*/) {
     for (int32_t i = 0; i < model->clipped_vertex_count; ++i) {
         MeshVertex& vertex = model->clipped_vertex_data[i];
         if (vertex.projected == 0)
-            vertex_outcode(&vertex);
+            update_outcode(&vertex);
         if (!device)
             continue;
         host::TLVertex& tl = model->tl_vertices[i];

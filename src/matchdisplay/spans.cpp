@@ -126,8 +126,9 @@ struct RowLine {
     int64_t dv4 = 0;
 };
 
+// Only the steps asked for are worked out: whole-pixel steps, or four-pixel ones for the low detail.
 RowLine row_line(const GroundRays& rays, int32_t row, int32_t left, int32_t right, double scale_x,
-                 double scale_z, bool* ok) {
+                 double scale_z, bool four_pixel_steps, bool* ok) {
     RowLine line;
     double x0 = 0;
     double z0 = 0;
@@ -142,10 +143,13 @@ RowLine row_line(const GroundRays& rays, int32_t row, int32_t left, int32_t righ
     if (right > left) {
         const int64_t u_right = texture_coordinate(x0 + dx * (right - CENTRE_COLUMN), scale_x);
         const int64_t v_right = texture_coordinate(z0 + dz * (right - CENTRE_COLUMN), scale_z);
-        line.du = (u_right - line.u) / (right - left);
-        line.dv = (v_right - line.v) / (right - left);
-        line.du4 = (u_right - line.u) * 4 / (right - left);
-        line.dv4 = (v_right - line.v) * 4 / (right - left);
+        if (four_pixel_steps) {
+            line.du4 = (u_right - line.u) * 4 / (right - left);
+            line.dv4 = (v_right - line.v) * 4 / (right - left);
+        } else {
+            line.du = (u_right - line.u) / (right - left);
+            line.dv = (v_right - line.v) / (right - left);
+        }
     }
     return line;
 }
@@ -159,11 +163,11 @@ uint8_t ground_texel(const uint8_t* texture, int64_t u, int64_t v) {
 void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int32_t to, const RowLine& line) {
     if (from > to)
         return;
-    int64_t u = line.u + line.du * (from - line.left);
-    int64_t v = line.v + line.dv * (from - line.left);
     uint8_t* out = row + from;
     uint8_t* const end = row + to + 1;
     if (pitch_render_quality != 0) {
+        int64_t u = line.u + line.du * (from - line.left);
+        int64_t v = line.v + line.dv * (from - line.left);
         for (; out < end; ++out, u += line.du, v += line.dv)
             *out = ground_texel(texture, u, v);
         return;
@@ -174,8 +178,8 @@ void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int3
     // texture hold them.
     const int64_t du = line.du4 / 4;
     const int64_t dv = line.dv4 / 4;
-    u = line.u + du * (from - line.left);
-    v = line.v + dv * (from - line.left);
+    int64_t u = line.u + du * (from - line.left);
+    int64_t v = line.v + dv * (from - line.left);
     for (; out < end && (reinterpret_cast<uintptr_t>(out) & 3) != 0; ++out, u += du, v += dv)
         *out = ground_texel(texture, u, v);
     constexpr int64_t mask = GROUND_TEXTURE_SIDE - 1;
@@ -183,10 +187,22 @@ void map_ground_segment(const uint8_t* texture, uint8_t* row, int32_t from, int3
     const int64_t direction = line.du4 < 0 ? -1 : 1;
     for (; end - out >= 4; out += 4, u += line.du4, v += line.dv4) {
         const int64_t first = ((v >> 16) & mask) * GROUND_TEXTURE_SIDE + ((u >> 16) & mask);
-        const uint8_t group[4] = {texture[first], texture[(first + direction) & texels],
-                                  texture[(first + 2 * direction) & texels],
-                                  texture[(first + 3 * direction) & texels]};
-        std::memcpy(out, group, 4);
+        // Most groups lie wholly inside the texture: one word read, reversed when u falls.
+        if (direction > 0 && first <= texels - 3) {
+            std::memcpy(out, texture + first, 4);
+            continue;
+        }
+        if (direction < 0 && first >= 3) {
+            uint32_t word = 0;
+            std::memcpy(&word, texture + first - 3, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(out, &word, 4);
+            continue;
+        }
+        out[0] = texture[first];
+        out[1] = texture[(first + direction) & texels];
+        out[2] = texture[(first + 2 * direction) & texels];
+        out[3] = texture[(first + 3 * direction) & texels];
     }
     for (; out < end; ++out, u += du, v += dv)
         *out = ground_texel(texture, u, v);
@@ -242,7 +258,9 @@ bool unpack_sprite(const uint8_t* sprite, int32_t* width, int32_t* rows, int32_t
         for (int32_t group = 0; group < header.groups; ++group, pixels += 8, opaque += 8) {
             const MaskLayout& layout = mask_layouts[*at++];
             std::memcpy(opaque, layout.opaque.data(), 8);
-            if (layout.count != 0)
+            if (layout.count == 8)
+                std::memcpy(pixels, at, 8);
+            else if (layout.count != 0)
                 for (int32_t x = 0; x < 8; ++x)
                     pixels[x] = at[layout.source[x]];
             at += layout.count;
@@ -534,8 +552,8 @@ void map_ground(const SpanTable& polygon, RowRange polygon_rows, const SpanTable
         left = std::max(left, 0);
         right = std::min(right, LAST_COLUMN);
         bool ok = false;
-        const RowLine line =
-            row_line(rays, row, left, right, GROUND_TEXTURE_SCALE, GROUND_TEXTURE_SCALE, &ok);
+        const RowLine line = row_line(rays, row, left, right, GROUND_TEXTURE_SCALE, GROUND_TEXTURE_SCALE,
+                                      pitch_render_quality == 0, &ok);
         if (!ok)
             continue;
         uint8_t* out = page_row(screen, row);
@@ -580,7 +598,8 @@ void map_ground_decal(const SpanTable& spans, const uint8_t* pixels, uint8_t* sc
         left = std::max(left, 0);
         right = std::min(right, LAST_COLUMN);
         bool ok = false;
-        const RowLine line = row_line(rays, row, left, right, mapping.density_x, mapping.density_z, &ok);
+        const RowLine line =
+            row_line(rays, row, left, right, mapping.density_x, mapping.density_z, false, &ok);
         if (!ok)
             continue;
         int64_t u = line.u;

@@ -140,6 +140,12 @@ TEST_F(MeshDraw, FlatFansTakeTheNearestEntryAndWhiteModulateEqualsCopy) {
     // Only the first vertex's colour counts, its alpha byte does not.
     draw({vertex(0, 0, 0, 0, 0xFF65FF00), vertex(20, 0, 0, 0, 0x000000FF), vertex(0, 20, 0, 0, 0x00FFFFFF)});
     EXPECT_EQ(at(2, 2), 0x65); // green is equally far from every entry: red decides
+    // The same colour again after that entry changed: the new nearest, never the one found before.
+    const host::PaletteEntry black{0, 0, 0, 0};
+    ASSERT_EQ(palette->set_entries(0, 0x65, 1, &black), host::DD_OK);
+    clear(0);
+    draw({vertex(0, 0, 0, 0, 0xFF65FF00), vertex(20, 0, 0, 0, 0x000000FF), vertex(0, 20, 0, 0, 0x00FFFFFF)});
+    EXPECT_EQ(at(2, 2), 0x64); // the first of the two entries one step of red away
 
     device->set_render_state(host::D3DRENDERSTATE_TEXTUREHANDLE, texture_handle);
     const std::vector<host::TLVertex> fan = {vertex(3.5f, 2.25f, 0.1f, 0.2f), vertex(60.7f, 5, 3.3f, 0.4f),
