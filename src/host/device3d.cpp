@@ -184,6 +184,12 @@ Device3D::Drawing* Device3D::pending_drawing() const {
     return drawing.get();
 }
 
+bool Device3D::draws_unseen() const {
+    return gpu == nullptr && !backend().sees_3d_drawing() && !render_target->visible() &&
+           render_target->deferred() == nullptr &&
+           (depth_surface == nullptr || depth_surface->deferred() == nullptr);
+}
+
 size_t Device3D::kept_bytes() const {
     const Drawing* kept = pending_drawing();
     return kept != nullptr ? kept->bytes() : 0;

@@ -73,6 +73,9 @@ public:
     Surface* depth() const { return depth_surface; }
     bool in_scene() const { return scene_open; }
     bool on_gpu() const { return gpu != nullptr; }
+    // Whether a draw now would change nothing anyone sees: the software device with its drawing unseen,
+    // into a page off the screen (whose unlock presents nothing), with no kept drawing for a lock to make.
+    bool draws_unseen() const;
     // The render and stage states as the rasteriser takes them.
     RasterState raster_state() const;
     // Tests: every state sent from now on is kept in order, until recording is switched off.

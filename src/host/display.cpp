@@ -1423,12 +1423,24 @@ void Display::present() {
         DisplayHostState::Unmade& kept = host_state().unmade;
         if (checksum)
             shown.settle();
+        kept.format = shown.desc.pixel_format;
+        if (!screen.reads_pictures()) {
+            // No picture of this run is ever read: a copy of each would cost more than the rest of the
+            // flip. Read all the same, it would be an empty picture, never another one.
+            kept.drawing = nullptr;
+            kept.memory.clear();
+            kept.width = kept.height = 0;
+            kept.pitch = 0;
+            kept.has_palette = false;
+            kept.area = {};
+            screen.present_unmade(checksum ? source_checksum(page) : 0);
+            return;
+        }
         kept.drawing = shown.pending;
         kept.memory.assign(shown.memory.begin(), shown.memory.end());
         kept.width = page.width;
         kept.height = page.height;
         kept.pitch = page.pitch;
-        kept.format = shown.desc.pixel_format;
         kept.has_palette = palette != nullptr;
         if (palette != nullptr)
             std::copy_n(palette, 256, kept.palette);

@@ -110,6 +110,9 @@ struct GlDriver {
     void (*draw)(void* user, uint32_t primitive, const host::TLVertex* vertices, uint32_t count) = nullptr;
     // Near and far of a projection matrix just loaded.
     void (*depth_range)(void* user, float near, float far) = nullptr;
+    // Whether a draw now would leave no trace anywhere (nobody sees the device's drawing): then the
+    // vertices are neither transformed nor lit.
+    bool (*unseen)(void* user) = nullptr;
 };
 
 struct GlContext {

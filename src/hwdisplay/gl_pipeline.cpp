@@ -344,6 +344,9 @@ int draw(int32_t index_count, const uint32_t* indices, const uint32_t* uv_indice
     ++c->draw_serial;
     c->draw_indices = indices;
     c->draw_index_count = index_count;
+    // What a draw leaves in the work stores is read by no later one.
+    if (c->driver.unseen != nullptr && c->driver.unseen(c->driver.user))
+        return 1;
     const int32_t count = c->vertex_count;
     const bool separate_uv = uv_indices != nullptr;
     transform(*c, c->positions, count, separate_uv);
@@ -406,6 +409,10 @@ void device_draw(void* user, uint32_t primitive, const host::TLVertex* vertices,
     if (RenderContext* r = device_context(user); r->device != nullptr)
         r->device->draw_primitive(primitive, host::D3DFVF_TLVERTEX, vertices, count, 0x0C);
 }
+bool device_unseen(void* user) {
+    const RenderContext* r = device_context(user);
+    return r->device != nullptr && r->device->draws_unseen();
+}
 
 } // namespace
 
@@ -416,6 +423,7 @@ GlDriver gl_device_driver(RenderContext* context) {
     driver.end_scene = device_end;
     driver.clear = device_clear;
     driver.draw = device_draw;
+    driver.unseen = device_unseen;
     return driver;
 }
 

@@ -18,6 +18,9 @@ struct FigureEvents {
     // The model of a row of the scene's model table (three rows a body size) and its scale; null when the
     // display loaded none.
     ModelData* (*sized_player_model)(int32_t row, float* scale) = match::nothing;
+    // Non-zero when no picture of the run is ever read: a posed model's mesh is then left unplaced, as
+    // only drawing reads it.
+    int (*meshes_unseen)() = match::nothing;
 };
 extern FigureEvents figure_events;
 

@@ -635,6 +635,7 @@ void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const flo
     }
     const Mat3 turn = quat_to_matrix(euler_to_quat(0.0, heading, 0.0));
     const bool software = base::switches.hardware_mode == 0;
+    const bool place_meshes = !software && figure_events.meshes_unseen() == 0;
     const ModelData* model = instance.model;
     for (int b = 0; b < BONE_COUNT; ++b) {
         double world[3];
@@ -651,6 +652,8 @@ void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const flo
             }
             continue;
         }
+        if (!place_meshes)
+            continue;
         const int32_t mesh = instance.bone_index[b];
         if (model == nullptr || mesh < 0 || static_cast<size_t>(mesh) >= model->meshes.size())
             continue;
@@ -668,7 +671,8 @@ void build_player_pose(ModelInstance& instance, match::AnimSlot& main, const flo
     }
     if (software)
         return;
-    figure_events.copy_pose_to_batches(instance);
+    if (place_meshes)
+        figure_events.copy_pose_to_batches(instance);
     // The last argument is the ball flag: a ball in hand casts its own round shadow.
     if (instance.shadow_code >= 0)
         figure_events.cast_object_shadow(instance, instance.shadow_code, pass);

@@ -162,6 +162,7 @@ void install_match_events() {
                 *scale = hwdisplay::model_table[row].scale;
                 return hwdisplay::scene.table_models[row];
             },
+        .meshes_unseen = [] { return platform::pictures_read() ? 0 : 1; },
     };
 }
 

@@ -599,12 +599,13 @@ TEST_F(HostDisplay, PicturesMadeOnlyWhenReadAreThePicturesShown) {
         uint64_t presents = 0;
         uint64_t made = 0;
     };
-    const auto run = [&](uint32_t bits, bool exclusive, bool skip) {
+    const auto run = [&](uint32_t bits, bool exclusive, bool skip, bool unseen = false) {
         Reads out;
         HeadlessBackend& screen = *headless_backend();
         screen.reset_screen();
         screen.set_frame_summary(true);
         screen.set_unread_pictures_skipped(skip);
+        screen.set_drawing_unseen(unseen);
         const WindowHandle window =
             create_window(0, "unread", "", WS_POPUP | WS_VISIBLE, 600, 470, 64, 48, 0);
         EXPECT_EQ(display->set_cooperative_level(window, exclusive ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN
@@ -692,6 +693,16 @@ TEST_F(HostDisplay, PicturesMadeOnlyWhenReadAreThePicturesShown) {
         EXPECT_EQ(skipped.presents, made.presents);
         EXPECT_EQ(made.made, made.presents);
         EXPECT_EQ(skipped.made, 3u) << "only the three pictures read were made";
+        // A run that reads no picture keeps no page to make one from: read all the same, a picture is
+        // empty, never an older page; the presents and their sum are those of every other run.
+        const Reads unseen = run(c.bits, c.exclusive, true, true);
+        for (const Frame& picture : unseen.read) {
+            EXPECT_EQ(picture.width, 0u);
+            EXPECT_EQ(picture.height, 0u);
+            EXPECT_TRUE(picture.rgb.empty());
+        }
+        EXPECT_EQ(unseen.presents, made.presents);
+        EXPECT_EQ(unseen.checksum, made.checksum);
     }
     // Different pictures, different sums: the summary still tells runs apart.
     EXPECT_NE(run(16, true, true).checksum, run(32, true, true).checksum);
