@@ -14,7 +14,8 @@ using platform::mesh_display;
 
 namespace {
 
-// Inline: every vertex of every model meets it several times a frame, mostly already projected.
+// Screen position (unless projected) and outcode; a vertex behind the camera is only marked so. Inline:
+// every vertex of every model meets it several times a frame, mostly already projected.
 inline void update_outcode(MeshVertex* vertex) {
     if (vertex->z < 0) {
         vertex->outcode = OUT_BEHIND;
@@ -162,10 +163,6 @@ int transform_x_model_vertices(x_model_data* model) {
     return 1;
 }
 
-void vertex_outcode(MeshVertex* vertex) {
-    update_outcode(vertex);
-}
-
 int vertex_inside(MeshVertex* vertex, int32_t plane) {
     if (plane == PLANE_NEAR)
         return vertex->z >= 0 ? 1 : 0;
@@ -193,7 +190,7 @@ void clip_edge_at_depth(const MeshVertex& a, const MeshVertex& b, int32_t depth,
     const double t = a.z == b.z ? 0.0 : (static_cast<double>(depth) - a.z) / (static_cast<double>(b.z) - a.z);
     interpolate(a, b, t, out);
     out->z = depth;
-    vertex_outcode(out);
+    update_outcode(out);
 }
 
 void track_rows(x_model_data* model, const MeshVertex& vertex) {

@@ -21,8 +21,6 @@ inline constexpr int32_t SLICE_DEPTH_STEP = 40000;
 
 // Camera space of every vertex (a duplicate copies its original), offset by the mesh's position.
 int transform_x_model_vertices(x_model_data* model);
-// Screen position (unless projected) and outcode; a vertex behind the camera is only marked so.
-void vertex_outcode(MeshVertex* vertex);
 int vertex_inside(MeshVertex* vertex, int32_t plane);
 void clip_edge(const MeshVertex& a, const MeshVertex& b, int32_t plane, MeshVertex* out);
 void clip_edge_at_depth(const MeshVertex& a, const MeshVertex& b, int32_t depth, MeshVertex* out);
