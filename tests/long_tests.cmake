@@ -28,6 +28,7 @@ set(orb99_long_tests
     tools/Monkey.On3DDrawingOnlyTheFramesLookedAtChangesNothing 28
     tools/Monkey.APadSidesEndAtTheTossIsChosenByThePlayer 28
     hwdisplay/HardwareRoad.TheReplayViewerShowsItsPanelFromPlayAndFromASavedReplay 26
+    frontend/InGameMenuRoad.TheControlledMansNameIsUpAgainAfterResumeAtABallUp 25
     frontend/InGameMenuRoad.AReplayThroughTheBounceIsSavedAndViewedOnBothDisplays 24
     frontend/FriendlyRoad 24
     presentation/ReplayRoad 24

@@ -660,7 +660,7 @@ TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
     expect_left_stoppage_goes_on(script.text(), "11");
 }
 
-// The keyboard's side presses Z every 3 s until the ball is called up (174 s in); Escape then, and Resume
+// The keyboard's side presses Z every 3.5 s until the ball is called up (70 s in); Escape then, and Resume
 // Game with no press after it. With the names shown over the men a controller drives, the keyboard's man
 // is named again as the match goes on, as he was before the menu: the same road with the names off draws
 // another picture. (Back from the menu his name stayed off until the ball-up was over: the men walking to
@@ -668,12 +668,12 @@ TEST(InGameMenuRoad, ACentreBounceLeftForThePauseGoesOnAfterResume) {
 TEST(InGameMenuRoad, TheControlledMansNameIsUpAgainAfterResumeAtABallUp) {
     PressScript script;
     script.start_with_the_keyboard();
-    for (uint32_t at = 39050; at <= 171050; at += 3000)
+    for (uint32_t at = 40050; at <= 68050; at += 3500)
         script.key_at(at, 44);
-    script.event_at(173900, "shot");
-    script.pause_and_resume(174000);
-    script.event_at(179500, "shot");
-    script.event_at(180500, "close");
+    script.event_at(70900, "shot");
+    script.pause_and_resume(71000);
+    script.event_at(76500, "shot");
+    script.event_at(77500, "close");
     const char* name_options[] = {"00000002", "00000000"}; // the controlled men's names; none
     orbtest::TempDir scratches[std::size(name_options)];
     std::vector<std::future<orbtest::ProcessResult>> runs;
@@ -715,8 +715,8 @@ TEST(InGameMenuRoad, TheControlledMansNameIsUpAgainAfterResumeAtABallUp) {
                 shots[i][at] = orbtest::read_png(orbtest::read_file(entry.path().string()));
         }
     }
-    for (const uint32_t at : {173900u, 179500u}) {
-        SCOPED_TRACE(at < 174000 ? "before the menu" : "after Resume");
+    for (const uint32_t at : {70900u, 76500u}) {
+        SCOPED_TRACE(at < 71000 ? "before the menu" : "after Resume");
         const orbtest::Picture &named = shots[0][at], &unnamed = shots[1][at];
         ASSERT_EQ(named.width, 640u);
         ASSERT_EQ(unnamed.width, 640u);
