@@ -255,16 +255,16 @@ TEST(Monkey, AMatchWaitingForAPersonIsNoFinding) {
     EXPECT_NE(result.out.find("0 findings"), std::string::npos) << result.out;
 }
 
-// The keyboard takes the home side and answers the toss and the centre bounce, then nothing more, and the
-// match freezes. Frozen in open play, which waits for nobody, it is a finding however still the keyboard;
-// frozen at a ball-up (called about two minutes in), where the throw waits for the keyboard's side to
-// choose its play, it only waited.
+// The keyboard takes the home side and answers the toss and the centre bounce (Right and Z every 3 s from
+// 11 s to 47 s), then nothing more, and the match freezes. Frozen in open play (54.5 s to 64.75 s on this
+// course), which waits for nobody, it is a finding however still the keyboard; frozen at the ball-up that
+// follows, where from 74 s on the throw waits for the keyboard's side to choose its play, it only waited.
 TEST(Monkey, AFreezeIsAFindingUnlessThePhaseWaitsForThePerson) {
     orbtest::TempDir scratch;
     orbtest::InputScript script;
     script.click_at(1500, 203, 191);
     script.click_at(3000, 135, 462);
-    for (int64_t at = 10000; at < 52000; at += 3000) {
+    for (int64_t at = 11000; at < 48000; at += 3000) {
         script.key_at(at, 205);
         script.key_at(at + 500, 44);
     }
@@ -275,7 +275,7 @@ TEST(Monkey, AFreezeIsAFindingUnlessThePhaseWaitsForThePerson) {
              scratch.path() + "/" + std::to_string(freeze_at)},
             {{"MONKEY_PLANT_FREEZE_AT", std::to_string(freeze_at)}, {"MONKEY_STILL_MATCH_S", "30"}});
     };
-    auto waiting_run = std::async(std::launch::async, [&] { return run(150000); });
+    auto waiting_run = std::async(std::launch::async, [&] { return run(80000); });
     const auto open_play = run(60000);
     const auto waiting = waiting_run.get();
     EXPECT_EQ(open_play.exit_code, 1) << open_play.out << open_play.err;
