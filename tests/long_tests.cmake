@@ -9,12 +9,12 @@ set(orb99_long_tests
     match/PauseResume 79
     frontend/CompetitionRoad.AHumanMatchPlayedToTheFinalSirenGoesOnToTheNextRound 60
     presentation/SoundBuilder 53
-    tools/Monkey.AFreezeIsAFindingUnlessThePhaseWaitsForThePerson 53
     tools/Monkey.ALoadedMachineMakesNoHang 52
     assetgen/Determinism 48
     frontend/InGameMenuRoad.AKickMeterLeftForThePauseGoesOnFromWhereItStood 48
     frontend/InGameMenuRoad.EveryWaitOfAPersonsSideGoesOnAfterResumeOnBothDisplays 45
     frontend/MatchSettingsRoad 45
+    tools/Monkey.AFreezeIsAFindingUnlessThePhaseWaitsForThePerson 42
     tools/Monkey.RoadsReachTheScreensDeepInTheMenusTheSameWayEachTime 41
     frontend/InGameMenuRoad.ACentreBounceLeftForThePauseGoesOnAfterResume 38
     hwdisplay/HardwareRoad.TitleRoadRunsOnTheDeviceTheSameEveryTime 37
