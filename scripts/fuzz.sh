@@ -5,7 +5,8 @@
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
 # So does a target that reaches a source fuzz/unreached.txt names: such a source keeps only a counter a
 # function (see ORB99_FUZZ_FULL_COVERAGE in CMakeLists.txt), and the fuzzer would run blind in it until its
-# line is taken out of the list.
+# line is taken out of the list. Each target names at exit the files of any of their functions it ran
+# (fuzz/reach_check.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,11 +26,7 @@ rm -rf "$run"
 mkdir -p "$run"
 "$build/bin/fuzz_seeds" "$run/seeds"
 
-# A tree with the whole coverage everywhere (ORB99_FUZZ_FULL_COVERAGE) has no source to watch.
-check_reach=1
-if grep -q '^ORB99_FUZZ_FULL_COVERAGE:BOOL=ON' "$build/CMakeCache.txt"; then
-    check_reach=0
-fi
+# (A tree with the whole coverage everywhere, ORB99_FUZZ_FULL_COVERAGE, has no flags: nothing is named.)
 sed -n 's#^src:\*/##p' fuzz/unreached.txt > "$run/listed"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -48,16 +45,17 @@ for program in "$build"/bin/*_fuzz; do
         wait -n || true
     done
     "$program" "$run/$name/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$run/$name/findings/" -print_final_stats=1 -print_coverage="$check_reach" \
-        > "$run/$name/log" 2>&1 &
+        -artifact_prefix="$run/$name/findings/" -print_final_stats=1 > "$run/$name/log" 2>&1 &
 done
 wait || true
 
-# reached_listed NAME: the listed sources a target's run covered a function of.
+# reached_listed NAME: the listed sources a target's run ran a function of, as fuzz/reach_check.cpp names
+# them at its exit ("REACH_CHECK_RAN /any/checkout/build/../src/folder/file.cpp"; headers and the standard
+# library's files, whose inline functions a listed object may have given the program, are not listed);
+# "?" for a function whose file it could not name.
 reached_listed() {
-    # COVERED_FUNC: hits: 3 edges: 1/1 name /any/checkout/build/../src/folder/file.cpp:12
-    grep -a '^COVERED_FUNC' "$run/$1/log" | grep -oE '[^ ]+\.cpp:[0-9]+$' |
-        sed -E 's#:[0-9]+$##; s#^(.*/)?src/#src/#' | sort -u | grep -xF -f "$run/listed" || true
+    sed -n 's/^REACH_CHECK_RAN //p' "$run/$1/log" | sed -E 's#^(.*/)?src/#src/#' | sort -u |
+        grep -xF -e '?' -f "$run/listed" || true
 }
 
 # The table first, then each failing target's log and findings, then the verdict: the last lines of the
@@ -74,11 +72,15 @@ for name in "${targets[@]}"; do
 done
 for name in "${failed[@]}"; do
     for source in $(reached_listed "$name"); do
+        if [ "$source" = "?" ]; then
+            echo "--- $name ran a function of a source fuzz/unreached.txt lists that it could not name"
+            continue
+        fi
         echo "--- $name reaches $source, which fuzz/unreached.txt leaves without the fuzzer's coverage:"
         echo "    take its line out of the list (or write the list anew with scripts/fuzz-reach.sh)"
     done
     echo "--- $name: end of its log"
-    grep -avE '^ *(UN)?COVERED_' "$run/$name/log" | tail -40
+    tail -40 "$run/$name/log"
     for finding in "$run/$name/findings"/*; do
         [ -f "$finding" ] || continue
         echo "--- $name: $(basename "$finding") in hex"
