@@ -347,18 +347,28 @@ int merge_triangles_into_quads(x_model_data* model) {
     };
     // Triangles sharing an edge are found through the edges' end points; the pairing itself keeps
     // the order of a walk over every later and earlier triangle.
-    std::unordered_map<int32_t, std::vector<int32_t>> by_vertex;
+    // The triangles of vertex n are touching[first[n] .. first[n + 1]), in file order (the reader has
+    // held every index to the vertices).
+    const auto vertices = static_cast<size_t>(model->vertex_count);
+    std::vector<int32_t> first(vertices + 1, 0);
     for (int32_t j = 0; j < count; ++j)
         for (const int32_t index : triangles[j].vertex)
-            by_vertex[index].push_back(j);
+            ++first[static_cast<size_t>(index) + 1];
+    for (size_t n = 0; n < vertices; ++n)
+        first[n + 1] += first[n];
+    std::vector<int32_t> touching(static_cast<size_t>(first[vertices]));
+    std::vector<int32_t> filled(first.begin(), first.end() - 1);
+    for (int32_t j = 0; j < count; ++j)
+        for (const int32_t index : triangles[j].vertex)
+            touching[static_cast<size_t>(filled[static_cast<size_t>(index)]++)] = j;
     std::vector<int32_t> partners;
     for (int32_t i = 0; i < count; ++i) {
         if (triangles[i].material == -1)
             continue;
         partners.clear();
         for (const int32_t index : triangles[i].vertex)
-            for (const int32_t j : by_vertex[index])
-                partners.push_back(j);
+            partners.insert(partners.end(), touching.begin() + first[static_cast<size_t>(index)],
+                            touching.begin() + first[static_cast<size_t>(index) + 1]);
         std::sort(partners.begin(), partners.end());
         partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         const MeshTriangle& a = triangles[i];
