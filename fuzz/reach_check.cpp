@@ -82,7 +82,7 @@ void report_listed_reached() {
         __sanitizer_symbolize_pc(const_cast<uint8_t*>(setter), "%s", file, sizeof file);
         files.insert(file[0] != '\0' ? file : "?");
     }
-    // A flag whose setter was not found is named by nothing: the script then asks the fuzzer itself.
+    // A flag whose setter was not found is named "?", which fails the run as a listed file does.
     if (setters.size() < set.size())
         files.insert("?");
     for (const std::string& file : files)

@@ -5,8 +5,8 @@
 # (crash, sanitizer report, leak, timeout, out-of-memory) fails the run, and its input is printed in hex.
 # So does a target that reaches a source fuzz/unreached.txt names: such a source keeps only a counter a
 # function (see ORB99_FUZZ_FULL_COVERAGE in CMakeLists.txt), and the fuzzer would run blind in it until its
-# line is taken out of the list. Each target names at exit the files of any of their functions it ran
-# (fuzz/reach_check.cpp).
+# line is taken out of the list. Each target names at exit the source files of the listed objects'
+# functions it ran (fuzz/reach_check.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
